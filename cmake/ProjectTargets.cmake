@@ -1,0 +1,71 @@
+# Helpers shared by every folder of the project.
+
+# Warnings are errors in our own code; Qt's and the system's headers are included as system headers.
+function(vk_target_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A platform layer or subsystem: one static library, linked into the shared library when it is a
+# subsystem (SUBSYSTEM) and directly into the tests.
+function(vk_add_module name)
+    cmake_parse_arguments(M "SUBSYSTEM" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(${name} STATIC ${M_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${M_PUBLIC_LIBS} PRIVATE ${M_PRIVATE_LIBS})
+    vk_target_defaults(${name})
+    if(M_SUBSYSTEM)
+        set_property(GLOBAL APPEND PROPERTY VK_SUBSYSTEM_LIBS ${name})
+    endif()
+endfunction()
+
+# The library the host loads. Its own sources are the exports and the start-up; everything else
+# comes from the subsystems. Only the three exports are visible.
+function(vk_add_shared_library)
+    set(src ${CMAKE_SOURCE_DIR}/framework/R40718_KP63925.cpp)
+    if(NOT EXISTS ${src})
+        return()
+    endif()
+    get_property(libs GLOBAL PROPERTY VK_SUBSYSTEM_LIBS)
+    add_library(R40718_KP63925 SHARED ${src})
+    target_link_libraries(R40718_KP63925 PRIVATE ${libs})
+    target_link_options(R40718_KP63925 PRIVATE
+        -Wl,--version-script=${CMAKE_SOURCE_DIR}/framework/exports.map -Wl,--no-undefined)
+    set_target_properties(R40718_KP63925 PROPERTIES PREFIX "" LINK_DEPENDS
+        ${CMAKE_SOURCE_DIR}/framework/exports.map)
+    vk_target_defaults(R40718_KP63925)
+endfunction()
+
+# A GoogleTest executable registered as one ctest test.
+#   DATABASE  the test needs the private PostgreSQL cluster
+#   DISPLAY   the test shows widgets (runs with QT_QPA_PLATFORM=offscreen)
+function(vk_add_test name)
+    cmake_parse_arguments(T "DATABASE;DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    vk_target_defaults(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    set(env "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    if(T_TIMEOUT)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    endif()
+    if(T_DATABASE)
+        set_property(TEST ${name} APPEND PROPERTY LABELS database)
+        if(COMMAND vk_database_test)
+            vk_database_test(${name})
+        endif()
+    endif()
+    if(T_DISPLAY)
+        set_property(TEST ${name} APPEND PROPERTY LABELS display)
+    endif()
+endfunction()
+
+# A Google Benchmark executable, built with the rest and run on demand by `./dev bench`.
+function(vk_add_benchmark name)
+    cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${B_SOURCES})
+    target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+    vk_target_defaults(${name})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    add_dependencies(benchmarks ${name})
+endfunction()

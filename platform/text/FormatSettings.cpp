@@ -1,0 +1,11 @@
+#include "FormatSettings.h"
+
+namespace text {
+
+FormatSettings &formatSettings()
+{
+    static FormatSettings settings;
+    return settings;
+}
+
+} // namespace text

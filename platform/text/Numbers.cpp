@@ -1,0 +1,386 @@
+#include "Numbers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace text {
+namespace {
+
+// The 15 significant digits of |value| and the power of ten of the first one.
+struct Significant {
+    QString digits;   // exactly 15 characters
+    int exponent = 0; // value = 0.d1d2... * 10^(exponent)
+};
+
+Significant significant(double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    // buf: d.dddddddddddddde±XX
+    Significant s;
+    s.digits = QString::fromLatin1(buf, 1) + QString::fromLatin1(buf + 2, 14);
+    s.exponent = std::atoi(buf + 17) + 1;
+    return s;
+}
+
+QString group(const QString &digits, QChar sep)
+{
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += sep;
+        out += digits[i];
+    }
+    return out;
+}
+
+// Splits a mask into its sections at ';' outside quotes.
+QStringList sections(const QString &mask)
+{
+    QStringList out;
+    QString cur;
+    QChar quote;
+    for (QChar c : mask) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            cur += c;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+            cur += c;
+        } else if (c == u';') {
+            out << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out << cur;
+    return out;
+}
+
+struct Token {
+    enum Kind { Digit, Point, Literal, Exponent } kind;
+    QChar ch;       // '0' or '#' for Digit, 'E'/'e' for Exponent
+    QString text;   // Literal text, or the exponent's sign and zeros ("+00")
+    bool fraction = false;
+};
+
+struct Pattern {
+    QList<Token> tokens;
+    bool thousands = false;
+    int intPlaces = 0, minInt = 0, maxDec = 0, minDec = 0;
+    bool scientific = false;
+};
+
+Pattern parse(const QString &section)
+{
+    Pattern p;
+    bool inFraction = false;
+    int firstZeroInt = -1;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == u'"' || c == u'\'') {
+            const qsizetype end = section.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? section.size() : end;
+            p.tokens.append({Token::Literal, {}, section.mid(i + 1, stop - i - 1), inFraction});
+            i = stop;
+        } else if (c == u'0' || c == u'#') {
+            p.tokens.append({Token::Digit, c, {}, inFraction});
+            if (inFraction) {
+                ++p.maxDec;
+                if (c == u'0')
+                    p.minDec = p.maxDec;
+            } else {
+                if (c == u'0' && firstZeroInt < 0)
+                    firstZeroInt = p.intPlaces;
+                ++p.intPlaces;
+            }
+        } else if (c == u'.' && !inFraction && !p.scientific) {
+            inFraction = true;
+            p.tokens.append({Token::Point, c, {}, false});
+        } else if (c == u',' && !inFraction) {
+            p.thousands = true;
+        } else if ((c == u'E' || c == u'e') && i + 1 < section.size()
+                   && (section[i + 1] == u'+' || section[i + 1] == u'-')) {
+            QString exp(section[i + 1]);
+            qsizetype j = i + 2;
+            while (j < section.size() && section[j] == u'0')
+                exp += section[j++];
+            p.tokens.append({Token::Exponent, c, exp, inFraction});
+            p.scientific = true;
+            i = j - 1;
+        } else {
+            p.tokens.append({Token::Literal, {}, QString(c), inFraction});
+        }
+    }
+    p.minInt = firstZeroInt < 0 ? 0 : p.intPlaces - firstZeroInt;
+    return p;
+}
+
+QString render(const Pattern &p, double value, const FormatSettings &fs)
+{
+    QString intDigits, fracDigits;
+    int exponent = 0;
+    if (p.scientific) {
+        const int places = std::max(1, p.intPlaces);
+        if (value != 0) {
+            // Keep `places` integer digits and round the rest into maxDec decimals.
+            const Significant s = significant(value);
+            exponent = s.exponent - places;
+            const double scaled = std::fabs(value) / std::pow(10.0, exponent);
+            const DecimalDigits d = roundedDigits(scaled, p.maxDec);
+            intDigits = d.integer;
+            fracDigits = d.fraction;
+            if (intDigits.size() > places) {   // 9.99 rounded up to 10.0
+                ++exponent;
+                fracDigits = (intDigits.right(1) + fracDigits).left(p.maxDec);
+                intDigits.chop(1);
+            }
+        } else {
+            fracDigits = QString(p.maxDec, u'0');
+        }
+    } else {
+        const DecimalDigits d = roundedDigits(value, p.maxDec);
+        intDigits = d.integer;
+        fracDigits = d.fraction;
+    }
+    while (fracDigits.size() > p.minDec && fracDigits.endsWith(u'0'))
+        fracDigits.chop(1);
+    if (intDigits.size() < p.minInt)
+        intDigits = QString(p.minInt - intDigits.size(), u'0') + intDigits;
+
+    // Literals between integer placeholders ("00000-000") take the digits slot by slot;
+    // otherwise the integer part is one run, grouped when the mask asks for it.
+    bool interiorLiterals = false;
+    {
+        int seen = 0;
+        for (const Token &t : p.tokens) {
+            if (t.fraction || t.kind == Token::Point || t.kind == Token::Exponent)
+                break;
+            if (t.kind == Token::Digit)
+                ++seen;
+            else if (seen > 0 && seen < p.intPlaces)
+                interiorLiterals = true;
+        }
+    }
+    const QString intRun = p.thousands && !interiorLiterals
+        ? group(intDigits, fs.thousandSeparator) : intDigits;
+    // With more digits than places the first place takes the surplus.
+    const qsizetype surplus = std::max<qsizetype>(0, intDigits.size() - p.intPlaces);
+    const qsizetype firstFilled = std::max<qsizetype>(0, p.intPlaces - intDigits.size());
+
+    QString out;
+    int slot = 0;
+    qsizetype nextDigit = 0, fracPos = 0;
+    for (const Token &t : p.tokens) {
+        switch (t.kind) {
+        case Token::Digit:
+            if (t.fraction) {
+                if (fracPos < fracDigits.size())
+                    out += fracDigits[fracPos++];
+            } else if (!interiorLiterals) {
+                if (slot++ == 0)
+                    out += intRun;
+            } else {
+                if (slot >= firstFilled) {
+                    const qsizetype take = slot == 0 ? surplus + 1 : 1;
+                    out += intDigits.mid(nextDigit, take);
+                    nextDigit += take;
+                }
+                ++slot;
+            }
+            break;
+        case Token::Point:
+            if (p.intPlaces == 0)
+                out += intDigits;
+            if (!fracDigits.isEmpty())
+                out += fs.decimalSeparator;
+            break;
+        case Token::Literal:
+            out += t.text;
+            break;
+        case Token::Exponent:
+            out += t.ch;
+            if (exponent < 0)
+                out += u'-';
+            else if (t.text[0] == u'+')
+                out += u'+';
+            out += QString::number(std::abs(exponent)).rightJustified(t.text.size() - 1, u'0');
+            break;
+        }
+    }
+    return out;
+}
+
+bool hasNonZero(const QString &digits)
+{
+    for (QChar c : digits)
+        if (c != u'0')
+            return true;
+    return false;
+}
+
+bool isZeroAt(double value, int decimals)
+{
+    const DecimalDigits d = roundedDigits(value, decimals);
+    return d.integer.isEmpty() && !hasNonZero(d.fraction);
+}
+
+} // namespace
+
+DecimalDigits roundedDigits(double value, int decimals)
+{
+    DecimalDigits out;
+    out.negative = std::signbit(value);
+    if (value == 0 || !std::isfinite(value)) {
+        out.fraction = QString(decimals, u'0');
+        return out;
+    }
+    const Significant s = significant(value);
+    // Digits kept: those before the point (exponent) plus `decimals`.
+    const int keep = s.exponent + decimals;
+    QString digits = s.digits;
+    int exponent = s.exponent;
+    if (keep < 0) {
+        digits.clear();
+    } else if (keep < digits.size()) {
+        const bool up = digits[keep] >= u'5';
+        digits.truncate(keep);
+        if (up) {
+            qsizetype i = digits.size() - 1;
+            while (i >= 0 && digits[i] == u'9')
+                digits[i--] = u'0';
+            if (i >= 0)
+                digits[i] = QChar(digits[i].unicode() + 1);
+            else {
+                digits.prepend(u'1');
+                ++exponent;
+            }
+        }
+    }
+    // Place the digits around the point.
+    if (exponent > 0) {
+        QString intPart = digits.left(exponent);
+        if (intPart.size() < exponent)
+            intPart += QString(exponent - intPart.size(), u'0');
+        out.integer = intPart;
+        out.fraction = digits.mid(exponent);
+    } else {
+        out.fraction = QString(-exponent, u'0') + digits;
+    }
+    while (out.integer.startsWith(u'0'))
+        out.integer.remove(0, 1);
+    out.fraction = out.fraction.left(decimals).leftJustified(decimals, u'0');
+    return out;
+}
+
+QString formatFloat(const QString &mask, double value, const FormatSettings &fs)
+{
+    if (mask.isEmpty())
+        return floatToStr(value, fs);
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+
+    const QStringList secs = sections(mask);
+    const Pattern positive = parse(secs[0]);
+    if (secs.size() >= 3 && !secs[2].isEmpty() && isZeroAt(value, positive.maxDec))
+        return render(parse(secs[2]), 0, fs);
+    if (value < 0 && !isZeroAt(value, positive.maxDec)) {
+        if (secs.size() >= 2 && !secs[1].isEmpty())
+            return render(parse(secs[1]), -value, fs);
+        return u'-' + render(positive, -value, fs);
+    }
+    return render(positive, std::fabs(value), fs);
+}
+
+QString floatToStr(double value, const FormatSettings &fs)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0)
+        return QStringLiteral("0");
+    Significant s = significant(value);
+    QString digits = s.digits;
+    while (digits.endsWith(u'0'))
+        digits.chop(1);
+    const QString sign = value < 0 ? QStringLiteral("-") : QString();
+    if (s.exponent > 15 || std::fabs(value) < 0.00001) {
+        QString m = digits.left(1);
+        if (digits.size() > 1)
+            m += fs.decimalSeparator + digits.mid(1);
+        return sign + m + u'E' + QString::number(s.exponent - 1);
+    }
+    if (s.exponent <= 0)
+        return sign + u'0' + fs.decimalSeparator + QString(-s.exponent, u'0') + digits;
+    if (digits.size() <= s.exponent)
+        return sign + digits + QString(s.exponent - digits.size(), u'0');
+    return sign + digits.left(s.exponent) + fs.decimalSeparator + digits.mid(s.exponent);
+}
+
+QString floatToStrFixed(double value, int decimals, const FormatSettings &fs)
+{
+    const DecimalDigits d = roundedDigits(value, decimals);
+    const bool zero = d.integer.isEmpty() && !hasNonZero(d.fraction);
+    QString out = (d.negative && !zero) ? QStringLiteral("-") : QString();
+    out += d.integer.isEmpty() ? QStringLiteral("0") : d.integer;
+    if (decimals > 0)
+        out += fs.decimalSeparator + d.fraction;
+    return out;
+}
+
+std::optional<double> tryStrToFloat(const QString &s, const FormatSettings &fs)
+{
+    const QString t = s.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    QByteArray ascii;
+    ascii.reserve(t.size());
+    qsizetype i = 0;
+    auto digits = [&] {
+        const qsizetype start = i;
+        while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128)
+            ascii += char(t[i++].unicode());
+        return i - start;
+    };
+    if (t[i] == u'+' || t[i] == u'-')
+        ascii += char(t[i++].unicode());
+    qsizetype n = digits();
+    if (i < t.size() && t[i] == fs.decimalSeparator) {
+        ascii += '.';
+        ++i;
+        n += digits();
+    }
+    if (n == 0)
+        return std::nullopt;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ascii += 'e';
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            ascii += char(t[i++].unicode());
+        if (digits() == 0)
+            return std::nullopt;
+    }
+    if (i != t.size())
+        return std::nullopt;
+    char *end = nullptr;
+    const double v = std::strtod(ascii.constData(), &end);
+    if (end != ascii.constData() + ascii.size())
+        return std::nullopt;
+    return v;
+}
+
+int strToIntDef(const QString &s, int fallback)
+{
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    return ok ? v : fallback;
+}
+
+} // namespace text
