@@ -1,0 +1,150 @@
+#include "Spreadsheet.h"
+#include "WorkbookReader.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using testsupport::readWorkbook;
+
+namespace {
+
+using Writer = void (*)(const QString &, const office::Sheet &);
+struct Format {
+    const char *label;
+    const char *suffix;
+    Writer write;
+};
+const Format kFormats[] = {
+    { "xls", ".xls", &office::writeXls },
+    { "xlsx", ".xlsx", &office::writeXlsx },
+};
+
+// A sheet with every kind of cell, texts with accents, a character outside Latin-1 and texts
+// long enough to run over several records of the XLS string table.
+office::Sheet mixedSheet()
+{
+    office::Sheet s;
+    s.name = u"Pedidos"_s;
+    s.columns = { { u"Empresa"_s, u"0"_s, office::Column::Align::Right },
+        { u"Cliente"_s, {}, office::Column::Align::Left },
+        { u"Valor"_s, u"#,##0.00"_s, office::Column::Align::Right },
+        { u"Emissão"_s, u"dd/mm/yyyy"_s }, { u"Observação"_s, {} } };
+    s.rows = {
+        { 1, u"Açougue São João"_s, 1234.5, QDate(2024, 3, 1), u"Preço € 10"_s },
+        { 2, u"Frigorífico d'Oeste"_s, -0.25, QDate(1999, 12, 31), QVariant() },
+        { 10, u""_s, QVariant(), QVariant(), QString(9000, u'ç') },
+        { 11, u"Mercado"_s, 0, QDate(2024, 2, 29), QString(5000, u'€') + u"fim"_s },
+    };
+    return s;
+}
+
+TEST(Spreadsheet, WritersGiveBackTheSameCells)
+{
+    QTemporaryDir dir;
+    const office::Sheet sheet = mixedSheet();
+    for (const Format &f : kFormats) {
+        SCOPED_TRACE(f.label);
+        const QString path = dir.filePath(u"pedidos"_s + QLatin1String(f.suffix));
+        f.write(path, sheet);
+        const auto wb = readWorkbook(path);
+        ASSERT_TRUE(wb.ok()) << wb.error.toStdString();
+        EXPECT_EQ(wb.sheet, u"Pedidos"_s);
+        ASSERT_EQ(wb.cells.size(), 5);
+
+        const QJsonArray header = wb.cells.at(0).toArray();
+        EXPECT_EQ(header.at(0).toString(), u"Empresa"_s);
+        EXPECT_EQ(header.at(3).toString(), u"Emissão"_s);
+        EXPECT_TRUE(wb.bold.at(0).toArray().at(1).toBool());
+        EXPECT_FALSE(wb.bold.at(1).toArray().at(1).toBool());
+
+        const QJsonArray r1 = wb.cells.at(1).toArray();
+        EXPECT_EQ(r1.at(0).toDouble(), 1);
+        EXPECT_EQ(r1.at(1).toString(), u"Açougue São João"_s);
+        EXPECT_EQ(r1.at(2).toDouble(), 1234.5);
+        EXPECT_EQ(r1.at(3).toObject().value(u"date").toString(), u"2024-03-01T00:00:00"_s);
+        EXPECT_EQ(r1.at(4).toString(), u"Preço € 10"_s);
+        EXPECT_EQ(wb.formats.at(1).toArray().at(2).toString(), u"#,##0.00"_s);
+        EXPECT_EQ(wb.formats.at(1).toArray().at(3).toString(), u"dd/mm/yyyy"_s);
+
+        const QJsonArray r2 = wb.cells.at(2).toArray();
+        EXPECT_EQ(r2.at(1).toString(), u"Frigorífico d'Oeste"_s);
+        EXPECT_EQ(r2.at(2).toDouble(), -0.25);
+        EXPECT_EQ(r2.at(3).toObject().value(u"date").toString(), u"1999-12-31T00:00:00"_s);
+        EXPECT_TRUE(r2.at(4).isNull());
+
+        const QJsonArray r3 = wb.cells.at(3).toArray();
+        EXPECT_TRUE(r3.at(2).isNull());
+        EXPECT_EQ(r3.at(4).toString(), QString(9000, u'ç'));
+        const QJsonArray r4 = wb.cells.at(4).toArray();
+        EXPECT_EQ(r4.at(2).toDouble(), 0);
+        EXPECT_EQ(r4.at(3).toObject().value(u"date").toString(), u"2024-02-29T00:00:00"_s);
+        EXPECT_EQ(r4.at(4).toString(), QString(5000, u'€') + u"fim"_s);
+    }
+}
+
+TEST(Spreadsheet, DatesWithoutColumnFormatStillReadAsDates)
+{
+    QTemporaryDir dir;
+    office::Sheet s;
+    s.columns = { { u"Quando"_s, {} } };
+    s.rows = { { QDateTime(QDate(2023, 7, 14), QTime(18, 30)) } };
+    for (const Format &f : kFormats) {
+        SCOPED_TRACE(f.label);
+        const QString path = dir.filePath(u"datas"_s + QLatin1String(f.suffix));
+        f.write(path, s);
+        const auto wb = readWorkbook(path);
+        ASSERT_TRUE(wb.ok()) << wb.error.toStdString();
+        EXPECT_EQ(wb.cells.at(1).toArray().at(0).toObject().value(u"date").toString(),
+            u"2023-07-14T18:30:00"_s);
+    }
+}
+
+// About 8 MB of distinct texts: the file needs more allocation sectors than the header lists.
+TEST(Spreadsheet, LargeXlsStaysReadable)
+{
+    QTemporaryDir dir;
+    office::Sheet s;
+    s.columns = { { u"Texto"_s, {} }, { u"N"_s, u"0"_s } };
+    for (int r = 0; r < 8000; ++r)
+        s.rows.append({ QString::number(r) + QString(1000, u'x'), r });
+    const QString path = dir.filePath(u"grande.xls"_s);
+    office::writeXls(path, s);
+    EXPECT_GT(QFileInfo(path).size(), 109 * 128 * 512);
+    const auto wb = readWorkbook(path);
+    ASSERT_TRUE(wb.ok()) << wb.error.toStdString();
+    ASSERT_EQ(wb.cells.size(), 8001);
+    EXPECT_EQ(wb.cells.at(8000).toArray().at(0).toString(), u"7999"_s + QString(1000, u'x'));
+    EXPECT_EQ(wb.cells.at(8000).toArray().at(1).toDouble(), 7999);
+}
+
+TEST(Spreadsheet, XlsRefusesMoreRowsThanTheFormatHolds)
+{
+    QTemporaryDir dir;
+    office::Sheet s;
+    s.columns = { { u"N"_s, {} } };
+    for (int r = 0; r < office::kXlsMaxRows; ++r)
+        s.rows.append(QVariantList { r });
+    const QString path = dir.filePath(u"demais.xls"_s);
+    EXPECT_THROW(office::writeXls(path, s), office::Error);
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(Spreadsheet, UnwritablePathRaises)
+{
+    for (const Format &f : kFormats) {
+        SCOPED_TRACE(f.label);
+        const QString path = u"/nonexistent-folder/x"_s + QLatin1String(f.suffix);
+        try {
+            f.write(path, mixedSheet());
+            ADD_FAILURE() << "no error";
+        } catch (const office::Error &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path)) << e.what();
+        }
+    }
+}
+
+} // namespace
