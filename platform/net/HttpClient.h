@@ -1,0 +1,87 @@
+#pragma once
+// One HTTP client for the REST and SOAP exchanges of the library.
+//
+// send() is synchronous for its caller: it runs a local event loop until the answer is complete,
+// the time-out passes or the connection fails, so the host's windows keep repainting meanwhile.
+// It never throws for what happens on the wire: a response that did not arrive has status 0 and
+// says why in failure/errorString. TLS peers are always verified (system store plus any
+// certificates the request adds); there is no way to switch verification off.
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QUrl>
+
+#include <stdexcept>
+#include <utility>
+
+namespace net {
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// A certificate and private key that authenticate this client to a TLS server.
+struct ClientCertificate {
+    QSslCertificate certificate;
+    QSslKey key;
+    QList<QSslCertificate> chain; // intermediate certificates sent with it
+
+    bool isNull() const { return certificate.isNull() || key.isNull(); }
+
+    // PKCS#12 (PFX) bundle, as bytes or as a file. Throws CertificateError when the bundle
+    // cannot be read with the password.
+    static ClientCertificate fromPfx(const QByteArray &pfx, const QByteArray &password);
+    static ClientCertificate fromPfxFile(const QString &path, const QByteArray &password);
+    // Certificate and private key, each in PEM or DER, as bytes or as files; the password opens
+    // an encrypted key. Throws CertificateError when either cannot be read.
+    static ClientCertificate fromPem(const QByteArray &certificate, const QByteArray &key,
+                                     const QByteArray &keyPassword = {});
+    static ClientCertificate fromPemFiles(const QString &certificatePath, const QString &keyPath,
+                                          const QByteArray &keyPassword = {});
+};
+
+class CertificateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Request {
+    QByteArray method = "GET"; // any verb; a body is sent with whatever verb is given
+    QUrl url;
+    QByteArray body;
+    QByteArray contentType;    // sent as Content-Type when not empty
+    HeaderList headers;        // extra headers, sent in this order
+    int timeoutMs = 30000;     // whole exchange, redirects included
+    bool followRedirects = true; // never from https to http
+    ClientCertificate clientCertificate;
+    QList<QSslCertificate> caCertificates; // trusted besides the system's store
+
+    // Authorization header, sent with the first request (no challenge round trip).
+    void setBasicAuth(const QString &user, const QString &password);
+    void setBearerToken(const QString &token);
+    void setHeader(const QByteArray &name, const QByteArray &value); // replaces one of that name
+};
+
+struct Response {
+    enum class Failure { None, Timeout, Connection, Tls, Other };
+
+    int status = 0;            // HTTP status; 0 when no answer arrived
+    QByteArray reason;         // the status line's text
+    HeaderList headers;        // as received
+    QByteArray body;           // decompressed when Content-Encoding says gzip or deflate
+    QUrl url;                  // where the answer came from, after redirects
+    Failure failure = Failure::None;
+    QString errorString;       // why nothing arrived (technical, English)
+
+    bool arrived() const { return status != 0; }
+    QByteArray header(const QByteArray &name) const; // first of that name, any case
+    QString text() const;      // body in the charset of Content-Type (UTF-8 when none)
+};
+
+Response send(const Request &request);
+
+// application/x-www-form-urlencoded body of the given fields, in order (UTF-8, blank as '+').
+QByteArray formEncode(const QList<std::pair<QString, QString>> &fields);
+
+} // namespace net

@@ -1,0 +1,210 @@
+#include "HttpClient.h"
+
+#include <FakePeer.h>
+#include <TestCertificates.h>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <zlib.h>
+
+using namespace Qt::StringLiterals;
+using fake::HttpPeer;
+using fake::Reply;
+
+namespace {
+
+QByteArray gzip(const QByteArray &in)
+{
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&zs, in.size()) + 32), '\0');
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    zs.avail_in = static_cast<uInt>(in.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(static_cast<qsizetype>(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+QSslCertificate authority()
+{
+    return QSslCertificate(fake::testAuthority().certificatePem);
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    HttpPeer peer;
+    net::Request request(const QByteArray &method, const QString &path)
+    {
+        net::Request r;
+        r.method = method;
+        r.url = peer.url(path);
+        return r;
+    }
+};
+
+TEST_F(HttpClientTest, SendsABodyWithAnyVerb)
+{
+    for (const QByteArray method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+        SCOPED_TRACE(method.constData());
+        peer.route(method, "/itens", Reply{200, {}, "ok"});
+        net::Request r = request(method, u"/itens"_s);
+        r.body = R"({"codigo":"Ação"})";
+        r.contentType = "application/json";
+        const net::Response res = net::send(r);
+        EXPECT_EQ(res.status, 200);
+        EXPECT_EQ(res.body, "ok");
+        const auto got = peer.lastRequest();
+        EXPECT_EQ(got.method, method);
+        EXPECT_EQ(got.body, r.body);
+        EXPECT_EQ(got.header("Content-Type"), "application/json");
+    }
+}
+
+TEST_F(HttpClientTest, SendsHeadersAndAuthentication)
+{
+    peer.route("GET", "/a", Reply{204, {}, {}});
+    net::Request r = request("GET", u"/a"_s);
+    r.headers = {{"X-Empresa", "1"}, {"Accept", "application/json"}};
+    r.setBasicAuth(u"usuário"_s, u"s3nha:x"_s);
+    EXPECT_EQ(net::send(r).status, 204);
+    auto got = peer.lastRequest();
+    EXPECT_EQ(got.header("X-Empresa"), "1");
+    EXPECT_EQ(got.header("Accept"), "application/json");
+    EXPECT_EQ(QByteArray::fromBase64(got.header("Authorization").mid(6)),
+              u"usuário:s3nha:x"_s.toUtf8());
+    EXPECT_TRUE(got.header("Authorization").startsWith("Basic "));
+
+    r.setBearerToken(u"tok.en"_s); // replaces the basic header
+    net::send(r);
+    got = peer.lastRequest();
+    EXPECT_EQ(got.header("Authorization"), "Bearer tok.en");
+}
+
+TEST_F(HttpClientTest, FormEncodesFieldsInOrder)
+{
+    EXPECT_EQ(net::formEncode({{u"grant_type"_s, u"client_credentials"_s},
+                               {u"nome"_s, u"João & Maria=1+1"_s},
+                               {u"vazio"_s, QString()}}),
+              "grant_type=client_credentials&nome=Jo%C3%A3o+%26+Maria%3D1%2B1&vazio=");
+}
+
+TEST_F(HttpClientTest, ReadsStatusHeadersAndTextInItsCharset)
+{
+    peer.route("GET", "/latin", Reply{500, {{"Content-Type", "text/plain; charset=ISO-8859-1"},
+                                            {"X-Id", "7"}},
+                                      QByteArray("Ma\xe7\xe3 podre")});
+    const net::Response res = net::send(request("GET", u"/latin"_s));
+    EXPECT_EQ(res.status, 500);
+    EXPECT_EQ(res.reason, "Internal Server Error");
+    EXPECT_EQ(res.header("x-id"), "7");
+    EXPECT_EQ(res.text(), u"Maçã podre"_s);
+    EXPECT_EQ(res.failure, net::Response::Failure::None);
+}
+
+TEST_F(HttpClientTest, NothingArrivedIsStatusZero)
+{
+    net::Request refused;
+    refused.url = QUrl(u"http://127.0.0.1:%1/x"_s.arg(HttpPeer::unusedPort()));
+    const net::Response r1 = net::send(refused);
+    EXPECT_EQ(r1.status, 0);
+    EXPECT_EQ(r1.failure, net::Response::Failure::Connection);
+    EXPECT_FALSE(r1.errorString.isEmpty());
+
+    peer.setNeverAnswer(true);
+    net::Request silent = request("POST", u"/lento"_s);
+    silent.timeoutMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    const net::Response r2 = net::send(silent);
+    EXPECT_EQ(r2.status, 0);
+    EXPECT_EQ(r2.failure, net::Response::Failure::Timeout);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(peer.requests().size(), 1); // it did reach the peer
+}
+
+TEST_F(HttpClientTest, RedirectPolicyIsPerCall)
+{
+    peer.route("POST", "/velho", Reply{302, {{"Location", "/novo"}}, {}});
+    peer.route("GET", "/novo", Reply{200, {}, "novo"});
+    net::Request r = request("POST", u"/velho"_s);
+    r.body = "x";
+    const net::Response followed = net::send(r);
+    EXPECT_EQ(followed.status, 200);
+    EXPECT_EQ(followed.body, "novo");
+    EXPECT_EQ(followed.url.path(), u"/novo"_s);
+
+    r.followRedirects = false;
+    const net::Response kept = net::send(r);
+    EXPECT_EQ(kept.status, 302);
+    EXPECT_EQ(kept.header("Location"), "/novo");
+}
+
+TEST_F(HttpClientTest, DecompressesWhatTheServerCompressed)
+{
+    const QByteArray text = QByteArray("{\"a\":1}").repeated(50);
+    peer.route("GET", "/gz", Reply{200, {{"Content-Encoding", "gzip"}}, gzip(text)});
+    peer.route("GET", "/plain", Reply{200, {{"Content-Encoding", "gzip"}}, text});
+    net::Request r = request("GET", u"/gz"_s);
+    r.headers = {{"Accept-Encoding", "gzip, compress, deflate"}}; // Qt then leaves it to us
+    EXPECT_EQ(net::send(r).body, text);
+    r.url = peer.url(u"/plain"_s);
+    EXPECT_EQ(net::send(r).body, text); // announced but not compressed: unchanged
+    net::Request byQt = request("GET", u"/gz"_s);
+    EXPECT_EQ(net::send(byQt).body, text);
+}
+
+TEST(HttpsClient, VerifiesTheServerAlways)
+{
+    HttpPeer trusted({HttpPeer::Tls::Trusted});
+    trusted.route("GET", "/", Reply{200, {}, "seguro"});
+    net::Request r;
+    r.url = trusted.url();
+    const net::Response unknownAuthority = net::send(r);
+    EXPECT_EQ(unknownAuthority.status, 0);
+    EXPECT_EQ(unknownAuthority.failure, net::Response::Failure::Tls);
+
+    r.caCertificates = {authority()};
+    const net::Response ok = net::send(r);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, "seguro");
+
+    HttpPeer selfSigned({HttpPeer::Tls::Untrusted});
+    selfSigned.route("GET", "/", Reply{200, {}, "x"});
+    r.url = selfSigned.url();
+    EXPECT_EQ(net::send(r).status, 0);
+}
+
+TEST(HttpsClient, PresentsClientCertificates)
+{
+    HttpPeer peer({HttpPeer::Tls::Trusted, true});
+    peer.route("GET", "/", Reply{200, {}, {}});
+    const fake::IssuedCertificate mine = fake::issueClientCertificate(u"Empresa Cliente"_s);
+
+    struct Case {
+        const char *label;
+        std::function<net::ClientCertificate()> load;
+    };
+    const Case cases[] = {
+        {"PFX with password", [&] { return net::ClientCertificate::fromPfx(mine.toPfx("s3"), "s3"); }},
+        {"PEM pair", [&] { return net::ClientCertificate::fromPem(mine.certificatePem, mine.keyPem); }},
+        {"DER pair", [&] { return net::ClientCertificate::fromPem(mine.certificateDer(), mine.keyDer()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        net::Request r;
+        r.url = peer.url();
+        r.caCertificates = {authority()};
+        r.clientCertificate = c.load();
+        EXPECT_EQ(net::send(r).status, 200);
+        EXPECT_EQ(peer.lastRequest().clientCertificateName, u"Empresa Cliente"_s);
+    }
+    EXPECT_THROW(net::ClientCertificate::fromPfx(mine.toPfx("s3"), "errada"), net::CertificateError);
+    EXPECT_THROW(net::ClientCertificate::fromPem("lixo", mine.keyPem), net::CertificateError);
+}
+
+} // namespace

@@ -1,0 +1,255 @@
+#include "FakePeer.h"
+
+#include "TestCertificates.h"
+
+#include <CoreApplication.h>
+
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QSemaphore>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace fake {
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+namespace {
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+struct HttpPeer::Impl : QTcpServer {
+    Options options;
+    IssuedCertificate serverCertificate;
+    mutable QMutex mutex;
+    QHash<QByteArray, Handler> routes; // "METHOD path"
+    QList<RecordedRequest> recorded;
+    bool neverAnswer = false;
+    QThread thread;
+    quint16 listeningPort = 0;
+    QList<QPointer<QTcpSocket>> sockets; // touched only in the peer's thread
+
+    void incomingConnection(qintptr descriptor) override
+    {
+        QTcpSocket *socket;
+        if (options.tls == Tls::None) {
+            socket = new QTcpSocket(this);
+            socket->setSocketDescriptor(descriptor);
+        } else {
+            auto *tls = new QSslSocket(this);
+            tls->setSocketDescriptor(descriptor);
+            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+            conf.setLocalCertificate(QSslCertificate(serverCertificate.certificatePem));
+            conf.setPrivateKey(QSslKey(serverCertificate.keyPem, QSsl::Ec));
+            if (options.askClientCertificate) {
+                conf.setPeerVerifyMode(QSslSocket::QueryPeer);
+                conf.setCaCertificates({QSslCertificate(testAuthority().certificatePem)});
+            } else {
+                conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+            }
+            tls->setSslConfiguration(conf);
+            // A client that refuses our certificate drops the connection; nothing to answer.
+            connect(tls, &QSslSocket::sslErrors, tls, [tls] { tls->ignoreSslErrors(); });
+            tls->startServerEncryption();
+            socket = tls;
+        }
+        sockets.append(socket);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket,
+                [this, socket, buffer] { serve(socket, *buffer); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    // Answers every complete request in the buffer.
+    void serve(QTcpSocket *socket, QByteArray &buffer)
+    {
+        buffer += socket->readAll();
+        for (;;) {
+            const auto headerEnd = buffer.indexOf("\r\n\r\n");
+            if (headerEnd < 0)
+                return;
+            RecordedRequest r;
+            const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+            const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+            r.method = start.value(0);
+            r.target = start.value(1);
+            const auto q = r.target.indexOf('?');
+            r.path = q < 0 ? r.target : r.target.left(q);
+            r.query = q < 0 ? QByteArray() : r.target.mid(q + 1);
+            qsizetype length = 0;
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const auto colon = lines[i].indexOf(':');
+                if (colon < 0)
+                    continue;
+                const QByteArray name = lines[i].left(colon).trimmed();
+                const QByteArray value = lines[i].mid(colon + 1).trimmed();
+                r.headers.append({name, value});
+                if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                    length = value.toLongLong();
+            }
+            const auto bodyStart = headerEnd + 4;
+            if (buffer.size() < bodyStart + length)
+                return;
+            r.body = buffer.mid(bodyStart, length);
+            buffer.remove(0, bodyStart + length);
+            if (auto *tls = qobject_cast<QSslSocket *>(socket)) {
+                const QStringList cn = tls->peerCertificate().subjectInfo(QSslCertificate::CommonName);
+                r.clientCertificateName = cn.value(0);
+            }
+            Handler handler;
+            bool silent;
+            {
+                QMutexLocker lock(&mutex);
+                recorded.append(r);
+                silent = neverAnswer;
+                handler = routes.value(r.method + ' ' + r.path);
+            }
+            if (silent)
+                continue;
+            Reply reply = handler ? handler(r) : Reply{404, {}, "no route"};
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+                             + (reply.reason.isEmpty() ? reasonOf(reply.status) : reply.reason)
+                             + "\r\n";
+            bool hasLength = false;
+            for (const auto &[name, value] : reply.headers) {
+                out += name + ": " + value + "\r\n";
+                hasLength |= name.compare("Content-Length", Qt::CaseInsensitive) == 0;
+            }
+            if (!hasLength)
+                out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+            out += "\r\n" + reply.body;
+            socket->write(out);
+        }
+    }
+};
+
+HttpPeer::HttpPeer() : HttpPeer(Options{}) {}
+
+HttpPeer::HttpPeer(Options options) : d(std::make_unique<Impl>())
+{
+    net::ensureCoreApplication();
+    d->options = options;
+    if (options.tls == Tls::Trusted)
+        d->serverCertificate = issueServerCertificate();
+    else if (options.tls == Tls::Untrusted)
+        d->serverCertificate = issueUntrustedServerCertificate();
+    d->moveToThread(&d->thread);
+    QSemaphore ready;
+    QObject::connect(&d->thread, &QThread::started, d.get(), [this, &ready] {
+        if (!d->listen(QHostAddress::LocalHost, 0))
+            qFatal("fake peer: cannot listen on 127.0.0.1");
+        d->listeningPort = d->serverPort();
+        ready.release();
+    }, Qt::DirectConnection);
+    d->thread.start();
+    ready.acquire();
+}
+
+HttpPeer::~HttpPeer()
+{
+    // Close and delete the sockets inside the peer's thread, then stop it.
+    QMetaObject::invokeMethod(d.get(), [this] {
+        d->close();
+        for (const auto &socket : d->sockets)
+            delete socket.data();
+        d->thread.quit();
+    }, Qt::QueuedConnection);
+    d->thread.wait();
+}
+
+void HttpPeer::route(const QByteArray &method, const QByteArray &path, Reply reply)
+{
+    route(method, path, Handler([reply](const RecordedRequest &) { return reply; }));
+}
+
+void HttpPeer::route(const QByteArray &method, const QByteArray &path, Handler handler)
+{
+    QMutexLocker lock(&d->mutex);
+    d->routes.insert(method + ' ' + path, std::move(handler));
+}
+
+void HttpPeer::setNeverAnswer(bool on)
+{
+    QMutexLocker lock(&d->mutex);
+    d->neverAnswer = on;
+}
+
+quint16 HttpPeer::port() const
+{
+    return d->listeningPort;
+}
+
+QUrl HttpPeer::url(const QString &path) const
+{
+    QUrl u;
+    u.setScheme(d->options.tls == Tls::None ? QStringLiteral("http") : QStringLiteral("https"));
+    u.setHost(QStringLiteral("127.0.0.1"));
+    u.setPort(d->listeningPort);
+    const auto q = path.indexOf(u'?');
+    u.setPath(q < 0 ? path : path.left(q));
+    if (q >= 0)
+        u.setQuery(path.mid(q + 1));
+    return u;
+}
+
+QList<RecordedRequest> HttpPeer::requests() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->recorded;
+}
+
+RecordedRequest HttpPeer::lastRequest() const
+{
+    QMutexLocker lock(&d->mutex);
+    if (d->recorded.isEmpty())
+        throw std::logic_error("fake peer: no request arrived");
+    return d->recorded.last();
+}
+
+void HttpPeer::clearRequests()
+{
+    QMutexLocker lock(&d->mutex);
+    d->recorded.clear();
+}
+
+quint16 HttpPeer::unusedPort()
+{
+    net::ensureCoreApplication();
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace fake

@@ -1,0 +1,77 @@
+#pragma once
+// An HTTP peer on 127.0.0.1 for tests: a route table of method and path to a canned reply (or a
+// handler), a record of every request it received, an HTTPS variant with a certificate made at
+// test time, and a mode that accepts requests and never answers (for time-outs).
+//
+// The peer runs its own thread, so it answers while the test's thread blocks in a synchronous
+// call or waits for another process. Routes may be changed between requests.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace fake {
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target; // as sent: path and query
+    QByteArray path;
+    QByteArray query;
+    HeaderList headers;
+    QByteArray body;
+    QString clientCertificateName; // common name of the client's certificate, HTTPS only
+
+    QByteArray header(const QByteArray &name) const; // first of that name, any case
+};
+
+struct Reply {
+    Reply(int status = 200, HeaderList headers = {}, QByteArray body = {})
+        : status(status), headers(std::move(headers)), body(std::move(body)) {}
+    int status;
+    HeaderList headers;
+    QByteArray body;
+    QByteArray reason; // derived from the status when empty
+};
+
+using Handler = std::function<Reply(const RecordedRequest &)>;
+
+class HttpPeer {
+public:
+    enum class Tls { None, Trusted, Untrusted };
+    struct Options {
+        Tls tls = Tls::None;
+        bool askClientCertificate = false; // ask for one, accept connections without it
+    };
+
+    HttpPeer();
+    explicit HttpPeer(Options options);
+    ~HttpPeer();
+    HttpPeer(const HttpPeer &) = delete;
+    HttpPeer &operator=(const HttpPeer &) = delete;
+
+    void route(const QByteArray &method, const QByteArray &path, Reply reply);
+    void route(const QByteArray &method, const QByteArray &path, Handler handler);
+    void setNeverAnswer(bool on); // requests are read and recorded, no reply is ever sent
+
+    quint16 port() const;
+    QUrl url(const QString &path = QStringLiteral("/")) const;
+    QList<RecordedRequest> requests() const;
+    RecordedRequest lastRequest() const; // throws when none arrived
+    void clearRequests();
+
+    // A port on 127.0.0.1 where nothing listens, for refused connections.
+    static quint16 unusedPort();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace fake
