@@ -1,0 +1,150 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QList>
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace ui {
+namespace {
+
+// Catches what an event handler outside the guard lets through, so nothing crosses the event
+// loop.
+class LibraryApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            handleException(receiver, std::current_exception());
+            return true;
+        }
+    }
+};
+
+struct HandlerSlot {
+    QPointer<QObject> owner;
+    ExceptionHandler handler;
+    bool installed = false;
+};
+
+HandlerSlot &handlerSlot()
+{
+    static HandlerSlot slot;
+    return slot;
+}
+
+QList<QPointer<QWidget>> &ownedForms()
+{
+    static QList<QPointer<QWidget>> forms;
+    return forms;
+}
+
+void showDefault(const std::exception &e) noexcept
+{
+    try {
+        Dialogs::error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        // Nothing is left to show it with.
+    }
+}
+
+} // namespace
+
+void silentAbort()
+{
+    throw Abort();
+}
+
+QApplication *ensureApplication()
+{
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) return app;
+    static int argc = 1;
+    static char name[] = "R40718_KP63925";
+    static char *argv[] = { name, nullptr };
+    return new LibraryApplication(argc, argv);
+}
+
+void setExceptionHandler(QObject *owner, ExceptionHandler handler)
+{
+    HandlerSlot &s = handlerSlot();
+    s.owner = owner;
+    s.handler = std::move(handler);
+    s.installed = true;
+}
+
+void resetExceptionHandler()
+{
+    handlerSlot() = HandlerSlot {};
+}
+
+void handleException(QObject *sender, std::exception_ptr e) noexcept
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const Abort &) {
+        return;
+    } catch (const std::exception &ex) {
+        HandlerSlot &s = handlerSlot();
+        // A handler whose owner is gone is never called.
+        if (!s.installed || !s.owner || !s.handler) {
+            showDefault(ex);
+            return;
+        }
+        const ExceptionHandler handler = s.handler; // survives a handler that resets itself
+        try {
+            handler(sender, ex);
+        } catch (const Abort &) {
+        } catch (const std::exception &inner) {
+            showDefault(inner);
+        } catch (...) {
+            showDefault(ex);
+        }
+    } catch (...) {
+        handleException(
+            sender, std::make_exception_ptr(std::runtime_error("Erro desconhecido na aplicação.")));
+    }
+}
+
+void processMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+HourglassCursor::HourglassCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+HourglassCursor::~HourglassCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+void adoptForm(QWidget *form)
+{
+    auto &forms = ownedForms();
+    forms.removeAll(nullptr);
+    forms.append(form);
+}
+
+void releaseOwnedForms()
+{
+    auto forms = std::exchange(ownedForms(), {});
+    for (const QPointer<QWidget> &f : forms)
+        delete f.data();
+}
+
+int ownedFormCount()
+{
+    auto &forms = ownedForms();
+    forms.removeAll(nullptr);
+    return int(forms.size());
+}
+
+} // namespace ui

@@ -1,0 +1,88 @@
+#pragma once
+// The application object of the library's user interface: the Qt application (created on first
+// use when the host process has none), the application-wide exception handler, the guard through
+// which every event handler runs, the silent abort, and the forms the application owns.
+//
+// Everything here runs on the user-interface thread.
+
+#include <QObject>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+class QApplication;
+class QWidget;
+
+namespace ui {
+
+// The silent abort: a handler raises it to end its work after it has shown what the user needs;
+// the guard drops it without a message.
+class Abort : public std::exception {
+public:
+    const char *what() const noexcept override { return "Operation aborted"; }
+};
+[[noreturn]] void silentAbort();
+
+// Returns the process's QApplication, creating the library's own when there is none. The one the
+// library creates lives until the process ends.
+QApplication *ensureApplication();
+
+// The application-wide exception handler. It belongs to `owner`: once the owner is destroyed the
+// default handler (an error box with the message) takes over again, so no exception ever reaches
+// a freed handler.
+using ExceptionHandler = std::function<void(QObject *sender, const std::exception &e)>;
+void setExceptionHandler(QObject *owner, ExceptionHandler handler);
+void resetExceptionHandler();
+
+// Hands the exception in flight (or `e`) to the application's handler. A silent abort is dropped;
+// an exception of the handler itself is shown by the default handler, never lost.
+void handleException(QObject *sender, std::exception_ptr e) noexcept;
+
+// Runs `work` so that no exception leaves it: the one guard of every event handler.
+template<typename F> void guard(QObject *sender, F &&work) noexcept
+{
+    try {
+        std::forward<F>(work)();
+    } catch (...) {
+        handleException(sender, std::current_exception());
+    }
+}
+
+// Connects a signal to a handler that runs through the guard; the handler may take the signal's
+// arguments or none.
+template<typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection on(Sender *sender, Signal signal, QObject *context, Handler handler)
+{
+    return QObject::connect(
+        sender, signal, context, [sender, handler = std::move(handler)](auto &&...args) {
+            guard(sender, [&] {
+                if constexpr (std::is_invocable_v<Handler &, decltype(args)...>)
+                    handler(args...);
+                else
+                    handler();
+            });
+        });
+}
+
+// Lets pending events through during a long run on the user-interface thread.
+void processMessages();
+
+// Shows the hourglass cursor for the life of the object.
+class HourglassCursor {
+public:
+    HourglassCursor();
+    ~HourglassCursor();
+    HourglassCursor(const HourglassCursor &) = delete;
+    HourglassCursor &operator=(const HourglassCursor &) = delete;
+};
+
+// Forms owned by the application: they stay alive after the call that showed them and are
+// deleted by releaseOwnedForms() (or when the user's closing deletes them).
+void adoptForm(QWidget *form);
+void releaseOwnedForms();
+int ownedFormCount();
+
+} // namespace ui

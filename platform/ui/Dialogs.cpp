@@ -1,0 +1,231 @@
+#include "Dialogs.h"
+
+#include "Application.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+namespace ui {
+namespace {
+
+DialogScript *gScript = nullptr;
+
+QMessageBox::StandardButton toQt(Button b)
+{
+    switch (b) {
+    case Button::Ok:
+        return QMessageBox::Ok;
+    case Button::Cancel:
+        return QMessageBox::Cancel;
+    case Button::Yes:
+        return QMessageBox::Yes;
+    case Button::No:
+        return QMessageBox::No;
+    case Button::None:
+        break;
+    }
+    return QMessageBox::NoButton;
+}
+
+Button fromQt(int b)
+{
+    switch (b) {
+    case QMessageBox::Ok:
+        return Button::Ok;
+    case QMessageBox::Cancel:
+        return Button::Cancel;
+    case QMessageBox::Yes:
+        return Button::Yes;
+    case QMessageBox::No:
+        return Button::No;
+    default:
+        return Button::None;
+    }
+}
+
+QMessageBox::Icon iconOf(MessageKind k)
+{
+    switch (k) {
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct FilterEntry {
+    QString qtFilter;
+    QString firstExtension; // without the dot
+};
+
+// "Excel XLSX (*.xlsx)|*.XLSX|..." becomes Qt's "Excel XLSX (*.XLSX *.xlsx)" entries; patterns
+// match in either case, as they do on the host's file system.
+QList<FilterEntry> parseFilter(const QString &filter)
+{
+    QList<FilterEntry> out;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts.at(i);
+        description.remove(QRegularExpression(QStringLiteral("\\s*\\([^)]*\\)\\s*$")));
+        QStringList patterns;
+        QString firstExt;
+        for (const QString &p : parts.at(i + 1).split(u';', Qt::SkipEmptyParts)) {
+            const QString t = p.trimmed();
+            for (const QString &variant : { t, t.toLower(), t.toUpper() })
+                if (!patterns.contains(variant)) patterns.append(variant);
+            if (firstExt.isEmpty() && t.startsWith(QLatin1String("*.")) && t.indexOf(u'*', 2) < 0)
+                firstExt = t.mid(2);
+        }
+        out.append({ description + QStringLiteral(" (") + patterns.join(u' ') + u')', firstExt });
+    }
+    return out;
+}
+
+} // namespace
+
+QString Dialogs::defaultTitle(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning:
+        return QStringLiteral("Aviso");
+    case MessageKind::Information:
+        return QStringLiteral("Informação");
+    case MessageKind::Error:
+        return QStringLiteral("Erro");
+    case MessageKind::Confirmation:
+        return QStringLiteral("Confirmação");
+    }
+    return {};
+}
+
+Button Dialogs::message(
+    MessageKind kind, const QString &text, const QList<Button> &buttons, const QString &title)
+{
+    const QString caption = title.isEmpty() ? defaultTitle(kind) : title;
+    if (gScript) return gScript->take({ kind, caption, text, buttons });
+
+    ensureApplication();
+    QMessageBox box(
+        iconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    for (Button b : buttons)
+        box.addButton(toQt(b));
+    if (!buttons.isEmpty()) box.setDefaultButton(toQt(buttons.first()));
+    const int result = box.exec();
+    // Closing the box from its title bar answers with its escape button (No or Cancel).
+    const Button answer = fromQt(result);
+    return answer == Button::None && !buttons.isEmpty() ? buttons.last() : answer;
+}
+
+void Dialogs::warning(const QString &text, const QString &title)
+{
+    message(MessageKind::Warning, text, { Button::Ok }, title);
+}
+
+void Dialogs::information(const QString &text, const QString &title)
+{
+    message(MessageKind::Information, text, { Button::Ok }, title);
+}
+
+void Dialogs::error(const QString &text, const QString &title)
+{
+    message(MessageKind::Error, text, { Button::Ok }, title);
+}
+
+bool Dialogs::confirm(const QString &text, const QString &title)
+{
+    return message(MessageKind::Confirmation, text, { Button::Yes, Button::No }, title)
+        == Button::Yes;
+}
+
+QString Dialogs::saveFileName(
+    const QString &title, const QString &filter, const QString &defaultExt, const QString &folder)
+{
+    if (gScript) return gScript->takeFile({ true, title, filter, defaultExt, {} });
+
+    ensureApplication();
+    const QList<FilterEntry> entries = parseFilter(filter);
+    QStringList qtFilters;
+    for (const FilterEntry &e : entries)
+        qtFilters.append(e.qtFilter);
+    QString selected;
+    QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, folder,
+        qtFilters.join(QStringLiteral(";;")), &selected, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || defaultExt.isEmpty()) return path;
+    QString ext;
+    for (const FilterEntry &e : entries)
+        if (e.qtFilter == selected) ext = e.firstExtension;
+    if (ext.isEmpty()) ext = defaultExt.left(3);
+    return path + u'.' + ext;
+}
+
+QString Dialogs::openFileName(const QString &title, const QString &filter, const QString &folder)
+{
+    if (gScript) return gScript->takeFile({ false, title, filter, {}, {} });
+
+    ensureApplication();
+    QStringList qtFilters;
+    for (const FilterEntry &e : parseFilter(filter))
+        qtFilters.append(e.qtFilter);
+    return QFileDialog::getOpenFileName(
+        QApplication::activeWindow(), title, folder, qtFilters.join(QStringLiteral(";;")));
+}
+
+DialogScript::DialogScript()
+    : previous_(gScript)
+{
+    gScript = this;
+}
+
+DialogScript::~DialogScript()
+{
+    gScript = previous_;
+}
+
+DialogScript *DialogScript::current()
+{
+    return gScript;
+}
+
+void DialogScript::answer(Button b)
+{
+    answers_.append(b);
+}
+
+void DialogScript::answerFile(const QString &path)
+{
+    fileAnswers_.append(path);
+}
+
+Button DialogScript::take(Message m)
+{
+    if (m.buttons.size() <= 1) {
+        m.answer = m.buttons.isEmpty() ? Button::None : m.buttons.first();
+    } else if (!answers_.isEmpty()) {
+        m.answer = answers_.takeFirst();
+    } else {
+        m.answer = m.buttons.last();
+        ++unanswered;
+    }
+    messages.append(m);
+    return m.answer;
+}
+
+QString DialogScript::takeFile(FileRequest r)
+{
+    if (!fileAnswers_.isEmpty())
+        r.answer = fileAnswers_.takeFirst();
+    else
+        ++unanswered;
+    files.append(r);
+    return r.answer;
+}
+
+} // namespace ui

@@ -1,0 +1,85 @@
+#pragma once
+// The one way the library shows a message box, asks a question or asks for a file name. Nothing
+// else in the library calls QMessageBox or QFileDialog.
+//
+// Test mode: while a DialogScript exists, nothing is shown; each box and file dialog is recorded
+// and answered from the script, in order.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ui {
+
+enum class Button { None, Ok, Cancel, Yes, No };
+enum class MessageKind { Warning, Information, Error, Confirmation };
+
+struct Message {
+    MessageKind kind;
+    QString title;
+    QString text;
+    QList<Button> buttons;
+    Button answer = Button::None;
+};
+
+struct FileRequest {
+    bool save;
+    QString title;
+    QString filter; // as the caller gave it: "Description|*.EXT|Description|*.EXT"
+    QString defaultExt;
+    QString answer; // the path returned, empty when cancelled
+};
+
+class Dialogs {
+public:
+    // The title defaults to the kind's own caption ("Aviso", "Informação", "Erro", "Confirmação").
+    static Button message(MessageKind kind, const QString &text, const QList<Button> &buttons,
+        const QString &title = {});
+    static void warning(const QString &text, const QString &title = {});
+    static void information(const QString &text, const QString &title = {});
+    static void error(const QString &text, const QString &title = {});
+    // Yes and No; true for Yes.
+    static bool confirm(const QString &text, const QString &title = {});
+
+    // File dialogs with a filter in the pairs notation above; an empty result means cancelled.
+    // A saved name typed without an extension gets the extension of the chosen filter (or the
+    // default extension when the filter has none). Neither asks about overwriting: callers do.
+    static QString saveFileName(const QString &title, const QString &filter,
+        const QString &defaultExt = {}, const QString &folder = {});
+    static QString openFileName(
+        const QString &title, const QString &filter, const QString &folder = {});
+
+    static QString defaultTitle(MessageKind kind);
+};
+
+class DialogScript {
+public:
+    DialogScript();
+    ~DialogScript();
+    DialogScript(const DialogScript &) = delete;
+    DialogScript &operator=(const DialogScript &) = delete;
+
+    // Answers for the next message boxes, in order. A box with a single button needs none; a box
+    // with several and no scripted answer gets its last button (No, Cancel) and counts as
+    // unanswered.
+    void answer(Button b);
+    // Answers for the next file dialogs: a path, or empty for Cancel.
+    void answerFile(const QString &path);
+
+    QList<Message> messages;
+    QList<FileRequest> files;
+    int unanswered = 0;
+
+    // What the test mode does for a box; used by Dialogs.
+    Button take(Message m);
+    QString takeFile(FileRequest r);
+
+    static DialogScript *current();
+
+private:
+    QList<Button> answers_;
+    QStringList fileAnswers_;
+    DialogScript *previous_;
+};
+
+} // namespace ui

@@ -1,0 +1,72 @@
+#pragma once
+// Base of the library's forms: a window that can be shown modally, with a modal result, or
+// modelessly; key preview (the form sees key presses before its controls); and none of QDialog's
+// own Enter/Esc behaviour, so a form binds those keys only where it says so.
+
+#include <QDialog>
+#include <QToolButton>
+
+class QKeyEvent;
+
+namespace ui {
+
+enum ModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+// Characters of the key-press hook for keys that type nothing.
+inline constexpr char16_t kKeyEnter = 13;
+inline constexpr char16_t kKeyEscape = 27;
+inline constexpr char16_t kKeyBackspace = 8;
+
+// The character a key press stands for: Enter, Esc, Backspace, Ctrl+letter (1 to 26), or the
+// typed text; 0 for keys that stand for none (arrows, function keys).
+QChar keyChar(const QKeyEvent *event);
+
+class Form : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form(QWidget *parent = nullptr);
+
+    // Shows the form modally and returns its modal result; closing the window gives mrCancel.
+    int showModal();
+    int modalResult() const { return modalResult_; }
+    // A non-zero result ends a modal run.
+    void setModalResult(int result);
+    bool inModalRun() const { return modalRun_; }
+
+    void setKeyPreview(bool on);
+    bool keyPreview() const { return keyPreview_; }
+
+protected:
+    // With key preview on, every key press meant for a control of this form comes here first.
+    // `key` is keyChar(event); setting it to 0 swallows the key.
+    virtual void previewKeyPress(QWidget *focused, QChar &key, QKeyEvent *event);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void done(int r) override;
+
+private:
+    int modalResult_ = mrNone;
+    bool modalRun_ = false;
+    bool keyPreview_ = false;
+};
+
+// A flat tool-strip button that never takes the focus; its hint is its tool tip.
+class SpeedButton : public QToolButton {
+    Q_OBJECT
+public:
+    SpeedButton(
+        const QString &name, const QString &caption, QWidget *parent, const QString &hint = {});
+};
+
+} // namespace ui

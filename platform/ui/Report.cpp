@@ -1,0 +1,234 @@
+#include "Report.h"
+
+#include "Application.h"
+
+#include "DateTime.h"
+
+#include <QDir>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <stdexcept>
+
+namespace ui {
+namespace {
+
+PrintCapture *gCapture = nullptr;
+
+void setUp(QPrinter &printer, const BandedReport &r)
+{
+    printer.setPageSize(QPageSize(r.pageSize));
+    printer.setPageOrientation(r.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageMargins(r.marginsMm, QPageLayout::Millimeter);
+}
+
+struct Layout {
+    double dpmm;          // device pixels per millimetre
+    QRectF page;          // the printable area inside the margins
+    QList<double> widths; // of the columns, in pixels
+    QFont title, label, text;
+};
+
+Layout layoutFor(const BandedReport &r, QPrinter &printer)
+{
+    Layout l;
+    l.dpmm = printer.resolution() / 25.4;
+    const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
+    l.page = QRectF(0, 0, paint.width(), paint.height());
+    double fixed = 0;
+    int shared = 0;
+    for (const ReportColumn &c : r.columns) {
+        fixed += c.widthMm * l.dpmm;
+        shared += c.widthMm <= 0;
+    }
+    const double left = std::max(0.0, l.page.width() - fixed);
+    // Columns that do not fit are narrowed in proportion.
+    const double scale = fixed > l.page.width() ? l.page.width() / fixed : 1.0;
+    for (const ReportColumn &c : r.columns)
+        l.widths.append(c.widthMm > 0 ? c.widthMm * l.dpmm * scale : (shared ? left / shared : 0));
+    l.title = QFont(QStringLiteral("Arial"), 12, QFont::Bold);
+    l.label = QFont(QStringLiteral("Arial"), 8, QFont::Bold);
+    l.text = QFont(QStringLiteral("Arial"), 8);
+    return l;
+}
+
+class Renderer {
+public:
+    Renderer(const BandedReport &r, QPrinter &printer)
+        : r_(r)
+        , printer_(printer)
+        , l_(layoutFor(r, printer))
+        , printedAt_(r.printedAt.isNull() ? QDateTime::currentDateTime() : r.printedAt)
+    {
+    }
+
+    int run()
+    {
+        if (!p_.begin(&printer_)) throw std::runtime_error("Não foi possível iniciar a impressão.");
+        startPage();
+        for (const QStringList &row : r_.rows) {
+            const double h = rowHeight(row);
+            if (y_ + h > bodyBottom() && y_ > bodyTop_) {
+                endPage();
+                printer_.newPage();
+                startPage();
+            }
+            drawRow(row, h);
+        }
+        endPage();
+        p_.end();
+        return page_;
+    }
+
+private:
+    double mm(double v) const { return v * l_.dpmm; }
+    double bodyBottom() const { return l_.page.bottom() - footerHeight(); }
+    double footerHeight() const { return QFontMetricsF(l_.text, &printer_).height() + mm(3); }
+
+    void startPage()
+    {
+        ++page_;
+        y_ = 0;
+        p_.setFont(l_.title);
+        const double th = QFontMetricsF(l_.title, &printer_).height();
+        p_.drawText(
+            QRectF(0, y_, l_.page.width(), th), Qt::AlignHCenter | Qt::AlignVCenter, r_.title);
+        y_ += th + mm(2);
+        const double lh = QFontMetricsF(l_.text, &printer_).height();
+        for (const auto &[label, value] : r_.headerFields) {
+            p_.setFont(l_.label);
+            const double lw = QFontMetricsF(l_.label, &printer_).horizontalAdvance(label) + mm(2);
+            p_.drawText(QRectF(0, y_, lw, lh), Qt::AlignLeft | Qt::AlignVCenter, label);
+            p_.setFont(l_.text);
+            p_.drawText(
+                QRectF(lw, y_, l_.page.width() - lw, lh), Qt::AlignLeft | Qt::AlignVCenter, value);
+            y_ += lh;
+        }
+        y_ += mm(2);
+        p_.setFont(l_.label);
+        double x = 0;
+        for (int c = 0; c < r_.columns.size(); ++c) {
+            p_.drawText(QRectF(x + mm(1), y_, l_.widths[c] - mm(2), lh),
+                r_.columns[c].align | Qt::AlignVCenter, r_.columns[c].title);
+            x += l_.widths[c];
+        }
+        y_ += lh + mm(0.5);
+        p_.drawLine(QPointF(0, y_), QPointF(l_.page.width(), y_));
+        y_ += mm(1);
+        bodyTop_ = y_;
+    }
+
+    double rowHeight(const QStringList &row) const
+    {
+        const QFontMetricsF fm(l_.text, &printer_);
+        double h = fm.height();
+        for (int c = 0; c < r_.columns.size() && c < row.size(); ++c) {
+            if (!r_.columns[c].memo) continue;
+            const QRectF box = fm.boundingRect(
+                QRectF(0, 0, l_.widths[c] - mm(2), 1e9), Qt::TextWordWrap, row[c]);
+            h = std::max(h, box.height());
+        }
+        // A row never grows past one page; what does not fit is cut.
+        return std::min(h + mm(0.8), bodyBottom() - bodyTop_);
+    }
+
+    void drawRow(const QStringList &row, double h)
+    {
+        p_.setFont(l_.text);
+        double x = 0;
+        for (int c = 0; c < r_.columns.size(); ++c) {
+            const QString text = c < row.size() ? row[c] : QString();
+            const int flags
+                = r_.columns[c].align | Qt::AlignTop | (r_.columns[c].memo ? Qt::TextWordWrap : 0);
+            p_.save();
+            const QRectF cell(x + mm(1), y_, l_.widths[c] - mm(2), h);
+            p_.setClipRect(cell);
+            p_.drawText(cell, flags, text);
+            p_.restore();
+            x += l_.widths[c];
+        }
+        y_ += h;
+    }
+
+    void endPage()
+    {
+        const double fh = QFontMetricsF(l_.text, &printer_).height();
+        const double top = l_.page.bottom() - fh;
+        p_.drawLine(QPointF(0, top - mm(1)), QPointF(l_.page.width(), top - mm(1)));
+        p_.setFont(l_.text);
+        const QRectF band(0, top, l_.page.width(), fh);
+        p_.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, r_.footerText);
+        const QString when = r_.printedAtLabel + u' '
+            + text::formatDateTime(
+                QStringLiteral("dd/mm/yyyy hh:nn:ss"), text::fromDateTime(printedAt_));
+        p_.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, when);
+        p_.drawText(
+            band, Qt::AlignRight | Qt::AlignVCenter, r_.pageLabel + u' ' + QString::number(page_));
+    }
+
+    const BandedReport &r_;
+    QPrinter &printer_;
+    Layout l_;
+    QDateTime printedAt_;
+    QPainter p_;
+    int page_ = 0;
+    double y_ = 0;
+    double bodyTop_ = 0;
+};
+
+} // namespace
+
+int renderReport(const BandedReport &report, QPrinter &printer)
+{
+    return Renderer(report, printer).run();
+}
+
+void printReport(const BandedReport &report, const QString &jobName)
+{
+    ensureApplication();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    if (gCapture) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(gCapture->nextFile());
+    } else if (QPrinterInfo::availablePrinters().isEmpty()) {
+        throw std::runtime_error("Nenhuma impressora instalada.");
+    }
+    setUp(printer, report);
+    renderReport(report, printer);
+}
+
+void previewReport(const BandedReport &report, QWidget *parent)
+{
+    ensureApplication();
+    QPrinter printer(QPrinter::HighResolution);
+    setUp(printer, report);
+    QPrintPreviewDialog preview(&printer, parent);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+        [&report](QPrinter *p) { guard(nullptr, [&] { renderReport(report, *p); }); });
+    preview.exec();
+}
+
+PrintCapture::PrintCapture(const QString &folder)
+    : folder_(folder)
+    , previous_(gCapture)
+{
+    gCapture = this;
+}
+
+PrintCapture::~PrintCapture()
+{
+    gCapture = previous_;
+}
+
+QString PrintCapture::nextFile()
+{
+    const QString f = QDir(folder_).filePath(QStringLiteral("job-%1.pdf").arg(files.size() + 1));
+    files.append(f);
+    return f;
+}
+
+} // namespace ui

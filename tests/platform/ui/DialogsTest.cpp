@@ -1,0 +1,95 @@
+#include "Dialogs.h"
+#include "Application.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using ui::Button;
+
+namespace {
+
+TEST(DialogScript, RecordsAndAnswersInOrder)
+{
+    ui::ensureApplication();
+    ui::DialogScript script;
+    script.answer(Button::No);
+    script.answer(Button::Yes);
+    ui::Dialogs::warning(u"Cuidado"_s);
+    EXPECT_FALSE(ui::Dialogs::confirm(u"Substituir?"_s));
+    ui::Dialogs::information(u"Pronto"_s, u"Integração Roteirização"_s);
+    EXPECT_TRUE(ui::Dialogs::confirm(u"De novo?"_s));
+    EXPECT_FALSE(ui::Dialogs::confirm(u"Sem resposta?"_s));
+
+    ASSERT_EQ(script.messages.size(), 5);
+    EXPECT_EQ(script.messages[0].title, u"Aviso"_s);
+    EXPECT_EQ(script.messages[0].answer, Button::Ok);
+    EXPECT_EQ(script.messages[1].kind, ui::MessageKind::Confirmation);
+    EXPECT_EQ(script.messages[1].buttons, (QList<Button> { Button::Yes, Button::No }));
+    EXPECT_EQ(script.messages[2].title, u"Integração Roteirização"_s);
+    EXPECT_EQ(script.messages[2].kind, ui::MessageKind::Information);
+    EXPECT_EQ(script.unanswered, 1);
+}
+
+TEST(DialogScript, FileDialogsAnswerPathsOrCancel)
+{
+    ui::DialogScript script;
+    script.answerFile(u"/tmp/a.xlsx"_s);
+    script.answerFile(QString());
+    EXPECT_EQ(ui::Dialogs::saveFileName(u"Exportar"_s, u"Excel XLSX (*.xlsx)|*.XLSX"_s, u"x"_s),
+        u"/tmp/a.xlsx"_s);
+    EXPECT_TRUE(ui::Dialogs::openFileName(u"Abrir"_s, u"Texto|*.txt"_s).isEmpty());
+    ASSERT_EQ(script.files.size(), 2);
+    EXPECT_TRUE(script.files[0].save);
+    EXPECT_EQ(script.files[0].filter, u"Excel XLSX (*.xlsx)|*.XLSX"_s);
+    EXPECT_FALSE(script.files[1].save);
+}
+
+// The real dialog: a name typed without extension gets the chosen filter's extension, and the
+// dialog itself never asks about overwriting.
+TEST(FileDialog, SavedNameGetsTheFilterExtension)
+{
+    ui::ensureApplication();
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(u"relatorio.XLS"_s));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    struct Case {
+        const char *label;
+        QString typed;
+        int filter;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "first filter", u"planilha"_s, 0, u"planilha.XLSX"_s },
+        { "second filter", u"relatorio"_s, 1, u"relatorio.XLS"_s },
+        { "own extension kept", u"dados.xlsx"_s, 1, u"dados.xlsx"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        int tries = 0;
+        std::function<void()> accept = [&] {
+            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!fd) {
+                if (++tries < 200) QTimer::singleShot(10, accept);
+                return;
+            }
+            const QStringList filters = fd->nameFilters();
+            fd->selectNameFilter(filters.at(c.filter));
+            fd->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(c.typed);
+            QMetaObject::invokeMethod(fd, "accept");
+        };
+        QTimer::singleShot(10, accept);
+        const QString path = ui::Dialogs::saveFileName(u"Exportar dados do grid"_s,
+            u"Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"_s, u"Null"_s, dir.path());
+        EXPECT_EQ(path, dir.filePath(c.expected));
+    }
+}
+
+} // namespace

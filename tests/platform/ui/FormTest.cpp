@@ -1,0 +1,97 @@
+#include "Form.h"
+#include "Application.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Probe : public ui::Form {
+public:
+    Probe()
+    {
+        first = new QLineEdit(this);
+        second = new QLineEdit(this);
+        first->move(0, 0);
+        second->move(0, 40);
+        setKeyPreview(true);
+    }
+    void previewKeyPress(QWidget *focused, QChar &key, QKeyEvent *) override
+    {
+        seen.append(key);
+        seenOn.append(focused);
+        if (swallowEnter && key == QChar(ui::kKeyEnter)) {
+            key = QChar();
+            focusNextChild();
+        }
+    }
+    QLineEdit *first;
+    QLineEdit *second;
+    QList<QChar> seen;
+    QList<QWidget *> seenOn;
+    bool swallowEnter = true;
+};
+
+// Runs `step` once the form's modal loop is running.
+void whenShown(ui::Form &f, std::function<void()> step)
+{
+    QTimer::singleShot(0, &f, [step = std::move(step)] { step(); });
+}
+
+TEST(Form, ModalResultEndsTheRunAndClosingGivesCancel)
+{
+    ui::ensureApplication();
+    Probe f;
+    whenShown(f, [&] { f.setModalResult(ui::mrOk); });
+    EXPECT_EQ(f.showModal(), ui::mrOk);
+    whenShown(f, [&] { f.close(); });
+    EXPECT_EQ(f.showModal(), ui::mrCancel);
+    EXPECT_FALSE(f.inModalRun());
+}
+
+TEST(Form, KeyPreviewSeesKeysOnceBeforeTheControls)
+{
+    ui::ensureApplication();
+    Probe f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.first->setFocus();
+    QTest::keyClick(f.first, Qt::Key_A);
+    QTest::keyClick(f.first, Qt::Key_Return);
+    EXPECT_EQ(f.first->text(), u"a"_s);
+    EXPECT_EQ(f.seen, (QList<QChar> { u'a', QChar(ui::kKeyEnter) }));
+    EXPECT_EQ(f.seenOn.first(), f.first);
+    EXPECT_TRUE(f.second->hasFocus());
+}
+
+TEST(Form, EscapeAndEnterDoNothingUnlessTheFormBindsThem)
+{
+    ui::ensureApplication();
+    Probe f;
+    f.swallowEnter = false;
+    auto *ok = new QPushButton(u"OK"_s, &f);
+    ok->setDefault(true);
+    bool clicked = false;
+    QObject::connect(ok, &QPushButton::clicked, [&] { clicked = true; });
+    int result = -1;
+    whenShown(f, [&] {
+        f.first->setFocus();
+        QTest::keyClick(f.first, Qt::Key_Escape);
+        QTest::keyClick(f.first, Qt::Key_Return);
+        result = f.isVisible() ? 0 : 1;
+        f.setModalResult(ui::mrNo);
+    });
+    EXPECT_EQ(f.showModal(), ui::mrNo);
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(clicked);
+}
+
+} // namespace
