@@ -1,0 +1,33 @@
+// Bank 604: Banco Industrial do Brasil.
+#include "bsCobBancos.h"
+#include "bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+struct TbsBanco604 : ArquivosIndisponiveis<TbsBanco604>, RegrasAgenciaCarteiraConvenio {
+    static constexpr char16_t kCodigo[] = u"604";
+    static QString GetNomeBanco() { return u"BANCO INDUSTRIAL DO BRASIL"_s; }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + Num(a.DigitoAgencia, 1) + u'/'
+            + Num(t.Cedente.CodigoCedente, 8) + Num(t.Cedente.DigitoCodigoCedente, 1);
+        ANossoNumero = Num(a.CodigoAgencia, 4) + Num(a.DigitoAgencia, 1) + u'/' + Num(t.Carteira, 3)
+            + u'/' + Num(t.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(t);
+        ACarteira = Num(t.Carteira, 3);
+        AEspecieDocumento = u"DM"_s;
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
+} // namespace
+
+void RegisterbsCob604()
+{
+    registerBank<TbsBanco604>();
+}

@@ -1,0 +1,165 @@
+#pragma once
+// What the bank units share: the field notations of their rules, the letter check digit, the
+// two answers to file requests of banks without file layouts, and the rule groups that several
+// banks use alike.
+
+#include "BankRegistry.h"
+#include "bsCobranca.h"
+
+namespace billing {
+
+// X:n, the last n characters filled on the left with zeros.
+inline QString Num(const QString &x, int n)
+{
+    return FormatarCampo(x, n, false, u'0');
+}
+// The first n characters filled on the right with zeros.
+inline QString NumEsq(const QString &x, int n)
+{
+    return FormatarCampo(x, n, true, u'0');
+}
+// The last n characters filled on the left with blanks.
+inline QString Dir(const QString &x, int n)
+{
+    return FormatarCampo(x, n, false, u' ');
+}
+// The first n characters filled on the right with blanks.
+inline QString Esq(const QString &x, int n)
+{
+    return FormatarCampo(x, n, true, u' ');
+}
+
+// The value of a decimal digit; any other character raises text::ConvertError.
+int ValorDigito(QChar c);
+
+inline QString M10(const QString &t)
+{
+    return Modulo10(t);
+}
+inline QString M11(const QString &t, int b)
+{
+    return Modulo11(t, b, false);
+}
+
+// The letter rule: remainder 0 gives "0", remainder 1 gives "P", otherwise 11 minus it.
+QString DigitoP(const QString &t);
+// Last two digits of the current year: some banks put the year of the call in their numbers.
+QString AnoAtual2();
+// At least 7 places, or the assignor code's own length when longer.
+int LarguraCedente(const TbsTitulo &t);
+// UsoBanco:7 when UsoBanco holds more than blanks; otherwise the text that came in stays.
+void UsoBanco7SePreenchido(const TbsTitulo &t, QString &AUsoBanco);
+inline const TbsContaBancaria &Conta(const TbsTitulo &t)
+{
+    return t.Cedente.ContaBancaria;
+}
+
+// Banks whose file requests return False and change nothing.
+struct SemArquivos {
+    static bool GerarRemessa(TbsCobranca &, QStringList &) { return false; }
+    static bool LerRetorno(TbsCobranca &, QStringList &) { return false; }
+};
+
+[[noreturn]] void RemessaIndisponivel(const QString &codigo, const QString &nome);
+[[noreturn]] void RetornoIndisponivel(const QString &codigo, const QString &nome);
+
+// Banks whose file requests raise their not-available messages.
+template<typename Banco> struct ArquivosIndisponiveis {
+    static bool GerarRemessa(TbsCobranca &, QStringList &)
+    {
+        RemessaIndisponivel(QStringView(Banco::kCodigo).toString(), Banco::GetNomeBanco());
+    }
+    static bool LerRetorno(TbsCobranca &, QStringList &)
+    {
+        RetornoIndisponivel(QStringView(Banco::kCodigo).toString(), Banco::GetNomeBanco());
+    }
+};
+
+template<typename Banco> void registerBank()
+{
+    registerBankClass(
+        bankClassOf<Banco>(QStringLiteral("TbsBanco") + QStringView(Banco::kCodigo).toString()));
+}
+
+// Rule groups shared by several banks.
+// 212, 224, 246, 594, 604, 643, 707: Modulo 10 over agency, carteira and number.
+QString DigitoAgenciaCarteiraNumero(const TbsTitulo &t);
+QString CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t);
+// 133, 274, 329, 457: the letter rule over carteira and an 11-digit number.
+QString DigitoCarteiraNumero11(const TbsTitulo &t);
+QString CampoLivreAgenciaCarteiraConta(const TbsTitulo &t);
+// 275, 356: Modulo 10 over number, agency and account.
+QString DigitoNumeroAgenciaConta(const TbsTitulo &t);
+
+} // namespace billing
+
+namespace billing {
+
+// Printed texts of 133, 274 and 457.
+void FormatarBoletoCarteiraNumero11(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+    QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco);
+// Printed texts of 329 and 594, with the bank's digit.
+void FormatarBoletoNumero11(const TbsTitulo &t, const QString &dv, QString &AAgenciaCodigoCedente,
+    QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco);
+// Printed texts of 212 and 246.
+void FormatarBoletoAgencia5(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+    QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco);
+
+} // namespace billing
+
+namespace billing {
+
+// Rule groups as bases: a bank struct inherits the operations it shares with other banks.
+#define BS_FORMATAR_BOLETO_PARAMS                                                                  \
+    const TbsTitulo &t, QString &AAgenciaCodigoCedente, QString &ANossoNumero, QString &ACarteira, \
+        QString &AEspecieDocumento, QString &AUsoBanco
+
+struct RegrasAgenciaCarteiraConvenio { // 212, 224, 246, 594, 604, 643, 707
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return DigitoAgenciaCarteiraNumero(t);
+    }
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        return CampoLivreAgenciaCarteiraConvenio(t);
+    }
+};
+
+struct RegrasCarteiraNumero11 { // 133, 274, 329, 457
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return DigitoCarteiraNumero11(t);
+    }
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        return CampoLivreAgenciaCarteiraConta(t);
+    }
+};
+
+struct ImpressaoCarteiraNumero11 { // 133, 274, 457
+    static void FormatarBoleto(BS_FORMATAR_BOLETO_PARAMS)
+    {
+        FormatarBoletoCarteiraNumero11(
+            t, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
+    }
+};
+
+struct ImpressaoAgencia5 { // 212, 246
+    static void FormatarBoleto(BS_FORMATAR_BOLETO_PARAMS)
+    {
+        FormatarBoletoAgencia5(
+            t, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
+    }
+};
+
+template<typename Banco> struct ImpressaoNumero11 { // 329, 594, each with its own digit
+    static void FormatarBoleto(BS_FORMATAR_BOLETO_PARAMS)
+    {
+        FormatarBoletoNumero11(t, Banco::CalcularDigitoNossoNumero(t), AAgenciaCodigoCedente,
+            ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
+    }
+};
+
+#undef BS_FORMATAR_BOLETO_PARAMS
+
+} // namespace billing
