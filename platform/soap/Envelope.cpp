@@ -1,0 +1,573 @@
+#include "Envelope_p.h"
+
+#include "Errors.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace soap::envelope {
+
+using xml::kEncodingNs;
+using xml::kEnvelopeNs;
+using xml::kXsdNs;
+using xml::kXsiNs;
+
+QString Call::wireName() const
+{
+    return method && !method->externalName.isEmpty() ? method->externalName : operation.name;
+}
+
+QString Call::returnName() const
+{
+    return method && !method->returnName.isEmpty() ? method->returnName
+                                                   : operation.name + QStringLiteral("Result");
+}
+
+bool Call::latin1() const
+{
+    const QString e = interface.encoding.toLower();
+    return e == QStringLiteral("iso-8859-1") || e == QStringLiteral("latin1") || e == QStringLiteral("iso8859-1");
+}
+
+QString Call::encoding() const
+{
+    return latin1() ? interface.encoding : (interface.encoding.isEmpty() ? QStringLiteral("utf-8")
+                                                                          : interface.encoding);
+}
+
+namespace {
+
+QString formatDouble(double d)
+{
+    if (std::isnan(d))
+        return QStringLiteral("NaN");
+    if (std::isinf(d))
+        return d < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
+QString simpleText(Xs xs, const void *v)
+{
+    switch (xs) {
+    case Xs::String: return *static_cast<const QString *>(v);
+    case Xs::Int: return QString::number(*static_cast<const qint32 *>(v));
+    case Xs::Short: return QString::number(*static_cast<const qint16 *>(v));
+    case Xs::Byte: return QString::number(*static_cast<const quint8 *>(v));
+    case Xs::Long: return QString::number(*static_cast<const qint64 *>(v));
+    case Xs::Boolean: return *static_cast<const bool *>(v) ? QStringLiteral("true") : QStringLiteral("false");
+    case Xs::Double: return formatDouble(*static_cast<const double *>(v));
+    case Xs::Decimal: return static_cast<const TXSDecimal *>(v)->NativeToXS();
+    case Xs::DateTime: return static_cast<const TXSDateTime *>(v)->NativeToXS();
+    case Xs::Base64:
+        return QString::fromLatin1(static_cast<const QByteArray *>(v)->toBase64());
+    case Xs::AnyType: break;
+    }
+    return {};
+}
+
+// anyType: the schema type that the held value travels as, and its text.
+std::pair<Xs, QString> variantValue(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return {Xs::Int, QString::number(v.toInt())};
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return {Xs::Long, QString::number(v.toLongLong())};
+    case QMetaType::Bool:
+        return {Xs::Boolean, v.toBool() ? QStringLiteral("true") : QStringLiteral("false")};
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return {Xs::Double, formatDouble(v.toDouble())};
+    case QMetaType::QByteArray:
+        return {Xs::Base64, QString::fromLatin1(v.toByteArray().toBase64())};
+    case QMetaType::QDateTime:
+        return {Xs::DateTime, TXSDateTime(v.toDateTime()).NativeToXS()};
+    default:
+        return {Xs::String, v.toString()};
+    }
+}
+
+class Encoder {
+public:
+    Encoder(bool latin1, bool rpc, unsigned options)
+        : w(latin1), rpc_(rpc), options_(options), types_(RemClassRegistry())
+    {
+    }
+
+    // One element for a value; v is the value (null when none is held).
+    void element(const QString &ns, const QString &name, const TypeInfo &t, const void *v,
+                 int flags, const QString &contentNs, const QString &itemName)
+    {
+        if (!v) {
+            if (options_ & soDontSendEmptyNodes)
+                return;
+            if (!rpc_ && !(flags & Nillable))
+                return; // absent: a document element that is not nillable has no nil form
+            w.start(ns, name);
+            w.attribute(kXsiNs, QStringLiteral("nil"), QStringLiteral("true"));
+            w.end();
+            return;
+        }
+        switch (t.kind) {
+        case Kind::Simple:
+            w.start(ns, name);
+            if (t.xs == Xs::AnyType) {
+                const auto [xs, text] = variantValue(*static_cast<const QVariant *>(v));
+                typeAttribute(kXsdNs, QString::fromLatin1(detail::xsName(xs)));
+                w.text(text);
+            } else {
+                if (rpc_)
+                    typeAttribute(t);
+                w.text(simpleText(t.xs, v));
+            }
+            w.end();
+            return;
+        case Kind::Enum: {
+            w.start(ns, name);
+            if (rpc_)
+                typeAttribute(t);
+            const int index = t.enumGet(v);
+            w.text(t.enumMeta().texts().value(index));
+            w.end();
+            return;
+        }
+        case Kind::Class:
+            object(ns, name, *static_cast<const TRemotable *>(v), contentNs);
+            return;
+        case Kind::Array:
+            array(ns, name, t, v, contentNs, itemName);
+            return;
+        }
+    }
+
+    void object(const QString &ns, const QString &name, const TRemotable &o,
+                const QString &contentNs)
+    {
+        const ClassMeta &meta = o.soapClass();
+        w.start(ns, name);
+        if (rpc_) {
+            const auto xml = types_.xmlName(meta);
+            typeAttribute(xml ? xml->ns : contentNs,
+                          xml ? xml->name : QString::fromUtf8(meta.name()));
+        } else {
+            parameterDeclarations(contentNs);
+        }
+        auto *self = const_cast<TRemotable *>(&o); // fields are only read here
+        bool first = true;
+        for (const MemberSpec *m : meta.members()) {
+            const FieldRef f = m->field(self);
+            if ((m->flags & Optional) && !*f.specified)
+                continue;
+            if (std::exchange(first, false) && !rpc_)
+                w.ensure(contentNs); // once, on the object's element
+            const TypeInfo &mt = m->type();
+            const QString memberNs = rpc_ || (m->flags & Unqualified) ? QString() : contentNs;
+            const QString memberName = QString::fromUtf8(m->name);
+            const void *mv = mt.get(f.holder);
+            if (mt.kind == Kind::Array) {
+                QString item = types_.itemName(meta, m->name);
+                if (m->flags & Unbounded) {
+                    if (item.isEmpty())
+                        item = memberName;
+                    const TypeInfo &it = mt.item();
+                    for (std::size_t i = 0, n = mt.size(mv); i < n; ++i) {
+                        const void *iv = it.get(mt.at(mv, i));
+                        element(memberNs, item, it, iv, m->flags | Nillable,
+                                contentOf(it, iv, contentNs), {});
+                    }
+                    continue;
+                }
+                element(memberNs, memberName, mt, mv, m->flags, arrayNs(mt, contentNs),
+                        item.isEmpty() ? defaultItemName(mt.item()) : item);
+            } else {
+                element(memberNs, memberName, mt, mv, m->flags, contentOf(mt, mv, contentNs), {});
+            }
+        }
+        w.end();
+    }
+
+    void array(const QString &ns, const QString &name, const TypeInfo &t, const void *v,
+               const QString &itemsNs, const QString &itemName)
+    {
+        const std::size_t n = t.size(v);
+        if (n == 0 && (options_ & soDontSendEmptyNodes))
+            return;
+        const TypeInfo &it = t.item();
+        w.start(ns, name);
+        if (rpc_) {
+            w.attribute(kXsiNs, QStringLiteral("type"), w.qualified(kEncodingNs, QStringLiteral("Array")));
+            const auto xml = types_.xmlName(it);
+            const QString itemType = it.kind == Kind::Simple
+                                         ? w.qualified(kXsdNs, QString::fromLatin1(it.name))
+                                         : w.qualified(xml ? xml->ns : itemsNs,
+                                                       xml ? xml->name : QString::fromUtf8(it.name));
+            w.attribute(kEncodingNs, QStringLiteral("arrayType"),
+                        itemType + u'[' + QString::number(n) + u']');
+        } else {
+            parameterDeclarations(itemsNs);
+            if (n > 0)
+                w.ensure(itemsNs);
+        }
+        const QString elementNs = rpc_ ? QString() : itemsNs;
+        const QString item = rpc_ ? QStringLiteral("item") : itemName;
+        for (std::size_t i = 0; i < n; ++i) {
+            const void *iv = it.get(t.at(v, i));
+            element(elementNs, item, it, iv, Nillable, contentOf(it, iv, itemsNs),
+                    it.kind == Kind::Array ? defaultItemName(it.item()) : QString());
+        }
+        w.end();
+    }
+
+    QString defaultItemName(const TypeInfo &t) const
+    {
+        if (const auto xml = types_.xmlName(t))
+            return xml->name;
+        return QString::fromUtf8(t.name);
+    }
+
+    // Where the content of a value goes: its class's (or array's) registered namespace, else
+    // the namespace it is written in.
+    QString contentOf(const TypeInfo &t, const void *v, const QString &fallback) const
+    {
+        if (t.kind == Kind::Class && v) {
+            if (const auto xml = types_.xmlName(static_cast<const TRemotable *>(v)->soapClass()))
+                return xml->ns;
+            if (const auto xml = types_.xmlName(t.classMeta()))
+                return xml->ns;
+        }
+        if (t.kind == Kind::Array)
+            return arrayNs(t, fallback);
+        return fallback;
+    }
+
+    QString arrayNs(const TypeInfo &t, const QString &fallback) const
+    {
+        if (const auto xml = types_.xmlName(t))
+            return xml->ns;
+        if (const auto xml = types_.xmlName(t.item()); xml && t.item().kind == Kind::Class)
+            return xml->ns;
+        return fallback;
+    }
+
+    void typeAttribute(const QString &ns, const QString &name)
+    {
+        w.ensure(kXsiNs);
+        w.attribute(kXsiNs, QStringLiteral("type"), w.qualified(ns, name));
+    }
+
+    void typeAttribute(const TypeInfo &t)
+    {
+        if (const auto xml = types_.xmlName(t))
+            typeAttribute(xml->ns, xml->name);
+        else if (t.kind == Kind::Simple)
+            typeAttribute(kXsdNs, QString::fromLatin1(detail::xsName(t.xs)));
+        else
+            typeAttribute(QString(), QString::fromUtf8(t.name));
+    }
+
+    xml::Writer w;
+    bool parameter = false; // the next element is a document parameter of complex content
+
+private:
+    // WCF's own form: a complex or list parameter declares its content's namespace and the
+    // schema-instance namespace on itself.
+    void parameterDeclarations(const QString &contentNs)
+    {
+        if (!parameter)
+            return;
+        parameter = false;
+        w.ensure(contentNs);
+        w.declare(QStringLiteral("i"), kXsiNs);
+    }
+
+    bool rpc_;
+    unsigned options_;
+    const TRemotableTypeRegistry &types_;
+};
+
+bool isTrue(QStringView s)
+{
+    return s == QStringLiteral("true") || s == QStringLiteral("1");
+}
+
+[[noreturn]] void badValue(const QString &text, const char *type)
+{
+    throw ConversionError(
+        QStringLiteral("O valor \"%1\" não é do tipo %2.").arg(text, QLatin1String(type)));
+}
+
+template <class T> T integer(const QString &text, const char *type)
+{
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+        badValue(text, type);
+    return static_cast<T>(v);
+}
+
+double toDouble(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t == QStringLiteral("INF"))
+        return HUGE_VAL;
+    if (t == QStringLiteral("-INF"))
+        return -HUGE_VAL;
+    if (t == QStringLiteral("NaN"))
+        return std::nan("");
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok)
+        badValue(text, "double");
+    return d;
+}
+
+class Decoder {
+public:
+    Decoder(const xml::Document &doc) : doc_(doc), types_(RemClassRegistry()) {}
+
+    // Reads node into holder; false (holder untouched) for a nil element.
+    bool read(const TypeInfo &t, void *holder, int index)
+    {
+        index = doc_.resolve(index);
+        const xml::Node &n = doc_.node(index);
+        if (n.nil)
+            return false;
+        switch (t.kind) {
+        case Kind::Simple:
+            simple(t.xs, t.make(holder), n);
+            return true;
+        case Kind::Enum: {
+            const EnumMeta &e = t.enumMeta();
+            const int i = e.indexOf(n.text);
+            if (i < 0)
+                throw ConversionError(QStringLiteral("O valor \"%1\" não pertence ao tipo %2.")
+                                          .arg(n.text, QString::fromUtf8(e.name())));
+            t.enumSet(t.make(holder), i);
+            return true;
+        }
+        case Kind::Class: {
+            const ClassMeta *meta = &t.classMeta();
+            if (!n.typeName.isEmpty())
+                if (const ClassMeta *c = types_.classFor(n.typeNs, n.typeName);
+                    c && c->derivesFrom(*meta))
+                    meta = c;
+            TRemotable *o = meta->create();
+            t.adopt(holder, o); // owned from here on, also when reading it fails
+            object(*o, *meta, index);
+            return true;
+        }
+        case Kind::Array: {
+            void *array = t.make(holder);
+            const TypeInfo &it = t.item();
+            for (int c = doc_.firstElement(index); c >= 0; c = doc_.next(c))
+                read(it, t.append(array), c);
+            return true;
+        }
+        }
+        return false;
+    }
+
+    void object(TRemotable &o, const ClassMeta &meta, int index)
+    {
+        for (int c = doc_.firstElement(index); c >= 0; c = doc_.next(c)) {
+            const MemberSpec *m = meta.member(doc_.node(c).name);
+            if (!m)
+                continue; // unknown elements are skipped
+            const FieldRef f = m->field(&o);
+            const TypeInfo &mt = m->type();
+            if (mt.kind == Kind::Array && (m->flags & Unbounded)) {
+                read(mt.item(), mt.append(mt.make(f.holder)), c);
+                *f.specified = true;
+                continue;
+            }
+            if (*f.specified)
+                continue; // a repeated member: the first one counts
+            if (read(mt, f.holder, c))
+                *f.specified = true;
+        }
+    }
+
+    void simple(Xs xs, void *v, const xml::Node &n)
+    {
+        const QString &text = n.text;
+        switch (xs) {
+        case Xs::String: *static_cast<QString *>(v) = text; return;
+        case Xs::Int: *static_cast<qint32 *>(v) = integer<qint32>(text, "int"); return;
+        case Xs::Short: *static_cast<qint16 *>(v) = integer<qint16>(text, "short"); return;
+        case Xs::Byte: *static_cast<quint8 *>(v) = integer<quint8>(text, "unsignedByte"); return;
+        case Xs::Long: *static_cast<qint64 *>(v) = integer<qint64>(text, "long"); return;
+        case Xs::Boolean: {
+            const QString t = text.trimmed();
+            if (t != QStringLiteral("true") && t != QStringLiteral("false") && t != QStringLiteral("1") && t != QStringLiteral("0"))
+                badValue(text, "boolean");
+            *static_cast<bool *>(v) = isTrue(t);
+            return;
+        }
+        case Xs::Double: *static_cast<double *>(v) = toDouble(text); return;
+        case Xs::Decimal: static_cast<TXSDecimal *>(v)->XSToNative(text); return;
+        case Xs::DateTime: static_cast<TXSDateTime *>(v)->XSToNative(text); return;
+        case Xs::Base64: {
+            auto r = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+            if (!r)
+                badValue(text, "base64Binary");
+            *static_cast<QByteArray *>(v) = *r;
+            return;
+        }
+        case Xs::AnyType: *static_cast<QVariant *>(v) = variant(n); return;
+        }
+    }
+
+    QVariant variant(const xml::Node &n)
+    {
+        if (n.typeNs != kXsdNs)
+            return n.text;
+        const QString &type = n.typeName;
+        if (type == QStringLiteral("int") || type == QStringLiteral("short") || type == QStringLiteral("byte") || type == QStringLiteral("unsignedByte")
+            || type == QStringLiteral("unsignedShort"))
+            return integer<qint32>(n.text, "int");
+        if (type == QStringLiteral("long") || type == QStringLiteral("unsignedInt") || type == QStringLiteral("integer"))
+            return integer<qint64>(n.text, "long");
+        if (type == QStringLiteral("boolean")) {
+            bool b = false;
+            simple(Xs::Boolean, &b, n);
+            return b;
+        }
+        if (type == QStringLiteral("double") || type == QStringLiteral("float"))
+            return toDouble(n.text);
+        if (type == QStringLiteral("dateTime")) {
+            TXSDateTime d;
+            d.XSToNative(n.text);
+            return d.AsDateTime();
+        }
+        if (type == QStringLiteral("base64Binary")) {
+            QByteArray b;
+            simple(Xs::Base64, &b, n);
+            return b;
+        }
+        if (type == QStringLiteral("decimal")) {
+            TXSDecimal d;
+            d.XSToNative(n.text);
+            return d.NativeToXS();
+        }
+        return n.text;
+    }
+
+private:
+    const xml::Document &doc_;
+    const TRemotableTypeRegistry &types_;
+};
+
+QString allText(const xml::Document &doc, int index)
+{
+    QString s = doc.node(index).text.trimmed();
+    for (int c = doc.firstElement(index); c >= 0; c = doc.next(c)) {
+        const QString inner = allText(doc, c);
+        if (!inner.isEmpty())
+            s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + inner;
+    }
+    return s;
+}
+
+int childByLocalName(const xml::Document &doc, int parent, const QString &name)
+{
+    for (int c = doc.firstElement(parent); c >= 0; c = doc.next(c))
+        if (doc.node(c).name == name)
+            return c;
+    return -1;
+}
+
+} // namespace
+
+QByteArray writeRequest(const Call &call, const void *const *args)
+{
+    const bool rpc = !call.interface.document();
+    Encoder e(call.latin1(), rpc, call.converterOptions);
+    xml::Writer &w = e.w;
+    const QString &serviceNs = call.interface.ns;
+    w.declaration(call.encoding());
+    w.start(kEnvelopeNs, QStringLiteral("Envelope"), QStringLiteral("SOAP-ENV"));
+    if (rpc) {
+        w.declare(QStringLiteral("xsd"), kXsdNs);
+        w.declare(QStringLiteral("xsi"), kXsiNs);
+        w.declare(QStringLiteral("SOAP-ENC"), kEncodingNs);
+    }
+    w.start(kEnvelopeNs, QStringLiteral("Body"));
+    if (rpc) {
+        w.attribute(kEnvelopeNs, QStringLiteral("encodingStyle"), kEncodingNs);
+        w.start(serviceNs, call.wireName(), QStringLiteral("NS1"));
+    } else {
+        w.startDefault(serviceNs, call.wireName());
+    }
+    const auto &params = call.operation.params;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const ParamSpec &p = params[i];
+        const TypeInfo &t = p.type();
+        const void *v = p.byPointer ? args[i] : t.get(args[i]);
+        const ParamRecord *record = call.method ? call.method->param(p.name) : nullptr;
+        const QString name = record && !record->externalName.isEmpty() ? record->externalName
+                                                                      : p.name;
+        const int flags = record ? record->flags : 0;
+        const QString contentNs = record && !record->ns.isEmpty() ? record->ns : serviceNs;
+        const QString ns = rpc || (flags & Unqualified) ? QString() : serviceNs;
+        QString item = record ? record->itemName : QString();
+        if (t.kind == Kind::Array && item.isEmpty())
+            item = e.defaultItemName(t.item());
+        e.parameter = !rpc && (t.kind == Kind::Class || t.kind == Kind::Array);
+        e.element(ns, name, t, v, flags, contentNs, item);
+        e.parameter = false;
+    }
+    w.end();
+    w.end();
+    w.end();
+    return w.finish();
+}
+
+bool readResponse(const Call &call, const xml::Document &doc, void *result)
+{
+    const int root = doc.root();
+    if (root < 0 || doc.node(root).name != QStringLiteral("Envelope") || doc.node(root).ns != kEnvelopeNs)
+        return false;
+    const int body = doc.child(root, kEnvelopeNs, QStringLiteral("Body"));
+    if (body < 0)
+        return false;
+    const int first = doc.firstElement(body);
+    if (first >= 0 && doc.node(first).name == QStringLiteral("Fault") && doc.node(first).ns == kEnvelopeNs) {
+        const auto part = [&](const char *name) {
+            const int c = childByLocalName(doc, first, QString::fromLatin1(name));
+            return c < 0 ? QString() : allText(doc, c);
+        };
+        throw Fault(part("faultcode"), part("faultstring"), part("faultactor"), part("detail"));
+    }
+    if (!call.operation.result || !result || first < 0)
+        return true;
+    int value = -1;
+    if (call.interface.document()) {
+        value = childByLocalName(doc, first, call.returnName());
+        if (value < 0 && !call.method)
+            value = childByLocalName(doc, first, QStringLiteral("return"));
+    } else {
+        value = call.method && !call.method->returnName.isEmpty()
+                    ? childByLocalName(doc, first, call.method->returnName)
+                    : doc.firstElement(first);
+    }
+    if (value >= 0)
+        Decoder(doc).read(call.operation.result(), result, value);
+    return true;
+}
+
+QByteArray writeValue(const TypeInfo &type, const void *value, const QString &ns,
+                      const QString &name)
+{
+    Encoder e(false, false, 0);
+    e.element(ns, name, type, value, Nillable, e.contentOf(type, value, ns),
+              type.kind == Kind::Array ? e.defaultItemName(type.item()) : QString());
+    return e.w.finish();
+}
+
+} // namespace soap::envelope

@@ -1,0 +1,35 @@
+#pragma once
+// SOAP 1.1 envelopes of one operation, written and read from the registrations.
+
+#include "HTTPRIO.h"
+#include "Invokable.h"
+#include "Registry.h"
+#include "Xml_p.h"
+
+#include <QByteArray>
+
+namespace soap::envelope {
+
+struct Call {
+    const InterfaceRecord &interface;
+    const MethodRecord *method; // null when the binding registered none
+    const OperationSpec &operation;
+    unsigned converterOptions = 0;
+
+    QString wireName() const;   // the operation's element name
+    QString returnName() const; // the result element of a document answer
+    bool latin1() const;
+    QString encoding() const;   // as the declaration and Content-Type name it
+};
+
+QByteArray writeRequest(const Call &call, const void *const *args);
+
+// Throws soap::Fault when the body holds a fault; otherwise reads the result (if any) into its
+// holder. Returns false when the document has no SOAP body.
+bool readResponse(const Call &call, const xml::Document &doc, void *result);
+
+// One value as a member or item would be written; for tests and tools that write a value alone.
+QByteArray writeValue(const TypeInfo &type, const void *value, const QString &ns,
+                      const QString &name);
+
+} // namespace soap::envelope

@@ -1,0 +1,182 @@
+#include "HTTPRIO.h"
+
+#include "Envelope_p.h"
+#include "Errors.h"
+
+#include <QXmlStreamReader>
+
+namespace soap {
+
+namespace {
+
+QString serviceLabel(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+}
+
+[[noreturn]] void transportFailure(const net::Response &r, const QUrl &url, int timeoutMs)
+{
+    const QString where = serviceLabel(url);
+    switch (r.failure) {
+    case net::Response::Failure::Timeout:
+        throw TransportError(QStringLiteral("O serviço %1 não respondeu em %2 segundos.")
+                                 .arg(where)
+                                 .arg(timeoutMs / 1000.0, 0, 'g', 3),
+                             0, r.errorString);
+    case net::Response::Failure::Tls:
+        throw TransportError(QStringLiteral("A conexão segura com o serviço %1 falhou (%2).")
+                                 .arg(where, r.errorString),
+                             0, r.errorString);
+    default:
+        throw TransportError(QStringLiteral("Não foi possível conectar ao serviço %1 (%2).")
+                                 .arg(where, r.errorString),
+                             0, r.errorString);
+    }
+}
+
+QByteArray charsetOf(const net::Response &r)
+{
+    const QByteArray type = r.header("Content-Type");
+    const auto at = type.toLower().indexOf("charset=");
+    if (at < 0)
+        return {};
+    QByteArray charset = type.mid(at + 8);
+    if (const auto end = charset.indexOf(';'); end >= 0)
+        charset.truncate(end);
+    return charset.trimmed().replace('"', "");
+}
+
+} // namespace
+
+void IInvokable::invoke(const InterfaceMeta &meta, int slot, const void *const *args,
+                        void *result) const
+{
+    rio_->invoke(meta, slot, args, result);
+}
+
+void THTTPRIO::check(const InterfaceMeta &meta) const
+{
+    if (!InvRegistry().find(meta.guid))
+        throw Error(QStringLiteral("A interface %1 (%2) não está registrada.")
+                        .arg(meta.name, meta.guid.toString(QUuid::WithBraces).toUpper()));
+}
+
+QUrl THTTPRIO::endpoint()
+{
+    if (!URL.isEmpty())
+        return QUrl(URL);
+    if (WSDLLocation.isEmpty())
+        throw Error(QStringLiteral("Nenhum endereço foi informado para o serviço."));
+    const QString key = WSDLLocation + u'\n' + Service + u'\n' + Port;
+    if (key == wsdlKey_)
+        return wsdlAddress_;
+
+    net::Request request;
+    request.url = QUrl(WSDLLocation);
+    request.timeoutMs = HTTPWebNode.ReceiveTimeout;
+    request.clientCertificate = HTTPWebNode.ClientCertificate;
+    request.caCertificates = HTTPWebNode.CACertificates;
+    const net::Response r = net::send(request);
+    if (!r.arrived())
+        transportFailure(r, request.url, request.timeoutMs);
+    if (r.status != 200)
+        throw TransportError(QStringLiteral("Não foi possível obter o WSDL %1 (HTTP %2).")
+                                 .arg(WSDLLocation)
+                                 .arg(r.status),
+                             r.status, QString::fromUtf8(r.reason));
+
+    // wsdl:service[@name=Service]/wsdl:port[@name=Port]/*:address/@location
+    QXmlStreamReader xml(r.body);
+    bool inService = false, inPort = false;
+    QString location;
+    while (!xml.atEnd() && location.isEmpty()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto name = xml.name();
+            const auto attr = xml.attributes().value(QStringLiteral("name"));
+            if (name == QStringLiteral("service"))
+                inService = Service.isEmpty() || attr == Service;
+            else if (name == QStringLiteral("port") && inService)
+                inPort = Port.isEmpty() || attr == Port;
+            else if (name == QStringLiteral("address") && inPort)
+                location = xml.attributes().value(QStringLiteral("location")).toString();
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QStringLiteral("service"))
+                inService = false;
+            else if (xml.name() == QStringLiteral("port"))
+                inPort = false;
+        }
+    }
+    if (location.isEmpty())
+        throw Error(QStringLiteral("O WSDL %1 não tem o endereço da porta %2 do serviço %3.")
+                        .arg(WSDLLocation, Port, Service));
+    wsdlKey_ = key;
+    wsdlAddress_ = QUrl(location);
+    return wsdlAddress_;
+}
+
+void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *args, void *result)
+{
+    if (slot < 0 || slot >= static_cast<int>(meta.operations.size()))
+        throw std::logic_error("method missing from its interface's operation table");
+    const InterfaceRecord *record = InvRegistry().find(meta.guid);
+    if (!record)
+        check(meta);
+    const OperationSpec &op = meta.operations[static_cast<std::size_t>(slot)];
+    const envelope::Call call{*record, record->method(op.name), op, Converter.Options};
+
+    QByteArray body = envelope::writeRequest(call, args);
+    if (OnBeforeExecute)
+        OnBeforeExecute(op.name, body);
+
+    net::Request request;
+    request.method = "POST";
+    request.url = endpoint();
+    request.body = body;
+    request.contentType = "text/xml; charset=" + call.encoding().toLatin1();
+    if (!(HTTPWebNode.InvokeOptions & wnoNoSOAPActionHeader))
+        request.headers.append(
+            {"SOAPAction", '"' + record->soapAction(call.wireName()).toUtf8() + '"'});
+    request.timeoutMs = HTTPWebNode.ReceiveTimeout;
+    request.clientCertificate = HTTPWebNode.ClientCertificate;
+    request.caCertificates = HTTPWebNode.CACertificates;
+
+    const net::Response r = net::send(request);
+    if (!r.arrived())
+        transportFailure(r, request.url, request.timeoutMs);
+
+    const auto httpError = [&] {
+        return TransportError(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2 %3.")
+                                  .arg(serviceLabel(request.url))
+                                  .arg(r.status)
+                                  .arg(QString::fromUtf8(r.reason)),
+                              r.status, r.text().left(2000));
+    };
+    const bool failed = r.status < 200 || r.status >= 300;
+    if (!r.body.trimmed().startsWith('<')) {
+        if (failed)
+            throw httpError();
+        throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
+                                 .arg(serviceLabel(request.url)),
+                             r.status, r.text().left(2000));
+    }
+    std::optional<xml::Document> doc;
+    try {
+        doc = xml::Document::parse(r.body, charsetOf(r));
+    } catch (const Error &) {
+        if (failed)
+            throw httpError();
+        throw;
+    }
+    // A fault raises whatever the status; an HTTP error without one raises as such.
+    if (failed) {
+        envelope::readResponse(call, *doc, nullptr);
+        throw httpError();
+    }
+    if (!envelope::readResponse(call, *doc, result))
+        throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
+                                 .arg(serviceLabel(request.url)),
+                             r.status, r.text().left(2000));
+}
+
+} // namespace soap

@@ -1,0 +1,116 @@
+#pragma once
+// The remote-interface object: implements every registered interface by writing the SOAP 1.1
+// envelope its registrations describe, posting it over HTTP and reading the answer into newly
+// created objects that the caller owns.
+//
+// Document/literal: the operation element and the parameter elements are in the service
+// namespace; a parameter's content is in the namespace of its parameter record (the service
+// namespace without one); a member element is in the namespace of the type that declares it,
+// and an object's content in its class's registered namespace. The result is the element named
+// by the operation's return name (found by local name inside the answer's wrapper).
+// Rpc/encoded: unqualified parameters with xsi:type, SOAP-encoded arrays, href/id
+// multi-references when reading.
+//
+// A SOAP fault raises soap::Fault; no connection, no answer in time, TLS refused or an HTTP
+// error without a fault raise soap::TransportError; an answer that does not fit the declared
+// types raises soap::ConversionError. The call blocks its caller while the event loop turns.
+
+#include "Invokable.h"
+#include "Registry.h"
+
+#include <HttpClient.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace soap {
+
+// Options of the converter (how messages are written).
+enum ConverterOption : unsigned {
+    soDontSendEmptyNodes = 1, // a member holding no object, or an empty array, is left out
+};
+
+// Options of the HTTP node.
+enum WebNodeOption : unsigned {
+    wnoNoSOAPActionHeader = 1, // the request carries no SOAPAction header
+};
+
+class THTTPRIO {
+public:
+    QString WSDLLocation; // with Service and Port: the address is read from this WSDL
+    QString Service;
+    QString Port;
+    QString URL;          // the endpoint; takes precedence over the WSDL
+
+    // Called with the operation's name and the request about to be sent; may change it.
+    std::function<void(const QString &MethodName, QByteArray &SOAPRequest)> OnBeforeExecute;
+
+    struct HTTPWebNodeOptions {
+        unsigned InvokeOptions = 0;  // WebNodeOption
+        int ReceiveTimeout = 30000;  // milliseconds for the whole exchange
+        net::ClientCertificate ClientCertificate;
+        QList<QSslCertificate> CACertificates; // trusted besides the system's store
+    } HTTPWebNode;
+
+    struct ConverterOptions {
+        unsigned Options = 0; // ConverterOption
+    } Converter;
+
+    // The interface I on this object. Throws soap::Error when I is not registered. The object
+    // must outlive the returned interface (it stays the caller's).
+    template <class I> std::shared_ptr<I> as() { return as<I>(nullptr); }
+
+    // The same, keeping owner (this object) alive as long as the interface.
+    template <class I> std::shared_ptr<I> as(std::shared_ptr<THTTPRIO> owner)
+    {
+        check(I::soapInterface());
+        return std::make_shared<I>(*this, std::move(owner));
+    }
+
+    // Runs one operation; args and result as IInvokable::call lays them out.
+    void invoke(const InterfaceMeta &meta, int slot, const void *const *args, void *result);
+
+private:
+    void check(const InterfaceMeta &meta) const;
+    QUrl endpoint();
+    QString wsdlKey_;
+    QUrl wsdlAddress_;
+};
+
+// The client factory of a binding: Get<Interface>(UseWSDL, Addr, HTTPRIO).
+struct FactoryDefaults {
+    QString wsdlLocation; // used when Addr is empty and UseWSDL is true
+    QString url;          // used when Addr is empty and UseWSDL is false
+    QString service;
+    QString port;
+};
+
+// With no HTTPRIO a new object is made and lives as long as the returned interface; one passed
+// in keeps its own options and handler and is never freed here. A failed cast frees only the
+// object made here; the exception reaches the caller.
+template <class I>
+std::shared_ptr<I> getInterface(bool UseWSDL, QString Addr, THTTPRIO *HTTPRIO,
+                                const FactoryDefaults &defaults)
+{
+    if (Addr.isEmpty())
+        Addr = UseWSDL ? defaults.wsdlLocation : defaults.url;
+    std::shared_ptr<THTTPRIO> made;
+    if (!HTTPRIO) {
+        made = std::make_shared<THTTPRIO>();
+        HTTPRIO = made.get();
+    }
+    std::shared_ptr<I> result = HTTPRIO->as<I>(made);
+    if (UseWSDL) {
+        HTTPRIO->WSDLLocation = Addr;
+        HTTPRIO->Service = defaults.service;
+        HTTPRIO->Port = defaults.port;
+    } else {
+        HTTPRIO->URL = Addr;
+    }
+    return result;
+}
+
+} // namespace soap

@@ -1,0 +1,115 @@
+#include "Remotable.h"
+
+namespace soap {
+
+ClassMeta::ClassMeta(const char *name, const ClassMeta *base, const MemberSpec *members,
+                     std::size_t count, TRemotable *(*create)())
+    : name_(name), base_(base), members_(members), count_(count), create_(create)
+{
+}
+
+void ClassMeta::index() const
+{
+    std::call_once(indexed_, [this] {
+        if (base_)
+            all_ = base_->members();
+        for (const MemberSpec &m : ownMembers())
+            all_.push_back(&m);
+        for (const MemberSpec *m : all_)
+            byName_.insert(QString::fromUtf8(m->name), m);
+    });
+}
+
+const std::vector<const MemberSpec *> &ClassMeta::members() const
+{
+    index();
+    return all_;
+}
+
+const MemberSpec *ClassMeta::member(QStringView name) const
+{
+    index();
+    return byName_.value(name.toString());
+}
+
+bool ClassMeta::derivesFrom(const ClassMeta &other) const
+{
+    for (const ClassMeta *m = this; m; m = m->base_)
+        if (m == &other)
+            return true;
+    return false;
+}
+
+const ClassMeta &TRemotable::soapMeta()
+{
+    static const MemberSpec none[] = {{}};
+    static const ClassMeta meta("TRemotable", nullptr, none, 0,
+                                []() -> TRemotable * { return new TRemotable; });
+    return meta;
+}
+
+void releaseOwned(TRemotable *object, const ClassMeta &meta)
+{
+    for (const MemberSpec &m : meta.ownMembers()) {
+        const TypeInfo &t = m.type();
+        if (t.kind == Kind::Array && t.item().kind == Kind::Class)
+            t.release(m.field(object).holder);
+    }
+    for (const MemberSpec &m : meta.ownMembers()) {
+        const TypeInfo &t = m.type();
+        if (t.kind != Kind::Array && t.owned())
+            t.release(m.field(object).holder);
+    }
+}
+
+EnumMeta::EnumMeta(const char *name, const char *commaSeparatedTexts) : name_(name)
+{
+    for (const QString &part : QString::fromUtf8(commaSeparatedTexts).split(u','))
+        if (!part.trimmed().isEmpty())
+            texts_.append(part.trimmed());
+    for (int i = 0; i < texts_.size(); ++i)
+        index_.insert(texts_[i], i);
+}
+
+EnumMeta::EnumMeta(const char *name, std::initializer_list<const char *> texts) : name_(name)
+{
+    for (const char *t : texts)
+        texts_.append(QString::fromUtf8(t));
+    for (int i = 0; i < texts_.size(); ++i)
+        index_.insert(texts_[i], i);
+}
+
+int EnumMeta::indexOf(QStringView text) const
+{
+    return index_.value(text.toString(), -1);
+}
+
+namespace detail {
+
+const void *getVariant(const void *h)
+{
+    const auto *v = static_cast<const QVariant *>(h);
+    return v->isValid() ? v : nullptr;
+}
+
+const char *xsName(Xs xs)
+{
+    switch (xs) {
+    case Xs::String: return "string";
+    case Xs::Int: return "int";
+    case Xs::Short: return "short";
+    case Xs::Byte: return "unsignedByte";
+    case Xs::Long: return "long";
+    case Xs::Boolean: return "boolean";
+    case Xs::Double: return "double";
+    case Xs::Decimal: return "decimal";
+    case Xs::DateTime: return "dateTime";
+    case Xs::AnyType: return "anyType";
+    case Xs::Base64: return "base64Binary";
+    }
+    return "string";
+}
+
+} // namespace detail
+
+} // namespace soap

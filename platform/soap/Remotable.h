@@ -1,0 +1,435 @@
+#pragma once
+// Data objects of SOAP messages and the descriptions the runtime writes and reads them by.
+//
+// A data class is declared once, as a table of its members in wire order:
+//
+//     SOAP_CLASS(Retorno2, soap::TRemotable,
+//         (int,     Id,            soap::Required),
+//         (QString, Mensagem,      soap::Optional),
+//         (QString, Identificador, soap::Optional));
+//     SOAP_CLASS(Retorno, Retorno2);                  // element class: adds nothing
+//
+// Each row becomes a public member `soap::Field<Type> Name` and a descriptor (name, type,
+// XML options). Assigning a field sets its Specified flag (also for "", 0, false, an empty
+// array and no object); an Optional member is written only when the flag is set, any other
+// member always. Reading a message assigns exactly the members it carries.
+//
+// Ownership: a member of a class type, TXSDecimal or TXSDateTime holds a std::unique_ptr, an
+// array of a class type a vector of them; the object owns them, so destroying the outermost
+// object frees the whole tree once, and assigning a new object to a member frees the one it
+// held (take() hands it back instead). Strings, numbers, enumerations and Variants are values.
+//
+// Types in a row: QString, int (Integer), qint16 (SmallInt), quint8 (Byte), qint64 (Int64),
+// bool, double, soap::TXSDecimal, soap::TXSDateTime, soap::Variant (anyType), QByteArray
+// (base64Binary), an enumeration made with SOAP_ENUM, a data class, an array made with
+// SOAP_ARRAY, or a named simple type made with SOAP_SIMPLE_TYPE.
+
+#include "Preprocessor.h"
+#include "XSTypes.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace soap {
+
+// XML options of a member, parameter or result; combine them with |.
+enum XmlOption : int {
+    Required = 0,
+    Optional = 1,     // written only once assigned (its Specified flag)
+    Unbounded = 2,    // an array written as repeated elements with no wrapper element
+    Nillable = 4,     // "no object" travels as an empty element with xsi:nil="true"
+    Unqualified = 8,  // the element is in no namespace
+    ElementRef = 128, // the element is a global element of its type's namespace
+};
+
+enum class Kind { Simple, Class, Array, Enum };
+enum class Xs { String, Int, Short, Byte, Long, Boolean, Double, Decimal, DateTime, AnyType, Base64 };
+
+using Variant = QVariant; // anyType; null (invalid) means no value
+
+class TRemotable;
+class ClassMeta;
+class EnumMeta;
+
+// How the runtime reaches a value through its holder: the storage of a member, an array item,
+// a parameter or a result (a std::unique_ptr for owned kinds, the value itself otherwise).
+struct TypeInfo {
+    Kind kind = Kind::Simple;
+    Xs xs = Xs::String;                        // Simple: schema type of the value
+    const char *name = "";                     // declared name, registered by default
+    const ClassMeta &(*classMeta)() = nullptr; // Class
+    const TypeInfo &(*item)() = nullptr;       // Array
+    const EnumMeta &(*enumMeta)() = nullptr;   // Enum
+
+    const void *(*get)(const void *holder) = nullptr; // the value; null when none is held
+    void *(*make)(void *holder) = nullptr;            // the value's storage, created if owned
+    void (*adopt)(void *holder, TRemotable *object) = nullptr; // Class: takes ownership
+    void (*release)(void *holder) = nullptr;          // frees owned values (array items too)
+    std::size_t (*size)(const void *array) = nullptr;
+    const void *(*at)(const void *array, std::size_t i) = nullptr; // item holder
+    void *(*append)(void *array) = nullptr;           // new default item holder
+    int (*enumGet)(const void *value) = nullptr;
+    void (*enumSet)(void *value, int index) = nullptr;
+
+    bool owned() const { return kind == Kind::Class || xs == Xs::Decimal || xs == Xs::DateTime; }
+};
+
+template <class T> const TypeInfo &typeOf();
+
+template <class T>
+concept RemotableClass = std::is_base_of_v<TRemotable, T>;
+
+template <class T> struct HolderOf {
+    using type = T;
+};
+template <RemotableClass T> struct HolderOf<T> {
+    using type = std::unique_ptr<T>;
+};
+template <> struct HolderOf<TXSDecimal> {
+    using type = std::unique_ptr<TXSDecimal>;
+};
+template <> struct HolderOf<TXSDateTime> {
+    using type = std::unique_ptr<TXSDateTime>;
+};
+template <class T> using Holder = typename HolderOf<T>::type;
+
+// The two parts of a member that the runtime touches.
+struct FieldRef {
+    bool *specified;
+    void *holder;
+};
+
+// A member of a data class: its value and its Specified flag.
+template <class T> class Field {
+public:
+    using Value = Holder<T>;
+
+    Field() = default;
+    Field &operator=(Value v)
+    {
+        value_ = std::move(v);
+        specified_ = true;
+        return *this;
+    }
+
+    bool specified() const { return specified_; }
+    const Value &value() const { return value_; }
+    operator const Value &() const { return value_; }
+    Value &edit() // changing the value in place counts as an assignment
+    {
+        specified_ = true;
+        return value_;
+    }
+    // The object held (null when none), or the value itself for the other kinds.
+    auto operator->() const
+    {
+        if constexpr (requires { value_.get(); })
+            return value_.get();
+        else
+            return &value_;
+    }
+    decltype(auto) operator*() const
+    {
+        if constexpr (requires { value_.get(); })
+            return *value_;
+        else
+            return (value_);
+    }
+    // Hands the held value back to the caller; the Specified flag stays as it was.
+    Value take() { return std::exchange(value_, Value{}); }
+
+    FieldRef soapRef() { return {&specified_, &value_}; }
+
+private:
+    Value value_{};
+    bool specified_ = false;
+};
+
+struct MemberSpec {
+    const char *name = nullptr;
+    const TypeInfo &(*type)() = nullptr;
+    int flags = 0;
+    FieldRef (*field)(TRemotable *) = nullptr;
+};
+
+// The description of a data class: its name, parent and members.
+class ClassMeta {
+public:
+    ClassMeta(const char *name, const ClassMeta *base, const MemberSpec *members,
+              std::size_t count, TRemotable *(*create)());
+
+    const char *name() const { return name_; }
+    const ClassMeta *base() const { return base_; }
+    std::span<const MemberSpec> ownMembers() const { return {members_, count_}; }
+    const std::vector<const MemberSpec *> &members() const; // the parent's first, wire order
+    const MemberSpec *member(QStringView name) const;        // null when none is so named
+    bool derivesFrom(const ClassMeta &other) const;          // true for itself
+    TRemotable *create() const { return create_(); }
+
+private:
+    void index() const;
+    const char *name_;
+    const ClassMeta *base_;
+    const MemberSpec *members_;
+    std::size_t count_;
+    TRemotable *(*create_)();
+    mutable std::once_flag indexed_;
+    mutable std::vector<const MemberSpec *> all_;
+    mutable QHash<QString, const MemberSpec *> byName_;
+};
+
+// Base of every data class. Not copyable: a data object is owned by one holder at a time.
+class TRemotable {
+public:
+    TRemotable() = default;
+    TRemotable(const TRemotable &) = delete;
+    TRemotable &operator=(const TRemotable &) = delete;
+    virtual ~TRemotable() = default;
+
+    static const ClassMeta &soapMeta();
+    virtual const ClassMeta &soapClass() const { return soapMeta(); }
+};
+
+// Frees what the class's own members own: first every item of each array of objects, in member
+// order, then each object member in member order. The generated destructors call it, so the
+// tree goes in the same order whatever the fields' declaration does.
+void releaseOwned(TRemotable *object, const ClassMeta &meta);
+
+// Enumeration values travel as their texts, exactly as declared.
+class EnumMeta {
+public:
+    EnumMeta(const char *name, const char *commaSeparatedTexts);
+    EnumMeta(const char *name, std::initializer_list<const char *> texts);
+    const char *name() const { return name_; }
+    const QStringList &texts() const { return texts_; }
+    int indexOf(QStringView text) const; // -1 when unknown
+
+private:
+    const char *name_;
+    QStringList texts_;
+    QHash<QString, int> index_;
+};
+
+// An array type: a vector of owned objects, or of values for the simple kinds.
+template <class Item> class Array : public std::vector<Holder<Item>> {
+public:
+    using ItemType = Item;
+    using std::vector<Holder<Item>>::vector;
+    Array() = default;
+};
+
+// A simple type with a name of its own (a restriction of string, say).
+template <class Base> struct Named {
+    Named() = default;
+    Named(Base v) : value(std::move(v)) {}
+    operator const Base &() const { return value; }
+    Base value{};
+};
+
+namespace detail {
+
+template <class T> const void *getPlain(const void *h) { return h; }
+template <class T> void *makePlain(void *h) { return h; }
+template <class T> const void *getOwned(const void *h)
+{
+    return static_cast<const std::unique_ptr<T> *>(h)->get();
+}
+template <class T> void *makeOwned(void *h)
+{
+    auto &p = *static_cast<std::unique_ptr<T> *>(h);
+    if (!p)
+        p = std::make_unique<T>();
+    return p.get();
+}
+template <class T> void releaseOwned(void *h) { static_cast<std::unique_ptr<T> *>(h)->reset(); }
+template <class T> const void *getObject(const void *h)
+{
+    return static_cast<const TRemotable *>(static_cast<const std::unique_ptr<T> *>(h)->get());
+}
+template <class T> void adoptObject(void *h, TRemotable *o)
+{
+    static_cast<std::unique_ptr<T> *>(h)->reset(static_cast<T *>(o));
+}
+const void *getVariant(const void *h);
+template <class N> const void *getNamed(const void *h) { return &static_cast<const N *>(h)->value; }
+template <class N> void *makeNamed(void *h) { return &static_cast<N *>(h)->value; }
+template <class A> std::size_t arraySize(const void *a) { return static_cast<const A *>(a)->size(); }
+template <class A> const void *arrayAt(const void *a, std::size_t i)
+{
+    return &(*static_cast<const A *>(a))[i];
+}
+template <class A> void *arrayAppend(void *a)
+{
+    auto &v = *static_cast<A *>(a);
+    v.emplace_back();
+    return &v.back();
+}
+template <class A> void arrayRelease(void *a)
+{
+    auto &v = *static_cast<A *>(a);
+    if constexpr (requires { v.front().reset(); })
+        for (auto &item : v)
+            item.reset();
+    v.clear();
+}
+template <class E> int enumGet(const void *v) { return static_cast<int>(*static_cast<const E *>(v)); }
+template <class E> void enumSet(void *v, int i) { *static_cast<E *>(v) = static_cast<E>(i); }
+
+template <class T> constexpr Xs xsOf()
+{
+    if constexpr (std::is_same_v<T, QString>) return Xs::String;
+    else if constexpr (std::is_same_v<T, qint32>) return Xs::Int;
+    else if constexpr (std::is_same_v<T, qint16>) return Xs::Short;
+    else if constexpr (std::is_same_v<T, quint8>) return Xs::Byte;
+    else if constexpr (std::is_same_v<T, qint64>) return Xs::Long;
+    else if constexpr (std::is_same_v<T, bool>) return Xs::Boolean;
+    else if constexpr (std::is_same_v<T, double>) return Xs::Double;
+    else if constexpr (std::is_same_v<T, TXSDecimal>) return Xs::Decimal;
+    else if constexpr (std::is_same_v<T, TXSDateTime>) return Xs::DateTime;
+    else if constexpr (std::is_same_v<T, QVariant>) return Xs::AnyType;
+    else if constexpr (std::is_same_v<T, QByteArray>) return Xs::Base64;
+    else static_assert(sizeof(T) == 0, "not a type of SOAP messages");
+}
+
+const char *xsName(Xs xs);
+
+} // namespace detail
+
+template <class T> const TypeInfo &typeOf()
+{
+    using namespace detail;
+    if constexpr (RemotableClass<T>) {
+        static const TypeInfo t{.kind = Kind::Class,
+                                .name = T::soapMeta().name(),
+                                .classMeta = &T::soapMeta,
+                                .get = &getObject<T>,
+                                .adopt = &adoptObject<T>,
+                                .release = &detail::releaseOwned<T>};
+        return t;
+    } else if constexpr (requires { typename T::ItemType; T::soapArrayName(); }) {
+        static const TypeInfo t{.kind = Kind::Array,
+                                .name = T::soapArrayName(),
+                                .item = &typeOf<typename T::ItemType>,
+                                .get = &getPlain<T>,
+                                .make = &makePlain<T>,
+                                .release = &arrayRelease<T>,
+                                .size = &arraySize<T>,
+                                .at = &arrayAt<T>,
+                                .append = &arrayAppend<T>};
+        return t;
+    } else if constexpr (std::is_enum_v<T>) {
+        static const TypeInfo t{
+            .kind = Kind::Enum,
+            .name = soapEnum(T{}).name(),
+            .enumMeta = []() -> const EnumMeta & { return soapEnum(T{}); },
+            .get = &getPlain<T>,
+            .make = &makePlain<T>,
+            .enumGet = &enumGet<T>,
+            .enumSet = &enumSet<T>};
+        return t;
+    } else if constexpr (requires { T::soapSimpleName(); }) {
+        using Base = decltype(T::value);
+        static const TypeInfo t{.kind = Kind::Simple,
+                                .xs = xsOf<Base>(),
+                                .name = T::soapSimpleName(),
+                                .get = &getNamed<T>,
+                                .make = &makeNamed<T>};
+        return t;
+    } else if constexpr (xsOf<T>() == Xs::Decimal || xsOf<T>() == Xs::DateTime) {
+        static const TypeInfo t{.kind = Kind::Simple,
+                                .xs = xsOf<T>(),
+                                .name = xsName(xsOf<T>()),
+                                .get = &getOwned<T>,
+                                .make = &makeOwned<T>,
+                                .release = &detail::releaseOwned<T>};
+        return t;
+    } else if constexpr (xsOf<T>() == Xs::AnyType) {
+        static const TypeInfo t{.kind = Kind::Simple,
+                                .xs = Xs::AnyType,
+                                .name = "anyType",
+                                .get = &getVariant,
+                                .make = &makePlain<T>};
+        return t;
+    } else {
+        static const TypeInfo t{.kind = Kind::Simple,
+                                .xs = xsOf<T>(),
+                                .name = xsName(xsOf<T>()),
+                                .get = &getPlain<T>,
+                                .make = &makePlain<T>};
+        return t;
+    }
+}
+
+template <class T> const ClassMeta &classOf()
+{
+    return T::soapMeta();
+}
+
+} // namespace soap
+
+// The row types are named through a helper struct outside the class, so that a member may
+// bear the name of its own type (a member Situacao of the enumeration Situacao).
+#define SOAP_PP_TYPE(type, name, flags) using name##_t = type;
+#define SOAP_PP_FIELD(type, name, flags) ::soap::Field<soapTypes_::name##_t> name;
+#define SOAP_PP_MEMBER(type, name, flags)                                                        \
+    {#name, &::soap::typeOf<soapTypes_::name##_t>, (flags),                                      \
+     [](::soap::TRemotable *o) { return static_cast<Self *>(o)->name.soapRef(); }},
+
+// A data class and its member table; rows are (Type, Name, XML options), in wire order.
+#define SOAP_CLASS(Name, Base, ...)                                                              \
+    struct Name##_soapTypes {                                                                    \
+        SOAP_FOR_EACH(SOAP_PP_TYPE, __VA_ARGS__)                                                 \
+    };                                                                                           \
+    class Name : public Base {                                                                   \
+        using soapTypes_ = Name##_soapTypes;                                                     \
+                                                                                                 \
+    public:                                                                                      \
+        SOAP_FOR_EACH(SOAP_PP_FIELD, __VA_ARGS__)                                                \
+        Name() = default;                                                                        \
+        ~Name() override { ::soap::releaseOwned(this, soapMeta()); }                             \
+        static const ::soap::ClassMeta &soapMeta()                                               \
+        {                                                                                        \
+            using Self [[maybe_unused]] = Name;                                                  \
+            static const ::soap::MemberSpec members[] = {                                        \
+                SOAP_FOR_EACH(SOAP_PP_MEMBER, __VA_ARGS__){}};                                   \
+            static const ::soap::ClassMeta meta(                                                 \
+                #Name, &Base::soapMeta(), members, std::size(members) - 1,                       \
+                []() -> ::soap::TRemotable * { return new Name; });                              \
+            return meta;                                                                         \
+        }                                                                                        \
+        const ::soap::ClassMeta &soapClass() const override { return soapMeta(); }               \
+    }
+
+// A named array type of Item (a data class or a simple type).
+#define SOAP_ARRAY(Name, Item)                                                                   \
+    struct Name : ::soap::Array<Item> {                                                          \
+        using ::soap::Array<Item>::Array;                                                        \
+        static constexpr const char *soapArrayName() { return #Name; }                          \
+    }
+
+// An enumeration whose values travel as their names: SOAP_ENUM(TipoPedido, Entrega, Coleta).
+#define SOAP_ENUM(Name, ...)                                                                     \
+    enum class Name : int { __VA_ARGS__ };                                                       \
+    inline const ::soap::EnumMeta &soapEnum(Name)                                                \
+    {                                                                                            \
+        static const ::soap::EnumMeta meta(#Name, #__VA_ARGS__);                                 \
+        return meta;                                                                             \
+    }
+
+// A simple type with a name of its own, held as Base.
+#define SOAP_SIMPLE_TYPE(Name, Base)                                                             \
+    struct Name : ::soap::Named<Base> {                                                          \
+        using ::soap::Named<Base>::Named;                                                        \
+        static constexpr const char *soapSimpleName() { return #Name; }                         \
+    }

@@ -1,0 +1,356 @@
+#include "Xml_p.h"
+
+#include "Errors.h"
+
+#include <QSet>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+namespace soap::xml {
+
+void Writer::declaration(const QString &encoding)
+{
+    out_ += QStringLiteral("<?xml version=\"1.0\" encoding=\"") + encoding + QStringLiteral("\"?>");
+}
+
+QString Writer::prefixOf(const QString &ns) const
+{
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+        if (it->ns == ns)
+            return it->prefix;
+    return {};
+}
+
+QString Writer::newPrefix() const
+{
+    // The shortest name not bound in scope: a, b, ... z, a1, b1 ...
+    for (int n = 0;; ++n) {
+        QString p = QString(QChar(u'a' + n % 26));
+        if (n >= 26)
+            p += QString::number(n / 26);
+        bool used = false;
+        for (const Binding &b : bindings_)
+            used |= b.prefix == p;
+        if (!used)
+            return p;
+    }
+}
+
+void Writer::closeStartTag()
+{
+    if (startOpen_) {
+        out_ += u'>';
+        startOpen_ = false;
+    }
+}
+
+void Writer::start(const QString &ns, const QString &name)
+{
+    closeStartTag();
+    const int depth = static_cast<int>(names_.size()) + 1;
+    QString qname = name;
+    QString declaration;
+    if (ns.isEmpty()) {
+        if (!defaults_.back().isEmpty()) {
+            declaration = QStringLiteral(" xmlns=\"\"");
+            defaults_.push_back(QString());
+        } else {
+            defaults_.push_back(defaults_.back());
+        }
+    } else {
+        defaults_.push_back(defaults_.back());
+        if (defaults_.back() != ns) {
+            QString prefix = prefixOf(ns);
+            if (prefix.isNull()) {
+                prefix = newPrefix();
+                bindings_.push_back({prefix, ns, depth});
+                declaration = QStringLiteral(" xmlns:") + prefix + QStringLiteral("=\"");
+                const QString saved = std::exchange(out_, QString());
+                escape(ns, true);
+                declaration += std::exchange(out_, saved) + u'"';
+            }
+            qname = prefix + u':' + name;
+        }
+    }
+    out_ += u'<' + qname + declaration;
+    names_.push_back(qname);
+    startOpen_ = true;
+    hasContent_ = false;
+}
+
+void Writer::start(const QString &ns, const QString &name, const QString &prefix)
+{
+    if (!prefixOf(ns).isNull() || defaults_.back() == ns) {
+        start(ns, name);
+        return;
+    }
+    closeStartTag();
+    out_ += u'<' + prefix + u':' + name;
+    names_.push_back(prefix + u':' + name);
+    defaults_.push_back(defaults_.back());
+    startOpen_ = true;
+    declare(prefix, ns);
+}
+
+void Writer::startDefault(const QString &ns, const QString &name)
+{
+    closeStartTag();
+    out_ += u'<' + name;
+    names_.push_back(name);
+    defaults_.push_back(defaults_.back());
+    startOpen_ = true;
+    if (defaults_.back() != ns)
+        declare(QString(), ns);
+}
+
+void Writer::ensure(const QString &ns)
+{
+    if (!ns.isEmpty() && defaults_.back() != ns && prefixOf(ns).isNull())
+        declare(newPrefix(), ns);
+}
+
+void Writer::declare(const QString &prefix, const QString &ns)
+{
+    const int depth = static_cast<int>(names_.size());
+    if (prefix.isEmpty()) {
+        defaults_.back() = ns;
+        out_ += QStringLiteral(" xmlns=\"");
+    } else {
+        bindings_.push_back({prefix, ns, depth});
+        out_ += QStringLiteral(" xmlns:") + prefix + QStringLiteral("=\"");
+    }
+    escape(ns, true);
+    out_ += u'"';
+}
+
+QString Writer::qualified(const QString &ns, const QString &name)
+{
+    if (ns.isEmpty())
+        return name;
+    QString prefix = prefixOf(ns);
+    if (prefix.isNull()) {
+        prefix = newPrefix();
+        declare(prefix, ns);
+    }
+    return prefix + u':' + name;
+}
+
+void Writer::attribute(const QString &ns, const QString &name, const QString &value)
+{
+    out_ += u' ' + qualified(ns, name) + QStringLiteral("=\"");
+    escape(value, true);
+    out_ += u'"';
+}
+
+void Writer::text(const QString &value)
+{
+    if (value.isEmpty())
+        return;
+    closeStartTag();
+    hasContent_ = true;
+    escape(value, false);
+}
+
+void Writer::end()
+{
+    const int depth = static_cast<int>(names_.size());
+    if (startOpen_) {
+        out_ += QStringLiteral("/>");
+        startOpen_ = false;
+    } else {
+        out_ += QStringLiteral("</") + names_.back() + u'>';
+    }
+    names_.pop_back();
+    defaults_.pop_back();
+    while (!bindings_.empty() && bindings_.back().depth >= depth)
+        bindings_.pop_back();
+}
+
+void Writer::escape(const QString &value, bool attribute)
+{
+    const QChar *p = value.constData();
+    const QChar *end = p + value.size();
+    const QChar *run = p;
+    const auto flush = [&](const QChar *upTo) {
+        if (upTo > run)
+            out_.append(run, upTo - run);
+    };
+    for (; p < end; ++p) {
+        const char16_t c = p->unicode();
+        const char16_t *replacement = nullptr;
+        switch (c) {
+        case u'&': replacement = u"&amp;"; break;
+        case u'<': replacement = u"&lt;"; break;
+        case u'>': replacement = u"&gt;"; break;
+        case u'"': replacement = attribute ? u"&quot;" : nullptr; break;
+        case u'\r': replacement = u"&#13;"; break;
+        case u'\n': replacement = attribute ? u"&#10;" : nullptr; break;
+        case u'\t': replacement = attribute ? u"&#9;" : nullptr; break;
+        default: break;
+        }
+        if (replacement) {
+            flush(p);
+            out_ += QString::fromUtf16(replacement);
+            run = p + 1;
+        } else if (c < 0x20) {
+            // Not representable in XML 1.0: dropped.
+            flush(p);
+            run = p + 1;
+        } else if (latin1_ && c > 0xff) {
+            flush(p);
+            char32_t code = c;
+            if (QChar::isHighSurrogate(c) && p + 1 < end && p[1].isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(c, p[1].unicode());
+                ++p;
+            }
+            out_ += QStringLiteral("&#") + QString::number(code) + u';';
+            run = p + 1;
+        }
+    }
+    flush(end);
+}
+
+QByteArray Writer::finish() const
+{
+    return latin1_ ? out_.toLatin1() : out_.toUtf8();
+}
+
+namespace {
+
+// Equal strings share one buffer: an answer repeats few names and namespaces many times.
+class Interner {
+public:
+    QString operator()(QStringView s)
+    {
+        auto it = pool_.constFind(s.toString());
+        if (it != pool_.cend())
+            return *it;
+        const QString copy = s.toString();
+        pool_.insert(copy);
+        return copy;
+    }
+
+private:
+    QSet<QString> pool_;
+};
+
+bool declaresEncoding(const QByteArray &bytes)
+{
+    const QByteArray head = bytes.left(200).trimmed();
+    if (!head.startsWith("<?xml"))
+        return false;
+    const auto end = head.indexOf("?>");
+    return head.left(end).contains("encoding");
+}
+
+} // namespace
+
+Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
+{
+    QXmlStreamReader reader;
+    const bool useCharset = !charset.isEmpty() && !declaresEncoding(bytes);
+    QString decoded;
+    if (useCharset) {
+        QStringDecoder decoder(charset.constData());
+        decoded = decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromUtf8(bytes);
+        reader.addData(decoded);
+    } else {
+        reader.addData(bytes);
+    }
+    reader.setNamespaceProcessing(true);
+
+    Document doc;
+    Interner intern;
+    struct Open {
+        int node;
+        int lastChild;
+        qsizetype bindings;
+    };
+    std::vector<Open> stack;
+    std::vector<std::pair<QString, QString>> bindings; // prefix, namespace, innermost last
+    const auto resolvePrefix = [&](const QString &prefix) -> QString {
+        for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+            if (it->first == prefix)
+                return it->second;
+        return {};
+    };
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const int index = static_cast<int>(doc.nodes_.size());
+            doc.nodes_.emplace_back();
+            Node &n = doc.nodes_.back();
+            n.ns = intern(reader.namespaceUri());
+            n.name = intern(reader.name());
+            const qsizetype mark = static_cast<qsizetype>(bindings.size());
+            for (const auto &d : reader.namespaceDeclarations())
+                bindings.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
+            for (const auto &a : reader.attributes()) {
+                const auto name = a.name();
+                if (a.namespaceUri() == kXsiNs) {
+                    if (name == QStringLiteral("nil")) {
+                        const auto v = a.value().trimmed();
+                        n.nil = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || v == QStringLiteral("1");
+                    } else if (name == QStringLiteral("type")) {
+                        const QString value = a.value().trimmed().toString();
+                        const auto colon = value.indexOf(u':');
+                        n.typeName = intern(colon < 0 ? value : value.mid(colon + 1));
+                        n.typeNs = intern(resolvePrefix(colon < 0 ? QString() : value.left(colon)));
+                    }
+                } else if (a.namespaceUri().isEmpty()) {
+                    if (name == QStringLiteral("id"))
+                        n.id = a.value().toString();
+                    else if (name == QStringLiteral("href"))
+                        n.href = a.value().toString();
+                }
+            }
+            if (!stack.empty()) {
+                Open &parent = stack.back();
+                if (parent.lastChild < 0)
+                    doc.nodes_[parent.node].firstChild = index;
+                else
+                    doc.nodes_[parent.lastChild].nextSibling = index;
+                parent.lastChild = index;
+            }
+            if (!n.id.isEmpty())
+                doc.ids_.insert(n.id, index);
+            stack.push_back({index, -1, mark});
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            bindings.resize(static_cast<std::size_t>(stack.back().bindings));
+            stack.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!stack.empty())
+                doc.nodes_[stack.back().node].text += reader.text();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        throw Error(QStringLiteral("A resposta não é um XML válido (linha %1, coluna %2: %3).")
+                        .arg(reader.lineNumber())
+                        .arg(reader.columnNumber())
+                        .arg(reader.errorString()));
+    return doc;
+}
+
+int Document::child(int parent, const QString &ns, const QString &name) const
+{
+    for (int c = nodes_[parent].firstChild; c >= 0; c = nodes_[c].nextSibling)
+        if (nodes_[c].name == name && nodes_[c].ns == ns)
+            return c;
+    return -1;
+}
+
+int Document::resolve(int i) const
+{
+    const QString &href = nodes_[i].href;
+    if (href.startsWith(u'#'))
+        return ids_.value(href.mid(1), i);
+    return i;
+}
+
+} // namespace soap::xml

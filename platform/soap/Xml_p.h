@@ -1,0 +1,84 @@
+#pragma once
+// The XML layer under the envelope writer and reader: a namespace-aware writer that declares
+// each namespace once where it is first needed, and a small tree of the answer in which every
+// element knows its resolved namespace, its xsi:type and nil, and its id/href (multi-references
+// of rpc/encoded answers).
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+namespace soap::xml {
+
+inline const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+inline const QString kEncodingNs = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
+inline const QString kXsdNs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
+inline const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+
+class Writer {
+public:
+    // latin1: characters beyond ISO-8859-1 are written as character references.
+    explicit Writer(bool latin1) : latin1_(latin1) {}
+
+    void declaration(const QString &encoding);
+    void start(const QString &ns, const QString &name);  // ns empty: no namespace
+    // The element with a prefix of our choice for a namespace not yet in scope.
+    void start(const QString &ns, const QString &name, const QString &prefix);
+    // The element with ns declared as the default namespace on it.
+    void startDefault(const QString &ns, const QString &name);
+    void ensure(const QString &ns); // ns bound in scope, declared on the open start tag if not
+    void declare(const QString &prefix, const QString &ns); // on the open start tag
+    QString qualified(const QString &ns, const QString &name); // a QName value, declared if need be
+    void attribute(const QString &ns, const QString &name, const QString &value);
+    void text(const QString &value);
+    void end();
+    QByteArray finish() const;
+
+private:
+    struct Binding {
+        QString prefix, ns;
+        int depth;
+    };
+    QString prefixOf(const QString &ns) const; // null when not in scope
+    QString newPrefix() const;
+    void closeStartTag();
+    void escape(const QString &value, bool attribute);
+
+    bool latin1_;
+    QString out_;
+    std::vector<Binding> bindings_;
+    std::vector<QString> names_; // open elements, as written
+    std::vector<QString> defaults_{QString()};
+    bool startOpen_ = false;
+    bool hasContent_ = false;
+};
+
+struct Node {
+    QString ns, name, text;
+    QString typeNs, typeName; // xsi:type, resolved; typeName empty when none
+    QString id, href;
+    bool nil = false;
+    int firstChild = -1, nextSibling = -1;
+};
+
+class Document {
+public:
+    // Throws soap::Error when the bytes are not well-formed XML. charset, when given, decodes
+    // bytes that carry no encoding of their own.
+    static Document parse(const QByteArray &bytes, const QByteArray &charset);
+
+    const Node &node(int i) const { return nodes_[i]; }
+    int root() const { return nodes_.empty() ? -1 : 0; }
+    int child(int parent, const QString &ns, const QString &name) const; // first match or -1
+    int firstElement(int parent) const { return nodes_[parent].firstChild; }
+    int next(int i) const { return nodes_[i].nextSibling; }
+    int resolve(int i) const; // follows href="#id"; the node itself otherwise
+
+private:
+    std::vector<Node> nodes_;
+    QHash<QString, int> ids_;
+};
+
+} // namespace soap::xml

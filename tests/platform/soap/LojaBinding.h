@@ -1,0 +1,103 @@
+#pragma once
+// A small binding that uses every kind of member the runtime knows, in a document/literal
+// interface (WCF-like namespaces) and an rpc/encoded one (ISO-8859-1).
+
+#include <HTTPRIO.h>
+#include <Invokable.h>
+#include <Registry.h>
+#include <Remotable.h>
+
+namespace Loja {
+
+inline const QString kService = QStringLiteral("http://tempuri.org/");
+inline const QString kModelo = QStringLiteral("http://schemas.datacontract.org/2004/07/Loja.Modelo");
+inline const QString kEndereco = QStringLiteral("http://schemas.datacontract.org/2004/07/Loja.Endereco");
+inline const QString kRetorno = QStringLiteral("http://schemas.datacontract.org/2004/07/ZUD.WebService");
+inline const QString kArrays = QStringLiteral("http://schemas.microsoft.com/2003/10/Serialization/Arrays");
+inline const QString kRpc = QStringLiteral("urn:LojaRpc");
+
+SOAP_ENUM(Situacao, Aberto, Fechado, Situação);
+
+SOAP_CLASS(Endereco2, soap::TRemotable,
+    (QString, Rua,    soap::Optional | soap::Nillable),
+    (int,     Numero, soap::Optional));
+SOAP_CLASS(Endereco, Endereco2);
+
+SOAP_CLASS(Item2, soap::TRemotable,
+    (QString,          Codigo,     soap::Optional | soap::Nillable),
+    (double,           Preco,      soap::Optional),
+    (soap::TXSDecimal, Quantidade, soap::Optional));
+SOAP_CLASS(Item, Item2);
+
+SOAP_ARRAY(ArrayOfItem, Item2);
+SOAP_ARRAY(ArrayOfint, int);
+SOAP_ARRAY(ArrayOfstring, QString);
+
+SOAP_CLASS(Pedido2, soap::TRemotable,
+    (bool,              Ativo,    soap::Optional),
+    (QByteArray,        Arquivo,  soap::Optional),
+    (QString,           Cliente,  soap::Optional | soap::Nillable),
+    (int,               Codigo,   soap::Optional),
+    (soap::TXSDateTime, Data,     soap::Optional),
+    (Endereco2,         Endereco, soap::Optional | soap::Nillable),
+    (qint64,            Id,       soap::Required),
+    (ArrayOfItem,       Itens,    soap::Optional | soap::Nillable),
+    (ArrayOfint,        Numeros,  soap::Optional | soap::Nillable),
+    (Situacao,          Situacao, soap::Optional),
+    (soap::TXSDecimal,  Total,    soap::Optional | soap::Nillable),
+    (soap::Variant,     Valor,    soap::Optional | soap::Nillable));
+SOAP_CLASS(Pedido, Pedido2);
+
+SOAP_CLASS(RetornoOfPedido2, soap::TRemotable,
+    (int,     CodigoMensagem, soap::Optional),
+    (QString, DataRetorno,    soap::Optional | soap::Nillable),
+    (QString, Mensagem,       soap::Optional | soap::Nillable),
+    (Pedido2, Objeto,         soap::Optional | soap::Nillable),
+    (bool,    Status,         soap::Optional));
+SOAP_CLASS(RetornoOfPedido, RetornoOfPedido2);
+
+class ILoja : public soap::IInvokable {
+    SOAP_INTERFACE(ILoja, "{6A1D6D0E-7F1B-4C59-9E2A-1B2C3D4E5F60}",
+        (Gravar, "pedido", "token"),
+        (Listar, "inicio", "codigos"),
+        (Ping),
+        (Eco, "texto"));
+
+public:
+    std::unique_ptr<RetornoOfPedido2> Gravar(const Pedido2 *pedido, const QString &token) const
+    {
+        return call<&ILoja::Gravar>(pedido, token);
+    }
+    std::unique_ptr<RetornoOfPedido2> Listar(int inicio, const ArrayOfint &codigos) const
+    {
+        return call<&ILoja::Listar>(inicio, codigos);
+    }
+    void Ping() const { call<&ILoja::Ping>(); }
+    QString Eco(const QString &texto) const { return call<&ILoja::Eco>(texto); }
+};
+
+class ILojaRpc : public soap::IInvokable {
+    SOAP_INTERFACE(ILojaRpc, "{0C7B1E52-88F4-4D0B-A5A9-3E0D2C1B4A99}",
+        (Consultar, "nome", "codigo", "endereco", "tags"),
+        (Eco, "texto"));
+
+public:
+    std::unique_ptr<Endereco2> Consultar(const QString &nome, int codigo, const Endereco2 *endereco,
+                                         const ArrayOfstring &tags) const
+    {
+        return call<&ILojaRpc::Consultar>(nome, codigo, endereco, tags);
+    }
+    QString Eco(const QString &texto) const { return call<&ILojaRpc::Eco>(texto); }
+};
+
+// An interface nobody registers.
+class INaoRegistrada : public soap::IInvokable {
+    SOAP_INTERFACE(INaoRegistrada, "{11111111-2222-3333-4444-555555555555}", (Ping));
+
+public:
+    void Ping() const { call<&INaoRegistrada::Ping>(); }
+};
+
+void initialization();
+
+} // namespace Loja

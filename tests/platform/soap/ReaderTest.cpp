@@ -1,0 +1,228 @@
+#include "SoapFixture.h"
+
+#include <Errors.h>
+
+#include <QElapsedTimer>
+
+using namespace Qt::StringLiterals;
+using namespace Loja;
+
+namespace {
+
+QByteArray gravarResult(const QByteArray &content)
+{
+    return "<GravarResponse xmlns=\"http://tempuri.org/\">"
+           "<GravarResult xmlns:a=\"http://schemas.datacontract.org/2004/07/ZUD.WebService\" "
+           "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
+           + content + "</GravarResult></GravarResponse>";
+}
+
+TEST_F(SoapTest, AnswersSetExactlyTheMembersTheyCarry)
+{
+    struct Case {
+        const char *label;
+        QByteArray body;
+        std::function<void(const RetornoOfPedido2 &)> check;
+    };
+    const Case cases[] = {
+        {"absent members keep defaults and flags", gravarResult("<a:Status>true</a:Status>"),
+         [](const RetornoOfPedido2 &r) {
+             EXPECT_TRUE(r.Status.specified());
+             EXPECT_TRUE(r.Status.value());
+             EXPECT_FALSE(r.CodigoMensagem.specified());
+             EXPECT_EQ(r.CodigoMensagem.value(), 0);
+             EXPECT_FALSE(r.Objeto.specified());
+             EXPECT_EQ(r.Objeto.value(), nullptr);
+         }},
+        {"zero, false and empty text are present",
+         gravarResult("<a:CodigoMensagem>0</a:CodigoMensagem><a:Mensagem/>"
+                      "<a:Status>false</a:Status>"),
+         [](const RetornoOfPedido2 &r) {
+             EXPECT_TRUE(r.CodigoMensagem.specified());
+             EXPECT_TRUE(r.Mensagem.specified());
+             EXPECT_EQ(r.Mensagem.value(), QString());
+             EXPECT_TRUE(r.Status.specified());
+             EXPECT_FALSE(r.Status.value());
+         }},
+        {"nil leaves the member unassigned",
+         gravarResult("<a:DataRetorno i:nil=\"true\"/><a:Objeto i:nil=\"TRUE\"/>"),
+         [](const RetornoOfPedido2 &r) {
+             EXPECT_FALSE(r.DataRetorno.specified());
+             EXPECT_FALSE(r.Objeto.specified());
+             EXPECT_EQ(r.Objeto.value(), nullptr);
+         }},
+        {"unknown elements are skipped",
+         gravarResult("<a:Novo><a:Status>false</a:Status></a:Novo><x:Outro xmlns:x=\"urn:x\"/>"
+                      "<a:Status>true</a:Status>"),
+         [](const RetornoOfPedido2 &r) { EXPECT_TRUE(r.Status.value()); }},
+        {"other prefixes and default namespaces",
+         "<r:GravarResponse xmlns:r=\"http://tempuri.org/\"><r:GravarResult>"
+         "<CodigoMensagem xmlns=\"http://schemas.datacontract.org/2004/07/ZUD.WebService\">9"
+         "</CodigoMensagem><z:Mensagem xmlns:z=\"http://schemas.datacontract.org/2004/07/"
+         "ZUD.WebService\">ok</z:Mensagem></r:GravarResult></r:GravarResponse>",
+         [](const RetornoOfPedido2 &r) {
+             EXPECT_EQ(r.CodigoMensagem.value(), 9);
+             EXPECT_EQ(r.Mensagem.value(), u"ok"_s);
+         }},
+        {"a nested object with every kind of member",
+         gravarResult(
+             "<a:Objeto xmlns:b=\"http://schemas.datacontract.org/2004/07/Loja.Modelo\">"
+             "<b:Arquivo>AAEC</b:Arquivo><b:Cliente>Açougue</b:Cliente>"
+             "<b:Data>2024-02-29T23:59:59.1234567Z</b:Data>"
+             "<b:Endereco><c:Numero xmlns:c=\"http://schemas.datacontract.org/2004/07/"
+             "Loja.Endereco\">12</c:Numero></b:Endereco><b:Id>9000000000</b:Id>"
+             "<b:Itens><b:Item><b:Preco>2.5E3</b:Preco><b:Quantidade>0.10</b:Quantidade>"
+             "</b:Item><b:Item i:nil=\"true\"/></b:Itens>"
+             "<b:Numeros><d:int xmlns:d=\"urn:whatever\">4</d:int><d:int xmlns:d=\"urn:w\">-5"
+             "</d:int></b:Numeros><b:Situacao>Situação</b:Situacao>"
+             "<b:Total>-3</b:Total><b:Valor xmlns:x=\"http://www.w3.org/2001/XMLSchema\" "
+             "i:type=\"x:boolean\">1</b:Valor></a:Objeto>"),
+         [](const RetornoOfPedido2 &r) {
+             ASSERT_NE(r.Objeto.value(), nullptr);
+             const Pedido2 &p = *r.Objeto.value();
+             EXPECT_EQ(typeid(p), typeid(Pedido2));
+             EXPECT_EQ(p.Arquivo.value(), QByteArray("\0\1\2", 3));
+             EXPECT_EQ(p.Cliente.value(), u"Açougue"_s);
+             EXPECT_EQ(p.Data->NativeToXS(), u"2024-02-29T23:59:59.1234567Z"_s);
+             EXPECT_EQ(p.Endereco->Numero.value(), 12);
+             EXPECT_FALSE(p.Endereco->Rua.specified());
+             EXPECT_EQ(p.Id.value(), 9000000000LL);
+             ASSERT_EQ(p.Itens->size(), 2u);
+             EXPECT_EQ((*p.Itens)[0]->Preco.value(), 2500.0);
+             EXPECT_EQ((*p.Itens)[0]->Quantidade->NativeToXS(), u"0.10"_s);
+             EXPECT_EQ((*p.Itens)[1], nullptr);
+             EXPECT_EQ(p.Numeros.value(), (ArrayOfint{4, -5}));
+             EXPECT_EQ(p.Situacao.value(), Situacao::Situação);
+             EXPECT_EQ(p.Total->NativeToXS(), u"-3"_s);
+             EXPECT_EQ(p.Valor.value(), QVariant(true));
+             EXPECT_FALSE(p.Ativo.specified());
+         }},
+        {"a repeated member: the first counts",
+         gravarResult("<a:CodigoMensagem>1</a:CodigoMensagem><a:CodigoMensagem>2</a:CodigoMensagem>"),
+         [](const RetornoOfPedido2 &r) { EXPECT_EQ(r.CodigoMensagem.value(), 1); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        answer(c.body);
+        const auto r = loja()->Gravar(nullptr, {});
+        ASSERT_NE(r, nullptr);
+        c.check(*r);
+    }
+}
+
+TEST_F(SoapTest, BadValuesInAnAnswerAreErrorsNamingThem)
+{
+    struct Case {
+        const char *label;
+        QByteArray content;
+        QString message;
+    };
+    const Case cases[] = {
+        {"unknown enumeration text",
+         "<a:Objeto><Situacao xmlns=\"x\">fechado</Situacao></a:Objeto>",
+         u"O valor \"fechado\" não pertence ao tipo Situacao."_s},
+        {"not a number", "<a:CodigoMensagem>12a</a:CodigoMensagem>",
+         u"O valor \"12a\" não é do tipo int."_s},
+        {"True is no boolean", "<a:Status>True</a:Status>", u"O valor \"True\" não é do tipo boolean."_s},
+        {"decimal with a comma", "<a:Objeto><Total>1,5</Total></a:Objeto>",
+         u"\"1,5\" não é um número decimal válido."_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        answer(gravarResult(c.content));
+        try {
+            loja()->Gravar(nullptr, {});
+            ADD_FAILURE() << "no error";
+        } catch (const soap::ConversionError &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+}
+
+TEST_F(SoapTest, FailuresBecomeExceptionsWithAClearText)
+{
+    answer("<s:Fault><faultcode>s:Client</faultcode><faultstring xml:lang=\"pt-BR\">Token inválido"
+           "</faultstring><detail><Erro>42</Erro></detail></s:Fault>",
+           500);
+    try {
+        loja()->Eco(u"x"_s);
+        ADD_FAILURE() << "no fault";
+    } catch (const soap::Fault &f) {
+        EXPECT_EQ(f.message(), u"Token inválido"_s);
+        EXPECT_EQ(f.faultCode, u"s:Client"_s);
+        EXPECT_EQ(f.detail, u"42"_s);
+    }
+
+    peer.route("POST", "/loja.svc", fake::Reply{500, {{"Content-Type", "text/html"}},
+                                                "<html><body>Erro interno</body></html>"});
+    try {
+        loja()->Eco(u"x"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const soap::TransportError &e) {
+        EXPECT_EQ(e.status, 500);
+        EXPECT_TRUE(e.message().contains(u"erro HTTP 500 Internal Server Error"_s)) << e.what();
+    }
+
+    rio.URL = u"http://127.0.0.1:%1/loja.svc"_s.arg(fake::HttpPeer::unusedPort());
+    try {
+        loja()->Eco(u"x"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const soap::TransportError &e) {
+        EXPECT_EQ(e.status, 0);
+        EXPECT_TRUE(e.message().startsWith(u"Não foi possível conectar ao serviço"_s)) << e.what();
+    }
+
+    rio.URL = peer.url(u"/loja.svc"_s).toString();
+    peer.setNeverAnswer(true);
+    rio.HTTPWebNode.ReceiveTimeout = 300;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        loja()->Eco(u"x"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const soap::TransportError &e) {
+        EXPECT_EQ(e.status, 0);
+        EXPECT_TRUE(e.message().contains(u"não respondeu em 0.3 segundos"_s)) << e.what();
+    }
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(SoapTest, RpcAnswersWithMultiReferencesAndLatin1)
+{
+    answer("<NS1:ConsultarResponse xmlns:NS1=\"urn:LojaRpc\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+           "<return href=\"#1\"/></NS1:ConsultarResponse>"
+           "<NS2:Endereco id=\"1\" xsi:type=\"NS2:Endereco\" xmlns:NS2=\"http://schemas."
+           "datacontract.org/2004/07/Loja.Endereco\" xmlns:xsi=\"http://www.w3.org/2001/"
+           "XMLSchema-instance\"><Rua href=\"#2\"/><Numero xsi:type=\"xsd:int\">5</Numero>"
+           "</NS2:Endereco><s id=\"2\">Rua Um</s>");
+    const auto e = lojaRpc()->Consultar({}, 0, nullptr, {});
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Rua.value(), u"Rua Um"_s);
+    EXPECT_EQ(e->Numero.value(), 5);
+
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                              "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                              "<s:Body><r:EcoResponse xmlns:r=\"urn:LojaRpc\"><return>Cora\xe7\xe3o"
+                              "</return></r:EcoResponse></s:Body></s:Envelope>";
+    answer(latin1);
+    EXPECT_EQ(lojaRpc()->Eco(u"x"_s), u"Coração"_s);
+
+    // No declaration: the charset of the HTTP header decides.
+    peer.route("POST", "/loja.svc",
+               fake::Reply{200, {{"Content-Type", "text/xml; charset=ISO-8859-1"}},
+                           latin1.mid(latin1.indexOf("?>") + 2)});
+    EXPECT_EQ(lojaRpc()->Eco(u"x"_s), u"Coração"_s);
+}
+
+TEST_F(SoapTest, ADerivedTypeNamedInTheAnswerIsTheTypeClass)
+{
+    answer(gravarResult("<a:Objeto i:type=\"b:Pedido\" xmlns:b=\"http://schemas.datacontract.org/"
+                        "2004/07/Loja.Modelo\"><b:Codigo>3</b:Codigo></a:Objeto>"));
+    const auto r = loja()->Gravar(nullptr, {});
+    ASSERT_NE(r->Objeto.value(), nullptr);
+    EXPECT_EQ(typeid(*r->Objeto.value()), typeid(Pedido2));
+    EXPECT_EQ(r->Objeto->Codigo.value(), 3);
+}
+
+} // namespace
