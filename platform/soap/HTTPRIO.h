@@ -15,6 +15,7 @@
 // error without a fault raise soap::TransportError; an answer that does not fit the declared
 // types raises soap::ConversionError. The call blocks its caller while the event loop turns.
 
+#include "Errors.h"
 #include "Invokable.h"
 #include "Registry.h"
 

@@ -1,0 +1,100 @@
+// Who frees what. Run under AddressSanitizer as well (test_platform_soap_asan), where a leak of a
+// replaced member or a double free fails the test.
+
+#include "SoapFixture.h"
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace Loja;
+
+namespace {
+
+std::vector<QString> gFreed;
+
+SOAP_CLASS(Folha2, soap::TRemotable, (QString, Nome, soap::Optional));
+
+// A leaf that reports its own destruction.
+class Folha : public Folha2 {
+public:
+    explicit Folha(QString name) { Nome = std::move(name); }
+    ~Folha() override { gFreed.push_back(Nome.value()); }
+};
+
+SOAP_ARRAY(ArrayOfFolha, Folha2);
+
+SOAP_CLASS(Galho2, soap::TRemotable,
+    (Folha2,       Primeira, soap::Optional | soap::Nillable),
+    (ArrayOfFolha, Folhas,   soap::Optional | soap::Nillable),
+    (Folha2,       Ultima,   soap::Optional | soap::Nillable));
+
+std::unique_ptr<Folha> leaf(const char *name)
+{
+    return std::make_unique<Folha>(QString::fromLatin1(name));
+}
+
+TEST(Ownership, FreeingTheTopFreesTheTreeOnceArraysFirst)
+{
+    gFreed.clear();
+    {
+        Galho2 g;
+        g.Primeira = leaf("primeira");
+        ArrayOfFolha folhas;
+        folhas.push_back(leaf("f1"));
+        folhas.push_back(nullptr);
+        folhas.push_back(leaf("f2"));
+        g.Folhas = std::move(folhas);
+        g.Ultima = leaf("ultima");
+    }
+    EXPECT_EQ(gFreed, (std::vector<QString>{u"f1"_s, u"f2"_s, u"primeira"_s, u"ultima"_s}));
+}
+
+TEST(Ownership, AReplacedMemberIsFreedAndATakenOneIsTheCallers)
+{
+    gFreed.clear();
+    Galho2 g;
+    g.Primeira = leaf("a");
+    g.Primeira = leaf("b");
+    EXPECT_EQ(gFreed, std::vector<QString>{u"a"_s});
+    std::unique_ptr<Folha2> mine = g.Primeira.take();
+    EXPECT_TRUE(g.Primeira.specified());
+    EXPECT_EQ(g.Primeira.value(), nullptr);
+    g.Primeira = nullptr;
+    EXPECT_EQ(gFreed.size(), 1u);
+    mine.reset();
+    EXPECT_EQ(gFreed, (std::vector<QString>{u"a"_s, u"b"_s}));
+    g.Folhas.edit().push_back(leaf("c"));
+    g.Folhas = ArrayOfFolha(); // the old array and its items go
+    EXPECT_EQ(gFreed.back(), u"c"_s);
+}
+
+TEST(Ownership, AnObjectWithNothingAssignedFreesNothing)
+{
+    gFreed.clear();
+    { Galho2 g; }
+    EXPECT_TRUE(gFreed.empty());
+}
+
+TEST_F(SoapTest, ResultsOwnTheirWholeTree)
+{
+    // Read into results again and again, with repeated and nil members: nothing may leak.
+    answer("<GravarResponse xmlns=\"http://tempuri.org/\"><GravarResult>"
+           "<Objeto><Endereco><Rua>a</Rua></Endereco><Endereco><Rua>b</Rua></Endereco>"
+           "<Itens><Item><Quantidade>1</Quantidade></Item><Item/></Itens><Total>2</Total>"
+           "<Data>2020-01-01T00:00:00</Data></Objeto><Objeto i:nil=\"true\" "
+           "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"/></GravarResult>"
+           "</GravarResponse>");
+    for (int i = 0; i < 3; ++i) {
+        auto r = loja()->Gravar(nullptr, {});
+        ASSERT_NE(r->Objeto.value(), nullptr);
+        EXPECT_EQ(r->Objeto->Endereco->Rua.value(), u"a"_s);
+        EXPECT_EQ(r->Objeto->Itens->size(), 2u);
+    }
+    // A bad value half-way: what was read so far is freed with the exception.
+    answer("<GravarResponse xmlns=\"http://tempuri.org/\"><GravarResult><Objeto><Endereco>"
+           "<Rua>a</Rua></Endereco><Itens><Item/></Itens><Codigo>x</Codigo></Objeto>"
+           "</GravarResult></GravarResponse>");
+    EXPECT_THROW(loja()->Gravar(nullptr, {}), soap::ConversionError);
+}
+
+} // namespace
