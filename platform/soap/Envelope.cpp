@@ -62,7 +62,8 @@ QString simpleText(Xs xs, const void *v)
     case Xs::DateTime: return static_cast<const TXSDateTime *>(v)->NativeToXS();
     case Xs::Base64:
         return QString::fromLatin1(static_cast<const QByteArray *>(v)->toBase64());
-    case Xs::AnyType: break;
+    case Xs::AnyType:
+    case Xs::Xml: break;
     }
     return {};
 }
@@ -116,7 +117,9 @@ public:
         switch (t.kind) {
         case Kind::Simple:
             w.start(ns, name);
-            if (t.xs == Xs::AnyType) {
+            if (t.xs == Xs::Xml) {
+                w.raw(static_cast<const TXMLData *>(v)->XML());
+            } else if (t.xs == Xs::AnyType) {
                 const auto [xs, text] = variantValue(*static_cast<const QVariant *>(v));
                 typeAttribute(kXsdNs, QString::fromLatin1(detail::xsName(xs)));
                 w.text(text);
@@ -163,10 +166,10 @@ public:
             const FieldRef f = m->field(self);
             if ((m->flags & Optional) && !*f.specified)
                 continue;
-            if (std::exchange(first, false) && !rpc_)
-                w.ensure(contentNs); // once, on the object's element
             const TypeInfo &mt = m->type();
             const QString memberNs = rpc_ || (m->flags & Unqualified) ? QString() : contentNs;
+            if (!memberNs.isEmpty() && std::exchange(first, false))
+                w.ensure(memberNs); // once, on the object's element
             const QString memberName = QString::fromUtf8(m->name);
             const void *mv = mt.get(f.holder);
             if (mt.kind == Kind::Array) {
@@ -281,7 +284,7 @@ private:
         if (!parameter)
             return;
         parameter = false;
-        w.ensure(contentNs);
+        (void)contentNs; // declared with the first element that is in it
         w.declare(QStringLiteral("i"), kXsiNs);
     }
 
@@ -339,7 +342,7 @@ public:
             return false;
         switch (t.kind) {
         case Kind::Simple:
-            simple(t.xs, t.make(holder), n);
+            simple(t.xs, t.make(holder), n, index);
             return true;
         case Kind::Enum: {
             const EnumMeta &e = t.enumMeta();
@@ -392,7 +395,7 @@ public:
         }
     }
 
-    void simple(Xs xs, void *v, const xml::Node &n)
+    void simple(Xs xs, void *v, const xml::Node &n, int index = -1)
     {
         const QString &text = n.text;
         switch (xs) {
@@ -420,6 +423,7 @@ public:
             return;
         }
         case Xs::AnyType: *static_cast<QVariant *>(v) = variant(n); return;
+        case Xs::Xml: static_cast<TXMLData *>(v)->setXML(doc_.innerXml(index)); return;
         }
     }
 

@@ -68,7 +68,10 @@ public:
     template <class I> std::shared_ptr<I> as(std::shared_ptr<THTTPRIO> owner)
     {
         check(I::soapInterface());
-        return std::make_shared<I>(*this, std::move(owner));
+        auto intf = std::make_shared<I>();
+        intf->rio_ = this;
+        intf->owner_ = std::move(owner);
+        return intf;
     }
 
     // Runs one operation; args and result as IInvokable::call lays them out.

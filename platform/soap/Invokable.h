@@ -126,10 +126,6 @@ template <auto M> OperationSpec operation(const char *name, std::initializer_lis
 // Base of the interfaces: calls go through the remote-interface object it was cast from.
 class IInvokable {
 public:
-    // owner keeps a factory-made remote-interface object alive as long as the interface; an
-    // object the caller passed stays the caller's (owner empty).
-    explicit IInvokable(THTTPRIO &rio, std::shared_ptr<THTTPRIO> owner = {})
-        : rio_(&rio), owner_(std::move(owner)) {}
     THTTPRIO &rio() const { return *rio_; }
 
 protected:
@@ -149,9 +145,10 @@ protected:
     }
 
 private:
+    friend class THTTPRIO;
     void invoke(const InterfaceMeta &meta, int slot, const void *const *args, void *result) const;
-    THTTPRIO *rio_;
-    std::shared_ptr<THTTPRIO> owner_;
+    THTTPRIO *rio_ = nullptr;
+    std::shared_ptr<THTTPRIO> owner_; // a factory-made object lives as long as its interface
 };
 
 } // namespace soap
@@ -161,7 +158,6 @@ private:
 // Inside the interface class: its name, GUID and operation rows (method, parameter names...).
 #define SOAP_INTERFACE(Name, Guid, ...)                                                          \
 public:                                                                                          \
-    using ::soap::IInvokable::IInvokable;                                                        \
     static const ::soap::InterfaceMeta &soapInterface()                                          \
     {                                                                                            \
         using Self = Name;                                                                       \

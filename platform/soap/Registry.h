@@ -151,6 +151,17 @@ template <class C> TypeRegistration itemName(const char *member, const QString &
 }
 void registerTypes(std::initializer_list<TypeRegistration> rows);
 
+// The run-once guard of a binding unit: initialization registers only when the counter was 0
+// (and takes one off), finalization puts one back and unregisters nothing.
+class UnitCounter {
+public:
+    bool initialize() { return count_-- == 0; }
+    void finalize() { ++count_; }
+
+private:
+    int count_ = 0;
+};
+
 // The interface with its namespace, encoding and action template; document style adds
 // ioDocument.
 template <class I>

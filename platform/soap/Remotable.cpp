@@ -106,6 +106,7 @@ const char *xsName(Xs xs)
     case Xs::DateTime: return "dateTime";
     case Xs::AnyType: return "anyType";
     case Xs::Base64: return "base64Binary";
+    case Xs::Xml: return "anyType";
     }
     return "string";
 }

@@ -21,8 +21,9 @@
 //
 // Types in a row: QString, int (Integer), qint16 (SmallInt), quint8 (Byte), qint64 (Int64),
 // bool, double, soap::TXSDecimal, soap::TXSDateTime, soap::Variant (anyType), QByteArray
-// (base64Binary), an enumeration made with SOAP_ENUM, a data class, an array made with
-// SOAP_ARRAY, or a named simple type made with SOAP_SIMPLE_TYPE.
+// (base64Binary), soap::TXMLData (an XML fragment), an enumeration made with SOAP_ENUM, a data class, an array made with
+// SOAP_ARRAY, or a named simple type made with SOAP_SIMPLE_TYPE. A class may be used before its
+// definition (types that refer to each other) when it is declared first: `class Pessoa2;`.
 
 #include "Preprocessor.h"
 #include "XSTypes.h"
@@ -54,7 +55,10 @@ enum XmlOption : int {
 };
 
 enum class Kind { Simple, Class, Array, Enum };
-enum class Xs { String, Int, Short, Byte, Long, Boolean, Double, Decimal, DateTime, AnyType, Base64 };
+enum class Xs {
+    String, Int, Short, Byte, Long, Boolean, Double, Decimal, DateTime, AnyType, Base64,
+    Xml, // an XML fragment carried as it is (TXMLData)
+};
 
 using Variant = QVariant; // anyType; null (invalid) means no value
 
@@ -82,7 +86,10 @@ struct TypeInfo {
     int (*enumGet)(const void *value) = nullptr;
     void (*enumSet)(void *value, int index) = nullptr;
 
-    bool owned() const { return kind == Kind::Class || xs == Xs::Decimal || xs == Xs::DateTime; }
+    bool owned() const
+    {
+        return kind == Kind::Class || xs == Xs::Decimal || xs == Xs::DateTime || xs == Xs::Xml;
+    }
 };
 
 template <class T> const TypeInfo &typeOf();
@@ -90,17 +97,28 @@ template <class T> const TypeInfo &typeOf();
 template <class T>
 concept RemotableClass = std::is_base_of_v<TRemotable, T>;
 
+struct ArrayMarker {};
+struct NamedMarker {};
+
+namespace detail {
+template <class T> constexpr bool isPlainValue()
+{
+    if constexpr (std::is_enum_v<T> || std::is_arithmetic_v<T>)
+        return true;
+    else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QByteArray>
+                       || std::is_same_v<T, QVariant>)
+        return true;
+    else if constexpr (requires { sizeof(T); }) // arrays and named types are complete when used
+        return std::is_base_of_v<ArrayMarker, T> || std::is_base_of_v<NamedMarker, T>;
+    else
+        return false; // a class declared further on
+}
+} // namespace detail
+
+// Values are held as they are; data classes (also those only declared so far, for types that
+// refer to each other), TXSDecimal, TXSDateTime and TXMLData through std::unique_ptr.
 template <class T> struct HolderOf {
-    using type = T;
-};
-template <RemotableClass T> struct HolderOf<T> {
-    using type = std::unique_ptr<T>;
-};
-template <> struct HolderOf<TXSDecimal> {
-    using type = std::unique_ptr<TXSDecimal>;
-};
-template <> struct HolderOf<TXSDateTime> {
-    using type = std::unique_ptr<TXSDateTime>;
+    using type = std::conditional_t<detail::isPlainValue<T>(), T, std::unique_ptr<T>>;
 };
 template <class T> using Holder = typename HolderOf<T>::type;
 
@@ -222,7 +240,7 @@ private:
 };
 
 // An array type: a vector of owned objects, or of values for the simple kinds.
-template <class Item> class Array : public std::vector<Holder<Item>> {
+template <class Item> class Array : public std::vector<Holder<Item>>, public ArrayMarker {
 public:
     using ItemType = Item;
     using std::vector<Holder<Item>>::vector;
@@ -230,7 +248,7 @@ public:
 };
 
 // A simple type with a name of its own (a restriction of string, say).
-template <class Base> struct Named {
+template <class Base> struct Named : NamedMarker {
     Named() = default;
     Named(Base v) : value(std::move(v)) {}
     operator const Base &() const { return value; }
@@ -299,6 +317,7 @@ template <class T> constexpr Xs xsOf()
     else if constexpr (std::is_same_v<T, TXSDateTime>) return Xs::DateTime;
     else if constexpr (std::is_same_v<T, QVariant>) return Xs::AnyType;
     else if constexpr (std::is_same_v<T, QByteArray>) return Xs::Base64;
+    else if constexpr (std::is_same_v<T, TXMLData>) return Xs::Xml;
     else static_assert(sizeof(T) == 0, "not a type of SOAP messages");
 }
 
@@ -346,7 +365,8 @@ template <class T> const TypeInfo &typeOf()
                                 .get = &getNamed<T>,
                                 .make = &makeNamed<T>};
         return t;
-    } else if constexpr (xsOf<T>() == Xs::Decimal || xsOf<T>() == Xs::DateTime) {
+    } else if constexpr (xsOf<T>() == Xs::Decimal || xsOf<T>() == Xs::DateTime
+                         || xsOf<T>() == Xs::Xml) {
         static const TypeInfo t{.kind = Kind::Simple,
                                 .xs = xsOf<T>(),
                                 .name = xsName(xsOf<T>()),

@@ -53,6 +53,19 @@ private:
     int offsetMinutes_ = 0;
 };
 
+// An XML fragment that travels as it is: written unescaped as the element's content, read as
+// the element's children re-serialised. The caller answers for what it puts in.
+class TXMLData {
+public:
+    TXMLData() = default;
+    explicit TXMLData(QString xml) : xml_(std::move(xml)) {}
+    const QString &XML() const { return xml_; }
+    void setXML(QString xml) { xml_ = std::move(xml); }
+
+private:
+    QString xml_;
+};
+
 inline std::unique_ptr<TXSDecimal> decimal(const QString &text)
 {
     return std::make_unique<TXSDecimal>(text);

@@ -5,6 +5,9 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <functional>
 
 namespace soap::xml {
 
@@ -151,6 +154,14 @@ void Writer::text(const QString &value)
     escape(value, false);
 }
 
+void Writer::raw(const QString &xml)
+{
+    if (xml.isEmpty())
+        return;
+    closeStartTag();
+    out_ += xml;
+}
+
 void Writer::end()
 {
     const int depth = static_cast<int>(names_.size());
@@ -285,7 +296,8 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
             const qsizetype mark = static_cast<qsizetype>(bindings.size());
             for (const auto &d : reader.namespaceDeclarations())
                 bindings.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
-            for (const auto &a : reader.attributes()) {
+            n.attributes = reader.attributes();
+            for (const auto &a : n.attributes) {
                 const auto name = a.name();
                 if (a.namespaceUri() == kXsiNs) {
                     if (name == QStringLiteral("nil")) {
@@ -343,6 +355,29 @@ int Document::child(int parent, const QString &ns, const QString &name) const
         if (nodes_[c].name == name && nodes_[c].ns == ns)
             return c;
     return -1;
+}
+
+QString Document::innerXml(int i) const
+{
+    QString out;
+    QXmlStreamWriter w(&out);
+    const std::function<void(int)> write = [&](int e) {
+        const Node &n = nodes_[e];
+        w.writeStartElement(n.ns, n.name);
+        for (const auto &a : n.attributes)
+            w.writeAttribute(a.namespaceUri().toString(), a.name().toString(),
+                             a.value().toString());
+        w.writeCharacters(n.text);
+        for (int c = n.firstChild; c >= 0; c = nodes_[c].nextSibling)
+            write(c);
+        w.writeEndElement();
+    };
+    const Node &n = nodes_[i];
+    if (n.firstChild < 0)
+        return n.text;
+    for (int c = n.firstChild; c >= 0; c = nodes_[c].nextSibling)
+        write(c);
+    return out;
 }
 
 int Document::resolve(int i) const

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QXmlStreamAttributes>
 
 #include <vector>
 
@@ -33,6 +34,7 @@ public:
     QString qualified(const QString &ns, const QString &name); // a QName value, declared if need be
     void attribute(const QString &ns, const QString &name, const QString &value);
     void text(const QString &value);
+    void raw(const QString &xml); // inserted as it is
     void end();
     QByteArray finish() const;
 
@@ -61,6 +63,7 @@ struct Node {
     QString id, href;
     bool nil = false;
     int firstChild = -1, nextSibling = -1;
+    QXmlStreamAttributes attributes; // all of them, for fragments that travel as they are
 };
 
 class Document {
@@ -75,6 +78,7 @@ public:
     int firstElement(int parent) const { return nodes_[parent].firstChild; }
     int next(int i) const { return nodes_[i].nextSibling; }
     int resolve(int i) const; // follows href="#id"; the node itself otherwise
+    QString innerXml(int i) const; // the element's content written out again
 
 private:
     std::vector<Node> nodes_;

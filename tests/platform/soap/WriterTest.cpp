@@ -45,8 +45,8 @@ TEST_F(SoapTest, DocumentRequestCarriesActionNamespacesOrderItemsAndNil)
         u"<?xml version=\"1.0\" encoding=\"utf-8\"?>"
         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
         "<SOAP-ENV:Body><Gravar xmlns=\"http://tempuri.org/\">"
-        "<pedido xmlns:a=\"http://schemas.datacontract.org/2004/07/Loja.Modelo\" "
-        "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
+        "<pedido xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns:a=\"http://schemas.datacontract.org/2004/07/Loja.Modelo\">"
         "<a:Ativo>false</a:Ativo>"
         "<a:Cliente>José &amp; Filhos &lt;Ltda&gt;</a:Cliente>"
         "<a:Codigo>0</a:Codigo>"
@@ -80,8 +80,8 @@ QString pedidoElement(const fake::RecordedRequest &r)
     return body.mid(start, close + 9 - start);
 }
 
-const QString kPedidoOpen = u"<pedido xmlns:a=\"http://schemas.datacontract.org/2004/07/Loja.Modelo\" "
-                            "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"_s;
+const QString kPedidoOpen = u"<pedido xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                            "xmlns:a=\"http://schemas.datacontract.org/2004/07/Loja.Modelo\">"_s;
 
 TEST_F(SoapTest, OptionalMembersTravelOnceAssignedEvenWhenEmpty)
 {
@@ -163,8 +163,8 @@ TEST_F(SoapTest, ParametersOfListsAndNulls)
     loja()->Listar(5, ArrayOfint{1, 2});
     EXPECT_TRUE(peer.lastRequest().body.contains(
         "<Listar xmlns=\"http://tempuri.org/\"><inicio>5</inicio>"
-        "<codigos xmlns:a=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\" "
-        "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"><a:int>1</a:int><a:int>2</a:int>"
+        "<codigos xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "xmlns:a=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\"><a:int>1</a:int><a:int>2</a:int>"
         "</codigos></Listar>"));
 
     answer("<GravarResponse xmlns=\"http://tempuri.org/\"/>");

@@ -1,0 +1,26 @@
+#pragma once
+// SafeTrace's meat-reader service: one operation that receives an XML document with the
+// caller's company code and password. Registered at load; nothing in the library calls it.
+
+#include <HTTPRIO.h>
+#include <Invokable.h>
+
+namespace WSIntegracaoSafeTrace {
+
+extern const QString kNamespace;
+
+class LeitorCarnesWS : public soap::IInvokable {
+    SOAP_INTERFACE(LeitorCarnesWS, "{A48CE8A4-A109-2C0F-7C19-6F8A7CD753CD}",
+        (xml, "xml", "codigoEmpresa", "senha"));
+
+public:
+    QString xml(const QString &xml, const QString &codigoEmpresa, const QString &senha) const
+    {
+        return call<&LeitorCarnesWS::xml>(xml, codigoEmpresa, senha);
+    }
+};
+
+void initialization();
+void finalization();
+
+} // namespace WSIntegracaoSafeTrace
