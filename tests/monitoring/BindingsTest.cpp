@@ -248,3 +248,75 @@ TEST_F(Bindings, ASecondInitializationRegistersNothing)
 }
 
 } // namespace
+
+#include <XmlLint.h>
+#include <XmlSchema.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+TEST_F(Bindings, SchemasOfTheDocumentBindingsValidateTheirRequests)
+{
+    using namespace WSIntegracaoRavex;
+    QTemporaryDir dir;
+    const QString ravexSchema =
+        soap::writeSchemas(SiviraFullWebServiceSoap::soapInterface(), dir.filePath(u"ravex"_s));
+    const QString pamSchema =
+        soap::writeSchemas(WS_PamCard::WSTransacional::soapInterface(), dir.filePath(u"pam"_s));
+    const QString safeSchema = soap::writeSchemas(
+        WSIntegracaoSafeTrace::LeitorCarnesWS::soapInterface(), dir.filePath(u"safe"_s));
+    answer("<x/>");
+
+    auto ravex = rio.as<SiviraFullWebServiceSoap>();
+    Viagem v;
+    v.Identificador = u"V1"_s;
+    v.EstimativaInicio = soap::dateTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    ArrayOfEntrega entregas;
+    auto e = std::make_unique<Entrega>();
+    e->Codigo = u"C1"_s;
+    ArrayOfNotaFiscal notas;
+    auto nf = std::make_unique<NotaFiscal>();
+    nf->Numero = u"123"_s;
+    ArrayOfItem itens;
+    auto it = std::make_unique<Item>();
+    it->Quantidade = soap::decimal(u"2.000"_s);
+    itens.push_back(std::move(it));
+    nf->Itens = std::move(itens);
+    notas.push_back(std::move(nf));
+    e->NotasFiscais = std::move(notas);
+    entregas.push_back(std::move(e));
+    v.Entregas = std::move(entregas);
+    ravex->ImportarViagem(u"l"_s, u"s"_s, &v);
+    auto check = [&](const QString &schema) {
+        const fake::Validation r = fake::validateWithXmllint(schema, peer.lastRequest().body);
+        EXPECT_TRUE(r.valid) << r.output.toStdString();
+    };
+    check(ravexSchema);
+
+    programacao p;
+    p.nrProgramacao = u"P"_s;
+    ArrayOfDestinatarioProgramacao d;
+    d.push_back(std::make_unique<DestinatarioProgramacao>());
+    p.destinatarios = std::move(d);
+    ravex->sgrImportarProgramacao(u"l"_s, u"s"_s, u"1"_s, 3, &p);
+    check(ravexSchema);
+    const TXSDateTime from(QDate(2024, 1, 1), QTime(0, 0));
+    ravex->sgrRetornaReservasCliente(u"l"_s, u"s"_s, u"1"_s, 3, &from, nullptr);
+    check(ravexSchema);
+    ravex->GravarLog(u"l"_s, u"s"_s, u"texto"_s, u"arquivo"_s);
+    check(ravexSchema);
+
+    WS_PamCard::requestTO req;
+    req.context = u"c"_s;
+    WS_PamCard::responseTO fields;
+    fields.push_back(std::make_unique<WS_PamCard::fieldTO>());
+    req.fields = std::move(fields);
+    rio.as<WS_PamCard::WSTransacional>()->execute(&req);
+    check(pamSchema);
+
+    rio.as<WSIntegracaoSafeTrace::LeitorCarnesWS>()->xml(u"<a/>"_s, u"1"_s, u"s"_s);
+    check(safeSchema);
+}
+
+} // namespace

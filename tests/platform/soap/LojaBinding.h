@@ -100,4 +100,7 @@ public:
 
 void initialization();
 
+// An order with every kind of member assigned, nil and element-class items included.
+std::unique_ptr<Pedido2> sampleOrder();
+
 } // namespace Loja

@@ -7,36 +7,10 @@ using namespace Loja;
 
 namespace {
 
-std::unique_ptr<Pedido2> fullOrder()
-{
-    auto p = std::make_unique<Pedido2>();
-    p->Ativo = false;
-    p->Cliente = u"José & Filhos <Ltda>"_s;
-    p->Codigo = 0;
-    p->Data = std::make_unique<soap::TXSDateTime>(QDate(2024, 5, 1), QTime(8, 30, 0, 250),
-                                                 soap::TXSDateTime::Zone::Offset, -180);
-    auto e = std::make_unique<Endereco2>();
-    e->Rua = u"Rua São João"_s;
-    p->Endereco = std::move(e);
-    p->Id = 7;
-    ArrayOfItem itens;
-    auto i1 = std::make_unique<Item2>();
-    i1->Codigo = u"A1"_s;
-    i1->Quantidade = soap::decimal(u"1.50"_s);
-    itens.push_back(std::move(i1));
-    itens.push_back(std::make_unique<Item>()); // an element-class item, nothing assigned
-    p->Itens = std::move(itens);
-    p->Numeros = ArrayOfint{3, 1};
-    p->Situacao = Situacao::Situação;
-    p->Total = nullptr; // assigned no object: nil
-    p->Valor = QVariant(42);
-    return p;
-}
-
 TEST_F(SoapTest, DocumentRequestCarriesActionNamespacesOrderItemsAndNil)
 {
     answer("<GravarResponse xmlns=\"http://tempuri.org/\"/>");
-    const auto order = fullOrder();
+    const auto order = sampleOrder();
     loja()->Gravar(order.get(), u"tök"_s);
     const auto got = peer.lastRequest();
     EXPECT_EQ(got.header("SOAPAction"), "\"http://tempuri.org/ILoja/Gravar\"");
