@@ -3,6 +3,8 @@
 #include "Errors.h"
 
 #include <charconv>
+#include <optional>
+#include <unordered_map>
 #include <cmath>
 
 namespace soap::envelope {
@@ -154,7 +156,7 @@ public:
         const ClassMeta &meta = o.soapClass();
         w.start(ns, name);
         if (rpc_) {
-            const auto xml = types_.xmlName(meta);
+            const auto &xml = xmlName(meta);
             typeAttribute(xml ? xml->ns : contentNs,
                           xml ? xml->name : QString::fromUtf8(meta.name()));
         } else {
@@ -162,7 +164,10 @@ public:
         }
         auto *self = const_cast<TRemotable *>(&o); // fields are only read here
         bool first = true;
-        for (const MemberSpec *m : meta.members()) {
+        const auto &members = meta.members();
+        const auto &names = meta.memberNames();
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            const MemberSpec *m = members[k];
             const FieldRef f = m->field(self);
             if ((m->flags & Optional) && !*f.specified)
                 continue;
@@ -170,10 +175,10 @@ public:
             const QString memberNs = rpc_ || (m->flags & Unqualified) ? QString() : contentNs;
             if (!memberNs.isEmpty() && std::exchange(first, false))
                 w.ensure(memberNs); // once, on the object's element
-            const QString memberName = QString::fromUtf8(m->name);
+            const QString &memberName = names[k];
             const void *mv = mt.get(f.holder);
             if (mt.kind == Kind::Array) {
-                QString item = types_.itemName(meta, m->name);
+                QString item = itemNameOf(meta, m);
                 if (m->flags & Unbounded) {
                     if (item.isEmpty())
                         item = memberName;
@@ -204,7 +209,7 @@ public:
         w.start(ns, name);
         if (rpc_) {
             w.attribute(kXsiNs, QStringLiteral("type"), w.qualified(kEncodingNs, QStringLiteral("Array")));
-            const auto xml = types_.xmlName(it);
+            const auto &xml = xmlName(it);
             const QString itemType = it.kind == Kind::Simple
                                          ? w.qualified(kXsdNs, QString::fromLatin1(it.name))
                                          : w.qualified(xml ? xml->ns : itemsNs,
@@ -226,21 +231,46 @@ public:
         w.end();
     }
 
-    QString defaultItemName(const TypeInfo &t) const
+    QString defaultItemName(const TypeInfo &t)
     {
-        if (const auto xml = types_.xmlName(t))
+        if (const auto xml = xmlName(t))
             return xml->name;
         return QString::fromUtf8(t.name);
     }
 
+    // The registry's answers, kept for the rest of the message.
+    const std::optional<XmlName> &xmlName(const ClassMeta &c)
+    {
+        auto it = classNames_.find(&c);
+        if (it == classNames_.end())
+            it = classNames_.emplace(&c, types_.xmlName(c)).first;
+        return it->second;
+    }
+    const std::optional<XmlName> &xmlName(const TypeInfo &t)
+    {
+        if (t.kind == Kind::Class)
+            return xmlName(t.classMeta());
+        auto it = typeNames_.find(&t);
+        if (it == typeNames_.end())
+            it = typeNames_.emplace(&t, types_.xmlName(t)).first;
+        return it->second;
+    }
+    const QString &itemNameOf(const ClassMeta &meta, const MemberSpec *m)
+    {
+        auto it = itemNames_.find(m);
+        if (it == itemNames_.end())
+            it = itemNames_.emplace(m, types_.itemName(meta, m->name)).first;
+        return it->second;
+    }
+
     // Where the content of a value goes: its class's (or array's) registered namespace, else
     // the namespace it is written in.
-    QString contentOf(const TypeInfo &t, const void *v, const QString &fallback) const
+    QString contentOf(const TypeInfo &t, const void *v, const QString &fallback)
     {
         if (t.kind == Kind::Class && v) {
-            if (const auto xml = types_.xmlName(static_cast<const TRemotable *>(v)->soapClass()))
+            if (const auto &xml = xmlName(static_cast<const TRemotable *>(v)->soapClass()))
                 return xml->ns;
-            if (const auto xml = types_.xmlName(t.classMeta()))
+            if (const auto &xml = xmlName(t.classMeta()))
                 return xml->ns;
         }
         if (t.kind == Kind::Array)
@@ -248,11 +278,11 @@ public:
         return fallback;
     }
 
-    QString arrayNs(const TypeInfo &t, const QString &fallback) const
+    QString arrayNs(const TypeInfo &t, const QString &fallback)
     {
-        if (const auto xml = types_.xmlName(t))
+        if (const auto &xml = xmlName(t))
             return xml->ns;
-        if (const auto xml = types_.xmlName(t.item()); xml && t.item().kind == Kind::Class)
+        if (const auto &xml = xmlName(t.item()); xml && t.item().kind == Kind::Class)
             return xml->ns;
         return fallback;
     }
@@ -265,7 +295,7 @@ public:
 
     void typeAttribute(const TypeInfo &t)
     {
-        if (const auto xml = types_.xmlName(t))
+        if (const auto &xml = xmlName(t))
             typeAttribute(xml->ns, xml->name);
         else if (t.kind == Kind::Simple)
             typeAttribute(kXsdNs, QString::fromLatin1(detail::xsName(t.xs)));
@@ -291,6 +321,9 @@ private:
     bool rpc_;
     unsigned options_;
     const TRemotableTypeRegistry &types_;
+    std::unordered_map<const ClassMeta *, std::optional<XmlName>> classNames_;
+    std::unordered_map<const TypeInfo *, std::optional<XmlName>> typeNames_;
+    std::unordered_map<const MemberSpec *, QString> itemNames_;
 };
 
 bool isTrue(QStringView s)
@@ -563,6 +596,11 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result)
     if (value >= 0)
         Decoder(doc).read(call.operation.result(), result, value);
     return true;
+}
+
+void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node)
+{
+    Decoder(doc).read(type, holder, node);
 }
 
 QByteArray writeValue(const TypeInfo &type, const void *value, const QString &ns,

@@ -28,6 +28,9 @@ QByteArray writeRequest(const Call &call, const void *const *args);
 // holder. Returns false when the document has no SOAP body.
 bool readResponse(const Call &call, const xml::Document &doc, void *result);
 
+// Reads the value of one element into its holder, as an answer's result is read.
+void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node);
+
 // One value as a member or item would be written; for tests and tools that write a value alone.
 QByteArray writeValue(const TypeInfo &type, const void *value, const QString &ns,
                       const QString &name);

@@ -15,8 +15,10 @@ void ClassMeta::index() const
             all_ = base_->members();
         for (const MemberSpec &m : ownMembers())
             all_.push_back(&m);
-        for (const MemberSpec *m : all_)
-            byName_.insert(QString::fromUtf8(m->name), m);
+        for (const MemberSpec *m : all_) {
+            names_.push_back(QString::fromUtf8(m->name));
+            byName_.insert(names_.back(), m);
+        }
     });
 }
 
@@ -26,10 +28,16 @@ const std::vector<const MemberSpec *> &ClassMeta::members() const
     return all_;
 }
 
-const MemberSpec *ClassMeta::member(QStringView name) const
+const std::vector<QString> &ClassMeta::memberNames() const
 {
     index();
-    return byName_.value(name.toString());
+    return names_;
+}
+
+const MemberSpec *ClassMeta::member(const QString &name) const
+{
+    index();
+    return byName_.value(name);
 }
 
 bool ClassMeta::derivesFrom(const ClassMeta &other) const
@@ -79,9 +87,9 @@ EnumMeta::EnumMeta(const char *name, std::initializer_list<const char *> texts) 
         index_.insert(texts_[i], i);
 }
 
-int EnumMeta::indexOf(QStringView text) const
+int EnumMeta::indexOf(const QString &text) const
 {
-    return index_.value(text.toString(), -1);
+    return index_.value(text, -1);
 }
 
 namespace detail {

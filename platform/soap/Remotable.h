@@ -191,7 +191,8 @@ public:
     const ClassMeta *base() const { return base_; }
     std::span<const MemberSpec> ownMembers() const { return {members_, count_}; }
     const std::vector<const MemberSpec *> &members() const; // the parent's first, wire order
-    const MemberSpec *member(QStringView name) const;        // null when none is so named
+    const std::vector<QString> &memberNames() const;        // the same, as text
+    const MemberSpec *member(const QString &name) const;     // null when none is so named
     bool derivesFrom(const ClassMeta &other) const;          // true for itself
     TRemotable *create() const { return create_(); }
 
@@ -204,6 +205,7 @@ private:
     TRemotable *(*create_)();
     mutable std::once_flag indexed_;
     mutable std::vector<const MemberSpec *> all_;
+    mutable std::vector<QString> names_;
     mutable QHash<QString, const MemberSpec *> byName_;
 };
 
@@ -231,7 +233,7 @@ public:
     EnumMeta(const char *name, std::initializer_list<const char *> texts);
     const char *name() const { return name_; }
     const QStringList &texts() const { return texts_; }
-    int indexOf(QStringView text) const; // -1 when unknown
+    int indexOf(const QString &text) const; // -1 when unknown
 
 private:
     const char *name_;

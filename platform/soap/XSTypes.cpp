@@ -2,14 +2,31 @@
 
 #include "Errors.h"
 
-#include <QRegularExpression>
+#include <cstdio>
+#include <cstdlib>
 
 namespace soap {
 
+// [+-]? digits [. digits?] | [+-]? . digits
 bool TXSDecimal::isValid(QStringView text)
 {
-    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"));
-    return re.match(text.toString()).hasMatch();
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text[i] == u'.') {
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+            ++i;
+            ++digits;
+        }
+    }
+    return i == n && digits > 0;
 }
 
 TXSDecimal::TXSDecimal(const QString &text)
@@ -52,55 +69,76 @@ TXSDateTime::TXSDateTime(QDate date, QTime time, Zone zone, int offsetMinutes)
 
 void TXSDateTime::XSToNative(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(?:\.(\d{1,7}))?(Z|[+-]\d\d:\d\d)?$)"));
-    const auto m = re.match(text.trimmed());
+    // yyyy-mm-ddThh:nn:ss[.f{1,7}][Z|(+|-)hh:nn]
+    const QString t = text.trimmed();
     const auto fail = [&] {
         throw ConversionError(QStringLiteral("\"%1\" não é uma data e hora válida.").arg(text));
     };
-    if (!m.hasMatch())
+    const auto number = [&](qsizetype at, qsizetype len) {
+        int v = 0;
+        for (qsizetype i = at; i < at + len; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                fail();
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if (t.size() < 19 || t[4] != u'-' || t[7] != u'-' || t[10] != u'T' || t[13] != u':'
+        || t[16] != u':')
         fail();
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), s = m.captured(6).toInt();
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int h = number(11, 2), mi = number(14, 2), s = number(17, 2);
     if (!date.isValid() || h > 24 || mi > 59 || s > 59 || (h == 24 && (mi || s)))
         fail();
+    qsizetype i = 19;
+    QString fraction;
+    if (i < t.size() && t[i] == u'.') {
+        const qsizetype from = ++i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+            ++i;
+        if (i == from || i - from > 7)
+            fail();
+        fraction = t.mid(from, i - from);
+    }
+    Zone zone = Zone::Unspecified;
+    int offset = 0;
+    if (i < t.size()) {
+        if (t[i] == u'Z' && i + 1 == t.size()) {
+            zone = Zone::Utc;
+        } else if ((t[i] == u'+' || t[i] == u'-') && i + 6 == t.size() && t[i + 3] == u':') {
+            zone = Zone::Offset;
+            offset = (number(i + 1, 2) * 60 + number(i + 4, 2)) * (t[i] == u'-' ? -1 : 1);
+        } else {
+            fail();
+        }
+    }
     date_ = date;
     hour_ = h;
     minute_ = mi;
     second_ = s;
-    fraction_ = m.captured(7);
-    const QString zone = m.captured(8);
-    offsetMinutes_ = 0;
-    if (zone.isEmpty()) {
-        zone_ = Zone::Unspecified;
-    } else if (zone == QStringLiteral("Z")) {
-        zone_ = Zone::Utc;
-    } else {
-        zone_ = Zone::Offset;
-        offsetMinutes_ = (zone.mid(1, 2).toInt() * 60 + zone.mid(4, 2).toInt())
-                         * (zone.startsWith(u'-') ? -1 : 1);
-    }
+    fraction_ = fraction;
+    zone_ = zone;
+    offsetMinutes_ = offset;
 }
 
 QString TXSDateTime::NativeToXS() const
 {
-    QString s = QStringLiteral("%1-%2-%3T%4:%5:%6")
-                    .arg(date_.year(), 4, 10, QLatin1Char('0'))
-                    .arg(date_.month(), 2, 10, QLatin1Char('0'))
-                    .arg(date_.day(), 2, 10, QLatin1Char('0'))
-                    .arg(hour_, 2, 10, QLatin1Char('0'))
-                    .arg(minute_, 2, 10, QLatin1Char('0'))
-                    .arg(second_, 2, 10, QLatin1Char('0'));
-    if (!fraction_.isEmpty())
-        s += u'.' + fraction_;
+    char buf[48];
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", date_.year(),
+                          date_.month(), date_.day(), hour_, minute_, second_);
+    QString s = QString::fromLatin1(buf, n);
+    if (!fraction_.isEmpty()) {
+        s += u'.';
+        s += fraction_;
+    }
     if (zone_ == Zone::Utc) {
         s += u'Z';
     } else if (zone_ == Zone::Offset) {
         const int m = std::abs(offsetMinutes_);
-        s += QStringLiteral("%1%2:%3")
-                 .arg(QChar(offsetMinutes_ < 0 ? u'-' : u'+'))
-                 .arg(m / 60, 2, 10, QLatin1Char('0'))
-                 .arg(m % 60, 2, 10, QLatin1Char('0'));
+        n = std::snprintf(buf, sizeof buf, "%c%02d:%02d", offsetMinutes_ < 0 ? '-' : '+', m / 60,
+                          m % 60);
+        s += QLatin1String(buf, n);
     }
     return s;
 }

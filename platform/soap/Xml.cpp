@@ -47,38 +47,42 @@ void Writer::closeStartTag()
     }
 }
 
-void Writer::start(const QString &ns, const QString &name)
+void Writer::open(const QString &prefix, const QString &name)
 {
     closeStartTag();
-    const int depth = static_cast<int>(names_.size()) + 1;
-    QString qname = name;
-    QString declaration;
-    if (ns.isEmpty()) {
-        if (!defaults_.back().isEmpty()) {
-            declaration = QStringLiteral(" xmlns=\"\"");
-            defaults_.push_back(QString());
-        } else {
-            defaults_.push_back(defaults_.back());
-        }
-    } else {
-        defaults_.push_back(defaults_.back());
-        if (defaults_.back() != ns) {
-            QString prefix = prefixOf(ns);
-            if (prefix.isNull()) {
-                prefix = newPrefix();
-                bindings_.push_back({prefix, ns, depth});
-                declaration = QStringLiteral(" xmlns:") + prefix + QStringLiteral("=\"");
-                const QString saved = std::exchange(out_, QString());
-                escape(ns, true);
-                declaration += std::exchange(out_, saved) + u'"';
-            }
-            qname = prefix + u':' + name;
-        }
+    out_ += u'<';
+    if (!prefix.isEmpty()) {
+        out_ += prefix;
+        out_ += u':';
     }
-    out_ += u'<' + qname + declaration;
-    names_.push_back(qname);
+    out_ += name;
+    names_.push_back({prefix, name});
+    defaults_.push_back(defaults_.back());
     startOpen_ = true;
-    hasContent_ = false;
+}
+
+void Writer::start(const QString &ns, const QString &name)
+{
+    if (ns.isEmpty()) {
+        const bool reset = !defaults_.back().isEmpty();
+        open(QString(), name);
+        if (reset) {
+            defaults_.back() = QString();
+            out_ += QStringLiteral(" xmlns=\"\"");
+        }
+        return;
+    }
+    if (defaults_.back() == ns) {
+        open(QString(), name);
+        return;
+    }
+    QString prefix = prefixOf(ns);
+    const bool declare = prefix.isNull();
+    if (declare)
+        prefix = newPrefix();
+    open(prefix, name);
+    if (declare)
+        this->declare(prefix, ns);
 }
 
 void Writer::start(const QString &ns, const QString &name, const QString &prefix)
@@ -87,22 +91,14 @@ void Writer::start(const QString &ns, const QString &name, const QString &prefix
         start(ns, name);
         return;
     }
-    closeStartTag();
-    out_ += u'<' + prefix + u':' + name;
-    names_.push_back(prefix + u':' + name);
-    defaults_.push_back(defaults_.back());
-    startOpen_ = true;
+    open(prefix, name);
     declare(prefix, ns);
 }
 
 void Writer::startDefault(const QString &ns, const QString &name)
 {
-    closeStartTag();
-    out_ += u'<' + name;
-    names_.push_back(name);
-    defaults_.push_back(defaults_.back());
-    startOpen_ = true;
-    if (defaults_.back() != ns)
+    open(QString(), name);
+    if (defaults_[defaults_.size() - 2] != ns)
         declare(QString(), ns);
 }
 
@@ -150,7 +146,6 @@ void Writer::text(const QString &value)
     if (value.isEmpty())
         return;
     closeStartTag();
-    hasContent_ = true;
     escape(value, false);
 }
 
@@ -166,10 +161,18 @@ void Writer::end()
 {
     const int depth = static_cast<int>(names_.size());
     if (startOpen_) {
-        out_ += QStringLiteral("/>");
+        out_ += u'/';
+        out_ += u'>';
         startOpen_ = false;
     } else {
-        out_ += QStringLiteral("</") + names_.back() + u'>';
+        out_ += u'<';
+        out_ += u'/';
+        if (!names_.back().first.isEmpty()) {
+            out_ += names_.back().first;
+            out_ += u':';
+        }
+        out_ += names_.back().second;
+        out_ += u'>';
     }
     names_.pop_back();
     defaults_.pop_back();
@@ -228,21 +231,22 @@ QByteArray Writer::finish() const
 
 namespace {
 
-// Equal strings share one buffer: an answer repeats few names and namespaces many times.
+// Equal strings share one buffer: an answer repeats few names and namespaces many times. The
+// keys are views of the stored values, so a look-up allocates nothing.
 class Interner {
 public:
     QString operator()(QStringView s)
     {
-        auto it = pool_.constFind(s.toString());
+        auto it = pool_.constFind(s);
         if (it != pool_.cend())
             return *it;
         const QString copy = s.toString();
-        pool_.insert(copy);
+        pool_.insert(QStringView(copy), copy);
         return copy;
     }
 
 private:
-    QSet<QString> pool_;
+    QHash<QStringView, QString> pool_;
 };
 
 bool declaresEncoding(const QByteArray &bytes)
@@ -271,6 +275,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
     reader.setNamespaceProcessing(true);
 
     Document doc;
+    doc.nodes_.reserve(static_cast<std::size_t>(bytes.size() / 40)); // about one per 40 bytes
     Interner intern;
     struct Open {
         int node;
@@ -296,8 +301,10 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
             const qsizetype mark = static_cast<qsizetype>(bindings.size());
             for (const auto &d : reader.namespaceDeclarations())
                 bindings.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
-            n.attributes = reader.attributes();
-            for (const auto &a : n.attributes) {
+            const QXmlStreamAttributes &attributes = reader.attributes();
+            if (!attributes.isEmpty())
+                n.attributes = attributes; // most elements have none: no copy for them
+            for (const auto &a : attributes) {
                 const auto name = a.name();
                 if (a.namespaceUri() == kXsiNs) {
                     if (name == QStringLiteral("nil")) {

@@ -43,6 +43,7 @@ private:
         QString prefix, ns;
         int depth;
     };
+    void open(const QString &prefix, const QString &name);
     QString prefixOf(const QString &ns) const; // null when not in scope
     QString newPrefix() const;
     void closeStartTag();
@@ -51,10 +52,9 @@ private:
     bool latin1_;
     QString out_;
     std::vector<Binding> bindings_;
-    std::vector<QString> names_; // open elements, as written
+    std::vector<std::pair<QString, QString>> names_; // open elements: prefix, name
     std::vector<QString> defaults_{QString()};
     bool startOpen_ = false;
-    bool hasContent_ = false;
 };
 
 struct Node {

@@ -1,0 +1,248 @@
+// Writes and reads back a request of 10,000 array items of a type with twenty members, and
+// parses the same bytes with `xmllint --stream` in the same run; prints both throughputs and
+// their ratio.
+
+#include <Envelope_p.h>
+#include <HTTPRIO.h>
+#include <Registry.h>
+#include <Remotable.h>
+#include <Xml_p.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace Bench {
+
+const QString kService = QStringLiteral("http://tempuri.org/");
+const QString kTypes = QStringLiteral("http://schemas.datacontract.org/2004/07/Bench.Carga");
+
+SOAP_ENUM(Situacao, Aberta, Fechada, Cancelada);
+
+SOAP_CLASS(Linha2, soap::TRemotable,
+    (bool,              Ativo,       soap::Optional),
+    (QString,           Bairro,      soap::Optional | soap::Nillable),
+    (QString,           CEP,         soap::Optional | soap::Nillable),
+    (QString,           CNPJ,        soap::Optional | soap::Nillable),
+    (QString,           Cidade,      soap::Optional | soap::Nillable),
+    (int,               Codigo,      soap::Optional),
+    (soap::TXSDateTime, Data,        soap::Optional),
+    (QString,           Descricao,   soap::Optional | soap::Nillable),
+    (double,            Distancia,   soap::Optional),
+    (QString,           Endereco,    soap::Optional | soap::Nillable),
+    (qint64,            Id,          soap::Optional),
+    (QString,           Nome,        soap::Optional | soap::Nillable),
+    (QString,           Observacao,  soap::Optional | soap::Nillable),
+    (soap::TXSDecimal,  Peso,        soap::Optional),
+    (QString,           Placa,       soap::Optional | soap::Nillable),
+    (int,               Quantidade,  soap::Optional),
+    (Situacao,          Situacao,    soap::Optional),
+    (QString,           UF,          soap::Optional | soap::Nillable),
+    (soap::TXSDecimal,  Valor,       soap::Optional),
+    (QString,           Volume,      soap::Optional | soap::Nillable));
+SOAP_ARRAY(ArrayOfLinha, Linha2);
+SOAP_CLASS(Lote2, soap::TRemotable,
+    (QString,      Identificador, soap::Optional | soap::Nillable),
+    (ArrayOfLinha, Linhas,        soap::Optional | soap::Nillable));
+
+class ILote : public soap::IInvokable {
+    SOAP_INTERFACE(ILote, "{3C2F6A55-0D8E-4E47-9B0A-7A1E2B3C4D5E}", (Enviar, "lote"));
+
+public:
+    void Enviar(const Lote2 *lote) const { call<&ILote::Enviar>(lote); }
+};
+
+void registerBinding()
+{
+    using namespace soap;
+    registerInterface<ILote>(kService, QStringLiteral("utf-8"),
+                             kService + QStringLiteral("ILote/%operationName%"), ioDocument);
+    InvRegistry().RegisterParamInfo(ILote::soapInterface(), QStringLiteral("Enviar"),
+                                    QStringLiteral("lote"), {}, namespaceOption(kTypes), Nillable);
+    registerTypes({
+        xsInfo<Situacao>(kTypes),
+        xsInfo<ArrayOfLinha>(kTypes),
+        xsClass<Linha2>(kTypes, QStringLiteral("Linha")),
+        xsClass<Lote2>(kTypes, QStringLiteral("Lote")),
+        itemName<Lote2>("Linhas", QStringLiteral("Linha")),
+    });
+}
+
+std::unique_ptr<Lote2> makeLote(int items)
+{
+    auto lote = std::make_unique<Lote2>();
+    lote->Identificador = QStringLiteral("LOTE-2024-0001");
+    ArrayOfLinha linhas;
+    linhas.reserve(static_cast<std::size_t>(items));
+    for (int i = 0; i < items; ++i) {
+        auto l = std::make_unique<Linha2>();
+        l->Ativo = i % 2 == 0;
+        l->Bairro = QStringLiteral("Centro Histórico");
+        l->CEP = QStringLiteral("90010-150");
+        l->CNPJ = QStringLiteral("12.345.678/0001-%1").arg(i % 100, 2, 10, QLatin1Char('0'));
+        l->Cidade = QStringLiteral("Porto Alegre");
+        l->Codigo = i;
+        l->Data = std::make_unique<soap::TXSDateTime>(QDate(2024, 3, 1 + i % 28), QTime(8, 15, 30),
+                                                     soap::TXSDateTime::Zone::Offset, -180);
+        l->Descricao = QStringLiteral("Carcaça bovina resfriada & embalada <lote %1>").arg(i);
+        l->Distancia = 12.5 + i;
+        l->Endereco = QStringLiteral("Av. Borges de Medeiros, %1").arg(i);
+        l->Id = 1000000000LL + i;
+        l->Nome = QStringLiteral("Frigorífico São João Ltda");
+        l->Observacao = QString();
+        l->Peso = std::make_unique<soap::TXSDecimal>(QStringLiteral("%1.250").arg(i % 1000));
+        l->Placa = QStringLiteral("ABC1D23");
+        l->Quantidade = i % 50;
+        l->Situacao = static_cast<Situacao>(i % 3);
+        l->UF = QStringLiteral("RS");
+        l->Valor = std::make_unique<soap::TXSDecimal>(QStringLiteral("%1.99").arg(i));
+        l->Volume = QStringLiteral("1/1");
+        linhas.push_back(std::move(l));
+    }
+    lote->Linhas = std::move(linhas);
+    return lote;
+}
+
+struct Fixture {
+    std::unique_ptr<Lote2> lote = makeLote(10000);
+    QByteArray request;
+    QString file;
+    QTemporaryDir dir;
+
+    Fixture()
+    {
+        request = write();
+        file = dir.filePath(QStringLiteral("request.xml"));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(request);
+    }
+
+    QByteArray write() const
+    {
+        const soap::InterfaceRecord &record = *soap::InvRegistry().find(ILote::soapInterface().guid);
+        const soap::OperationSpec &op = ILote::soapInterface().operations[0];
+        const soap::envelope::Call call{record, record.method(op.name), op, 0};
+        const void *args[] = {static_cast<const soap::TRemotable *>(lote.get())};
+        return soap::envelope::writeRequest(call, args);
+    }
+
+    static std::unique_ptr<Lote2> read(const QByteArray &bytes)
+    {
+        const auto doc = soap::xml::Document::parse(bytes, {});
+        const int body = doc.child(doc.root(), soap::xml::kEnvelopeNs, QStringLiteral("Body"));
+        const int param = doc.firstElement(doc.firstElement(body));
+        std::unique_ptr<Lote2> out;
+        soap::envelope::readValue(soap::typeOf<Lote2>(), &out, doc, param);
+        return out;
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_Write(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.write());
+    state.SetBytesProcessed(state.iterations() * f.request.size());
+}
+
+void BM_Read(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        auto lote = Fixture::read(f.request);
+        if (lote->Linhas->size() != 10000)
+            state.SkipWithError("read back a different number of items");
+    }
+    state.SetBytesProcessed(state.iterations() * f.request.size());
+}
+
+void BM_WriteAndRead(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        const QByteArray bytes = f.write();
+        benchmark::DoNotOptimize(Fixture::read(bytes));
+    }
+    state.SetBytesProcessed(state.iterations() * f.request.size());
+}
+
+// The independent reader, a process per run as one would use it.
+void BM_XmllintStream(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--stream"), QStringLiteral("--noout"),
+                                            f.file});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            state.SkipWithError("xmllint --stream failed");
+    }
+    state.SetBytesProcessed(state.iterations() * f.request.size());
+}
+
+BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+
+void BM_ParseOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(soap::xml::Document::parse(f.request, {}));
+    state.SetBytesProcessed(state.iterations() * f.request.size());
+}
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each benchmark's throughput for the closing lines.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> bytesPerSecond;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.counters.count("bytes_per_second"))
+                bytesPerSecond[r.benchmark_name()] = r.counters.at("bytes_per_second");
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace Bench
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Bench::registerBinding();
+    benchmark::Initialize(&argc, argv);
+    Bench::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto mb = [&](const char *name) {
+        for (const auto &[run, value] : reporter.bytesPerSecond)
+            if (run == name || run.rfind(std::string(name) + "/", 0) == 0)
+                return value / 1e6;
+        return 0.0;
+    };
+    const double ours = mb("BM_WriteAndRead"), xmllint = mb("BM_XmllintStream");
+    std::printf("\nrequest: %lld bytes, 10000 items of 20 members\n",
+                static_cast<long long>(Bench::fixture().request.size()));
+    std::printf("write %.1f MB/s, read %.1f MB/s, write and read back %.1f MB/s\n", mb("BM_Write"),
+                mb("BM_Read"), ours);
+    std::printf("xmllint --stream %.1f MB/s\n", xmllint);
+    if (xmllint > 0)
+        std::printf("ratio (write and read back / xmllint --stream): %.2f\n", ours / xmllint);
+    benchmark::Shutdown();
+    return 0;
+}
