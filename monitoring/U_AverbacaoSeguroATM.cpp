@@ -5,21 +5,26 @@
 namespace U_AverbacaoSeguroATM {
 
 namespace {
-soap::UnitCounter gUnit;
-} // namespace
 
-void initialization()
+void registration()
 {
-    if (!gUnit.initialize())
-        return;
     // No invoke option: rpc/encoded, the runtime's default.
     soap::registerInterface<ATMWebSvrPortType>(kNamespace, QStringLiteral("ISO-8859-1"),
                                                kNamespace + QStringLiteral("#%operationName%"), 0);
 }
 
+soap::UnitCounter gUnit(&registration);
+
+} // namespace
+
+void initialization()
+{
+    gUnit.initialization();
+}
+
 void finalization()
 {
-    gUnit.finalize();
+    gUnit.finalization();
 }
 
 } // namespace U_AverbacaoSeguroATM

@@ -8,13 +8,9 @@ namespace WSIntegracaoRavex {
 const QString kNamespace = QStringLiteral("http://www.ravex.com.br/sivirafull/Service.asmx");
 
 namespace {
-soap::UnitCounter gUnit;
-} // namespace
 
-void initialization()
+void registration()
 {
-    if (!gUnit.initialize())
-        return;
     using namespace soap;
     const QString utf8 = QStringLiteral("utf-8");
     registerInterface<SiviraFullWebServiceSoap>(kNamespace, utf8,
@@ -86,9 +82,18 @@ void initialization()
     });
 }
 
+soap::UnitCounter gUnit(&registration);
+
+} // namespace
+
+void initialization()
+{
+    gUnit.initialization();
+}
+
 void finalization()
 {
-    gUnit.finalize();
+    gUnit.finalization();
 }
 
 } // namespace WSIntegracaoRavex

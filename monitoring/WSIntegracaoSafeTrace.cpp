@@ -8,20 +8,25 @@ namespace WSIntegracaoSafeTrace {
 const QString kNamespace = QStringLiteral("http://www.safetrace.com.br/");
 
 namespace {
-soap::UnitCounter gUnit;
-} // namespace
 
-void initialization()
+void registration()
 {
-    if (!gUnit.initialize())
-        return;
     soap::registerInterface<LeitorCarnesWS>(kNamespace, QStringLiteral("UTF-8"), {},
                                             soap::ioDocument);
 }
 
+soap::UnitCounter gUnit(&registration);
+
+} // namespace
+
+void initialization()
+{
+    gUnit.initialization();
+}
+
 void finalization()
 {
-    gUnit.finalize();
+    gUnit.finalization();
 }
 
 } // namespace WSIntegracaoSafeTrace

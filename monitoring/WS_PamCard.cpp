@@ -8,13 +8,9 @@ namespace WS_PamCard {
 const QString kNamespace = QStringLiteral("http://webservice.pamcard.com.br");
 
 namespace {
-soap::UnitCounter gUnit;
-} // namespace
 
-void initialization()
+void registration()
 {
-    if (!gUnit.initialize())
-        return;
     using namespace soap;
     const InterfaceMeta &intf = WSTransacional::soapInterface();
     auto &inv = InvRegistry();
@@ -36,9 +32,18 @@ void initialization()
     });
 }
 
+soap::UnitCounter gUnit(&registration);
+
+} // namespace
+
+void initialization()
+{
+    gUnit.initialization();
+}
+
 void finalization()
 {
-    gUnit.finalize();
+    gUnit.finalization();
 }
 
 } // namespace WS_PamCard

@@ -61,6 +61,15 @@ void THTTPRIO::check(const InterfaceMeta &meta) const
                         .arg(meta.name, meta.guid.toString(QUuid::WithBraces).toUpper()));
 }
 
+net::Request THTTPRIO::httpRequest() const
+{
+    net::Request request;
+    request.timeoutMs = HTTPWebNode.ReceiveTimeout;
+    request.clientCertificate = HTTPWebNode.ClientCertificate;
+    request.caCertificates = HTTPWebNode.CACertificates;
+    return request;
+}
+
 QUrl THTTPRIO::endpoint()
 {
     if (!URL.isEmpty())
@@ -71,11 +80,8 @@ QUrl THTTPRIO::endpoint()
     if (key == wsdlKey_)
         return wsdlAddress_;
 
-    net::Request request;
+    net::Request request = httpRequest();
     request.url = QUrl(WSDLLocation);
-    request.timeoutMs = HTTPWebNode.ReceiveTimeout;
-    request.clientCertificate = HTTPWebNode.ClientCertificate;
-    request.caCertificates = HTTPWebNode.CACertificates;
     const net::Response r = net::send(request);
     if (!r.arrived())
         transportFailure(r, request.url, request.timeoutMs);
@@ -129,7 +135,7 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
     if (OnBeforeExecute)
         OnBeforeExecute(op.name, body);
 
-    net::Request request;
+    net::Request request = httpRequest();
     request.method = "POST";
     request.url = endpoint();
     request.body = body;
@@ -137,9 +143,6 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
     if (!(HTTPWebNode.InvokeOptions & wnoNoSOAPActionHeader))
         request.headers.append(
             {"SOAPAction", '"' + record->soapAction(call.wireName()).toUtf8() + '"'});
-    request.timeoutMs = HTTPWebNode.ReceiveTimeout;
-    request.clientCertificate = HTTPWebNode.ClientCertificate;
-    request.caCertificates = HTTPWebNode.CACertificates;
 
     const net::Response r = net::send(request);
     if (!r.arrived())

@@ -79,6 +79,7 @@ public:
 
 private:
     void check(const InterfaceMeta &meta) const;
+    net::Request httpRequest() const; // the HTTP node's time-out and TLS settings
     QUrl endpoint();
     QString wsdlKey_;
     QUrl wsdlAddress_;

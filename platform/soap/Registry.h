@@ -151,14 +151,22 @@ template <class C> TypeRegistration itemName(const char *member, const QString &
 }
 void registerTypes(std::initializer_list<TypeRegistration> rows);
 
-// The run-once guard of a binding unit: initialization registers only when the counter was 0
-// (and takes one off), finalization puts one back and unregisters nothing.
+// The run-once guard of a binding unit: initialization runs the registration only when the
+// counter was 0 (and takes one off), finalization puts one back and unregisters nothing.
 class UnitCounter {
 public:
+    explicit UnitCounter(void (*registration)() = nullptr) : registration_(registration) {}
     bool initialize() { return count_-- == 0; }
     void finalize() { ++count_; }
+    void initialization()
+    {
+        if (initialize() && registration_)
+            registration_();
+    }
+    void finalization() { finalize(); }
 
 private:
+    void (*registration_)();
     int count_ = 0;
 };
 
