@@ -275,7 +275,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
     reader.setNamespaceProcessing(true);
 
     Document doc;
-    doc.nodes_.reserve(static_cast<std::size_t>(bytes.size() / 40)); // about one per 40 bytes
+    doc.nodes_.reserve(static_cast<std::size_t>(bytes.size() / 24)); // about one per 30 bytes
     Interner intern;
     struct Open {
         int node;

@@ -3,6 +3,7 @@
 // against an XML Schema.
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
