@@ -1,5 +1,6 @@
 // Bank 341: Itaú.
 #include "bsCobBancos.h"
+#include "bsCobItau_p.h"
 #include "bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -12,7 +13,7 @@ QString agenciaConta(const TbsTitulo &t)
     return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 5);
 }
 
-struct TbsBanco341 {
+struct TbsBanco341 : ArquivosItau<TbsBanco341> {
     static constexpr char16_t kCodigo[] = u"341";
     static QString GetNomeBanco() { return u"Banco Itaú S.A."_s; }
 

@@ -1,5 +1,6 @@
 // Bank 653: Banco Indusval (Voiter).
 #include "bsCobBancos.h"
+#include "bsCobItau_p.h"
 #include "bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,7 +8,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco653 {
+struct TbsBanco653 : ArquivosItau<TbsBanco653> {
     static constexpr char16_t kCodigo[] = u"653";
     static QString GetNomeBanco() { return u"Banco Indusval S. A. - Voiter"_s; }
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)

@@ -114,3 +114,129 @@ void FormatarBoletoAgencia5(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
 }
 
 } // namespace billing
+
+namespace billing {
+
+QString CampoData(DayCount data, const QString &mascara)
+{
+    if (data == 0) return QString(mascara.size(), u'0');
+    return text::formatDateTime(mascara, data);
+}
+
+QString CampoValor(Currency valor, int largura, const TbsTitulo &t)
+{
+    const std::int64_t centavos = valor.cents();
+    const QString digitos = QString::number(centavos);
+    if (centavos < 0 || digitos.size() > largura)
+        throw EBoletoError(
+            u"O valor %1 do título (Nosso número: %2) não cabe no arquivo remessa (%3 dígitos em centavos)"_s
+                .arg(valor.format(u"#,##0.00"_s), t.NossoNumero)
+                .arg(largura));
+    return Num(digitos, largura);
+}
+
+QString CodigoInscricao(
+    TTipoInscricao tipo, const QString &fisica, const QString &juridica, const QString &outro)
+{
+    switch (tipo) {
+    case TTipoInscricao::tiPessoaFisica:
+        return fisica;
+    case TTipoInscricao::tiPessoaJuridica:
+        return juridica;
+    default:
+        return outro;
+    }
+}
+
+TTipoInscricao TipoInscricaoDe(
+    const QString &codigo, const QString &fisica, const QString &juridica)
+{
+    if (codigo == fisica) return TTipoInscricao::tiPessoaFisica;
+    if (codigo == juridica) return TTipoInscricao::tiPessoaJuridica;
+    return TTipoInscricao::tiOutro;
+}
+
+QString EnderecoSacado(const TbsPessoa &p)
+{
+    return p.Endereco.Rua + u' ' + p.Endereco.Numero + u' ' + p.Endereco.Complemento;
+}
+
+QString InstrucoesTexto(const TbsTitulo &t)
+{
+    QString s;
+    for (const QString &l : t.Instrucoes)
+        s += l + u"\r\n"_s;
+    return s;
+}
+
+LinhaRetorno::LinhaRetorno(
+    const TbsCobranca &cobranca, const QStringList &linhas, int indice, int tamanho)
+    : m_arquivo(cobranca.NomeArquivo)
+    , m_linha(linhas[indice])
+    , m_numero(indice + 1)
+{
+    if (m_linha.size() < tamanho)
+        throw EBoletoError(
+            u"Arquivo %1, linha %2: o registro tem %3 caracteres e o layout pede %4"_s
+                .arg(m_arquivo)
+                .arg(m_numero)
+                .arg(m_linha.size())
+                .arg(tamanho));
+}
+
+void LinhaRetorno::falha(int de, int ate, const char *campo, const QString &oque) const
+{
+    throw EBoletoError(
+        u"Arquivo %1, linha %2, campo %3 (posições %4 a %5): \"%6\" não é %7"_s.arg(m_arquivo)
+            .arg(m_numero)
+            .arg(QString::fromUtf8(campo))
+            .arg(de)
+            .arg(ate)
+            .arg(texto(de, ate), oque));
+}
+
+namespace {
+
+bool soDigitos(QStringView s)
+{
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+} // namespace
+
+Currency LinhaRetorno::valor(int de, int ate, const char *campo) const
+{
+    const QString s = texto(de, ate).trimmed();
+    if (!soDigitos(s) || s.size() > 18) falha(de, ate, campo, u"um valor numérico"_s);
+    return Currency::fromCents(s.toLongLong());
+}
+
+int LinhaRetorno::inteiro(int de, int ate, const char *campo) const
+{
+    const QString s = texto(de, ate).trimmed();
+    bool ok = soDigitos(s);
+    const int v = ok ? s.toInt(&ok) : 0;
+    if (!ok) falha(de, ate, campo, u"um número inteiro"_s);
+    return v;
+}
+
+DayCount LinhaRetorno::data(int de, int ate, const char *campo) const
+{
+    const QString s = texto(de, ate);
+    if (s.trimmed().isEmpty() || s.count(u'0') == s.size())
+        return 0; // real returns carry blank or zero dates for entries that have none
+    if (!soDigitos(s) || (s.size() != 6 && s.size() != 8))
+        falha(de, ate, campo, u"uma data válida"_s);
+    const int dia = QStringView(s).mid(0, 2).toInt();
+    const int mes = QStringView(s).mid(2, 2).toInt();
+    int ano = QStringView(s).mid(4).toInt();
+    if (s.size() == 6) ano += ano > 69 ? 1900 : 2000;
+    const auto d = text::tryEncodeDate(ano, mes, dia);
+    if (!d) falha(de, ate, campo, u"uma data válida"_s);
+    return *d;
+}
+
+} // namespace billing

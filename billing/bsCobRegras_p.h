@@ -163,3 +163,47 @@ template<typename Banco> struct ImpressaoNumero11 { // 329, 594, each with its o
 #undef BS_FORMATAR_BOLETO_PARAMS
 
 } // namespace billing
+
+namespace billing {
+
+// ---------------------------------------------------------------------------------------------
+// Remittance and return files
+
+// A date field of a remittance ("ddmmyy", "ddmmyyyy", "hhmmss"); a date of 0 (not set) is
+// written as zeros, as the banks read an absent date.
+QString CampoData(DayCount data, const QString &mascara);
+// An amount in whole cents, `largura` digits. A negative amount or one too wide for the field
+// raises EBoletoError naming the slip: the field would otherwise carry another amount.
+QString CampoValor(Currency valor, int largura, const TbsTitulo &t);
+// Inscription codes of the files.
+QString CodigoInscricao(
+    TTipoInscricao tipo, const QString &fisica, const QString &juridica, const QString &outro);
+TTipoInscricao TipoInscricaoDe(
+    const QString &codigo, const QString &fisica, const QString &juridica);
+// Joined address of the payer as the files carry it.
+QString EnderecoSacado(const TbsPessoa &p);
+QString InstrucoesTexto(const TbsTitulo &t);
+
+// One record of a return file. Positions are 1-based and inclusive, as in the layout tables.
+// Every failure names the file, the line and the field.
+class LinhaRetorno {
+public:
+    // Raises when the line is shorter than the layout's length.
+    LinhaRetorno(const TbsCobranca &cobranca, const QStringList &linhas, int indice, int tamanho);
+    QString texto(int de, int ate) const { return m_linha.mid(de - 1, ate - de + 1); }
+    QChar caractere(int pos) const { return m_linha[pos - 1]; }
+    // Digits in cents (blanks around allowed), as a currency amount.
+    Currency valor(int de, int ate, const char *campo) const;
+    int inteiro(int de, int ate, const char *campo) const;
+    // "ddmmyy" (two-digit years above 69 are 19yy) or "ddmmyyyy"; a blank or all-zero field is
+    // "not set" (0), any other impossible date raises.
+    DayCount data(int de, int ate, const char *campo) const;
+
+private:
+    [[noreturn]] void falha(int de, int ate, const char *campo, const QString &oque) const;
+    const QString &m_arquivo;
+    const QString &m_linha;
+    int m_numero;
+};
+
+} // namespace billing

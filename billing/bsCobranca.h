@@ -497,4 +497,26 @@ public:
     TLayoutArquivo LayoutArquivo = TLayoutArquivo::laCNAB400;
     TTipoMovimento TipoMovimento = TTipoMovimento::tmRetorno;
     TbsTituloList Titulos;
+
+    // Asks the first slip's bank for the remittance lines and, when it gives them, writes them to
+    // NomeArquivo (Windows-1252, CR LF after every line), replacing any file of that name.
+    // Returns the bank's answer; raises EBoletoError for an empty batch, a bank without rules or
+    // file layout and the bank's own errors (no file is written then), std::runtime_error when
+    // the file cannot be written.
+    bool GerarRemessa();
+    // Reads NomeArquivo (a byte-order mark selects UTF-8 or UTF-16, otherwise Windows-1252; lines
+    // end at CR LF, LF or CR), tells CNAB 240 from CNAB 400 and the bank from the first line, and
+    // lets the bank fill Titulos. Returns False for a file of fewer than three lines. Titulos is
+    // emptied first, so a failed read leaves no slips of an earlier one.
+    bool LerRetorno();
+    // The batch as a text report, one entry per line.
+    QStringList Relatorio() const;
 };
+
+namespace billing {
+
+// Lines of a text file as the batch reads and writes them.
+QStringList decodeLines(const QByteArray &bytes);
+QByteArray encodeLines(const QStringList &lines);
+
+} // namespace billing

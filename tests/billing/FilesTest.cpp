@@ -1,0 +1,614 @@
+// Remittance and return files: the batch driver, bank 104's CNAB 240 and CNAB 400, the CNAB 400
+// of banks 341 and 653, the report.
+#include "SlipCase.h"
+
+#include <CodePage.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(path);
+    return f.readAll();
+}
+
+QString golden(const char *name)
+{
+    return QStringLiteral(GOLDEN_DIR "/") + QString::fromLatin1(name);
+}
+
+DayCount dia(int d, int m, int y)
+{
+    return text::encodeDate(y, m, d);
+}
+
+// The batch of the golden files (tests/billing/golden/make_golden.py holds the same values).
+TbsTitulo slipOf(const QString &banco, int n)
+{
+    TbsTitulo t = makeSlip(banco, {});
+    TbsCedente &c = t.Cedente;
+    c.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+    c.NumeroCPFCGC = u"12345678000195"_s;
+    c.Nome = u"Frigorífico São João Ltda"_s;
+    c.CodigoCedente = u"123456"_s;
+    c.DigitoCodigoCedente = u"7"_s;
+    TbsContaBancaria &a = c.ContaBancaria;
+    a.CodigoAgencia = u"1234"_s;
+    a.DigitoAgencia = u"5"_s;
+    a.NumeroConta = u"12345678"_s;
+    a.DigitoConta = u"9"_s;
+    t.Carteira = banco == u"104"_s ? u"9"_s : u"109"_s;
+    t.NossoNumero = banco == u"104"_s ? u"140000000%1"_s.arg(n) : u"1234567%1"_s.arg(7 + n);
+    t.SeuNumero = banco == u"104"_s ? u"100%1"_s.arg(n) : u"NF-100%1"_s.arg(n);
+    t.NumeroDocumento = u"100%1"_s.arg(n);
+    t.DataVencimento = dia(10, 4, 2025);
+    t.DataDocumento = dia(10, 3, 2025);
+    t.Instrucoes = QStringList { u"Protestar após"_s, u"5 dias"_s };
+    TbsPessoa &s = t.Sacado;
+    if (n == 1) {
+        t.ValorDocumento = Currency::fromCents(150075);
+        t.EspecieDocumento = TEspecieDocumento::edDuplicataMercantil;
+        s.TipoInscricao = TTipoInscricao::tiPessoaFisica;
+        s.NumeroCPFCGC = u"12345678901"_s;
+        s.Nome = u"José da Silva"_s;
+        s.Endereco.Rua = u"Rua das Flores"_s;
+        s.Endereco.Numero = u"100"_s;
+        s.Endereco.Complemento = u"Ap 1"_s;
+        s.Endereco.Bairro = u"Centro"_s;
+        s.Endereco.CEP = u"01310100"_s;
+        s.Endereco.Cidade = u"São Paulo"_s;
+        s.Endereco.Estado = u"SP"_s;
+    } else {
+        t.TipoOcorrencia = TTipoOcorrencia::toRemessaBaixar;
+        t.ValorDocumento = Currency::fromCents(20000);
+        t.EspecieDocumento = TEspecieDocumento::edNotaPromissoria;
+        t.AceiteDocumento = TAceiteDocumento::adSim;
+        t.EmissaoBoleto = TEmissaoBoleto::ebBancoEmite;
+        t.ValorMoraJuros = Currency::fromCents(50);
+        t.DataMoraJuros = dia(11, 4, 2025);
+        t.ValorDesconto = Currency::fromCents(1000);
+        t.DataDesconto = dia(5, 4, 2025);
+        t.ValorAbatimento = Currency::fromCents(500);
+        t.DataProtesto = dia(20, 4, 2025);
+        s.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+        s.NumeroCPFCGC = u"98765432000110"_s;
+        s.Nome = u"Açougue Boi Gordo ME"_s;
+        s.Endereco.Rua = u"Av. Brasil"_s;
+        s.Endereco.Numero = u"2000"_s;
+        s.Endereco.Bairro = u"Jardim"_s;
+        s.Endereco.CEP = u"90000000"_s;
+        s.Endereco.Cidade = u"Porto Alegre"_s;
+        s.Endereco.Estado = u"RS"_s;
+    }
+    return t;
+}
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureBancos();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    void writeBytes(const QString &file, const QByteArray &bytes) const
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    TbsCobranca batch(const QString &banco, TLayoutArquivo layout) const
+    {
+        TbsCobranca c;
+        c.NomeArquivo = path("remessa.txt");
+        c.NumeroArquivo = 42;
+        c.DataArquivo = dia(15, 3, 2025) + text::encodeTime(10, 20, 30);
+        c.LayoutArquivo = layout;
+        c.TipoMovimento = TTipoMovimento::tmRemessa;
+        c.Titulos.Add(slipOf(banco, 1));
+        c.Titulos.Add(slipOf(banco, 2));
+        return c;
+    }
+    // Reads a return file through the driver.
+    TbsCobranca read(const QString &file) const
+    {
+        TbsCobranca c;
+        c.NomeArquivo = file;
+        EXPECT_TRUE(c.LerRetorno());
+        return c;
+    }
+    QTemporaryDir dir;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Remittances against the golden files
+
+struct RemessaCase {
+    const char *label;
+    QString banco;
+    TLayoutArquivo layout;
+    const char *golden;
+    int length;
+};
+
+TEST_F(Files, RemittancesMatchTheGoldenFiles)
+{
+    const RemessaCase cases[] = {
+        { "104 CNAB 240", u"104"_s, TLayoutArquivo::laCNAB240, "remessa_104_cnab240.txt", 240 },
+        { "104 CNAB 400", u"104"_s, TLayoutArquivo::laCNAB400, "remessa_104_cnab400.txt", 400 },
+        { "341 CNAB 400", u"341"_s, TLayoutArquivo::laCNAB400, "remessa_341_cnab400.txt", 400 },
+        { "653 CNAB 400", u"653"_s, TLayoutArquivo::laCNAB400, "remessa_653_cnab400.txt", 400 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TbsCobranca cob = batch(c.banco, c.layout);
+        ASSERT_TRUE(cob.GerarRemessa());
+        const QByteArray written = readFile(cob.NomeArquivo);
+        const QStringList lines = QString::fromLatin1(written).split(u"\r\n"_s);
+        ASSERT_EQ(lines.last(), QString()); // every line, the last too, ends with CR LF
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_EQ(lines[i].size(), c.length) << "line " << i + 1;
+        const QStringList expected
+            = QString::fromLatin1(readFile(golden(c.golden))).split(u"\r\n"_s);
+        ASSERT_EQ(lines.size(), expected.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    }
+}
+
+TEST_F(Files, RemittanceTestMarkAndMovementKinds)
+{
+    TbsCobranca cob = batch(u"104"_s, TLayoutArquivo::laCNAB240);
+    cob.TipoMovimento = TTipoMovimento::tmRemessaTeste;
+    ASSERT_TRUE(cob.GerarRemessa());
+    EXPECT_EQ(cob.TipoMovimento, TTipoMovimento::tmRemessaTeste);
+    const QString header = QString::fromLatin1(readFile(cob.NomeArquivo)).left(240);
+    EXPECT_EQ(header.mid(191, 20), u"REMESSA-TESTE       "_s);
+    for (auto tm :
+        { TTipoMovimento::tmRetornoTeste, TTipoMovimento::tmOutro, TTipoMovimento::tmRetorno }) {
+        cob.TipoMovimento = tm;
+        cob.GerarRemessa();
+        EXPECT_EQ(cob.TipoMovimento, TTipoMovimento::tmRemessa);
+    }
+}
+
+TEST_F(Files, Cnab240BatchOfOneSlip)
+{
+    TbsCobranca cob = batch(u"104"_s, TLayoutArquivo::laCNAB240);
+    cob.Titulos.Remove(&cob.Titulos[1]);
+    cob.Titulos[0].DataProtesto = 0;
+    cob.Titulos[0].ValorMoraJuros = Currency::fromCents(12); // interest without a date
+    cob.Titulos[0].DataVencimento = dia(10, 3, 2025);
+    QStringList lines;
+    const auto op = billing::findBankClass(u"TbsBanco104"_s)
+                        ->find<billing::GerarRemessaOp>(u"GerarRemessa"_s);
+    ASSERT_TRUE(op(cob, lines));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[4].mid(17, 6), u"000004"_s);
+    EXPECT_EQ(lines[5].mid(23, 6), u"000006"_s);
+    EXPECT_EQ(lines[2].mid(117, 24), u"1"_s + QString(8, u'0') + u"000000000000012"_s);
+    EXPECT_EQ(lines[2].mid(220, 3), u"300"_s);
+    cob.Titulos[0].DataProtesto = dia(15, 3, 2025);
+    op(cob, lines);
+    EXPECT_EQ(lines[2].mid(220, 3), u"105"_s);
+}
+
+TEST_F(Files, RemittanceFailuresWriteNoFile)
+{
+    struct Case {
+        const char *label;
+        QString banco;
+        TLayoutArquivo layout;
+        std::function<void(TbsCobranca &)> change;
+        QString message;
+    };
+    const Case cases[] = {
+        { "empty batch", u"104"_s, TLayoutArquivo::laCNAB240,
+            [](TbsCobranca &c) { c.Titulos.Clear(); },
+            u"Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia"_s },
+        { "104 CNAB 240: occurrence without a code", u"104"_s, TLayoutArquivo::laCNAB240,
+            [](TbsCobranca &c) {
+                c.Titulos[1].TipoOcorrencia = TTipoOcorrencia::toRemessaDebitarEmConta;
+            },
+            u"Ocorrência inválida em remessa - Nosso número: 1400000002 / Seu número: 1002"_s },
+        { "104 CNAB 240: slip of another bank", u"104"_s, TLayoutArquivo::laCNAB240,
+            [](TbsCobranca &c) { c.Titulos[1].Cedente.ContaBancaria.Banco.setCodigo(u"341"_s); },
+            u"O título (Nosso Número: 1400000002) não pertence ao banco 104 (Caixa Econ. Federal)"_s },
+        { "104 CNAB 400: slip of another bank", u"104"_s, TLayoutArquivo::laCNAB400,
+            [](TbsCobranca &c) { c.Titulos[1].Cedente.ContaBancaria.Banco.setCodigo(u"341"_s); },
+            u"Titulo não pertence ao banco 104 - Caixa Econ. Federal"_s },
+        { "341: slip of another bank", u"341"_s, TLayoutArquivo::laCNAB400,
+            [](TbsCobranca &c) { c.Titulos[1].Cedente.ContaBancaria.Banco.setCodigo(u"653"_s); },
+            u"Titulo não pertence ao banco 341 - Banco Itaú S.A."_s },
+        { "653: occurrence without a code", u"653"_s, TLayoutArquivo::laCNAB400,
+            [](TbsCobranca &c) {
+                c.Titulos[0].TipoOcorrencia = TTipoOcorrencia::toRemessaConcederDesconto;
+            },
+            u"Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: NF-1001"_s },
+        { "341: negative amount", u"341"_s, TLayoutArquivo::laCNAB400,
+            [](TbsCobranca &c) { c.Titulos[0].ValorAbatimento = Currency::fromCents(-5); },
+            u"O valor -0,05 do título (Nosso número: 12345678) não cabe no arquivo remessa (13 dígitos em centavos)"_s },
+        { "bank without rules", u"999"_s, TLayoutArquivo::laCNAB400, {},
+            u"Processamento de arquivos remessa / retorno para o banco 999 não está disponível"_s },
+        { "bank without a layout", u"001"_s, TLayoutArquivo::laCNAB400, {},
+            u"Geração de arquivo remessa não está disponível para o banco 001 - Banco do Brasil SA"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TbsCobranca cob = batch(c.banco, c.layout);
+        if (c.change) c.change(cob);
+        EXPECT_EQ(messageOf([&] { cob.GerarRemessa(); }), c.message);
+        EXPECT_FALSE(QFile::exists(cob.NomeArquivo));
+    }
+    // A bank that has no files answers False: nothing is written either.
+    TbsCobranca cob = batch(u"707"_s, TLayoutArquivo::laCNAB400);
+    EXPECT_FALSE(cob.GerarRemessa());
+    cob = batch(u"104"_s, TLayoutArquivo::laOutro);
+    EXPECT_FALSE(cob.GerarRemessa());
+    EXPECT_FALSE(QFile::exists(cob.NomeArquivo));
+}
+
+TEST_F(Files, Cnab400Of104AlwaysSendsOccurrence01)
+{
+    TbsCobranca cob = batch(u"104"_s, TLayoutArquivo::laCNAB400);
+    ASSERT_TRUE(cob.GerarRemessa()); // the second slip asks for toRemessaBaixar
+    const QStringList lines = billing::decodeLines(readFile(cob.NomeArquivo));
+    EXPECT_EQ(lines[2].mid(108, 2), u"01"_s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Returns
+
+void expectAssignor(const TbsTitulo &t, const QString &banco)
+{
+    EXPECT_EQ(t.Cedente.TipoInscricao, TTipoInscricao::tiPessoaJuridica);
+    EXPECT_EQ(t.Cedente.NumeroCPFCGC, u"12345678000195"_s);
+    EXPECT_EQ(t.Cedente.Nome, u"FRIGORIFICO SAO JOAO LTDA"_s);
+    EXPECT_EQ(t.Cedente.ContaBancaria.Banco.Codigo(), banco);
+}
+
+TEST_F(Files, Cnab240ReturnOf104)
+{
+    const TbsCobranca cob = read(golden("retorno_104_cnab240.txt"));
+    const TbsCobranca sent = batch(u"104"_s, TLayoutArquivo::laCNAB240);
+    EXPECT_EQ(cob.LayoutArquivo, TLayoutArquivo::laCNAB240);
+    EXPECT_EQ(cob.TipoMovimento, TTipoMovimento::tmRetorno);
+    EXPECT_EQ(cob.NumeroArquivo, 42);
+    EXPECT_EQ(cob.DataArquivo, dia(15, 3, 2025));
+    ASSERT_EQ(cob.Titulos.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const TbsTitulo &t = cob.Titulos[i];
+        const TbsTitulo &s = sent.Titulos[i];
+        expectAssignor(t, u"104"_s);
+        EXPECT_EQ(t.NossoNumero, s.NossoNumero);
+        EXPECT_EQ(t.SeuNumero, FormatarCampo(s.SeuNumero, 11, false, u'0'));
+        EXPECT_EQ(t.DataVencimento, s.DataVencimento);
+        EXPECT_EQ(t.ValorDocumento, s.ValorDocumento);
+        EXPECT_EQ(t.Sacado.TipoInscricao, s.Sacado.TipoInscricao);
+        EXPECT_EQ(t.Sacado.NumeroCPFCGC, FormatarCampo(s.Sacado.NumeroCPFCGC, 15, false, u'0'));
+        EXPECT_EQ(t.Sacado.Nome, FormatarCampo(s.Sacado.Nome, 40, true, u' ').trimmed());
+        EXPECT_EQ(t.Cedente.CodigoCedente, u"0000000000123456"_s);
+        EXPECT_EQ(t.Cedente.ContaBancaria.CodigoAgencia, u"01234"_s);
+        EXPECT_EQ(t.Cedente.ContaBancaria.NumeroConta, u"000012345678"_s);
+    }
+    const TbsTitulo &a = cob.Titulos[0];
+    EXPECT_EQ(a.TipoOcorrencia, TTipoOcorrencia::toRetornoLiquidado);
+    EXPECT_EQ(a.ValorDespesaCobranca, Currency::fromCents(250));
+    EXPECT_EQ(a.ValorMoraJuros, Currency::fromCents(120));
+    EXPECT_EQ(a.ValorOutrasDespesas, Currency::fromCents(100));
+    EXPECT_EQ(a.ValorOutrosCreditos, Currency::fromCents(30));
+    EXPECT_EQ(a.DataCredito, dia(11, 4, 2025));
+    const TbsTitulo &b = cob.Titulos[1];
+    EXPECT_EQ(b.TipoOcorrencia, TTipoOcorrencia::toRetornoRegistroRecusado);
+    EXPECT_EQ(b.MotivoRejeicaoComando, u"A1B2C3D4E5"_s);
+    EXPECT_EQ(b.ValorDesconto, sent.Titulos[1].ValorDesconto);
+    EXPECT_EQ(b.ValorAbatimento, sent.Titulos[1].ValorAbatimento);
+    EXPECT_EQ(b.DataCredito, 0); // "00000000": not set
+}
+
+TEST_F(Files, Cnab400ReturnOf104)
+{
+    const TbsCobranca cob = read(golden("retorno_104_cnab400.txt"));
+    EXPECT_EQ(cob.LayoutArquivo, TLayoutArquivo::laCNAB400);
+    EXPECT_EQ(cob.NumeroArquivo, 42);
+    EXPECT_EQ(cob.DataArquivo, dia(15, 3, 2025));
+    ASSERT_EQ(cob.Titulos.Count(), 2);
+    const TbsCobranca sent = batch(u"104"_s, TLayoutArquivo::laCNAB400);
+    for (int i = 0; i < 2; ++i) {
+        const TbsTitulo &t = cob.Titulos[i];
+        expectAssignor(t, u"104"_s);
+        EXPECT_EQ(t.NossoNumero, sent.Titulos[i].NossoNumero);
+        EXPECT_EQ(t.SeuNumero.trimmed(), sent.Titulos[i].SeuNumero);
+        EXPECT_EQ(t.ValorDocumento, sent.Titulos[i].ValorDocumento);
+        EXPECT_EQ(t.Carteira, u"09"_s);
+        EXPECT_EQ(t.Cedente.ContaBancaria.NumeroConta, u"00012345678"_s);
+    }
+    EXPECT_EQ(cob.Titulos[0].TipoOcorrencia, TTipoOcorrencia::toRetornoLiquidado);
+    EXPECT_EQ(cob.Titulos[0].DataCredito, dia(11, 4, 2025));
+    EXPECT_EQ(cob.Titulos[0].ValorDespesaCobranca, Currency::fromCents(250));
+    EXPECT_EQ(cob.Titulos[1].TipoOcorrencia, TTipoOcorrencia::toRetornoOutrasOcorrencias);
+    EXPECT_EQ(cob.Titulos[1].MotivoRejeicaoComando, u"013"_s);
+    EXPECT_EQ(cob.Titulos[1].DataCredito, 0); // "000000": not set
+    EXPECT_EQ(cob.Titulos[1].ValorDesconto, Currency::fromCents(1000));
+}
+
+TEST_F(Files, Cnab400ReturnOf341)
+{
+    const TbsCobranca cob = read(golden("retorno_341_cnab400.txt"));
+    EXPECT_EQ(cob.NumeroArquivo, 42);
+    EXPECT_EQ(cob.DataArquivo, dia(15, 3, 2025));
+    ASSERT_EQ(cob.Titulos.Count(), 2);
+    const TbsCobranca sent = batch(u"341"_s, TLayoutArquivo::laCNAB400);
+    for (int i = 0; i < 2; ++i) {
+        const TbsTitulo &t = cob.Titulos[i];
+        expectAssignor(t, u"341"_s);
+        EXPECT_EQ(t.NossoNumero, sent.Titulos[i].NossoNumero);
+        EXPECT_EQ(t.SeuNumero, FormatarCampo(sent.Titulos[i].SeuNumero, 25, true, u' '));
+        EXPECT_EQ(t.ValorDocumento, sent.Titulos[i].ValorDocumento);
+        EXPECT_EQ(t.Carteira, u"109"_s);
+        EXPECT_EQ(t.Cedente.CodigoCedente, u"45678"_s);
+        EXPECT_EQ(t.Cedente.DigitoCodigoCedente, u"9"_s);
+        EXPECT_EQ(t.Sacado.TipoInscricao, TTipoInscricao::tiOutro);
+    }
+    EXPECT_EQ(cob.Titulos[0].TipoOcorrencia, TTipoOcorrencia::toRetornoLiquidado);
+    EXPECT_EQ(cob.Titulos[0].EspecieDocumento, TEspecieDocumento::edDuplicataMercantil);
+    EXPECT_EQ(cob.Titulos[0].DataCredito, dia(11, 4, 2025));
+    EXPECT_EQ(cob.Titulos[0].ValorMoraJuros, Currency::fromCents(120));
+    EXPECT_EQ(cob.Titulos[1].TipoOcorrencia, TTipoOcorrencia::toRetornoOutrasOcorrencias);
+    EXPECT_EQ(cob.Titulos[1].EspecieDocumento, TEspecieDocumento::edOutros); // blank kind
+    EXPECT_EQ(cob.Titulos[1].DataCredito, 0);
+    EXPECT_EQ(cob.Titulos[1].Sacado.Nome, FormatarCampo(u"ACOUGUE BOI GORDO ME"_s, 30, true, u' '));
+}
+
+// Line ends and byte-order marks: every form reads the same slips.
+TEST_F(Files, LineEndsAndByteOrderMarks)
+{
+    const QByteArray crlf = readFile(golden("retorno_104_cnab240.txt"));
+    const QString text = text::fromWindows1252(crlf);
+    QByteArray utf16 = "\xFF\xFE";
+    const QString lf = QString(text).replace(u"\r\n"_s, u"\n"_s);
+    for (QChar c : lf)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    struct Case {
+        const char *label;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "CR only", QByteArray(crlf).replace("\r\n", "\r") },
+        { "LF only", QByteArray(crlf).replace("\r\n", "\n") },
+        { "no break after the last line", crlf.chopped(2) },
+        { "UTF-8 byte-order mark", "\xEF\xBB\xBF" + crlf },
+        { "UTF-16 byte-order mark", utf16 },
+    };
+    const TbsCobranca reference = read(golden("retorno_104_cnab240.txt"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        writeBytes(path("retorno.txt"), c.bytes);
+        const TbsCobranca cob = read(path("retorno.txt"));
+        ASSERT_EQ(cob.Titulos.Count(), reference.Titulos.Count());
+        for (int i = 0; i < cob.Titulos.Count(); ++i) {
+            EXPECT_EQ(cob.Titulos[i].NossoNumero, reference.Titulos[i].NossoNumero);
+            EXPECT_EQ(cob.Titulos[i].ValorMoraJuros, reference.Titulos[i].ValorMoraJuros);
+        }
+    }
+}
+
+// A T segment without its U takes no value of the entry before it.
+TEST_F(Files, EachEntryStartsFromANewSlip)
+{
+    QStringList lines = billing::decodeLines(readFile(golden("retorno_104_cnab240.txt")));
+    lines.removeAt(5); // the second entry's U segment: its T is now the last detail line
+    writeBytes(path("retorno.txt"), billing::encodeLines(lines));
+    const TbsCobranca cob = read(path("retorno.txt"));
+    ASSERT_EQ(cob.Titulos.Count(), 2);
+    EXPECT_EQ(cob.Titulos[0].ValorMoraJuros, Currency::fromCents(120));
+    EXPECT_EQ(cob.Titulos[1].ValorMoraJuros, Currency());
+    EXPECT_EQ(cob.Titulos[1].ValorOutrasDespesas, Currency());
+    EXPECT_EQ(cob.Titulos[1].DataCredito, 0);
+    // A line that is neither T nor U is passed over.
+    lines.insert(4, QString(240, u'X').replace(13, 1, u"Y"_s));
+    writeBytes(path("retorno.txt"), billing::encodeLines(lines));
+    EXPECT_EQ(read(path("retorno.txt")).Titulos.Count(), 2);
+}
+
+struct BadReturn {
+    const char *label;
+    const char *golden;
+    int line;        // 1-based line to change
+    int pos;         // 1-based position of the change
+    QString text;    // replaces the characters there (empty: cut the line at pos)
+    QString message; // %1 = the file
+};
+
+TEST_F(Files, MalformedReturnsNameFileLineAndField)
+{
+    const BadReturn cases[] = {
+        { "104 CNAB 240: short T segment", "retorno_104_cnab240.txt", 3, 200, {},
+            u"Arquivo %1, linha 3: o registro tem 199 caracteres e o layout pede 240"_s },
+        { "104 CNAB 240: letters in an amount", "retorno_104_cnab240.txt", 3, 90, u"12A"_s,
+            u"Arquivo %1, linha 3, campo valor do título (posições 82 a 96): \"0000000012A0075\" não é um valor numérico"_s },
+        { "104 CNAB 240: impossible date", "retorno_104_cnab240.txt", 4, 146, u"31022025"_s,
+            u"Arquivo %1, linha 4, campo data do crédito (posições 146 a 153): \"31022025\" não é uma data válida"_s },
+        { "104 CNAB 240: not a collection batch", "retorno_104_cnab240.txt", 2, 9, u"X01"_s,
+            u"Este não é um lote de retorno de cobrança"_s },
+        { "104 CNAB 240: header of a bank without rules", "retorno_104_cnab240.txt", 1, 1, u"999"_s,
+            u"Processamento de arquivos remessa / retorno para o banco 999 não está disponível"_s },
+        { "CNAB 240 header of a bank whose layout is CNAB 400", "retorno_104_cnab240.txt", 1, 1,
+            u"341"_s, u"%1 não é um arquivo de retorno de cobrança"_s },
+        { "104 CNAB 400: short detail", "retorno_104_cnab400.txt", 2, 301, {},
+            u"Arquivo %1, linha 2: o registro tem 300 caracteres e o layout pede 400"_s },
+        { "104 CNAB 400: letters in the occurrence", "retorno_104_cnab400.txt", 3, 80, u"0A3"_s,
+            u"Arquivo %1, linha 3, campo ocorrência (posições 80 a 82): \"0A3\" não é um número inteiro"_s },
+        { "341: letters in an amount", "retorno_341_cnab400.txt", 2, 160, u"x"_s,
+            u"Arquivo %1, linha 2, campo valor do título (posições 153 a 165): \"0000000x50075\" não é um valor numérico"_s },
+        { "341: impossible credit date", "retorno_341_cnab400.txt", 2, 296, u"320425"_s,
+            u"Arquivo %1, linha 2, campo data do crédito (posições 296 a 301): \"320425\" não é uma data válida"_s },
+        { "341: blank amount", "retorno_341_cnab400.txt", 3, 267, QString(13, u' '),
+            u"Arquivo %1, linha 3, campo juros (posições 267 a 279): \"             \" não é um valor numérico"_s },
+        { "first line of 240 that is a remittance", "retorno_104_cnab240.txt", 1, 143, u"1"_s,
+            u"%1 não é um arquivo de retorno de cobrança com layout CNAB240"_s },
+        { "first line of 400 that is not a return", "retorno_341_cnab400.txt", 1, 1, u"01"_s,
+            u"%1 não é um arquivo de retorno de cobrança com layout CNAB400"_s },
+        { "first line of 300 characters", "retorno_341_cnab400.txt", 1, 301, {},
+            u"%1 não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"_s },
+        { "bank with rules but no layout", "retorno_341_cnab400.txt", 1, 77, u"001"_s,
+            u"Processamento de arquivo retorno não está disponível para o banco 001 - Banco do Brasil SA"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList lines = billing::decodeLines(readFile(golden(c.golden)));
+        QString &l = lines[c.line - 1];
+        if (c.text.isNull())
+            l.truncate(c.pos - 1);
+        else
+            l.replace(c.pos - 1, c.text.size(), c.text);
+        const QString file = path("retorno.txt");
+        writeBytes(file, billing::encodeLines(lines));
+        TbsCobranca cob;
+        cob.NomeArquivo = file;
+        EXPECT_EQ(messageOf([&] { cob.LerRetorno(); }),
+            c.message.contains(u"%1"_s) ? c.message.arg(file) : c.message);
+    }
+}
+
+TEST_F(Files, DriverAnswersForShortAndMissingFiles)
+{
+    TbsCobranca cob;
+    cob.NomeArquivo = path("nao-existe.txt");
+    cob.Titulos.Add(TbsTitulo());
+    EXPECT_EQ(messageOf([&] { cob.LerRetorno(); }),
+        u"O arquivo %1 não foi localizado"_s.arg(cob.NomeArquivo));
+    EXPECT_EQ(cob.Titulos.Count(), 0);
+
+    QStringList lines = billing::decodeLines(readFile(golden("retorno_341_cnab400.txt")));
+    writeBytes(path("dois.txt"), billing::encodeLines(lines.mid(0, 2)));
+    cob.NomeArquivo = path("dois.txt");
+    EXPECT_FALSE(cob.LerRetorno());
+    EXPECT_EQ(cob.Titulos.Count(), 0);
+
+    lines[0].replace(76, 3, u"707"_s); // a bank that reads no files
+    writeBytes(path("707.txt"), billing::encodeLines(lines));
+    cob.NomeArquivo = path("707.txt");
+    EXPECT_FALSE(cob.LerRetorno());
+
+    // A header and a trailer only: no slips, the header's values are kept.
+    lines = billing::decodeLines(readFile(golden("retorno_341_cnab400.txt")));
+    lines.removeAt(1);
+    lines[1] = QString(400, u'2');
+    writeBytes(path("vazio.txt"), billing::encodeLines(lines));
+    cob.NomeArquivo = path("vazio.txt");
+    EXPECT_TRUE(cob.LerRetorno());
+    EXPECT_EQ(cob.Titulos.Count(), 0);
+    EXPECT_EQ(cob.NumeroArquivo, 42);
+}
+
+TEST_F(Files, BankReadersCheckTheirHeaders)
+{
+    const auto ler = [](const char *cls) {
+        return billing::findBankClass(QString::fromLatin1(cls))
+            ->find<billing::LerRetornoOp>(u"LerRetorno"_s);
+    };
+    TbsCobranca cob;
+    cob.NomeArquivo = u"arq.ret"_s;
+    QStringList none;
+    EXPECT_EQ(messageOf([&] { ler("TbsBanco104")(cob, none); }),
+        u"O retorno está vazio. Não há dados para processar"_s);
+    EXPECT_EQ(messageOf([&] { ler("TbsBanco341")(cob, none); }),
+        u"O retorno está vazio. Não há dados para processar"_s);
+    QStringList odd { QString(300, u' ') };
+    EXPECT_EQ(
+        messageOf([&] { ler("TbsBanco104")(cob, odd); }), u"Tamanho de registro inválido: 300"_s);
+    EXPECT_EQ(cob.LayoutArquivo, TLayoutArquivo::laOutro);
+
+    QStringList r341 = billing::decodeLines(readFile(golden("retorno_341_cnab400.txt")));
+    EXPECT_EQ(messageOf([&] { ler("TbsBanco653")(cob, r341); }),
+        u"Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter"_s);
+    r341[0].replace(0, 2, u"01"_s);
+    EXPECT_EQ(messageOf([&] { ler("TbsBanco341")(cob, r341); }),
+        u"arq.ret não é um arquivo de retorno de cobrança"_s);
+    QStringList r104 = billing::decodeLines(readFile(golden("retorno_104_cnab240.txt")));
+    r104[0].replace(7, 1, u"1"_s);
+    EXPECT_EQ(messageOf([&] { ler("TbsBanco104")(cob, r104); }),
+        u"Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"_s);
+    QStringList r400 = billing::decodeLines(readFile(golden("retorno_104_cnab400.txt")));
+    r400[0].replace(76, 3, u"341"_s);
+    EXPECT_EQ(messageOf([&] { ler("TbsBanco104")(cob, r400); }),
+        u"Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal"_s);
+    // Two-digit years: above 69 are of the 1900s.
+    r400 = billing::decodeLines(readFile(golden("retorno_104_cnab400.txt")));
+    for (const auto &[yy, year] :
+        { std::pair { u"99"_s, 1999 }, { u"70"_s, 1970 }, { u"69"_s, 2069 } }) {
+        r400[0].replace(98, 2, yy);
+        ler("TbsBanco104")(cob, r400);
+        EXPECT_EQ(text::toDate(cob.DataArquivo).year(), year);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Report
+
+TEST_F(Files, ReportOfEmptyAndBareBatches)
+{
+    TbsCobranca cob;
+    EXPECT_EQ(cob.Relatorio().size(), 9);
+    cob.Titulos.Add(TbsTitulo());
+    const QStringList r = cob.Relatorio();
+    ASSERT_EQ(r.size(), 18);
+    EXPECT_EQ(r.mid(9),
+        (QStringList { u""_s, u"Tipo ocorrência  : Registrar o título no banco"_s,
+            u"Valor documento  : 0,00"_s, u"CEDENTE"_s, u" Nome / CPF      :  /    .   .   -  "_s,
+            u"SACADO"_s, u" Nome / CPF      :  /    .   .   -  "_s, u""_s, QString(80, u'-') }));
+    TbsTitulo t;
+    t.Sacado.ContaBancaria.Banco.setCodigo(u"999"_s);
+    cob.Titulos.Add(t);
+    EXPECT_EQ(messageOf([&] { cob.Relatorio(); }), u"O banco 999 não está disponível"_s);
+}
+
+TEST_F(Files, ReportOfAReturn)
+{
+    TbsCobranca cob = read(golden("retorno_104_cnab240.txt"));
+    cob.Titulos[0].Cedente.ContaBancaria.ImprimirDigitoBoleto = 1;
+    cob.Titulos[0].Sacado.Endereco.CEP = u"01310100"_s;
+    cob.Titulos[0].Sacado.Endereco.Cidade = u"São Paulo"_s;
+    cob.Titulos[0].Instrucoes = QStringList { u"Linha 1"_s, u"Linha 2"_s };
+    const QStringList r = cob.Relatorio();
+    for (const QString &expected : {
+             u"Nome do arquivo  : %1"_s.arg(cob.NomeArquivo),
+             u"Número do arquivo: 42"_s,
+             u"Data do arquivo  : 15/03/2025"_s,
+             u"Layout do arquivo: CNAB240"_s,
+             u"Tipo de movimento: Retorno"_s,
+             u"Tipo ocorrência  : O título foi liquidado"_s,
+             u"Nosso número     : 1400000001-"_s + cob.Titulos[0].DigitoNossoNumero(),
+             u"Data vencimento  : 10/04/2025"_s,
+             u"Data crédito     : 11/04/2025"_s,
+             u"Valor documento  : 1.500,75"_s,
+             u"Despesa cobrança : 2,50"_s,
+             u"Valor mora/juros : 1,20"_s,
+             u"Outros acréscimos: 0,30"_s,
+             // 1.500,75 - 2,50 + 1,20 + 0,30 - 1,00
+             u"Valor do crédito : 1.498,75"_s,
+             u" Nome / CNPJ     : FRIGORIFICO SAO JOAO LTDA / 12.345.678/0001-95"_s,
+             u" Banco/Ag./Conta : 104-0 - Caixa Econ. Federal / 01234 / 000012345678-9"_s,
+             u" Código cedente  : 0000000000123456-"_s,
+             u" Nome / CPF      : JOSE DA SILVA / 0000123.456.789-01"_s,
+             u" Endereço        :    -  - São Paulo -  - 01310-100"_s,
+             u"<INSTRUÇÕES>     :"_s,
+             u"Linha 1\r\nLinha 2\r\n"_s,
+             u"Tipo ocorrência  : Registro do título foi recusado"_s,
+             u"Motivo rejeição  : A1B2C3D4E5"_s,
+             u"Valor abatimento : 5,00"_s,
+             u"Valor desconto   : 10,00"_s,
+         })
+        EXPECT_TRUE(r.contains(expected)) << qPrintable(expected);
+}
+
+} // namespace
