@@ -220,9 +220,11 @@ TEST(BankRegistry, NamesAndFileAnswersOfEachBank)
         for (const char *op : { "GetNomeBanco", "CalcularDigitoNossoNumero",
                  "GetCampoLivreCodigoBarra", "FormatarBoleto" })
             EXPECT_TRUE(c->operations.contains(QString::fromLatin1(op))) << op;
+        if (b.code == u"104"_s || b.code == u"341"_s || b.code == u"653"_s)
+            continue;   // the banks with file layouts are tested with their files
         const auto gerar = c->find<billing::GerarRemessaOp>(u"GerarRemessa"_s);
         const auto ler = c->find<billing::LerRetornoOp>(u"LerRetorno"_s);
-        if (!gerar || !ler) continue; // the banks with file layouts are tested with their files
+        ASSERT_TRUE(gerar && ler);
         TbsCobranca cobranca;
         cobranca.Titulos.Add(makeSlip(b.code, {}));
         cobranca.NumeroArquivo = 7;
