@@ -388,8 +388,8 @@ public:
         }
         case Kind::Class: {
             const ClassMeta *meta = &t.classMeta();
-            if (!n.typeName.isEmpty())
-                if (const ClassMeta *c = types_.classFor(n.typeNs, n.typeName);
+            if (const xml::Extra &x = doc_.extra(index); !x.typeName.isEmpty())
+                if (const ClassMeta *c = types_.classFor(x.typeNs, x.typeName);
                     c && c->derivesFrom(*meta))
                     meta = c;
             TRemotable *o = meta->create();
@@ -455,16 +455,16 @@ public:
             *static_cast<QByteArray *>(v) = *r;
             return;
         }
-        case Xs::AnyType: *static_cast<QVariant *>(v) = variant(n); return;
+        case Xs::AnyType: *static_cast<QVariant *>(v) = variant(n, doc_.extra(index)); return;
         case Xs::Xml: static_cast<TXMLData *>(v)->setXML(doc_.innerXml(index)); return;
         }
     }
 
-    QVariant variant(const xml::Node &n)
+    QVariant variant(const xml::Node &n, const xml::Extra &x)
     {
-        if (n.typeNs != kXsdNs)
+        if (x.typeNs != kXsdNs)
             return n.text;
-        const QString &type = n.typeName;
+        const QString &type = x.typeName;
         if (type == QStringLiteral("int") || type == QStringLiteral("short") || type == QStringLiteral("byte") || type == QStringLiteral("unsignedByte")
             || type == QStringLiteral("unsignedShort"))
             return integer<qint32>(n.text, "int");

@@ -277,6 +277,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
     Document doc;
     doc.nodes_.reserve(static_cast<std::size_t>(bytes.size() / 24)); // about one per 30 bytes
     Interner intern;
+    QString lastNs;
     struct Open {
         int node;
         int lastChild;
@@ -296,31 +297,41 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
             const int index = static_cast<int>(doc.nodes_.size());
             doc.nodes_.emplace_back();
             Node &n = doc.nodes_.back();
-            n.ns = intern(reader.namespaceUri());
+            const QStringView uri = reader.namespaceUri();
+            if (uri != lastNs) // most elements share their parent's namespace
+                lastNs = intern(uri);
+            n.ns = lastNs;
             n.name = intern(reader.name());
             const qsizetype mark = static_cast<qsizetype>(bindings.size());
-            for (const auto &d : reader.namespaceDeclarations())
+            const QXmlStreamNamespaceDeclarations &declarations = reader.namespaceDeclarations();
+            for (const auto &d : declarations)
                 bindings.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
             const QXmlStreamAttributes &attributes = reader.attributes();
-            if (!attributes.isEmpty())
-                n.attributes = attributes; // most elements have none: no copy for them
-            for (const auto &a : attributes) {
-                const auto name = a.name();
-                if (a.namespaceUri() == kXsiNs) {
-                    if (name == QStringLiteral("nil")) {
-                        const auto v = a.value().trimmed();
-                        n.nil = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || v == QStringLiteral("1");
-                    } else if (name == QStringLiteral("type")) {
-                        const QString value = a.value().trimmed().toString();
-                        const auto colon = value.indexOf(u':');
-                        n.typeName = intern(colon < 0 ? value : value.mid(colon + 1));
-                        n.typeNs = intern(resolvePrefix(colon < 0 ? QString() : value.left(colon)));
+            if (!attributes.isEmpty()) { // most elements have none: nothing more for them
+                n.extra = static_cast<int>(doc.extras_.size());
+                doc.extras_.emplace_back();
+                Extra &x = doc.extras_.back();
+                x.attributes = attributes;
+                for (const auto &a : attributes) {
+                    const auto name = a.name();
+                    if (a.namespaceUri() == kXsiNs) {
+                        if (name == QStringLiteral("nil")) {
+                            const auto v = a.value().trimmed();
+                            n.nil = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
+                                    || v == QStringLiteral("1");
+                        } else if (name == QStringLiteral("type")) {
+                            const QString value = a.value().trimmed().toString();
+                            const auto colon = value.indexOf(u':');
+                            x.typeName = intern(colon < 0 ? value : value.mid(colon + 1));
+                            x.typeNs = intern(
+                                resolvePrefix(colon < 0 ? QString() : value.left(colon)));
+                        }
+                    } else if (a.namespaceUri().isEmpty()) {
+                        if (name == QStringLiteral("id"))
+                            doc.ids_.insert(a.value().toString(), index);
+                        else if (name == QStringLiteral("href"))
+                            x.href = a.value().toString();
                     }
-                } else if (a.namespaceUri().isEmpty()) {
-                    if (name == QStringLiteral("id"))
-                        n.id = a.value().toString();
-                    else if (name == QStringLiteral("href"))
-                        n.href = a.value().toString();
                 }
             }
             if (!stack.empty()) {
@@ -331,8 +342,6 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
                     doc.nodes_[parent.lastChild].nextSibling = index;
                 parent.lastChild = index;
             }
-            if (!n.id.isEmpty())
-                doc.ids_.insert(n.id, index);
             stack.push_back({index, -1, mark});
             break;
         }
@@ -371,7 +380,7 @@ QString Document::innerXml(int i) const
     const std::function<void(int)> write = [&](int e) {
         const Node &n = nodes_[e];
         w.writeStartElement(n.ns, n.name);
-        for (const auto &a : n.attributes)
+        for (const auto &a : extra(e).attributes)
             w.writeAttribute(a.namespaceUri().toString(), a.name().toString(),
                              a.value().toString());
         w.writeCharacters(n.text);
@@ -387,9 +396,16 @@ QString Document::innerXml(int i) const
     return out;
 }
 
+const Extra &Document::extra(int i) const
+{
+    static const Extra none;
+    const int x = nodes_[i].extra;
+    return x < 0 ? none : extras_[static_cast<std::size_t>(x)];
+}
+
 int Document::resolve(int i) const
 {
-    const QString &href = nodes_[i].href;
+    const QString &href = extra(i).href;
     if (href.startsWith(u'#'))
         return ids_.value(href.mid(1), i);
     return i;

@@ -59,10 +59,16 @@ private:
 
 struct Node {
     QString ns, name, text;
-    QString typeNs, typeName; // xsi:type, resolved; typeName empty when none
-    QString id, href;
     bool nil = false;
     int firstChild = -1, nextSibling = -1;
+    int extra = -1; // index of its Extra, for the few elements with attributes
+};
+
+// What only elements with attributes have; kept apart so that the many plain elements of a
+// large answer stay small.
+struct Extra {
+    QString typeNs, typeName; // xsi:type, resolved; typeName empty when none
+    QString href;
     QXmlStreamAttributes attributes; // all of them, for fragments that travel as they are
 };
 
@@ -73,6 +79,7 @@ public:
     static Document parse(const QByteArray &bytes, const QByteArray &charset);
 
     const Node &node(int i) const { return nodes_[i]; }
+    const Extra &extra(int i) const; // an empty one for elements without attributes
     int root() const { return nodes_.empty() ? -1 : 0; }
     int child(int parent, const QString &ns, const QString &name) const; // first match or -1
     int firstElement(int parent) const { return nodes_[parent].firstChild; }
@@ -82,6 +89,7 @@ public:
 
 private:
     std::vector<Node> nodes_;
+    std::vector<Extra> extras_;
     QHash<QString, int> ids_;
 };
 
