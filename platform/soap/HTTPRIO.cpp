@@ -159,6 +159,8 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
     if (!r.body.trimmed().startsWith('<')) {
         if (failed)
             throw httpError();
+        if (!op.result && r.body.trimmed().isEmpty())
+            return; // a procedure acknowledged without a body (202 Accepted, say)
         throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
                                  .arg(serviceLabel(request.url)),
                              r.status, r.text().left(2000));

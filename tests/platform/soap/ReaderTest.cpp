@@ -215,6 +215,14 @@ TEST_F(SoapTest, RpcAnswersWithMultiReferencesAndLatin1)
     EXPECT_EQ(lojaRpc()->Eco(u"x"_s), u"Coração"_s);
 }
 
+TEST_F(SoapTest, AProcedureMayBeAcknowledgedWithoutABody)
+{
+    peer.route("POST", "/loja.svc", fake::Reply{202, {}, {}});
+    EXPECT_NO_THROW(loja()->Ping());
+    // An operation with a result needs an answer.
+    EXPECT_THROW(loja()->Eco(u"x"_s), soap::TransportError);
+}
+
 TEST_F(SoapTest, ADerivedTypeNamedInTheAnswerIsTheTypeClass)
 {
     answer(gravarResult("<a:Objeto i:type=\"b:Pedido\" xmlns:b=\"http://schemas.datacontract.org/"
