@@ -1,0 +1,277 @@
+#include "Database.h"
+
+#include "DataSet.h"
+#include "Odbc_p.h"
+
+#include <algorithm>
+
+namespace db {
+namespace {
+
+std::vector<Database *> &registry()
+{
+    static std::vector<Database *> all;
+    return all;
+}
+
+// A connection-string value, braced when it holds characters that end or open one.
+QString attributeValue(const QString &v)
+{
+    if (!v.contains(u';') && !v.contains(u'{') && !v.contains(u'}') && v.trimmed() == v) return v;
+    QString escaped = v;
+    escaped.replace(QStringLiteral("}"), QStringLiteral("}}"));
+    return u'{' + escaped + u'}';
+}
+
+constexpr SQLULEN kLoginTimeoutSeconds = 30;
+
+} // namespace
+
+QString odbcConnectionString(const Params &params)
+{
+    QStringList parts;
+    const QString odbc = params.value(QStringLiteral("ODBC CONNECTION")).trimmed();
+    if (!odbc.isEmpty())
+        parts << (odbc.endsWith(u';') ? odbc.chopped(1) : odbc);
+    else if (const QString server = params.value(QStringLiteral("SERVER NAME")); !server.isEmpty())
+        parts << QStringLiteral("DSN=") + attributeValue(server);
+    if (const QString user = params.value(QStringLiteral("USER NAME")); !user.isEmpty())
+        parts << QStringLiteral("UID=") + attributeValue(user);
+    if (params.contains(QStringLiteral("PASSWORD")))
+        parts << QStringLiteral("PWD=") + attributeValue(params.value(QStringLiteral("PASSWORD")));
+    return parts.join(u';');
+}
+
+Database::Database(const QString &databaseName, QObject *parent)
+    : QObject(parent)
+    , m_name(databaseName)
+{
+    registry().push_back(this);
+}
+
+Database::~Database()
+{
+    auto &all = registry();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    closeDataSets();
+    disconnectOwn();
+}
+
+Database *Database::find(const QString &databaseName)
+{
+    for (Database *d : registry()) {
+        if (d->m_name.compare(databaseName, Qt::CaseInsensitive) == 0) return d;
+    }
+    return nullptr;
+}
+
+void Database::registerDataSet(DataSet *ds)
+{
+    m_dataSets.push_back(ds);
+}
+
+void Database::unregisterDataSet(DataSet *ds)
+{
+    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), ds), m_dataSets.end());
+}
+
+void Database::closeDataSets()
+{
+    const auto sets = m_dataSets; // close() may change the list
+    for (DataSet *ds : sets)
+        ds->close();
+}
+
+void Database::disconnectOwn()
+{
+    if (m_owned && m_dbc) {
+        if (m_ownTransaction) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+        SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+    }
+    if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    m_env = nullptr;
+    if (m_owned) m_dbc = nullptr;
+    m_owned = false;
+    m_ownTransaction = false;
+}
+
+void Database::setHandle(SQLHDBC handle)
+{
+    if (handle == m_dbc && !m_owned) return;
+    if (m_owned) close();
+    // The previous attached handle, if any, is simply forgotten: it is not ours.
+    m_dbc = nullptr;
+    m_dialect = nullptr;
+    m_ownTransaction = false;
+    if (!handle) return;
+    const QString dbms = odbc::dbmsName(handle);
+    if (dbms.isEmpty())
+        throw Error(Error::Handle, QStringLiteral("Database handle owned by a different session"));
+    const Dialect *dialect = Dialect::forDbmsName(dbms);
+    if (!dialect) throw Error(Error::Handle, QStringLiteral("Unsupported database: %1").arg(dbms));
+    m_dbc = handle;
+    m_dialect = dialect;
+}
+
+void Database::open()
+{
+    if (m_dbc) return;
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    const auto fail = [&](SQLSMALLINT type, SQLHANDLE h, const QString &what) {
+        try {
+            odbc::raise(Error::Connect, type, h, what);
+        } catch (...) {
+            if (dbc) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
+            throw;
+        }
+    };
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        throw Error(Error::Connect, QStringLiteral("Cannot allocate the ODBC environment"));
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
+        fail(SQL_HANDLE_ENV, env, QStringLiteral("Cannot allocate an ODBC connection"));
+    SQLSetConnectAttr(
+        dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
+    if (m_params.value(QStringLiteral("OPEN MODE"))
+            .compare(QStringLiteral("READ ONLY"), Qt::CaseInsensitive)
+        == 0)
+        SQLSetConnectAttr(
+            dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+
+    const QString connection = odbcConnectionString(m_params);
+    const SQLRETURN rc = SQLDriverConnectW(
+        dbc, nullptr, odbc::wide(connection), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc))
+        fail(SQL_HANDLE_DBC, dbc, QStringLiteral("Cannot connect to database '%1'").arg(m_name));
+    const QString dbms = odbc::dbmsName(dbc);
+    const Dialect *dialect = Dialect::forDbmsName(dbms);
+    if (!dialect) {
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw Error(Error::Connect, QStringLiteral("Unsupported database: %1").arg(dbms));
+    }
+    m_env = env;
+    m_dbc = dbc;
+    m_owned = true;
+    m_dialect = dialect;
+    if (m_afterConnect) {
+        try {
+            m_afterConnect(*this);
+        } catch (...) {
+            // A session without its role or company is not one to keep using.
+            close();
+            throw;
+        }
+    }
+}
+
+void Database::close()
+{
+    closeDataSets();
+    if (m_owned) disconnectOwn();
+    m_dbc = nullptr;
+    m_dialect = nullptr;
+    m_ownTransaction = false;
+}
+
+SQLHDBC Database::ensureConnected()
+{
+    if (!m_dbc) open();
+    return m_dbc;
+}
+
+const Dialect &Database::dialect() const
+{
+    if (!m_dialect)
+        throw Error(Error::State, QStringLiteral("Database '%1' is not connected").arg(m_name));
+    return *m_dialect;
+}
+
+bool Database::inTransaction() const
+{
+    if (!m_dbc) return false;
+    SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr)))
+        odbc::raise(Error::Transaction, SQL_HANDLE_DBC, m_dbc,
+            QStringLiteral("Cannot read the transaction mode"));
+    return autocommit == SQL_AUTOCOMMIT_OFF;
+}
+
+void Database::startTransaction()
+{
+    ensureConnected();
+    if (inTransaction())
+        throw Error(
+            Error::Transaction, QStringLiteral("A user transaction is already in progress"));
+    odbc::check(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+        Error::Transaction, SQL_HANDLE_DBC, m_dbc, QStringLiteral("Cannot start a transaction"));
+    m_ownTransaction = true;
+}
+
+void Database::endTransaction(short completion)
+{
+    if (!inTransaction())
+        throw Error(
+            Error::Transaction, QStringLiteral("No user transaction is currently in progress"));
+    odbc::check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion), Error::Transaction, SQL_HANDLE_DBC,
+        m_dbc,
+        completion == SQL_COMMIT ? QStringLiteral("Commit failed")
+                                 : QStringLiteral("Rollback failed"));
+    if (m_ownTransaction) {
+        m_ownTransaction = false;
+        odbc::check(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+            Error::Transaction, SQL_HANDLE_DBC, m_dbc,
+            QStringLiteral("Cannot end the transaction"));
+    }
+}
+
+void Database::commit()
+{
+    endTransaction(SQL_COMMIT);
+}
+
+void Database::rollback()
+{
+    endTransaction(SQL_ROLLBACK);
+}
+
+Transaction::Transaction(Database &database)
+    : m_database(database)
+{
+    m_database.ensureConnected();
+    if (!m_database.inTransaction()) {
+        m_database.startTransaction();
+        m_started = true;
+    }
+}
+
+Transaction::~Transaction()
+{
+    if (!m_started) return;
+    try {
+        m_database.rollback();
+    } catch (...) { // the connection may be gone; nothing more to undo
+    }
+}
+
+void Transaction::commit()
+{
+    if (!m_started) return;
+    m_started = false;
+    m_database.commit();
+}
+
+void Transaction::rollback()
+{
+    if (!m_started) return;
+    m_started = false;
+    m_database.rollback();
+}
+
+} // namespace db

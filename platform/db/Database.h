@@ -1,0 +1,125 @@
+#pragma once
+// The database component through which queries run ("Data_Base" in the library).
+//
+// Two ways to be connected:
+//  - attached: setHandle() hands it a connection that someone else opened (the host's SQLHDBC).
+//    The handle stays the owner's: this class never disconnects or frees it, and detaching
+//    (setHandle(nullptr)) leaves it open and usable by its owner. Statements then run inside
+//    whatever transaction the owner holds on it.
+//  - self-connected: open() (or the first query) connects from params(), see
+//    odbcConnectionString(), and then runs the after-connect handler. Such a connection is owned
+//    and closed by close() or the destructor.
+//
+// Failures raise db::Error carrying the driver's message unchanged.
+
+#include "DbError.h"
+#include "DbParams.h"
+#include "Dialect.h"
+
+#include <QObject>
+#include <QString>
+
+#include <sqltypes.h>
+
+#include <functional>
+#include <vector>
+
+namespace db {
+
+class DataSet;
+
+class Database : public QObject {
+    Q_OBJECT
+public:
+    explicit Database(
+        const QString &databaseName = QStringLiteral("Data_Base"), QObject *parent = nullptr);
+    ~Database() override;
+
+    // The live component of that name (names match without regard to case); nullptr if none.
+    static Database *find(const QString &databaseName);
+
+    const QString &databaseName() const { return m_name; }
+    Params &params() { return m_params; }
+    const Params &params() const { return m_params; }
+
+    // The connection in use (attached or own); nullptr when not connected.
+    SQLHDBC handle() const { return m_dbc; }
+    // Attaches a connection opened by someone else, after closing an own one; nullptr detaches.
+    // Throws Error(Handle) "Database handle owned by a different session" for a handle that is
+    // not an open connection, and Error(Handle) for a database whose dialect we do not know.
+    void setHandle(SQLHDBC handle);
+    bool attached() const { return m_dbc && !m_owned; }
+    bool connected() const { return m_dbc != nullptr; }
+
+    // Connects from params() unless already connected, then runs the after-connect handler.
+    // When the handler throws, the new connection is closed again and the error propagates.
+    void open();
+    // Closes the datasets, then disconnects an own connection or detaches an attached one.
+    void close();
+    void closeDataSets();
+
+    using Handler = std::function<void(Database &)>;
+    void setAfterConnect(Handler handler) { m_afterConnect = std::move(handler); }
+
+    // The connection's dialect; throws Error(State) when not connected.
+    const Dialect &dialect() const;
+
+    // Transactions on the connection in use. The connection is in a transaction while its
+    // auto-commit is off, whoever turned it off. startTransaction() turns it off and the
+    // commit or rollback that ends it turns it on again; ending a transaction that the owner of
+    // an attached handle started leaves the owner's mode as it was.
+    bool inTransaction() const;
+    void startTransaction();
+    void commit();
+    void rollback();
+
+    // The connection in use, connecting by itself first when needed (what a query calls).
+    SQLHDBC ensureConnected();
+
+private:
+    friend class DataSet;
+    friend class Query;
+    void registerDataSet(DataSet *ds);
+    void unregisterDataSet(DataSet *ds);
+    void disconnectOwn();
+    void endTransaction(short completion);
+
+    QString m_name;
+    Params m_params;
+    SQLHENV m_env = nullptr;
+    SQLHDBC m_dbc = nullptr;
+    bool m_owned = false;
+    bool m_ownTransaction = false;
+    const Dialect *m_dialect = nullptr;
+    Handler m_afterConnect;
+    std::vector<DataSet *> m_dataSets;
+};
+
+// RAII for the usual "start one unless one is open" pattern: starts a transaction when the
+// database is not in one, and only then does commit() commit and the destructor roll back what
+// was not committed. Inside a transaction someone else holds, it does nothing.
+class Transaction {
+public:
+    explicit Transaction(Database &database);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool started() const { return m_started; }
+    void commit();
+    void rollback();
+
+private:
+    Database &m_database;
+    bool m_started = false;
+};
+
+// The ODBC connection string for a parameter list (see docs/database.md):
+//   "ODBC CONNECTION"  attributes used as they stand (e.g. "Driver=...;Servername=...")
+//   "SERVER NAME"      DSN=, when there is no "ODBC CONNECTION"
+//   "USER NAME"        UID=
+//   "PASSWORD"         PWD=
+// It holds the password: never log or show it.
+QString odbcConnectionString(const Params &params);
+
+} // namespace db

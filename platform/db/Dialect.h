@@ -1,0 +1,68 @@
+#pragma once
+// The SQL that differs between the databases the library runs on. Everything else is written
+// once in the subset that Oracle and PostgreSQL both accept; these are the only Oracle-only
+// points, each with its PostgreSQL form. A connection's dialect is chosen from the driver's
+// DBMS name.
+//
+// Names handed to these functions (sequences, routines, roles) are written by the calling
+// code; they are still checked to be plain dotted identifiers, and anything else raises
+// std::invalid_argument, so no text can change what a statement does.
+//
+// Packaged names: Oracle's SCHEMA.PACKAGE.ROUTINE becomes schema.package__routine in
+// PostgreSQL (lower case, package and routine joined by two underscores); SCHEMA.ROUTINE
+// becomes schema.routine.
+
+#include <QString>
+#include <QStringList>
+
+namespace db {
+
+class Dialect {
+public:
+    enum class Kind { Oracle, PostgreSQL };
+
+    static const Dialect &oracle();
+    static const Dialect &postgresql();
+    // From SQL_DBMS_NAME ("Oracle", "PostgreSQL"); nullptr for a database we do not speak.
+    static const Dialect *forDbmsName(const QString &dbmsName);
+
+    virtual ~Dialect() = default;
+    virtual Kind kind() const = 0;
+    virtual QString name() const = 0;
+
+    // Expressions.
+    virtual QString now() const = 0;                              // server clock, seconds
+    virtual QString nextValue(const QString &sequence) const = 0; // next value of a sequence
+    virtual QString currentUser() const = 0;                      // the session's login user
+    virtual QString currentUserId() const = 0;                    // its numeric id
+    virtual QString truncDate(const QString &expr) const = 0;     // midnight of a date-time
+    virtual QString addDays(const QString &expr, const QString &days) const = 0;
+    // SYS_CONTEXT('USERENV', attribute) for SESSIONID, SESSION_USER, OS_USER, HOST, TERMINAL,
+    // IP_ADDRESS, DB_NAME, CURRENT_SCHEMA.
+    virtual QString sessionContext(const QString &attribute) const = 0;
+    // A stored function's value: the name with its arguments (SQL expressions, usually :params).
+    virtual QString functionCall(const QString &name, const QStringList &args = {}) const = 0;
+
+    // Whole statements.
+    virtual QString serverClockQuery() const = 0;                      // one row, field "Data"
+    virtual QString nextValueQuery(const QString &sequence) const = 0; // field SEQUENCIAL
+    virtual QString currentUserQuery() const = 0;                      // field USER
+    virtual QString currentUserIdQuery() const = 0;                    // field CODIGO_USER
+    // Runs a stored procedure (an anonymous block in Oracle).
+    virtual QString procedureCall(const QString &name, const QStringList &args = {}) const = 0;
+    // Enables a database role; the password is part of the text in Oracle, so a statement made
+    // from this must be marked sensitive (Query::setSensitive).
+    virtual QString setRole(const QString &role, const QString &password) const = 0;
+
+    // The routine's name as the database knows it (the packaged-name rule above).
+    virtual QString routineName(const QString &name) const = 0;
+
+    // ODBC SQL type used to bind a blob parameter.
+    virtual short blobSqlType() const = 0;
+};
+
+// True for one to three dot-separated identifiers made of letters, digits, '_', '$' and '#'
+// that do not start with a digit.
+bool isPlainName(const QString &name);
+
+} // namespace db

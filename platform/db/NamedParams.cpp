@@ -1,0 +1,84 @@
+#include "NamedParams.h"
+
+namespace db {
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+} // namespace
+
+ParsedSql parseNamedParams(const QString &sql)
+{
+    ParsedSql out;
+    out.odbcSql.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto copyUntil = [&](qsizetype end) {
+        out.odbcSql += QStringView(sql).mid(i, end - i);
+        i = end;
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+        if (c == u'\'' || c == u'"') {
+            qsizetype end = i + 1;
+            while (end < n) {
+                if (sql[end] == c) {
+                    if (end + 1 < n && sql[end + 1] == c) { // doubled quote inside
+                        end += 2;
+                        continue;
+                    }
+                    ++end;
+                    break;
+                }
+                ++end;
+            }
+            copyUntil(end);
+        } else if (c == u'-' && next == u'-') {
+            const qsizetype eol = sql.indexOf(u'\n', i);
+            copyUntil(eol < 0 ? n : eol);
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
+            copyUntil(close < 0 ? n : close + 2);
+        } else if (c == u'$' && (i == 0 || !isNameChar(sql[i - 1]))) {
+            // $tag$ ... $tag$
+            qsizetype t = i + 1;
+            while (t < n && (sql[t].isLetterOrNumber() || sql[t] == u'_'))
+                ++t;
+            if (t < n && sql[t] == u'$') {
+                const QString tag = sql.mid(i, t - i + 1);
+                const qsizetype close = sql.indexOf(tag, t + 1);
+                copyUntil(close < 0 ? n : close + tag.size());
+            } else {
+                copyUntil(i + 1);
+            }
+        } else if (c == u':' && (next == u':' || next == u'=')) {
+            copyUntil(i + 2);
+        } else if (c == u':' && isNameChar(next)) {
+            qsizetype end = i + 1;
+            while (end < n && isNameChar(sql[end]))
+                ++end;
+            QString name = sql.mid(i + 1, end - i - 1);
+            bool known = false;
+            for (const auto &existing : std::as_const(out.names)) {
+                if (existing.compare(name, Qt::CaseInsensitive) == 0) {
+                    name = existing;
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) out.names << name;
+            out.markerNames << name;
+            out.odbcSql += u'?';
+            i = end;
+        } else {
+            copyUntil(i + 1);
+        }
+    }
+    return out;
+}
+
+} // namespace db

@@ -1,0 +1,41 @@
+#pragma once
+// ODBC plumbing shared by Database and Query. SQLWCHAR is UTF-16 with unixODBC, as QString is.
+
+#include "DbError.h"
+
+#include <QString>
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace db::odbc {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC must use 16-bit SQLWCHAR");
+
+inline SQLWCHAR *wide(const QString &s)
+{
+    return reinterpret_cast<SQLWCHAR *>(const_cast<ushort *>(s.utf16()));
+}
+inline QString fromWide(const SQLWCHAR *s, qsizetype length)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(s), length);
+}
+
+// Every diagnostic record of the handle.
+std::vector<DiagnosticRecord> records(SQLSMALLINT handleType, SQLHANDLE handle);
+
+// Throws Error(kind) with the first record's message (or `fallback` when the driver left none),
+// all records, and the statement details in `context`.
+[[noreturn]] void raise(Error::Kind kind, SQLSMALLINT handleType, SQLHANDLE handle,
+    const QString &fallback, Diagnostics context = {});
+
+inline void check(SQLRETURN rc, Error::Kind kind, SQLSMALLINT handleType, SQLHANDLE handle,
+    const QString &fallback, const Diagnostics &context = {})
+{
+    if (!SQL_SUCCEEDED(rc)) raise(kind, handleType, handle, fallback, context);
+}
+
+// SQL_DBMS_NAME of a connection; empty when the handle cannot answer.
+QString dbmsName(SQLHDBC dbc);
+
+} // namespace db::odbc

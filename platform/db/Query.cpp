@@ -1,0 +1,498 @@
+#include "Query.h"
+
+#include "NamedParams.h"
+#include "Numbers.h"
+#include "Odbc_p.h"
+
+#include <QDateTime>
+
+#include <cstring>
+
+namespace db {
+namespace {
+
+// The statement handle of one run, freed on every path.
+class Statement {
+public:
+    explicit Statement(SQLHDBC dbc)
+    {
+        odbc::check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_stmt), Error::Statement, SQL_HANDLE_DBC,
+            dbc, QStringLiteral("Cannot allocate a statement"));
+    }
+    ~Statement()
+    {
+        if (m_stmt) SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    SQLHSTMT get() const { return m_stmt; }
+
+private:
+    SQLHSTMT m_stmt = nullptr;
+};
+
+// What one "?" points at while the statement runs.
+struct BoundValue {
+    QString text;
+    QByteArray bytes;
+    double number = 0;
+    SQLBIGINT integer = 0;
+    SQL_TIMESTAMP_STRUCT timestamp {};
+    SQL_DATE_STRUCT date {};
+    SQLLEN indicator = 0;
+};
+
+SQL_TIMESTAMP_STRUCT toTimestamp(text::DayCount v)
+{
+    const QDateTime dt = text::toDateTime(v);
+    SQL_TIMESTAMP_STRUCT ts {};
+    ts.year = static_cast<SQLSMALLINT>(dt.date().year());
+    ts.month = static_cast<SQLUSMALLINT>(dt.date().month());
+    ts.day = static_cast<SQLUSMALLINT>(dt.date().day());
+    ts.hour = static_cast<SQLUSMALLINT>(dt.time().hour());
+    ts.minute = static_cast<SQLUSMALLINT>(dt.time().minute());
+    ts.second = static_cast<SQLUSMALLINT>(dt.time().second());
+    ts.fraction = static_cast<SQLUINTEGER>(dt.time().msec()) * 1'000'000u;
+    return ts;
+}
+
+QString describe(const Param &p)
+{
+    if (p.isNull()) return QStringLiteral("NULL");
+    switch (p.type()) {
+    case ParamType::DateTime:
+    case ParamType::Date:
+        return text::formatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), p.value().toDouble());
+    case ParamType::Blob:
+        return QStringLiteral("<%1 bytes>").arg(p.value().toByteArray().size());
+    case ParamType::Float:
+        return text::floatToStr(p.value().toDouble());
+    default:
+        return p.value().toString();
+    }
+}
+
+FieldType fieldTypeOf(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_TINYINT:
+        return FieldType::Integer;
+    case SQL_BIGINT:
+        return FieldType::LargeInt;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return FieldType::Float;
+    case SQL_BIT:
+        return FieldType::Boolean;
+    case SQL_TYPE_DATE:
+        return FieldType::Date;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TYPE_TIME:
+        return FieldType::DateTime;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return FieldType::Memo;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return FieldType::Blob;
+    default:
+        return FieldType::String;
+    }
+}
+
+class Reader {
+public:
+    Reader(SQLHSTMT stmt, const Diagnostics &context)
+        : m_stmt(stmt)
+        , m_context(context)
+    {
+    }
+
+    QVariant read(SQLUSMALLINT column, FieldType type, SQLSMALLINT sqlType)
+    {
+        switch (type) {
+        case FieldType::Integer: {
+            SQLINTEGER v = 0;
+            return fixed(column, SQL_C_SLONG, &v, sizeof v) ? QVariant(static_cast<int>(v))
+                                                            : db::null();
+        }
+        case FieldType::LargeInt: {
+            SQLBIGINT v = 0;
+            return fixed(column, SQL_C_SBIGINT, &v, sizeof v) ? QVariant(static_cast<qlonglong>(v))
+                                                              : db::null();
+        }
+        case FieldType::Float: {
+            double v = 0;
+            return fixed(column, SQL_C_DOUBLE, &v, sizeof v) ? QVariant(v) : db::null();
+        }
+        case FieldType::Boolean: {
+            unsigned char v = 0;
+            return fixed(column, SQL_C_BIT, &v, sizeof v) ? QVariant(v != 0) : db::null();
+        }
+        case FieldType::Date: {
+            SQL_DATE_STRUCT d {};
+            if (!fixed(column, SQL_C_TYPE_DATE, &d, sizeof d)) return db::null();
+            return QDateTime(QDate(d.year, d.month, d.day), QTime(0, 0));
+        }
+        case FieldType::DateTime: {
+            if (sqlType == SQL_TYPE_TIME) {
+                SQL_TIME_STRUCT t {};
+                if (!fixed(column, SQL_C_TYPE_TIME, &t, sizeof t)) return db::null();
+                return QDateTime(QDate(1899, 12, 30), QTime(t.hour, t.minute, t.second));
+            }
+            SQL_TIMESTAMP_STRUCT ts {};
+            if (!fixed(column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts)) return db::null();
+            return QDateTime(QDate(ts.year, ts.month, ts.day),
+                QTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1'000'000u)));
+        }
+        case FieldType::Blob:
+            return bytes(column);
+        default:
+            return textOf(column);
+        }
+    }
+
+private:
+    bool fixed(SQLUSMALLINT column, SQLSMALLINT cType, void *target, SQLLEN size)
+    {
+        SQLLEN indicator = 0;
+        check(SQLGetData(m_stmt, column, cType, target, size, &indicator));
+        return indicator != SQL_NULL_DATA;
+    }
+
+    QVariant textOf(SQLUSMALLINT column)
+    {
+        SQLWCHAR buffer[1024];
+        QString out;
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc
+                = SQLGetData(m_stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+            if (rc == SQL_NO_DATA) break;
+            check(rc);
+            if (indicator == SQL_NULL_DATA) return db::null();
+            const qsizetype capacity = static_cast<qsizetype>(std::size(buffer)) - 1;
+            if (rc == SQL_SUCCESS_WITH_INFO
+                && (indicator == SQL_NO_TOTAL || indicator / 2 > capacity)) {
+                out += odbc::fromWide(buffer, capacity); // truncated: more follows
+                continue;
+            }
+            out += odbc::fromWide(buffer, indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+            break;
+        }
+        return out;
+    }
+
+    QVariant bytes(SQLUSMALLINT column)
+    {
+        char buffer[8192];
+        QByteArray out;
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc
+                = SQLGetData(m_stmt, column, SQL_C_BINARY, buffer, sizeof buffer, &indicator);
+            if (rc == SQL_NO_DATA) break;
+            check(rc);
+            if (indicator == SQL_NULL_DATA) return db::null();
+            if (rc == SQL_SUCCESS_WITH_INFO
+                && (indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(sizeof buffer))) {
+                out.append(buffer, sizeof buffer);
+                continue;
+            }
+            out.append(buffer, indicator);
+            break;
+        }
+        return out;
+    }
+
+    void check(SQLRETURN rc)
+    {
+        odbc::check(rc, Error::Statement, SQL_HANDLE_STMT, m_stmt,
+            QStringLiteral("Cannot read a column"), m_context);
+    }
+
+    SQLHSTMT m_stmt;
+    const Diagnostics &m_context;
+};
+
+} // namespace
+
+void Param::setDate(text::DayCount v)
+{
+    set(ParamType::Date, text::dateOf(v));
+}
+
+void Param::setDateTime(text::DayCount v)
+{
+    set(ParamType::DateTime, v);
+}
+
+void Param::setValue(const QVariant &v)
+{
+    if (db::isNull(v) || !v.isValid()) {
+        setNull(m_type == ParamType::Unknown ? ParamType::String : m_type);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+    case QMetaType::Bool:
+        setInteger(v.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        setFloat(v.toDouble());
+        break;
+    case QMetaType::QDateTime:
+        setDateTime(text::fromDateTime(v.toDateTime()));
+        break;
+    case QMetaType::QDate:
+        setDate(text::fromDate(v.toDate()));
+        break;
+    case QMetaType::QByteArray:
+        setBlob(v.toByteArray());
+        break;
+    default:
+        setString(v.toString());
+        break;
+    }
+}
+
+Query::Query(Database &database, QObject *parent)
+    : DataSet(parent)
+    , m_database(&database)
+{
+    database.registerDataSet(this);
+}
+
+Query::Query(const QString &databaseName, QObject *parent)
+    : DataSet(parent)
+{
+    Database *d = Database::find(databaseName);
+    if (!d) throw Error(Error::State, QStringLiteral("Unknown database: %1").arg(databaseName));
+    m_database = d;
+    d->registerDataSet(this);
+}
+
+Query::~Query()
+{
+    if (m_database) m_database->unregisterDataSet(this);
+}
+
+Database &Query::database() const
+{
+    if (!m_database)
+        throw Error(Error::State, QStringLiteral("The query's database no longer exists"));
+    return *m_database;
+}
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    reparse();
+}
+
+void Query::addSql(const QString &line)
+{
+    close();
+    m_sql += line + u'\n';
+    reparse();
+}
+
+void Query::reparse()
+{
+    ParsedSql parsed = parseNamedParams(m_sql);
+    std::vector<Param> params;
+    for (const QString &name : std::as_const(parsed.names)) {
+        auto old = std::find_if(m_params.begin(), m_params.end(),
+            [&](const Param &p) { return p.name().compare(name, Qt::CaseInsensitive) == 0; });
+        params.push_back(old != m_params.end() ? *old : Param(name));
+    }
+    m_params = std::move(params);
+    m_odbcSql = std::move(parsed.odbcSql);
+    m_markers = std::move(parsed.markerNames);
+}
+
+Param &Query::param(const QString &name)
+{
+    for (auto &p : m_params) {
+        if (p.name().compare(name, Qt::CaseInsensitive) == 0) return p;
+    }
+    throw Error(Error::Parameter, QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+Diagnostics Query::diagnostics() const
+{
+    Diagnostics d;
+    if (m_sensitive) return d;
+    d.sql = m_sql;
+    for (const auto &p : m_params)
+        d.boundValues << p.name() + u'=' + (p.isBound() ? describe(p) : QStringLiteral("<unset>"));
+    return d;
+}
+
+void Query::close()
+{
+    DataSet::close();
+}
+
+void Query::open()
+{
+    run(true);
+}
+
+void Query::execSql()
+{
+    run(false);
+}
+
+void Query::run(bool wantRows)
+{
+    Database &db = database();
+    close();
+    const Diagnostics context = diagnostics();
+    for (const auto &p : m_params) {
+        if (!p.isBound())
+            throw Error(Error::Parameter,
+                QStringLiteral("No value for parameter '%1'").arg(p.name()), context);
+    }
+    SQLHDBC dbc = db.ensureConnected();
+    Statement stmt(dbc);
+    const auto check = [&](SQLRETURN rc, const QString &fallback) {
+        odbc::check(rc, Error::Statement, SQL_HANDLE_STMT, stmt.get(), fallback, context);
+    };
+
+    std::vector<BoundValue> values(static_cast<size_t>(m_markers.size()));
+    for (qsizetype i = 0; i < m_markers.size(); ++i) {
+        const Param &p = param(m_markers[i]);
+        BoundValue &b = values[static_cast<size_t>(i)];
+        const auto number = static_cast<SQLUSMALLINT>(i + 1);
+        SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR, digits = 0;
+        SQLULEN columnSize = 1;
+        SQLPOINTER data = nullptr;
+        SQLLEN bufferLength = 0;
+        switch (p.type()) {
+        case ParamType::Integer:
+            b.integer = p.value().toLongLong();
+            if (b.integer >= std::numeric_limits<SQLINTEGER>::min()
+                && b.integer <= std::numeric_limits<SQLINTEGER>::max()) {
+                cType = SQL_C_SBIGINT;
+                sqlType = SQL_INTEGER;
+                columnSize = 10;
+            } else {
+                cType = SQL_C_SBIGINT;
+                sqlType = SQL_BIGINT;
+                columnSize = 19;
+            }
+            data = &b.integer;
+            break;
+        case ParamType::Float:
+            b.number = p.value().toDouble();
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            columnSize = 15;
+            data = &b.number;
+            break;
+        case ParamType::DateTime:
+            b.timestamp = toTimestamp(p.value().toDouble());
+            cType = SQL_C_TYPE_TIMESTAMP;
+            sqlType = SQL_TYPE_TIMESTAMP;
+            columnSize = 23;
+            digits = 3;
+            data = &b.timestamp;
+            break;
+        case ParamType::Date: {
+            const QDate d = text::toDate(p.value().toDouble());
+            b.date = { static_cast<SQLSMALLINT>(d.year()), static_cast<SQLUSMALLINT>(d.month()),
+                static_cast<SQLUSMALLINT>(d.day()) };
+            cType = SQL_C_TYPE_DATE;
+            sqlType = SQL_TYPE_DATE;
+            columnSize = 10;
+            data = &b.date;
+            break;
+        }
+        case ParamType::Blob:
+            b.bytes = p.value().toByteArray();
+            cType = SQL_C_BINARY;
+            sqlType = db.dialect().blobSqlType();
+            columnSize = static_cast<SQLULEN>(std::max<qsizetype>(b.bytes.size(), 1));
+            data = b.bytes.data();
+            bufferLength = b.bytes.size();
+            break;
+        case ParamType::Clob:
+        case ParamType::String:
+        case ParamType::Unknown:
+            b.text = p.value().toString();
+            sqlType = p.type() == ParamType::Clob ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+            columnSize = static_cast<SQLULEN>(std::max<qsizetype>(b.text.size(), 1));
+            data = odbc::wide(b.text);
+            bufferLength = b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR));
+            break;
+        }
+        b.indicator = p.isNull() ? SQL_NULL_DATA : (bufferLength ? bufferLength : 0);
+        check(SQLBindParameter(stmt.get(), number, SQL_PARAM_INPUT, cType, sqlType, columnSize,
+                  digits, data, bufferLength, &b.indicator),
+            QStringLiteral("Cannot bind parameter '%1'").arg(p.name()));
+    }
+
+    const SQLRETURN rc = SQLExecDirectW(stmt.get(), odbc::wide(m_odbcSql), SQL_NTS);
+    if (rc != SQL_NO_DATA) check(rc, QStringLiteral("Statement failed"));
+    SQLLEN count = -1;
+    if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(stmt.get(), &count)))
+        m_rowsAffected = count;
+    else
+        m_rowsAffected = rc == SQL_NO_DATA ? 0 : -1;
+    if (!wantRows) return;
+
+    SQLSMALLINT columns = 0;
+    if (rc != SQL_NO_DATA)
+        check(SQLNumResultCols(stmt.get(), &columns), QStringLiteral("Cannot describe the result"));
+    if (columns <= 0)
+        throw Error(Error::Statement, QStringLiteral("Statement returned no result set"), context);
+
+    QList<FieldDef> defs;
+    std::vector<SQLSMALLINT> sqlTypes;
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLength = 0, sqlType = 0, scale = 0, nullable = 0;
+        SQLULEN size = 0;
+        check(SQLDescribeColW(stmt.get(), c, name, static_cast<SQLSMALLINT>(std::size(name)),
+                  &nameLength, &sqlType, &size, &scale, &nullable),
+            QStringLiteral("Cannot describe the result"));
+        FieldDef def;
+        def.name = odbc::fromWide(name, nameLength);
+        def.type = fieldTypeOf(sqlType);
+        def.size = def.type == FieldType::String && size < 1'000'000 ? static_cast<int>(size) : 0;
+        defs << def;
+        sqlTypes.push_back(sqlType);
+    }
+
+    std::vector<std::vector<QVariant>> rows;
+    Reader reader(stmt.get(), context);
+    for (;;) {
+        const SQLRETURN f = SQLFetch(stmt.get());
+        if (f == SQL_NO_DATA) break;
+        check(f, QStringLiteral("Cannot fetch a row"));
+        std::vector<QVariant> row;
+        row.reserve(static_cast<size_t>(columns));
+        for (SQLUSMALLINT c = 0; c < static_cast<SQLUSMALLINT>(columns); ++c)
+            row.push_back(reader.read(c + 1, defs[c].type, sqlTypes[c]));
+        rows.push_back(std::move(row));
+    }
+    setContents(std::move(defs), std::move(rows));
+}
+
+} // namespace db

@@ -1,0 +1,116 @@
+#pragma once
+// A query object: SQL text with named parameters, run on a Database. open() fetches every row
+// of the result into the cached dataset it derives from; execSql() runs a statement that
+// returns no rows. No ODBC statement stays open between calls.
+//
+// A parameter name used several times takes its one value at every occurrence. Parameters keep
+// their values when the text changes, as long as the new text uses the same name.
+
+#include "DataSet.h"
+#include "Database.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+namespace db {
+
+enum class ParamType { Unknown, String, Integer, Float, Date, DateTime, Blob, Clob };
+
+class Param {
+public:
+    const QString &name() const { return m_name; }
+    ParamType type() const { return m_type; }
+    bool isBound() const { return m_bound; }
+    bool isNull() const { return db::isNull(m_value); }
+    const QVariant &value() const { return m_value; }
+
+    void setString(const QString &v) { set(ParamType::String, v); }
+    void setInteger(qint64 v) { set(ParamType::Integer, v); }
+    void setFloat(double v) { set(ParamType::Float, v); }
+    void setDate(text::DayCount v); // the date part only
+    void setDateTime(text::DayCount v);
+    void setBlob(const QByteArray &v) { set(ParamType::Blob, v); }
+    void setClob(const QString &v) { set(ParamType::Clob, v); }
+    void setNull(ParamType type = ParamType::String) { set(type, db::null()); }
+    // Type from the variant: text, whole numbers, floating point, QDateTime/QDate, QByteArray;
+    // db::null() binds NULL.
+    void setValue(const QVariant &v);
+    void clear()
+    {
+        m_bound = false;
+        m_value = {};
+        m_type = ParamType::Unknown;
+    }
+
+private:
+    friend class Query;
+    explicit Param(QString name)
+        : m_name(std::move(name))
+    {
+    }
+    void set(ParamType type, QVariant v)
+    {
+        m_type = type;
+        m_value = std::move(v);
+        m_bound = true;
+    }
+    QString m_name;
+    ParamType m_type = ParamType::Unknown;
+    QVariant m_value;
+    bool m_bound = false;
+};
+
+class Query : public DataSet {
+    Q_OBJECT
+public:
+    explicit Query(Database &database, QObject *parent = nullptr);
+    // On the live Database of that name; throws Error(State) when there is none.
+    explicit Query(const QString &databaseName, QObject *parent = nullptr);
+    ~Query() override;
+
+    // Throws Error(State) once the Database is gone.
+    Database &database() const;
+
+    // The text; setting it closes the query. addSql appends one line.
+    const QString &sql() const { return m_sql; }
+    void setSql(const QString &sql);
+    void addSql(const QString &line);
+    void clearSql() { setSql({}); }
+
+    // The parameter of that name (without regard to case); throws Error(Parameter) when the
+    // text has none of that name.
+    Param &param(const QString &name);
+    int paramCount() const { return static_cast<int>(m_params.size()); }
+    Param &paramAt(int i) { return m_params[static_cast<size_t>(i)]; }
+
+    // Runs the text and caches its rows. Throws Error(Statement) with the driver's message,
+    // Error(Parameter) for a parameter without a value, Error(Statement) when the text returns
+    // no rows at all (not even an empty result).
+    void open();
+    // Runs a statement; its rows, if any, are dropped.
+    void execSql();
+    // Rows changed by the last execSql (-1 when the driver does not know).
+    qint64 rowsAffected() const { return m_rowsAffected; }
+
+    void close() override;
+
+    // For a statement whose text or values hold a secret: errors then carry neither.
+    void setSensitive(bool sensitive) { m_sensitive = sensitive; }
+    // The statement and values of the last run, as errors carry them.
+    Diagnostics diagnostics() const;
+
+private:
+    void run(bool wantRows);
+    void reparse();
+
+    QPointer<Database> m_database;
+    QString m_sql;
+    QString m_odbcSql;
+    QStringList m_markers;
+    std::vector<Param> m_params;
+    qint64 m_rowsAffected = -1;
+    bool m_sensitive = false;
+};
+
+} // namespace db

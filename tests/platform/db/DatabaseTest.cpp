@@ -1,0 +1,218 @@
+// The database component: attaching a host's connection without owning it, connecting by itself
+// with the after-connect handler, and transactions.
+#include "Database.h"
+#include "Query.h"
+
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int countRows(db::Database &d, const QString &table)
+{
+    db::Query q(d);
+    q.setSql(u"SELECT count(*) AS n FROM "_s + table);
+    q.open();
+    return q.fieldByName(u"n"_s).asInteger();
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testdb::psql(u"CREATE TABLE IF NOT EXISTS dt_linhas (id integer)"_s);
+    }
+    void SetUp() override { testdb::psql(u"TRUNCATE dt_linhas"_s); }
+};
+
+TEST_F(DatabaseTest, AttachedHandleStaysTheHosts)
+{
+    testdb::HostConnection host;
+    {
+        db::Database d(u"Data_Base"_s);
+        d.setHandle(host.handle());
+        EXPECT_TRUE(d.attached());
+        db::Query q(d);
+        q.setSql(u"INSERT INTO dt_linhas VALUES (1)"_s);
+        q.execSql();
+        d.setHandle(nullptr);
+        EXPECT_FALSE(d.connected());
+        d.setHandle(host.handle());
+        d.close(); // detaches, never disconnects
+    }              // and destroying the component leaves it alone too
+    EXPECT_EQ(host.scalar(u"SELECT count(*) FROM dt_linhas"_s), u"1"_s);
+}
+
+TEST_F(DatabaseTest, LibraryWorkRunsInsideTheHostsTransaction)
+{
+    testdb::HostConnection host;
+    host.setAutocommit(false);
+    host.exec(u"INSERT INTO dt_linhas VALUES (10)"_s);
+    db::Database d;
+    d.setHandle(host.handle());
+    EXPECT_TRUE(d.inTransaction());
+    db::Query q(d);
+    q.setSql(u"INSERT INTO dt_linhas VALUES (:id)"_s);
+    q.param(u"id"_s).setInteger(11);
+    q.execSql();
+    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM dt_linhas"_s), u"0"_s); // not committed yet
+    host.rollback();
+    EXPECT_EQ(countRows(d, u"dt_linhas"_s), 0);
+}
+
+TEST_F(DatabaseTest, OwnTransactionsCommitAndRollBack)
+{
+    testdb::HostConnection host;
+    db::Database d;
+    d.setHandle(host.handle());
+    EXPECT_FALSE(d.inTransaction());
+    EXPECT_THROW(d.commit(), db::Error);
+
+    d.startTransaction();
+    EXPECT_THROW(d.startTransaction(), db::Error);
+    db::Query q(d);
+    q.setSql(u"INSERT INTO dt_linhas VALUES (1)"_s);
+    q.execSql();
+    d.rollback();
+    EXPECT_FALSE(d.inTransaction());
+    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM dt_linhas"_s), u"0"_s);
+
+    {
+        db::Transaction t(d);
+        EXPECT_TRUE(t.started());
+        q.execSql();
+        t.commit();
+    }
+    {
+        db::Transaction t(d);
+        q.execSql();
+    } // not committed: rolled back
+    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM dt_linhas"_s), u"1"_s);
+}
+
+TEST_F(DatabaseTest, TransactionGuardLeavesTheHostsTransactionAlone)
+{
+    testdb::HostConnection host;
+    host.setAutocommit(false);
+    db::Database d;
+    d.setHandle(host.handle());
+    {
+        db::Transaction t(d);
+        EXPECT_FALSE(t.started());
+        db::Query q(d);
+        q.setSql(u"INSERT INTO dt_linhas VALUES (1)"_s);
+        q.execSql();
+        t.commit(); // not its transaction: does nothing
+    }
+    EXPECT_TRUE(d.inTransaction());
+    host.commit();
+    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM dt_linhas"_s), u"1"_s);
+}
+
+TEST_F(DatabaseTest, AFailedStatementDoesNotSpoilTheTransaction)
+{
+    testdb::HostConnection host;
+    host.setAutocommit(false);
+    db::Database d;
+    d.setHandle(host.handle());
+    db::Query q(d);
+    q.setSql(u"INSERT INTO dt_linhas VALUES (1)"_s);
+    q.execSql();
+    q.setSql(u"SELECT no_such_column FROM dt_linhas"_s);
+    EXPECT_THROW(q.open(), db::Error);
+    q.setSql(u"INSERT INTO dt_linhas VALUES (2)"_s);
+    q.execSql();
+    host.commit();
+    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM dt_linhas"_s), u"2"_s);
+}
+
+TEST_F(DatabaseTest, RefusesAHandleThatIsNotAnOpenConnection)
+{
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc); // allocated, never connected
+    db::Database d;
+    try {
+        d.setHandle(dbc);
+        FAIL() << "accepted";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.kind(), db::Error::Handle);
+        EXPECT_STREQ(e.what(), "Database handle owned by a different session");
+    }
+    EXPECT_FALSE(d.connected());
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+TEST_F(DatabaseTest, ConnectsByItselfAndRunsTheHandlerOnce)
+{
+    db::Database d(u"SelfConnected"_s);
+    d.params() = testdb::params();
+    int calls = 0;
+    d.setAfterConnect([&](db::Database &self) {
+        ++calls;
+        db::Query q(self); // the handler's own statements run on the new connection
+        q.setSql(self.dialect().procedureCall(u"VELKA.PKG_VELKA.SET_EMPRESA"_s, { u":e"_s }));
+        q.param(u"e"_s).setFloat(9);
+        q.execSql();
+    });
+    db::Query q(d); // the first query connects
+    q.setSql(u"SELECT velka.pkg_velka__get_empresa() AS e FROM dual"_s);
+    q.open();
+    EXPECT_EQ(q.fieldByName(u"e"_s).asInteger(), 9);
+    q.open();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(d.attached());
+    d.close();
+    EXPECT_FALSE(d.connected());
+}
+
+TEST_F(DatabaseTest, AFailingHandlerLeavesNoConnection)
+{
+    db::Database d(u"Failing"_s);
+    d.params() = testdb::params();
+    d.setAfterConnect([](db::Database &self) {
+        db::Query q(self);
+        q.setSql(u"CALL velka.no_such_procedure()"_s);
+        q.execSql();
+    });
+    EXPECT_THROW(d.open(), db::Error);
+    EXPECT_FALSE(d.connected());
+}
+
+TEST_F(DatabaseTest, PasswordLoginsAreChecked)
+{
+    testdb::createPasswordRole(u"pw_dbtest"_s, u"Certa#123"_s);
+    db::Database good(u"Good"_s);
+    good.params() = testdb::params(u"pw_dbtest"_s, u"Certa#123"_s);
+    EXPECT_NO_THROW(good.open());
+
+    db::Database bad(u"Bad"_s);
+    bad.params() = testdb::params(u"pw_dbtest"_s, u"errada"_s);
+    try {
+        bad.open();
+        FAIL() << "wrong password accepted";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.kind(), db::Error::Connect);
+        EXPECT_TRUE(e.message().contains(u"password authentication failed"_s)) << e.what();
+        EXPECT_FALSE(e.diagnostics().toString().contains(u"errada"_s));
+    }
+}
+
+TEST_F(DatabaseTest, QueriesOfAFreedDatabaseFailCleanly)
+{
+    auto d = std::make_unique<db::Database>(u"Temporary"_s);
+    db::Query q(*d);
+    d.reset();
+    EXPECT_THROW(q.database(), db::Error);
+    q.setSql(u"SELECT 1"_s);
+    EXPECT_THROW(q.open(), db::Error);
+    EXPECT_EQ(db::Database::find(u"Temporary"_s), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// What the database layer does with text alone: parameter markers, parameter lists, the
+// connection string, and the Oracle text of the dialect.
+#include "Database.h"
+#include "Dialect.h"
+#include "NamedParams.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ParseCase {
+    const char *label;
+    QString sql;
+    QString odbc;
+    QStringList markers;
+};
+
+const ParseCase kParse[] = {
+    { "plain names", u"SELECT * FROM t WHERE a = :a AND b = :B"_s,
+        u"SELECT * FROM t WHERE a = ? AND b = ?"_s, { u"a"_s, u"B"_s } },
+    { "one name twice takes the first spelling", u"WHERE x = :Empresa OR y = :EMPRESA"_s,
+        u"WHERE x = ? OR y = ?"_s, { u"Empresa"_s, u"Empresa"_s } },
+    { "numeric name", u"WHERE k = :1"_s, u"WHERE k = ?"_s, { u"1"_s } },
+    { "quotes, casts and assignments untouched",
+        u"SELECT ':no', \"a:b\", x::int, y := 1 WHERE z = :yes"_s,
+        u"SELECT ':no', \"a:b\", x::int, y := 1 WHERE z = ?"_s, { u"yes"_s } },
+    { "doubled quote stays inside the literal", u"SELECT 'it''s :no' , :p"_s,
+        u"SELECT 'it''s :no' , ?"_s, { u"p"_s } },
+    { "comments untouched", u"SELECT 1 -- :no\n/* :no */ , :p"_s,
+        u"SELECT 1 -- :no\n/* :no */ , ?"_s, { u"p"_s } },
+    { "dollar quotes untouched", u"DO $f$ :no $f$; SELECT :p"_s, u"DO $f$ :no $f$; SELECT ?"_s,
+        { u"p"_s } },
+    { "accented name", u"WHERE a = :descrição"_s, u"WHERE a = ?"_s, { u"descrição"_s } },
+};
+
+TEST(NamedParams, MarkersReplaceNamesOutsideQuotesAndComments)
+{
+    for (const auto &c : kParse) {
+        SCOPED_TRACE(c.label);
+        const db::ParsedSql p = db::parseNamedParams(c.sql);
+        EXPECT_EQ(p.odbcSql, c.odbc);
+        EXPECT_EQ(p.markerNames, c.markers);
+    }
+}
+
+TEST(NamedParams, DistinctNamesInOrderOfFirstUse)
+{
+    const auto p = db::parseNamedParams(u"a = :x, b = :y, c = :X"_s);
+    EXPECT_EQ(p.names, (QStringList { u"x"_s, u"y"_s }));
+}
+
+TEST(Params, ValuesByNameIgnoringCase)
+{
+    db::Params p;
+    p.setText(u"SERVER NAME=prod\r\nUSER NAME=velka\r\nLANGUAGE=2\r\n"_s);
+    EXPECT_EQ(p.count(), 3);
+    EXPECT_EQ(p.value(u"language"_s), u"2"_s);
+    EXPECT_EQ(p.value(u"missing"_s), QString());
+    p.setValue(u"Language"_s, u"3"_s);
+    EXPECT_EQ(p.lines().at(2), u"Language=3"_s);
+    p.setValue(u"USER NAME"_s, QString()); // an empty value removes the line
+    EXPECT_FALSE(p.contains(u"USER NAME"_s));
+    EXPECT_EQ(p.text(), u"SERVER NAME=prod\r\nLanguage=3\r\n"_s);
+    p.setText(QString());
+    EXPECT_TRUE(p.isEmpty());
+}
+
+struct ConnCase {
+    const char *label;
+    QString params;
+    QString connection;
+};
+
+const ConnCase kConnection[] = {
+    { "alias, user and password",
+        u"SERVER NAME=VELKA\nUSER NAME=adm\nPASSWORD=s3cr;t\nNET PROTOCOL=TNS"_s,
+        u"DSN=VELKA;UID=adm;PWD={s3cr;t}"_s },
+    { "driver attributes take the place of the alias",
+        u"SERVER NAME=VELKA\nODBC CONNECTION=Driver={PostgreSQL Unicode};Database=x;\nUSER NAME=a"_s,
+        u"Driver={PostgreSQL Unicode};Database=x;UID=a"_s },
+    { "braces in a value are doubled", u"SERVER NAME=a}b"_s, u"DSN={a}}b}"_s },
+    { "nothing given", u"LANGDRIVER=BLLT1PT0"_s, QString() },
+};
+
+TEST(OdbcConnectionString, MapsTheDatabaseKeys)
+{
+    for (const auto &c : kConnection) {
+        SCOPED_TRACE(c.label);
+        db::Params p;
+        p.setText(c.params);
+        EXPECT_EQ(db::odbcConnectionString(p), c.connection);
+    }
+}
+
+TEST(Dialect, ChosenFromTheDbmsName)
+{
+    EXPECT_EQ(db::Dialect::forDbmsName(u"Oracle"_s), &db::Dialect::oracle());
+    EXPECT_EQ(db::Dialect::forDbmsName(u"PostgreSQL"_s), &db::Dialect::postgresql());
+    EXPECT_EQ(db::Dialect::forDbmsName(u"SQLite"_s), nullptr);
+}
+
+TEST(Dialect, OracleText)
+{
+    const db::Dialect &o = db::Dialect::oracle();
+    EXPECT_EQ(o.serverClockQuery(), uR"(SELECT SYSDATE "Data" FROM DUAL)"_s);
+    EXPECT_EQ(o.nextValueQuery(u"VELKA_VEN.SEQ_ROMANEIO"_s),
+        u"SELECT VELKA_VEN.SEQ_ROMANEIO.NEXTVAL SEQUENCIAL FROM DUAL"_s);
+    EXPECT_EQ(o.currentUserQuery(), uR"(select user "USER" from dual)"_s);
+    EXPECT_EQ(o.currentUserIdQuery(), uR"(select uid "CODIGO_USER" from dual)"_s);
+    EXPECT_EQ(o.functionCall(u"VELKA.PKG_VELKA.Get_Empresa"_s), u"VELKA.PKG_VELKA.Get_Empresa"_s);
+    EXPECT_EQ(o.functionCall(u"VELKA.SO_NUMERO"_s, { u":cep"_s }), u"VELKA.SO_NUMERO(:cep)"_s);
+    EXPECT_EQ(o.procedureCall(u"VELKA.PKG_VELKA.SET_EMPRESA"_s, { u":empresa"_s }),
+        u"BEGIN VELKA.PKG_VELKA.SET_EMPRESA(:empresa); END;"_s);
+    EXPECT_EQ(
+        o.procedureCall(u"VELKA.SET_NLS_PARAMETERS"_s), u"BEGIN VELKA.SET_NLS_PARAMETERS; END;"_s);
+    EXPECT_EQ(
+        o.setRole(u"VELKA_USER"_s, u"ABC123"_s), u"SET ROLE VELKA_USER IDENTIFIED BY ABC123"_s);
+    EXPECT_EQ(o.now(), u"SYSDATE"_s);
+    EXPECT_EQ(o.truncDate(u"p.data_entrega"_s), u"TRUNC(p.data_entrega)"_s);
+    EXPECT_EQ(o.addDays(u"SYSDATE"_s, u":dias"_s), u"(SYSDATE + :dias)"_s);
+    EXPECT_EQ(o.sessionContext(u"terminal"_s), u"SYS_CONTEXT('USERENV', 'TERMINAL')"_s);
+    EXPECT_EQ(o.routineName(u"velka.pkg_erro.mensagem_erro"_s), u"velka.pkg_erro.mensagem_erro"_s);
+}
+
+TEST(Dialect, PackagedNamesInPostgreSql)
+{
+    const db::Dialect &pg = db::Dialect::postgresql();
+    EXPECT_EQ(pg.routineName(u"VELKA.PKG_VELKA.Get_Empresa"_s), u"velka.pkg_velka__get_empresa"_s);
+    EXPECT_EQ(pg.routineName(u"VELKA.SO_NUMERO"_s), u"velka.so_numero"_s);
+    EXPECT_EQ(
+        pg.functionCall(u"VELKA.PKG_VELKA.Get_Empresa"_s), u"velka.pkg_velka__get_empresa()"_s);
+    EXPECT_EQ(pg.procedureCall(u"VELKA.PKG_VELKA.SET_EMPRESA"_s, { u":empresa"_s }),
+        u"CALL velka.pkg_velka__set_empresa(:empresa)"_s);
+}
+
+TEST(Dialect, RefusesNamesThatAreNotPlainIdentifiers)
+{
+    const char16_t *bad[] = { u"seq; DROP TABLE x", u"a.b.c.d", u"1seq", u"", u"x'y", u"a..b" };
+    for (const db::Dialect *d : { &db::Dialect::oracle(), &db::Dialect::postgresql() }) {
+        for (const char16_t *name : bad) {
+            SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+            EXPECT_THROW(d->nextValue(QString::fromUtf16(name)), std::invalid_argument);
+            EXPECT_THROW(d->procedureCall(QString::fromUtf16(name)), std::invalid_argument);
+        }
+    }
+    EXPECT_THROW(
+        db::Dialect::oracle().setRole(u"VELKA_USER"_s, u"X; DROP"_s), std::invalid_argument);
+    EXPECT_THROW(db::Dialect::postgresql().sessionContext(u"NO_SUCH"_s), std::invalid_argument);
+}
+
+} // namespace

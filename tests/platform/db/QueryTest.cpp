@@ -1,0 +1,233 @@
+// Query objects against the real PostgreSQL through psqlODBC.
+#include "Query.h"
+
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class QueryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testdb::psql(
+            u"CREATE TABLE IF NOT EXISTS qt_tipos (id integer PRIMARY KEY, texto varchar(50), "
+            "memo text, valor numeric(15,4), real8 double precision, grande bigint, quando "
+            "timestamp(3), "
+            "dia date, flag boolean, dados bytea)"_s);
+    }
+    void SetUp() override
+    {
+        testdb::psql(u"TRUNCATE qt_tipos"_s);
+        host = std::make_unique<testdb::HostConnection>();
+        database.setHandle(host->handle());
+    }
+    void TearDown() override { database.setHandle(nullptr); }
+
+    std::unique_ptr<testdb::HostConnection> host;
+    db::Database database { u"QueryTestBase"_s };
+};
+
+TEST_F(QueryTest, TypedValuesRoundTrip)
+{
+    const QString longText = QString(5000, u'ç') + u"fim"_s; // longer than one read buffer
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += static_cast<char>(i % 256);
+    const text::DayCount when = text::encodeDate(2026, 12, 15) + text::encodeTime(13, 45, 10, 250);
+
+    db::Query insert(database);
+    insert.setSql(
+        u"INSERT INTO qt_tipos (id, texto, memo, valor, real8, grande, quando, dia, dados) "
+        "VALUES (:id, :texto, :memo, :valor, :real8, :grande, :quando, :dia, :dados)"_s);
+    insert.param(u"id"_s).setInteger(1);
+    insert.param(u"texto"_s).setString(u"Ação Única ã"_s);
+    insert.param(u"memo"_s).setClob(longText);
+    insert.param(u"valor"_s).setFloat(1234.5678);
+    insert.param(u"real8"_s).setFloat(0.1);
+    insert.param(u"grande"_s).setInteger(9'000'000'000LL);
+    insert.param(u"quando"_s).setDateTime(when);
+    insert.param(u"dia"_s).setDate(when); // the date part only
+    insert.param(u"dados"_s).setBlob(bytes);
+    insert.execSql();
+    EXPECT_EQ(insert.rowsAffected(), 1);
+
+    db::Query q(database);
+    q.setSql(
+        u"SELECT id, texto, memo, valor, real8, grande, quando, dia, dados, flag FROM qt_tipos"_s);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName(u"ID"_s).dataType(), db::FieldType::Integer);
+    EXPECT_EQ(q.fieldByName(u"texto"_s).asString(), u"Ação Única ã"_s);
+    EXPECT_EQ(q.fieldByName(u"memo"_s).asString(), longText);
+    EXPECT_EQ(q.fieldByName(u"valor"_s).dataType(), db::FieldType::Float);
+    EXPECT_DOUBLE_EQ(q.fieldByName(u"valor"_s).asFloat(), 1234.5678);
+    EXPECT_DOUBLE_EQ(q.fieldByName(u"real8"_s).asFloat(), 0.1);
+    EXPECT_EQ(q.fieldByName(u"grande"_s).asLargeInt(), 9'000'000'000LL);
+    EXPECT_NEAR(q.fieldByName(u"quando"_s).asDateTime(), when, 1e-9);
+    EXPECT_EQ(q.fieldByName(u"dia"_s).asDateTime(), text::encodeDate(2026, 12, 15));
+    EXPECT_EQ(q.fieldByName(u"dados"_s).asBytes(), bytes);
+    EXPECT_TRUE(q.fieldByName(u"flag"_s).isNull());
+    EXPECT_EQ(testdb::psql(u"SELECT texto || '|' || length(memo) || '|' || to_char(quando, "
+                           u"'DD/MM/YYYY HH24:MI:SS.MS') "
+                           "FROM qt_tipos"_s),
+        u"Ação Única ã|5003|15/12/2026 13:45:10.250"_s);
+}
+
+TEST_F(QueryTest, ANameUsedTwiceBindsBothPlaces)
+{
+    testdb::psql(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'a'), (2, 'b'), (3, 'c')"_s);
+    db::Query q(database);
+    q.setSql(u"SELECT id FROM qt_tipos WHERE id >= :limite AND id - 1 < :LIMITE ORDER BY id"_s);
+    EXPECT_EQ(q.paramCount(), 1);
+    q.param(u"Limite"_s).setInteger(2);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName(u"id"_s).asInteger(), 2);
+}
+
+TEST_F(QueryTest, NullsBindAndRead)
+{
+    db::Query q(database);
+    q.setSql(u"INSERT INTO qt_tipos (id, texto, valor, quando) VALUES (:id, :t, :v, :q)"_s);
+    q.param(u"id"_s).setInteger(5);
+    q.param(u"t"_s).setNull();
+    q.param(u"v"_s).setValue(db::null());
+    q.param(u"q"_s).setNull(db::ParamType::DateTime);
+    q.execSql();
+    EXPECT_EQ(
+        testdb::psql(
+            u"SELECT count(*) FROM qt_tipos WHERE texto IS NULL AND valor IS NULL AND quando IS NULL"_s),
+        u"1"_s);
+}
+
+TEST_F(QueryTest, ParamsKeepTheirValuesAcrossTextChanges)
+{
+    db::Query q(database);
+    q.setSql(u"SELECT CAST(:a AS integer) AS v"_s);
+    q.param(u"a"_s).setInteger(7);
+    q.setSql(u"SELECT CAST(:a AS integer) + 1 AS v"_s);
+    q.open();
+    EXPECT_EQ(q.fieldByName(u"v"_s).asInteger(), 8);
+    EXPECT_THROW(q.param(u"b"_s), db::Error);
+}
+
+TEST_F(QueryTest, ErrorsCarryTheDriversTextAndTheStatement)
+{
+    db::Query q(database);
+    q.setSql(u"SELECT * FROM no_such_table WHERE x = :x"_s);
+    q.param(u"x"_s).setString(u"valor"_s);
+    try {
+        q.open();
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.kind(), db::Error::Statement);
+        EXPECT_EQ(e.sqlState(), u"42P01"_s);
+        ASSERT_FALSE(e.diagnostics().records.empty());
+        EXPECT_EQ(e.message(), e.diagnostics().records.front().message); // unchanged
+        EXPECT_TRUE(e.message().contains(u"no_such_table"_s)) << e.what();
+        EXPECT_EQ(e.diagnostics().sql, q.sql());
+        EXPECT_EQ(e.diagnostics().boundValues, QStringList { u"x=valor"_s });
+    }
+}
+
+TEST_F(QueryTest, SensitiveStatementsKeepTheirTextOutOfErrors)
+{
+    db::Query q(database);
+    q.setSensitive(true);
+    q.setSql(u"SELECT secret_column_xyz FROM dual WHERE 'hunter2' = :p"_s);
+    q.param(u"p"_s).setString(u"hunter2"_s);
+    try {
+        q.open();
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.diagnostics().sql.isEmpty());
+        EXPECT_TRUE(e.diagnostics().boundValues.isEmpty());
+        EXPECT_FALSE(e.diagnostics().toString().contains(u"hunter2"_s));
+    }
+}
+
+TEST_F(QueryTest, MisuseGetsClearErrors)
+{
+    db::Query q(database);
+    q.setSql(u"SELECT :never_set AS x FROM dual"_s);
+    EXPECT_THROW(q.open(), db::Error); // a parameter without a value
+    q.setSql(u"DELETE FROM qt_tipos WHERE id = -1"_s);
+    EXPECT_THROW(q.open(), db::Error); // no result set
+    q.execSql();
+    EXPECT_EQ(q.rowsAffected(), 0);
+}
+
+TEST_F(QueryTest, CachedRowsOutliveTheStatementAndEditsAreNeverWritten)
+{
+    testdb::psql(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'um'), (2, 'dois')"_s);
+    db::Query q(database);
+    q.setSql(u"SELECT id, texto FROM qt_tipos ORDER BY id"_s);
+    q.open();
+    ASSERT_TRUE(q.locate(u"id"_s, 2));
+    q.fieldByName(u"texto"_s).setString(u"alterado"_s);
+    q.post();
+    EXPECT_EQ(q.fieldByName(u"texto"_s).asString(), u"alterado"_s);
+    EXPECT_EQ(testdb::psql(u"SELECT texto FROM qt_tipos WHERE id = 2"_s), u"dois"_s);
+}
+
+TEST_F(QueryTest, QueryFindsItsDatabaseByName)
+{
+    db::Query q(u"querytestbase"_s); // names match without regard to case
+    q.setSql(u"SELECT 1 AS um FROM dual"_s);
+    q.open();
+    EXPECT_EQ(q.fieldByName(u"UM"_s).asInteger(), 1);
+    EXPECT_THROW(db::Query(u"No_Such_Base"_s), db::Error);
+}
+
+TEST_F(QueryTest, PostgreSqlDialectStatementsRun)
+{
+    const db::Dialect &d = database.dialect();
+    ASSERT_EQ(d.kind(), db::Dialect::Kind::PostgreSQL);
+    testdb::psql(u"CREATE SEQUENCE IF NOT EXISTS velka.seq_teste"_s);
+
+    db::Query q(database);
+    q.setSql(d.serverClockQuery());
+    q.open();
+    EXPECT_NEAR(q.fieldByName(u"Data"_s).asDateTime(), text::now(), 1.0 / 24 / 60);
+
+    q.setSql(d.nextValueQuery(u"VELKA.SEQ_TESTE"_s));
+    q.open();
+    const double first = q.fieldByName(u"SEQUENCIAL"_s).asFloat();
+    q.open();
+    EXPECT_EQ(q.fieldByName(u"SEQUENCIAL"_s).asFloat(), first + 1);
+
+    q.setSql(d.currentUserQuery());
+    q.open();
+    EXPECT_EQ(q.fieldByName(u"USER"_s).asString(), u"postgres"_s);
+
+    q.setSql(d.currentUserIdQuery());
+    q.open();
+    EXPECT_EQ(q.fieldByName(u"CODIGO_USER"_s).asInteger(),
+        testdb::psql(u"SELECT oid FROM pg_roles WHERE rolname = 'postgres'"_s).toInt());
+
+    q.setSql(u"SELECT "_s + d.truncDate(d.addDays(u"CAST(:d AS timestamp)"_s, u"2"_s))
+        + u" AS t, "_s + d.sessionContext(u"DB_NAME"_s) + u" AS db, "_s
+        + d.functionCall(u"VELKA.SO_NUMERO"_s, { u":s"_s }) + u" AS n FROM dual"_s);
+    q.param(u"d"_s).setDateTime(text::encodeDate(2026, 12, 31) + 0.75);
+    q.param(u"s"_s).setString(u"ab-12/3"_s);
+    q.open();
+    EXPECT_EQ(q.fieldByName(u"t"_s).asDateTime(), text::encodeDate(2027, 1, 2));
+    EXPECT_EQ(q.fieldByName(u"db"_s).asString(), testdb::databaseName());
+    EXPECT_EQ(q.fieldByName(u"n"_s).asString(), u"123"_s);
+
+    q.setSql(d.procedureCall(u"VELKA.PKG_VELKA.SET_EMPRESA"_s, { u":empresa"_s }));
+    q.param(u"empresa"_s).setFloat(4);
+    q.execSql();
+    q.setSql(
+        u"SELECT "_s + d.functionCall(u"VELKA.PKG_VELKA.Get_Empresa"_s) + u" AS e FROM dual"_s);
+    q.open();
+    EXPECT_EQ(q.fieldByName(u"e"_s).asInteger(), 4);
+}
+
+} // namespace

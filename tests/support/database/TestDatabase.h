@@ -1,0 +1,55 @@
+#pragma once
+// Test access to the private PostgreSQL cluster. Under ctest the cluster is the run's fixture;
+// a test executable started by hand starts one itself and stops it when it exits. Each test
+// executable works in its own database, made fresh from the schema template on first use, so
+// test executables can run in parallel.
+//
+// Connections go through psqlODBC, as a user's would. Members of the role "password_login" log
+// in with a password; every other role is trusted.
+
+#include "DbParams.h"
+
+#include <QString>
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace testdb {
+
+QString socketDir();
+// This executable's database ("t_" + executable name), created on first call.
+QString databaseName();
+
+// ODBC connection attributes for a database of the cluster.
+QString odbcAttributes(const QString &database = databaseName());
+// Parameters from which a db::Database connects by itself.
+db::Params params(const QString &user = QStringLiteral("postgres"), const QString &password = {});
+
+// Runs SQL through psql (an independent client) and returns its unaligned output, trimmed.
+// Throws std::runtime_error with psql's message when it fails.
+QString psql(const QString &sql, const QString &database = databaseName());
+
+// A login role with a password, member of velka_user and of password_login.
+void createPasswordRole(const QString &name, const QString &password);
+
+// A connection opened the way the host opens its own: raw ODBC, owned by the test.
+class HostConnection {
+public:
+    explicit HostConnection(const QString &attributes = odbcAttributes());
+    ~HostConnection();
+    HostConnection(const HostConnection &) = delete;
+    HostConnection &operator=(const HostConnection &) = delete;
+
+    SQLHDBC handle() const { return m_dbc; }
+    void exec(const QString &sql);
+    QString scalar(const QString &sql); // first column of the first row, "" for NULL or none
+    void setAutocommit(bool on);
+    void commit();
+    void rollback();
+
+private:
+    SQLHENV m_env = nullptr;
+    SQLHDBC m_dbc = nullptr;
+};
+
+} // namespace testdb

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The test run's PostgreSQL cluster, with the host's schema in the template database
+# "vk_template" from which each test executable makes its own database.
+#   testcluster.sh start BUILD_DIR   start a fresh cluster unless one is running; prints
+#                                    "started" or "running"
+#   testcluster.sh stop BUILD_DIR    stop it by its pid
+# The cluster lives in BUILD_DIR/pgtest when the postgres user can reach it and the socket path
+# fits, else in /tmp; BUILD_DIR/pgtest.location names the folder.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+pgcluster=$root/scripts/pgcluster.sh
+cmd=${1:?usage: testcluster.sh start|stop BUILD_DIR}
+build=$(cd "${2:?build folder missing}" && pwd)
+
+choose_dir() {
+    local dir=$build/pgtest
+    local reachable=yes
+    if [ "$(id -u)" -eq 0 ] && ! runuser -u postgres -- test -x "$build"; then
+        reachable=no
+    fi
+    if [ $reachable = no ] || [ $(( ${#dir} + 24 )) -gt 100 ]; then
+        dir=/tmp/vk-pgtest-$(printf '%s' "$build" | md5sum | cut -c1-12)
+    fi
+    echo "$dir"
+}
+
+exec 9>"$build/pgtest.lock"
+flock 9
+dir=$(choose_dir)
+echo "$dir" >"$build/pgtest.location"
+
+running() {
+    [ -f "$dir/data/postmaster.pid" ] && kill -0 "$(head -n1 "$dir/data/postmaster.pid")" 2>/dev/null
+}
+
+case "$cmd" in
+    start)
+        if running; then
+            echo running
+            exit 0
+        fi
+        "$pgcluster" fresh "$dir" --fast 9>&-   # the server must not inherit the lock
+        psql -X -q -h "$dir/socket" -p 5432 -U postgres -d postgres -c 'CREATE DATABASE vk_template'
+        PGOPTIONS='-c client_min_messages=warning' "$pgcluster" load "$dir" vk_template "$root"/hostdb/schema/*.sql
+        echo started
+        ;;
+    stop)
+        "$pgcluster" stop "$dir" 9>&-
+        ;;
+    *)
+        echo "usage: testcluster.sh start|stop BUILD_DIR" >&2
+        exit 2
+        ;;
+esac
