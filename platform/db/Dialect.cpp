@@ -84,6 +84,7 @@ public:
     }
     QString routineName(const QString &name) const override { return checked(name); }
     short blobSqlType() const override { return SQL_LONGVARBINARY; }
+    QChar textDecimalSeparator(QChar processSeparator) const override { return processSeparator; }
 };
 
 class PostgreSqlDialect final : public Dialect {
@@ -166,6 +167,7 @@ public:
         return parts.join(u'.');
     }
     short blobSqlType() const override { return SQL_VARBINARY; } // bytea
+    QChar textDecimalSeparator(QChar) const override { return u'.'; }
 };
 
 } // namespace

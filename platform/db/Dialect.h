@@ -59,6 +59,11 @@ public:
 
     // ODBC SQL type used to bind a blob parameter.
     virtual short blobSqlType() const = 0;
+
+    // The decimal separator of numbers handed to the database as text, for the database to
+    // convert: Oracle reads them with the session's NLS settings, which the host sets to match
+    // the desktop's separator; PostgreSQL always reads ".".
+    virtual QChar textDecimalSeparator(QChar processSeparator) const = 0;
 };
 
 // True for one to three dot-separated identifiers made of letters, digits, '_', '$' and '#'

@@ -231,3 +231,25 @@ TEST_F(QueryTest, PostgreSqlDialectStatementsRun)
 }
 
 } // namespace
+
+namespace {
+
+// The database turns a text parameter into the type the statement needs, as it does a literal.
+TEST_F(QueryTest, TextParametersTakeTheTypeTheStatementNeeds)
+{
+    testdb::psql(u"INSERT INTO qt_tipos (id, valor, dia) VALUES (7, 2.5, '2026-12-15')"_s);
+    db::Query q(database);
+    q.setSql(u"SELECT id FROM qt_tipos WHERE id = :1 AND valor = :v AND dia = :d"_s);
+    q.param(u"1"_s).setString(u"7"_s);
+    q.param(u"v"_s).setString(u"2.5"_s);
+    q.param(u"d"_s).setString(u"15/12/2026"_s);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
+    q.setSql(u"INSERT INTO qt_tipos (id, valor, dia) VALUES (:1, :v, :d)"_s);
+    q.param(u"1"_s).setString(u"8"_s);
+    q.execSql();
+    EXPECT_EQ(testdb::psql(u"SELECT valor || ' ' || dia FROM qt_tipos WHERE id = 8"_s),
+        u"2.5000 2026-12-15"_s);
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// Settings of the library that are not the host's: the development database of the data module
+// and the application role's password. They live in an INI file, R40718_KP63925.ini beside the
+// library, or the file named by the environment variable R40718_KP63925_SETTINGS:
+//
+//   [database]
+//   serverName=...      ODBC data source of the development database ("SERVER NAME")
+//   userName=...        its administrative user ("USER NAME")
+//   password=...        that user's password ("PASSWORD")
+//   rolePassword=...    password of the role VELKA_USER (capital letters and digits)
+//
+// Missing keys are empty. Passwords are never shown or logged.
+
+#include <QString>
+
+namespace LibrarySettings {
+
+QString filePath();
+QString value(const QString &key);
+
+} // namespace LibrarySettings

@@ -1,0 +1,34 @@
+// The library's three exports and its load and unload. They are extern "C" for their names, but
+// exceptions pass through them to the host as C++ exceptions (std::exception, what() in UTF-8):
+// the host must be a C++ program built with the same runtime.
+
+#include "U_Library.h"
+
+#define VK_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The first and the third arguments are ignored; the second is the host's open ODBC connection.
+VK_EXPORT void DBSync(void *, SQLHDBC hostHandle, void *)
+{
+    DBSyncImpl(hostHandle);
+}
+
+// The first argument is ignored.
+VK_EXPORT void Ex_F_IntegracaoPedidosRoteirizacao(void *, bool Modal)
+{
+    ExFIntegracaoPedidosRoteirizacaoImpl(Modal);
+}
+
+VK_EXPORT void LibExit()
+{
+    LibExitImpl();
+}
+
+__attribute__((constructor)) static void libraryLoaded()
+{
+    LibraryLoad();
+}
+
+__attribute__((destructor)) static void libraryUnloaded()
+{
+    LibraryUnload();
+}

@@ -1,0 +1,192 @@
+// Load, DBSync, the route-planning export's frame and LibExit against the real database.
+#include "LibraryFixture.h"
+
+#include "Query.h"
+#include "U_Funcoes.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST_F(LibraryTest, LoadingSetsTheShortDateFormatAndMakesTheDataModule)
+{
+    ASSERT_NE(DataModule_Library, nullptr);
+    EXPECT_EQ(text::formatSettings().shortDateFormat, u"dd/mm/yyyy"_s);
+    EXPECT_EQ(db::Database::find(u"data_base"_s), &database());
+    EXPECT_FALSE(database().connected());
+    EXPECT_EQ(database().params().value(u"DEFAULT COMPANY"_s), u"1"_s);
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main.activeLanguage(), 1);
+}
+
+TEST_F(LibraryTest, DBSyncTakesTheSessionRowsInOrderAndDeletesThem)
+{
+    writeSessionRow(u"*BDE*USER NAME"_s, u"velka"_s, 2);
+    writeSessionRow(u"*BDE*SERVER NAME"_s, u"PRODUCAO"_s, 1);
+    writeSessionRow(u"*BDE*X*BDE*Y"_s, u"z"_s, 3);
+    writeSessionRow(u"OUTRO"_s, u"fica"_s, 0);
+    writeSessionRow(u"x*BDE*"_s, u"fica"_s, 4);
+    DBSyncImpl(host->handle());
+    EXPECT_TRUE(database().attached());
+    EXPECT_EQ(database().handle(), host->handle());
+    EXPECT_EQ(database().params().text(), u"SERVER NAME=PRODUCAO\r\nUSER NAME=velka\r\nXY=z\r\n"_s);
+    EXPECT_EQ(
+        host->scalar(u"SELECT string_agg(name, ',' ORDER BY name) FROM velka.velka_session"_s),
+        u"OUTRO,x*BDE*"_s);
+}
+
+TEST_F(LibraryTest, DBSyncWithoutRowsLeavesAnEmptyListAndLanguageOne)
+{
+    DBSyncImpl(host->handle());
+    EXPECT_TRUE(database().params().isEmpty());
+    EXPECT_TRUE(database().attached());
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main.activeLanguage(), 1);
+}
+
+TEST_F(LibraryTest, LanguageComesFromTheHostsParameter)
+{
+    struct Case {
+        const char *label;
+        QString value;
+        int language;
+        QString name;
+    };
+    const Case cases[] = {
+        { "Spanish", u"2"_s, 2, u"Spanish"_s },
+        { "English", u"3"_s, 3, u"English"_s },
+        { "not a number", u"dois"_s, 1, u"Portuguese"_s },
+        { "unknown number", u"9"_s, 1, u"Portuguese"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        writeSessionRow(u"*BDE*LANGUAGE"_s, c.value, 1);
+        DBSyncImpl(host->handle());
+        EXPECT_EQ(DataModule_Library->siLangDispatcher_Main.activeLanguage(), c.language);
+        EXPECT_EQ(DataModule_Library->siLangDispatcher_Main.activeLanguageName(), c.name);
+    }
+}
+
+TEST_F(LibraryTest, LibraryWorkRunsInsideTheHostsTransaction)
+{
+    host->setAutocommit(false);
+    DBSyncImpl(host->handle());
+    InsereClausulaIn(1, 42);
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka.clausula_in"_s), u"1"_s);
+    host->rollback();
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka.clausula_in"_s), u"0"_s);
+}
+
+TEST_F(LibraryTest, TheHostsHandleOutlivesLibExit)
+{
+    DBSyncImpl(host->handle());
+    EXPECT_FALSE(UsuarioAtual().isEmpty());
+    LibExitImpl();
+    EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_EQ(db::Database::find(u"Data_Base"_s), nullptr);
+    EXPECT_EQ(host->scalar(u"SELECT 'still here'"_s), u"still here"_s);
+    EXPECT_THROW(DBSyncImpl(host->handle()), std::exception); // nothing uses the freed module
+    EXPECT_THROW(DataHoraServidor(), std::exception);
+    EXPECT_NO_THROW(LibExitImpl());
+}
+
+TEST_F(LibraryTest, ASelfOpenedConnectionSetsRoleLanguageAndCompany)
+{
+    struct Case {
+        const char *label;
+        QString defaultCompany;
+        int company;
+    };
+    const Case cases[] = {
+        { "absent", QString(), 1 },
+        { "given", u"7"_s, 7 },
+        { "not a number", u"sete"_s, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        database().close();
+        database().params() = testdb::params();
+        database().params().setValue(u"DEFAULT COMPANY"_s, c.defaultCompany);
+        EXPECT_EQ(EmpresaAtual(), QVariant(c.company)); // the first query connects
+        db::Query q(database());
+        q.setSql(
+            u"SELECT current_user AS papel, current_setting('datestyle') AS estilo FROM dual"_s);
+        q.open();
+        EXPECT_EQ(q.fieldByName(u"papel"_s).asString(), u"velka_user"_s);
+        EXPECT_EQ(q.fieldByName(u"estilo"_s).asString(), u"ISO, DMY"_s);
+        EXPECT_EQ(UsuarioAtual(), u"postgres"_s); // the login, not the role
+    }
+}
+
+TEST_F(LibraryTest, SetEmpresaChangesTheSessionsCompany)
+{
+    host->exec(u"CALL velka.pkg_velka__set_empresa(3)"_s);
+    DBSyncImpl(host->handle());
+    EXPECT_EQ(EmpresaAtual(), QVariant(3)); // the host's session context
+    DataModule_Library->SetEmpresa(5);
+    EXPECT_EQ(EmpresaAtual(), QVariant(5));
+    EXPECT_EQ(host->scalar(u"SELECT velka.pkg_velka__get_empresa()"_s), u"5"_s);
+}
+
+TEST(ClockCheck, ThreeHoursApartStillPasses)
+{
+    const double hour = 1.0 / 24, second = hour / 3600;
+    const double local = text::encodeDate(2026, 12, 15) + 12 * hour;
+    struct Case {
+        const char *label;
+        double server;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "same", local, false },
+        { "three hours ahead", local + 3 * hour, false },
+        { "three hours and a second ahead", local + 3 * hour + second, true },
+        { "three hours behind", local - 3 * hour, false },
+        { "three hours and a second behind", local - 3 * hour - second, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(ClocksTooFarApart(c.server, local), c.refused);
+    }
+}
+
+// A stand-in for the route-planning form's unit that records what the export asked of it.
+struct FakeFormUnit {
+    QStringList calls;
+    QList<QPointer<QObject>> forms;
+    RoutePlanningFormUnit unit()
+    {
+        return { [this] {
+                    forms << new QObject;
+                    calls << u"create"_s;
+                    return forms.last().data();
+                },
+            [this](QObject *) { calls << u"modal"_s; },
+            [this](QObject *) { calls << u"modeless"_s; },
+            [this](const QString &text) { calls << u"warning: "_s + text; } };
+    }
+};
+
+TEST_F(LibraryTest, OpeningTheRoutePlanningForm)
+{
+    registerRoutePlanningFormUnit({});
+    DBSyncImpl(host->handle());
+    EXPECT_THROW(ExFIntegracaoPedidosRoteirizacaoImpl(true), std::exception); // no form unit yet
+
+    FakeFormUnit fake;
+    registerRoutePlanningFormUnit(fake.unit());
+    ExFIntegracaoPedidosRoteirizacaoImpl(true);
+    EXPECT_EQ(fake.calls, (QStringList { u"create"_s, u"modal"_s }));
+    EXPECT_TRUE(fake.forms[0].isNull()); // a modal form is freed on return
+
+    ExFIntegracaoPedidosRoteirizacaoImpl(false);
+    ExFIntegracaoPedidosRoteirizacaoImpl(false);
+    EXPECT_EQ(fake.calls.mid(2),
+        (QStringList { u"create"_s, u"modeless"_s, u"create"_s, u"modeless"_s }));
+    EXPECT_FALSE(fake.forms[1].isNull());
+    EXPECT_FALSE(fake.forms[2].isNull());
+    LibExitImpl(); // modeless forms go before the data module they query
+    EXPECT_TRUE(fake.forms[1].isNull());
+    EXPECT_TRUE(fake.forms[2].isNull());
+    registerRoutePlanningFormUnit({});
+}
+
+} // namespace
