@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace ui {
 
@@ -39,37 +42,82 @@ int Form::showModal()
 {
     modalResult_ = mrNone;
     modalRun_ = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset { modalRun_ };
-    exec();
+    const bool wasModal = testAttribute(Qt::WA_ShowModal);
+    setAttribute(Qt::WA_ShowModal, true);
+    show();
+    // A result set while the form was being shown (its show handler confirmed at once) ends
+    // the run before it starts.
+    if (modalResult_ == mrNone && isVisible()) {
+        QEventLoop loop;
+        loop_ = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        loop_ = nullptr;
+    }
+    hide();
+    setAttribute(Qt::WA_ShowModal, wasModal);
+    modalRun_ = false;
     return modalResult_;
+}
+
+void Form::endModalRun()
+{
+    if (loop_) loop_->exit();
 }
 
 void Form::setModalResult(int result)
 {
     modalResult_ = result;
-    if (result != mrNone && modalRun_) QDialog::done(result);
+    if (result != mrNone && modalRun_) endModalRun();
 }
 
 void Form::done(int r)
 {
-    if (modalRun_ && modalResult_ == mrNone)
-        modalResult_ = r == QDialog::Accepted ? mrOk : mrCancel;
-    QDialog::done(r);
+    if (!modalRun_) {
+        QDialog::done(r);
+        return;
+    }
+    if (modalResult_ == mrNone) modalResult_ = r == QDialog::Accepted ? mrOk : mrCancel;
+    endModalRun();
 }
 
 void Form::closeEvent(QCloseEvent *event)
 {
-    if (modalRun_ && modalResult_ == mrNone) modalResult_ = mrCancel;
-    QDialog::closeEvent(event);
+    if (modalRun_) {
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        endModalRun();
+    }
+    QWidget::closeEvent(event);
 }
 
 void Form::keyPressEvent(QKeyEvent *event)
 {
     // Not QDialog's: Enter and Esc do only what the form binds to them.
     QWidget::keyPressEvent(event);
+}
+
+void Form::runCreate()
+{
+    FormCreate();
+}
+
+void Form::runDestroy()
+{
+    if (std::exchange(destroyed_, true)) return;
+    guard(this, [this] { FormDestroy(); });
+}
+
+void Form::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    if (centred_ && !std::exchange(placed_, true)) {
+        if (QScreen *screen = this->screen()) {
+            QRect r = frameGeometry();
+            r.moveCenter(screen->availableGeometry().center());
+            move(r.topLeft());
+        }
+    }
+    guard(this, [this] { FormShow(); });
 }
 
 void Form::setKeyPreview(bool on)

@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QToolButton>
 
+#include <utility>
+
+class QEventLoop;
 class QKeyEvent;
 
 namespace ui {
@@ -45,7 +48,26 @@ public:
     void setKeyPreview(bool on);
     bool keyPreview() const { return keyPreview_; }
 
+    // Moves the focus to the next control in tab order.
+    void focusNext() { focusNextChild(); }
+
+    // Centred on the screen when first shown.
+    void setCentred(bool on) { centred_ = on; }
+
+    // The create handler, run once the whole form is built (see createForm/constructForm).
+    void runCreate();
+
 protected:
+    // Handlers of the form's life. FormShow runs through the guard each time the form is shown.
+    // A class that overrides FormDestroy calls runDestroy() from its destructor; the handler
+    // then runs once, while the whole object is still alive.
+    virtual void FormCreate() { }
+    virtual void FormShow() { }
+    virtual void FormDestroy() { }
+    void runDestroy();
+
+    void showEvent(QShowEvent *event) override;
+
     // With key preview on, every key press meant for a control of this form comes here first.
     // `key` is keyChar(event); setting it to 0 swallows the key.
     virtual void previewKeyPress(QWidget *focused, QChar &key, QKeyEvent *event);
@@ -56,10 +78,38 @@ protected:
     void done(int r) override;
 
 private:
+    void endModalRun();
+
+    QEventLoop *loop_ = nullptr;
     int modalResult_ = mrNone;
     bool modalRun_ = false;
     bool keyPreview_ = false;
+    bool centred_ = false;
+    bool placed_ = false;
+    bool destroyed_ = false;
 };
+
+// Creates a form the way the application's form factory does: the variable refers to the form
+// before its create handler runs. When the handler fails the form is freed, the variable cleared
+// and the error passed on.
+template<typename T, typename... Args> T *createForm(T *&variable, Args &&...args)
+{
+    variable = new T(std::forward<Args>(args)...);
+    try {
+        variable->runCreate();
+    } catch (...) {
+        delete std::exchange(variable, nullptr);
+        throw;
+    }
+    return variable;
+}
+
+// Creates a form by its constructor: the create handler has run when the caller gets it.
+template<typename T, typename... Args> T *constructForm(Args &&...args)
+{
+    T *form = nullptr;
+    return createForm(form, std::forward<Args>(args)...);
+}
 
 // A flat tool-strip button that never takes the focus; its hint is its tool tip.
 class SpeedButton : public QToolButton {

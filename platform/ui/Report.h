@@ -19,7 +19,7 @@ class QWidget;
 namespace ui {
 
 struct ReportColumn {
-    QString title;
+    QString title {};
     double widthMm = 0; // 0: shares what the other columns leave
     Qt::Alignment align = Qt::AlignLeft;
     bool memo = false; // wraps over as many lines as the text needs

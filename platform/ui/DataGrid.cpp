@@ -1,0 +1,570 @@
+#include "DataGrid.h"
+
+#include "DataSetModel_p.h"
+
+#include "Application.h"
+
+#include "DataSet.h"
+#include "DateTime.h"
+#include "Numbers.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+
+namespace ui {
+namespace {
+
+bool isNullValue(const QVariant &v)
+{
+    return !v.isValid() || db::isNull(v);
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+office::Column::Align officeAlign(Qt::Alignment a)
+{
+    if (a & Qt::AlignRight) return office::Column::Align::Right;
+    if (a & Qt::AlignHCenter) return office::Column::Align::Center;
+    return office::Column::Align::Left;
+}
+
+} // namespace
+
+QString displayText(const QVariant &value, const QString &displayFormat)
+{
+    if (isNullValue(value)) return {};
+    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
+        const text::DayCount d = value.typeId() == QMetaType::QDate
+            ? text::fromDate(value.toDate())
+            : text::fromDateTime(value.toDateTime());
+        return text::dateTimeToStr(d);
+    }
+    if (isNumber(value)) {
+        if (!displayFormat.isEmpty()) return text::formatFloat(displayFormat, value.toDouble());
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+            return text::floatToStr(value.toDouble());
+        return value.toString();
+    }
+    return value.toString();
+}
+
+// ---- model ----------------------------------------------------------------------------------
+
+DataSetModel::DataSetModel(DataGrid *grid)
+    : QAbstractTableModel(grid)
+    , grid_(grid)
+{
+}
+
+void DataSetModel::setDataSet(db::DataSet *ds)
+{
+    beginResetModel();
+    for (const auto &c : links_)
+        disconnect(c);
+    links_.clear();
+    ds_ = ds;
+    if (ds) {
+        links_ << connect(ds, &db::DataSet::layoutReset, this, [this] { reset(); })
+               << connect(ds, &db::DataSet::rowInserted, this, [this](int) { reset(); })
+               << connect(ds, &db::DataSet::rowRemoved, this, [this](int) { reset(); })
+               << connect(ds, &db::DataSet::rowChanged, this,
+                      [this](int row) {
+                          if (row >= 0 && row < rowCount())
+                              emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+                      })
+               << connect(ds, &db::DataSet::destroyed, this, [this] { reset(); });
+    }
+    resolveFields();
+    endResetModel();
+}
+
+void DataSetModel::resolveFields()
+{
+    fieldIndex.clear();
+    for (const GridColumn &c : columns) {
+        int f = -1;
+        if (ds_ && ds_->active() && !c.fieldName.isEmpty())
+            if (db::Field *field = ds_->findField(c.fieldName)) f = field->index();
+        fieldIndex.append(f);
+    }
+}
+
+void DataSetModel::reset()
+{
+    beginResetModel();
+    resolveFields();
+    endResetModel();
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !ds_ || !ds_->active()) return 0;
+    return ds_->recordCount();
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(columns.size());
+}
+
+QVariant DataSetModel::rawValue(int row, int column) const
+{
+    if (!ds_ || column < 0 || column >= fieldIndex.size() || fieldIndex[column] < 0) return {};
+    return ds_->valueAt(row, fieldIndex[column]);
+}
+
+bool DataSetModel::isTicked(int row, int column) const
+{
+    const QVariant v = rawValue(row, column);
+    if (isNullValue(v)) return false;
+    if (isNumber(v)) return v.toDouble() == 1;
+    return v.toString().trimmed() == QLatin1String("1");
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= columns.size()) return {};
+    const GridColumn &c = columns.at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.check
+            ? QVariant()
+            : QVariant(displayText(rawValue(index.row(), index.column()), c.displayFormat));
+    case Qt::CheckStateRole:
+        if (!c.check) return {};
+        return isTicked(index.row(), index.column()) ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        return int(c.align | Qt::AlignVCenter);
+    case SortRole: {
+        const QVariant v = rawValue(index.row(), index.column());
+        return isNullValue(v) ? QVariant() : v;
+    }
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole: {
+        if (!grid_->onCustomDrawCell) return {};
+        CellPaint paint { index.row(), index.column(), ds_ && ds_->currentRow() == index.row(),
+            grid_->palette().color(QPalette::Text), grid_->palette().color(QPalette::Base) };
+        grid_->onCustomDrawCell(paint);
+        return role == Qt::ForegroundRole ? paint.text : paint.background;
+    }
+    default:
+        return {};
+    }
+}
+
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || !columns.at(index.column()).check)
+        return false;
+    const int f = fieldIndex.value(index.column(), -1);
+    if (!ds_ || f < 0) return false;
+    const bool ticked = value.toInt() == Qt::Checked;
+    const db::FieldType type = ds_->field(f).dataType();
+    const bool textual = type == db::FieldType::String || type == db::FieldType::Memo;
+    // Posted at once: the dataset holds the edit in memory.
+    ds_->setValueAt(index.row(), f,
+        textual ? QVariant(QString(ticked ? u'1' : u'0')) : QVariant(ticked ? 1 : 0));
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (columns.at(index.column()).check) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || section < 0 || section >= columns.size())
+        return QAbstractTableModel::headerData(section, o, role);
+    if (role == Qt::DisplayRole) return columns.at(section).caption;
+    if (role == Qt::TextAlignmentRole)
+        return int(columns.at(section).headerAlign | Qt::AlignVCenter);
+    return {};
+}
+
+// ---- grid -----------------------------------------------------------------------------------
+
+DataGrid::DataGrid(const QString &name, QWidget *parent, Kind kind)
+    : QTableView(parent)
+    , kind_(kind)
+    , model_(new DataSetModel(this))
+    , proxy_(new QSortFilterProxyModel(this))
+    , footer_(new QWidget(this))
+{
+    setObjectName(name);
+    proxy_->setSourceModel(model_);
+    proxy_->setSortRole(DataSetModel::SortRole);
+    proxy_->setDynamicSortFilter(false);
+    setModel(proxy_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    // The classic highlight, which the forms' own row colours repeat.
+    QPalette p = palette();
+    p.setColor(QPalette::Highlight, QColor(0x0A, 0x24, 0x6A));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    setPalette(p);
+
+    if (kind_ == Kind::Toolkit) {
+        horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+        setSortingEnabled(true);
+    } else {
+        horizontalHeader()->setSectionsClickable(true);
+        connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { emit titleClicked(section); });
+    }
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex &current) {
+            if (syncing_ || !current.isValid() || !dataSet()) return;
+            const int row = proxy_->mapToSource(current).row();
+            if (row != dataSet()->currentRow()) dataSet()->setRecNo(row + 1);
+            viewport()->update();
+        });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        updateFooter();
+        syncFromDataSet();
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { updateFooter(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { updateFooter(); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { updateFooter(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateFooter(); });
+    footer_->setObjectName(name + QStringLiteral("Footer"));
+    footer_->setAutoFillBackground(true);
+    footer_->hide();
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setDataSet(db::DataSet *ds)
+{
+    model_->setDataSet(ds);
+    disconnect(currentLink_);
+    if (ds)
+        currentLink_
+            = connect(ds, &db::DataSet::currentChanged, this, [this](int) { syncFromDataSet(); });
+    rebuild();
+}
+
+db::DataSet *DataGrid::dataSet() const
+{
+    return model_->dataSet();
+}
+
+int DataGrid::addColumn(const GridColumn &column)
+{
+    auto cols = model_->columns;
+    cols.append(column);
+    setColumns(cols);
+    return int(cols.size()) - 1;
+}
+
+void DataGrid::setColumns(const QList<GridColumn> &columns)
+{
+    // Sorting by a column that may go away would point at another one.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    proxy_->sort(-1);
+    model_->columns = columns;
+    model_->reset();
+    rebuild();
+}
+
+int DataGrid::columnCount() const
+{
+    return int(model_->columns.size());
+}
+
+const GridColumn &DataGrid::column(int index) const
+{
+    return model_->columns.at(index);
+}
+
+int DataGrid::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < model_->columns.size(); ++i)
+        if (model_->columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+void DataGrid::setColumnVisible(int index, bool visible)
+{
+    model_->columns[index].visible = visible;
+    setColumnHidden(index, !visible);
+    updateFooter();
+}
+
+void DataGrid::setColumnCaption(int index, const QString &caption)
+{
+    model_->columns[index].caption = caption;
+    emit model_->headerDataChanged(Qt::Horizontal, index, index);
+}
+
+void DataGrid::bindColumn(int index, const QString &fieldName)
+{
+    model_->columns[index].fieldName = fieldName;
+    model_->reset();
+}
+
+void DataGrid::createColumnsFromFields()
+{
+    QList<GridColumn> cols;
+    if (db::DataSet *ds = dataSet())
+        for (int i = 0; i < ds->fieldCount(); ++i) {
+            const QString n = ds->field(i).fieldName();
+            cols.append({ n, n, n });
+        }
+    setColumns(cols);
+}
+
+void DataGrid::setAutoWidth(bool on)
+{
+    autoWidth_ = on;
+    rebuild();
+}
+
+void DataGrid::fitColumnsToContents()
+{
+    for (int c = 0; c < model_->columns.size(); ++c)
+        if (model_->columns.at(c).width <= 0) resizeColumnToContents(c);
+}
+
+void DataGrid::rebuild()
+{
+    QHeaderView *h = horizontalHeader();
+    for (int c = 0; c < model_->columns.size(); ++c) {
+        const GridColumn &col = model_->columns.at(c);
+        setColumnHidden(c, !col.visible);
+        if (autoWidth_) {
+            h->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else {
+            h->setSectionResizeMode(c, QHeaderView::Interactive);
+            if (col.width > 0) setColumnWidth(c, col.width);
+        }
+    }
+    if (autoWidth_) {
+        // Tick columns keep their width; the others share the rest.
+        for (int c = 0; c < model_->columns.size(); ++c)
+            if (model_->columns.at(c).check || model_->columns.at(c).width > 0) {
+                h->setSectionResizeMode(c, QHeaderView::Interactive);
+                setColumnWidth(
+                    c, model_->columns.at(c).width > 0 ? model_->columns.at(c).width : 41);
+            }
+    } else {
+        fitColumnsToContents();
+    }
+    updateFooter();
+}
+
+void DataGrid::setShowFooter(bool on)
+{
+    showFooter_ = on;
+    footer_->setVisible(on);
+    updateGeometries();
+    updateFooter();
+}
+
+QString DataGrid::footerText(int column) const
+{
+    const GridColumn &c = model_->columns.at(column);
+    if (c.summary == GridColumn::Summary::None) return {};
+    double total = 0;
+    const int rows = model_->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        const QVariant v = model_->rawValue(r, column);
+        if (isNullValue(v)) continue;
+        total += c.summary == GridColumn::Summary::Count ? 1 : v.toDouble();
+    }
+    return text::formatFloat(c.summaryFormat, total);
+}
+
+void DataGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    const int h = showFooter_ ? fontMetrics().height() + 8 : 0;
+    QMargins m = viewportMargins();
+    if (m.bottom() != h) {
+        m.setBottom(h);
+        setViewportMargins(m);
+    }
+    const QRect vp = viewport()->geometry();
+    footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), h);
+    updateFooter();
+}
+
+void DataGrid::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    updateFooter();
+}
+
+void DataGrid::updateFooter()
+{
+    if (!showFooter_) return;
+    while (footerLabels_.size() < model_->columns.size()) {
+        auto *l = new QLabel(footer_);
+        l->setContentsMargins(3, 0, 3, 0);
+        footerLabels_.append(l);
+    }
+    for (int c = 0; c < footerLabels_.size(); ++c) {
+        QLabel *l = footerLabels_[c];
+        if (c >= model_->columns.size() || isColumnHidden(c)) {
+            l->hide();
+            continue;
+        }
+        const int x = horizontalHeader()->sectionViewportPosition(c);
+        l->setGeometry(x, 0, columnWidth(c), footer_->height());
+        l->setAlignment(model_->columns.at(c).align | Qt::AlignVCenter);
+        l->setText(footerText(c));
+        l->show();
+    }
+}
+
+QList<int> DataGrid::visibleRows() const
+{
+    QList<int> rows;
+    const int n = proxy_->rowCount();
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r)
+        rows.append(proxy_->mapToSource(proxy_->index(r, 0)).row());
+    return rows;
+}
+
+void DataGrid::syncFromDataSet()
+{
+    db::DataSet *ds = dataSet();
+    if (!ds || !ds->active() || ds->currentRow() < 0 || model_->columns.isEmpty()) {
+        viewport()->update();
+        return;
+    }
+    const QModelIndex src = model_->index(ds->currentRow(), 0);
+    const QModelIndex at = proxy_->mapFromSource(src);
+    if (!at.isValid()) return;
+    syncing_ = true;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    setCurrentIndex(proxy_->index(at.row(), column));
+    syncing_ = false;
+    viewport()->update();
+}
+
+void DataGrid::focusRow(int dataSetRow)
+{
+    if (db::DataSet *ds = dataSet()) {
+        ds->setRecNo(dataSetRow + 1);
+        syncFromDataSet();
+        scrollTo(currentIndex());
+    }
+}
+
+int DataGrid::focusedRow() const
+{
+    const QModelIndex at = currentIndex();
+    return at.isValid() ? proxy_->mapToSource(at).row() : -1;
+}
+
+void DataGrid::moveToNextColumnWrapping()
+{
+    QList<int> shown;
+    for (int v = 0; v < horizontalHeader()->count(); ++v) {
+        const int logical = horizontalHeader()->logicalIndex(v);
+        if (!isColumnHidden(logical)) shown.append(logical);
+    }
+    if (shown.isEmpty()) return;
+    const QModelIndex at = currentIndex();
+    const qsizetype pos = at.isValid() ? shown.indexOf(at.column()) : -1;
+    const int next = pos < 0 || pos + 1 >= shown.size() ? shown.first() : shown.at(pos + 1);
+    setCurrentIndex(proxy_->index(at.isValid() ? at.row() : 0, next));
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    guard(this, [&] { QTableView::keyPressEvent(event); });
+}
+
+office::Sheet DataGrid::toSheet() const
+{
+    office::Sheet sheet;
+    sheet.name = objectName();
+    QList<int> cols;
+    for (int v = 0; v < horizontalHeader()->count(); ++v) {
+        const int logical = horizontalHeader()->logicalIndex(v);
+        if (!isColumnHidden(logical)) cols.append(logical);
+    }
+    db::DataSet *ds = dataSet();
+    for (int c : cols) {
+        const GridColumn &gc = model_->columns.at(c);
+        office::Column oc { gc.caption, gc.displayFormat, officeAlign(gc.align) };
+        const int f = model_->fieldIndex.value(c, -1);
+        if (ds && f >= 0) {
+            const db::FieldType t = ds->field(f).dataType();
+            if (t == db::FieldType::Date)
+                oc.numberFormat = QStringLiteral("dd/mm/yyyy");
+            else if (t == db::FieldType::DateTime)
+                oc.numberFormat = QStringLiteral("dd/mm/yyyy hh:mm:ss");
+        }
+        sheet.columns.append(oc);
+    }
+    for (int r : visibleRows()) {
+        QVariantList row;
+        row.reserve(cols.size());
+        for (int c : cols) {
+            QVariant v = model_->rawValue(r, c);
+            if (isNullValue(v))
+                v = QVariant();
+            else if (v.typeId() == QMetaType::Bool)
+                v = v.toBool() ? 1 : 0;
+            row.append(v);
+        }
+        sheet.rows.append(row);
+    }
+    return sheet;
+}
+
+BandedReport DataGrid::toReport(const QString &title) const
+{
+    BandedReport r;
+    r.title = title;
+    QList<int> cols;
+    for (int v = 0; v < horizontalHeader()->count(); ++v) {
+        const int logical = horizontalHeader()->logicalIndex(v);
+        if (!isColumnHidden(logical)) cols.append(logical);
+    }
+    for (int c : cols) {
+        const GridColumn &gc = model_->columns.at(c);
+        // Screen pixels at 96 per inch.
+        r.columns.append({ gc.caption, columnWidth(c) * 25.4 / 96.0, gc.align });
+    }
+    for (int row : visibleRows()) {
+        QStringList cells;
+        for (int c : cols) {
+            const GridColumn &gc = model_->columns.at(c);
+            cells.append(gc.check ? (model_->isTicked(row, c) ? QStringLiteral("X") : QString())
+                                  : displayText(model_->rawValue(row, c), gc.displayFormat));
+        }
+        r.rows.append(cells);
+    }
+    return r;
+}
+
+} // namespace ui

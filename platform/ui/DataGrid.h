@@ -1,0 +1,135 @@
+#pragma once
+// The data grid: a table view over a cached dataset of platform/db. Columns are bound to fields
+// by name and may be hidden; a tick column stores 1/0 in its field and posts at once (the
+// dataset keeps the edit in memory); display formats and a footer summary per column; cell
+// colours by a callback; the rows as the user sees them (after a sort by a column title) can be
+// walked, exported to XLS/XLSX and printed.
+//
+// The grid does not own its dataset. It follows the dataset's current record and moves it when
+// the user picks a row.
+
+#include "Report.h"
+#include "Spreadsheet.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+
+class QLabel;
+class QSortFilterProxyModel;
+
+namespace db {
+class DataSet;
+}
+
+namespace ui {
+
+class DataSetModel;
+
+struct GridColumn {
+    QString name {};      // the column's component name
+    QString fieldName {}; // empty: an unbound column, shown empty
+    QString caption {};
+    bool visible = true;
+    bool check = false; // a tick box: stores 1 (ticked) or 0 and posts at once
+    // Number mask of the host ("##,##0.00"); dates show with the short date format.
+    QString displayFormat {};
+    Qt::Alignment align = Qt::AlignLeft;
+    Qt::Alignment headerAlign = Qt::AlignLeft;
+    int width = 0; // pixels; 0: fitted to the contents
+    enum class Summary { None, Count, Sum };
+    Summary summary = Summary::None;
+    QString summaryFormat {}; // number mask of the footer value ("Total:,0")
+};
+
+// How one cell is drawn; the callback may change the colours.
+struct CellPaint {
+    int row;      // dataset row
+    int column;   // grid column
+    bool focused; // the row is the current one
+    QColor text;
+    QColor background;
+};
+
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    // A grid of the toolkit sorts by a click on a column title; a plain grid reports the click
+    // (titleClicked) and leaves sorting to its owner.
+    enum class Kind { Toolkit, Plain };
+
+    DataGrid(const QString &name, QWidget *parent, Kind kind = Kind::Toolkit);
+    ~DataGrid() override;
+
+    Kind kind() const { return kind_; }
+
+    void setDataSet(db::DataSet *dataSet);
+    db::DataSet *dataSet() const;
+
+    // Columns. Changing them rebuilds the view.
+    int addColumn(const GridColumn &column);
+    void setColumns(const QList<GridColumn> &columns);
+    int columnCount() const;
+    const GridColumn &column(int index) const;
+    int columnIndex(const QString &name) const; // -1 when none has that name
+    void setColumnVisible(int index, bool visible);
+    void setColumnCaption(int index, const QString &caption);
+    void bindColumn(int index, const QString &fieldName);
+    // One column per field of the dataset, in field order, captioned by the field names.
+    void createColumnsFromFields();
+
+    // On: the columns share the view's width. Off: each column fits its contents.
+    void setAutoWidth(bool on);
+    void fitColumnsToContents();
+
+    void setShowFooter(bool on);
+    QString footerText(int column) const;
+
+    std::function<void(CellPaint &)> onCustomDrawCell;
+
+    // Dataset rows in the order the grid shows them.
+    QList<int> visibleRows() const;
+    // Makes a dataset row the current one and scrolls to it.
+    void focusRow(int dataSetRow);
+    int focusedRow() const; // dataset row, -1 when none
+
+    // The visible columns and rows as a sheet of values (numbers and dates as such, with the
+    // columns' formats), and as a report with the given title.
+    office::Sheet toSheet() const;
+    BandedReport toReport(const QString &title) const;
+
+    // A plain grid's Enter: the current column moves one to the right, back to the first after
+    // the last visible one.
+    void moveToNextColumnWrapping();
+
+signals:
+    void titleClicked(int column);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void updateGeometries() override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void rebuild();
+    void updateFooter();
+    void syncFromDataSet();
+
+    Kind kind_;
+    DataSetModel *model_;
+    QSortFilterProxyModel *proxy_;
+    QWidget *footer_;
+    QList<QLabel *> footerLabels_;
+    bool showFooter_ = false;
+    bool autoWidth_ = true;
+    bool syncing_ = false;
+    QMetaObject::Connection currentLink_;
+};
+
+// The grid's cell text for a value: the mask for numbers, the short date (and the time when not
+// midnight) for dates, empty for null.
+QString displayText(const QVariant &value, const QString &displayFormat);
+
+} // namespace ui

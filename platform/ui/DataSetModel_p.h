@@ -1,0 +1,40 @@
+#pragma once
+// The item model behind DataGrid: one row per dataset row, one column per grid column.
+
+#include "DataGrid.h"
+
+#include <QAbstractTableModel>
+
+namespace ui {
+
+class DataSetModel : public QAbstractTableModel {
+public:
+    static constexpr int SortRole = Qt::UserRole + 1;
+
+    explicit DataSetModel(DataGrid *grid);
+
+    void setDataSet(db::DataSet *ds);
+    db::DataSet *dataSet() const { return ds_; }
+    QList<GridColumn> columns;
+    QList<int> fieldIndex; // per column, -1 when unbound
+    void resolveFields();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+    QVariant rawValue(int row, int column) const; // null for unbound columns
+    bool isTicked(int row, int column) const;
+
+    void reset();
+
+private:
+    DataGrid *grid_;
+    QPointer<db::DataSet> ds_;
+    QList<QMetaObject::Connection> links_;
+};
+
+} // namespace ui

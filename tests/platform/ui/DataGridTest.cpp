@@ -1,0 +1,204 @@
+#include "DataGrid.h"
+#include "Application.h"
+
+#include "DataSet.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using ui::GridColumn;
+
+namespace {
+
+// Three orders in an in-memory table.
+class GridFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::ensureApplication();
+        orders.createDataSet({ { u"SELECIONADO"_s, db::FieldType::Integer },
+            { u"SEQUENCIAL_PEDIDO"_s, db::FieldType::Integer },
+            { u"CLIENTE"_s, db::FieldType::String, 60 }, { u"VALOR_TOTAL"_s, db::FieldType::Float },
+            { u"DATA_ENTREGA"_s, db::FieldType::Date }, { u"ATIVO"_s, db::FieldType::String, 1 } });
+        add(0, 30, u"Mercado Bom Preço"_s, 1234.5, QDate(2024, 3, 2), u"1"_s);
+        add(0, 10, u"Açougue Central"_s, 99.999, QDate(2024, 3, 1), u"0"_s);
+        add(0, 20, u"Frigorífico Sul"_s, QVariant(), QDate(2024, 2, 28), u"1"_s);
+        orders.first();
+
+        grid = new ui::DataGrid(u"cxGridPendentesDBTV"_s, nullptr);
+        GridColumn sel;
+        sel.name = u"SELECIONADO"_s;
+        sel.fieldName = u"SELECIONADO"_s;
+        sel.check = true;
+        GridColumn seq;
+        seq.name = u"SEQUENCIAL_PEDIDO"_s;
+        seq.fieldName = u"SEQUENCIAL_PEDIDO"_s;
+        seq.caption = u"Pedido"_s;
+        seq.align = Qt::AlignRight;
+        seq.summary = GridColumn::Summary::Count;
+        seq.summaryFormat = u"Total:,0"_s;
+        GridColumn cli;
+        cli.name = u"CLIENTE"_s;
+        cli.fieldName = u"CLIENTE"_s;
+        cli.caption = u"Cliente"_s;
+        GridColumn val;
+        val.name = u"VALOR_TOTAL"_s;
+        val.fieldName = u"VALOR_TOTAL"_s;
+        val.caption = u"Valor"_s;
+        val.displayFormat = u"##,##0.00"_s;
+        val.summary = GridColumn::Summary::Sum;
+        val.summaryFormat = u",0.00"_s;
+        GridColumn ent;
+        ent.name = u"DATA_ENTREGA"_s;
+        ent.fieldName = u"DATA_ENTREGA"_s;
+        ent.caption = u"Entrega"_s;
+        GridColumn ativo;
+        ativo.name = u"grdAtivo"_s;
+        ativo.fieldName = u"ATIVO"_s;
+        ativo.visible = false;
+        grid->setColumns({ sel, seq, cli, val, ent, ativo });
+        grid->setDataSet(&orders);
+        grid->setShowFooter(true);
+        grid->resize(600, 300);
+    }
+    void TearDown() override { delete grid; }
+
+    void add(int sel, int seq, const QString &cli, const QVariant &valor, QDate entrega,
+        const QString &ativo)
+    {
+        orders.append();
+        orders.fieldByName(u"SELECIONADO"_s).setValue(sel);
+        orders.fieldByName(u"SEQUENCIAL_PEDIDO"_s).setValue(seq);
+        orders.fieldByName(u"CLIENTE"_s).setValue(cli);
+        orders.fieldByName(u"VALOR_TOTAL"_s).setValue(valor.isValid() ? valor : db::null());
+        orders.fieldByName(u"DATA_ENTREGA"_s).setValue(QDateTime(entrega, QTime()));
+        orders.fieldByName(u"ATIVO"_s).setValue(ativo);
+        orders.post();
+    }
+
+    QString cell(int viewRow, int column) const
+    {
+        return grid->model()->index(viewRow, column).data().toString();
+    }
+    int seqAt(int datasetRow) { return orders.valueAt(datasetRow, 1).toInt(); }
+    QList<int> shownOrders()
+    {
+        QList<int> out;
+        for (int r : grid->visibleRows())
+            out.append(seqAt(r));
+        return out;
+    }
+
+    db::DataSet orders;
+    ui::DataGrid *grid = nullptr;
+};
+
+TEST_F(GridFixture, ShowsFormattedValuesAndHidesHiddenColumns)
+{
+    EXPECT_EQ(cell(0, 3), u"1.234,50"_s);
+    EXPECT_EQ(cell(1, 3), u"100,00"_s);
+    EXPECT_EQ(cell(2, 3), u""_s);
+    EXPECT_EQ(cell(1, 4), u"01/03/2024"_s);
+    EXPECT_TRUE(grid->isColumnHidden(5));
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), u"Pedido"_s);
+    EXPECT_EQ(grid->footerText(1), u"Total:3"_s);
+    EXPECT_EQ(grid->footerText(3), u"1.334,50"_s);
+}
+
+TEST_F(GridFixture, TickColumnPostsOneAndZeroAtOnce)
+{
+    grid->show();
+    grid->setFocus();
+    grid->focusRow(1);
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(orders.valueAt(1, 0), QVariant(1));
+    EXPECT_EQ(orders.state(), db::DataSet::State::Browse);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(orders.valueAt(1, 0), QVariant(0));
+}
+
+TEST_F(GridFixture, TickOnATextFieldStoresTextOneAndZero)
+{
+    GridColumn c;
+    c.name = u"chk"_s;
+    c.fieldName = u"ATIVO"_s;
+    c.check = true;
+    const int col = grid->addColumn(c);
+    const QModelIndex at = grid->model()->index(1, col);
+    EXPECT_EQ(at.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    grid->model()->setData(at, Qt::Checked, Qt::CheckStateRole);
+    EXPECT_EQ(orders.valueAt(1, 5), QVariant(u"1"_s));
+}
+
+TEST_F(GridFixture, TitleClicksSortAndTheWalkFollowsTheDisplay)
+{
+    grid->show();
+    EXPECT_EQ(shownOrders(), (QList<int> { 30, 10, 20 }));
+    const int x = grid->horizontalHeader()->sectionViewportPosition(1) + 20;
+    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+    EXPECT_EQ(shownOrders(), (QList<int> { 10, 20, 30 }));
+    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+    EXPECT_EQ(shownOrders(), (QList<int> { 30, 20, 10 }));
+
+    const office::Sheet sheet = grid->toSheet();
+    ASSERT_EQ(sheet.columns.size(), 5); // the hidden column stays out
+    EXPECT_EQ(sheet.columns[3].numberFormat, u"##,##0.00"_s);
+    EXPECT_EQ(sheet.columns[4].numberFormat, u"dd/mm/yyyy"_s);
+    EXPECT_EQ(sheet.rows[0][1].toInt(), 30);
+    EXPECT_EQ(sheet.rows[1][3], QVariant()); // null stays empty
+    EXPECT_EQ(sheet.rows[2][3].toDouble(), 99.999);
+}
+
+TEST_F(GridFixture, FollowsTheDataSetAndMovesItWhenTheUserPicksARow)
+{
+    ASSERT_TRUE(orders.locate(u"SEQUENCIAL_PEDIDO"_s, 20));
+    EXPECT_EQ(grid->focusedRow(), 2);
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    EXPECT_EQ(orders.recNo(), 2);
+}
+
+TEST_F(GridFixture, CellColoursComeFromTheCallback)
+{
+    grid->onCustomDrawCell = [this](ui::CellPaint &p) {
+        if (orders.valueAt(p.row, 5).toString() != u"1"_s) p.text = Qt::red;
+        if (p.focused) p.background = QColor(0x0A, 0x24, 0x6A);
+    };
+    orders.first();
+    auto colour = [this](int row, int role) {
+        return grid->model()->index(row, 2).data(role).value<QColor>();
+    };
+    EXPECT_EQ(colour(1, Qt::ForegroundRole), QColor(Qt::red));
+    EXPECT_NE(colour(0, Qt::ForegroundRole), QColor(Qt::red));
+    EXPECT_EQ(colour(0, Qt::BackgroundRole), QColor(0x0A, 0x24, 0x6A));
+}
+
+TEST(PlainGrid, ReportsTitleClicksAndWrapsColumnsOnEnter)
+{
+    ui::ensureApplication();
+    db::DataSet ds;
+    ds.createDataSet({ { u"A"_s }, { u"B"_s }, { u"C"_s } });
+    ds.append();
+    ds.post();
+    ui::DataGrid grid(u"DBGrid1"_s, nullptr, ui::DataGrid::Kind::Plain);
+    grid.setDataSet(&ds);
+    grid.createColumnsFromFields();
+    grid.setColumnVisible(1, false);
+    grid.show();
+    QSignalSpy clicked(&grid, &ui::DataGrid::titleClicked);
+    QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {},
+        QPoint(grid.horizontalHeader()->sectionViewportPosition(2) + 20, 5));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toInt(), 2);
+    grid.setCurrentIndex(grid.model()->index(0, 0));
+    grid.moveToNextColumnWrapping();
+    EXPECT_EQ(grid.currentIndex().column(), 2); // the hidden column is skipped
+    grid.moveToNextColumnWrapping();
+    EXPECT_EQ(grid.currentIndex().column(), 0);
+}
+
+} // namespace
