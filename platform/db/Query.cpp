@@ -286,6 +286,12 @@ Query::Query(const QString &databaseName, QObject *parent)
     d->registerDataSet(this);
 }
 
+Query::Query(LateBound, const QString &databaseName, QObject *parent)
+    : DataSet(parent)
+    , m_databaseName(databaseName)
+{
+}
+
 Query::~Query()
 {
     if (m_database) m_database->unregisterDataSet(this);
@@ -293,6 +299,13 @@ Query::~Query()
 
 Database &Query::database() const
 {
+    if (!m_database && !m_databaseName.isEmpty()) {
+        Database *d = Database::find(m_databaseName);
+        if (!d)
+            throw Error(Error::State, QStringLiteral("Unknown database: %1").arg(m_databaseName));
+        m_database = d;
+        d->registerDataSet(const_cast<Query *>(this));
+    }
     if (!m_database)
         throw Error(Error::State, QStringLiteral("The query's database no longer exists"));
     return *m_database;

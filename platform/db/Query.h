@@ -67,6 +67,11 @@ public:
     explicit Query(Database &database, QObject *parent = nullptr);
     // On the live Database of that name; throws Error(State) when there is none.
     explicit Query(const QString &databaseName, QObject *parent = nullptr);
+    // Bound by name when first used, as a form's query is: the form may be made before its
+    // Database, and follows a Database of that name made anew. Throws Error(State) on use when
+    // there is none.
+    struct LateBound {};
+    Query(LateBound, const QString &databaseName, QObject *parent = nullptr);
     ~Query() override;
 
     // Throws Error(State) once the Database is gone.
@@ -104,7 +109,8 @@ private:
     void run(bool wantRows);
     void reparse();
 
-    QPointer<Database> m_database;
+    mutable QPointer<Database> m_database;
+    QString m_databaseName;   // set for a late-bound query
     QString m_sql;
     QString m_odbcSql;
     QStringList m_markers;

@@ -185,6 +185,21 @@ TEST_F(QueryTest, QueryFindsItsDatabaseByName)
     EXPECT_THROW(db::Query(u"No_Such_Base"_s), db::Error);
 }
 
+TEST_F(QueryTest, LateBoundQueryFindsADatabaseMadeAfterIt)
+{
+    db::Query q(db::Query::LateBound{}, u"Late_Base"_s);
+    q.setSql(u"SELECT 2 AS dois FROM dual"_s);
+    EXPECT_THROW(q.open(), db::Error);
+    {
+        db::Database late(u"Late_Base"_s);
+        late.setHandle(host->handle());
+        q.open();
+        EXPECT_EQ(q.fieldByName(u"DOIS"_s).asInteger(), 2);
+        late.setHandle(nullptr);
+    }
+    EXPECT_THROW(q.open(), db::Error);   // gone again
+}
+
 TEST_F(QueryTest, PostgreSqlDialectStatementsRun)
 {
     const db::Dialect &d = database.dialect();
