@@ -39,12 +39,6 @@ HandlerSlot &handlerSlot()
     return slot;
 }
 
-QList<QPointer<QWidget>> &ownedForms()
-{
-    static QList<QPointer<QWidget>> forms;
-    return forms;
-}
-
 void showDefault(const std::exception &e) noexcept
 {
     try {
@@ -124,27 +118,6 @@ HourglassCursor::HourglassCursor()
 HourglassCursor::~HourglassCursor()
 {
     QApplication::restoreOverrideCursor();
-}
-
-void adoptForm(QWidget *form)
-{
-    auto &forms = ownedForms();
-    forms.removeAll(nullptr);
-    forms.append(form);
-}
-
-void releaseOwnedForms()
-{
-    auto forms = std::exchange(ownedForms(), {});
-    for (const QPointer<QWidget> &f : forms)
-        delete f.data();
-}
-
-int ownedFormCount()
-{
-    auto &forms = ownedForms();
-    forms.removeAll(nullptr);
-    return int(forms.size());
 }
 
 } // namespace ui

@@ -79,10 +79,4 @@ public:
     HourglassCursor &operator=(const HourglassCursor &) = delete;
 };
 
-// Forms owned by the application: they stay alive after the call that showed them and are
-// deleted by releaseOwnedForms() (or when the user's closing deletes them).
-void adoptForm(QWidget *form);
-void releaseOwnedForms();
-int ownedFormCount();
-
 } // namespace ui

@@ -89,19 +89,4 @@ TEST_F(ExceptionRouting, FailingHandlerShowsItsOwnErrorInstead)
     EXPECT_EQ(script.messages[0].text, u"tradução indisponível"_s);
 }
 
-TEST(OwnedForms, ReleaseDeletesTheFormsStillAlive)
-{
-    ui::ensureApplication();
-    auto *kept = new QWidget;
-    auto *closed = new QWidget;
-    ui::adoptForm(kept);
-    ui::adoptForm(closed);
-    delete closed; // the user's closing freed it already
-    EXPECT_EQ(ui::ownedFormCount(), 1);
-    QPointer<QWidget> watch(kept);
-    ui::releaseOwnedForms();
-    EXPECT_TRUE(watch.isNull());
-    EXPECT_EQ(ui::ownedFormCount(), 0);
-}
-
 } // namespace
