@@ -5,13 +5,15 @@
 #include "U_Datamodule_Library.h"
 #include "U_Funcoes.h"
 
+#include "Application.h"
+#include "C_PesquisaGlobal.h"
+#include "C_PesquisaGlobal2.h"
+#include "C_PesquisaGlobal5.h"
+#include "C_PesquisaGlobal5Report.h"
+#include "U_Erro.h"
+
 #include <QList>
 
-QPointer<QObject> F_PesquisaGlobal;
-QPointer<QObject> F_PesquisaGlobal2;
-QPointer<QObject> F_PesquisaGlobal5;
-QPointer<QObject> F_PesquisaGlobal5Report;
-QPointer<QObject> F_Erro;
 TDataModule_Library *DataModule_Library = nullptr;
 
 namespace {
@@ -33,13 +35,6 @@ QList<QPointer<QObject>> &modelessForms()
 template<typename T> void freeAndNil(T *&variable)
 {
     T *object = variable;
-    variable = nullptr;
-    delete object;
-}
-
-void freeAndNil(QPointer<QObject> &variable)
-{
-    QObject *object = variable.data();
     variable = nullptr;
     delete object;
 }
@@ -73,13 +68,13 @@ void LibraryLoad()
     // Main block.
     // 1. The grid toolkit's deferred unit initializations: nothing to do for ours.
     // 2. Created in this order, each form's create handler inside its construction, the
-    //    variable assigned afterwards. The four search dialogs and the error dialog are made by
-    //    the user-interface units, owned by the application object:
-    //      F_PesquisaGlobal        = TF_PesquisaGlobal
-    //      F_PesquisaGlobal2       = TF_PesquisaGlobal2
-    //      F_PesquisaGlobal5       = TF_PesquisaGlobal5
-    //      F_PesquisaGlobal5Report = TF_PesquisaGlobal5Report
-    //      F_Erro                  = TF_Erro
+    //    variable assigned afterwards; the forms belong to the application object.
+    ui::ensureApplication();
+    F_PesquisaGlobal = ui::constructForm<TF_PesquisaGlobal>();
+    F_PesquisaGlobal2 = ui::constructForm<TF_PesquisaGlobal2>();
+    F_PesquisaGlobal5 = ui::constructForm<TF_PesquisaGlobal5>();
+    F_PesquisaGlobal5Report = ui::constructForm<TF_PesquisaGlobal5Report>();
+    F_Erro = ui::constructForm<TF_Erro>();
     DataModule_Library = new TDataModule_Library();
     // 3.
     text::formatSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
@@ -95,9 +90,14 @@ void DBSyncImpl(SQLHDBC hostHandle)
 {
     if (!DataModule_Library)
         throw Exception(QStringLiteral("A biblioteca já foi liberada (LibExit)."));
-    // 1. The application object's window handle and 2. F_Erro's Translate as the application's
-    //    exception handler: both belong to the user-interface layer's application object and go
-    //    here, before the database steps.
+    // 1. The application object.
+    ui::ensureApplication();
+    // 2. F_Erro's Translate handles every exception that reaches the event loop; the handler
+    //    belongs to F_Erro and is never called once F_Erro is freed.
+    if (F_Erro)
+        ui::setExceptionHandler(F_Erro, [](QObject *sender, const std::exception &e) {
+            F_Erro->Translate(sender, e);
+        });
 
     db::Database &database = DataModule_Library->Database1;
     // 3.
@@ -158,8 +158,8 @@ void LibExitImpl()
     freeAndNil(F_PesquisaGlobal2);
     freeAndNil(F_PesquisaGlobal5);
     freeAndNil(F_PesquisaGlobal5Report);
-    // The application's exception handler refers to F_Erro: the user-interface layer removes
-    // it here, before F_Erro goes, so that a late exception finds no freed dialog.
+    // A late exception goes to the default error box, never to the freed F_Erro.
+    ui::resetExceptionHandler();
     freeAndNil(F_Erro);
     freeAndNil(DataModule_Library); // detaches from the host's handle, never disconnects it
     // The grid toolkit's deferred units: nothing to finalize for ours.

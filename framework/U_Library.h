@@ -15,13 +15,9 @@
 
 class TDataModule_Library;
 
-// Module-level objects of the main block, in creation order. The search dialogs and the error
-// dialog come with the user-interface units (see LibraryLoad).
-extern QPointer<QObject> F_PesquisaGlobal;
-extern QPointer<QObject> F_PesquisaGlobal2;
-extern QPointer<QObject> F_PesquisaGlobal5;
-extern QPointer<QObject> F_PesquisaGlobal5Report;
-extern QPointer<QObject> F_Erro;
+// Module-level objects of the main block, in creation order: F_PesquisaGlobal,
+// F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report and F_Erro are declared by their
+// own units (C_PesquisaGlobal*.h, U_Erro.h), owned by the application object.
 extern TDataModule_Library *DataModule_Library;
 
 // The route-planning form's unit tells the export how to make and show its form.

@@ -1,0 +1,35 @@
+#include "C_ExportacaoGrid.h"
+
+#include "DataGrid.h"
+#include "Dialogs.h"
+#include "Spreadsheet.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+QString SelecionaArquivoExportacao()
+{
+    const QString path = ui::Dialogs::saveFileName(QStringLiteral("Exportar dados do grid"),
+        QStringLiteral("Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"),
+        QStringLiteral("Null"));
+    if (path.isEmpty()) return {};
+    if (QFileInfo::exists(path)
+        && !ui::Dialogs::confirm(QStringLiteral("Arquivo já existe. Deseja substituí-lo?")))
+        return {};
+    return path;
+}
+
+void ExportaGridExcel(ui::DataGrid *grid)
+{
+    const QString path = SelecionaArquivoExportacao();
+    if (path.isEmpty()) return;
+    const QString ext = QFileInfo(path).suffix().toUpper();
+    if (ext == QLatin1String("XLS"))
+        office::writeXls(path, grid->toSheet());
+    else if (ext == QLatin1String("XLSX"))
+        office::writeXlsx(path, grid->toSheet());
+    else
+        throw std::runtime_error("Extensão de arquivo não suportada!");
+    ui::Dialogs::information(QStringLiteral("Exportação do grid concluída."));
+}

@@ -1,0 +1,54 @@
+#include "C_Filter.h"
+
+#include "Application.h"
+#include "C_Form5.h"
+
+#include <QVBoxLayout>
+
+TFilter::TFilter(QWidget *parent)
+    : ui::Form(parent)
+{
+    setObjectName(QStringLiteral("Filter"));
+    setWindowTitle(QStringLiteral("Filter"));
+    setFont(formFont());
+    setKeyPreview(true);
+    setCentred(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    strip = ToolBarStrip::build(this, QSize(67, 25));
+    column->addWidget(strip.Panel_ToolBar);
+    B_OK = toolButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), this);
+    B_Cancela = toolButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), this);
+    for (auto *b : { B_OK, B_Cancela }) {
+        strip.addButton(b);
+        b->setFixedWidth(76);
+    }
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("ClientArea"));
+    column->addWidget(client_, 1);
+    setFixedSize(356, 148);
+
+    ui::on(B_OK, &QToolButton::clicked, this, [this] { B_OKClick(); });
+    ui::on(B_Cancela, &QToolButton::clicked, this, [this] { B_CancelaClick(); });
+}
+
+void TFilter::B_OKClick()
+{
+    close();
+}
+
+void TFilter::B_CancelaClick()
+{
+    close();
+}
+
+void TFilter::FormKeyPress(QWidget *focused, QChar &key)
+{
+    handleEnter(this, focused, key, false);
+}
+
+void TFilter::previewKeyPress(QWidget *focused, QChar &key, QKeyEvent *)
+{
+    FormKeyPress(focused, key);
+}

@@ -1,0 +1,156 @@
+#pragma once
+// What the search dialogs share: the caller's statement wrapped between marker lines that keep
+// the search condition and the sort apart from it, the condition built from the chosen field,
+// operator and case, and the toolbar and search line they all show.
+//
+// The search text only ever travels as a bound parameter; the field names come only from the
+// opened statement's own fields.
+
+#include "C_Global_Form5.h"
+#include "DataGrid.h"
+#include "Form.h"
+
+#include "DataSet.h"
+
+#include <QStringList>
+#include <QVariant>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QVBoxLayout;
+
+namespace db {
+class Query;
+}
+
+// The search dialogs' open mode.
+enum pgStyle { pgSingle, pgWordSearch };
+
+namespace pesquisa {
+
+inline constexpr auto kWhereMarker = "/* Clausula WHERE */";
+inline constexpr auto kOrderMarker = "/* Clausula ORDER BY */";
+inline constexpr auto kValueParam = "VALOR_PESQUISA";
+
+// "SELECT * FROM (", the statement, ") T" and the two marker lines. The alias is what both
+// databases accept for a derived table.
+QStringList wrap(const QString &head, const QString &sql);
+
+// A field name between double quotation marks, as the statements name columns.
+QString quoted(const QString &field);
+
+// Only the letters a to z change case.
+QString upperAZ(const QString &s);
+QString lowerAZ(const QString &s);
+
+enum class Case { Upper, Lower, Exact };
+
+// The WHERE line's comparison and the value it binds.
+struct Condition {
+    QString sql;    // "WHERE <column expression> <predicate>"
+    QVariant value; // bound to kValueParam
+};
+
+// The predicate for an operator ("Contendo", "Iniciado", "Finalizado", "=", "<", ...) with the
+// value trimmed: LIKE with percent signs, or the comparison itself.
+struct Predicate {
+    QString sql; // "LIKE :VALOR_PESQUISA", "= :VALOR_PESQUISA"
+    QString value;
+};
+Predicate Predicado(const QString &op, const QString &value);
+
+// The condition on `field` (of type `type` in the opened statement). Texts are compared as the
+// case choice says; a number or date column compared as text (LIKE, or in capitals or small
+// letters) is turned into text first, and compared exactly it takes the value as a number or a
+// date when the text reads as one, as the database would convert it.
+Condition condition(
+    const QString &field, db::FieldType type, const QString &op, const QString &typed, Case c);
+
+// Replaces the lines from the last WHERE marker up to the ORDER BY marker with the marker and
+// `whereLine` (none when empty).
+void setWhere(QStringList &lines, const QString &whereLine);
+// Replaces everything from the last ORDER BY marker with the marker and an ascending order by the
+// field.
+void setOrder(QStringList &lines, const QString &field);
+
+} // namespace pesquisa
+
+// The widgets of a search dialog with a caller's query: the toolbar strip (OK, Cancela, the
+// search button, a hidden Tabela), the search line, the grid and the two popup menus, whose
+// Enter shortcuts follow the focus: the search text's own menu there, the form's "OK" elsewhere.
+class TPesquisaDialog : public ui::Form {
+    Q_OBJECT
+public:
+    struct Layout {
+        QString name;
+        QStringList operators;
+        QSize size;
+        QString searchButton; // component name, caption and hint of the search button
+        QString searchCaption;
+        QString searchHint;
+        bool searchOnToolbar;     // else at the end of the search line
+        QString pesquisarCaption; // PopupMenu1's first item
+        QString localizarCaption; // PopupMenu2's item
+        QString gridName;
+        ui::DataGrid::Kind gridKind;
+    };
+    TPesquisaDialog(const Layout &layout, QWidget *parent);
+
+    ui::SpeedButton *B_OK;
+    ui::SpeedButton *B_Cancela;
+    ui::SpeedButton *B_Tabela;
+    QWidget *Panel1;
+    QComboBox *ComboBox1;
+    QComboBox *ComboBox2;
+    QLineEdit *Word_Search;
+    QRadioButton *RadioMaiuscula;
+    QRadioButton *RadioMinuscula;
+    QRadioButton *RadioIdentico;
+    db::Query *Query;
+    QMenu *PopupMenu1;
+    QAction *Pesquisar1;
+    QAction *OK1;
+    QAction *Cancela1;
+    QMenu *PopupMenu2;
+    QAction *Localizar1;
+
+    int Tag = 0;
+
+public slots:
+    virtual void B_OKClick();
+    virtual void B_CancelaClick();
+    void Pesquisar1Click();
+    void OK1Click();
+    void Cancela1Click();
+    void Localizar1Click();
+
+protected:
+    // The search button's handler (B_LocalizaClick or B_PesquisaClick).
+    virtual void runSearch() = 0;
+    virtual void gridDoubleClick();
+    virtual void gridTitleClick(int column);
+
+    void previewKeyPress(QWidget *focused, QChar &key, QKeyEvent *event) override;
+
+    // The search line's condition for the chosen field, operator and case; empty when no field
+    // is chosen.
+    pesquisa::Condition currentCondition() const;
+    // Fills ComboBox1 with the opened statement's field names.
+    void fillFieldList();
+    db::FieldType fieldType(const QString &name) const;
+
+    QStringList lines_; // the wrapped statement of the current call
+    QVariant value_;    // the search value bound to it, kept across sorts
+    // Sets lines_ as the statement, binds the search value where it is used, and opens it.
+    void reopen();
+    // Puts the search line's condition into lines_ (and value_).
+    void applySearch();
+
+    ui::SpeedButton *searchButton_;
+    ui::DataGrid *grid_;
+    QVBoxLayout *column_; // strip, search line, then the grid; derived dialogs may add more
+    ToolBarStrip strip_;
+};

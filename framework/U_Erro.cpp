@@ -1,0 +1,172 @@
+#include "U_Erro.h"
+
+#include "U_ProcessarContabilizacaoInconsistencia.h"
+
+#include "Application.h"
+#include "Query.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyle>
+
+TF_Erro *F_Erro = nullptr;
+
+namespace {
+
+constexpr auto kDatabase = "Data_Base";
+constexpr auto kMarker = "CTB_ONLINE";
+constexpr auto kTranslation = "velka.pkg_erro.mensagem_erro";
+constexpr auto kRecordInconsistencies
+    = "VELKA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia";
+constexpr auto kResetInconsistencies = "VELKA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia";
+constexpr auto kDeleteInconsistencies = "DELETE FROM VELKA_FIS.INCONSISTENCIA_CONTABILIZACAO";
+
+void runProcedure(const char *name)
+{
+    db::Query q(QString::fromLatin1(kDatabase));
+    q.setSql(q.database().dialect().procedureCall(QString::fromLatin1(name)));
+    q.execSql();
+}
+
+// A white card with a thin navy frame and band, behind the message.
+QPixmap background(QSize size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    QLinearGradient band(0, 0, size.width(), 0);
+    band.setColorAt(0, QColor(0x0A, 0x24, 0x6A));
+    band.setColorAt(1, QColor(0xA6, 0xCA, 0xF0));
+    p.fillRect(0, 0, size.width(), 26, band);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(10, 0, size.width() - 20, 26), Qt::AlignVCenter, QStringLiteral("Mensagem"));
+    p.setPen(QColor(0x0A, 0x24, 0x6A));
+    p.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    return pm;
+}
+
+} // namespace
+
+TF_Erro::TF_Erro(QWidget *parent)
+    : ui::Form(parent)
+{
+    setObjectName(QStringLiteral("F_Erro"));
+    setWindowTitle(QStringLiteral("Mensagem"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(479, 208);
+    setCentred(true);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(rect());
+    Image1->setPixmap(background(size()));
+
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(30, 60, 53, 57);
+    Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+    Image2->setAlignment(Qt::AlignCenter);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(110, 45, 305, 90);
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    SpeedButton1 = new ui::SpeedButton(QStringLiteral("SpeedButton1"), QStringLiteral("&OK"), this);
+    SpeedButton1->setGeometry(360, 160, 75, 28);
+    SpeedButton1->setCursor(Qt::PointingHandCursor);
+    QFont bold = SpeedButton1->font();
+    bold.setBold(true);
+    SpeedButton1->setFont(bold);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Copiarinformaestcnicas1 = PopupMenu1->addAction(QStringLiteral("Copiar informações técnicas"));
+    Copiarinformaestcnicas1->setObjectName(QStringLiteral("Copiarinformaestcnicas1"));
+    Fechar1 = PopupMenu1->addAction(QStringLiteral("Fechar"));
+    Fechar1->setObjectName(QStringLiteral("Fechar1"));
+    Fechar1->setShortcuts({ QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter) });
+    Fechar1->setShortcutContext(Qt::WindowShortcut);
+    addAction(Fechar1);
+
+    ui::on(Memo1, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &at) { PopupMenu1->popup(Memo1->mapToGlobal(at)); });
+    ui::on(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    ui::on(Fechar1, &QAction::triggered, this, [this] { SpeedButton1Click(); });
+    ui::on(Copiarinformaestcnicas1, &QAction::triggered, this,
+        [this] { Copiarinformaestcnicas1Click(); });
+}
+
+void TF_Erro::SpeedButton1Click()
+{
+    setModalResult(ui::mrOk);
+}
+
+void TF_Erro::Copiarinformaestcnicas1Click()
+{
+    const QStringList lines
+        = { QStringLiteral("****** Mensagem Exibida ******"), Memo1->toPlainText(), QString(),
+              QStringLiteral("****** Mensagem Técnica ******"), sMensagemTecnica };
+    QApplication::clipboard()->setText(lines.join(u'\n'));
+}
+
+void TF_Erro::Translate(QObject *, const std::exception &E)
+{
+    const QString message = QString::fromUtf8(E.what());
+    if (message.contains(QLatin1String(kMarker), Qt::CaseSensitive)) {
+        showInconsistencies();
+        return;
+    }
+    sMensagemTecnica = message;
+    QString shown;
+    try {
+        db::Query q(QString::fromLatin1(kDatabase));
+        q.setSql(QStringLiteral("select %1 mensagem from dual")
+                     .arg(q.database().dialect().functionCall(
+                         QString::fromLatin1(kTranslation), { QStringLiteral(":1") })));
+        q.param(QStringLiteral("1")).setString(message);
+        q.open();
+        shown = q.fieldByName(QStringLiteral("mensagem")).asString();
+    } catch (const std::exception &failure) {
+        // Without a translation the user still sees the error itself, and the engineer why.
+        shown = message;
+        sMensagemTecnica = message + u'\n' + QStringLiteral("Falha ao traduzir a mensagem: ")
+            + QString::fromUtf8(failure.what());
+    }
+    Memo1->setPlainText(shown);
+    showModal();
+}
+
+void TF_Erro::showInconsistencies()
+{
+    runProcedure(kRecordInconsistencies);
+    std::exception_ptr failure;
+    try {
+        ui::createForm(F_ProcessarContabilizacaoInconsistencia, nullptr);
+        db::Query *q = F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia;
+        q->close();
+        q->open();
+        if (!q->isEmpty()) F_ProcessarContabilizacaoInconsistencia->showModal();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    delete std::exchange(F_ProcessarContabilizacaoInconsistencia, nullptr);
+    runProcedure(kResetInconsistencies);
+    {
+        db::Query q(QString::fromLatin1(kDatabase));
+        q.setSql(QString::fromLatin1(kDeleteInconsistencies));
+        q.execSql();
+    }
+    if (failure) std::rethrow_exception(failure);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The error dialog: every exception that reaches the event loop (but the silent abort) comes to
+// Translate, which shows the database's user text for it and keeps the technical text for
+// copying. Errors of the database's online accounting ("CTB_ONLINE") list the recorded
+// inconsistencies instead.
+
+#include "Form.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+
+class TF_Erro : public ui::Form {
+    Q_OBJECT
+public:
+    explicit TF_Erro(QWidget *parent = nullptr);
+
+    // The application's exception handler.
+    void Translate(QObject *Sender, const std::exception &E);
+
+    QLabel *Image1;
+    QLabel *Image2;
+    QPlainTextEdit *Memo1;
+    ui::SpeedButton *SpeedButton1;
+    QMenu *PopupMenu1;
+    QAction *Copiarinformaestcnicas1;
+    QAction *Fechar1;
+
+    const QString &technicalMessage() const { return sMensagemTecnica; }
+
+public slots:
+    void SpeedButton1Click();
+    void Copiarinformaestcnicas1Click();
+
+private:
+    void showInconsistencies();
+
+    QString sMensagemTecnica;
+};
+
+extern TF_Erro *F_Erro;

@@ -1,0 +1,125 @@
+#include "U_ProcessarContabilizacaoInconsistencia.h"
+
+#include "U_Funcoes.h"
+
+#include "Application.h"
+#include "DataGrid.h"
+#include "Query.h"
+
+#include "DateTime.h"
+
+#include <QVBoxLayout>
+
+TF_ProcessarContabilizacaoInconsistencia *F_ProcessarContabilizacaoInconsistencia = nullptr;
+
+namespace {
+
+// Every recorded inconsistency, with the first 250 characters of its description for the grid.
+constexpr auto kInconsistencias = R"(
+    SELECT I.*, SUBSTR(I.DESCRICAO_ERRO, 1, 250) DESCRICAO
+      FROM VELKA_FIS.INCONSISTENCIA_CONTABILIZACAO I
+     ORDER BY I.DATA, I.ESPECIE)";
+
+ui::GridColumn column(const char *field, const char *caption, Qt::Alignment align = Qt::AlignLeft)
+{
+    ui::GridColumn c;
+    c.name = QString::fromLatin1(field);
+    c.fieldName = c.name;
+    c.caption = QString::fromUtf8(caption);
+    c.align = align;
+    c.headerAlign = Qt::AlignHCenter;
+    return c;
+}
+
+QString textOf(db::Query &q, int row, const QString &field)
+{
+    const db::Field *f = q.findField(field);
+    return f ? ui::displayText(q.valueAt(row, f->index()), QString()) : QString();
+}
+
+} // namespace
+
+TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(QWidget *parent)
+    : TF_Single_Form5(parent)
+{
+    setObjectName(QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
+    setWindowTitle(QStringLiteral("Inconsistências Contábeis"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    resize(885, 560);
+
+    strip.addDivider();
+    B_Imprime = toolButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"), this,
+        QStringLiteral("Imprimir o relatório"));
+    B_Imprime->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    B_Imprime->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    strip.addButton(B_Imprime);
+
+    Q_Inconsistencia = new db::Query(QStringLiteral("Data_Base"), this);
+    Q_Inconsistencia->setObjectName(QStringLiteral("Q_Inconsistencia"));
+    Q_Inconsistencia->setSql(QString::fromLatin1(kInconsistencias));
+
+    cxGrid1 = new ui::DataGrid(QStringLiteral("cxGrid1"), clientArea());
+    auto empresa = column("CODIGO_EMPRESA", "Empresa", Qt::AlignRight);
+    empresa.summary = ui::GridColumn::Summary::Count;
+    empresa.summaryFormat = QStringLiteral("Total:,0");
+    cxGrid1->setColumns({ empresa, column("DATA", "Data"), column("CHAVE", "Chave", Qt::AlignRight),
+        column("ESPECIE", "Espécie"), column("DOCUMENTO", "Documento"),
+        column("DESCRICAO", "Descrição") });
+    cxGrid1->setShowFooter(true);
+    cxGrid1->setDataSet(Q_Inconsistencia);
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(cxGrid1);
+
+    ui::on(B_Imprime, &QToolButton::clicked, this, [this] { B_ImprimeClick(); });
+
+    // Open from the start, as the list was laid out.
+    Q_Inconsistencia->open();
+}
+
+TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia() = default;
+
+void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
+{
+    TF_Single_Form5::FormCreate();
+    sEmpresaContabil = NomeEmpresaPorCodigo(EmpresaAtual().toDouble());
+    sPeriodoContabil = text::dateToStr(DataHoraServidor()) + QStringLiteral(" a ")
+        + text::dateToStr(DataHoraServidor());
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::FormShow()
+{
+    TF_Single_Form5::FormShow();
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint()
+{
+    pplbEmpresa = sEmpresaContabil;
+    pplbPeriodo = sPeriodoContabil;
+}
+
+ui::BandedReport TF_ProcessarContabilizacaoInconsistencia::Relatorio() const
+{
+    ui::BandedReport r;
+    r.title = QStringLiteral("Relação Inconsistências Contabilização");
+    r.headerFields = { { QStringLiteral("Empresa:"), pplbEmpresa },
+        { QStringLiteral("Período:"), pplbPeriodo } };
+    r.columns = { { QStringLiteral("Empresa"), 16, Qt::AlignRight }, { QStringLiteral("Data"), 20 },
+        { QStringLiteral("Chave"), 20, Qt::AlignRight }, { QStringLiteral("Espécie"), 16 },
+        { QStringLiteral("Documento"), 24 },
+        { QStringLiteral("Descrição"), 0, Qt::AlignLeft, true } };
+    db::Query &q = *Q_Inconsistencia;
+    for (int row = 0; row < q.recordCount(); ++row)
+        r.rows.append({ textOf(q, row, QStringLiteral("CODIGO_EMPRESA")),
+            textOf(q, row, QStringLiteral("DATA")), textOf(q, row, QStringLiteral("CHAVE")),
+            textOf(q, row, QStringLiteral("ESPECIE")), textOf(q, row, QStringLiteral("DOCUMENTO")),
+            textOf(q, row, QStringLiteral("DESCRICAO_ERRO")) });
+    r.footerText = QStringLiteral("Velka - Sistemas Corporativos - RB");
+    return r;
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick()
+{
+    RelatorioBeforePrint();
+    ui::printReport(Relatorio(), windowTitle());
+}

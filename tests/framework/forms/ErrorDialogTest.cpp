@@ -1,0 +1,200 @@
+#include "U_Erro.h"
+#include "U_ProcessarContabilizacaoInconsistencia.h"
+
+#include "FormDriver.h"
+
+#include "Application.h"
+#include "DataGrid.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "Query.h"
+#include "Report.h"
+#include "TestDatabase.h"
+
+#include "DateTime.h"
+
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using testsupport::whenModal;
+
+namespace {
+
+class ErrorDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::ensureApplication();
+        database = std::make_unique<db::Database>(u"Data_Base"_s);
+        database->params() = testdb::params();
+        database->open();
+        exec(u"CALL velka.pkg_velka__set_empresa(7)"_s);
+        exec(u"DELETE FROM velka_fis.inconsistencia_sessao"_s);
+        exec(u"DELETE FROM velka_fis.inconsistencia_contabilizacao"_s);
+        erro = ui::constructForm<TF_Erro>();
+    }
+    void TearDown() override
+    {
+        delete erro;
+        database.reset();
+    }
+    void exec(const QString &sql)
+    {
+        db::Query q(*database);
+        q.setSql(sql);
+        q.execSql();
+    }
+    int count(const QString &table)
+    {
+        db::Query q(*database);
+        q.setSql(u"SELECT COUNT(*) N FROM "_s + table);
+        q.open();
+        return q.fieldByName(u"N"_s).asInteger();
+    }
+    QString translated(const QString &text)
+    {
+        db::Query q(*database);
+        q.setSql(u"select velka.pkg_erro__mensagem_erro(:t) m from dual"_s);
+        q.param(u"t"_s).setString(text);
+        q.open();
+        return q.fieldByName(u"m"_s).asString();
+    }
+    // Translates `message` while the dialog is answered by `step`; returns whether it showed.
+    bool translate(const QString &message, std::function<void(TF_Erro *)> step = {})
+    {
+        bool shown = false;
+        auto poll = whenModal<TF_Erro>([&](TF_Erro *d) {
+            shown = true;
+            if (step) step(d);
+            QTest::keyClick(d, Qt::Key_Return); // Fechar1's shortcut
+        });
+        erro->Translate(nullptr, std::runtime_error(message.toStdString()));
+        delete poll.data();
+        return shown;
+    }
+
+    std::unique_ptr<db::Database> database;
+    TF_Erro *erro = nullptr;
+    ui::DialogScript script;
+};
+
+TEST_F(ErrorDialog, ShowsTheDatabaseTranslationAndCopiesTheTechnicalText)
+{
+    const QString raw = u"ERROR:  null value in column \"razao_social\" violates not-null"_s;
+    QString shownText;
+    ASSERT_TRUE(translate(raw, [&](TF_Erro *d) { shownText = d->Memo1->toPlainText(); }));
+    EXPECT_EQ(shownText, u"Campo obrigatório não informado: RAZAO_SOCIAL."_s);
+    EXPECT_EQ(shownText, translated(raw));
+
+    erro->Copiarinformaestcnicas1->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+        u"****** Mensagem Exibida ******\n"_s + shownText
+            + u"\n\n****** Mensagem Técnica ******\n"_s + raw);
+    EXPECT_EQ(QApplication::clipboard()->text().split(u'\n').size(), 5);
+}
+
+TEST_F(ErrorDialog, EmptyAndLowerCaseMarkerTakeTheOrdinaryPath)
+{
+    QString shownText = u"unset"_s;
+    ASSERT_TRUE(translate(QString(), [&](TF_Erro *d) { shownText = d->Memo1->toPlainText(); }));
+    EXPECT_EQ(shownText, translated(QString()));
+    ASSERT_TRUE(
+        translate(u"falha ctb_online"_s, [&](TF_Erro *d) { shownText = d->Memo1->toPlainText(); }));
+    EXPECT_EQ(shownText, u"falha ctb_online"_s);
+}
+
+TEST_F(ErrorDialog, FailedTranslationStillShowsTheError)
+{
+    database.reset(); // no "Data_Base" to ask
+    QString shownText;
+    ASSERT_TRUE(
+        translate(u"Disco cheio"_s, [&](TF_Erro *d) { shownText = d->Memo1->toPlainText(); }));
+    EXPECT_EQ(shownText, u"Disco cheio"_s);
+    EXPECT_TRUE(erro->technicalMessage().startsWith(u"Disco cheio\n"_s));
+}
+
+TEST_F(ErrorDialog, AccountingErrorWithNothingRecordedShowsNothingAndClears)
+{
+    exec(u"INSERT INTO velka_fis.inconsistencia_contabilizacao (codigo_empresa, chave) "
+         "VALUES (1, 'sobra')"_s);
+    bool listShown = false;
+    auto poll = whenModal<TF_ProcessarContabilizacaoInconsistencia>(
+        [&](TF_ProcessarContabilizacaoInconsistencia *f) {
+            listShown = true;
+            f->B_Sair->click();
+        });
+    // The leftover row counts: the list shows it, then everything is cleared.
+    erro->Translate(nullptr, std::runtime_error("ORA-20001: CTB_ONLINE falhou"));
+    EXPECT_TRUE(listShown);
+    EXPECT_EQ(count(u"velka_fis.inconsistencia_contabilizacao"_s), 0);
+
+    listShown = false;
+    poll = whenModal<TF_ProcessarContabilizacaoInconsistencia>(
+        [&](TF_ProcessarContabilizacaoInconsistencia *f) {
+            listShown = true;
+            f->B_Sair->click();
+        });
+    erro->Translate(nullptr, std::runtime_error("ORA-20001: CTB_ONLINE falhou"));
+    delete poll.data();
+    EXPECT_FALSE(listShown);
+    EXPECT_TRUE(script.messages.isEmpty());
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+    EXPECT_EQ(count(u"velka_fis.inconsistencia_contabilizacao"_s), 0);
+}
+
+TEST_F(ErrorDialog, AccountingErrorListsCountsAndPrintsTheInconsistencies)
+{
+    const QString longText = u"Conta contábil não encontrada "_s + QString(300, u'x') + u" FIM"_s;
+    testdb::psql(u"DELETE FROM velka_fis.empresa WHERE codigo_empresa = 7; "
+                 "INSERT INTO velka_fis.empresa (codigo_empresa, razao_social) "
+                 "VALUES (7, 'Frigorífico ÇÃo')"_s);
+    exec(u"INSERT INTO velka_fis.inconsistencia_sessao "
+         "(codigo_empresa, data, chave, especie, documento, descricao_erro) VALUES "
+         "(1, '2024-03-02', '77', 'NF', 'DOC-2', 'Sem centro de custo'), "
+         "(2, '2024-03-01', '55', 'CT', 'DOC-1', '"_s
+        + longText + u"')"_s);
+    QTemporaryDir dir;
+    ui::PrintCapture capture(dir.path());
+    QString footer, firstDoc, description, company, period;
+    whenModal<TF_ProcessarContabilizacaoInconsistencia>(
+        [&](TF_ProcessarContabilizacaoInconsistencia *f) {
+            footer = f->cxGrid1->footerText(0);
+            company = f->sEmpresaContabil;
+            period = f->sPeriodoContabil;
+            firstDoc = f->cxGrid1->model()->index(0, 4).data().toString();
+            description = f->cxGrid1->model()->index(0, 5).data().toString();
+            f->B_Imprime->click();
+            f->B_Sair->click();
+        });
+    erro->Translate(nullptr, std::runtime_error("CTB_ONLINE"));
+    EXPECT_EQ(footer, u"Total:2"_s);
+    EXPECT_EQ(company, u"FRIGORíFICO ÇÃO"_s); // a to z raised, accents as stored
+    const QString today = text::dateToStr(text::today());
+    EXPECT_EQ(period, today + u" a "_s + today);
+    EXPECT_EQ(firstDoc, u"DOC-1"_s); // ordered by date
+    EXPECT_EQ(description.size(), 250);
+    EXPECT_EQ(count(u"velka_fis.inconsistencia_contabilizacao"_s), 0);
+    EXPECT_EQ(count(u"velka_fis.inconsistencia_sessao"_s), 0);
+
+    ASSERT_EQ(capture.files.size(), 1);
+    QProcess p;
+    p.start(u"pdftotext"_s, { capture.files.first(), u"-"_s });
+    p.waitForFinished();
+    const QString pdf = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(pdf.contains(u"Relação Inconsistências Contabilização"_s)) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(u"Período:"_s));
+    EXPECT_TRUE(pdf.contains(u"FRIGORíFICO ÇÃO"_s));
+    EXPECT_TRUE(pdf.contains(u"Sem centro de custo"_s));
+    EXPECT_TRUE(pdf.contains(u"FIM"_s)); // the full description, past 250 characters
+    EXPECT_TRUE(pdf.contains(u"Velka - Sistemas Corporativos - RB"_s));
+    EXPECT_TRUE(pdf.contains(u"Pag.: 1"_s));
+}
+
+} // namespace
