@@ -4,6 +4,8 @@
 
 #include "U_Library.h"
 
+#include "RoutingRegistration.h"
+
 #define VK_EXPORT extern "C" __attribute__((visibility("default")))
 
 // The first and the third arguments are ignored; the second is the host's open ODBC connection.
@@ -25,6 +27,9 @@ VK_EXPORT void LibExit()
 
 __attribute__((constructor)) static void libraryLoaded()
 {
+    // The subsystems' registrations, in link order, before the main block. They live here, not
+    // in the framework, whose own tests link no subsystem.
+    registerRouting();
     LibraryLoad();
 }
 

@@ -1,0 +1,25 @@
+#include "RoutingRegistration.h"
+
+#include "U_IntegracaoPedidosRoteirizacao.h"
+
+#include "Dialogs.h"
+#include "U_Library.h"
+
+namespace {
+
+TF_IntegracaoPedidosRoteirizacao *formOf(QObject *o)
+{
+    return qobject_cast<TF_IntegracaoPedidosRoteirizacao *>(o);
+}
+
+} // namespace
+
+void registerRouting()
+{
+    registerRoutePlanningFormUnit({
+        [] { return ui::createForm(F_IntegracaoPedidosRoteirizacao, nullptr); },
+        [](QObject *f) { formOf(f)->showModal(); }, // the modal result is not used
+        [](QObject *f) { formOf(f)->show(); },
+        [](const QString &text) { ui::Dialogs::warning(text); },
+    });
+}
