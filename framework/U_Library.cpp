@@ -6,6 +6,7 @@
 #include "U_Funcoes.h"
 
 #include "Application.h"
+#include "Screenshots.h"
 #include "C_PesquisaGlobal.h"
 #include "C_PesquisaGlobal2.h"
 #include "C_PesquisaGlobal5.h"
@@ -70,6 +71,9 @@ void LibraryLoad()
     // 2. Created in this order, each form's create handler inside its construction, the
     //    variable assigned afterwards; the forms belong to the application object.
     ui::ensureApplication();
+    // Demo runs save a picture of each form (see docs/ui.md).
+    if (const QString dir = qEnvironmentVariable("R40718_KP63925_SCREENSHOTS"); !dir.isEmpty())
+        ui::startScreenshots(dir);
     F_PesquisaGlobal = ui::constructForm<TF_PesquisaGlobal>();
     F_PesquisaGlobal2 = ui::constructForm<TF_PesquisaGlobal2>();
     F_PesquisaGlobal5 = ui::constructForm<TF_PesquisaGlobal5>();

@@ -51,7 +51,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     B_Imprime = toolButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"), this,
         QStringLiteral("Imprimir o relatório"));
     B_Imprime->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    B_Imprime->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    B_Imprime->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     strip.addButton(B_Imprime);
 
     Q_Inconsistencia = new db::Query(QStringLiteral("Data_Base"), this);

@@ -58,6 +58,10 @@ void silentAbort()
 QApplication *ensureApplication()
 {
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) return app;
+    // A process without a display still gets working (invisible) windows instead of an abort.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "R40718_KP63925";
     static char *argv[] = { name, nullptr };

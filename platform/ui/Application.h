@@ -26,8 +26,8 @@ public:
 };
 [[noreturn]] void silentAbort();
 
-// Returns the process's QApplication, creating the library's own when there is none. The one the
-// library creates lives until the process ends.
+// Returns the process's QApplication, creating the library's own when there is none (offscreen
+// when the process has no display). The one the library creates lives until the process ends.
 QApplication *ensureApplication();
 
 // The application-wide exception handler. It belongs to `owner`: once the owner is destroyed the

@@ -6,10 +6,12 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "Screenshots.h"
 #include "TestDatabase.h"
 #include "U_Erro.h"
 #include "U_Library.h"
 
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -108,6 +110,17 @@ TEST_F(Opening, ModelessFormsStayUntilLibExitAndLateErrorsMissTheFreedDialog)
     ASSERT_EQ(script.messages.size(), 1);
     EXPECT_EQ(script.messages[0].kind, ui::MessageKind::Error);
     EXPECT_EQ(script.messages[0].text, u"depois do LibExit"_s);
+}
+
+TEST_F(Opening, ScreenshotRunSavesTheFormAndClosesItOffscreen)
+{
+    QTemporaryDir pictures;
+    ui::startScreenshots(pictures.path());
+    ExFIntegracaoPedidosRoteirizacaoImpl(true); // nobody closes it but the screenshot run
+    ui::stopScreenshots();
+    const QImage shot(pictures.filePath(u"01-F_IntegracaoPedidosRoteirizacao.png"_s));
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), 1000);
 }
 
 TEST_F(Opening, DBSyncRoutesErrorsToTheErrorDialog)
