@@ -13,11 +13,7 @@ TFilter::TFilter(QWidget *parent)
     setFont(formFont());
     setKeyPreview(true);
     setCentred(true);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    strip = ToolBarStrip::build(this, QSize(67, 25));
-    column->addWidget(strip.Panel_ToolBar);
+    QVBoxLayout *column = stripOnTop(this, strip, QSize(67, 25));
     B_OK = toolButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), this);
     B_Cancela = toolButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), this);
     for (auto *b : { B_OK, B_Cancela }) {

@@ -25,6 +25,16 @@ QFont formFont()
     return f;
 }
 
+QVBoxLayout *stripOnTop(QWidget *form, ToolBarStrip &strip, QSize buttonSize)
+{
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    strip = ToolBarStrip::build(form, buttonSize);
+    column->addWidget(strip.Panel_ToolBar);
+    return column;
+}
+
 ToolBarStrip ToolBarStrip::build(QWidget *form, QSize buttonSize)
 {
     ToolBarStrip s;
@@ -113,11 +123,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget *parent)
     setPalette(p);
     setCentred(true);
     resize(398, 210);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    strip = ToolBarStrip::build(this, QSize(70, 26));
-    column->addWidget(strip.Panel_ToolBar);
+    QVBoxLayout *column = stripOnTop(this, strip, QSize(70, 26));
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("ClientArea"));
     column->addWidget(client_, 1);

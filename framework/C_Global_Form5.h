@@ -5,6 +5,7 @@
 
 class QFrame;
 class QHBoxLayout;
+class QVBoxLayout;
 
 // The white strip of the forms and small dialogs: Panel_ToolBar with Bevel_Panel (bottom line),
 // Panel_TopToolBar (top margin) and ToolBar1, whose buttons line up from the left after the
@@ -25,6 +26,9 @@ struct ToolBarStrip {
 private:
     QHBoxLayout *row() const;
 };
+
+// Lays the form out as a column with the strip on top; the caller adds the rest below.
+QVBoxLayout *stripOnTop(QWidget *form, ToolBarStrip &strip, QSize buttonSize);
 
 // A navy bold speed button of the strip.
 ui::SpeedButton *toolButton(

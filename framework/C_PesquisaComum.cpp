@@ -125,7 +125,35 @@ void setOrder(QStringList &lines, const QString &field)
     lines.append(QStringLiteral("ORDER BY ") + quoted(field));
 }
 
+QStringList operadoresIniciado()
+{
+    return { QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+        QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+        QStringLiteral(">="), QStringLiteral("<>") };
+}
+
 } // namespace pesquisa
+
+SearchMenu SearchMenu::build(QWidget *form, const QString &pesquisarCaption)
+{
+    SearchMenu m;
+    m.PopupMenu1 = new QMenu(form);
+    m.PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    m.Pesquisar1 = m.PopupMenu1->addAction(pesquisarCaption);
+    m.Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
+    m.Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
+    m.PopupMenu1->addSeparator();
+    m.OK1 = m.PopupMenu1->addAction(QStringLiteral("OK"));
+    m.OK1->setObjectName(QStringLiteral("OK1"));
+    m.Cancela1 = m.PopupMenu1->addAction(QStringLiteral("Cancela"));
+    m.Cancela1->setObjectName(QStringLiteral("Cancela1"));
+    m.Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
+    for (QAction *a : { m.Pesquisar1, m.Cancela1 }) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        form->addAction(a);
+    }
+    return m;
+}
 
 TPesquisaDialog::TPesquisaDialog(const Layout &l, QWidget *parent)
     : ui::Form(parent)
@@ -138,11 +166,7 @@ TPesquisaDialog::TPesquisaDialog(const Layout &l, QWidget *parent)
     Query = new db::Query(db::Query::LateBound {}, QStringLiteral("Data_Base"), this);
     Query->setObjectName(QStringLiteral("Query"));
 
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-    strip_ = ToolBarStrip::build(this, QSize(70, 26));
-    column_->addWidget(strip_.Panel_ToolBar);
+    column_ = stripOnTop(this, strip_, QSize(70, 26));
     B_OK = toolButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), this);
     B_Cancela = toolButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), this);
     B_Tabela = toolButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), this);
@@ -192,21 +216,11 @@ TPesquisaDialog::TPesquisaDialog(const Layout &l, QWidget *parent)
     grid_->horizontalHeader()->setFont(bold);
     column_->addWidget(grid_, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addAction(l.pesquisarCaption);
-    Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
-    Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
-    PopupMenu1->addSeparator();
-    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
-    OK1->setObjectName(QStringLiteral("OK1"));
-    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
-    Cancela1->setObjectName(QStringLiteral("Cancela1"));
-    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
-    for (QAction *a : { Pesquisar1, Cancela1 }) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
+    const SearchMenu menu = SearchMenu::build(this, l.pesquisarCaption);
+    PopupMenu1 = menu.PopupMenu1;
+    Pesquisar1 = menu.Pesquisar1;
+    OK1 = menu.OK1;
+    Cancela1 = menu.Cancela1;
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     Localizar1 = PopupMenu2->addAction(l.localizarCaption);
@@ -306,6 +320,16 @@ void TPesquisaDialog::fillFieldList()
     ComboBox1->clear();
     for (int i = 0; i < Query->fieldCount(); ++i)
         ComboBox1->addItem(Query->field(i).fieldName());
+}
+
+QVariant TPesquisaDialog::showAndTake(int ResultField)
+{
+    QVariant result;
+    if (showModal() == ui::mrOk && !Query->isEmpty() && ResultField >= 1
+        && ResultField <= Query->fieldCount())
+        result = Query->field(ResultField - 1).value();
+    Query->close();
+    return result;
 }
 
 void TPesquisaDialog::applySearch()

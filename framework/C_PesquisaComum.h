@@ -76,7 +76,20 @@ void setWhere(QStringList &lines, const QString &whereLine);
 // field.
 void setOrder(QStringList &lines, const QString &field);
 
+// The operators of TF_PesquisaGlobal5 and TF_PesquisaGlobal5Report, in their order.
+QStringList operadoresIniciado();
+
 } // namespace pesquisa
+
+// The form's popup menu of the search dialogs: Pesquisar1 (F3), OK1 and Cancela1 (Esc), with
+// F3 and Esc active anywhere on the form. Enter is routed by the dialogs themselves.
+struct SearchMenu {
+    QMenu *PopupMenu1;
+    QAction *Pesquisar1;
+    QAction *OK1;
+    QAction *Cancela1;
+    static SearchMenu build(QWidget *form, const QString &pesquisarCaption);
+};
 
 // The widgets of a search dialog with a caller's query: the toolbar strip (OK, Cancela, the
 // search button, a hidden Tabela), the search line, the grid and the two popup menus, whose
@@ -141,6 +154,9 @@ protected:
     // Fills ComboBox1 with the opened statement's field names.
     void fillFieldList();
     db::FieldType fieldType(const QString &name) const;
+    // Shows the dialog modally; on OK the value of field ResultField (from 1) of the current
+    // row, else a null QVariant. Closes the query.
+    QVariant showAndTake(int ResultField);
 
     QStringList lines_; // the wrapped statement of the current call
     QVariant value_;    // the search value bound to it, kept across sorts

@@ -92,11 +92,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
     setCentred(true);
     setKeyPreview(true); // the popup menus' Enter shortcuts, see previewKeyPress
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    strip_ = ToolBarStrip::build(this, QSize(70, 26));
-    column->addWidget(strip_.Panel_ToolBar);
+    QVBoxLayout *column = stripOnTop(this, strip_, QSize(70, 26));
     B_OK = toolButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), this);
     B_Cancela = toolButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), this);
     B_Tabela = toolButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), this);
@@ -144,21 +140,11 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
     DBGrid1->setAutoWidth(false);
     column->addWidget(DBGrid1, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addAction(QStringLiteral("&Pesquisar"));
-    Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
-    Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
-    PopupMenu1->addSeparator();
-    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
-    OK1->setObjectName(QStringLiteral("OK1"));
-    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
-    Cancela1->setObjectName(QStringLiteral("Cancela1"));
-    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
-    for (QAction *a : { Pesquisar1, Cancela1 }) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
+    const SearchMenu menu = SearchMenu::build(this, QStringLiteral("&Pesquisar"));
+    PopupMenu1 = menu.PopupMenu1;
+    Pesquisar1 = menu.Pesquisar1;
+    OK1 = menu.OK1;
+    Cancela1 = menu.Cancela1;
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     Pesquisar2 = PopupMenu2->addAction(QStringLiteral("&Localizar"));

@@ -58,12 +58,7 @@ QVariant TF_PesquisaGlobal2::Open(
         ComboBox2->setCurrentIndex(DefaultOperator - 1);
     }
 
-    QVariant result;
-    if (showModal() == ui::mrOk && !Query->isEmpty() && ResultField >= 1
-        && ResultField <= Query->fieldCount())
-        result = Query->field(ResultField - 1).value();
-    Query->close();
-    return result;
+    return showAndTake(ResultField);
 }
 
 void TF_PesquisaGlobal2::FormShow()

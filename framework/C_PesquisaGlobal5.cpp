@@ -13,11 +13,8 @@ namespace {
 
 TPesquisaDialog::Layout dialogLayout()
 {
-    return { QStringLiteral("F_PesquisaGlobal5"),
-        { QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-            QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-            QStringLiteral(">="), QStringLiteral("<>") },
-        QSize(540, 438), QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+    return { QStringLiteral("F_PesquisaGlobal5"), pesquisa::operadoresIniciado(), QSize(540, 438),
+        QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
         QStringLiteral("Localiza um registro"), true, QStringLiteral("&Localizar"),
         QStringLiteral("Localizar"), QStringLiteral("DBGrid1"), ui::DataGrid::Kind::Plain };
 }
@@ -61,12 +58,7 @@ QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int Defau
         Tag = 0;
     }
 
-    QVariant result;
-    if (showModal() == ui::mrOk && !Query->isEmpty() && ResultField >= 1
-        && ResultField <= Query->fieldCount())
-        result = Query->field(ResultField - 1).value();
-    Query->close();
-    return result;
+    return showAndTake(ResultField);
 }
 
 void TF_PesquisaGlobal5::QueryAfterOpen()

@@ -19,10 +19,7 @@ namespace {
 
 TPesquisaDialog::Layout dialogLayout()
 {
-    return { QStringLiteral("F_PesquisaGlobal5Report"),
-        { QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-            QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-            QStringLiteral(">="), QStringLiteral("<>") },
+    return { QStringLiteral("F_PesquisaGlobal5Report"), pesquisa::operadoresIniciado(),
         QSize(526, 380), QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
         QStringLiteral("Localiza um registro"), true, QStringLiteral("&Localizar"),
         QStringLiteral("Localizar"), QStringLiteral("cxGrid1"), ui::DataGrid::Kind::Toolkit };

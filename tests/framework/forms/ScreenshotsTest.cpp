@@ -10,7 +10,7 @@
 #include "U_Erro.h"
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
-#include "FormDriver.h"
+#include "FormsFixture.h"
 
 #include "Application.h"
 #include "DataGrid.h"
@@ -28,7 +28,6 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using testsupport::whenModal;
 
 namespace {
 
@@ -45,43 +44,18 @@ void save(QWidget *w, const QString &name)
     ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
 }
 
-class Screenshots : public ::testing::Test {
+class Screenshots : public FormsOnDatabase {
 protected:
-    static void SetUpTestSuite()
-    {
-        testdb::psql(u"DROP TABLE IF EXISTS ss_cliente; "
-                     "CREATE TABLE ss_cliente (codigo numeric(6), nome varchar(60), "
-                     "cidade varchar(40), ativo numeric(1)); "
-                     "INSERT INTO ss_cliente VALUES (1, 'Açougue Central', 'Chapecó', 1), "
-                     "(2, 'Frigorífico d''Oeste', 'Xanxerê', 1), "
-                     "(3, 'Mercado Bom Preço', 'Chapecó', 0), "
-                     "(4, 'Casa de Carnes Sul', 'Concórdia', 1)"_s);
-    }
-    void SetUp() override
-    {
-        ui::ensureApplication();
-        database = std::make_unique<db::Database>(u"Data_Base"_s);
-        database->params() = testdb::params();
-        database->open();
-    }
-    void TearDown() override
-    {
-        for (auto &p : polls)
-            delete p.data();
-        database.reset();
-    }
     template<typename T>
     void grabWhenShown(const QString &name, std::function<void(T *)> prepare = {})
     {
-        polls << whenModal<T>([name, prepare](T *f) {
+        whenShown<T>([name, prepare](T *f) {
             if (prepare) prepare(f);
             QTest::qWait(20);
             save(f, name);
             f->setModalResult(ui::mrCancel);
         });
     }
-    std::unique_ptr<db::Database> database;
-    QList<QPointer<QTimer>> polls;
 };
 
 TEST_F(Screenshots, BaseFormsAndNumericEdit)
@@ -141,7 +115,7 @@ TEST_F(Screenshots, ErrorDialogAndInconsistencies)
 
 TEST_F(Screenshots, SearchDialogs)
 {
-    const QString sql = u"SELECT codigo, nome, cidade FROM ss_cliente ORDER BY codigo"_s;
+    const QString sql = u"SELECT codigo, nome, cidade FROM sd_cliente ORDER BY codigo"_s;
     auto *p5 = ui::constructForm<TF_PesquisaGlobal5>();
     grabWhenShown<TF_PesquisaGlobal5>(
         u"TF_PesquisaGlobal5"_s, [](TF_PesquisaGlobal5 *f) { f->Word_Search->setText(u"a"_s); });
@@ -155,13 +129,13 @@ TEST_F(Screenshots, SearchDialogs)
 
     auto *p = ui::constructForm<TF_PesquisaGlobal>();
     p->WordSearch = true;
-    p->Query->setSql(u"select codigo, nome from ss_cliente where upper(nome) like :WordSearch"_s);
+    p->Query->setSql(u"select codigo, nome from sd_cliente where upper(nome) like :WordSearch"_s);
     grabWhenShown<TF_PesquisaGlobal>(u"TF_PesquisaGlobal"_s);
     p->Open();
     delete p;
 
     auto *r = ui::constructForm<TF_PesquisaGlobal5Report>();
-    r->parametrosPesquisa.Sql = u"SELECT 0 SEL, codigo, nome, cidade, ativo FROM ss_cliente"_s;
+    r->parametrosPesquisa.Sql = u"SELECT 0 SEL, codigo, nome, cidade, ativo FROM sd_cliente"_s;
     r->parametrosPesquisa.utilizaMultiplasSelecao = true;
     grabWhenShown<TF_PesquisaGlobal5Report>(
         u"TF_PesquisaGlobal5Report"_s, [](TF_PesquisaGlobal5Report *f) {

@@ -3,7 +3,7 @@
 #include "C_PesquisaGlobal5.h"
 #include "C_PesquisaGlobal5Report.h"
 
-#include "FormDriver.h"
+#include "FormsFixture.h"
 
 #include "Application.h"
 #include "DataGrid.h"
@@ -20,42 +20,13 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using testsupport::whenModal;
 
 namespace {
 
 constexpr auto kClientes = "SELECT codigo, nome, cidade, ativo FROM sd_cliente";
 
-class SearchDialogs : public ::testing::Test {
+class SearchDialogs : public FormsOnDatabase {
 protected:
-    static void SetUpTestSuite()
-    {
-        testdb::psql(u"DROP TABLE IF EXISTS sd_cliente; "
-                     "CREATE TABLE sd_cliente (codigo numeric(6), nome varchar(60), "
-                     "cidade varchar(40), ativo numeric(1)); "
-                     "INSERT INTO sd_cliente VALUES "
-                     "(1, 'Açougue Central', 'Chapecó', 1), "
-                     "(2, 'Frigorífico d''Oeste', 'Xanxerê', 1), "
-                     "(3, 'Mercado Bom Preço', 'Chapecó', 0), "
-                     "(4, 'Casa de Carnes Sul', 'Concórdia', 1)"_s);
-    }
-    void SetUp() override
-    {
-        ui::ensureApplication();
-        database = std::make_unique<db::Database>(u"Data_Base"_s);
-        database->params() = testdb::params();
-        database->open();
-    }
-    void TearDown() override
-    {
-        for (auto &p : polls)
-            delete p.data();
-        database.reset();
-    }
-    template<typename T> void whenShown(std::function<void(T *)> step)
-    {
-        polls.append(whenModal<T>(std::move(step)));
-    }
     static QList<int> codes(ui::DataGrid *g)
     {
         QList<int> out;
@@ -71,8 +42,6 @@ protected:
         QTest::keyClick(d->Word_Search, Qt::Key_Return);
     }
 
-    std::unique_ptr<db::Database> database;
-    QList<QPointer<QTimer>> polls;
     ui::DialogScript script;
 };
 
