@@ -5,6 +5,10 @@
 #include "U_Library.h"
 
 #include "RoutingRegistration.h"
+#include "U_AverbacaoSeguroATM.h"
+#include "WSIntegracaoRavex.h"
+#include "WSIntegracaoSafeTrace.h"
+#include "WS_PamCard.h"
 
 #define VK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -30,10 +34,19 @@ __attribute__((constructor)) static void libraryLoaded()
     // The subsystems' registrations, in link order, before the main block. They live here, not
     // in the framework, whose own tests link no subsystem.
     registerRouting();
+    WSIntegracaoRavex::initialization();
+    WS_PamCard::initialization();
+    WSIntegracaoSafeTrace::initialization();
+    U_AverbacaoSeguroATM::initialization();
     LibraryLoad();
 }
 
 __attribute__((destructor)) static void libraryUnloaded()
 {
     LibraryUnload();
+    // Units finalize in the reverse order of their initialization.
+    U_AverbacaoSeguroATM::finalization();
+    WSIntegracaoSafeTrace::finalization();
+    WS_PamCard::finalization();
+    WSIntegracaoRavex::finalization();
 }
