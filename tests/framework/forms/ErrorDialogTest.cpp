@@ -73,7 +73,8 @@ protected:
         auto poll = whenModal<TF_Erro>([&](TF_Erro *d) {
             shown = true;
             if (step) step(d);
-            QTest::keyClick(d, Qt::Key_Return); // Fechar1's shortcut
+            d->Memo1->setFocus();
+            QTest::keyClick(d->Memo1, Qt::Key_Return); // Fechar1's shortcut, from the memo
         });
         erro->Translate(nullptr, std::runtime_error(message.toStdString()));
         delete poll.data();
