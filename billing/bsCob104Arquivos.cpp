@@ -464,7 +464,7 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &R
             ++i;
         }
         if (entrada)
-            ACobranca.Titulos.Add(t);
+            ACobranca.Titulos.Add(std::move(t));
         else
             ++i;
     }
@@ -563,7 +563,7 @@ bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, const QStringList &R
         t.ValorDespesaCobranca = l.valor(176, 188, "tarifa");
         t.DataCredito = l.data(294, 299, "data do crédito");
         t.Sacado.Nome = l.texto(325, 354);
-        ACobranca.Titulos.Add(t);
+        ACobranca.Titulos.Add(std::move(t));
     }
     return true;
 }

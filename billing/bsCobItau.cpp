@@ -262,7 +262,7 @@ bool LerRetornoItau(
         t.DataCredito = l.data(296, 301, "data do crédito");
         t.Sacado.TipoInscricao = TTipoInscricao::tiOutro;
         t.Sacado.Nome = l.texto(325, 354);
-        ACobranca.Titulos.Add(t);
+        ACobranca.Titulos.Add(std::move(t));
     }
     return true;
 }

@@ -209,9 +209,13 @@ bool soDigitos(QStringView s)
 
 Currency LinhaRetorno::valor(int de, int ate, const char *campo) const
 {
-    const QString s = texto(de, ate).trimmed();
+    // Read in place: a return carries several amounts per line.
+    const QStringView s = QStringView(m_linha).mid(de - 1, ate - de + 1).trimmed();
     if (!soDigitos(s) || s.size() > 18) falha(de, ate, campo, u"um valor numérico"_s);
-    return Currency::fromCents(s.toLongLong());
+    std::int64_t centavos = 0;
+    for (QChar c : s)
+        centavos = centavos * 10 + (c.unicode() - u'0');
+    return Currency::fromCents(centavos);
 }
 
 int LinhaRetorno::inteiro(int de, int ate, const char *campo) const
@@ -225,14 +229,17 @@ int LinhaRetorno::inteiro(int de, int ate, const char *campo) const
 
 DayCount LinhaRetorno::data(int de, int ate, const char *campo) const
 {
-    const QString s = texto(de, ate);
-    if (s.trimmed().isEmpty() || s.count(u'0') == s.size())
+    const QStringView s = QStringView(m_linha).mid(de - 1, ate - de + 1);
+    bool vazia = true;
+    for (QChar c : s)
+        vazia = vazia && (c == u'0' || c == u' ');
+    if (vazia && (s.trimmed().isEmpty() || s.count(u'0') == s.size()))
         return 0; // real returns carry blank or zero dates for entries that have none
     if (!soDigitos(s) || (s.size() != 6 && s.size() != 8))
         falha(de, ate, campo, u"uma data válida"_s);
-    const int dia = QStringView(s).mid(0, 2).toInt();
-    const int mes = QStringView(s).mid(2, 2).toInt();
-    int ano = QStringView(s).mid(4).toInt();
+    const int dia = s.mid(0, 2).toInt();
+    const int mes = s.mid(2, 2).toInt();
+    int ano = s.mid(4).toInt();
     if (s.size() == 6) ano += ano > 69 ? 1900 : 2000;
     const auto d = text::tryEncodeDate(ano, mes, dia);
     if (!d) falha(de, ate, campo, u"uma data válida"_s);

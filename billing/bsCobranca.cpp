@@ -476,6 +476,12 @@ int TbsTituloList::Add(const TbsTitulo &ATitulo)
     return Count() - 1;
 }
 
+int TbsTituloList::Add(TbsTitulo &&ATitulo)
+{
+    m_items.push_back(std::make_unique<TbsTitulo>(std::move(ATitulo)));
+    return Count() - 1;
+}
+
 void TbsTituloList::Insert(int Index, std::unique_ptr<TbsTitulo> ATitulo)
 {
     checkIndex(Index, Count());

@@ -381,6 +381,8 @@ public:
     TbsTitulo() = default;
     TbsTitulo(const TbsTitulo &) = default;
     TbsTitulo &operator=(const TbsTitulo &) = default;
+    TbsTitulo(TbsTitulo &&) = default;
+    TbsTitulo &operator=(TbsTitulo &&) = default;
     virtual ~TbsTitulo() = default;
 
     // Copies every value that a bank rule, a file or a printed slip reads.
@@ -463,6 +465,7 @@ public:
     int Count() const { return static_cast<int>(m_items.size()); }
     // Appends a copy of the slip; the caller keeps its own.
     int Add(const TbsTitulo &ATitulo);
+    int Add(TbsTitulo &&ATitulo); // the same, taking over a slip its caller gives up
     // Store the given slip itself; SetItem frees the slip it replaces. Bad indexes raise
     // std::out_of_range.
     void Insert(int Index, std::unique_ptr<TbsTitulo> ATitulo);

@@ -26,16 +26,17 @@ QStringList decodeLines(const QByteArray &bytes)
         text = text::fromWindows1252(bytes);
 
     QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        lines << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-        start = i + 1;
+    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = begin + text.size();
+    const char16_t *start = begin;
+    for (const char16_t *p = begin; p != end; ++p) {
+        if (*p != u'\r' && *p != u'\n') continue;
+        lines << QString(reinterpret_cast<const QChar *>(start), p - start);
+        if (*p == u'\r' && p + 1 != end && p[1] == u'\n') ++p;
+        start = p + 1;
     }
-    if (start < n) lines << text.mid(start); // a last line without its break
+    if (start != end) // a last line without its break
+        lines << QString(reinterpret_cast<const QChar *>(start), end - start);
     return lines;
 }
 

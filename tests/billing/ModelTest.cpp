@@ -221,7 +221,7 @@ TEST(BankRegistry, NamesAndFileAnswersOfEachBank)
                  "GetCampoLivreCodigoBarra", "FormatarBoleto" })
             EXPECT_TRUE(c->operations.contains(QString::fromLatin1(op))) << op;
         if (b.code == u"104"_s || b.code == u"341"_s || b.code == u"653"_s)
-            continue;   // the banks with file layouts are tested with their files
+            continue; // the banks with file layouts are tested with their files
         const auto gerar = c->find<billing::GerarRemessaOp>(u"GerarRemessa"_s);
         const auto ler = c->find<billing::LerRetornoOp>(u"LerRetorno"_s);
         ASSERT_TRUE(gerar && ler);
