@@ -4,6 +4,7 @@
 
 #include "U_Library.h"
 
+#include "BankRegistry.h"
 #include "RoutingRegistration.h"
 #include "U_AverbacaoSeguroATM.h"
 #include "WSIntegracaoRavex.h"
@@ -38,6 +39,7 @@ __attribute__((constructor)) static void libraryLoaded()
     WS_PamCard::initialization();
     WSIntegracaoSafeTrace::initialization();
     U_AverbacaoSeguroATM::initialization();
+    RegisterBancos();   // bank slips: the bank rules by name; nothing unregisters them
     LibraryLoad();
 }
 
