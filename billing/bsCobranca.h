@@ -457,6 +457,24 @@ public:
     // The lookup code of the assignor's bank: three digits, with the name shown in messages
     // (237 for an account of 229, which has no rules of its own).
     QString CodigoBancoCedente() const;
+
+    // The printed slip, on the form of its bank (bsImpressao.cpp). Each call lays out a new form
+    // and frees it; the filler's and the output's errors reach the caller. They read CodigoBarra
+    // (and so store bank 021's key). User-interface thread only.
+    void Visualizar(); // modal preview
+    void Imprimir();   // one copy on the default printer
+    // Writes the slip as a PDF file in the temporary folder and returns its full name; the
+    // instruction lines it prints replace MensagemInstrucao. Operacao "I..." then prints it,
+    // "V..." previews it. Unless OrigemGeracao is "A", a printer whose name holds "PDF" becomes
+    // the one the form prints on.
+    QString GerarPDF(
+        const QString &Operacao, const QString &OrigemGeracao, QStringList &MensagemInstrucao);
+    // The first page of the generic form at 96 dpi, monochrome; the compensation part cut out of
+    // it at fixed coordinates (x 35 to 762, y 720 to the end).
+    QImage ImagemBoleto();
+    QImage ImagemFichaCompensacao();
+    // The sum of three numbers written with the process's separators, as text.
+    static QString ModuloHsbc(const QString &Valor1, const QString &Valor2, const QString &Valor3);
 };
 
 // A list of slips that owns them.

@@ -1,0 +1,1 @@
+#include "UDeDadosParaJSON.h"
