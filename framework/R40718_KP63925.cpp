@@ -7,6 +7,7 @@
 #include "BankRegistry.h"
 #include "RoutingRegistration.h"
 #include "U_AverbacaoSeguroATM.h"
+#include "UDeDadosParaJSON.h"
 #include "WSIntegracaoRavex.h"
 #include "WSIntegracaoSafeTrace.h"
 #include "WS_PamCard.h"
@@ -40,6 +41,7 @@ __attribute__((constructor)) static void libraryLoaded()
     WSIntegracaoSafeTrace::initialization();
     U_AverbacaoSeguroATM::initialization();
     RegisterBancos();   // bank slips: the bank rules by name; nothing unregisters them
+    RegisterUDeDadosParaJSON(); // the slip API field map, freed at unload
     LibraryLoad();
 }
 
@@ -47,6 +49,7 @@ __attribute__((destructor)) static void libraryUnloaded()
 {
     LibraryUnload();
     // Units finalize in the reverse order of their initialization.
+    UnregisterUDeDadosParaJSON();
     U_AverbacaoSeguroATM::finalization();
     WSIntegracaoSafeTrace::finalization();
     WS_PamCard::finalization();
