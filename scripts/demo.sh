@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# ./dev demo: the stand-in host on a local demo database.
+#   scripts/demo.sh BUILD_DIR [host arguments...]   e.g. --param LANGUAGE=2 --form modal
+# The cluster lives in .demo/ of the checkout and is kept between runs; the database "velka"
+# gets each schema file of hostdb/schema once (new files on later runs too) and the demo data
+# when it is created. The server runs only while the demo runs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:?build folder missing}
+shift
+dir=${VK_DEMO_DIR:-$root/.demo}
+pgcluster=$root/scripts/pgcluster.sh
+psql_demo() { psql -X -q -At -h "$dir/socket" -p 5432 -U postgres "$@"; }
+
+"$pgcluster" start "$dir"
+trap '"$pgcluster" stop "$dir"' EXIT
+
+new=no
+if [ "$(psql_demo -d postgres -c "SELECT count(*) FROM pg_database WHERE datname = 'velka'")" = 0 ]; then
+    psql_demo -d postgres -c 'CREATE DATABASE velka'
+    new=yes
+    : >"$dir/loaded.txt"
+fi
+touch "$dir/loaded.txt"
+for f in "$root"/hostdb/schema/*.sql; do
+    name=$(basename "$f")
+    grep -qxF "$name" "$dir/loaded.txt" && continue
+    echo "demo: loading $name"
+    PGOPTIONS='-c client_min_messages=warning' "$pgcluster" load "$dir" velka "$f"
+    echo "$name" >>"$dir/loaded.txt"
+done
+if [ $new = yes ]; then
+    for f in "$root"/hostdb/demo/*.sql; do
+        echo "demo: loading demo data $(basename "$f")"
+        "$pgcluster" load "$dir" velka "$f"
+    done
+    psql_demo -d velka -c "DO \$\$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'demo') THEN
+                                CREATE ROLE demo LOGIN; END IF; END \$\$; GRANT velka_user TO demo"
+fi
+
+"$build/host/velka_host" --library "$build/R40718_KP63925.so" \
+    --connect "Driver={PostgreSQL Unicode};Servername=$dir/socket;Port=5432;Database=velka" \
+    --user demo --param "LANGUAGE=1" --param "DEFAULT COMPANY=1" "$@"
