@@ -33,8 +33,8 @@ VK_EXPORT void LibExit()
 
 __attribute__((constructor)) static void libraryLoaded()
 {
-    // The subsystems' registrations, in link order, before the main block. They live here, not
-    // in the framework, whose own tests link no subsystem.
+    // The subsystems' registrations, in link order, before the main block: the one list, one
+    // line per unit. They live here, not in the framework, whose own tests link no subsystem.
     registerRouting();
     WSIntegracaoRavex::initialization();
     WS_PamCard::initialization();

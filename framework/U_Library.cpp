@@ -6,11 +6,11 @@
 #include "U_Funcoes.h"
 
 #include "Application.h"
-#include "Screenshots.h"
 #include "C_PesquisaGlobal.h"
 #include "C_PesquisaGlobal2.h"
 #include "C_PesquisaGlobal5.h"
 #include "C_PesquisaGlobal5Report.h"
+#include "Screenshots.h"
 #include "U_Erro.h"
 
 #include <QList>
@@ -42,17 +42,6 @@ template<typename T> void freeAndNil(T *&variable)
 
 bool loaded = false;
 
-// Registrations that run when the module loads, in link order: each subsystem's function
-// registers its SOAP bindings, bank classes or field maps. Add one line per subsystem.
-void registerUnits()
-{
-    // routing:          registerRouting();
-    // monitoring:       registerMonitoring();
-    // billing:          registerBilling();
-    // services/cargo:   registerCargo();
-    // services/fiscal:  registerFiscal();
-}
-
 } // namespace
 
 void registerRoutePlanningFormUnit(RoutePlanningFormUnit unit)
@@ -64,7 +53,7 @@ void LibraryLoad()
 {
     if (loaded) return;
     loaded = true;
-    registerUnits();
+    // The subsystems' registrations have run before this (see R40718_KP63925.cpp).
 
     // Main block.
     // 1. The grid toolkit's deferred unit initializations: nothing to do for ours.
@@ -99,9 +88,8 @@ void DBSyncImpl(SQLHDBC hostHandle)
     // 2. F_Erro's Translate handles every exception that reaches the event loop; the handler
     //    belongs to F_Erro and is never called once F_Erro is freed.
     if (F_Erro)
-        ui::setExceptionHandler(F_Erro, [](QObject *sender, const std::exception &e) {
-            F_Erro->Translate(sender, e);
-        });
+        ui::setExceptionHandler(
+            F_Erro, [](QObject *sender, const std::exception &e) { F_Erro->Translate(sender, e); });
 
     db::Database &database = DataModule_Library->Database1;
     // 3.

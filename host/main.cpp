@@ -1,10 +1,11 @@
 // Plays the host application: opens its own ODBC connection, writes its connection parameters
-// into its session table, loads the library, calls DBSync, optionally opens the route-planning
-// form, calls LibExit, checks that its connection still works and unloads the library. Any
-// exception that reaches it is reported with its text.
+// into its session table, loads the library, calls its exports (DBSync, then LibExit, unless
+// --calls names others: "modal" and "modeless" open the route-planning form), checks that its
+// connection still works and unloads the library. Any exception that reaches it is reported
+// with its text.
 //
 //   velka_host --library FILE --connect ATTRIBUTES [--user NAME] [--param NAME=VALUE]...
-//              [--company N] [--form modal|modeless]
+//              [--company N] [--calls DBSync,modal,LibExit]
 // The password, if the login needs one, comes from the environment variable VELKA_HOST_PASSWORD.
 
 #include <sql.h>
@@ -27,7 +28,8 @@ using OpenFormFn = void (*)(void *, bool);
 using LibExitFn = void (*)();
 
 struct Options {
-    std::string library, connect, user, form;
+    std::string library, connect, user;
+    std::vector<std::string> calls { "DBSync", "LibExit" };
     std::vector<std::pair<std::string, std::string>> params;
     int company = 1;
 };
@@ -37,7 +39,7 @@ struct Options {
     std::cerr << "velka_host: " << why << "\n"
               << "usage: velka_host --library FILE --connect ATTRIBUTES [--user NAME] [--param "
                  "NAME=VALUE]...\n"
-                 "                  [--company N] [--form modal|modeless]\n";
+                 "                  [--company N] [--calls DBSync,modal|modeless,LibExit]\n";
     std::exit(2);
 }
 
@@ -58,9 +60,16 @@ Options parse(int argc, char **argv)
             o.user = next();
         else if (arg == "--company")
             o.company = std::atoi(next().c_str());
-        else if (arg == "--form") {
-            o.form = next();
-            if (o.form != "modal" && o.form != "modeless") usage("--form is modal or modeless");
+        else if (arg == "--calls") {
+            o.calls.clear();
+            const std::string list = next() + ",";
+            for (size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos;
+                 at = comma + 1) {
+                const std::string call = list.substr(at, comma - at);
+                if (call != "DBSync" && call != "LibExit" && call != "modal" && call != "modeless")
+                    usage("--calls takes DBSync, modal, modeless and LibExit");
+                o.calls.push_back(call);
+            }
         } else if (arg == "--param") {
             const std::string p = next();
             const auto eq = p.find('=');
@@ -215,17 +224,22 @@ int run(const Options &o)
         const auto openForm = symbol<OpenFormFn>(library, "Ex_F_IntegracaoPedidosRoteirizacao");
         const auto LibExit = symbol<LibExitFn>(library, "LibExit");
 
-        DBSync(nullptr, connection.handle(), nullptr);
-        std::cout << "host: DBSync done, "
-                  << connection.run(
-                         "SELECT count(*) FROM velka.velka_session WHERE name LIKE '*BDE*%'")
-                  << " session parameters left\n";
-        if (!o.form.empty()) {
-            openForm(nullptr, o.form == "modal");
-            std::cout << "host: route-planning form returned\n";
+        for (const std::string &call : o.calls) {
+            if (call == "DBSync") {
+                DBSync(nullptr, connection.handle(), nullptr);
+                std::cout
+                    << "host: DBSync done, "
+                    << connection.run(
+                           "SELECT count(*) FROM velka.velka_session WHERE name LIKE '*BDE*%'")
+                    << " session parameters left\n";
+            } else if (call == "LibExit") {
+                LibExit();
+                std::cout << "host: LibExit done\n";
+            } else {
+                openForm(nullptr, call == "modal");
+                std::cout << "host: route-planning form opened " << call << "\n";
+            }
         }
-        LibExit();
-        std::cout << "host: LibExit done\n";
     } catch (const std::exception &e) {
         // The exception object may belong to the library: keep its text and let it go before
         // the library is unloaded.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ./dev demo: the stand-in host on a local demo database.
-#   scripts/demo.sh BUILD_DIR [host arguments...]   e.g. --param LANGUAGE=2 --form modal
+#   scripts/demo.sh BUILD_DIR [host arguments...]   e.g. --param LANGUAGE=2 --calls DBSync,modal,LibExit
 # The cluster lives in .demo/ of the checkout and is kept between runs; the database "velka"
 # gets each schema file of hostdb/schema once (new files on later runs too) and the demo data
 # when it is created. The server runs only while the demo runs.

@@ -37,12 +37,21 @@ TEST(Host, DrivesDBSyncAndLibExit)
     EXPECT_TRUE(r.out.contains(u"connection still usable"_s));
 }
 
+TEST(Host, OpensTheFormModelesslyAndLibExitClosesIt)
+{
+    const HostRun r = runHost({ u"--calls"_s, u"DBSync,modeless,LibExit"_s });
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(u"route-planning form opened modeless"_s)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u"library unloaded; connection still usable"_s))
+        << r.out.toStdString();
+}
+
 TEST(Host, ReportsTheLibrarysExceptionWithItsText)
 {
     const HostRun r
-        = runHost({ u"--form"_s, u"modal"_s }); // the form is not part of this build yet
+        = runHost({ u"--calls"_s, u"DBSync,LibExit,DBSync"_s }); // nothing may use the freed module
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(u"host: error: O formulário de integração de pedidos"_s))
+    EXPECT_TRUE(r.err.contains(u"host: error: A biblioteca já foi liberada (LibExit)."_s))
         << r.err.toStdString();
 }
 
