@@ -7,7 +7,6 @@
 #include <cmath>
 
 namespace db {
-namespace {
 
 bool isNumber(const QVariant &v)
 {
@@ -27,6 +26,8 @@ bool isNumber(const QVariant &v)
         return false;
     }
 }
+
+namespace {
 
 bool isDate(const QVariant &v)
 {

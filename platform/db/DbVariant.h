@@ -17,4 +17,7 @@ inline bool isNull(const QVariant &v)
     return v.typeId() == QMetaType::Nullptr;
 }
 
+// True for the integer and floating-point types a variant of a dataset or parameter holds.
+bool isNumber(const QVariant &v);
+
 } // namespace db

@@ -168,45 +168,38 @@ private:
 
     QVariant textOf(SQLUSMALLINT column)
     {
-        SQLWCHAR buffer[1024];
-        QString out;
-        for (;;) {
-            SQLLEN indicator = 0;
-            const SQLRETURN rc
-                = SQLGetData(m_stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
-            if (rc == SQL_NO_DATA) break;
-            check(rc);
-            if (indicator == SQL_NULL_DATA) return db::null();
-            const qsizetype capacity = static_cast<qsizetype>(std::size(buffer)) - 1;
-            if (rc == SQL_SUCCESS_WITH_INFO
-                && (indicator == SQL_NO_TOTAL || indicator / 2 > capacity)) {
-                out += odbc::fromWide(buffer, capacity); // truncated: more follows
-                continue;
-            }
-            out += odbc::fromWide(buffer, indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
-            break;
-        }
-        return out;
+        return pieces<QString>(column, SQL_C_WCHAR, sizeof(SQLWCHAR),
+            [](QString &out, const char *data, SQLLEN bytes) {
+                out += odbc::fromWide(reinterpret_cast<const SQLWCHAR *>(data),
+                    bytes / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+            });
     }
 
     QVariant bytes(SQLUSMALLINT column)
     {
-        char buffer[8192];
-        QByteArray out;
+        return pieces<QByteArray>(column, SQL_C_BINARY, 0,
+            [](QByteArray &out, const char *data, SQLLEN bytes) { out.append(data, bytes); });
+    }
+
+    // Reads a long value piece by piece: a piece that fills the buffer (less the terminator the
+    // driver adds to text) is reported as truncated, and the next call returns what follows.
+    template<typename Out, typename Append>
+    QVariant pieces(SQLUSMALLINT column, SQLSMALLINT cType, SQLLEN terminator, Append append)
+    {
+        alignas(SQLWCHAR) char buffer[8192];
+        const SQLLEN capacity = static_cast<SQLLEN>(sizeof buffer) - terminator;
+        Out out;
         for (;;) {
             SQLLEN indicator = 0;
             const SQLRETURN rc
-                = SQLGetData(m_stmt, column, SQL_C_BINARY, buffer, sizeof buffer, &indicator);
+                = SQLGetData(m_stmt, column, cType, buffer, sizeof buffer, &indicator);
             if (rc == SQL_NO_DATA) break;
             check(rc);
             if (indicator == SQL_NULL_DATA) return db::null();
-            if (rc == SQL_SUCCESS_WITH_INFO
-                && (indicator == SQL_NO_TOTAL || indicator > static_cast<SQLLEN>(sizeof buffer))) {
-                out.append(buffer, sizeof buffer);
-                continue;
-            }
-            out.append(buffer, indicator);
-            break;
+            const bool more = rc == SQL_SUCCESS_WITH_INFO
+                && (indicator == SQL_NO_TOTAL || indicator > capacity);
+            append(out, buffer, more ? capacity : indicator);
+            if (!more) break;
         }
         return out;
     }

@@ -70,7 +70,7 @@ public:
     // Bound by name when first used, as a form's query is: the form may be made before its
     // Database, and follows a Database of that name made anew. Throws Error(State) on use when
     // there is none.
-    struct LateBound {};
+    struct LateBound { };
     Query(LateBound, const QString &databaseName, QObject *parent = nullptr);
     ~Query() override;
 
@@ -110,7 +110,7 @@ private:
     void reparse();
 
     mutable QPointer<Database> m_database;
-    QString m_databaseName;   // set for a late-bound query
+    QString m_databaseName; // set for a late-bound query
     QString m_sql;
     QString m_odbcSql;
     QStringList m_markers;
