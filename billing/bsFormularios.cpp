@@ -244,7 +244,7 @@ QImage desenharLogo(const QString &codigo, const QString &curto)
     const QString chave = codigo + u'|' + curto;
     if (const auto it = cache.constFind(chave); it != cache.cend()) return *it;
     // A fixed colour per bank code, dark enough for white text.
-    const QColor cor = QColor::fromHsv(int(qHash(codigo, 7) % 360), 200, 120);
+    const QColor cor = QColor::fromHsv(codigo.toInt() * 47 % 360, 200, 120);
     const bool placa = codigo != u"399"_s && codigo != u"356"_s;
     QImage img(132, 32, QImage::Format_RGB32);
     img.fill(Qt::white);

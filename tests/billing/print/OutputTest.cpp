@@ -4,12 +4,17 @@
 
 #include "ReportForm.h"
 
+#include <Dialogs.h>
+
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using namespace billing;
 
 namespace {
 
@@ -112,6 +117,205 @@ TEST(SlipPdf, EachFormPrintsItsTextsBarcodeAndPix)
             QFile::remove(QDir(screenshotDir()).filePath(f));
         pdfToPng(pdf2, QDir(screenshotDir()).filePath(nome), 110);
     }
+}
+
+TEST(SlipPdf, FileNameIsSafeUniqueAndInTheTemporaryFolder)
+{
+    TempFolder tmp;
+    TbsTitulo t = slipCompleto(u"422"_s);
+    t.NossoNumero = u"12345"_s;
+    t.NumeroDocumento = u"../NF\\4711"_s;
+    const QString nome = NomeArquivoPDF(t);
+    const QFileInfo fi(nome);
+    EXPECT_EQ(fi.absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+    EXPECT_TRUE(QRegularExpression(u"^Tit12345\\.\\._NF_4711\\d{14}\\.pdf$"_s)
+                    .match(fi.fileName())
+                    .hasMatch())
+        << qPrintable(fi.fileName());
+
+    QStringList linhas;
+    const QString primeiro = t.GerarPDF({}, u"A"_s, linhas);
+    const QString segundo = t.GerarPDF({}, u"A"_s, linhas);
+    EXPECT_NE(primeiro, segundo);
+    EXPECT_EQ(tmp.files().size(), 2) << qPrintable(tmp.files().join(u", "_s));
+    for (const QString &f : { primeiro, segundo }) {
+        EXPECT_EQ(QFileInfo(f).absolutePath(), QFileInfo(tmp.path()).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(f).fileName().startsWith(u"Tit12345.._NF_4711"_s));
+        EXPECT_TRUE(f.endsWith(u".pdf"_s));
+        EXPECT_EQ(pdfPages(f), 1);
+        EXPECT_TRUE(run(u"pdfinfo"_s, { f }).contains(u"(A4)"_s));
+    }
+}
+
+TEST(SlipPdf, FailedFillLeavesNoFile)
+{
+    TempFolder tmp;
+    TbsTitulo t = slipCompleto(u"341"_s);
+    t.NossoNumero.clear();
+    QStringList linhas { u"mantida"_s };
+    EXPECT_EQ(messageOf([&] { t.GerarPDF({}, u"A"_s, linhas); }),
+        u"Nosso Número em branco ou Inválido ()!"_s);
+    EXPECT_TRUE(tmp.files().isEmpty());
+}
+
+TEST(SlipPdf, OperationPrintsOrPreviewsAfterWriting)
+{
+    struct Case {
+        const char *label;
+        QString operacao, origem;
+        QString impressora; // the printer the job goes to; empty: no print
+        bool preview;
+    };
+    const Case cases[] = {
+        { "I prints on the PDF printer", u"I"_s, u"B"_s, u"Microsoft Print to pdf"_s, false },
+        { "I with origin A keeps the default printer", u"Imprimir"_s, u"A"_s, u"HP LaserJet"_s,
+            false },
+        { "V previews", u"V"_s, u"B"_s, {}, true },
+        { "lower case does nothing", u"i"_s, u"B"_s, {}, false },
+        { "empty does nothing", {}, u"B"_s, {}, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder tmp;
+        QTemporaryDir jobs;
+        PrinterCapture printers(jobs.path(), { u"HP LaserJet"_s, u"Microsoft Print to pdf"_s });
+        TbsTitulo t = slipCompleto(u"341"_s);
+        QStringList linhas;
+        bool pdfFirst = false;
+        bool shown = false;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            timer.stop();
+            shown = true;
+            pdfFirst = tmp.files().size() == 1
+                && QFileInfo(QDir(tmp.path()).filePath(tmp.files()[0])).size() > 0;
+            dialog->reject();
+        });
+        timer.start();
+        const QString pdf = t.GerarPDF(c.operacao, c.origem, linhas);
+        timer.stop();
+        EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+        EXPECT_EQ(shown, c.preview);
+        if (c.preview) {
+            EXPECT_TRUE(pdfFirst);
+        }
+        ASSERT_EQ(printers.jobs.size(), c.impressora.isEmpty() ? 0u : 1u);
+        if (!c.impressora.isEmpty()) {
+            EXPECT_EQ(printers.jobs[0].printer, c.impressora);
+            EXPECT_EQ(printers.jobs[0].copies, 1);
+            EXPECT_TRUE(pdfText(printers.jobs[0].file).contains(u"Recibo do Pagador"_s));
+        }
+    }
+}
+
+TEST(SlipPrint, PrintsOnTheDefaultPrinterAndRefusesWithoutOne)
+{
+    {
+        QTemporaryDir jobs;
+        PrinterCapture printers(jobs.path(), { u"HP LaserJet"_s, u"PDF"_s });
+        TbsTitulo t = slipCompleto(u"104"_s);
+        t.Imprimir();
+        ASSERT_EQ(printers.jobs.size(), 1u);
+        EXPECT_EQ(printers.jobs[0].printer, u"HP LaserJet"_s);
+        EXPECT_TRUE(pdfText(printers.jobs[0].file).contains(u"SAC CAIXA"_s));
+    }
+    QTemporaryDir jobs;
+    PrinterCapture none(jobs.path(), {});
+    TbsTitulo t = slipCompleto(u"104"_s);
+    EXPECT_EQ(messageOf([&] { t.Imprimir(); }), u"Nenhuma impressora instalada."_s);
+}
+
+TEST(SlipPreview, OpensFittedWithEveryPage)
+{
+    TbsTitulo t = slipCompleto(u"341"_s);
+    t.ImprimeComprovanteEntrega = TImprimeComprovanteEntrega::aSim;
+    t.ImprimeFichaRegistro = TImprimeFichaRegistro::tSim;
+    QTemporaryDir dir;
+    const QString salvo = dir.filePath(u"salvo.pdf"_s);
+    bool shown = false;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer.stop();
+        shown = true;
+        auto *view = dialog->findChild<QPrintPreviewWidget *>();
+        ASSERT_NE(view, nullptr);
+        view->updatePreview();
+        QApplication::processEvents();
+        EXPECT_EQ(view->pageCount(), 2);
+        EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitInView);
+        // Saving proposes a PDF file and writes the pages there.
+        auto *salvar = dialog->findChild<QAction *>(u"actSalvarPDF"_s);
+        ASSERT_NE(salvar, nullptr);
+        ui::DialogScript script;
+        script.answerFile(salvo);
+        salvar->trigger();
+        ASSERT_EQ(script.files.size(), 1);
+        EXPECT_TRUE(script.files[0].save);
+        EXPECT_TRUE(script.files[0].filter.contains(u"*.pdf"_s));
+        EXPECT_EQ(pdfPages(salvo), 2);
+        dialog->resize(900, 1000);
+        QApplication::processEvents();
+        dialog->grab().save(QDir(screenshotDir()).filePath(u"preview.png"_s));
+        dialog->reject();
+    });
+    timer.start();
+    t.Visualizar();
+    EXPECT_TRUE(shown);
+}
+
+TEST(SlipPictures, PageAndCompensationCrop)
+{
+    TbsTitulo t = slipCompleto(u"341"_s);
+    t.ImprimeFichaRegistro = TImprimeFichaRegistro::tSim; // puts the compensation slip below y 720
+    const QImage pagina = t.ImagemBoleto();
+    EXPECT_EQ(pagina.size(), QSize(794, 1123));
+    EXPECT_EQ(pagina.format(), QImage::Format_Mono);
+    const QImage ficha = t.ImagemFichaCompensacao();
+    pagina.save(QDir(screenshotDir()).filePath(u"ImagemBoleto.png"_s));
+    ficha.save(QDir(screenshotDir()).filePath(u"ImagemFichaCompensacao.png"_s));
+    ASSERT_EQ(ficha.size(), QSize(794, 1123 - 719));
+    // The crop is x 35..762, y 720..1123 of the page, stretched to the picture.
+    const QImage esperada = pagina.copy(35, 720, 727, 403)
+                                .scaled(ficha.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                .convertToFormat(QImage::Format_RGB32);
+    int diferentes = 0, pretos = 0;
+    for (int y = 0; y < ficha.height(); ++y)
+        for (int x = 0; x < ficha.width(); ++x) {
+            const bool preto = qGray(ficha.pixel(x, y)) < 128;
+            pretos += preto;
+            diferentes += preto != (qGray(esperada.pixel(x, y)) < 128);
+        }
+    EXPECT_GT(pretos, 20'000);          // the compensation slip with its barcode
+    EXPECT_LT(diferentes, pretos / 20); // nearest-pixel sampling may differ by one pixel
+}
+
+TEST(ModuloHsbc, SumsWithTheProcessSeparators)
+{
+    struct Case {
+        const char *label;
+        QChar decimal;
+        QString a, b, c, soma;
+    };
+    const Case cases[] = {
+        { "whole numbers", u',', u"1"_s, u"2"_s, u"3"_s, u"6"_s },
+        { "comma decimals", u',', u"1,5"_s, u"1"_s, u"0"_s, u"2,5"_s },
+        { "point decimals", u'.', u"0.25"_s, u"0.25"_s, u"-1"_s, u"-0.5"_s },
+    };
+    const QChar antes = text::formatSettings().decimalSeparator;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        text::formatSettings().decimalSeparator = c.decimal;
+        EXPECT_EQ(TbsTitulo::ModuloHsbc(c.a, c.b, c.c), c.soma);
+    }
+    text::formatSettings().decimalSeparator = antes;
+    EXPECT_EQ(messageOf([] { TbsTitulo::ModuloHsbc(u"1"_s, u"x"_s, u"3"_s); }),
+        u"'x' não é um valor de ponto flutuante válido"_s);
 }
 
 } // namespace
