@@ -38,6 +38,17 @@ if [ $new = yes ]; then
                                 CREATE ROLE demo LOGIN; END IF; END \$\$; GRANT velka_user TO demo"
 fi
 
+# The demo opens the route-planning form modally unless the arguments say otherwise. With no
+# display it runs offscreen and the library saves a picture of each form it opens.
+calls=(--calls DBSync,modal,LibExit)
+for a in "$@"; do [ "$a" = --calls ] && calls=(); done
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    export QT_QPA_PLATFORM=offscreen
+    export R40718_KP63925_SCREENSHOTS=${VK_DEMO_SCREENSHOTS:-$dir/screenshots}
+    rm -rf "$R40718_KP63925_SCREENSHOTS"
+    echo "demo: no display; pictures of the forms go to $R40718_KP63925_SCREENSHOTS"
+fi
+
 "$build/host/velka_host" --library "$build/R40718_KP63925.so" \
     --connect "Driver={PostgreSQL Unicode};Servername=$dir/socket;Port=5432;Database=velka" \
-    --user demo --param "LANGUAGE=1" --param "DEFAULT COMPANY=1" "$@"
+    --user demo --param "LANGUAGE=1" --param "DEFAULT COMPANY=1" "${calls[@]}" "$@"
