@@ -65,8 +65,8 @@ void conferirNossoNumero(const QString &nn)
     if (zero) throw EBoletoError(u"Nosso Número em branco ou Inválido (%1)!"_s.arg(nn));
 }
 
-// Rule F positions: name label y with and without the address line, address line y, caption y
-// with and without.
+// Assignor block positions: name label y with and without the address line, address line y, caption
+// y with and without.
 struct PosicaoEndereco {
     double nomeCom, nomeSem, endereco, legendaCom, legendaSem;
 };
@@ -174,7 +174,7 @@ private:
             + e.Cidade + u' ' + e.Estado.str();
     }
 
-    // Rule A and the other layouts' bank boxes. Returns the name the label received before any
+    // The bank box. Returns the name the label received before any
     // logo replaced it.
     QString caixaBanco(Parte p)
     {
@@ -224,7 +224,7 @@ private:
         return nome.caption;
     }
 
-    // Rule B.
+    // The code box.
     QString caixaCodigo(Parte p) const
     {
         if (forma == Forma::Generico) {
@@ -237,7 +237,7 @@ private:
         return banco + u'-' + conta.Banco.Digito();
     }
 
-    // Rule C; the bank-021 form keeps its captions as laid out.
+    // The local-payment caption; the bank-021 form keeps its captions as laid out.
     void legendaLocalPagamento(Parte p, const QString &nomeNoRotulo)
     {
         QString l;
@@ -259,7 +259,7 @@ private:
         texto(p, u"lblLocalPagamento"_s, l);
     }
 
-    // Rule D.
+    // The local-payment value.
     void localPagamento(Parte p)
     {
         Control &v = c(p, u"txtLocalPagamento"_s);
@@ -270,16 +270,14 @@ private:
         if (forma == Forma::B021) v.setFontPt(8);
     }
 
-    // Rule E and its variants.
+    // The assignor name with the correspondent bank's suffix.
     QString nomeCedente(Parte p) const
     {
         const QString nome = t.Cedente.Nome.toUpper();
         const QString &cnpj = t.Cedente.NumeroCPFCGC;
         const QString daycoval = u" / BANCO DAYCOVAL S.A"_s;
-        const bool regraE = forma == Forma::Generico ? p != Parte::Entrega
-            : forma == Forma::B021                   ? p == Parte::Ficha
-                                                     : p != Parte::Entrega;
-        if (forma == Forma::B021 && !regraE) return nome;
+        // Bank 021 adds the suffixes on the registration slip only.
+        if (forma == Forma::B021 && p != Parte::Ficha) return nome;
         if (p == Parte::Entrega) return correspondente == u"707"_s ? nome + daycoval : nome;
         if (forma == Forma::SemRegistro) {
             if (correspondente == u"707"_s) return nome + daycoval;
@@ -290,7 +288,7 @@ private:
         return nome;
     }
 
-    // Rule F.
+    // The assignor address line and the name's place beside or under its caption.
     void enderecoCedente(Parte p)
     {
         if (forma == Forma::SemRegistro) return;
@@ -315,7 +313,7 @@ private:
         }
     }
 
-    // Rule H; the other layouts have no QR image.
+    // The Pix QR code; the other layouts have no QR image.
     void qrCode(Parte p)
     {
         Control &memo = c(p, u"txtInstrucoes"_s);
@@ -373,7 +371,7 @@ private:
             : u"R$"_s;
     }
 
-    // Rule G.
+    // The grid values of the payer's receipt, registration slip and compensation slip.
     void valoresDaGrade(Parte p)
     {
         texto(p, u"txtAgenciaCodigoCedente"_s, agenciaCodigo);

@@ -434,7 +434,7 @@ TEST(Preencher, Bank021)
     EXPECT_TRUE((*f)[u"txtEnderecoCedente2"_s].visible);
     EXPECT_FALSE((*f)[u"txtEnderecoCedente3"_s].visible);
     EXPECT_EQ((*f)[u"txtNomeCedente3"_s].rect.topLeft(), QPointF(8, 72));
-    // Rule E only on the registration slip.
+    // The correspondent's suffix only on the registration slip.
     EXPECT_EQ((*f)[u"txtNomeCedente3"_s].caption, u"FRIGORÍFICO MODELO LTDA"_s);
     EXPECT_EQ(
         (*f)[u"txtNomeCedente2"_s].caption, u"FRIGORÍFICO MODELO LTDA      CNPJ: 12345678000195"_s);

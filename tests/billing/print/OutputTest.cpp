@@ -119,6 +119,30 @@ TEST(SlipPdf, EachFormPrintsItsTextsBarcodeAndPix)
     }
 }
 
+// While it lives, a preview that opens is handed to `check` and closed again.
+class PreviewWatch {
+public:
+    explicit PreviewWatch(std::function<void(QPrintPreviewDialog &)> check)
+        : m_check(std::move(check))
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            m_timer.stop();
+            shown = true;
+            m_check(*dialog);
+            dialog->reject();
+        });
+        m_timer.start();
+    }
+    bool shown = false;
+
+private:
+    std::function<void(QPrintPreviewDialog &)> m_check;
+    QTimer m_timer;
+};
+
 TEST(SlipPdf, FileNameIsSafeUniqueAndInTheTemporaryFolder)
 {
     TempFolder tmp;
@@ -182,21 +206,12 @@ TEST(SlipPdf, OperationPrintsOrPreviewsAfterWriting)
         TbsTitulo t = slipCompleto(u"341"_s);
         QStringList linhas;
         bool pdfFirst = false;
-        bool shown = false;
-        QTimer timer;
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            timer.stop();
-            shown = true;
+        PreviewWatch watch([&](QPrintPreviewDialog &) {
             pdfFirst = tmp.files().size() == 1
                 && QFileInfo(QDir(tmp.path()).filePath(tmp.files()[0])).size() > 0;
-            dialog->reject();
         });
-        timer.start();
         const QString pdf = t.GerarPDF(c.operacao, c.origem, linhas);
-        timer.stop();
+        const bool shown = watch.shown;
         EXPECT_TRUE(QFileInfo(pdf).size() > 0);
         EXPECT_EQ(shown, c.preview);
         if (c.preview) {
@@ -235,14 +250,8 @@ TEST(SlipPreview, OpensFittedWithEveryPage)
     t.ImprimeFichaRegistro = TImprimeFichaRegistro::tSim;
     QTemporaryDir dir;
     const QString salvo = dir.filePath(u"salvo.pdf"_s);
-    bool shown = false;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer.stop();
-        shown = true;
+    PreviewWatch watch([&](QPrintPreviewDialog &preview) {
+        QPrintPreviewDialog *dialog = &preview;
         auto *view = dialog->findChild<QPrintPreviewWidget *>();
         ASSERT_NE(view, nullptr);
         view->updatePreview();
@@ -262,11 +271,9 @@ TEST(SlipPreview, OpensFittedWithEveryPage)
         dialog->resize(900, 1000);
         QApplication::processEvents();
         dialog->grab().save(QDir(screenshotDir()).filePath(u"preview.png"_s));
-        dialog->reject();
     });
-    timer.start();
     t.Visualizar();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(watch.shown);
 }
 
 TEST(SlipPictures, PageAndCompensationCrop)
