@@ -22,21 +22,6 @@ bool isNullValue(const QVariant &v)
     return !v.isValid() || db::isNull(v);
 }
 
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 office::Column::Align officeAlign(Qt::Alignment a)
 {
     if (a & Qt::AlignRight) return office::Column::Align::Right;
@@ -55,7 +40,7 @@ QString displayText(const QVariant &value, const QString &displayFormat)
             : text::fromDateTime(value.toDateTime());
         return text::dateTimeToStr(d);
     }
-    if (isNumber(value)) {
+    if (db::isNumber(value)) {
         if (!displayFormat.isEmpty()) return text::formatFloat(displayFormat, value.toDouble());
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
             return text::floatToStr(value.toDouble());
@@ -133,7 +118,7 @@ bool DataSetModel::isTicked(int row, int column) const
 {
     const QVariant v = rawValue(row, column);
     if (isNullValue(v)) return false;
-    if (isNumber(v)) return v.toDouble() == 1;
+    if (db::isNumber(v)) return v.toDouble() == 1;
     return v.toString().trimmed() == QLatin1String("1");
 }
 
