@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -15,6 +16,7 @@
 #include <zlib.h>
 
 #include <memory>
+#include <optional>
 
 namespace net {
 
@@ -35,6 +37,11 @@ bool isPem(const QByteArray &data)
     return begin >= 0 && data.indexOf("-----END", begin) > begin;
 }
 
+bool isZip(const QByteArray &b)
+{
+    return b.startsWith(QByteArrayLiteral("PK\x03\x04"));
+}
+
 bool hasCompressionSignature(const QByteArray &b)
 {
     if (b.size() < 2)
@@ -42,18 +49,21 @@ bool hasCompressionSignature(const QByteArray &b)
     const auto b0 = static_cast<unsigned char>(b[0]), b1 = static_cast<unsigned char>(b[1]);
     if (b0 == 0x1f && b1 == 0x8b)
         return true; // gzip
+    if (isZip(b))
+        return true;
     return (b0 & 0x0f) == 8 && (b0 * 256 + b1) % 31 == 0; // zlib
 }
 
-// gzip or zlib stream to bytes; the input unchanged when it does not inflate.
-QByteArray inflate(const QByteArray &in)
+// A deflate stream to bytes: windowBits 15 + 32 reads gzip or zlib, -15 a raw stream. Nothing
+// when it does not inflate to its end.
+std::optional<QByteArray> inflateStream(const char *data, qsizetype size, int windowBits)
 {
     z_stream zs{};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK)
-        return in;
+    if (inflateInit2(&zs, windowBits) != Z_OK)
+        return std::nullopt;
     QByteArray out;
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    zs.avail_in = static_cast<uInt>(in.size());
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    zs.avail_in = static_cast<uInt>(size);
     char chunk[16384];
     int rc = Z_OK;
     while (rc == Z_OK) {
@@ -65,7 +75,49 @@ QByteArray inflate(const QByteArray &in)
             break;
     }
     inflateEnd(&zs);
-    return rc == Z_STREAM_END ? out : in;
+    if (rc != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
+quint32 littleEndian(const QByteArray &b, qsizetype at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+// The first entry of a ZIP archive, stored or deflated.
+std::optional<QByteArray> unzipFirst(const QByteArray &in)
+{
+    constexpr qsizetype kHeader = 30;
+    if (in.size() < kHeader)
+        return std::nullopt;
+    const quint32 flags = littleEndian(in, 6, 2);
+    const quint32 method = littleEndian(in, 8, 2);
+    const quint32 packed = littleEndian(in, 18, 4);
+    const qsizetype start = kHeader + littleEndian(in, 26, 2) + littleEndian(in, 28, 2);
+    if (start > in.size())
+        return std::nullopt;
+    // With a trailing data descriptor (flag bit 3) the sizes in the header are 0.
+    const bool sized = (flags & 0x08) == 0;
+    const qsizetype available = in.size() - start;
+    if (sized && packed > available)
+        return std::nullopt;
+    const qsizetype size = sized ? qsizetype(packed) : available;
+    if (method == 0 && sized)
+        return in.mid(start, size);
+    if (method == 8)
+        return inflateStream(in.constData() + start, size, -15);
+    return std::nullopt;
+}
+
+// A compressed body to bytes; the input unchanged when it does not decompress.
+QByteArray inflate(const QByteArray &in)
+{
+    const auto out = isZip(in) ? unzipFirst(in) : inflateStream(in.constData(), in.size(), 15 + 32);
+    return out ? *out : in;
 }
 
 Response::Failure failureOf(QNetworkReply::NetworkError e)
@@ -204,6 +256,10 @@ Response send(const Request &request)
     // One manager per exchange: nothing outlives the call, whatever the host does with the
     // application object afterwards.
     QNetworkAccessManager manager;
+    if (!request.proxy.host.isEmpty())
+        manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, request.proxy.host,
+                                       request.proxy.port, request.proxy.user,
+                                       request.proxy.password));
     const bool withBody = !request.body.isEmpty() || request.method == "POST"
                           || request.method == "PUT" || request.method == "PATCH";
     std::unique_ptr<QNetworkReply> reply(

@@ -46,6 +46,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An HTTP proxy: plain requests go through it, TLS ones through a CONNECT tunnel. The user and
+// password answer the proxy's challenge (407) only; they never reach the server.
+struct Proxy {
+    QString host;              // empty: the process's default (normally none)
+    quint16 port = 0;
+    QString user;
+    QString password;
+};
+
 struct Request {
     QByteArray method = "GET"; // any verb; a body is sent with whatever verb is given
     QUrl url;
@@ -56,6 +65,7 @@ struct Request {
     bool followRedirects = true; // never from https to http
     ClientCertificate clientCertificate;
     QList<QSslCertificate> caCertificates; // trusted besides the system's store
+    Proxy proxy;
 
     // Authorization header, sent with the first request (no challenge round trip).
     void setBasicAuth(const QString &user, const QString &password);
@@ -69,7 +79,8 @@ struct Response {
     int status = 0;            // HTTP status; 0 when no answer arrived
     QByteArray reason;         // the status line's text
     HeaderList headers;        // as received
-    QByteArray body;           // decompressed when Content-Encoding says gzip or deflate
+    QByteArray body;           // decompressed when Content-Encoding says gzip, compress or
+                               // deflate and the body starts with a gzip, zlib or ZIP signature
     QUrl url;                  // where the answer came from, after redirects
     Failure failure = Failure::None;
     QString errorString;       // why nothing arrived (technical, English)

@@ -30,6 +30,32 @@ QByteArray gzip(const QByteArray &in)
     return out;
 }
 
+// One deflated entry of a ZIP archive, as the local file header lays it out.
+QByteArray zipOf(const QByteArray &in)
+{
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray packed(static_cast<qsizetype>(deflateBound(&zs, in.size()) + 32), '\0');
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    zs.avail_in = static_cast<uInt>(in.size());
+    zs.next_out = reinterpret_cast<Bytef *>(packed.data());
+    zs.avail_out = static_cast<uInt>(packed.size());
+    deflate(&zs, Z_FINISH);
+    packed.resize(static_cast<qsizetype>(zs.total_out));
+    deflateEnd(&zs);
+    const auto le = [](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i)
+            b += char(v >> (8 * i) & 0xff);
+        return b;
+    };
+    const QByteArray name = "resposta.json";
+    return "PK\x03\x04" + le(20, 2) + le(0, 2) + le(8, 2) + le(0, 4)
+           + le(crc32(0, reinterpret_cast<const Bytef *>(in.constData()), uInt(in.size())), 4)
+           + le(quint32(packed.size()), 4) + le(quint32(in.size()), 4) + le(quint32(name.size()), 2)
+           + le(0, 2) + name + packed;
+}
+
 QSslCertificate authority()
 {
     return QSslCertificate(fake::testAuthority().certificatePem);
@@ -156,6 +182,30 @@ TEST_F(HttpClientTest, DecompressesWhatTheServerCompressed)
     EXPECT_EQ(net::send(r).body, text); // announced but not compressed: unchanged
     net::Request byQt = request("GET", u"/gz"_s);
     EXPECT_EQ(net::send(byQt).body, text);
+    peer.route("GET", "/zip", Reply{200, {{"Content-Encoding", "deflate"}}, zipOf(text)});
+    r.url = peer.url(u"/zip"_s);
+    EXPECT_EQ(net::send(r).body, text);
+}
+
+TEST_F(HttpClientTest, GoesThroughAProxyThatAsksForCredentials)
+{
+    // The peer plays the proxy: a TLS request reaches it as a CONNECT for the server's address.
+    peer.route("CONNECT", "pix.example.invalid:443", [](const fake::RecordedRequest &r) {
+        if (r.header("Proxy-Authorization").isEmpty())
+            return Reply{407, {{"Proxy-Authenticate", "Basic realm=\"proxy\""}}, {}};
+        return Reply{403, {}, {}};
+    });
+    net::Request r;
+    r.url = QUrl(u"https://pix.example.invalid/cob"_s);
+    r.proxy = {u"127.0.0.1"_s, peer.port(), u"usuario"_s, u"s3nha"_s};
+    EXPECT_EQ(net::send(r).status, 0); // the tunnel was refused
+    const auto got = peer.requests();
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_EQ(got.first().method, "CONNECT");
+    EXPECT_EQ(got.first().target, "pix.example.invalid:443");
+    EXPECT_EQ(got.last().header("Proxy-Authorization"), "Basic " + QByteArray("usuario:s3nha").toBase64());
+    for (const auto &g : got)
+        EXPECT_TRUE(g.header("Authorization").isEmpty());
 }
 
 TEST(HttpsClient, VerifiesTheServerAlways)
