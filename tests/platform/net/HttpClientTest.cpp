@@ -17,32 +17,13 @@ namespace {
 
 QByteArray gzip(const QByteArray &in)
 {
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&zs, in.size()) + 32), '\0');
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(static_cast<qsizetype>(zs.total_out));
-    deflateEnd(&zs);
-    return out;
+    return fake::deflated(in, 15 + 16);
 }
 
 // One deflated entry of a ZIP archive, as the local file header lays it out.
 QByteArray zipOf(const QByteArray &in)
 {
-    z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray packed(static_cast<qsizetype>(deflateBound(&zs, in.size()) + 32), '\0');
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = reinterpret_cast<Bytef *>(packed.data());
-    zs.avail_out = static_cast<uInt>(packed.size());
-    deflate(&zs, Z_FINISH);
-    packed.resize(static_cast<qsizetype>(zs.total_out));
-    deflateEnd(&zs);
+    const QByteArray packed = fake::deflated(in, -15);
     const auto le = [](quint32 v, int bytes) {
         QByteArray b;
         for (int i = 0; i < bytes; ++i)

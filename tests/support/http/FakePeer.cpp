@@ -16,7 +16,24 @@
 
 #include <stdexcept>
 
+#include <zlib.h>
+
 namespace fake {
+
+QByteArray deflated(const QByteArray &in, int windowBits)
+{
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&zs, uLong(in.size())) + 32), '\0');
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    zs.avail_in = static_cast<uInt>(in.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(static_cast<qsizetype>(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
@@ -53,6 +70,7 @@ struct HttpPeer::Impl : QTcpServer {
     IssuedCertificate serverCertificate;
     mutable QMutex mutex;
     QHash<QByteArray, Handler> routes; // "METHOD path"
+    Handler fallback;                  // requests no route matches
     QList<RecordedRequest> recorded;
     bool neverAnswer = false;
     QThread thread;
@@ -132,7 +150,7 @@ struct HttpPeer::Impl : QTcpServer {
                 QMutexLocker lock(&mutex);
                 recorded.append(r);
                 silent = neverAnswer;
-                handler = routes.value(r.method + ' ' + r.path);
+                handler = routes.value(r.method + ' ' + r.path, fallback);
             }
             if (silent)
                 continue;
@@ -196,6 +214,12 @@ void HttpPeer::route(const QByteArray &method, const QByteArray &path, Handler h
 {
     QMutexLocker lock(&d->mutex);
     d->routes.insert(method + ' ' + path, std::move(handler));
+}
+
+void HttpPeer::setFallback(Handler handler)
+{
+    QMutexLocker lock(&d->mutex);
+    d->fallback = std::move(handler);
 }
 
 void HttpPeer::setNeverAnswer(bool on)

@@ -42,6 +42,10 @@ struct Reply {
 
 using Handler = std::function<Reply(const RecordedRequest &)>;
 
+// The bytes deflated, for replies that announce a Content-Encoding: windowBits 15 + 16 gives a
+// gzip stream, 15 a zlib one, -15 a raw one (as a ZIP entry holds it).
+QByteArray deflated(const QByteArray &in, int windowBits);
+
 class HttpPeer {
 public:
     enum class Tls { None, Trusted, Untrusted };
@@ -58,6 +62,7 @@ public:
 
     void route(const QByteArray &method, const QByteArray &path, Reply reply);
     void route(const QByteArray &method, const QByteArray &path, Handler handler);
+    void setFallback(Handler handler); // answers what no route matches (404 without one)
     void setNeverAnswer(bool on); // requests are read and recorded, no reply is ever sent
 
     quint16 port() const;
