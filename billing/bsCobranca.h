@@ -10,6 +10,7 @@
 // on every read and belong to the caller.
 
 #include "Currency.h"
+#include "PixSchemas.h"
 
 #include <DateTime.h>
 
@@ -151,14 +152,7 @@ enum class TTipoInscricao : int { tiPessoaFisica, tiPessoaJuridica, tiOutro };
 enum class TLayoutArquivo : int { laCNAB240, laCNAB400, laOutro };
 enum class TTipoMovimento : int { tmRemessa, tmRetorno, tmRemessaTeste, tmRetornoTeste, tmOutro };
 
-// Status of a Pix charge, shared with the Pix client.
-enum class TPIXStatusCobranca : int {
-    stcNENHUM,
-    stcATIVA,
-    stcCONCLUIDA,
-    stcREMOVIDA_PELO_USUARIO_RECEBEDOR,
-    stcREMOVIDA_PELO_PSP,
-};
+// TPIXStatusCobranca, the status of a Pix charge, comes with the Pix records (PixSchemas.h).
 
 // A text of at most N characters: a longer assignment keeps its first N.
 template<int N> class ShortString {
@@ -349,11 +343,12 @@ public:
     QByteArray Retorno; // the charge as JSON
 };
 
-// The answer of an immediate-charge consultation. The Pix client adds the complete charge
-// object of its Pix component.
+// The answer of an immediate-charge consultation; it owns copies of what it holds, never the
+// slip's own QRCodePix.
 class TConsultaImediata {
 public:
     TQrCodePIX QrCodePIX;
+    TPIXCobCompleta CobCompleta;
     TPagamentoPix DadosPagamento;
     QString ConsultaJson;
     QString RetornoJson;
@@ -475,6 +470,18 @@ public:
     QImage ImagemFichaCompensacao();
     // The sum of three numbers written with the process's separators, as text.
     static QString ModuloHsbc(const QString &Valor1, const QString &Valor2, const QString &Valor3);
+
+    // Pix charges of the slip (bsCobrancaPix.cpp), from EmissaoQrCode into QRCodePix, for bank
+    // 341; with EmissaoQrCode.Gerar other than 1 they change nothing but QRCodePix. The first
+    // three raise the Pix client's errors; GerarCobrancaPix cancels the previous due-date charge
+    // first and raises, making none, when the PSP refuses. The two consultations raise when
+    // the PSP refuses or fails, and do nothing for an empty idLocation.
+    TQrCodePIX &GerarCobrancaImediataPix();
+    TQrCodePIX &GerarCobrancaPix();
+    TQrCodePIX &GerarLocationPix();
+    TQrCodePIX &ConsultarLocation();
+    // A new object for the caller, with copies of the location and the charge's payment state.
+    std::unique_ptr<TConsultaImediata> ConsultarCobrancaImediataTXId();
 };
 
 // A list of slips that owns them.
