@@ -407,6 +407,18 @@ TEST_F(SlipPix, ImmediateChargeConsultationGivesThePayment)
     const TQrCodePIX kept = slip.QRCodePix;
     paid.reset();
     EXPECT_EQ(slip.QRCodePix.IdTX, kept.IdTX); // the result owned copies only
+
+    // A charge the PSP cannot read is reported, not passed off as no payment.
+    itau.replyNext("loc.get",
+        Reply { 200, {},
+            QByteArray::fromStdString(Json { { "id", charge.idLocation.toLongLong() },
+                { "txid", charge.IdTX.toStdString() },
+                { "location", charge.Location.toStdString() } }
+                                          .dump()) });
+    itau.replyNext("cob.get", Reply { 500, {}, "indisponível" });
+    EXPECT_EQ(messageOf([&] { slip.ConsultarCobrancaImediataTXId(); }),
+        u"Não foi possível consultar a cobrança Pix %1. 500 - Internal Server Error: "
+        u"indisponível"_s.arg(charge.IdTX));
 }
 
 TEST_F(SlipPix, NothingHappensWithoutGerarOrForAnotherBank)
