@@ -72,9 +72,7 @@ QString movimento240(const TbsTitulo &t)
     case toRemessaAlterarNomeEnderecoSacado:
         return u"31"_s; // shares the code, as the bank has it
     default:
-        throw EBoletoError(
-            u"Ocorrência inválida em remessa - Nosso número: %1 / Seu número: %2"_s.arg(
-                t.NossoNumero, t.SeuNumero));
+        OcorrenciaInvalida(t);
     }
 }
 
@@ -510,10 +508,7 @@ bool TbsBanco104::GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remes
         r.zeros(16).brancos(22) << u"0000"_s << u"1"_s << Num(QString::number(i + 2), 6);
         Remessa << r.texto();
     }
-    Registro trailer(400);
-    trailer << u"9"_s;
-    trailer.brancos(393) << Num(QString::number(titulos.Count() + 2), 6);
-    Remessa << trailer.texto();
+    Remessa << TrailerCNAB400(titulos.Count());
     return true;
 }
 
@@ -538,21 +533,14 @@ bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, const QStringList &R
     ACobranca.DataArquivo = h.data(95, 100, "data do arquivo");
     ACobranca.NumeroArquivo = h.inteiro(390, 394, "número do arquivo");
 
-    for (int i = 1; i + 1 < Retorno.size(); ++i) {
-        if (!Retorno[i].startsWith(u'1')) continue;
-        const LinhaRetorno l(ACobranca, Retorno, i, 400);
-        TbsTitulo t; // every entry starts from a new slip
+    LerTitulosCNAB400(ACobranca, Retorno, [&](const LinhaRetorno &l, TbsTitulo &t) {
         t.Cedente.TipoInscricao = TipoInscricaoDe(l.texto(2, 3), u"01"_s, u"02"_s);
         t.Cedente.NumeroCPFCGC = l.texto(4, 17);
         t.Cedente.ContaBancaria.Banco.setCodigo(banco);
         t.Cedente.Nome = nomeCedente;
         t.SeuNumero = l.texto(38, 62);
         t.ValorDocumento = l.valor(153, 165, "valor do título");
-        t.ValorIOF = l.valor(215, 227, "IOF");
-        t.ValorAbatimento = l.valor(228, 240, "abatimento");
-        t.ValorDesconto = l.valor(241, 253, "desconto");
-        t.ValorMoraJuros = l.valor(267, 279, "juros");
-        t.ValorOutrosCreditos = l.valor(280, 292, "outros créditos");
+        LerValoresCNAB400(l, t);
         t.NossoNumero = l.texto(63, 72);
         t.Cedente.ContaBancaria.CodigoAgencia = l.texto(18, 21);
         t.Cedente.ContaBancaria.NumeroConta = l.texto(22, 32);
@@ -563,7 +551,6 @@ bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, const QStringList &R
         t.ValorDespesaCobranca = l.valor(176, 188, "tarifa");
         t.DataCredito = l.data(294, 299, "data do crédito");
         t.Sacado.Nome = l.texto(325, 354);
-        ACobranca.Titulos.Add(std::move(t));
-    }
+    });
     return true;
 }

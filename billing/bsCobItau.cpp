@@ -30,9 +30,7 @@ QString ocorrenciaRemessa(const TbsTitulo &t)
     case toRemessaDispensarJuros:
         return u"47"_s;
     default:
-        throw EBoletoError(
-            u"Ocorrência inválida em remessa - Nosso número: %1 / Seu número: %2"_s.arg(
-                t.NossoNumero, t.SeuNumero));
+        OcorrenciaInvalida(t);
     }
 }
 
@@ -210,7 +208,7 @@ bool GerarRemessaItau(
             + Num(QString::number(i + 2), 6);
         Remessa << r;
     }
-    Remessa << u"9"_s + QString(393, u' ') + Num(QString::number(titulos.Count() + 2), 6);
+    Remessa << TrailerCNAB400(titulos.Count());
     return true;
 }
 
@@ -230,10 +228,7 @@ bool LerRetornoItau(
     ACobranca.DataArquivo = h.data(95, 100, "data do arquivo");
     ACobranca.NumeroArquivo = h.inteiro(109, 113, "número do arquivo");
 
-    for (int i = 1; i + 1 < Retorno.size(); ++i) {
-        if (!Retorno[i].startsWith(u'1')) continue;
-        const LinhaRetorno l(ACobranca, Retorno, i, 400);
-        TbsTitulo t; // every entry starts from a new slip
+    LerTitulosCNAB400(ACobranca, Retorno, [&](const LinhaRetorno &l, TbsTitulo &t) {
         TbsCedente &ced = t.Cedente;
         TbsContaBancaria &a = ced.ContaBancaria;
         ced.TipoInscricao = TipoInscricaoDe(l.texto(2, 3), u"01"_s, u"02"_s);
@@ -254,16 +249,11 @@ bool LerRetornoItau(
             ? TEspecieDocumento::edOutros
             : especieRetorno(l.inteiro(174, 175, "espécie"));
         t.ValorDespesaCobranca = l.valor(176, 188, "tarifa");
-        t.ValorIOF = l.valor(215, 227, "IOF");
-        t.ValorAbatimento = l.valor(228, 240, "abatimento");
-        t.ValorDesconto = l.valor(241, 253, "desconto");
-        t.ValorMoraJuros = l.valor(267, 279, "juros");
-        t.ValorOutrosCreditos = l.valor(280, 292, "outros créditos");
+        LerValoresCNAB400(l, t);
         t.DataCredito = l.data(296, 301, "data do crédito");
         t.Sacado.TipoInscricao = TTipoInscricao::tiOutro;
         t.Sacado.Nome = l.texto(325, 354);
-        ACobranca.Titulos.Add(std::move(t));
-    }
+    });
     return true;
 }
 

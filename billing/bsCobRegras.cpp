@@ -169,6 +169,26 @@ QString InstrucoesTexto(const TbsTitulo &t)
     return s;
 }
 
+void OcorrenciaInvalida(const TbsTitulo &t)
+{
+    throw EBoletoError(u"Ocorrência inválida em remessa - Nosso número: %1 / Seu número: %2"_s.arg(
+        t.NossoNumero, t.SeuNumero));
+}
+
+QString TrailerCNAB400(int titulos)
+{
+    return u"9"_s + QString(393, u' ') + Num(QString::number(titulos + 2), 6);
+}
+
+void LerValoresCNAB400(const LinhaRetorno &l, TbsTitulo &t)
+{
+    t.ValorIOF = l.valor(215, 227, "IOF");
+    t.ValorAbatimento = l.valor(228, 240, "abatimento");
+    t.ValorDesconto = l.valor(241, 253, "desconto");
+    t.ValorMoraJuros = l.valor(267, 279, "juros");
+    t.ValorOutrosCreditos = l.valor(280, 292, "outros créditos");
+}
+
 LinhaRetorno::LinhaRetorno(
     const TbsCobranca &cobranca, const QStringList &linhas, int indice, int tamanho)
     : m_arquivo(cobranca.NomeArquivo)

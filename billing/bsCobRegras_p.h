@@ -183,6 +183,10 @@ TTipoInscricao TipoInscricaoDe(
 // Joined address of the payer as the files carry it.
 QString EnderecoSacado(const TbsPessoa &p);
 QString InstrucoesTexto(const TbsTitulo &t);
+// A remittance asked for an occurrence the bank's layout has no code for.
+[[noreturn]] void OcorrenciaInvalida(const TbsTitulo &t);
+// The CNAB 400 trailer: "9", blanks, and its sequence number after the header and the entries.
+QString TrailerCNAB400(int titulos);
 
 // One record of a return file. Positions are 1-based and inclusive, as in the layout tables.
 // Every failure names the file, the line and the field.
@@ -205,5 +209,22 @@ private:
     const QString &m_linha;
     int m_numero;
 };
+
+// CNAB 400 return: the amounts that every bank's entry carries at the same places, IOF to other
+// credits.
+void LerValoresCNAB400(const LinhaRetorno &l, TbsTitulo &t);
+
+// CNAB 400 return: every entry line (those starting with "1") between the header and the
+// trailer is read by `ler(linha, titulo)` into a new slip, which then joins the batch.
+template<typename Ler> void LerTitulosCNAB400(TbsCobranca &c, const QStringList &retorno, Ler ler)
+{
+    for (int i = 1; i + 1 < retorno.size(); ++i) {
+        if (!retorno[i].startsWith(u'1')) continue;
+        const LinhaRetorno l(c, retorno, i, 400);
+        TbsTitulo t; // nothing of the previous entry carries over
+        ler(l, t);
+        c.Titulos.Add(std::move(t));
+    }
+}
 
 } // namespace billing
