@@ -25,10 +25,7 @@ struct TbsBanco094 : SemArquivos {
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
-        const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'-' + a.DigitoAgencia + u'/'
-            + Num(t.Cedente.CodigoCedente, LarguraCedente(t)) + u'-'
-            + t.Cedente.DigitoCodigoCedente;
+        AAgenciaCodigoCedente = AgenciaDigitoCedente(t);
         ANossoNumero = Num(t.NossoNumero.left(10), 10) + u'-' + CalcularDigitoNossoNumero(t);
         ACarteira = Num(t.Carteira, 2);
         AEspecieDocumento = u"DM"_s;

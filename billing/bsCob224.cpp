@@ -17,8 +17,7 @@ struct TbsBanco224 : SemArquivos, RegrasAgenciaCarteiraConvenio {
         const TbsContaBancaria &a = Conta(t);
         AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente.CodigoCedente, 9)
             + t.Cedente.DigitoCodigoCedente;
-        ANossoNumero = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Carteira, 3) + u'/'
-            + Num(t.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(t);
+        ANossoNumero = NossoNumeroAgenciaCarteira(t, Num(a.CodigoAgencia, 4));
         ACarteira = Num(t.Carteira, 3);
         AEspecieDocumento = u"DM"_s;
         AUsoBanco = a.UsoBanco;

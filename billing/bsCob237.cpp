@@ -42,9 +42,7 @@ struct TbsBanco237 : SemArquivos {
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'-' + a.DigitoAgencia + u'/'
-            + Num(t.Cedente.CodigoCedente, LarguraCedente(t)) + u'-'
-            + t.Cedente.DigitoCodigoCedente;
+        AAgenciaCodigoCedente = AgenciaDigitoCedente(t);
         AEspecieDocumento = u"DM"_s;
         const QString dv = CalcularDigitoNossoNumero(t);
         if (a.BancoCorrespondente.isEmpty() && a.NossoNumeroRegraPadrao == 1) {

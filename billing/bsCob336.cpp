@@ -26,9 +26,7 @@ struct TbsBanco336 : SemArquivos {
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'-' + a.DigitoAgencia + u'/'
-            + Num(t.Cedente.CodigoCedente, LarguraCedente(t)) + u'-'
-            + t.Cedente.DigitoCodigoCedente;
+        AAgenciaCodigoCedente = AgenciaDigitoCedente(t);
         ANossoNumero = Num(t.Carteira, 3) + Num(t.NossoNumero, 10) + CalcularDigitoNossoNumero(t);
         ACarteira = Num(t.Carteira, 3);
         AEspecieDocumento = u"DM"_s;

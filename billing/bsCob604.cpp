@@ -15,10 +15,10 @@ struct TbsBanco604 : ArquivosIndisponiveis<TbsBanco604>, RegrasAgenciaCarteiraCo
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + Num(a.DigitoAgencia, 1) + u'/'
-            + Num(t.Cedente.CodigoCedente, 8) + Num(t.Cedente.DigitoCodigoCedente, 1);
-        ANossoNumero = Num(a.CodigoAgencia, 4) + Num(a.DigitoAgencia, 1) + u'/' + Num(t.Carteira, 3)
-            + u'/' + Num(t.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(t);
+        const QString agencia = Num(a.CodigoAgencia, 4) + Num(a.DigitoAgencia, 1);
+        AAgenciaCodigoCedente = agencia + u'/' + Num(t.Cedente.CodigoCedente, 8)
+            + Num(t.Cedente.DigitoCodigoCedente, 1);
+        ANossoNumero = NossoNumeroAgenciaCarteira(t, agencia);
         ACarteira = Num(t.Carteira, 3);
         AEspecieDocumento = u"DM"_s;
         AUsoBanco = a.UsoBanco.trimmed();

@@ -17,8 +17,7 @@ struct TbsBanco707 : SemArquivos, RegrasAgenciaCarteiraConvenio {
         const TbsContaBancaria &a = Conta(t);
         AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'-' + a.DigitoAgencia + u'/'
             + Num(t.Cedente.CodigoCedente, 7) + u'-' + t.Cedente.DigitoCodigoCedente;
-        ANossoNumero = Num(a.CodigoAgencia, 4) + a.DigitoAgencia + u'/' + Num(t.Carteira, 3) + u'/'
-            + Num(t.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(t);
+        ANossoNumero = NossoNumeroAgenciaCarteira(t, Num(a.CodigoAgencia, 4) + a.DigitoAgencia);
         ACarteira = Num(t.Carteira, 3);
         AEspecieDocumento = u"DM"_s;
         AUsoBanco = a.UsoBanco;

@@ -24,6 +24,12 @@ int LarguraCedente(const TbsTitulo &t)
     return std::max<int>(static_cast<int>(t.Cedente.CodigoCedente.size()), 7);
 }
 
+QString AgenciaDigitoCedente(const TbsTitulo &t)
+{
+    return Num(Conta(t).CodigoAgencia, 4) + u'-' + Conta(t).DigitoAgencia + u'/'
+        + Num(t.Cedente.CodigoCedente, LarguraCedente(t)) + u'-' + t.Cedente.DigitoCodigoCedente;
+}
+
 void UsoBanco7SePreenchido(const TbsTitulo &t, QString &AUsoBanco)
 {
     const QString uso = Conta(t).UsoBanco.trimmed();
@@ -54,6 +60,12 @@ QString CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t)
         + Num(t.NossoNumero, 10) + DigitoAgenciaCarteiraNumero(t);
 }
 
+QString NossoNumeroAgenciaCarteira(const TbsTitulo &t, const QString &agencia)
+{
+    return agencia + u'/' + Num(t.Carteira, 3) + u'/' + Num(t.NossoNumero, 10) + u'-'
+        + DigitoAgenciaCarteiraNumero(t);
+}
+
 QString DigitoCarteiraNumero11(const TbsTitulo &t)
 {
     return DigitoP(Num(t.Carteira, 2) + Num(t.NossoNumero, 11));
@@ -79,8 +91,7 @@ void FormatarBoletoCarteiraNumero11(const TbsTitulo &t, QString &AAgenciaCodigoC
     QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
 {
     const TbsContaBancaria &a = Conta(t);
-    AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'-' + a.DigitoAgencia + u'/'
-        + Num(t.Cedente.CodigoCedente, LarguraCedente(t)) + u'-' + t.Cedente.DigitoCodigoCedente;
+    AAgenciaCodigoCedente = AgenciaDigitoCedente(t);
     ANossoNumero
         = Num(t.Carteira, 2) + u'/' + Num(t.NossoNumero, 11) + u'-' + DigitoCarteiraNumero11(t);
     ACarteira = Num(t.Carteira, 2);
@@ -106,8 +117,7 @@ void FormatarBoletoAgencia5(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
     const TbsContaBancaria &a = Conta(t);
     AAgenciaCodigoCedente = Num(a.CodigoAgencia, 5) + u'/' + Num(t.Cedente.CodigoCedente, 8)
         + t.Cedente.DigitoCodigoCedente;
-    ANossoNumero = Num(a.CodigoAgencia, 4) + Num(a.DigitoAgencia, 1) + u'/' + Num(t.Carteira, 3)
-        + u'/' + Num(t.NossoNumero, 10) + u'-' + DigitoAgenciaCarteiraNumero(t);
+    ANossoNumero = NossoNumeroAgenciaCarteira(t, Num(a.CodigoAgencia, 4) + Num(a.DigitoAgencia, 1));
     ACarteira = Num(t.Carteira, 3);
     AEspecieDocumento = u"DM"_s;
     AUsoBanco = a.UsoBanco.trimmed();

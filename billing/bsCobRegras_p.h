@@ -47,6 +47,8 @@ QString DigitoP(const QString &t);
 QString AnoAtual2();
 // At least 7 places, or the assignor code's own length when longer.
 int LarguraCedente(const TbsTitulo &t);
+// The printed agency and assignor "AAAA-D/CCCCCCC-D", the assignor code at LarguraCedente.
+QString AgenciaDigitoCedente(const TbsTitulo &t);
 // UsoBanco:7 when UsoBanco holds more than blanks; otherwise the text that came in stays.
 void UsoBanco7SePreenchido(const TbsTitulo &t, QString &AUsoBanco);
 inline const TbsContaBancaria &Conta(const TbsTitulo &t)
@@ -85,6 +87,8 @@ template<typename Banco> void registerBank()
 // 212, 224, 246, 594, 604, 643, 707: Modulo 10 over agency, carteira and number.
 QString DigitoAgenciaCarteiraNumero(const TbsTitulo &t);
 QString CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t);
+// Their printed number: the agency as the bank prints it, "/CCC/NNNNNNNNNN-D".
+QString NossoNumeroAgenciaCarteira(const TbsTitulo &t, const QString &agencia);
 // 133, 274, 329, 457: the letter rule over carteira and an 11-digit number.
 QString DigitoCarteiraNumero11(const TbsTitulo &t);
 QString CampoLivreAgenciaCarteiraConta(const TbsTitulo &t);
