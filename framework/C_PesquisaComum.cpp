@@ -152,6 +152,8 @@ SearchMenu SearchMenu::build(QWidget *form, const QString &pesquisarCaption)
         a->setShortcutContext(Qt::WindowShortcut);
         form->addAction(a);
     }
+    m.PopupMenu2 = new QMenu(form);
+    m.PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     return m;
 }
 
@@ -216,13 +218,7 @@ TPesquisaDialog::TPesquisaDialog(const Layout &l, QWidget *parent)
     grid_->horizontalHeader()->setFont(bold);
     column_->addWidget(grid_, 1);
 
-    const SearchMenu menu = SearchMenu::build(this, l.pesquisarCaption);
-    PopupMenu1 = menu.PopupMenu1;
-    Pesquisar1 = menu.Pesquisar1;
-    OK1 = menu.OK1;
-    Cancela1 = menu.Cancela1;
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    SearchMenu::build(this, l.pesquisarCaption).assignTo(*this);
     Localizar1 = PopupMenu2->addAction(l.localizarCaption);
     Localizar1->setObjectName(QStringLiteral("Localizar1"));
     for (QWidget *w : { static_cast<QWidget *>(this), static_cast<QWidget *>(grid_) }) {
@@ -322,6 +318,20 @@ void TPesquisaDialog::fillFieldList()
         ComboBox1->addItem(Query->field(i).fieldName());
 }
 
+bool TPesquisaDialog::showSearchLine(pgStyle Style, int DefaultField, int DefaultOperator)
+{
+    const bool words = Style == pgWordSearch;
+    searchButton_->setVisible(words);
+    Panel1->setVisible(words);
+    Pesquisar1->setEnabled(words);
+    if (words) {
+        fillFieldList();
+        ComboBox1->setCurrentIndex(DefaultField - 1);
+        ComboBox2->setCurrentIndex(DefaultOperator - 1);
+    }
+    return words;
+}
+
 QVariant TPesquisaDialog::showAndTake(int ResultField)
 {
     QVariant result;
@@ -337,6 +347,13 @@ void TPesquisaDialog::applySearch()
     const pesquisa::Condition c = currentCondition();
     pesquisa::setWhere(lines_, c.sql);
     value_ = c.value;
+}
+
+void TPesquisaDialog::openStatement(QStringList lines)
+{
+    lines_ = std::move(lines);
+    value_ = QVariant();
+    reopen();
 }
 
 void TPesquisaDialog::reopen()

@@ -81,14 +81,25 @@ QStringList operadoresIniciado();
 
 } // namespace pesquisa
 
-// The form's popup menu of the search dialogs: Pesquisar1 (F3), OK1 and Cancela1 (Esc), with
-// F3 and Esc active anywhere on the form. Enter is routed by the dialogs themselves.
+// The popup menus of the search dialogs: the form's PopupMenu1 with Pesquisar1 (F3), OK1 and
+// Cancela1 (Esc), F3 and Esc active anywhere on the form, and the search line's PopupMenu2, to
+// which each dialog adds its own item. Enter is routed by the dialogs themselves.
 struct SearchMenu {
     QMenu *PopupMenu1;
     QAction *Pesquisar1;
     QAction *OK1;
     QAction *Cancela1;
+    QMenu *PopupMenu2;
     static SearchMenu build(QWidget *form, const QString &pesquisarCaption);
+    // Hands the menus to the dialog's members of the same names.
+    template<typename Dialog> void assignTo(Dialog &d) const
+    {
+        d.PopupMenu1 = PopupMenu1;
+        d.Pesquisar1 = Pesquisar1;
+        d.OK1 = OK1;
+        d.Cancela1 = Cancela1;
+        d.PopupMenu2 = PopupMenu2;
+    }
 };
 
 // The widgets of a search dialog with a caller's query: the toolbar strip (OK, Cancela, the
@@ -153,6 +164,9 @@ protected:
     pesquisa::Condition currentCondition() const;
     // Fills ComboBox1 with the opened statement's field names.
     void fillFieldList();
+    // The search line, its button and Pesquisar1 show only in word-search mode; there the field
+    // list is filled and the default field and operator (from 1) are chosen. True in that mode.
+    bool showSearchLine(pgStyle Style, int DefaultField, int DefaultOperator);
     db::FieldType fieldType(const QString &name) const;
     // Shows the dialog modally; on OK the value of field ResultField (from 1) of the current
     // row, else a null QVariant. Closes the query.
@@ -162,6 +176,8 @@ protected:
     QVariant value_;    // the search value bound to it, kept across sorts
     // Sets lines_ as the statement, binds the search value where it is used, and opens it.
     void reopen();
+    // Opens a new call's wrapped statement, without a search value.
+    void openStatement(QStringList lines);
     // Puts the search line's condition into lines_ (and value_).
     void applySearch();
 

@@ -140,13 +140,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
     DBGrid1->setAutoWidth(false);
     column->addWidget(DBGrid1, 1);
 
-    const SearchMenu menu = SearchMenu::build(this, QStringLiteral("&Pesquisar"));
-    PopupMenu1 = menu.PopupMenu1;
-    Pesquisar1 = menu.Pesquisar1;
-    OK1 = menu.OK1;
-    Cancela1 = menu.Cancela1;
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    SearchMenu::build(this, QStringLiteral("&Pesquisar")).assignTo(*this);
     Pesquisar2 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
     Pesquisar2->setObjectName(QStringLiteral("Pesquisar2"));
     Panel1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -42,22 +42,9 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *parent)
 QVariant TF_PesquisaGlobal2::Open(
     const QString &SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style)
 {
-    Query->close();
-    lines_ = pesquisa::wrap(QStringLiteral("SELECT * FROM ("), SQL);
-    value_ = QVariant();
-    reopen();
+    openStatement(pesquisa::wrap(QStringLiteral("SELECT * FROM ("), SQL));
     DBGrid1->createColumnsFromFields();
-
-    const bool words = Style == pgWordSearch;
-    B_Pesquisa->setVisible(words);
-    Panel1->setVisible(words);
-    Pesquisar1->setEnabled(words);
-    if (words) {
-        fillFieldList();
-        ComboBox1->setCurrentIndex(DefaultField - 1);
-        ComboBox2->setCurrentIndex(DefaultOperator - 1);
-    }
-
+    showSearchLine(Style, DefaultField, DefaultOperator);
     return showAndTake(ResultField);
 }
 

@@ -34,22 +34,13 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent)
 QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int DefaultField,
     int DefaultOperator, pgStyle Style, const QString &OrderField)
 {
-    Query->close();
-    lines_ = pesquisa::wrap(QStringLiteral("SELECT * FROM ("), SQL);
+    QStringList lines = pesquisa::wrap(QStringLiteral("SELECT * FROM ("), SQL);
     if (!OrderField.trimmed().isEmpty())
-        lines_.append(QStringLiteral("ORDER BY ") + pesquisa::quoted(OrderField.trimmed()));
-    value_ = QVariant();
-    reopen();
+        lines.append(QStringLiteral("ORDER BY ") + pesquisa::quoted(OrderField.trimmed()));
+    openStatement(std::move(lines));
     QueryAfterOpen();
 
-    const bool words = Style == pgWordSearch;
-    B_Localiza->setVisible(words);
-    Panel1->setVisible(words);
-    Pesquisar1->setEnabled(words);
-    if (words) {
-        fillFieldList();
-        ComboBox1->setCurrentIndex(DefaultField - 1);
-        ComboBox2->setCurrentIndex(DefaultOperator - 1);
+    if (showSearchLine(Style, DefaultField, DefaultOperator)) {
         for (int i = ComboBox1->count() - 1; i >= 0; --i)
             if (pesquisa::upperAZ(ComboBox1->itemText(i)) == QLatin1String("ROWID"))
                 ComboBox1->removeItem(i);
