@@ -13,18 +13,8 @@ void registration()
                                                kNamespace + QStringLiteral("#%operationName%"), 0);
 }
 
-soap::UnitCounter gUnit(&registration);
-
 } // namespace
 
-void initialization()
-{
-    gUnit.initialization();
-}
-
-void finalization()
-{
-    gUnit.finalization();
-}
+SOAP_BINDING_UNIT(registration)
 
 } // namespace U_AverbacaoSeguroATM

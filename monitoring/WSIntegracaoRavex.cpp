@@ -82,18 +82,8 @@ void registration()
     });
 }
 
-soap::UnitCounter gUnit(&registration);
-
 } // namespace
 
-void initialization()
-{
-    gUnit.initialization();
-}
-
-void finalization()
-{
-    gUnit.finalization();
-}
+SOAP_BINDING_UNIT(registration)
 
 } // namespace WSIntegracaoRavex

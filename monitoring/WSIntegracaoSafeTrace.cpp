@@ -15,18 +15,8 @@ void registration()
                                             soap::ioDocument);
 }
 
-soap::UnitCounter gUnit(&registration);
-
 } // namespace
 
-void initialization()
-{
-    gUnit.initialization();
-}
-
-void finalization()
-{
-    gUnit.finalization();
-}
+SOAP_BINDING_UNIT(registration)
 
 } // namespace WSIntegracaoSafeTrace

@@ -170,6 +170,15 @@ private:
     int count_ = 0;
 };
 
+// A binding unit's initialization() and finalization() around its counter, written inside the
+// unit's namespace after its registration function.
+#define SOAP_BINDING_UNIT(registration)                                                           \
+    namespace {                                                                                    \
+    ::soap::UnitCounter soapUnit_(&registration);                                                  \
+    }                                                                                              \
+    void initialization() { soapUnit_.initialization(); }                                          \
+    void finalization() { soapUnit_.finalization(); }
+
 // The interface with its namespace, encoding and action template; document style adds
 // ioDocument.
 template <class I>
