@@ -63,14 +63,9 @@ CREATE OR REPLACE VIEW velka_fis.inconsistencia_sessao AS
      WHERE session_id = pg_backend_pid()
     WITH CASCADED CHECK OPTION;
 
+-- The list keeps the columns of the session's records.
 CREATE TABLE IF NOT EXISTS velka_fis.inconsistencia_contabilizacao_dados (
-    session_id     integer NOT NULL DEFAULT pg_backend_pid(),
-    codigo_empresa numeric(6),
-    data           timestamp(0),
-    chave          varchar(100),
-    especie        varchar(60),
-    documento      varchar(60),
-    descricao_erro varchar(4000)
+    LIKE velka_fis.inconsistencia_sessao_dados INCLUDING DEFAULTS INCLUDING CONSTRAINTS
 );
 CREATE OR REPLACE VIEW velka_fis.inconsistencia_contabilizacao AS
     SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
