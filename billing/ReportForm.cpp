@@ -2,15 +2,14 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "Report.h"
 
-#include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QToolBar>
 
 #include <stdexcept>
@@ -26,8 +25,6 @@ double mmToPixels(double mm)
 {
     return mm * kDesignDpi / kMmPerInch;
 }
-
-PrinterCapture *gCapture = nullptr;
 
 QFont fontOf(const ReportForm &form, const Control &c, double scale)
 {
@@ -245,30 +242,16 @@ void writePdf(ReportForm &form, const QString &file)
     p.end();
 }
 
-QStringList installedPrinters()
-{
-    if (gCapture) return gCapture->printers;
-    return QPrinterInfo::availablePrinterNames();
-}
-
-QString defaultPrinter()
-{
-    if (gCapture) return gCapture->printers.value(0);
-    return QPrinterInfo::defaultPrinterName();
-}
-
 void print(ReportForm &form)
 {
     ui::ensureApplication();
-    const QString name = form.printerName.isEmpty() ? defaultPrinter() : form.printerName;
+    const QString name = form.printerName.isEmpty() ? ui::defaultPrinter() : form.printerName;
     if (name.isEmpty()) throw std::runtime_error("Nenhuma impressora instalada.");
     form.prepare();
     QPrinter printer(QPrinter::HighResolution);
-    if (gCapture) {
+    if (ui::PrintCapture *capture = ui::PrintCapture::current()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString file = gCapture->nextFile();
-        printer.setOutputFileName(file);
-        gCapture->jobs.push_back({ name, file, form.copies });
+        printer.setOutputFileName(capture->addJob(name, form.copies));
     } else {
         printer.setPrinterName(name);
     }
@@ -281,8 +264,8 @@ void preview(ReportForm &form)
     ui::ensureApplication();
     form.prepare();
     QPrinter printer(QPrinter::HighResolution);
-    const QString name = form.printerName.isEmpty() ? defaultPrinter() : form.printerName;
-    if (!name.isEmpty() && !gCapture) printer.setPrinterName(name);
+    const QString name = form.printerName.isEmpty() ? ui::defaultPrinter() : form.printerName;
+    if (!name.isEmpty() && !ui::PrintCapture::current()) printer.setPrinterName(name);
     setUpPrinter(printer, form);
     QPrintPreviewDialog dialog(&printer);
     dialog.setWindowTitle(form.reportTitle);
@@ -301,29 +284,6 @@ void preview(ReportForm &form)
         });
     }
     dialog.exec();
-}
-
-PrinterCapture::PrinterCapture(const QString &folder, const QStringList &printers)
-    : printers(printers)
-    , m_folder(folder)
-    , m_previous(gCapture)
-{
-    gCapture = this;
-}
-
-PrinterCapture::~PrinterCapture()
-{
-    gCapture = m_previous;
-}
-
-PrinterCapture *PrinterCapture::current()
-{
-    return gCapture;
-}
-
-QString PrinterCapture::nextFile()
-{
-    return QDir(m_folder).filePath(u"impressao-%1.pdf"_s.arg(jobs.size() + 1));
 }
 
 } // namespace billing

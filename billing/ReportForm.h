@@ -135,38 +135,11 @@ private:
 // One A4 page per prepared page, written to `file` (replaced when it exists). Raises
 // std::runtime_error when the file cannot be written.
 void writePdf(ReportForm &form, const QString &file);
-// Prints on the form's printer. Raises std::runtime_error when the machine has no printer.
+// Prints on the form's printer (empty: the default one). Raises std::runtime_error when the
+// machine has no printer. The printers and, in tests, the capture of print jobs are
+// ui::installedPrinters and ui::PrintCapture.
 void print(ReportForm &form);
 // Modal preview, zoomed to fit the page, from which the user may print or save a PDF.
 void preview(ReportForm &form);
-
-// The machine's printers by name, and the default one (empty when there is none).
-QStringList installedPrinters();
-QString defaultPrinter();
-
-// For tests: while one exists, the machine's printers are `printers` (the first is the default)
-// and every print job is written as a PDF file into `folder` instead of reaching a printer.
-class PrinterCapture {
-public:
-    PrinterCapture(const QString &folder, const QStringList &printers);
-    ~PrinterCapture();
-    PrinterCapture(const PrinterCapture &) = delete;
-    PrinterCapture &operator=(const PrinterCapture &) = delete;
-
-    struct Job {
-        QString printer;
-        QString file;
-        int copies;
-    };
-    std::vector<Job> jobs;
-    const QStringList printers;
-
-    static PrinterCapture *current();
-    QString nextFile();
-
-private:
-    QString m_folder;
-    PrinterCapture *m_previous;
-};
 
 } // namespace billing

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "Numbers.h"
+#include "Report.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ QString reservarArquivo(const QString &nome)
 // The first installed printer whose name holds "PDF", in any case; none: the form's stays.
 void SelecionarImpressoraPDF(ReportForm &form)
 {
-    for (const QString &nome : installedPrinters())
+    for (const QString &nome : ui::installedPrinters())
         if (nome.toUpper().contains(u"PDF"_s)) {
             form.printerName = nome;
             return;

@@ -193,7 +193,7 @@ void printReport(const BandedReport &report, const QString &jobName)
     printer.setDocName(jobName);
     if (gCapture) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(gCapture->nextFile());
+        printer.setOutputFileName(gCapture->addJob(defaultPrinter(), 1));
     } else if (QPrinterInfo::availablePrinters().isEmpty()) {
         throw std::runtime_error("Nenhuma impressora instalada.");
     }
@@ -212,8 +212,21 @@ void previewReport(const BandedReport &report, QWidget *parent)
     preview.exec();
 }
 
-PrintCapture::PrintCapture(const QString &folder)
-    : folder_(folder)
+QStringList installedPrinters()
+{
+    if (gCapture) return gCapture->printers;
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString defaultPrinter()
+{
+    if (gCapture) return gCapture->printers.value(0);
+    return QPrinterInfo::defaultPrinterName();
+}
+
+PrintCapture::PrintCapture(const QString &folder, const QStringList &printers)
+    : printers(printers)
+    , folder_(folder)
     , previous_(gCapture)
 {
     gCapture = this;
@@ -224,11 +237,16 @@ PrintCapture::~PrintCapture()
     gCapture = previous_;
 }
 
-QString PrintCapture::nextFile()
+PrintCapture *PrintCapture::current()
 {
-    const QString f = QDir(folder_).filePath(QStringLiteral("job-%1.pdf").arg(files.size() + 1));
-    files.append(f);
-    return f;
+    return gCapture;
+}
+
+QString PrintCapture::addJob(const QString &printer, int copies)
+{
+    const QString file = QDir(folder_).filePath(QStringLiteral("job-%1.pdf").arg(jobs.size() + 1));
+    jobs.push_back({ printer, file, copies });
+    return file;
 }
 
 } // namespace ui

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <utility>
+#include <vector>
 
 class QPrinter;
 class QWidget;
@@ -48,16 +49,32 @@ void printReport(const BandedReport &report, const QString &jobName);
 // Shows the report in a modal print preview from which the user may print.
 void previewReport(const BandedReport &report, QWidget *parent);
 
-// While one exists, printReport writes each job as a PDF file into `folder` instead of printing.
+// The machine's printers by name, and its default one (empty when there is none).
+QStringList installedPrinters();
+QString defaultPrinter();
+
+// For tests: while one exists, every print job (of a report or of any other printout) is
+// written as a PDF file into `folder` instead of reaching a printer, and the machine's printers
+// are `printers` (the first is the default).
 class PrintCapture {
 public:
-    explicit PrintCapture(const QString &folder);
+    explicit PrintCapture(const QString &folder, const QStringList &printers = {});
     ~PrintCapture();
     PrintCapture(const PrintCapture &) = delete;
     PrintCapture &operator=(const PrintCapture &) = delete;
 
-    QStringList files; // one PDF per job, in order
-    QString nextFile();
+    struct Job {
+        QString printer;
+        QString file;
+        int copies;
+    };
+    std::vector<Job> jobs; // in order
+    const QStringList printers;
+
+    // The capture in force, or nullptr.
+    static PrintCapture *current();
+    // Records a job and returns the PDF file it is to be written to.
+    QString addJob(const QString &printer, int copies);
 
 private:
     QString folder_;

@@ -5,6 +5,7 @@
 #include "ReportForm.h"
 
 #include <Dialogs.h>
+#include <Report.h>
 
 #include <QApplication>
 #include <QPrintPreviewDialog>
@@ -202,7 +203,7 @@ TEST(SlipPdf, OperationPrintsOrPreviewsAfterWriting)
         SCOPED_TRACE(c.label);
         TempFolder tmp;
         QTemporaryDir jobs;
-        PrinterCapture printers(jobs.path(), { u"HP LaserJet"_s, u"Microsoft Print to pdf"_s });
+        ui::PrintCapture printers(jobs.path(), { u"HP LaserJet"_s, u"Microsoft Print to pdf"_s });
         TbsTitulo t = slipCompleto(u"341"_s);
         QStringList linhas;
         bool pdfFirst = false;
@@ -230,7 +231,7 @@ TEST(SlipPrint, PrintsOnTheDefaultPrinterAndRefusesWithoutOne)
 {
     {
         QTemporaryDir jobs;
-        PrinterCapture printers(jobs.path(), { u"HP LaserJet"_s, u"PDF"_s });
+        ui::PrintCapture printers(jobs.path(), { u"HP LaserJet"_s, u"PDF"_s });
         TbsTitulo t = slipCompleto(u"104"_s);
         t.Imprimir();
         ASSERT_EQ(printers.jobs.size(), 1u);
@@ -238,7 +239,7 @@ TEST(SlipPrint, PrintsOnTheDefaultPrinterAndRefusesWithoutOne)
         EXPECT_TRUE(pdfText(printers.jobs[0].file).contains(u"SAC CAIXA"_s));
     }
     QTemporaryDir jobs;
-    PrinterCapture none(jobs.path(), {});
+    ui::PrintCapture none(jobs.path(), {});
     TbsTitulo t = slipCompleto(u"104"_s);
     EXPECT_EQ(messageOf([&] { t.Imprimir(); }), u"Nenhuma impressora instalada."_s);
 }

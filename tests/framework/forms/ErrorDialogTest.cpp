@@ -184,9 +184,9 @@ TEST_F(ErrorDialog, AccountingErrorListsCountsAndPrintsTheInconsistencies)
     EXPECT_EQ(count(u"velka_fis.inconsistencia_contabilizacao"_s), 0);
     EXPECT_EQ(count(u"velka_fis.inconsistencia_sessao"_s), 0);
 
-    ASSERT_EQ(capture.files.size(), 1);
+    ASSERT_EQ(capture.jobs.size(), 1u);
     QProcess p;
-    p.start(u"pdftotext"_s, { capture.files.first(), u"-"_s });
+    p.start(u"pdftotext"_s, { capture.jobs.front().file, u"-"_s });
     p.waitForFinished();
     const QString pdf = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(pdf.contains(u"Relação Inconsistências Contabilização"_s)) << pdf.toStdString();

@@ -43,8 +43,8 @@ TEST(Report, PrintsBandsOnEveryPageToPdf)
     QTemporaryDir dir;
     ui::PrintCapture capture(dir.path());
     ui::printReport(inconsistencies(80), u"Inconsistências"_s);
-    ASSERT_EQ(capture.files.size(), 1);
-    const QString text = pdfText(capture.files.first());
+    ASSERT_EQ(capture.jobs.size(), 1u);
+    const QString text = pdfText(capture.jobs.front().file);
     EXPECT_TRUE(text.contains(u"Relação Inconsistências Contabilização"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"FRIGORÍFICO MODELO"_s));
     EXPECT_TRUE(text.contains(u"Documento"_s));
@@ -64,7 +64,7 @@ TEST(Report, EmptyReportStillHasItsBands)
     QTemporaryDir dir;
     ui::PrintCapture capture(dir.path());
     ui::printReport(inconsistencies(0), u"vazio"_s);
-    const QString text = pdfText(capture.files.first());
+    const QString text = pdfText(capture.jobs.front().file);
     EXPECT_TRUE(text.contains(u"Pag.: 1"_s));
     EXPECT_FALSE(text.contains(u"Pag.: 2"_s));
 }
