@@ -31,10 +31,16 @@ ui::GridColumn column(const char *field, const char *caption, Qt::Alignment alig
     return c;
 }
 
-QString textOf(db::Query &q, int row, const QString &field)
+// The printed columns' fields, in order; -1 for a field the list does not have.
+QList<int> reportFields(db::Query &q)
 {
-    const db::Field *f = q.findField(field);
-    return f ? ui::displayText(q.valueAt(row, f->index()), QString()) : QString();
+    QList<int> fields;
+    for (const char *name :
+        { "CODIGO_EMPRESA", "DATA", "CHAVE", "ESPECIE", "DOCUMENTO", "DESCRICAO_ERRO" }) {
+        const db::Field *f = q.findField(QString::fromLatin1(name));
+        fields.append(f ? f->index() : -1);
+    }
+    return fields;
 }
 
 } // namespace
@@ -83,8 +89,9 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
 {
     TF_Single_Form5::FormCreate();
     sEmpresaContabil = NomeEmpresaPorCodigo(EmpresaAtual().toDouble());
-    sPeriodoContabil = text::dateToStr(DataHoraServidor()) + QStringLiteral(" a ")
-        + text::dateToStr(DataHoraServidor());
+    // One reading of the server clock: both ends name the same day, even around midnight.
+    const QString hoje = text::dateToStr(DataHoraServidor());
+    sPeriodoContabil = hoje + QStringLiteral(" a ") + hoje;
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::FormShow()
@@ -109,11 +116,13 @@ ui::BandedReport TF_ProcessarContabilizacaoInconsistencia::Relatorio() const
         { QStringLiteral("Documento"), 24 },
         { QStringLiteral("Descrição"), 0, Qt::AlignLeft, true } };
     db::Query &q = *Q_Inconsistencia;
-    for (int row = 0; row < q.recordCount(); ++row)
-        r.rows.append({ textOf(q, row, QStringLiteral("CODIGO_EMPRESA")),
-            textOf(q, row, QStringLiteral("DATA")), textOf(q, row, QStringLiteral("CHAVE")),
-            textOf(q, row, QStringLiteral("ESPECIE")), textOf(q, row, QStringLiteral("DOCUMENTO")),
-            textOf(q, row, QStringLiteral("DESCRICAO_ERRO")) });
+    const QList<int> fields = reportFields(q); // looked up once, not per row
+    for (int row = 0; row < q.recordCount(); ++row) {
+        QStringList cells;
+        for (int f : fields)
+            cells.append(f >= 0 ? ui::displayText(q.valueAt(row, f), QString()) : QString());
+        r.rows.append(cells);
+    }
     r.footerText = QStringLiteral("Velka - Sistemas Corporativos - RB");
     return r;
 }
