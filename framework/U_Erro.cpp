@@ -153,11 +153,10 @@ void TF_Erro::showInconsistencies()
     runProcedure(kRecordInconsistencies);
     std::exception_ptr failure;
     try {
+        // A new form opens its list as it is built, after the recording above.
         ui::createForm(F_ProcessarContabilizacaoInconsistencia, nullptr);
-        db::Query *q = F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia;
-        q->close();
-        q->open();
-        if (!q->isEmpty()) F_ProcessarContabilizacaoInconsistencia->showModal();
+        if (!F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia->isEmpty())
+            F_ProcessarContabilizacaoInconsistencia->showModal();
     } catch (...) {
         failure = std::current_exception();
     }
