@@ -162,10 +162,9 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     const bool ticked = value.toInt() == Qt::Checked;
     const db::FieldType type = ds_->field(f).dataType();
     const bool textual = type == db::FieldType::String || type == db::FieldType::Memo;
-    // Posted at once: the dataset holds the edit in memory.
+    // Posted at once: the dataset holds the edit in memory. Its rowChanged repaints the row.
     ds_->setValueAt(index.row(), f,
         textual ? QVariant(QString(ticked ? u'1' : u'0')) : QVariant(ticked ? 1 : 0));
-    emit dataChanged(index, index);
     return true;
 }
 
@@ -229,13 +228,13 @@ DataGrid::DataGrid(const QString &name, QWidget *parent, Kind kind)
             viewport()->update();
         });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        updateFooter();
+        footerDataChanged();
         syncFromDataSet();
     });
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { updateFooter(); });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { updateFooter(); });
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { updateFooter(); });
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateFooter(); });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { footerDataChanged(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeFooter(); });
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { placeFooter(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFooter(); });
     footer_->setObjectName(name + QStringLiteral("Footer"));
     footer_->setAutoFillBackground(true);
     footer_->hide();
@@ -395,16 +394,37 @@ void DataGrid::updateGeometries()
     }
     const QRect vp = viewport()->geometry();
     footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), h);
-    updateFooter();
+    placeFooter();
 }
 
 void DataGrid::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
-    updateFooter();
+    placeFooter();
+}
+
+void DataGrid::footerDataChanged()
+{
+    if (!showFooter_ || footerPending_) return;
+    footerPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            footerPending_ = false;
+            updateFooter();
+        },
+        Qt::QueuedConnection);
 }
 
 void DataGrid::updateFooter()
+{
+    if (!showFooter_) return;
+    placeFooter();
+    for (int c = 0; c < model_->columns.size(); ++c)
+        if (!isColumnHidden(c)) footerLabels_[c]->setText(footerText(c));
+}
+
+void DataGrid::placeFooter()
 {
     if (!showFooter_) return;
     while (footerLabels_.size() < model_->columns.size()) {
@@ -421,7 +441,6 @@ void DataGrid::updateFooter()
         const int x = horizontalHeader()->sectionViewportPosition(c);
         l->setGeometry(x, 0, columnWidth(c), footer_->height());
         l->setAlignment(model_->columns.at(c).align | Qt::AlignVCenter);
-        l->setText(footerText(c));
         l->show();
     }
 }

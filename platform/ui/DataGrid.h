@@ -84,6 +84,8 @@ public:
     void setAutoWidth(bool on);
     void fitColumnsToContents();
 
+    // The footer's totals follow the data once per turn of the event loop, however many values
+    // change in it; footerText computes one at once.
     void setShowFooter(bool on);
     QString footerText(int column) const;
 
@@ -114,7 +116,9 @@ protected:
 
 private:
     void rebuild();
-    void updateFooter();
+    void updateFooter();      // totals and places
+    void placeFooter();       // places only: the columns moved, the totals did not change
+    void footerDataChanged(); // totals again at the next turn of the event loop
     void syncFromDataSet();
 
     Kind kind_;
@@ -123,6 +127,7 @@ private:
     QWidget *footer_;
     QList<QLabel *> footerLabels_;
     bool showFooter_ = false;
+    bool footerPending_ = false;
     bool autoWidth_ = true;
     bool syncing_ = false;
     QMetaObject::Connection currentLink_;

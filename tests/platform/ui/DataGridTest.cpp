@@ -4,6 +4,7 @@
 #include "DataSet.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
@@ -107,6 +108,27 @@ TEST_F(GridFixture, ShowsFormattedValuesAndHidesHiddenColumns)
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), u"Pedido"_s);
     EXPECT_EQ(grid->footerText(1), u"Total:3"_s);
     EXPECT_EQ(grid->footerText(3), u"1.334,50"_s);
+}
+
+// The footer's labels: the totals of the rows once the edits of a turn of the event loop are in.
+TEST_F(GridFixture, FooterLabelsFollowTheData)
+{
+    grid->show();
+    QCoreApplication::processEvents();
+    auto shown = [&] {
+        QStringList texts;
+        for (auto *l : grid->findChild<QWidget *>(u"cxGridPendentesDBTVFooter"_s)
+                           ->findChildren<QLabel *>())
+            if (l->isVisibleTo(grid) && !l->text().isEmpty()) texts << l->text();
+        return texts;
+    };
+    EXPECT_EQ(shown(), QStringList({ u"Total:3"_s, u"1.334,50"_s }));
+    for (int r = 0; r < 3; ++r)
+        orders.setValueAt(r, 3, 10.0);
+    orders.append(); // a fourth order without a sequence: counted by neither
+    orders.post();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), QStringList({ u"Total:3"_s, u"30,00"_s }));
 }
 
 TEST_F(GridFixture, TickColumnPostsOneAndZeroAtOnce)
