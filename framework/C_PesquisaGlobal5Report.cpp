@@ -155,16 +155,18 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
         // Column i shows field i with multiple selection (field 0 is SEL, in the tick column),
         // column i + 1 without.
         const int shift = multi ? 0 : 1;
-        for (int c = 0; c <= kDataColumns; ++c) {
-            const int f = c - shift;
-            cxGrid1->bindColumn(
-                c, f >= 0 && f < Query->fieldCount() ? Query->field(f).fieldName() : QString());
-            if (c > 0) cxGrid1->setColumnCaption(c, cxGrid1->column(c).fieldName);
-        }
         activePos_ = fieldPosition(Query, activeField_);
         selPos_ = fieldPosition(Query, QStringLiteral("SEL"));
-        cxGrid1->bindColumn(
-            grdAtivo, activePos_ >= 0 ? Query->field(activePos_).fieldName() : QString());
+        QStringList fields;
+        for (int c = 0; c <= kDataColumns; ++c) {
+            const int f = c - shift;
+            fields << (f >= 0 && f < Query->fieldCount() ? Query->field(f).fieldName() : QString());
+        }
+        fields << (activePos_ >= 0 ? Query->field(activePos_).fieldName() : QString()); // grdAtivo
+        static_assert(grdAtivo == kDataColumns + 1);
+        cxGrid1->bindColumns(fields);
+        for (int c = 1; c <= kDataColumns; ++c)
+            cxGrid1->setColumnCaption(c, cxGrid1->column(c).fieldName);
 
         if (activePos_ >= 0)
             ComboBox1->removeItem(ComboBox1->findText(Query->field(activePos_).fieldName()));

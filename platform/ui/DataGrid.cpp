@@ -305,9 +305,10 @@ void DataGrid::setColumnCaption(int index, const QString &caption)
     emit model_->headerDataChanged(Qt::Horizontal, index, index);
 }
 
-void DataGrid::bindColumn(int index, const QString &fieldName)
+void DataGrid::bindColumns(const QStringList &fieldNames)
 {
-    model_->columns[index].fieldName = fieldName;
+    for (int i = 0; i < fieldNames.size() && i < model_->columns.size(); ++i)
+        model_->columns[i].fieldName = fieldNames.at(i);
     model_->reset();
 }
 

@@ -76,7 +76,9 @@ public:
     int columnIndex(const QString &name) const; // -1 when none has that name
     void setColumnVisible(int index, bool visible);
     void setColumnCaption(int index, const QString &caption);
-    void bindColumn(int index, const QString &fieldName);
+    // Column i shows field fieldNames[i] (empty: none); the columns past the list keep theirs.
+    // One refresh for all of them.
+    void bindColumns(const QStringList &fieldNames);
     // One column per field of the dataset, in field order, captioned by the field names.
     void createColumnsFromFields();
 
