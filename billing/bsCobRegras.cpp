@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace billing {
@@ -260,10 +262,9 @@ int LinhaRetorno::inteiro(int de, int ate, const char *campo) const
 DayCount LinhaRetorno::data(int de, int ate, const char *campo) const
 {
     const QStringView s = QStringView(m_linha).mid(de - 1, ate - de + 1);
-    bool vazia = true;
-    for (QChar c : s)
-        vazia = vazia && (c == u'0' || c == u' ');
-    if (vazia && (s.trimmed().isEmpty() || s.count(u'0') == s.size()))
+    const auto todos
+        = [s](QChar x) { return std::all_of(s.begin(), s.end(), [x](QChar c) { return c == x; }); };
+    if (todos(u' ') || todos(u'0'))
         return 0; // real returns carry blank or zero dates for entries that have none
     if (!soDigitos(s) || (s.size() != 6 && s.size() != 8))
         falha(de, ate, campo, u"uma data válida"_s);
