@@ -1,5 +1,6 @@
 // The batch's files: remittance writing, return reading and the text report.
 #include "BankRegistry.h"
+#include "bsCobRegras_p.h"
 #include "bsCobranca.h"
 
 #include <CodePage.h>
@@ -387,9 +388,7 @@ QStringList TbsCobranca::Relatorio() const
                     + t.Cedente.DigitoCodigoCedente.trimmed();
         r << u"SACADO"_s;
         linhasPessoa(r, t.Sacado);
-        QString instrucoes;
-        for (const QString &l : t.Instrucoes)
-            instrucoes += l + u"\r\n"_s;
+        const QString instrucoes = billing::InstrucoesTexto(t);
         if (preenchido(instrucoes)) r << u"<INSTRUÇÕES>     :"_s << instrucoes;
         r << QString() << QString(80, u'-');
     }
