@@ -1,5 +1,11 @@
 # Helpers shared by every folder of the project.
 
+# Includes name their layer from the include roots: platform/ for the platform layers
+# ("db/Query.h"), the checkout for everything else ("framework/U_Funcoes.h").
+function(vk_include_roots target)
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
+endfunction()
+
 # Warnings are errors in our own code; Qt's and the system's headers are included as system headers.
 function(vk_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -10,7 +16,7 @@ endfunction()
 function(vk_add_module name)
     cmake_parse_arguments(M "SUBSYSTEM" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     add_library(${name} STATIC ${M_SOURCES})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    vk_include_roots(${name})
     target_link_libraries(${name} PUBLIC ${M_PUBLIC_LIBS} PRIVATE ${M_PRIVATE_LIBS})
     vk_target_defaults(${name})
     if(M_SUBSYSTEM)
@@ -21,7 +27,7 @@ endfunction()
 # The library the host loads. Its own sources are the exports and the start-up; everything else
 # comes from the subsystems. Only the three exports are visible.
 function(vk_add_shared_library)
-    set(src ${CMAKE_SOURCE_DIR}/framework/R40718_KP63925.cpp)
+    set(src ${CMAKE_SOURCE_DIR}/library/R40718_KP63925.cpp)
     if(NOT EXISTS ${src})
         return()
     endif()
@@ -29,9 +35,9 @@ function(vk_add_shared_library)
     add_library(R40718_KP63925 SHARED ${src})
     target_link_libraries(R40718_KP63925 PRIVATE ${libs})
     target_link_options(R40718_KP63925 PRIVATE
-        -Wl,--version-script=${CMAKE_SOURCE_DIR}/framework/exports.map -Wl,--no-undefined)
+        -Wl,--version-script=${CMAKE_SOURCE_DIR}/library/exports.map -Wl,--no-undefined)
     set_target_properties(R40718_KP63925 PROPERTIES PREFIX "" LINK_DEPENDS
-        ${CMAKE_SOURCE_DIR}/framework/exports.map)
+        ${CMAKE_SOURCE_DIR}/library/exports.map)
     vk_target_defaults(R40718_KP63925)
 endfunction()
 
@@ -41,6 +47,7 @@ endfunction()
 function(vk_add_test name)
     cmake_parse_arguments(T "DATABASE;DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
+    vk_include_roots(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     vk_target_defaults(${name})
     add_test(NAME ${name} COMMAND ${name})
@@ -64,6 +71,7 @@ endfunction()
 function(vk_add_benchmark name)
     cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${B_SOURCES})
+    vk_include_roots(${name})
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
     vk_target_defaults(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

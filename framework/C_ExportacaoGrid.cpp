@@ -1,8 +1,8 @@
-#include "C_ExportacaoGrid.h"
+#include "framework/C_ExportacaoGrid.h"
 
-#include "DataGrid.h"
-#include "Dialogs.h"
-#include "Spreadsheet.h"
+#include "ui/DataGrid.h"
+#include "ui/Dialogs.h"
+#include "office/Spreadsheet.h"
 
 #include <QFileInfo>
 

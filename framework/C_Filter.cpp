@@ -1,7 +1,7 @@
-#include "C_Filter.h"
+#include "framework/C_Filter.h"
 
-#include "Application.h"
-#include "C_Form5.h"
+#include "ui/Application.h"
+#include "framework/C_Form5.h"
 
 #include <QVBoxLayout>
 

@@ -2,7 +2,7 @@
 // Base of the small OK/Cancela dialogs. Both buttons only close the dialog: a derived dialog
 // tells its caller the outcome through its own fields.
 
-#include "C_Global_Form5.h"
+#include "framework/C_Global_Form5.h"
 
 class TFilter : public ui::Form {
     Q_OBJECT

@@ -1,7 +1,7 @@
-#include "C_Form5.h"
+#include "framework/C_Form5.h"
 
-#include "Application.h"
-#include "DataGrid.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
 
 #include <QAction>
 #include <QMenu>

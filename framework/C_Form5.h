@@ -1,7 +1,7 @@
 #pragma once
 // The working form: Sair button and Esc close it, Enter moves the focus to the next control.
 
-#include "C_Global_Form5.h"
+#include "framework/C_Global_Form5.h"
 
 class QAction;
 class QMenu;

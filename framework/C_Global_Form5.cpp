@@ -1,4 +1,4 @@
-#include "C_Global_Form5.h"
+#include "framework/C_Global_Form5.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // Common look of the library's forms: a white toolbar strip along the top.
 
-#include "Form.h"
+#include "ui/Form.h"
 
 class QFrame;
 class QHBoxLayout;

@@ -1,10 +1,10 @@
-#include "C_PesquisaComum.h"
+#include "framework/C_PesquisaComum.h"
 
-#include "Application.h"
-#include "Query.h"
+#include "ui/Application.h"
+#include "db/Query.h"
 
-#include "DateTime.h"
-#include "Numbers.h"
+#include "text/DateTime.h"
+#include "text/Numbers.h"
 
 #include <QAction>
 #include <QComboBox>

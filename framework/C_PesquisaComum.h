@@ -6,11 +6,11 @@
 // The search text only ever travels as a bound parameter; the field names come only from the
 // opened statement's own fields.
 
-#include "C_Global_Form5.h"
-#include "DataGrid.h"
-#include "Form.h"
+#include "framework/C_Global_Form5.h"
+#include "ui/DataGrid.h"
+#include "ui/Form.h"
 
-#include "DataSet.h"
+#include "db/DataSet.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,11 +1,11 @@
-#include "C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal.h"
 
-#include "C_PesquisaComum.h"
+#include "framework/C_PesquisaComum.h"
 
-#include "Application.h"
-#include "DataGrid.h"
-#include "Dialogs.h"
-#include "Query.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "ui/Dialogs.h"
+#include "db/Query.h"
 
 #include <QAction>
 #include <QGridLayout>

@@ -3,8 +3,8 @@
 // :WordSearch fed from the search text; returns one field and keeps every field of the row.
 // Its grid sorts by the clicked title, alternating ascending and descending.
 
-#include "C_Global_Form5.h"
-#include "Form.h"
+#include "framework/C_Global_Form5.h"
+#include "ui/Form.h"
 
 #include <QVariant>
 

@@ -1,7 +1,7 @@
-#include "C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal2.h"
 
-#include "Application.h"
-#include "Query.h"
+#include "ui/Application.h"
+#include "db/Query.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // search line and is always enabled, the operators start with "Contendo", Enter in the grid
 // confirms, and a search that leaves one row keeps the dialog open.
 
-#include "C_PesquisaComum.h"
+#include "framework/C_PesquisaComum.h"
 
 class TF_PesquisaGlobal2 : public TPesquisaDialog {
     Q_OBJECT

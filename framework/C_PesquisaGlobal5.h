@@ -3,7 +3,7 @@
 // operator and a text, sort by a column title, return one field of the chosen row. A search
 // that leaves exactly one row confirms at once.
 
-#include "C_PesquisaComum.h"
+#include "framework/C_PesquisaComum.h"
 
 class TF_PesquisaGlobal5 : public TPesquisaDialog {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // The search dialog that takes its settings as a record, can tick several rows, filters on an
 // active flag, and returns the chosen values as texts.
 
-#include "C_PesquisaComum.h"
+#include "framework/C_PesquisaComum.h"
 
 #include <optional>
 

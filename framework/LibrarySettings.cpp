@@ -1,4 +1,4 @@
-#include "LibrarySettings.h"
+#include "framework/LibrarySettings.h"
 
 #include <QFileInfo>
 #include <QSettings>

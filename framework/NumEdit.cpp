@@ -1,10 +1,10 @@
-#include "NumEdit.h"
+#include "framework/NumEdit.h"
 
-#include "Application.h"
-#include "Form.h"
+#include "ui/Application.h"
+#include "ui/Form.h"
 
-#include "FormatSettings.h"
-#include "Numbers.h"
+#include "text/FormatSettings.h"
+#include "text/Numbers.h"
 
 #include <QApplication>
 #include <QKeyEvent>

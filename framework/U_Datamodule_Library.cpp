@@ -1,9 +1,9 @@
-#include "U_Datamodule_Library.h"
+#include "framework/U_Datamodule_Library.h"
 
-#include "Exception.h"
-#include "LibrarySettings.h"
-#include "Numbers.h"
-#include "Query.h"
+#include "framework/Exception.h"
+#include "framework/LibrarySettings.h"
+#include "text/Numbers.h"
+#include "db/Query.h"
 
 #include <QFile>
 #include <QFileInfo>

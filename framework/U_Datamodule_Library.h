@@ -3,7 +3,7 @@
 // query runs, the language dispatcher, the grid toolkit's localizer and the shared grid style
 // sheets.
 
-#include "Database.h"
+#include "db/Database.h"
 
 #include <QColor>
 #include <QFont>

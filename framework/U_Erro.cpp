@@ -1,9 +1,9 @@
-#include "U_Erro.h"
+#include "framework/U_Erro.h"
 
-#include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "framework/U_ProcessarContabilizacaoInconsistencia.h"
 
-#include "Application.h"
-#include "Query.h"
+#include "ui/Application.h"
+#include "db/Query.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // copying. Errors of the database's online accounting ("CTB_ONLINE") list the recorded
 // inconsistencies instead.
 
-#include "Form.h"
+#include "ui/Form.h"
 
 class QAction;
 class QLabel;

@@ -1,8 +1,8 @@
-#include "U_Funcoes.h"
+#include "framework/U_Funcoes.h"
 
-#include "Exception.h"
-#include "Numbers.h"
-#include "Query.h"
+#include "framework/Exception.h"
+#include "text/Numbers.h"
+#include "db/Query.h"
 
 #include <QDateTime>
 

@@ -4,7 +4,7 @@
 // commits or rolls back a transaction. Database errors propagate unchanged (db::Error), except
 // in ProximoSequencial.
 
-#include "DateTime.h"
+#include "text/DateTime.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,6 +1,6 @@
-#include "U_FuncoesString.h"
+#include "framework/U_FuncoesString.h"
 
-#include "DbVariant.h"
+#include "db/DbVariant.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 //
 // Everything runs on the host's user-interface thread.
 
-#include "DateTime.h"
+#include "text/DateTime.h"
 
 #include <QObject>
 #include <QPointer>

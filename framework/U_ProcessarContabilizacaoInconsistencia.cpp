@@ -1,12 +1,12 @@
-#include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "framework/U_ProcessarContabilizacaoInconsistencia.h"
 
-#include "U_Funcoes.h"
+#include "framework/U_Funcoes.h"
 
-#include "Application.h"
-#include "DataGrid.h"
-#include "Query.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "db/Query.h"
 
-#include "DateTime.h"
+#include "text/DateTime.h"
 
 #include <QVBoxLayout>
 

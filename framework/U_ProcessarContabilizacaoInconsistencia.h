@@ -2,9 +2,9 @@
 // The list of accounting inconsistencies that the database recorded, with its footer count and
 // its printed report. Created by the error dialog for one "CTB_ONLINE" error and freed after it.
 
-#include "C_Form5.h"
+#include "framework/C_Form5.h"
 
-#include "Report.h"
+#include "ui/Report.h"
 
 namespace db {
 class Query;

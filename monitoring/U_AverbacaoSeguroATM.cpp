@@ -1,6 +1,6 @@
-#include "U_AverbacaoSeguroATM.h"
+#include "monitoring/U_AverbacaoSeguroATM.h"
 
-#include <Registry.h>
+#include "soap/Registry.h"
 
 namespace U_AverbacaoSeguroATM {
 

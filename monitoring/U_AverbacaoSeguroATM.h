@@ -3,8 +3,8 @@
 // or the data of a shipment, rpc/encoded in ISO-8859-1. Registered at load; nothing in the
 // library calls it. Every parameter and result is a string.
 
-#include <HTTPRIO.h>
-#include <Invokable.h>
+#include "soap/HTTPRIO.h"
+#include "soap/Invokable.h"
 
 namespace U_AverbacaoSeguroATM {
 

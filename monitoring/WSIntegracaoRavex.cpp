@@ -1,6 +1,6 @@
-#include "WSIntegracaoRavex.h"
+#include "monitoring/WSIntegracaoRavex.h"
 
-#include <Registry.h>
+#include "soap/Registry.h"
 
 namespace WSIntegracaoRavex {
 

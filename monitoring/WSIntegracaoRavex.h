@@ -2,9 +2,9 @@
 // The Ravex tracking service (sivirafull): its SOAP port, its two plain HTTP ports and the data
 // types of their messages. Registered at load; nothing in the library calls it.
 
-#include <HTTPRIO.h>
-#include <Invokable.h>
-#include <Remotable.h>
+#include "soap/HTTPRIO.h"
+#include "soap/Invokable.h"
+#include "soap/Remotable.h"
 
 namespace WSIntegracaoRavex {
 

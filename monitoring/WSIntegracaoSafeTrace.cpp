@@ -1,6 +1,6 @@
-#include "WSIntegracaoSafeTrace.h"
+#include "monitoring/WSIntegracaoSafeTrace.h"
 
-#include <Registry.h>
+#include "soap/Registry.h"
 
 namespace WSIntegracaoSafeTrace {
 

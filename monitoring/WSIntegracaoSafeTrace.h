@@ -2,8 +2,8 @@
 // SafeTrace's meat-reader service: one operation that receives an XML document with the
 // caller's company code and password. Registered at load; nothing in the library calls it.
 
-#include <HTTPRIO.h>
-#include <Invokable.h>
+#include "soap/HTTPRIO.h"
+#include "soap/Invokable.h"
 
 namespace WSIntegracaoSafeTrace {
 

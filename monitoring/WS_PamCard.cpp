@@ -1,6 +1,6 @@
-#include "WS_PamCard.h"
+#include "monitoring/WS_PamCard.h"
 
-#include <Registry.h>
+#include "soap/Registry.h"
 
 namespace WS_PamCard {
 

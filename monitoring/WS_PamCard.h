@@ -3,9 +3,9 @@
 // and a list of key/value fields and answers with a list of fields. Registered at load; nothing
 // in the library calls it.
 
-#include <HTTPRIO.h>
-#include <Invokable.h>
-#include <Remotable.h>
+#include "soap/HTTPRIO.h"
+#include "soap/Invokable.h"
+#include "soap/Remotable.h"
 
 namespace WS_PamCard {
 

@@ -1,9 +1,9 @@
-#include "RoutingRegistration.h"
+#include "routing/RoutingRegistration.h"
 
-#include "U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
-#include "Dialogs.h"
-#include "U_Library.h"
+#include "ui/Dialogs.h"
+#include "framework/U_Library.h"
 
 namespace {
 

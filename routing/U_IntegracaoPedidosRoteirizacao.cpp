@@ -1,4 +1,4 @@
-#include "U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
 TF_IntegracaoPedidosRoteirizacao *F_IntegracaoPedidosRoteirizacao = nullptr;
 

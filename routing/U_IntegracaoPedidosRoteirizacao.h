@@ -2,7 +2,7 @@
 // Route-planning form: lists a company's orders, writes planner files, imports routes.
 // For now the bare working form with its design caption.
 
-#include "C_Form5.h"
+#include "framework/C_Form5.h"
 
 class TF_IntegracaoPedidosRoteirizacao : public TF_Single_Form5 {
     Q_OBJECT

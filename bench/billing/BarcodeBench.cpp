@@ -1,7 +1,7 @@
 // Barcodes and typeable lines of 1,000,000 slips across the banks, beside the time of building
 // the same 44-digit strings alone from their ready parts.
-#include "BankRegistry.h"
-#include "bsCobranca.h"
+#include "billing/banks/BankRegistry.h"
+#include "billing/banks/bsCobranca.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Reading a CNAB 240 return of 100,000 entries, beside reading the same file's lines into memory.
-#include "BankRegistry.h"
-#include "bsCobranca.h"
+#include "billing/banks/BankRegistry.h"
+#include "billing/banks/bsCobranca.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // 100,000 rows through a query object against the same rows through psql, in one run.
 // Prints the best of five runs of each and their ratio (query object / psql).
-#include "Query.h"
+#include "db/Query.h"
 
-#include "TestDatabase.h"
+#include "tests/support/database/TestDatabase.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

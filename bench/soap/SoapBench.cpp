@@ -2,11 +2,11 @@
 // parses the same bytes with `xmllint --stream` in the same run; prints both throughputs and
 // their ratio.
 
-#include <Envelope_p.h>
-#include <HTTPRIO.h>
-#include <Registry.h>
-#include <Remotable.h>
-#include <Xml_p.h>
+#include "soap/Envelope_p.h"
+#include "soap/HTTPRIO.h"
+#include "soap/Registry.h"
+#include "soap/Remotable.h"
+#include "soap/Xml_p.h"
 
 #include <QCoreApplication>
 #include <QFile>

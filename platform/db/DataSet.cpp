@@ -1,6 +1,6 @@
-#include "DataSet.h"
+#include "db/DataSet.h"
 
-#include "Numbers.h"
+#include "text/Numbers.h"
 
 #include <QDateTime>
 

@@ -8,10 +8,10 @@
 // (Float), bool (Boolean), QDateTime (Date, DateTime; local, no zone), QByteArray (Blob), and
 // db::null() for SQL NULL.
 
-#include "DbError.h"
-#include "DbVariant.h"
+#include "db/DbError.h"
+#include "db/DbVariant.h"
 
-#include "DateTime.h"
+#include "text/DateTime.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "Database.h"
+#include "db/Database.h"
 
-#include "DataSet.h"
-#include "Odbc_p.h"
+#include "db/DataSet.h"
+#include "db/Odbc_p.h"
 
 #include <algorithm>
 

@@ -12,9 +12,9 @@
 //
 // Failures raise db::Error carrying the driver's message unchanged.
 
-#include "DbError.h"
-#include "DbParams.h"
-#include "Dialect.h"
+#include "db/DbError.h"
+#include "db/DbParams.h"
+#include "db/Dialect.h"
 
 #include <QObject>
 #include <QString>

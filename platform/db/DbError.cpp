@@ -1,4 +1,4 @@
-#include "DbError.h"
+#include "db/DbError.h"
 
 namespace db {
 

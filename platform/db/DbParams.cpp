@@ -1,4 +1,4 @@
-#include "DbParams.h"
+#include "db/DbParams.h"
 
 namespace db {
 

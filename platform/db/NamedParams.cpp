@@ -1,4 +1,4 @@
-#include "NamedParams.h"
+#include "db/NamedParams.h"
 
 namespace db {
 namespace {

@@ -1,4 +1,4 @@
-#include "Odbc_p.h"
+#include "db/Odbc_p.h"
 
 namespace db::odbc {
 

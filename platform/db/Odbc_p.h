@@ -1,7 +1,7 @@
 #pragma once
 // ODBC plumbing shared by Database and Query. SQLWCHAR is UTF-16 with unixODBC, as QString is.
 
-#include "DbError.h"
+#include "db/DbError.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "Query.h"
+#include "db/Query.h"
 
-#include "NamedParams.h"
-#include "Numbers.h"
-#include "Odbc_p.h"
+#include "db/NamedParams.h"
+#include "text/Numbers.h"
+#include "db/Odbc_p.h"
 
 #include <QDateTime>
 

@@ -6,8 +6,8 @@
 // A parameter name used several times takes its one value at every occurrence. Parameters keep
 // their values when the text changes, as long as the new text uses the same name.
 
-#include "DataSet.h"
-#include "Database.h"
+#include "db/DataSet.h"
+#include "db/Database.h"
 
 #include <QByteArray>
 #include <QPointer>

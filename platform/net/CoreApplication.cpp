@@ -1,4 +1,4 @@
-#include "CoreApplication.h"
+#include "net/CoreApplication.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "HttpClient.h"
+#include "net/HttpClient.h"
 
-#include "CoreApplication.h"
+#include "net/CoreApplication.h"
 
 #include <QBuffer>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "SheetValues_p.h"
+#include "office/SheetValues_p.h"
 
 #include <QDate>
 #include <QDateTime>

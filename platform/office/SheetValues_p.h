@@ -1,7 +1,7 @@
 #pragma once
 // What both writers share: how a cell value is classified and how wide a column is.
 
-#include "Spreadsheet.h"
+#include "office/Spreadsheet.h"
 
 namespace office::detail {
 

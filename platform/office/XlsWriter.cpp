@@ -3,8 +3,8 @@
 // column and alignment, shared strings, numbers, column widths. The file is written to a
 // temporary name beside the target and renamed when complete.
 
-#include "SheetValues_p.h"
-#include "Spreadsheet.h"
+#include "office/SheetValues_p.h"
+#include "office/Spreadsheet.h"
 
 #include <QByteArray>
 #include <QHash>

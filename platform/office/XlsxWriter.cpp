@@ -1,8 +1,8 @@
 // XLSX through libxlsxwriter, in its constant-memory mode: rows go out as they are written, so a
 // large grid does not sit twice in memory.
 
-#include "SheetValues_p.h"
-#include "Spreadsheet.h"
+#include "office/SheetValues_p.h"
+#include "office/Spreadsheet.h"
 
 #include <QFile>
 #include <QHash>

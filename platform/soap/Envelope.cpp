@@ -1,6 +1,6 @@
-#include "Envelope_p.h"
+#include "soap/Envelope_p.h"
 
-#include "Errors.h"
+#include "soap/Errors.h"
 
 #include <charconv>
 #include <optional>

@@ -1,10 +1,10 @@
 #pragma once
 // SOAP 1.1 envelopes of one operation, written and read from the registrations.
 
-#include "HTTPRIO.h"
-#include "Invokable.h"
-#include "Registry.h"
-#include "Xml_p.h"
+#include "soap/HTTPRIO.h"
+#include "soap/Invokable.h"
+#include "soap/Registry.h"
+#include "soap/Xml_p.h"
 
 #include <QByteArray>
 

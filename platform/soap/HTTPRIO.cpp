@@ -1,7 +1,7 @@
-#include "HTTPRIO.h"
+#include "soap/HTTPRIO.h"
 
-#include "Envelope_p.h"
-#include "Errors.h"
+#include "soap/Envelope_p.h"
+#include "soap/Errors.h"
 
 #include <QXmlStreamReader>
 

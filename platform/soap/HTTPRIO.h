@@ -15,11 +15,11 @@
 // error without a fault raise soap::TransportError; an answer that does not fit the declared
 // types raises soap::ConversionError. The call blocks its caller while the event loop turns.
 
-#include "Errors.h"
-#include "Invokable.h"
-#include "Registry.h"
+#include "soap/Errors.h"
+#include "soap/Invokable.h"
+#include "soap/Registry.h"
 
-#include <HttpClient.h>
+#include "net/HttpClient.h"
 
 #include <QByteArray>
 #include <QString>

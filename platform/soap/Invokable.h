@@ -17,7 +17,7 @@
 // passed as a const pointer (null travels as nil or not at all), every other type by value or
 // const reference. A result is returned owned by the caller (std::unique_ptr for objects).
 
-#include "Remotable.h"
+#include "soap/Remotable.h"
 
 #include <QString>
 #include <QUuid>

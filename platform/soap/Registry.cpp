@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "soap/Registry.h"
 
 #include <QRegularExpression>
 

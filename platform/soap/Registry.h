@@ -8,8 +8,8 @@
 // something the interface or class does not have (an unknown operation, parameter or member)
 // is a fault of the binding and throws std::logic_error. Both registries lock internally.
 
-#include "Invokable.h"
-#include "Remotable.h"
+#include "soap/Invokable.h"
+#include "soap/Remotable.h"
 
 #include <QHash>
 #include <QString>

@@ -25,8 +25,8 @@
 // SOAP_ARRAY, or a named simple type made with SOAP_SIMPLE_TYPE. A class may be used before its
 // definition (types that refer to each other) when it is declared first: `class Pessoa2;`.
 
-#include "Preprocessor.h"
-#include "XSTypes.h"
+#include "soap/Preprocessor.h"
+#include "soap/XSTypes.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "XSTypes.h"
+#include "soap/XSTypes.h"
 
-#include "Errors.h"
+#include "soap/Errors.h"
 
 #include <cstdio>
 #include <cstdlib>

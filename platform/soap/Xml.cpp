@@ -1,6 +1,6 @@
-#include "Xml_p.h"
+#include "soap/Xml_p.h"
 
-#include "Errors.h"
+#include "soap/Errors.h"
 
 #include <QSet>
 #include <QStringDecoder>

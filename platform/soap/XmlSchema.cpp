@@ -1,7 +1,7 @@
-#include "XmlSchema.h"
+#include "soap/XmlSchema.h"
 
-#include "Registry.h"
-#include "Xml_p.h"
+#include "soap/Registry.h"
+#include "soap/Xml_p.h"
 
 #include <QDir>
 #include <QFile>

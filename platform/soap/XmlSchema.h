@@ -3,7 +3,7 @@
 // registrations alone: one file per namespace and an envelope schema that imports them, so
 // that an independent validator (xmllint --schema) can check what the writer sends.
 
-#include "Invokable.h"
+#include "soap/Invokable.h"
 
 #include <QString>
 

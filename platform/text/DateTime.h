@@ -3,7 +3,7 @@
 // fraction, the form the host's database layer and its files use. 0 means "not set" wherever a
 // caller treats it so; the helpers here give it no special meaning.
 
-#include "FormatSettings.h"
+#include "text/FormatSettings.h"
 
 #include <QDate>
 #include <QDateTime>

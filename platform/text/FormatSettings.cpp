@@ -1,4 +1,4 @@
-#include "FormatSettings.h"
+#include "text/FormatSettings.h"
 
 namespace text {
 

@@ -1,4 +1,4 @@
-#include "Numbers.h"
+#include "text/Numbers.h"
 
 #include <cmath>
 #include <cstdio>

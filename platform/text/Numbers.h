@@ -1,7 +1,7 @@
 #pragma once
 // Numbers to text and back with the process's separators, the way the host formats them.
 
-#include "FormatSettings.h"
+#include "text/FormatSettings.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QList>

@@ -1,12 +1,12 @@
-#include "DataGrid.h"
+#include "ui/DataGrid.h"
 
-#include "DataSetModel_p.h"
+#include "ui/DataSetModel_p.h"
 
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "DataSet.h"
-#include "DateTime.h"
-#include "Numbers.h"
+#include "db/DataSet.h"
+#include "text/DateTime.h"
+#include "text/Numbers.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // The item model behind DataGrid: one row per dataset row, one column per grid column.
 
-#include "DataGrid.h"
+#include "ui/DataGrid.h"
 
 #include <QAbstractTableModel>
 

@@ -1,6 +1,6 @@
-#include "Form.h"
+#include "ui/Form.h"
 
-#include "Application.h"
+#include "ui/Application.h"
 
 #include <QApplication>
 #include <QCloseEvent>

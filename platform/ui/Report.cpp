@@ -1,8 +1,8 @@
-#include "Report.h"
+#include "ui/Report.h"
 
-#include "Application.h"
+#include "ui/Application.h"
 
-#include "DateTime.h"
+#include "text/DateTime.h"
 
 #include <QDir>
 #include <QFontMetricsF>

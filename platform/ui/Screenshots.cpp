@@ -1,7 +1,7 @@
-#include "Screenshots.h"
+#include "ui/Screenshots.h"
 
-#include "Application.h"
-#include "Form.h"
+#include "ui/Application.h"
+#include "ui/Form.h"
 
 #include <QApplication>
 #include <QDir>

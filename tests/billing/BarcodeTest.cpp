@@ -1,5 +1,5 @@
 // The 44-digit barcode, its typeable line and its interleaved 2 of 5 picture.
-#include "SlipCase.h"
+#include "tests/billing/SlipCase.h"
 
 #include <QPainter>
 #include <QProcess>

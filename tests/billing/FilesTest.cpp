@@ -1,8 +1,8 @@
 // Remittance and return files: the batch driver, bank 104's CNAB 240 and CNAB 400, the CNAB 400
 // of banks 341 and 653, the report.
-#include "SlipCase.h"
+#include "tests/billing/SlipCase.h"
 
-#include <CodePage.h>
+#include "text/CodePage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The slip model, its copies and list, and the bank registry.
-#include "SlipCase.h"
+#include "tests/billing/SlipCase.h"
 
 #include <gtest/gtest.h>
 

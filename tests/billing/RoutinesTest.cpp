@@ -1,5 +1,5 @@
 // Due-date factor, check digits, field formatting, edit masks.
-#include "SlipCase.h"
+#include "tests/billing/SlipCase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // A slip described by the few values the bank rules read, and the barcode standard's own checks.
 
-#include "BankRegistry.h"
-#include "bsCobranca.h"
+#include "billing/banks/BankRegistry.h"
+#include "billing/banks/bsCobranca.h"
 
 #include <gtest/gtest.h>
 

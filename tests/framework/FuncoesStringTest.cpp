@@ -1,7 +1,7 @@
-#include "U_Funcoes.h"
-#include "U_FuncoesString.h"
+#include "framework/U_Funcoes.h"
+#include "framework/U_FuncoesString.h"
 
-#include "DbVariant.h"
+#include "db/DbVariant.h"
 
 #include <gtest/gtest.h>
 

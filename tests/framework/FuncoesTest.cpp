@@ -1,8 +1,8 @@
 // The database utilities on the host's attached connection.
-#include "LibraryFixture.h"
+#include "tests/framework/LibraryFixture.h"
 
-#include "DbVariant.h"
-#include "U_Funcoes.h"
+#include "db/DbVariant.h"
+#include "framework/U_Funcoes.h"
 
 #include <QDateTime>
 

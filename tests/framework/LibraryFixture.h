@@ -1,10 +1,10 @@
 #pragma once
 // The library loaded as the host loads it, with a host connection of the test's own.
 
-#include "U_Datamodule_Library.h"
-#include "U_Library.h"
+#include "framework/U_Datamodule_Library.h"
+#include "framework/U_Library.h"
 
-#include "TestDatabase.h"
+#include "tests/support/database/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

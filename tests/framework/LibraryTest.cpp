@@ -1,8 +1,8 @@
 // Load, DBSync, the route-planning export's frame and LibExit against the real database.
-#include "LibraryFixture.h"
+#include "tests/framework/LibraryFixture.h"
 
-#include "Query.h"
-#include "U_Funcoes.h"
+#include "db/Query.h"
+#include "framework/U_Funcoes.h"
 
 using namespace Qt::StringLiterals;
 

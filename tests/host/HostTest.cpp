@@ -1,5 +1,5 @@
 // The stand-in host loads the real shared library and drives its exports against the database.
-#include "TestDatabase.h"
+#include "tests/support/database/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include <U_AverbacaoSeguroATM.h>
-#include <WSIntegracaoRavex.h>
-#include <WSIntegracaoSafeTrace.h>
-#include <WS_PamCard.h>
+#include "monitoring/U_AverbacaoSeguroATM.h"
+#include "monitoring/WSIntegracaoRavex.h"
+#include "monitoring/WSIntegracaoSafeTrace.h"
+#include "monitoring/WS_PamCard.h"
 
-#include <FakePeer.h>
+#include "tests/support/http/FakePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -249,8 +249,8 @@ TEST_F(Bindings, ASecondInitializationRegistersNothing)
 
 } // namespace
 
-#include <XmlLint.h>
-#include <XmlSchema.h>
+#include "tests/support/http/XmlLint.h"
+#include "soap/XmlSchema.h"
 
 #include <QTemporaryDir>
 

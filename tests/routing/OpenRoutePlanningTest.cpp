@@ -1,15 +1,15 @@
 // The route-planning form opened through the export, on the library as the host loads it.
-#include "RoutingRegistration.h"
-#include "U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/RoutingRegistration.h"
+#include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
-#include "FormDriver.h"
+#include "tests/framework/forms/FormDriver.h"
 
-#include "Application.h"
-#include "Dialogs.h"
-#include "Screenshots.h"
-#include "TestDatabase.h"
-#include "U_Erro.h"
-#include "U_Library.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Screenshots.h"
+#include "tests/support/database/TestDatabase.h"
+#include "framework/U_Erro.h"
+#include "framework/U_Library.h"
 
 #include <QImage>
 #include <QPlainTextEdit>

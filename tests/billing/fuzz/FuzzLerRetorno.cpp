@@ -1,9 +1,9 @@
 // Fuzz target: the return readers take any bytes as a file's lines. Errors are expected
 // (std::exception with the user's message); anything else, a crash or a sanitizer report, is a
 // fault. FUZZ_LAYOUT picks the reader: 1 bank 104 CNAB 240, 2 bank 104 CNAB 400, 3 bank 341.
-#include "BankRegistry.h"
-#include "bsCob104_p.h"
-#include "bsCobranca.h"
+#include "billing/banks/BankRegistry.h"
+#include "billing/banks/bsCob104_p.h"
+#include "billing/banks/bsCobranca.h"
 
 #include <cstddef>
 #include <cstdint>

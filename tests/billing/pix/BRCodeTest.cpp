@@ -1,8 +1,8 @@
-#include "PixBRCode.h"
+#include "billing/pix/PixBRCode.h"
 
-#include "PixBase.h"
-#include "PixCDLoc.h"
-#include "PixTestSupport.h"
+#include "billing/pix/PixBase.h"
+#include "billing/pix/PixCDLoc.h"
+#include "tests/billing/pix/PixTestSupport.h"
 
 #include <gtest/gtest.h>
 

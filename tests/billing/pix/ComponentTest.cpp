@@ -1,9 +1,9 @@
-#include "PixCDLoc.h"
-#include "PixCDPSP.h"
-#include "PixTestSupport.h"
-#include "bsCobrancaPix.h"
+#include "billing/pix/PixCDLoc.h"
+#include "billing/pix/PixCDPSP.h"
+#include "tests/billing/pix/PixTestSupport.h"
+#include "billing/pix/bsCobrancaPix.h"
 
-#include <CodePage.h>
+#include "text/CodePage.h"
 
 #include <gtest/gtest.h>
 

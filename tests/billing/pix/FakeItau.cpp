@@ -1,6 +1,6 @@
-#include "FakeItau.h"
+#include "tests/billing/pix/FakeItau.h"
 
-#include "PixCDPSPItau.h"
+#include "billing/pix/PixCDPSPItau.h"
 
 #include <QThread>
 #include <QUrlQuery>

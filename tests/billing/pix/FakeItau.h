@@ -5,7 +5,7 @@
 //   "token", "cob.put", "cob.get", "cobv.put", "cobv.patch", "loc.post", "loc.get", "cert".
 // It asks for a client certificate and records its name, and answers 401 to an unknown token.
 
-#include <FakePeer.h>
+#include "tests/support/http/FakePeer.h"
 
 #include <QHash>
 #include <QMutex>

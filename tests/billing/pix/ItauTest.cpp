@@ -1,10 +1,10 @@
-#include "FakeItau.h"
-#include "PixCDLoc.h"
-#include "PixCDPSPItau.h"
-#include "PixTestSupport.h"
+#include "tests/billing/pix/FakeItau.h"
+#include "billing/pix/PixCDLoc.h"
+#include "billing/pix/PixCDPSPItau.h"
+#include "tests/billing/pix/PixTestSupport.h"
 
-#include <CodePage.h>
-#include <TestCertificates.h>
+#include "text/CodePage.h"
+#include "tests/support/http/TestCertificates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "PixTestSupport.h"
+#include "tests/billing/pix/PixTestSupport.h"
 
-#include <CoreApplication.h>
-#include <TestCertificates.h>
+#include "net/CoreApplication.h"
+#include "tests/support/http/TestCertificates.h"
 
 #include <qrencode.h>
 

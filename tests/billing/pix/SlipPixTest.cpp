@@ -1,8 +1,8 @@
-#include "FakeItau.h"
-#include "PixCDPSPItau.h"
-#include "PixTestSupport.h"
-#include "bsCobranca.h"
-#include "bsCobrancaPix.h"
+#include "tests/billing/pix/FakeItau.h"
+#include "billing/pix/PixCDPSPItau.h"
+#include "tests/billing/pix/PixTestSupport.h"
+#include "billing/banks/bsCobranca.h"
+#include "billing/pix/bsCobrancaPix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "PixCDLoc.h"
-#include "PixCDPSP.h"
-#include "PixTestSupport.h"
+#include "billing/pix/PixCDLoc.h"
+#include "billing/pix/PixCDPSP.h"
+#include "tests/billing/pix/PixTestSupport.h"
 
-#include <FakePeer.h>
-#include <TestCertificates.h>
+#include "tests/support/http/FakePeer.h"
+#include "tests/support/http/TestCertificates.h"
 
 #include <gtest/gtest.h>
 

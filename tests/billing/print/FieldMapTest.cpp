@@ -1,5 +1,5 @@
 // The slip API field map: its five lists as the library builds them at load and frees them.
-#include "UDeDadosParaJSON.h"
+#include "billing/print/UDeDadosParaJSON.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // What the fillers write into the slip forms, read back from the forms' controls.
-#include "PrintCase.h"
+#include "tests/billing/print/PrintCase.h"
 
 #include <gtest/gtest.h>
 

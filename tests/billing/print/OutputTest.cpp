@@ -1,11 +1,11 @@
 // The printed slip as its readers get it: PDF text, pages, barcodes and QR codes read back by
 // independent tools, the PDF file name, preview, print and the pictures.
-#include "PrintCase.h"
+#include "tests/billing/print/PrintCase.h"
 
-#include "ReportForm.h"
+#include "billing/print/ReportForm.h"
 
-#include <Dialogs.h>
-#include <Report.h>
+#include "ui/Dialogs.h"
+#include "ui/Report.h"
 
 #include <QApplication>
 #include <QPrintPreviewDialog>

@@ -1,11 +1,11 @@
 #pragma once
 // A complete slip for the print tests, and the independent readers of what they print.
 
-#include "../SlipCase.h"
+#include "tests/billing/SlipCase.h"
 
-#include "bsImpressao_p.h"
+#include "billing/print/bsImpressao_p.h"
 
-#include <Application.h>
+#include "ui/Application.h"
 
 #include <QDir>
 #include <QProcess>

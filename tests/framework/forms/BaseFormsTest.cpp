@@ -1,9 +1,9 @@
-#include "C_Filter.h"
-#include "C_Form5.h"
+#include "framework/C_Filter.h"
+#include "framework/C_Form5.h"
 
-#include "Application.h"
-#include "DataGrid.h"
-#include "DataSet.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "db/DataSet.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,17 +1,17 @@
-#include "U_Erro.h"
-#include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "framework/U_Erro.h"
+#include "framework/U_ProcessarContabilizacaoInconsistencia.h"
 
-#include "FormDriver.h"
+#include "tests/framework/forms/FormDriver.h"
 
-#include "Application.h"
-#include "DataGrid.h"
-#include "Database.h"
-#include "Dialogs.h"
-#include "Query.h"
-#include "Report.h"
-#include "TestDatabase.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "db/Database.h"
+#include "ui/Dialogs.h"
+#include "db/Query.h"
+#include "ui/Report.h"
+#include "tests/support/database/TestDatabase.h"
 
-#include "DateTime.h"
+#include "text/DateTime.h"
 
 #include <QClipboard>
 #include <QPlainTextEdit>

@@ -1,10 +1,10 @@
-#include "C_ExportacaoGrid.h"
+#include "framework/C_ExportacaoGrid.h"
 
-#include "Application.h"
-#include "DataGrid.h"
-#include "DataSet.h"
-#include "Dialogs.h"
-#include "WorkbookReader.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "db/DataSet.h"
+#include "ui/Dialogs.h"
+#include "tests/platform/office/WorkbookReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

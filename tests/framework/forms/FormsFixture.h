@@ -2,11 +2,11 @@
 // The forms' database tests: "Data_Base" connected to this test's database, a small customer
 // table, and modal steps that are cancelled when a test ends.
 
-#include "FormDriver.h"
+#include "tests/framework/forms/FormDriver.h"
 
-#include "Application.h"
-#include "Database.h"
-#include "TestDatabase.h"
+#include "ui/Application.h"
+#include "db/Database.h"
+#include "tests/support/database/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "NumEdit.h"
+#include "framework/NumEdit.h"
 
-#include "Application.h"
-#include "FormatSettings.h"
+#include "ui/Application.h"
+#include "text/FormatSettings.h"
 
 #include <QVBoxLayout>
 #include <QtTest/QTest>

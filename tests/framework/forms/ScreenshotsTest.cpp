@@ -1,22 +1,22 @@
 // Renders every form of the framework with sample rows into PNG files (build/screenshots), so
 // a person can look at them; checks only that each picture was written.
-#include "C_Filter.h"
-#include "C_Form5.h"
-#include "C_PesquisaGlobal.h"
-#include "C_PesquisaGlobal2.h"
-#include "C_PesquisaGlobal5.h"
-#include "C_PesquisaGlobal5Report.h"
-#include "NumEdit.h"
-#include "U_Erro.h"
-#include "U_ProcessarContabilizacaoInconsistencia.h"
+#include "framework/C_Filter.h"
+#include "framework/C_Form5.h"
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5Report.h"
+#include "framework/NumEdit.h"
+#include "framework/U_Erro.h"
+#include "framework/U_ProcessarContabilizacaoInconsistencia.h"
 
-#include "FormsFixture.h"
+#include "tests/framework/forms/FormsFixture.h"
 
-#include "Application.h"
-#include "DataGrid.h"
-#include "Database.h"
-#include "Query.h"
-#include "TestDatabase.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "tests/support/database/TestDatabase.h"
 
 #include <QCheckBox>
 #include <QDir>

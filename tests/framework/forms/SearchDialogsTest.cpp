@@ -1,16 +1,16 @@
-#include "C_PesquisaGlobal.h"
-#include "C_PesquisaGlobal2.h"
-#include "C_PesquisaGlobal5.h"
-#include "C_PesquisaGlobal5Report.h"
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5Report.h"
 
-#include "FormsFixture.h"
+#include "tests/framework/forms/FormsFixture.h"
 
-#include "Application.h"
-#include "DataGrid.h"
-#include "Database.h"
-#include "Dialogs.h"
-#include "Query.h"
-#include "TestDatabase.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "db/Database.h"
+#include "ui/Dialogs.h"
+#include "db/Query.h"
+#include "tests/support/database/TestDatabase.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The cached dataset on its own: navigation, Locate, typed reads and memory-only edits.
-#include "DataSet.h"
+#include "db/DataSet.h"
 
-#include "FormatSettings.h"
+#include "text/FormatSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The database component: attaching a host's connection without owning it, connecting by itself
 // with the after-connect handler, and transactions.
-#include "Database.h"
-#include "Query.h"
+#include "db/Database.h"
+#include "db/Query.h"
 
-#include "TestDatabase.h"
+#include "tests/support/database/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // What the database layer does with text alone: parameter markers, parameter lists, the
 // connection string, and the Oracle text of the dialect.
-#include "Database.h"
-#include "Dialect.h"
-#include "NamedParams.h"
+#include "db/Database.h"
+#include "db/Dialect.h"
+#include "db/NamedParams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Query objects against the real PostgreSQL through psqlODBC.
-#include "Query.h"
+#include "db/Query.h"
 
-#include "TestDatabase.h"
+#include "tests/support/database/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

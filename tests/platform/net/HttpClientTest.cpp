@@ -1,7 +1,7 @@
-#include "HttpClient.h"
+#include "net/HttpClient.h"
 
-#include <FakePeer.h>
-#include <TestCertificates.h>
+#include "tests/support/http/FakePeer.h"
+#include "tests/support/http/TestCertificates.h"
 
 #include <gtest/gtest.h>
 

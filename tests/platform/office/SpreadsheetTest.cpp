@@ -1,5 +1,5 @@
-#include "Spreadsheet.h"
-#include "WorkbookReader.h"
+#include "office/Spreadsheet.h"
+#include "tests/platform/office/WorkbookReader.h"
 
 #include <QDate>
 #include <QFileInfo>

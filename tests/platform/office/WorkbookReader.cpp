@@ -1,4 +1,4 @@
-#include "WorkbookReader.h"
+#include "tests/platform/office/WorkbookReader.h"
 
 #include <QJsonDocument>
 #include <QProcess>

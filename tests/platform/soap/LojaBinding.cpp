@@ -1,4 +1,4 @@
-#include "LojaBinding.h"
+#include "tests/platform/soap/LojaBinding.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,10 +2,10 @@
 // A small binding that uses every kind of member the runtime knows, in a document/literal
 // interface (WCF-like namespaces) and an rpc/encoded one (ISO-8859-1).
 
-#include <HTTPRIO.h>
-#include <Invokable.h>
-#include <Registry.h>
-#include <Remotable.h>
+#include "soap/HTTPRIO.h"
+#include "soap/Invokable.h"
+#include "soap/Registry.h"
+#include "soap/Remotable.h"
 
 namespace Loja {
 

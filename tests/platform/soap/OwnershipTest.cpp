@@ -1,7 +1,7 @@
 // Who frees what. Run under AddressSanitizer as well (test_platform_soap_asan), where a leak of a
 // replaced member or a double free fails the test.
 
-#include "SoapFixture.h"
+#include "tests/platform/soap/SoapFixture.h"
 
 #include <vector>
 

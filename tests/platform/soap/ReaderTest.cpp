@@ -1,6 +1,6 @@
-#include "SoapFixture.h"
+#include "tests/platform/soap/SoapFixture.h"
 
-#include <Errors.h>
+#include "soap/Errors.h"
 
 #include <QElapsedTimer>
 

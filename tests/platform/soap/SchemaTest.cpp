@@ -1,10 +1,10 @@
 // The writer checked by an independent validator: the schema made from the registrations must
 // accept every request written, and must refuse one whose member order was broken.
 
-#include "SoapFixture.h"
+#include "tests/platform/soap/SoapFixture.h"
 
-#include <XmlLint.h>
-#include <XmlSchema.h>
+#include "tests/support/http/XmlLint.h"
+#include "soap/XmlSchema.h"
 
 #include <QTemporaryDir>
 

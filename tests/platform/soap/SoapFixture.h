@@ -1,9 +1,9 @@
 #pragma once
 // A fake SOAP peer and the Loja binding registered once per test process.
 
-#include "LojaBinding.h"
+#include "tests/platform/soap/LojaBinding.h"
 
-#include <FakePeer.h>
+#include "tests/support/http/FakePeer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "SoapFixture.h"
+#include "tests/platform/soap/SoapFixture.h"
 
-#include <Envelope_p.h>
+#include "soap/Envelope_p.h"
 
 using namespace Qt::StringLiterals;
 using namespace Loja;

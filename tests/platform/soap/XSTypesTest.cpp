@@ -1,5 +1,5 @@
-#include <Errors.h>
-#include <XSTypes.h>
+#include "soap/Errors.h"
+#include "soap/XSTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CodePage.h"
-#include "DateTime.h"
-#include "Numbers.h"
+#include "text/CodePage.h"
+#include "text/DateTime.h"
+#include "text/Numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "Dialogs.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "DataGrid.h"
-#include "Application.h"
+#include "ui/DataGrid.h"
+#include "ui/Application.h"
 
-#include "DataSet.h"
+#include "db/DataSet.h"
 
 #include <QHeaderView>
 #include <QLabel>

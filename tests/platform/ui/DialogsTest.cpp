@@ -1,5 +1,5 @@
-#include "Dialogs.h"
-#include "Application.h"
+#include "ui/Dialogs.h"
+#include "ui/Application.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,5 +1,5 @@
-#include "Form.h"
-#include "Application.h"
+#include "ui/Form.h"
+#include "ui/Application.h"
 
 #include <QAction>
 #include <QLineEdit>

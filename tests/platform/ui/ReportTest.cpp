@@ -1,5 +1,5 @@
-#include "Report.h"
-#include "Application.h"
+#include "ui/Report.h"
+#include "ui/Application.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

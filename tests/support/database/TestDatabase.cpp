@@ -1,4 +1,4 @@
-#include "TestDatabase.h"
+#include "tests/support/database/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -7,7 +7,7 @@
 // Connections go through psqlODBC, as a user's would. Members of the role "password_login" log
 // in with a password; every other role is trusted.
 
-#include "DbParams.h"
+#include "db/DbParams.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "FakePeer.h"
+#include "tests/support/http/FakePeer.h"
 
-#include "TestCertificates.h"
+#include "tests/support/http/TestCertificates.h"
 
-#include <CoreApplication.h>
+#include "net/CoreApplication.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "TestCertificates.h"
+#include "tests/support/http/TestCertificates.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

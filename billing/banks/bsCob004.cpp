@@ -1,0 +1,44 @@
+// Bank 004: Banco do Nordeste.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+struct TbsBanco004 : ArquivosIndisponiveis<TbsBanco004> {
+    static constexpr char16_t kCodigo[] = u"004";
+    static QString GetNomeBanco() { return u"BANCO DO NORDESTE"_s; }
+
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return M11(Num(t.NossoNumero, 7), 9);
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        return Num(a.CodigoAgencia, 4) + Num(a.NumeroConta, 7) + Num(a.DigitoConta, 1)
+            + Num(t.NossoNumero, 7) + CalcularDigitoNossoNumero(t) + Num(t.Carteira, 2) + u"000"_s;
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'-' + a.DigitoAgencia + u'/'
+            + Num(t.Cedente.CodigoCedente, 7) + u'-' + t.Cedente.DigitoCodigoCedente;
+        ANossoNumero = Num(t.NossoNumero, 7) + u'-' + CalcularDigitoNossoNumero(t);
+        ACarteira = Num(t.Carteira, 2);
+        AEspecieDocumento = u"DM"_s;
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
+} // namespace
+
+void RegisterbsCob004()
+{
+    registerBank<TbsBanco004>();
+}

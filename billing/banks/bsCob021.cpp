@@ -1,0 +1,86 @@
+// Bank 021: Banestes.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+// First digit of the ASBACE key: weights 2, 1, ... from the right, 9 off every product above 9.
+QString PrimeiroDigitoASBACE(const QString &Chave)
+{
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = Chave.size() - 1; i >= 0; --i) {
+        int p = ValorDigito(Chave[i]) * peso;
+        if (p > 9) p -= 9;
+        soma += p;
+        peso = peso == 2 ? 1 : 2;
+    }
+    const int r = soma % 10;
+    return QString::number(r == 0 ? 0 : 10 - r);
+}
+
+// Second digit: a remainder of 1 moves the first digit up by one and the step runs again.
+QString SegundoDigitoASBACE(const QString &Chave, QString &PrimeiroDigito)
+{
+    int d1 = PrimeiroDigito.toInt();
+    for (int tentativa = 0; tentativa < 10; ++tentativa) {
+        const int r = Modulo11(Chave + QString::number(d1), 7, true).toInt();
+        if (r != 1) {
+            PrimeiroDigito = QString::number(d1);
+            return QString::number(r == 0 ? 0 : 11 - r);
+        }
+        d1 = (d1 + 1) % 10;
+    }
+    PrimeiroDigito = QString::number(d1); // not reached: only one first digit leaves 1
+    return u"0"_s;
+}
+
+QString DigitosChaveASBACE(const QString &Chave)
+{
+    QString d1 = PrimeiroDigitoASBACE(Chave);
+    const QString d2 = SegundoDigitoASBACE(Chave, d1);
+    return d1 + d2;
+}
+
+namespace {
+
+struct TbsBanco021 : ArquivosIndisponiveis<TbsBanco021> {
+    static constexpr char16_t kCodigo[] = u"021";
+    static QString GetNomeBanco() { return u"BANESTES"_s; }
+
+    // Two digits: the second is taken over the number followed by the first.
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        const QString n = Num(t.NossoNumero, 8);
+        const QString d1 = M11(n, 9);
+        return d1 + M11(n + d1, 10);
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        const QString chave = Num(t.NossoNumero, 8)
+            + Num(a.NumeroConta.left(11) + a.DigitoConta, 11) + u"4"_s + u"021"_s;
+        return chave + DigitosChaveASBACE(chave);
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente.CodigoCedente, 11)
+            + u'-' + t.Cedente.DigitoCodigoCedente;
+        ANossoNumero = Num(t.NossoNumero, 8) + u'-' + CalcularDigitoNossoNumero(t);
+        ACarteira = Num(t.Carteira, 2);
+        AEspecieDocumento = u"DM"_s;
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
+} // namespace
+
+void RegisterbsCob021()
+{
+    registerBank<TbsBanco021>();
+}

@@ -1,0 +1,53 @@
+// Bank 033: Santander.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+// The stored number's length (not its value) selects the 12-digit form: "00001234" is long.
+bool numeroLongo(const TbsTitulo &t)
+{
+    return t.NossoNumero.size() > 7;
+}
+
+struct TbsBanco033 : ArquivosIndisponiveis<TbsBanco033> {
+    static constexpr char16_t kCodigo[] = u"033";
+    static QString GetNomeBanco() { return u"Santander"_s; }
+
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return M11(Num(t.NossoNumero, numeroLongo(t) ? 12 : 7), 9);
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        const QString n
+            = numeroLongo(t) ? Num(t.NossoNumero, 12) : u"00000"_s + Num(t.NossoNumero, 7);
+        return u"9"_s + Num(t.Cedente.CodigoCedente, 7) + n + CalcularDigitoNossoNumero(t) + u"0"_s
+            + Num(t.Carteira, 3);
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        const QString &cedente = t.Cedente.CodigoCedente;
+        AAgenciaCodigoCedente
+            = Num(a.CodigoAgencia, 4) + u'/' + Num(cedente, cedente.size() > 7 ? 9 : 7);
+        ANossoNumero
+            = Num(t.NossoNumero, numeroLongo(t) ? 12 : 7) + u'-' + CalcularDigitoNossoNumero(t);
+        ACarteira = Num(t.Carteira, 3);
+        AEspecieDocumento = u"DM"_s;
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
+} // namespace
+
+void RegisterbsCob033()
+{
+    registerBank<TbsBanco033>();
+}

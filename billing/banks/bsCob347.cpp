@@ -1,0 +1,68 @@
+// Bank 347: Sudameris.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+QString digitoCedente(const TbsTitulo &t)
+{
+    return M10(
+        Num(t.NossoNumero, 13) + Num(Conta(t).CodigoAgencia, 4) + Num(t.Cedente.CodigoCedente, 7));
+}
+
+struct TbsBanco347 : ArquivosIndisponiveis<TbsBanco347> {
+    static constexpr char16_t kCodigo[] = u"347";
+    static QString GetNomeBanco() { return u"SUDAMERIS"_s; }
+
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return M11(Num(t.Carteira, 2) + Num(t.NossoNumero, 6), 9);
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        return Num(Conta(t).CodigoAgencia, 4) + Num(t.Cedente.CodigoCedente, 7) + digitoCedente(t)
+            + Num(t.NossoNumero, 13);
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        using enum TEspecieDocumento;
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'.' + Num(t.Cedente.CodigoCedente, 7)
+            + u'.' + digitoCedente(t);
+        ANossoNumero = Num(t.NossoNumero, 13);
+        ACarteira = Esq(t.Carteira, 2);
+        switch (t.EspecieDocumento) {
+        case edDuplicataMercantil:
+        case edDuplicataMercantialIndicacao:
+            AEspecieDocumento = u"01"_s;
+            break;
+        case edDuplicataServico:
+        case edDuplicataServicoIndicacao:
+            AEspecieDocumento = u"08"_s;
+            break;
+        case edNotaSeguro:
+            AEspecieDocumento = u"03"_s;
+            break;
+        case edRecibo:
+            AEspecieDocumento = u"05"_s;
+            break;
+        default:
+            AEspecieDocumento.clear();
+            break;
+        }
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
+} // namespace
+
+void RegisterbsCob347()
+{
+    registerBank<TbsBanco347>();
+}

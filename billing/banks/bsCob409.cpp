@@ -1,0 +1,46 @@
+// Bank 409: Unibanco.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+struct TbsBanco409 : ArquivosIndisponiveis<TbsBanco409> {
+    static constexpr char16_t kCodigo[] = u"409";
+    static QString GetNomeBanco() { return u"UNIBANCO"_s; }
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return M11(Num(t.NossoNumero, 10), 9);
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        const QString n = Num(t.NossoNumero, 10);
+        const QString d1 = M11(n, 9);
+        return u"04"_s + text::formatDateTime(u"yymmdd"_s, t.DataVencimento)
+            + Num(a.CodigoAgencia, 4) + Num(a.DigitoAgencia, 1) + n + d1 + M11(u"1"_s + n + d1, 9);
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Dir(a.CodigoAgencia, 4) + u'-' + Num(a.DigitoAgencia, 1) + u'/'
+            + Num(t.Cedente.CodigoCedente, 6) + u'-' + Num(t.Cedente.DigitoCodigoCedente, 1);
+        const QString n = Num(t.NossoNumero, 10) + CalcularDigitoNossoNumero(t);
+        ANossoNumero = u"1/"_s + n + u'/' + M11(u"1"_s + n, 9);
+        ACarteira = Esq(t.Carteira, 3);
+        AEspecieDocumento = u"DM"_s;
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
+} // namespace
+
+void RegisterbsCob409()
+{
+    registerBank<TbsBanco409>();
+}

@@ -1,0 +1,45 @@
+// Bank 422: Safra.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+struct TbsBanco422 : ArquivosIndisponiveis<TbsBanco422> {
+    static constexpr char16_t kCodigo[] = u"422";
+    static QString GetNomeBanco() { return u"Banco Safra"_s; }
+
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return Modulo11ZeroUm(Num(t.NossoNumero, 8), 9);
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        return u"7"_s + Num(a.CodigoAgencia, 5) + Num(a.NumeroConta, 8)
+            + Num(t.Cedente.DigitoCodigoCedente, 1) + Num(t.NossoNumero, 8)
+            + CalcularDigitoNossoNumero(t) + u"2"_s;
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 5) + u'/' + Num(t.Cedente.CodigoCedente, 8)
+            + u'-' + Num(t.Cedente.DigitoCodigoCedente, 1);
+        ANossoNumero = Num(t.NossoNumero, 8) + u'-' + CalcularDigitoNossoNumero(t);
+        ACarteira = Num(t.Carteira, 2);
+        AEspecieDocumento = u"DM"_s;
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
+} // namespace
+
+void RegisterbsCob422()
+{
+    registerBank<TbsBanco422>();
+}

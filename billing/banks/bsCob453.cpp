@@ -1,0 +1,52 @@
+// Bank 453: Banco Rural.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+QString contrato(const TbsContaBancaria &a)
+{
+    return Num(a.TipoContrato, 2) + Num(a.NumeroContrato, 7) + Num(a.DigitoContrato, 1);
+}
+
+struct TbsBanco453 : ArquivosIndisponiveis<TbsBanco453> {
+    static constexpr char16_t kCodigo[] = u"453";
+    static QString GetNomeBanco() { return u"BANCO RURAL"_s; }
+
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        const int d
+            = Modulo10Pesos(Num(a.CodigoAgencia, 4) + contrato(a) + Num(t.NossoNumero, 7)).toInt();
+        return QString::number(d == 0 ? 0 : 10 - d);
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        return u"0"_s + Num(a.CodigoAgencia, 3) + contrato(a) + Num(t.NossoNumero, 7)
+            + CalcularDigitoNossoNumero(t) + u"000"_s;
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u' ' + Num(a.TipoConta, 2) + u'.'
+            + Num(a.NumeroConta, 7) + u'-' + a.DigitoConta;
+        ANossoNumero = Num(t.NossoNumero, 7) + u'-' + CalcularDigitoNossoNumero(t);
+        ACarteira = u"CV"_s;
+        AEspecieDocumento = u"DM"_s;
+        AUsoBanco = Num(a.UsoBanco, 10);
+    }
+};
+
+} // namespace
+
+void RegisterbsCob453()
+{
+    registerBank<TbsBanco453>();
+}

@@ -1,0 +1,41 @@
+// Bank 479: BankBoston.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+struct TbsBanco479 : ArquivosIndisponiveis<TbsBanco479> {
+    static constexpr char16_t kCodigo[] = u"479";
+    static QString GetNomeBanco() { return u"Bank Boston"_s; }
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return M11(Num(t.NossoNumero, 8), 9);
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        return Num(t.Cedente.CodigoCedente, 9) + Num(t.NossoNumero, 14)
+            + CalcularDigitoNossoNumero(t) + u"8"_s;
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = a.CodigoAgencia + u'/' + t.Cedente.CodigoCedente; // as stored
+        ANossoNumero = Dir(t.NossoNumero, 14) + u'-' + CalcularDigitoNossoNumero(t);
+        ACarteira = Esq(t.Carteira, 3);
+        AEspecieDocumento = u"DM"_s;
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
+} // namespace
+
+void RegisterbsCob479()
+{
+    registerBank<TbsBanco479>();
+}

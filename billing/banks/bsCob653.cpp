@@ -1,0 +1,43 @@
+// Bank 653: Banco Indusval (Voiter).
+#include "billing/banks/bsCobBancos.h"
+#include "billing/files/bsCobItau_p.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+struct TbsBanco653 : ArquivosItau<TbsBanco653> {
+    static constexpr char16_t kCodigo[] = u"653";
+    static QString GetNomeBanco() { return u"Banco Indusval S. A. - Voiter"_s; }
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return M10(Num(t.NossoNumero, 8));
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        return u"30000"_s + Num(t.NossoNumero, 8) + Num(t.Cedente.CodigoEmpresaBanco, 8)
+            + u"0000"_s;
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente.CodigoCedente, 9)
+            + u'-' + t.Cedente.DigitoCodigoCedente;
+        ANossoNumero = Num(t.NossoNumero, 8);
+        ACarteira = Num(t.Carteira, 3);
+        AEspecieDocumento = u"DM"_s;
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
+} // namespace
+
+void RegisterbsCob653()
+{
+    registerBank<TbsBanco653>();
+}

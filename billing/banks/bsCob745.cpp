@@ -1,0 +1,45 @@
+// Bank 745: Citibank.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+struct TbsBanco745 : ArquivosIndisponiveis<TbsBanco745> {
+    static constexpr char16_t kCodigo[] = u"745";
+    static QString GetNomeBanco() { return u"CITIBANK"_s; }
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return Modulo11Peso9(Num(t.NossoNumero, 11));
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        return u"3"_s + Num(t.Carteira, 3) + Num(t.Cedente.CodigoConvenio, 9)
+            + Num(t.NossoNumero, 11) + CalcularDigitoNossoNumero(t);
+    }
+
+    // The carteira stays as the filler set it; the kind changes only for the two duplicates.
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString & /*ACarteira*/, QString &AEspecieDocumento,
+        QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente.CodigoConvenio, 9);
+        ANossoNumero = Num(t.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(t);
+        if (t.EspecieDocumento == TEspecieDocumento::edDuplicataMercantil)
+            AEspecieDocumento = u"DM"_s;
+        else if (t.EspecieDocumento == TEspecieDocumento::edDuplicataMercantialIndicacao)
+            AEspecieDocumento = u"DMI"_s;
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
+} // namespace
+
+void RegisterbsCob745()
+{
+    registerBank<TbsBanco745>();
+}

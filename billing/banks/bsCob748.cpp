@@ -1,0 +1,58 @@
+// Bank 748: Sicredi.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+// The assignor part: its code, or the account when the code is all zeros.
+QString cedente(const TbsTitulo &t)
+{
+    const QString c = Num(t.Cedente.CodigoCedente, 5);
+    return c == u"00000"_s ? Num(Conta(t).NumeroConta, 5) : c;
+}
+
+QString agenciaPosto(const TbsTitulo &t)
+{
+    return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).PostoAgencia, 2);
+}
+
+struct TbsBanco748 : SemArquivos {
+    static constexpr char16_t kCodigo[] = u"748";
+    static QString GetNomeBanco() { return u"SICREDI"_s; }
+
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return M11(agenciaPosto(t) + cedente(t) + Num(t.NossoNumero, 8), 9);
+    }
+
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        const QString campo = (t.CobrancaRegistrada == 1 ? u"1"_s : u"3"_s) + Num(t.Carteira, 1)
+            + Num(t.NossoNumero + CalcularDigitoNossoNumero(t), 9) + agenciaPosto(t) + cedente(t)
+            + u"10"_s;
+        return campo + M11(campo, 9);
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'.' + a.PostoAgencia + u'.'
+            + Num(t.Cedente.CodigoCedente, 5);
+        ANossoNumero = Num(t.NossoNumero.mid(0, 2), 2) + u'/' + Num(t.NossoNumero.mid(2, 6), 6)
+            + u'-' + CalcularDigitoNossoNumero(t);
+        ACarteira = Num(t.Carteira, 3);
+        AEspecieDocumento = u"DM"_s;
+        UsoBanco7SePreenchido(t, AUsoBanco);
+    }
+};
+
+} // namespace
+
+void RegisterbsCob748()
+{
+    registerBank<TbsBanco748>();
+}

@@ -1,0 +1,67 @@
+// Bank 756: Sicoob.
+#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+using namespace Qt::StringLiterals;
+using namespace billing;
+
+namespace {
+
+QString cedenteSemZeros(const TbsTitulo &t)
+{
+    return Num(SemZerosAEsquerda(t.Cedente.CodigoCedente), 6);
+}
+
+struct TbsBanco756 : SemArquivos {
+    static constexpr char16_t kCodigo[] = u"756";
+    static QString GetNomeBanco() { return u"SICOOB"_s; }
+
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return CalcularDigitoPesos3197(Num(Conta(t).CodigoAgencia, 4),
+            Num(t.Cedente.CodigoCedente, 9) + Num(t.Cedente.DigitoCodigoCedente, 1),
+            Num(t.NossoNumero, 7));
+    }
+
+    // The instalment is zero-filled on the left ("1" gives "001"), as the bank reads the field.
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        return Num(t.Carteira, 1) + Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 2)
+            + cedenteSemZeros(t) + Num(t.Cedente.DigitoCodigoCedente, 1) + Num(t.NossoNumero, 7)
+            + CalcularDigitoNossoNumero(t) + Num(t.Parcela, 3);
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente
+            = Num(a.CodigoAgencia, 4) + u'/' + cedenteSemZeros(t) + t.Cedente.DigitoCodigoCedente;
+        ANossoNumero = Num(t.NossoNumero, 7);
+        if (a.ImprimirDigitoBoleto == 1) ANossoNumero += u'-' + CalcularDigitoNossoNumero(t);
+        ACarteira = Num(t.Carteira, 1);
+        AEspecieDocumento = u"DM"_s;
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+
+private:
+    // 21 digits weighed 3, 1, 9, 7, ... from the left; 10 and 11 give 0.
+    static QString CalcularDigitoPesos3197(
+        const QString &Agencia, const QString &Cliente, const QString &NossoNumero)
+    {
+        static constexpr int kPesos[] = { 3, 1, 9, 7 };
+        const QString digitos = Num(Agencia, 4) + Num(Cliente, 10) + Num(NossoNumero, 7);
+        int soma = 0;
+        for (qsizetype i = 0; i < digitos.size(); ++i)
+            soma += ValorDigito(digitos[i]) * kPesos[i % 4];
+        const int d = 11 - soma % 11;
+        return d >= 10 ? u"0"_s : QString::number(d);
+    }
+};
+
+} // namespace
+
+void RegisterbsCob756()
+{
+    registerBank<TbsBanco756>();
+}

@@ -1,0 +1,234 @@
+#pragma once
+// What the bank units share: the field notations of their rules, the letter check digit, the
+// two answers to file requests of banks without file layouts, and the rule groups that several
+// banks use alike.
+
+#include "billing/banks/BankRegistry.h"
+#include "billing/banks/bsCobranca.h"
+
+namespace billing {
+
+// X:n, the last n characters filled on the left with zeros.
+inline QString Num(const QString &x, int n)
+{
+    return FormatarCampo(x, n, false, u'0');
+}
+// The first n characters filled on the right with zeros.
+inline QString NumEsq(const QString &x, int n)
+{
+    return FormatarCampo(x, n, true, u'0');
+}
+// The last n characters filled on the left with blanks.
+inline QString Dir(const QString &x, int n)
+{
+    return FormatarCampo(x, n, false, u' ');
+}
+// The first n characters filled on the right with blanks.
+inline QString Esq(const QString &x, int n)
+{
+    return FormatarCampo(x, n, true, u' ');
+}
+
+// The value of a decimal digit; any other character raises text::ConvertError.
+int ValorDigito(QChar c);
+
+inline QString M10(const QString &t)
+{
+    return Modulo10(t);
+}
+inline QString M11(const QString &t, int b)
+{
+    return Modulo11(t, b, false);
+}
+
+// The letter rule: remainder 0 gives "0", remainder 1 gives "P", otherwise 11 minus it.
+QString DigitoP(const QString &t);
+// Last two digits of the current year: some banks put the year of the call in their numbers.
+QString AnoAtual2();
+// At least 7 places, or the assignor code's own length when longer.
+int LarguraCedente(const TbsTitulo &t);
+// The printed agency and assignor "AAAA-D/CCCCCCC-D", the assignor code at LarguraCedente.
+QString AgenciaDigitoCedente(const TbsTitulo &t);
+// UsoBanco:7 when UsoBanco holds more than blanks; otherwise the text that came in stays.
+void UsoBanco7SePreenchido(const TbsTitulo &t, QString &AUsoBanco);
+inline const TbsContaBancaria &Conta(const TbsTitulo &t)
+{
+    return t.Cedente.ContaBancaria;
+}
+
+// Banks whose file requests return False and change nothing.
+struct SemArquivos {
+    static bool GerarRemessa(TbsCobranca &, QStringList &) { return false; }
+    static bool LerRetorno(TbsCobranca &, QStringList &) { return false; }
+};
+
+[[noreturn]] void RemessaIndisponivel(const QString &codigo, const QString &nome);
+[[noreturn]] void RetornoIndisponivel(const QString &codigo, const QString &nome);
+
+// Banks whose file requests raise their not-available messages.
+template<typename Banco> struct ArquivosIndisponiveis {
+    static bool GerarRemessa(TbsCobranca &, QStringList &)
+    {
+        RemessaIndisponivel(QStringView(Banco::kCodigo).toString(), Banco::GetNomeBanco());
+    }
+    static bool LerRetorno(TbsCobranca &, QStringList &)
+    {
+        RetornoIndisponivel(QStringView(Banco::kCodigo).toString(), Banco::GetNomeBanco());
+    }
+};
+
+template<typename Banco> void registerBank()
+{
+    registerBankClass(
+        bankClassOf<Banco>(QStringLiteral("TbsBanco") + QStringView(Banco::kCodigo).toString()));
+}
+
+// Rule groups shared by several banks.
+// 212, 224, 246, 594, 604, 643, 707: Modulo 10 over agency, carteira and number.
+QString DigitoAgenciaCarteiraNumero(const TbsTitulo &t);
+QString CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t);
+// Their printed number: the agency as the bank prints it, "/CCC/NNNNNNNNNN-D".
+QString NossoNumeroAgenciaCarteira(const TbsTitulo &t, const QString &agencia);
+// 133, 274, 329, 457: the letter rule over carteira and an 11-digit number.
+QString DigitoCarteiraNumero11(const TbsTitulo &t);
+QString CampoLivreAgenciaCarteiraConta(const TbsTitulo &t);
+// 275, 356: Modulo 10 over number, agency and account.
+QString DigitoNumeroAgenciaConta(const TbsTitulo &t);
+
+} // namespace billing
+
+namespace billing {
+
+// Printed texts of 133, 274 and 457.
+void FormatarBoletoCarteiraNumero11(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+    QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco);
+// Printed texts of 329 and 594, with the bank's digit.
+void FormatarBoletoNumero11(const TbsTitulo &t, const QString &dv, QString &AAgenciaCodigoCedente,
+    QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco);
+// Printed texts of 212 and 246.
+void FormatarBoletoAgencia5(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+    QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco);
+
+} // namespace billing
+
+namespace billing {
+
+// Rule groups as bases: a bank struct inherits the operations it shares with other banks.
+#define BS_FORMATAR_BOLETO_PARAMS                                                                  \
+    const TbsTitulo &t, QString &AAgenciaCodigoCedente, QString &ANossoNumero, QString &ACarteira, \
+        QString &AEspecieDocumento, QString &AUsoBanco
+
+struct RegrasAgenciaCarteiraConvenio { // 212, 224, 246, 594, 604, 643, 707
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return DigitoAgenciaCarteiraNumero(t);
+    }
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        return CampoLivreAgenciaCarteiraConvenio(t);
+    }
+};
+
+struct RegrasCarteiraNumero11 { // 133, 274, 329, 457
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return DigitoCarteiraNumero11(t);
+    }
+    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        return CampoLivreAgenciaCarteiraConta(t);
+    }
+};
+
+struct ImpressaoCarteiraNumero11 { // 133, 274, 457
+    static void FormatarBoleto(BS_FORMATAR_BOLETO_PARAMS)
+    {
+        FormatarBoletoCarteiraNumero11(
+            t, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
+    }
+};
+
+struct ImpressaoAgencia5 { // 212, 246
+    static void FormatarBoleto(BS_FORMATAR_BOLETO_PARAMS)
+    {
+        FormatarBoletoAgencia5(
+            t, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
+    }
+};
+
+template<typename Banco> struct ImpressaoNumero11 { // 329, 594, each with its own digit
+    static void FormatarBoleto(BS_FORMATAR_BOLETO_PARAMS)
+    {
+        FormatarBoletoNumero11(t, Banco::CalcularDigitoNossoNumero(t), AAgenciaCodigoCedente,
+            ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
+    }
+};
+
+#undef BS_FORMATAR_BOLETO_PARAMS
+
+} // namespace billing
+
+namespace billing {
+
+// ---------------------------------------------------------------------------------------------
+// Remittance and return files
+
+// A date field of a remittance ("ddmmyy", "ddmmyyyy", "hhmmss"); a date of 0 (not set) is
+// written as zeros, as the banks read an absent date.
+QString CampoData(DayCount data, const QString &mascara);
+// An amount in whole cents, `largura` digits. A negative amount or one too wide for the field
+// raises EBoletoError naming the slip: the field would otherwise carry another amount.
+QString CampoValor(Currency valor, int largura, const TbsTitulo &t);
+// Inscription codes of the files.
+QString CodigoInscricao(
+    TTipoInscricao tipo, const QString &fisica, const QString &juridica, const QString &outro);
+TTipoInscricao TipoInscricaoDe(
+    const QString &codigo, const QString &fisica, const QString &juridica);
+// Joined address of the payer as the files carry it.
+QString EnderecoSacado(const TbsPessoa &p);
+QString InstrucoesTexto(const TbsTitulo &t);
+// A remittance asked for an occurrence the bank's layout has no code for.
+[[noreturn]] void OcorrenciaInvalida(const TbsTitulo &t);
+// The CNAB 400 trailer: "9", blanks, and its sequence number after the header and the entries.
+QString TrailerCNAB400(int titulos);
+
+// One record of a return file. Positions are 1-based and inclusive, as in the layout tables.
+// Every failure names the file, the line and the field.
+class LinhaRetorno {
+public:
+    // Raises when the line is shorter than the layout's length.
+    LinhaRetorno(const TbsCobranca &cobranca, const QStringList &linhas, int indice, int tamanho);
+    QString texto(int de, int ate) const { return m_linha.mid(de - 1, ate - de + 1); }
+    QChar caractere(int pos) const { return m_linha[pos - 1]; }
+    // Digits in cents (blanks around allowed), as a currency amount.
+    Currency valor(int de, int ate, const char *campo) const;
+    int inteiro(int de, int ate, const char *campo) const;
+    // "ddmmyy" (two-digit years above 69 are 19yy) or "ddmmyyyy"; a blank or all-zero field is
+    // "not set" (0), any other impossible date raises.
+    DayCount data(int de, int ate, const char *campo) const;
+
+private:
+    [[noreturn]] void falha(int de, int ate, const char *campo, const QString &oque) const;
+    const QString &m_arquivo;
+    const QString &m_linha;
+    int m_numero;
+};
+
+// CNAB 400 return: the amounts that every bank's entry carries at the same places, IOF to other
+// credits.
+void LerValoresCNAB400(const LinhaRetorno &l, TbsTitulo &t);
+
+// CNAB 400 return: every entry line (those starting with "1") between the header and the
+// trailer is read by `ler(linha, titulo)` into a new slip, which then joins the batch.
+template<typename Ler> void LerTitulosCNAB400(TbsCobranca &c, const QStringList &retorno, Ler ler)
+{
+    for (int i = 1; i + 1 < retorno.size(); ++i) {
+        if (!retorno[i].startsWith(u'1')) continue;
+        const LinhaRetorno l(c, retorno, i, 400);
+        TbsTitulo t; // nothing of the previous entry carries over
+        ler(l, t);
+        c.Titulos.Add(std::move(t));
+    }
+}
+
+} // namespace billing

@@ -1,0 +1,515 @@
+#include "billing/banks/bsCobranca.h"
+
+#include "billing/banks/BankRegistry.h"
+#include "billing/banks/bsCobRegras_p.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+EBoletoError::EBoletoError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+// Fails as the host's integer conversion does.
+int billing::ValorDigito(QChar c)
+{
+    if (c < u'0' || c > u'9')
+        throw text::ConvertError(u"'%1' não é um valor inteiro válido"_s.arg(c).toStdString());
+    return c.unicode() - u'0';
+}
+
+namespace {
+
+// Day counts of 07/10/1997 (factor 0) and 22/02/2025 (factor 1000 again, 10 000 days later).
+constexpr DayCount kPrimeiroDiaFator = 35'710;
+constexpr DayCount kReinicioFator = 45'710;
+
+int digito(QChar c)
+{
+    return billing::ValorDigito(c);
+}
+
+// Sum of the digits walked from the right with the weights 2, 3, ..., pesoMaximo, 2, ...
+int somaModulo11(const QString &digitos, int pesoMaximo)
+{
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
+        soma += digito(digitos[i]) * peso;
+        peso = peso >= pesoMaximo ? 2 : peso + 1;
+    }
+    return soma;
+}
+
+// Upper-cases one character (the simple mapping, so "ß" stays one character) and folds it to
+// what a fixed-width field may hold.
+QChar dobrar(QChar c)
+{
+    char16_t u = c.unicode();
+    if (u < 0x80) {
+        if (u >= u'a' && u <= u'z') return QChar(char16_t(u - 0x20));
+        return (u >= 0x20 && u <= 0x7E && u != u'?') ? c : QChar(u' ');
+    }
+    u = c.toUpper().unicode();
+    if (u >= 0x20 && u <= 0x7E)
+        return QChar(u); // a letter such as the dotless i upper-cases to ASCII
+    if (u >= 0xC0 && u <= 0xC4) return u'A';
+    if (u == 0xC7) return u'C';
+    if (u >= 0xC8 && u <= 0xCB) return u'E';
+    if (u >= 0xCC && u <= 0xCF) return u'I';
+    if (u == 0xD1) return u'N';
+    if (u >= 0xD2 && u <= 0xD6) return u'O';
+    if (u >= 0xD9 && u <= 0xDC) return u'U';
+    return u' ';
+}
+
+bool alfanumericoAscii(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+// Delphi-like Copy: 1-based, clipped to the text.
+QString copia(const QString &s, qsizetype inicio, qsizetype tamanho)
+{
+    if (inicio < 1) inicio = 1;
+    if (inicio > s.size() || tamanho <= 0) return QString();
+    return s.mid(inicio - 1, tamanho);
+}
+
+const char16_t *const kPadroes[10] = { u"00110", u"10001", u"01001", u"11000", u"00101", u"10100",
+    u"01100", u"00011", u"10010", u"01010" };
+
+constexpr std::int64_t kMaiorValorCodigoBarra = 9'999'999'999; // cents in 10 digits
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Check digits and field formatting
+
+QString CalcularFatorVencimento(DayCount data)
+{
+    const double dias = data >= kReinicioFator ? std::trunc(data - kReinicioFator) + 1000
+                                               : std::trunc(data - kPrimeiroDiaFator);
+    return QString::number(static_cast<qint64>(dias));
+}
+
+QString Modulo10(const QString &digitos)
+{
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
+        const int produto = digito(digitos[i]) * peso;
+        soma += produto / 10 + produto % 10;
+        peso = peso == 2 ? 1 : 2;
+    }
+    const int dv = 10 - soma % 10;
+    return QString::number(dv == 10 ? 0 : dv);
+}
+
+QString Modulo11(const QString &digitos, int pesoMaximo, bool resto)
+{
+    const int r = somaModulo11(digitos, pesoMaximo) % 11;
+    if (resto) return QString::number(r);
+    const int dv = 11 - r;
+    return QString::number(dv > 9 ? 0 : dv);
+}
+
+QString Modulo11Peso9(const QString &digitos)
+{
+    return Modulo11(digitos, 9, false);
+}
+
+QString Modulo10Pesos(const QString &digitos)
+{
+    static const QString kPesos = u"019731973197319731973"_s;
+    int soma = 0;
+    for (qsizetype i = 0; i < digitos.size(); ++i) {
+        const int d = digito(digitos[i]);
+        if (i < kPesos.size()) // digits past the 21st weigh nothing
+            soma += d * (kPesos[i].unicode() - u'0');
+    }
+    return QString::number(soma % 10);
+}
+
+QString Modulo11ZeroUm(const QString &digitos, int pesoMaximo, bool resto)
+{
+    const int r = somaModulo11(digitos, pesoMaximo) % 11;
+    if (resto) return QString::number(r);
+    if (r == 0) return u"1"_s;
+    if (r == 1) return u"0"_s;
+    return QString::number(11 - r);
+}
+
+QString FormatarCampo(const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento)
+{
+    const QChar fill = alfanumericoAscii(preenchimento) ? preenchimento.toUpper() : QChar(u' ');
+    if (largura <= 0) return QString();
+    // Trim first: the characters trimmed (blanks and controls) are the same before and after
+    // upper-casing, and the simple per-character mapping keeps the length.
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && texto[inicio].unicode() <= 0x20)
+        ++inicio;
+    while (fim > inicio && texto[fim - 1].unicode() <= 0x20)
+        --fim;
+    const qsizetype n = fim - inicio;
+    const qsizetype w = largura;
+    QString out(w, fill);
+    QChar *o = out.data();
+    if (alinharEsquerda) {
+        const qsizetype k = std::min(n, w);
+        for (qsizetype i = 0; i < k; ++i)
+            o[i] = dobrar(texto[inicio + i]);
+    } else {
+        const qsizetype k = std::min(n, w);
+        const qsizetype de = fim - k; // the last w characters
+        for (qsizetype i = 0; i < k; ++i)
+            o[w - k + i] = dobrar(texto[de + i]);
+    }
+    return out;
+}
+
+QString SemZerosAEsquerda(const QString &texto)
+{
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (c == u'-' || (c >= u'1' && c <= u'9')) return texto.mid(i);
+    }
+    return QString();
+}
+
+namespace {
+
+enum class MaskKind { Place, Literal };
+struct MaskElement {
+    MaskKind kind;
+    QChar literal;
+};
+
+} // namespace
+
+QString AplicarMascara(const QString &mascara, const QString &valor)
+{
+    // Split off the two trailing fields: ";<save literals>;<blank>". A ';' after '\' is text.
+    QString mask = mascara;
+    bool salvaLiterais = true;
+    QChar branco = u' ';
+    {
+        QList<qsizetype> separadores;
+        for (qsizetype i = 0; i < mascara.size(); ++i) {
+            if (mascara[i] == u'\\')
+                ++i;
+            else if (mascara[i] == u';')
+                separadores << i;
+        }
+        if (separadores.size() >= 2) {
+            const qsizetype s1 = separadores[separadores.size() - 2];
+            const qsizetype s2 = separadores.last();
+            mask = mascara.left(s1);
+            salvaLiterais = mascara.mid(s1 + 1, s2 - s1 - 1) != u"0"_s;
+            if (s2 + 1 < mascara.size()) branco = mascara[s2 + 1];
+        } else if (separadores.size() == 1) {
+            mask = mascara.left(separadores[0]);
+            salvaLiterais = mascara.mid(separadores[0] + 1) != u"0"_s;
+        }
+    }
+
+    bool direita = false; // '!': the value fills the places from the right
+    QList<MaskElement> elementos;
+    const auto &fs = text::formatSettings();
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask[i];
+        switch (c.unicode()) {
+        case u'!':
+            direita = true;
+            break;
+        case u'>':
+        case u'<':
+            break; // case directives take no place
+        case u'\\':
+            if (i + 1 < mask.size()) elementos.append({ MaskKind::Literal, mask[++i] });
+            break;
+        case u'L':
+        case u'l':
+        case u'A':
+        case u'a':
+        case u'C':
+        case u'c':
+        case u'0':
+        case u'9':
+        case u'#':
+            elementos.append({ MaskKind::Place, QChar() });
+            break;
+        case u':':
+            elementos.append({ MaskKind::Literal, fs.timeSeparator });
+            break;
+        case u'/':
+            elementos.append({ MaskKind::Literal, fs.dateSeparator });
+            break;
+        case u'_':
+            elementos.append({ MaskKind::Literal, QChar(u' ') });
+            break;
+        default:
+            elementos.append({ MaskKind::Literal, c });
+            break;
+        }
+    }
+
+    if (salvaLiterais) {
+        // The value already holds its literals: only pad it to the mask's length.
+        const qsizetype n = elementos.size();
+        if (valor.size() >= n) return valor;
+        return direita ? QString(n - valor.size(), branco) + valor
+                       : valor + QString(n - valor.size(), branco);
+    }
+
+    // Literals go between the value's characters; missing places become the blank character and
+    // characters beyond the places stay at the far end.
+    QString out;
+    if (!direita) {
+        qsizetype v = 0;
+        for (const MaskElement &e : elementos) {
+            if (e.kind == MaskKind::Literal)
+                out += e.literal;
+            else
+                out += v < valor.size() ? valor[v++] : branco;
+        }
+        out += valor.mid(v);
+    } else {
+        qsizetype v = valor.size();
+        for (qsizetype i = elementos.size() - 1; i >= 0; --i) {
+            const MaskElement &e = elementos[i];
+            if (e.kind == MaskKind::Literal)
+                out.prepend(e.literal);
+            else
+                out.prepend(v > 0 ? valor[--v] : branco);
+        }
+        out.prepend(valor.left(v));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bank of an account
+
+void TbsBanco::setCodigo(const QString &codigo)
+{
+    const QString c = FormatarCampo(codigo, 3, false, u'0');
+    m_codigo = c == u"000"_s ? QString() : c;
+}
+
+QString TbsBanco::Digito() const
+{
+    return m_codigo.isEmpty() ? QString() : Modulo11(m_codigo, 9, false);
+}
+
+QString TbsBanco::Nome() const
+{
+    const QString codigo = FormatarCampo(m_codigo, 3, false, u'0');
+    const auto op
+        = billing::bankOperation<billing::GetNomeBancoOp>(codigo, codigo, u"GetNomeBanco"_s,
+            u"O banco %1 não está disponível", u"O nome do banco %1 não está disponível");
+    return op();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slip
+
+QString TbsTitulo::CodigoBancoCedente() const
+{
+    return FormatarCampo(Cedente.ContaBancaria.Banco.Codigo(), 3, false, u'0');
+}
+
+namespace {
+
+QString codigoMostrado(const QString &codigo)
+{
+    return codigo == u"229"_s ? u"237"_s : codigo;
+}
+
+} // namespace
+
+QString TbsTitulo::CalcularDigitoNossoNumero() const
+{
+    const QString codigo = CodigoBancoCedente();
+    const auto op = billing::bankOperation<billing::CalcularDigitoNossoNumeroOp>(codigo,
+        codigoMostrado(codigo), u"CalcularDigitoNossoNumero"_s,
+        u"Os boletos para o banco %1 não estão disponíveis",
+        u"O cálculo do dígito do nosso número para o banco %1 não está disponível");
+    return op(*this);
+}
+
+void TbsTitulo::FormatarBoleto(QString &AAgenciaCodigoCedente, QString &ANossoNumero,
+    QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco) const
+{
+    const QString codigo = CodigoBancoCedente();
+    const auto op
+        = billing::bankOperation<billing::FormatarBoletoOp>(codigo, codigoMostrado(codigo),
+            u"FormatarBoleto"_s, u"Os boletos para o banco %1 não estão disponíveis",
+            u"A impressão de boletos do banco %1 não está disponível");
+    op(*this, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
+}
+
+TbsCobCodBar TbsTitulo::CodigoBarra()
+{
+    const QString banco = CodigoBancoCedente();
+
+    // A slip without due date carries the factor 0000, as the barcode standard gives it.
+    QString fator = u"0000"_s;
+    if (DataVencimento != 0) {
+        const QString f = CalcularFatorVencimento(DataVencimento);
+        if (f.startsWith(u'-'))
+            throw EBoletoError(
+                u"A data de vencimento %1 é anterior a 07/10/1997 e não pode ser representada no código de barras"_s
+                    .arg(text::dateToStr(DataVencimento)));
+        fator = FormatarCampo(f, 4, false, u'0');
+    }
+
+    const std::int64_t centavos = ValorDocumento.cents();
+    if (centavos < 0 || centavos > kMaiorValorCodigoBarra)
+        throw EBoletoError(
+            u"O valor do documento (%1) não cabe no código de barras: deve estar entre 0,00 e 99.999.999,99"_s
+                .arg(ValorDocumento.format(u"#,##0.00"_s)));
+    const QString valor = QString::number(centavos).rightJustified(10, u'0');
+
+    const auto op
+        = billing::bankOperation<billing::GetCampoLivreCodigoBarraOp>(banco, codigoMostrado(banco),
+            u"GetCampoLivreCodigoBarra"_s, u"Os boletos para o banco %1 não estão disponíveis",
+            u"A geração de código de barras para títulos do banco %1 não está disponível");
+    const QString campoLivre = op(*this);
+
+    const QString semDigito = banco + u'9' + fator + valor + campoLivre;
+    if (semDigito.size() != 43)
+        throw EBoletoError(u"O campo livre do banco %1 não tem 25 dígitos: \"%2\""_s.arg(
+            codigoMostrado(banco), campoLivre));
+    QString dv = Modulo11(semDigito, 9, false);
+    if (dv == u"0"_s) dv = u"1"_s;
+
+    ChaveASBACE = banco == u"021"_s ? campoLivre : QString();
+    TbsCobCodBar cb;
+    cb.Codigo = semDigito.left(4) + dv + semDigito.mid(4);
+    return cb;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Barcode holder
+
+QString TbsCobCodBar::LinhaDigitavel() const
+{
+    const auto campo = [](const QString &f, qsizetype primeiros) -> QString {
+        return copia(f, 1, primeiros) + u'.' + copia(f, primeiros + 1, f.size());
+    };
+    const QString c1 = copia(Codigo, 1, 4) + copia(Codigo, 20, 5);
+    const QString c2 = copia(Codigo, 25, 10);
+    const QString c3 = copia(Codigo, 35, 10);
+    return campo(c1 + Modulo10(c1), 5) + u' ' + campo(c2 + Modulo10(c2), 5) + u' '
+        + campo(c3 + Modulo10(c3), 5) + u' ' + copia(Codigo, 5, 1) + u' ' + copia(Codigo, 6, 14);
+}
+
+QString TbsCobCodBar::GetBarras() const
+{
+    QString digitos;
+    digitos.reserve(Codigo.size() + 1);
+    for (QChar c : Codigo) {
+        if (c < u'0' || c > u'9') return u"Erro"_s;
+        digitos += c;
+    }
+    if (digitos.size() % 2 == 1) digitos.prepend(u'0');
+    QString out;
+    out.reserve(7 + digitos.size() * 5);
+    out += u"0000"_s;
+    for (qsizetype i = 0; i + 1 < digitos.size(); i += 2) {
+        const char16_t *p = kPadroes[digitos[i].unicode() - u'0'];
+        const char16_t *q = kPadroes[digitos[i + 1].unicode() - u'0'];
+        for (int k = 0; k < 5; ++k) {
+            out += QChar(p[k]);
+            out += QChar(q[k]);
+        }
+    }
+    out += u"100"_s;
+    return out;
+}
+
+QImage TbsCobCodBar::Imagem() const
+{
+    const QString barras = GetBarras();
+    if (barras == u"Erro"_s)
+        return QImage(); // the original draws "Erro" on a picture 0 pixels wide
+    int largura = 0;
+    for (QChar e : barras)
+        largura += e == u'1' ? 3 : 1;
+    QImage img(largura, 50, QImage::Format_Grayscale8);
+    img.fill(255);
+    int x = 0;
+    for (qsizetype i = 0; i < barras.size(); ++i) {
+        const int n = barras[i] == u'1' ? 3 : 1;
+        const bool preto = i % 2 == 0; // the 1st, 3rd, ... element is a bar
+        if (preto)
+            for (int y = 0; y < 50; ++y)
+                std::fill_n(img.scanLine(y) + x, n, uchar(0));
+        x += n;
+    }
+    return img;
+}
+
+// ---------------------------------------------------------------------------------------------
+// List of slips
+
+void TbsTituloList::checkIndex(int Index, int limit) const
+{
+    if (Index < 0 || Index > limit)
+        throw std::out_of_range(
+            u"Índice da lista fora dos limites (%1)"_s.arg(Index).toStdString());
+}
+
+int TbsTituloList::Add(const TbsTitulo &ATitulo)
+{
+    auto copia = std::make_unique<TbsTitulo>();
+    copia->Assign(ATitulo);
+    m_items.push_back(std::move(copia));
+    return Count() - 1;
+}
+
+int TbsTituloList::Add(TbsTitulo &&ATitulo)
+{
+    m_items.push_back(std::make_unique<TbsTitulo>(std::move(ATitulo)));
+    return Count() - 1;
+}
+
+void TbsTituloList::Insert(int Index, std::unique_ptr<TbsTitulo> ATitulo)
+{
+    checkIndex(Index, Count());
+    m_items.insert(m_items.begin() + Index, std::move(ATitulo));
+}
+
+void TbsTituloList::SetItem(int Index, std::unique_ptr<TbsTitulo> ATitulo)
+{
+    checkIndex(Index, Count() - 1);
+    m_items[static_cast<size_t>(Index)] = std::move(ATitulo);
+}
+
+TbsTitulo &TbsTituloList::GetItem(int Index) const
+{
+    checkIndex(Index, Count() - 1);
+    return *m_items[static_cast<size_t>(Index)];
+}
+
+int TbsTituloList::IndexOf(const TbsTitulo *ATitulo) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[static_cast<size_t>(i)].get() == ATitulo) return i;
+    return -1;
+}
+
+int TbsTituloList::Remove(const TbsTitulo *ATitulo)
+{
+    const int i = IndexOf(ATitulo);
+    if (i >= 0) m_items.erase(m_items.begin() + i);
+    return i;
+}

@@ -1,9 +1,0 @@
-#pragma once
-// The slip form of bank 021, with the ASBACE key under the instructions.
-
-#include "bsFormulario5.h"
-
-class TBoleto021 : public TBoleto {
-public:
-    TBoleto021();
-};

@@ -1,0 +1,396 @@
+// The batch's files: remittance writing, return reading and the text report.
+#include "billing/banks/BankRegistry.h"
+#include "billing/banks/bsCobRegras_p.h"
+#include "billing/banks/bsCobranca.h"
+
+#include "text/CodePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace billing {
+
+QStringList decodeLines(const QByteArray &bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(bytes.mid(3));
+    else if (bytes.startsWith("\xFF\xFE"))
+        text = QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
+    else if (bytes.startsWith("\xFE\xFF"))
+        text = QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
+    else
+        text = text::fromWindows1252(bytes);
+
+    QStringList lines;
+    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = begin + text.size();
+    const char16_t *start = begin;
+    for (const char16_t *p = begin; p != end; ++p) {
+        if (*p != u'\r' && *p != u'\n') continue;
+        lines << QString(reinterpret_cast<const QChar *>(start), p - start);
+        if (*p == u'\r' && p + 1 != end && p[1] == u'\n') ++p;
+        start = p + 1;
+    }
+    if (start != end) // a last line without its break
+        lines << QString(reinterpret_cast<const QChar *>(start), end - start);
+    return lines;
+}
+
+QByteArray encodeLines(const QStringList &lines)
+{
+    QString text;
+    qsizetype size = 0;
+    for (const QString &l : lines)
+        size += l.size() + 2;
+    text.reserve(size);
+    for (const QString &l : lines) {
+        text += l;
+        text += u"\r\n"_s;
+    }
+    return text::toWindows1252(text);
+}
+
+} // namespace billing
+
+namespace {
+
+const char16_t kSemClasse[]
+    = u"Processamento de arquivos remessa / retorno para o banco %1 não está disponível";
+
+} // namespace
+
+bool TbsCobranca::GerarRemessa()
+{
+    if (Titulos.Count() == 0)
+        throw EBoletoError(
+            u"Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia"_s);
+    QStringList remessa;
+    if (TipoMovimento != TTipoMovimento::tmRemessa
+        && TipoMovimento != TTipoMovimento::tmRemessaTeste)
+        TipoMovimento = TTipoMovimento::tmRemessa;
+    const QString codigo = Titulos[0].CodigoBancoCedente();
+    const auto op
+        = billing::bankOperation<billing::GerarRemessaOp>(codigo, codigo, u"GerarRemessa"_s,
+            kSemClasse, u"A geração de arquivo remessa para o banco %1 não está disponível");
+    const bool gerou = op(*this, remessa);
+    if (gerou) {
+        // Written aside and renamed, so a failed write leaves any earlier file whole.
+        QSaveFile file(NomeArquivo);
+        if (!file.open(QIODevice::WriteOnly) || file.write(billing::encodeLines(remessa)) < 0
+            || !file.commit())
+            throw std::runtime_error(
+                u"Não foi possível gravar o arquivo %1: %2"_s.arg(NomeArquivo, file.errorString())
+                    .toStdString());
+    }
+    return gerou;
+}
+
+bool TbsCobranca::LerRetorno()
+{
+    Titulos.Clear();
+    if (!QFileInfo(NomeArquivo).isFile())
+        throw EBoletoError(u"O arquivo %1 não foi localizado"_s.arg(NomeArquivo));
+    QFile file(NomeArquivo);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            u"Não foi possível ler o arquivo %1: %2"_s.arg(NomeArquivo, file.errorString())
+                .toStdString());
+    QStringList retorno = billing::decodeLines(file.readAll());
+    file.close();
+    if (retorno.size() < 3) return false;
+
+    const QString &primeira = retorno[0];
+    QString codigo;
+    if (primeira.size() == 240) {
+        LayoutArquivo = TLayoutArquivo::laCNAB240;
+        if (primeira[142] != u'2')
+            throw EBoletoError(
+                NomeArquivo + u" não é um arquivo de retorno de cobrança com layout CNAB240"_s);
+        codigo = primeira.left(3);
+    } else if (primeira.size() == 400) {
+        LayoutArquivo = TLayoutArquivo::laCNAB400;
+        if (!primeira.startsWith(u"02RETORNO01COBRANCA"_s))
+            throw EBoletoError(
+                NomeArquivo + u" não é um arquivo de retorno de cobrança com layout CNAB400"_s);
+        codigo = primeira.mid(76, 3);
+    } else {
+        LayoutArquivo = TLayoutArquivo::laOutro;
+        throw EBoletoError(NomeArquivo
+            + u" não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"_s);
+    }
+    TipoMovimento = TTipoMovimento::tmRetorno;
+    const auto op = billing::bankOperation<billing::LerRetornoOp>(codigo, codigo, u"LerRetorno"_s,
+        kSemClasse, u"O processamento de arquivo retorno do banco %1 não está disponível");
+    return op(*this, retorno);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Report
+
+namespace {
+
+QString ocorrencia(TTipoOcorrencia t)
+{
+    using enum TTipoOcorrencia;
+    switch (t) {
+    case toRemessaRegistrar:
+        return u"Registrar o título no banco"_s;
+    case toRemessaBaixar:
+        return u"Baixar o título no banco"_s;
+    case toRemessaDebitarEmConta:
+        return u"Debitar em conta"_s;
+    case toRemessaConcederAbatimento:
+        return u"Conceder abatimento"_s;
+    case toRemessaCancelarAbatimento:
+        return u"Cancelar abatimento"_s;
+    case toRemessaConcederDesconto:
+        return u"Conceder desconto"_s;
+    case toRemessaCancelarDesconto:
+        return u"Cancelar desconto"_s;
+    case toRemessaAlterarVencimento:
+        return u"Alterar vencimento"_s;
+    case toRemessaProtestar:
+        return u"Protestar o título"_s;
+    case toRemessaCancelarInstrucaoProtesto:
+        return u"Cancelar instrução de protesto"_s;
+    case toRemessaDispensarJuros:
+        return u"Dispensar juros"_s;
+    case toRemessaAlterarNomeEnderecoSacado:
+        return u"Alterar nome e endereço do sacado"_s;
+    case toRemessaOutrasOcorrencias:
+        return u"Outras ocorrências de remessa"_s;
+    case toRetornoRegistroConfirmado:
+        return u"Registro do título foi confirmado"_s;
+    case toRetornoRegistroRecusado:
+        return u"Registro do título foi recusado"_s;
+    case toRetornoComandoRecusado:
+        return u"Comando recusado"_s;
+    case toRetornoLiquidado:
+        return u"O título foi liquidado"_s;
+    case toRetornoBaixado:
+        return u"O título foi baixado"_s;
+    case toRetornoRecebimentoInstrucaoBaixar:
+        return u"Recebimento de instrução para baixar título"_s;
+    case toRetornoBaixaOuLiquidacaoEstornada:
+        return u"Baixa / liquidação estornada"_s;
+    case toRetornoTituloEmSer:
+        return u"Título em ser"_s;
+    case toRetornoRecebimentoInstrucaoConcederAbatimento:
+        return u"Recebimento de instrução para conceder abatimento"_s;
+    case toRetornoAbatimentoConcedido:
+        return u"Abatimento concedido"_s;
+    case toRetornoRecebimentoInstrucaoCancelarAbatimento:
+        return u"Recebimento de instrução para cancelar abatimento"_s;
+    case toRetornoAbatimentoCancelado:
+        return u"Abatimento cancelado"_s;
+    case toRetornoRecebimentoInstrucaoConcederDesconto:
+        return u"Recebimento de instrução para conceder desconto"_s;
+    case toRetornoDescontoConcedido:
+        return u"Desconto concedido"_s;
+    case toRetornoRecebimentoInstrucaoCancelarDesconto:
+        return u"Recebimento de instrução para cancelar desconto"_s;
+    case toRetornoDescontoCancelado:
+        return u"Desconto cancelado"_s;
+    case toRetornoRecebimentoInstrucaoAlterarDados:
+        return u"Recebimento de instrução para alterar dados"_s;
+    case toRetornoDadosAlterados:
+        return u"Dados alterados"_s;
+    case toRetornoRecebimentoInstrucaoAlterarVencimento:
+        return u"Recebimento de instrução para alterar vencimento"_s;
+    case toRetornoVencimentoAlterado:
+        return u"Vencimento alterado"_s;
+    case toRetornoRecebimentoInstrucaoProtestar:
+        return u"Recebimento de instrução para protestar título"_s;
+    case toRetornoProtestado:
+        return u"Título protestado"_s;
+    case toRetornoRecebimentoInstrucaoSustarProtesto:
+        return u"Recebimento de instrução para sustar protesto"_s;
+    case toRetornoProtestoSustado:
+        return u"Protesto sustado"_s;
+    case toRetornoDebitoEmConta:
+        return u"Debitado em conta"_s;
+    case toRetornoRecebimentoInstrucaoAlterarNomeSacado:
+        return u"Recebimento de instrução para alterar nome do sacado"_s;
+    case toRetornoNomeSacadoAlterado:
+        return u"Nome do sacado alterado"_s;
+    case toRetornoRecebimentoInstrucaoAlterarEnderecoSacado:
+        return u"Recebimento instrução para alterar endereço do sacado"_s;
+    case toRetornoEnderecoSacadoAlterado:
+        return u"Endereço do sacado alterado"_s;
+    case toRetornoEncaminhadoACartorio:
+        return u"Título encaminhado para cartório"_s;
+    case toRetornoRetiradoDeCartorio:
+        return u"Título retirado do cartório"_s;
+    case toRetornoRecebimentoInstrucaoDispensarJuros:
+        return u"Recebimento de instrucão para dispensar juros"_s; // the product's spelling
+    case toRetornoJurosDispensados:
+        return u"Juros dispensados"_s;
+    case toRetornoManutencaoTituloVencido:
+        return u"Manutenção de título vencido"_s;
+    case toRetornoRecebimentoInstrucaoAlterarTipoCobranca:
+        return u"Recebimento de instrução para alterar tipo de cobrança"_s;
+    case toRetornoTipoCobrancaAlterado:
+        return u"Tipo de cobrança alterado"_s;
+    case toRetornoDespesasProtesto:
+        return u"Despesas com protesto"_s;
+    case toRetornoDespesasSustacaoProtesto:
+        return u"Despesas com sustação de protesto"_s;
+    case toRetornoProtestoOuSustacaoEstornado:
+        return u"Protesto ou sustação estornado"_s;
+    case toRetornoDebitoTarifas:
+        return u"Débito de tarifas"_s;
+    case toRetornoOutrasOcorrencias:
+        return u"Outra ocorrência de retorno"_s;
+    default:
+        return u"Outra ocorrência não identificada"_s;
+    }
+}
+
+QString valor(Currency v)
+{
+    return v.format(u"#,##0.00"_s);
+}
+QString data(DayCount d)
+{
+    return text::dateToStr(d);
+}
+bool preenchido(const QString &s)
+{
+    return !s.trimmed().isEmpty();
+}
+
+void linhasPessoa(QStringList &r, const TbsPessoa &p)
+{
+    switch (p.TipoInscricao) {
+    case TTipoInscricao::tiPessoaFisica:
+        r << u" Nome / CPF      : "_s + p.Nome + u" / "_s
+                + AplicarMascara(kMascaraCPF, p.NumeroCPFCGC);
+        break;
+    case TTipoInscricao::tiPessoaJuridica:
+        r << u" Nome / CNPJ     : "_s + p.Nome + u" / "_s
+                + AplicarMascara(kMascaraCNPJ, p.NumeroCPFCGC);
+        break;
+    default:
+        r << u" Nome / Inscrição: "_s + p.Nome + u" / "_s + p.NumeroCPFCGC;
+        break;
+    }
+    const TbsEndereco &e = p.Endereco;
+    if (preenchido(
+            e.Rua + e.Numero + e.Complemento + e.Bairro + e.Cidade + e.Estado.str() + e.CEP.str()))
+        r << u" Endereço        : "_s + e.Rua + u' ' + e.Numero + u' ' + e.Complemento + u" - "_s
+                + e.Bairro + u" - "_s + e.Cidade + u" - "_s + e.Estado.str() + u" - "_s
+                + AplicarMascara(kMascaraCEP, e.CEP);
+    const TbsContaBancaria &a = p.ContaBancaria;
+    if (preenchido(a.Banco.Codigo()))
+        r << u" Banco/Ag./Conta : "_s + a.Banco.Codigo() + u'-' + a.Banco.Digito() + u" - "_s
+                + a.Banco.Nome() + u" / "_s + a.CodigoAgencia.trimmed() + u" / "_s
+                + a.NumeroConta.trimmed() + u'-' + a.DigitoConta.trimmed();
+}
+
+} // namespace
+
+QStringList TbsCobranca::Relatorio() const
+{
+    QStringList r;
+    const QString igual(80, u'=');
+    r << igual << QString();
+    r << u"Nome do arquivo  : "_s + NomeArquivo;
+    r << u"Número do arquivo: "_s + QString::number(NumeroArquivo);
+    r << u"Data do arquivo  : "_s + text::dateTimeToStr(DataArquivo);
+    switch (LayoutArquivo) {
+    case TLayoutArquivo::laCNAB240:
+        r << u"Layout do arquivo: CNAB240"_s;
+        break;
+    case TLayoutArquivo::laCNAB400:
+        r << u"Layout do arquivo: CNAB400"_s;
+        break;
+    default:
+        r << u"Layout do arquivo: Outro"_s;
+        break;
+    }
+    switch (TipoMovimento) {
+    case TTipoMovimento::tmRemessa:
+        r << u"Tipo de movimento: Remessa"_s;
+        break;
+    case TTipoMovimento::tmRetorno:
+        r << u"Tipo de movimento: Retorno"_s;
+        break;
+    case TTipoMovimento::tmRemessaTeste:
+        r << u"Tipo de movimento: Remessa - Teste"_s;
+        break;
+    case TTipoMovimento::tmRetornoTeste:
+        r << u"Tipo de movimento: Retorno - Teste"_s;
+        break;
+    default:
+        r << u"Tipo de movimento: Outro"_s;
+        break;
+    }
+    r << QString() << igual;
+
+    const Currency zero;
+    for (int i = 0; i < Titulos.Count(); ++i) {
+        const TbsTitulo &t = Titulos[i];
+        r << QString();
+        r << u"Tipo ocorrência  : "_s + ocorrencia(t.TipoOcorrencia);
+        if (preenchido(t.MotivoRejeicaoComando))
+            r << u"Motivo rejeição  : "_s + t.MotivoRejeicaoComando;
+        if (preenchido(t.SeuNumero)) r << u"Seu número       : "_s + t.SeuNumero;
+        if (preenchido(t.NossoNumero)) {
+            QString nn = u"Nosso número     : "_s + t.NossoNumero;
+            if (t.Cedente.ContaBancaria.ImprimirDigitoBoleto == 1)
+                nn += u'-' + t.DigitoNossoNumero();
+            r << nn;
+        }
+        if (preenchido(t.Carteira)) r << u"Carteira         : "_s + t.Carteira;
+        if (preenchido(t.NumeroDocumento)) r << u"Número documento : "_s + t.NumeroDocumento;
+        if (t.DataDocumento != 0) r << u"Data documento   : "_s + data(t.DataDocumento);
+        if (t.DataVencimento != 0) r << u"Data vencimento  : "_s + data(t.DataVencimento);
+        if (t.DataOcorrencia != 0) r << u"Data ocorrência  : "_s + data(t.DataOcorrencia);
+        if (t.DataCredito != 0) r << u"Data crédito     : "_s + data(t.DataCredito);
+        r << u"Valor documento  : "_s + valor(t.ValorDocumento);
+        if (t.ValorDespesaCobranca > zero)
+            r << u"Despesa cobrança : "_s + valor(t.ValorDespesaCobranca);
+        if (t.DataAbatimento != 0) r << u"Abatimento até   : "_s + data(t.DataAbatimento);
+        if (t.ValorAbatimento > zero) r << u"Valor abatimento : "_s + valor(t.ValorAbatimento);
+        if (t.ValorDesconto > zero) {
+            if (t.DataDesconto != 0)
+                r << u"Desconto até     : "_s + data(t.DataDesconto)
+                  << u"Vr. desconto/dia : "_s + valor(t.ValorDesconto);
+            else
+                r << u"Valor desconto   : "_s + valor(t.ValorDesconto);
+        }
+        if (t.ValorMoraJuros > zero) {
+            if (t.DataMoraJuros != 0)
+                r << u"Juros a partir de: "_s + data(t.DataMoraJuros)
+                  << u"Valor juros/dia  : "_s + valor(t.ValorMoraJuros);
+            else
+                r << u"Valor mora/juros : "_s + valor(t.ValorMoraJuros);
+        }
+        if (t.ValorOutrosCreditos > zero)
+            r << u"Outros acréscimos: "_s + valor(t.ValorOutrosCreditos);
+        if (t.ValorIOF > zero) r << u"Valor IOF        : "_s + valor(t.ValorIOF);
+        if (t.DataCredito != 0)
+            r << u"Valor do crédito : "_s
+                    + valor(t.ValorDocumento - t.ValorDespesaCobranca - t.ValorAbatimento
+                        - t.ValorDesconto + t.ValorMoraJuros + t.ValorOutrosCreditos
+                        - t.ValorOutrasDespesas);
+        if (t.DataProtesto != 0) r << u"Protestar em     : "_s + data(t.DataProtesto);
+        if (t.DataBaixa != 0) r << u"Baixar em        : "_s + data(t.DataBaixa);
+        r << u"CEDENTE"_s;
+        linhasPessoa(r, t.Cedente);
+        if (preenchido(t.Cedente.CodigoCedente + t.Cedente.DigitoCodigoCedente))
+            r << u" Código cedente  : "_s + t.Cedente.CodigoCedente.trimmed() + u'-'
+                    + t.Cedente.DigitoCodigoCedente.trimmed();
+        r << u"SACADO"_s;
+        linhasPessoa(r, t.Sacado);
+        const QString instrucoes = billing::InstrucoesTexto(t);
+        if (preenchido(instrucoes)) r << u"<INSTRUÇÕES>     :"_s << instrucoes;
+        r << QString() << QString(80, u'-');
+    }
+    return r;
+}

@@ -1,0 +1,167 @@
+// The printed slip offered to callers: preview, print, PDF file and pictures.
+#include "billing/print/bsImpressao_p.h"
+
+#include "ui/Application.h"
+#include "text/Numbers.h"
+#include "ui/Report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace billing {
+namespace {
+
+// Characters that cannot stand in a file name here or on the Windows desktops the PDF is
+// mailed to; a path separator in a slip number must not lead out of the temporary folder.
+QString nomeSeguro(const QString &s)
+{
+    QString out = s;
+    for (QChar &c : out)
+        if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c)) c = u'_';
+    return out;
+}
+
+// Creates the file so that no other slip takes the same name: a name already there gets "-2",
+// "-3", ... before its extension.
+QString reservarArquivo(const QString &nome)
+{
+    const QString base = nome.chopped(4); // ".pdf"
+    for (int n = 1; n < 10'000; ++n) {
+        const QString candidato = n == 1 ? nome : base + u'-' + QString::number(n) + u".pdf"_s;
+        QFile f(candidato);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidato;
+        if (!f.exists())
+            throw std::runtime_error(
+                u"Não foi possível criar o arquivo %1: %2"_s.arg(candidato, f.errorString())
+                    .toStdString());
+    }
+    throw std::runtime_error(QString(u"Não foi possível criar o arquivo "_s + nome).toStdString());
+}
+
+// The first installed printer whose name holds "PDF", in any case; none: the form's stays.
+void SelecionarImpressoraPDF(ReportForm &form)
+{
+    for (const QString &nome : ui::installedPrinters())
+        if (nome.toUpper().contains(u"PDF"_s)) {
+            form.printerName = nome;
+            return;
+        }
+}
+
+void ExportarPaginasPDF(ReportForm &form, const QString &arquivo, const QString &OrigemGeracao)
+{
+    if (OrigemGeracao != u"A"_s) SelecionarImpressoraPDF(form);
+    writePdf(form, arquivo);
+}
+
+template<typename Form, void (*Preencher)(TbsTitulo &, Form &)>
+std::unique_ptr<FormularioBoleto> criar(TbsTitulo &titulo)
+{
+    auto form = std::make_unique<Form>();
+    Preencher(titulo, *form);
+    return form;
+}
+
+} // namespace
+
+QString NomeArquivoPDF(const TbsTitulo &titulo)
+{
+    const text::FormatSettings &fs = text::formatSettings();
+    const QString agora
+        = text::formatDateTime(fs.shortDateFormat + u' ' + fs.longTimeFormat, text::now());
+    QString digitos;
+    for (QChar c : agora)
+        if (c >= u'0' && c <= u'9') digitos += c;
+    QString pasta = QDir::tempPath();
+    if (!pasta.endsWith(u'/')) pasta += u'/';
+    return pasta + u"Tit"_s + nomeSeguro(titulo.NossoNumero) + nomeSeguro(titulo.NumeroDocumento)
+        + digitos + u".pdf"_s;
+}
+
+std::unique_ptr<FormularioBoleto> formularioPreenchido(TbsTitulo &titulo)
+{
+    ui::ensureApplication();
+    const QString banco = titulo.Cedente.ContaBancaria.Banco.Codigo();
+    if (banco == u"399"_s && titulo.CobrancaRegistrada == 0)
+        return criar<TBoletoSemRegistro, PreencherBoletoSemRegistro>(titulo);
+    if (banco == u"104"_s) return criar<TBoleto104, PreencherBoleto104>(titulo);
+    if (banco == u"021"_s) return criar<TBoleto021, PreencherBoleto021>(titulo);
+    return criar<TBoleto, PreencherBoleto>(titulo);
+}
+
+} // namespace billing
+
+using namespace billing;
+
+void TbsTitulo::Visualizar()
+{
+    preview(*formularioPreenchido(*this));
+}
+
+void TbsTitulo::Imprimir()
+{
+    const auto form = formularioPreenchido(*this);
+    form->copies = 1;
+    print(*form);
+}
+
+QString TbsTitulo::GerarPDF(
+    const QString &Operacao, const QString &OrigemGeracao, QStringList &MensagemInstrucao)
+{
+    const QString arquivo = reservarArquivo(NomeArquivoPDF(*this));
+    try {
+        const auto form = formularioPreenchido(*this);
+        MensagemInstrucao = (*form)[u"txtInstrucoes"_s].lines;
+        ExportarPaginasPDF(*form, arquivo, OrigemGeracao);
+        if (Operacao.startsWith(u'I'))
+            print(*form);
+        else if (Operacao.startsWith(u'V'))
+            preview(*form);
+        return arquivo;
+    } catch (...) {
+        // No empty or half-written file is left under the reserved name.
+        if (QFileInfo(arquivo).size() == 0) QFile::remove(arquivo);
+        throw;
+    }
+}
+
+QImage TbsTitulo::ImagemBoleto()
+{
+    ui::ensureApplication();
+    TBoleto form;
+    PreencherBoleto(*this, form);
+    form.prepare();
+    const QImage pagina = form.pagePicture(0);
+    form.releasePages();
+    return pagina.convertToFormat(
+        QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither | Qt::AvoidDither);
+}
+
+QImage TbsTitulo::ImagemFichaCompensacao()
+{
+    const QImage inteira = ImagemBoleto();
+    const int w = inteira.width(), h = inteira.height();
+    QImage ficha(w, std::max(0, h - 719), QImage::Format_RGB32);
+    ficha.fill(Qt::white);
+    QPainter p(&ficha);
+    p.drawImage(QRect(0, 0, ficha.width(), ficha.height()), inteira, QRect(35, 720, 727, h - 720));
+    p.end();
+    return ficha;
+}
+
+QString TbsTitulo::ModuloHsbc(const QString &Valor1, const QString &Valor2, const QString &Valor3)
+{
+    double soma = 0;
+    for (const QString *v : { &Valor1, &Valor2, &Valor3 }) {
+        const auto n = text::tryStrToFloat(*v);
+        if (!n)
+            throw text::ConvertError(
+                u"'%1' não é um valor de ponto flutuante válido"_s.arg(*v).toStdString());
+        soma += *n;
+    }
+    return text::floatToStr(soma);
+}

@@ -1,0 +1,562 @@
+// Filling the four slip forms from one slip. The four layouts share their steps; where they
+// differ, the step asks which layout it fills.
+#include "billing/print/bsImpressao_p.h"
+
+#include "billing/banks/BankRegistry.h"
+
+#include <QSet>
+
+#include <qrencode.h>
+
+using namespace Qt::StringLiterals;
+
+namespace billing {
+namespace {
+
+enum class Forma { Generico, B021, B104, SemRegistro };
+
+// Banks whose own logo replaces the name label on the generic form.
+const QSet<QString> kBancosComLogo { u"748"_s, u"341"_s, u"653"_s, u"033"_s, u"246"_s, u"756"_s,
+    u"707"_s, u"224"_s, u"212"_s, u"643"_s, u"329"_s, u"604"_s, u"457"_s, u"094"_s, u"274"_s,
+    u"133"_s, u"336"_s };
+
+// A date of 0 ("not set") prints empty rather than as 30/12/1899.
+QString data(DayCount d)
+{
+    return d == 0 ? QString() : text::formatDateTime(u"dd/mm/yyyy"_s, d);
+}
+
+QString valor(Currency c)
+{
+    return c.format(u"#,##0.00"_s);
+}
+
+QString valorInstrucao(Currency c)
+{
+    return c.format(u"R$ #,##0.00"_s);
+}
+
+QString valorPositivo(Currency c)
+{
+    return c > Currency() ? valor(c) : QString();
+}
+
+QString somenteDigitos(const QString &s)
+{
+    QString d;
+    for (QChar c : s)
+        if (c.isDigit()) d += c;
+    return d;
+}
+
+// The numeric check of the host's integer conversion: blanks around and a sign are accepted.
+void conferirNossoNumero(const QString &nn)
+{
+    const QString t = nn.trimmed();
+    qsizetype i = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+    bool zero = true;
+    if (i == t.size() && !t.isEmpty())
+        throw text::ConvertError(u"'%1' não é um valor inteiro válido"_s.arg(nn).toStdString());
+    for (; i < t.size(); ++i) {
+        if (t[i] < u'0' || t[i] > u'9')
+            throw text::ConvertError(u"'%1' não é um valor inteiro válido"_s.arg(nn).toStdString());
+        zero = zero && t[i] == u'0';
+    }
+    if (zero) throw EBoletoError(u"Nosso Número em branco ou Inválido (%1)!"_s.arg(nn));
+}
+
+// Assignor block positions: name label y with and without the address line, address line y, caption
+// y with and without.
+struct PosicaoEndereco {
+    double nomeCom, nomeSem, endereco, legendaCom, legendaSem;
+};
+PosicaoEndereco posicaoEndereco(Parte p)
+{
+    switch (p) {
+    case Parte::Recibo:
+        return { 61, 71, 74, 63, 61 };
+    case Parte::Ficha:
+        return { 59, 68, 72, 61, 59 };
+    default:
+        return { 63, 72, 76, 65, 61 };
+    }
+}
+
+class Preenchedor {
+public:
+    Preenchedor(TbsTitulo &t, FormularioBoleto &f, Forma forma)
+        : t(t)
+        , f(f)
+        , forma(forma)
+        , conta(t.Cedente.ContaBancaria)
+        , banco(conta.Banco.Codigo())
+        , correspondente(conta.BancoCorrespondente)
+    {
+    }
+
+    void preencher()
+    {
+        conferirNossoNumero(t.NossoNumero);
+        valoresDeTrabalho();
+        linhasDeInstrucao();
+        nomeBanco = conta.Banco.Nome(); // raises for a bank without rules
+        f.reportTitle = forma == Forma::SemRegistro ? u"Cobrança - "_s + t.NumeroDocumento
+                + u" - "_s + nomeBanco + u" - Sacado: "_s + t.Sacado.Nome
+                                                    : u" Cobrança - "_s + t.NumeroDocumento
+                + u"  "_s + nomeBanco + u" - Sacado: "_s + t.Sacado.Nome;
+        // Read once, before any part: bank 021's key line then shows the key of the very
+        // barcode that the slip prints.
+        codigoBarra = t.CodigoBarra();
+
+        f.QRBandComprovanteEntrega.enabled
+            = t.ImprimeComprovanteEntrega == TImprimeComprovanteEntrega::aSim;
+        if (f.QRBandComprovanteEntrega.enabled) entrega();
+        parteDaGrade(Parte::Recibo);
+        f.QRFichaRegistro.enabled = t.ImprimeFichaRegistro == TImprimeFichaRegistro::tSim;
+        if (f.QRFichaRegistro.enabled) parteDaGrade(Parte::Ficha);
+        parteDaGrade(Parte::Compensacao);
+    }
+
+private:
+    Control &c(Parte p, const QString &base) { return f.da(p, base); }
+    void texto(Parte p, const QString &base, const QString &v) { c(p, base).caption = v; }
+
+    void valoresDeTrabalho()
+    {
+        if (forma == Forma::SemRegistro)
+            agenciaCodigo = t.Cedente.CodigoCedente;
+        else if (forma == Forma::Generico && banco == u"399"_s)
+            agenciaCodigo = t.Cedente.CodigoCedente;
+        else
+            agenciaCodigo = conta.CodigoAgencia + u'/' + t.Cedente.CodigoCedente;
+        nossoNumero = forma != Forma::SemRegistro && conta.ImprimirDigitoBoleto == 1
+            ? t.NossoNumero + u'-' + t.DigitoNossoNumero()
+            : t.NossoNumero;
+        carteira = t.Carteira;
+        cip = conta.CIP;
+        // Banks without printing rules keep the defaults.
+        const BankClass *classe
+            = findBankClass(u"TbsBanco"_s + FormatarCampo(banco, 3, false, u'0'));
+        if (const auto op = classe ? classe->find<FormatarBoletoOp>(u"FormatarBoleto"_s) : nullptr)
+            op(t, agenciaCodigo, nossoNumero, carteira, especieDocumento, usoBanco);
+    }
+
+    void linhasDeInstrucao()
+    {
+        const bool primeiroAsDoTitulo = forma == Forma::Generico && banco == u"329"_s;
+        if (primeiroAsDoTitulo) instrucoes += t.Instrucoes;
+        if (t.GeraObsevacaoPadraoVariaveis == 1) {
+            if (t.DataProtesto != 0) instrucoes += u"Protestar em "_s + data(t.DataProtesto);
+            if (t.ValorAbatimento != Currency())
+                instrucoes += u"Conceder abatimento de "_s + valorInstrucao(t.ValorAbatimento)
+                    + u" para pagamento até "_s
+                    + data(t.DataAbatimento != 0 ? t.DataAbatimento : t.DataVencimento);
+            if (t.ValorDesconto != Currency())
+                instrucoes += u"Conceder desconto de "_s + valorInstrucao(t.ValorDesconto)
+                    + (t.DataDesconto != 0 ? u" para pagamento até "_s + data(t.DataDesconto)
+                                           : QString());
+            if (t.ValorMoraJuros != Currency())
+                instrucoes += u"Cobrar juros de "_s + valorInstrucao(t.ValorMoraJuros)
+                    + u" por dia de atraso"_s
+                    + (t.DataMoraJuros != 0
+                            ? u" para pagamento a partir de "_s + data(t.DataMoraJuros)
+                            : QString());
+        }
+        if (!primeiroAsDoTitulo) instrucoes += t.Instrucoes;
+        if (correspondente != u"320"_s || forma == Forma::B021) return;
+        const TbsCedente &ced = t.Cedente;
+        const TbsEndereco &e = ced.Endereco;
+        if (forma != Forma::SemRegistro)
+            instrucoes
+                += u"Titulo cedido fiduciariamente, não pagar diretamente a "_s + ced.RazaoSocial;
+        instrucoes += ced.RazaoSocial + u" CNPJ: "_s + ced.NumeroCPFCGC;
+        instrucoes += e.Rua + u", "_s + e.Numero + u" - "_s + e.CEP.str() + u' ' + e.Bairro + u' '
+            + e.Cidade + u' ' + e.Estado.str();
+    }
+
+    // The bank box. Returns the name the label received before any
+    // logo replaced it.
+    QString caixaBanco(Parte p)
+    {
+        for (const LogoForm &logo : f.layout.logos)
+            f[logo.nomes[size_t(p)]].picture = QImage();
+        const auto logoDe = [&](const QString &codigo) -> Control & {
+            for (const LogoForm &logo : f.layout.logos)
+                if (logo.codigo == codigo) return f[logo.nomes[size_t(p)]];
+            throw std::logic_error("logo em falta no formulário");
+        };
+        if (forma == Forma::B021) {
+            Control &logo = logoDe(u"021"_s);
+            logo.putBack();
+            f.bringToFront(logo);
+            return nomeBanco;
+        }
+        Control &nome = c(p, u"txtNomeBanco"_s);
+        nome.caption = nomeBanco;
+        if (forma == Forma::B104) {
+            Control &logo = logoDe(u"104"_s);
+            logo.putBack();
+            f.bringToFront(logo);
+            nome.caption.clear();
+            return nomeBanco;
+        }
+        if (forma == Forma::SemRegistro) {
+            logoDe(u"399"_s).putBack();
+            return nomeBanco;
+        }
+        if (kBancosComLogo.contains(banco)) {
+            Control &logo = logoDe(banco);
+            logo.putBack();
+            f.bringToFront(logo);
+            nome.caption.clear();
+            return nomeBanco;
+        }
+        if (banco == u"399"_s || banco == u"356"_s) {
+            logoDe(banco).putBack(); // the label stays in front of it
+        } else if (banco == u"594"_s) {
+            nome.caption = u"ASA"_s;
+            nome.setFontPt(19);
+            f.bringToFront(nome);
+            nome.rect.moveTop(p == Parte::Recibo ? 4 : p == Parte::Ficha ? 1 : 5);
+        } else {
+            nome.setFontPt(banco == u"004"_s ? 8 : 10);
+        }
+        return nome.caption;
+    }
+
+    // The code box.
+    QString caixaCodigo(Parte p) const
+    {
+        if (forma == Forma::Generico) {
+            if (banco == u"237"_s && correspondente == u"229"_s) return u"237-2"_s;
+            if (banco == u"237"_s && correspondente == u"707"_s) return u"237-4"_s;
+            if (banco == u"094"_s) return p == Parte::Entrega ? u"094-9"_s : u"094-1"_s;
+            if (banco == u"748"_s) return u"748-X"_s;
+            if (banco == u"329"_s) return u"329-8"_s;
+        }
+        return banco + u'-' + conta.Banco.Digito();
+    }
+
+    // The local-payment caption; the bank-021 form keeps its captions as laid out.
+    void legendaLocalPagamento(Parte p, const QString &nomeNoRotulo)
+    {
+        QString l;
+        if (forma == Forma::B021) return;
+        if (forma == Forma::B104)
+            l = u"Local de Pagamento"_s;
+        else if (banco == u"341"_s)
+            l = u"Local de Pagamento (ATÉ O VENCIMENTO PAGUE PREFERENCIALMENTE NO ITAU)"_s;
+        else if (banco == u"399"_s)
+            l = u"Local de Pagamento (Pagar preferencialmente em agência do HSBC)"_s;
+        else if (banco == u"409"_s)
+            l = u"Local de Pagamento:   Até o vencimento pagável em qualquer Banco."_s;
+        else if (banco == u"001"_s || banco == u"329"_s
+            || (banco == u"237"_s && (correspondente == u"229"_s || correspondente == u"707"_s)))
+            l = u"Local de Pagamento"_s;
+        else
+            l = u"Local de Pagamento (Pagável preferencialmente em qualquer Agência "_s
+                + nomeNoRotulo + u')';
+        texto(p, u"lblLocalPagamento"_s, l);
+    }
+
+    // The local-payment value.
+    void localPagamento(Parte p)
+    {
+        Control &v = c(p, u"txtLocalPagamento"_s);
+        v.caption = banco == u"409"_s && forma == Forma::Generico ? t.LocalPagamento
+                                                                  : t.LocalPagamento.toUpper();
+        if (p == Parte::Entrega) return;
+        if (forma == Forma::Generico) v.setFontPt(banco == u"001"_s ? 7 : 8);
+        if (forma == Forma::B021) v.setFontPt(8);
+    }
+
+    // The assignor name with the correspondent bank's suffix.
+    QString nomeCedente(Parte p) const
+    {
+        const QString nome = t.Cedente.Nome.toUpper();
+        const QString &cnpj = t.Cedente.NumeroCPFCGC;
+        const QString daycoval = u" / BANCO DAYCOVAL S.A"_s;
+        // Bank 021 adds the suffixes on the registration slip only.
+        if (forma == Forma::B021 && p != Parte::Ficha) return nome;
+        if (p == Parte::Entrega) return correspondente == u"707"_s ? nome + daycoval : nome;
+        if (forma == Forma::SemRegistro) {
+            if (correspondente == u"707"_s) return nome + daycoval;
+            return cnpj.isEmpty() ? nome : nome + u"      CNPJ: "_s + cnpj;
+        }
+        if (correspondente == u"707"_s) return nome + daycoval;
+        if (correspondente == u"637"_s && !cnpj.isEmpty()) return nome + u"      CNPJ: "_s + cnpj;
+        return nome;
+    }
+
+    // The assignor address line and the name's place beside or under its caption.
+    void enderecoCedente(Parte p)
+    {
+        if (forma == Forma::SemRegistro) return;
+        const PosicaoEndereco pos = posicaoEndereco(p);
+        Control &nome = c(p, u"txtNomeCedente"_s);
+        Control &legenda = c(p, u"lblNomeCedente"_s);
+        Control &endereco = c(p, u"txtEnderecoCedente"_s);
+        const bool com = !t.Cedente.EnderecoCedente.isEmpty()
+            && !(forma == Forma::B021 && p == Parte::Compensacao);
+        if (com) {
+            endereco.caption = t.Cedente.EnderecoCedente;
+            endereco.visible = true;
+            endereco.rect.moveTop(pos.endereco);
+            nome.rect.moveTo(48, pos.nomeCom);
+            legenda.rect.moveTop(pos.legendaCom);
+        } else {
+            endereco.caption.clear();
+            endereco.visible = false;
+            f.sendToBack(endereco);
+            nome.rect.moveTo(8, pos.nomeSem);
+            legenda.rect.moveTop(pos.legendaSem);
+        }
+    }
+
+    // The Pix QR code; the other layouts have no QR image.
+    void qrCode(Parte p)
+    {
+        Control &memo = c(p, u"txtInstrucoes"_s);
+        const bool mostrar = forma == Forma::Generico && t.EmissaoQrCode.Gerar == 1
+            && !t.QRCodePix.QrCode.isEmpty();
+        if (f.has(nomeControle(u"ImgQRCode"_s, p))) {
+            Control &img = c(p, u"ImgQRCode"_s);
+            img.visible = mostrar;
+            img.picture = mostrar ? imagemQrCode(t.QRCodePix.QrCode) : QImage();
+        }
+        memo.rect.setWidth(mostrar ? 368 : 502);
+        memo.setFontPt(mostrar ? 6 : 7);
+    }
+
+    QString documento(const TbsPessoa &pessoa) const
+    {
+        switch (pessoa.TipoInscricao) {
+        case TTipoInscricao::tiPessoaFisica:
+            return u"CPF: "_s + AplicarMascara(kMascaraCPF, pessoa.NumeroCPFCGC);
+        case TTipoInscricao::tiPessoaJuridica:
+            return u"CNPJ: "_s + AplicarMascara(kMascaraCNPJ, pessoa.NumeroCPFCGC);
+        case TTipoInscricao::tiOutro:
+            break;
+        }
+        return pessoa.NumeroCPFCGC;
+    }
+
+    // The guarantor's kind is not kept by callers: an 11-digit number is a CPF, anything else
+    // prints as a CNPJ.
+    static QString documentoAvalista(const QString &numero)
+    {
+        return somenteDigitos(numero).size() == 11
+            ? u"CPF: "_s + AplicarMascara(kMascaraCPF, numero)
+            : u"CNPJ: "_s + AplicarMascara(kMascaraCNPJ, numero);
+    }
+
+    QString legendaInstrucoes(Parte p) const
+    {
+        const bool avalista = conta.BoletoResponsabilidade == u"S"_s;
+        if (forma == Forma::B104) {
+            if (!avalista) return u"Instruções (Texto de Responsabilidade do Beneficiário)"_s;
+            return p == Parte::Ficha
+                ? u"Instruções (Texto de Responsabilidade do Sacador/Avalista.)"_s
+                : u"Instruções (Texto de Responsabilidade do Sacador/Avalista)"_s;
+        }
+        return avalista
+            ? u"Instruções (Todas as informações deste bloqueto são de exclusiva responsabilidade do Sacador/Avalista.)"_s
+            : u"Instruções (Todas as informações deste bloqueto são de exclusiva responsabilidade do beneficiário.)"_s;
+    }
+
+    QString especieMoeda() const
+    {
+        return forma == Forma::SemRegistro || (forma == Forma::Generico && banco == u"399"_s)
+            ? u"REAL"_s
+            : u"R$"_s;
+    }
+
+    // The grid values of the payer's receipt, registration slip and compensation slip.
+    void valoresDaGrade(Parte p)
+    {
+        texto(p, u"txtAgenciaCodigoCedente"_s, agenciaCodigo);
+        if (f.layout.cip) texto(p, u"txtCIP"_s, cip);
+        texto(p, u"txtNossoNumero"_s, nossoNumero);
+        texto(p, u"txtUsoBanco"_s, usoBanco);
+        texto(p, u"txtNumeroDocumento"_s, t.NumeroDocumento);
+        texto(p, u"txtDataDocumento"_s, data(t.DataDocumento));
+        texto(p, u"txtDataVencimento"_s, data(t.DataVencimento));
+        const bool semRegistro = forma == Forma::SemRegistro;
+        texto(p, u"txtDataProcessamento"_s, semRegistro ? QString() : data(text::today()));
+        texto(p, u"txtEspecieDocumento"_s,
+            semRegistro                                         ? QString()
+                : forma == Forma::Generico && banco == u"399"_s ? u"PD"_s
+                                                                : especieDocumento);
+        texto(p, u"txtAceite"_s,
+            semRegistro                                        ? QString()
+                : t.AceiteDocumento == TAceiteDocumento::adSim ? u"S"_s
+                                                               : u"N"_s);
+        texto(p, u"txtEspecieMoeda"_s, especieMoeda());
+        texto(p, u"txtQuantidadeMoeda"_s, {});
+        texto(p, u"txtValorMoeda"_s, {});
+        texto(p, u"txtValorDocumento"_s, valor(t.ValorDocumento));
+        texto(p, u"lblInstrucoes"_s, legendaInstrucoes(p));
+        c(p, u"txtInstrucoes"_s).lines = instrucoes;
+
+        if (forma == Forma::Generico && banco == u"341"_s && t.CobrancaRegistrada == 0) {
+            for (const auto *n :
+                { u"txtCarteira", u"txtValorDescontoAbatimento", u"txtValorCobrado",
+                    u"txtValorMoraMultaB", u"lblOutrasDeducoes", u"lblOutrosAcrescimos" })
+                texto(p, QStringView(n).toString(), {});
+        } else {
+            texto(p, u"txtCarteira"_s,
+                forma == Forma::Generico && banco == u"033"_s && carteira == u"101"_s ? u"RCR"_s
+                                                                                      : carteira);
+            texto(p, u"txtValorDescontoAbatimento"_s, valorPositivo(t.DescontoAbatimento));
+            texto(p, u"txtValorCobrado"_s, valorPositivo(t.ValorCobrado));
+            texto(p, u"txtValorMoraMultaB"_s, valorPositivo(t.ValorOutrosCreditos));
+        }
+        texto(p, u"txtValorDescontoAbatimentoB"_s, {});
+        texto(p, u"txtValorMoraMulta"_s, {});
+
+        const TbsPessoa &s = t.Sacado;
+        const TbsEndereco &e = s.Endereco;
+        texto(p, u"txtSacadoNome"_s, s.Nome.toUpper());
+        texto(p, u"txtSacadoCPFCGC"_s, documento(s));
+        texto(p, u"txtSacadoRuaNumeroComplemento"_s,
+            (e.Rua + u", "_s + e.Numero + u"   "_s + e.Complemento).toUpper());
+        texto(p, u"txtSacadoCEPBairroCidadeEstado"_s,
+            (AplicarMascara(kMascaraCEP, e.CEP) + u"    "_s + e.Bairro + u"    "_s + e.Cidade
+                + u"    "_s + e.Estado.str())
+                .toUpper());
+        const bool semBaixa = semRegistro
+            || (forma == Forma::Generico && banco == u"399"_s && t.CobrancaRegistrada == 0);
+        texto(p, u"txtCodigoBaixa"_s, semBaixa ? QString() : nossoNumero);
+
+        if (p != Parte::Ficha) {
+            const TbsPessoa &a = t.SacadoAvalista;
+            const bool com = !a.Nome.isEmpty();
+            if (!com) texto(p, u"lblSacadorAvalista"_s, {});
+            texto(p, u"txtSacadoAvalistaNome"_s, com ? a.Nome.toUpper() : QString());
+            texto(p, u"txtSacadoAvalistaCPFCGC"_s,
+                com ? documentoAvalista(a.NumeroCPFCGC) : QString());
+        }
+        if (forma == Forma::B021)
+            f[u"txtChaveASBACE"_s + (p == Parte::Recibo ? u"1"_s : nomeControle({}, p))].caption
+                = u"CHAVE ASBACE: "_s + t.ChaveASBACE;
+        if (semRegistro) texto(p, u"txtParcela"_s, t.Parcela);
+    }
+
+    void entrega()
+    {
+        const Parte p = Parte::Entrega;
+        legendaLocalPagamento(p, caixaBanco(p));
+        texto(p, u"txtCodigoBanco"_s, caixaCodigo(p));
+        localPagamento(p);
+        texto(p, u"txtDataVencimento"_s, data(t.DataVencimento));
+        texto(p, u"txtNomeCedente"_s, nomeCedente(p));
+        texto(p, u"txtAgenciaCodigoCedente"_s, agenciaCodigo);
+        texto(p, u"txtNumeroDocumento"_s, t.NumeroDocumento);
+        texto(p, u"txtDataProcessamento"_s, data(text::today()));
+        texto(p, u"txtNossoNumero"_s, nossoNumero);
+        texto(p, u"txtEspecieMoeda"_s, especieMoeda());
+        texto(p, u"txtValorDocumento"_s, valor(t.ValorDocumento));
+        texto(p, u"txtSacadoNome"_s, t.Sacado.Nome.toUpper());
+    }
+
+    void parteDaGrade(Parte p)
+    {
+        const QString nomeNoRotulo = caixaBanco(p);
+        qrCode(p);
+        legendaLocalPagamento(p, nomeNoRotulo);
+        texto(p, u"txtCodigoBanco"_s, caixaCodigo(p));
+        localPagamento(p);
+        texto(p, u"txtNomeCedente"_s, nomeCedente(p));
+        enderecoCedente(p);
+        valoresDaGrade(p);
+        if (p == Parte::Recibo) linhaDoRecibo();
+        if (p == Parte::Compensacao) {
+            f[u"txtLinhaDigitavel3"_s].caption = codigoBarra.LinhaDigitavel();
+            f[u"imgCodigoBarras3"_s].picture = codigoBarra.Imagem();
+        }
+    }
+
+    void linhaDoRecibo()
+    {
+        if (forma == Forma::SemRegistro) {
+            const TbsEndereco &e = t.Cedente.Endereco;
+            f[u"txtCedenteRuaNumeroComplementoBairro"_s].caption = e.Rua;
+            f[u"txtCedenteCEPEstado"_s].caption = e.Complemento;
+            return;
+        }
+        if (forma == Forma::B104) {
+            f[u"txtLinhaDigitavel4"_s].caption = codigoBarra.LinhaDigitavel();
+            return;
+        }
+        Control &linha = f[u"txtLinhaDigitavel"_s];
+        Control &titulo = f[u"lblReciboSacado"_s];
+        Control &pequeno = f[u"lblReciboPagador"_s];
+        const bool naLinha = t.Cedente.LinhaDigitavelRecibPagador == u"1"_s;
+        linha.caption = naLinha ? codigoBarra.LinhaDigitavel() : QString();
+        linha.visible = naLinha;
+        titulo.visible = !naLinha;
+        pequeno.caption = naLinha ? u"Recibo Pagador"_s : QString();
+        pequeno.visible = naLinha;
+        if (naLinha) {
+            f.bringToFront(linha);
+            f.sendToBack(titulo);
+        } else {
+            f.sendToBack(linha);
+            f.bringToFront(titulo);
+        }
+    }
+
+    TbsTitulo &t;
+    FormularioBoleto &f;
+    const Forma forma;
+    const TbsContaBancaria &conta;
+    const QString banco;
+    const QString correspondente;
+    QString agenciaCodigo, nossoNumero, carteira, especieDocumento, usoBanco, cip;
+    QStringList instrucoes;
+    QString nomeBanco;
+    TbsCobCodBar codigoBarra;
+};
+
+} // namespace
+
+void PreencherBoleto(TbsTitulo &titulo, TBoleto &Form)
+{
+    Preenchedor(titulo, Form, Forma::Generico).preencher();
+}
+
+void PreencherBoleto021(TbsTitulo &titulo, TBoleto021 &Form)
+{
+    Preenchedor(titulo, Form, Forma::B021).preencher();
+}
+
+void PreencherBoleto104(TbsTitulo &titulo, TBoleto104 &Form)
+{
+    Preenchedor(titulo, Form, Forma::B104).preencher();
+}
+
+void PreencherBoletoSemRegistro(TbsTitulo &titulo, TBoletoSemRegistro &Form)
+{
+    Preenchedor(titulo, Form, Forma::SemRegistro).preencher();
+}
+
+QImage imagemQrCode(const QString &texto)
+{
+    const QByteArray utf8 = texto.toUtf8(); // no byte-order mark: payers' apps read "000201..."
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
+        QRcode_encodeData(int(utf8.size()), reinterpret_cast<const unsigned char *>(utf8.data()), 0,
+            QR_ECLEVEL_M),
+        &QRcode_free);
+    if (!qr)
+        throw EBoletoError(
+            u"Não foi possível gerar o QR Code do Pix (%1 bytes)"_s.arg(utf8.size()));
+    const int w = qr->width;
+    QImage img(w + 2, w + 2, QImage::Format_Grayscale8);
+    img.fill(255);
+    for (int y = 0; y < w; ++y)
+        for (int x = 0; x < w; ++x)
+            if (qr->data[y * w + x] & 1) img.scanLine(y + 1)[x + 1] = 0;
+    return img;
+}
+
+} // namespace billing

@@ -1,0 +1,57 @@
+// The library's three exports and its load and unload. They are extern "C" for their names, but
+// exceptions pass through them to the host as C++ exceptions (std::exception, what() in UTF-8):
+// the host must be a C++ program built with the same runtime.
+
+#include "framework/U_Library.h"
+
+#include "billing/banks/BankRegistry.h"
+#include "routing/RoutingRegistration.h"
+#include "monitoring/U_AverbacaoSeguroATM.h"
+#include "billing/print/UDeDadosParaJSON.h"
+#include "monitoring/WSIntegracaoRavex.h"
+#include "monitoring/WSIntegracaoSafeTrace.h"
+#include "monitoring/WS_PamCard.h"
+
+#define VK_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The first and the third arguments are ignored; the second is the host's open ODBC connection.
+VK_EXPORT void DBSync(void *, SQLHDBC hostHandle, void *)
+{
+    DBSyncImpl(hostHandle);
+}
+
+// The first argument is ignored.
+VK_EXPORT void Ex_F_IntegracaoPedidosRoteirizacao(void *, bool Modal)
+{
+    ExFIntegracaoPedidosRoteirizacaoImpl(Modal);
+}
+
+VK_EXPORT void LibExit()
+{
+    LibExitImpl();
+}
+
+__attribute__((constructor)) static void libraryLoaded()
+{
+    // The subsystems' registrations, in link order, before the main block: the one list, one
+    // line per unit. They live here, not in the framework, whose own tests link no subsystem.
+    registerRouting();
+    WSIntegracaoRavex::initialization();
+    WS_PamCard::initialization();
+    WSIntegracaoSafeTrace::initialization();
+    U_AverbacaoSeguroATM::initialization();
+    RegisterBancos();   // bank slips: the bank rules by name; nothing unregisters them
+    RegisterUDeDadosParaJSON(); // the slip API field map, freed at unload
+    LibraryLoad();
+}
+
+__attribute__((destructor)) static void libraryUnloaded()
+{
+    LibraryUnload();
+    // Units finalize in the reverse order of their initialization.
+    UnregisterUDeDadosParaJSON();
+    U_AverbacaoSeguroATM::finalization();
+    WSIntegracaoSafeTrace::finalization();
+    WS_PamCard::finalization();
+    WSIntegracaoRavex::finalization();
+}
