@@ -1,8 +1,8 @@
 #include "framework/C_ExportacaoGrid.h"
 
+#include "office/Spreadsheet.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
-#include "office/Spreadsheet.h"
 
 #include <QFileInfo>
 

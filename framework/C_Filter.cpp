@@ -1,7 +1,7 @@
 #include "framework/C_Filter.h"
 
-#include "ui/Application.h"
 #include "framework/C_Form5.h"
+#include "ui/Application.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "framework/C_PesquisaComum.h"
 
-#include "ui/Application.h"
 #include "db/Query.h"
+#include "ui/Application.h"
 
 #include "text/DateTime.h"
 #include "text/Numbers.h"

@@ -2,10 +2,10 @@
 
 #include "framework/C_PesquisaComum.h"
 
+#include "db/Query.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
-#include "db/Query.h"
 
 #include <QAction>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 
-#include "ui/Application.h"
 #include "db/Query.h"
+#include "ui/Application.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "framework/C_PesquisaGlobal5Report.h"
 
+#include "db/Query.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
-#include "db/Query.h"
 
 #include <QAction>
 #include <QCheckBox>

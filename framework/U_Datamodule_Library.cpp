@@ -1,9 +1,9 @@
 #include "framework/U_Datamodule_Library.h"
 
+#include "db/Query.h"
 #include "framework/Exception.h"
 #include "framework/LibrarySettings.h"
 #include "text/Numbers.h"
-#include "db/Query.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 
 #include "framework/U_ProcessarContabilizacaoInconsistencia.h"
 
-#include "ui/Application.h"
 #include "db/Query.h"
+#include "ui/Application.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "framework/U_Funcoes.h"
 
+#include "db/Query.h"
 #include "framework/Exception.h"
 #include "text/Numbers.h"
-#include "db/Query.h"
 
 #include <QDateTime>
 

@@ -1,17 +1,17 @@
 #include "framework/U_Library.h"
 
 #include "framework/Exception.h"
-#include "text/Numbers.h"
 #include "framework/U_Datamodule_Library.h"
 #include "framework/U_Funcoes.h"
+#include "text/Numbers.h"
 
-#include "ui/Application.h"
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/C_PesquisaGlobal5Report.h"
-#include "ui/Screenshots.h"
 #include "framework/U_Erro.h"
+#include "ui/Application.h"
+#include "ui/Screenshots.h"
 
 #include <QList>
 

@@ -2,9 +2,9 @@
 
 #include "framework/U_Funcoes.h"
 
+#include "db/Query.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
-#include "db/Query.h"
 
 #include "text/DateTime.h"
 

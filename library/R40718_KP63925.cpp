@@ -5,12 +5,12 @@
 #include "framework/U_Library.h"
 
 #include "billing/banks/BankRegistry.h"
-#include "routing/RoutingRegistration.h"
-#include "monitoring/U_AverbacaoSeguroATM.h"
 #include "billing/print/UDeDadosParaJSON.h"
+#include "monitoring/U_AverbacaoSeguroATM.h"
 #include "monitoring/WSIntegracaoRavex.h"
 #include "monitoring/WSIntegracaoSafeTrace.h"
 #include "monitoring/WS_PamCard.h"
+#include "routing/RoutingRegistration.h"
 
 #define VK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -40,7 +40,7 @@ __attribute__((constructor)) static void libraryLoaded()
     WS_PamCard::initialization();
     WSIntegracaoSafeTrace::initialization();
     U_AverbacaoSeguroATM::initialization();
-    RegisterBancos();   // bank slips: the bank rules by name; nothing unregisters them
+    RegisterBancos();           // bank slips: the bank rules by name; nothing unregisters them
     RegisterUDeDadosParaJSON(); // the slip API field map, freed at unload
     LibraryLoad();
 }

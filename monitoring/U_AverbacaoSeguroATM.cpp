@@ -10,7 +10,7 @@ void registration()
 {
     // No invoke option: rpc/encoded, the runtime's default.
     soap::registerInterface<ATMWebSvrPortType>(kNamespace, QStringLiteral("ISO-8859-1"),
-                                               kNamespace + QStringLiteral("#%operationName%"), 0);
+        kNamespace + QStringLiteral("#%operationName%"), 0);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ inline const QString kNamespace = QStringLiteral("urn:ATMWebSvr");
 using S = const QString &;
 
 class ATMWebSvrPortType : public soap::IInvokable {
+    // clang-format off
     SOAP_INTERFACE(ATMWebSvrPortType, "{7B838219-78E4-EEC2-9CDB-E58C0CBE8435}",
         (averbaCTe, "usuario", "senha", "codatm", "xmlCTe"),
         (averbaCTe20, "usuario", "senha", "codatm", "xmlCTe"),
@@ -31,6 +32,7 @@ class ATMWebSvrPortType : public soap::IInvokable {
         (listaErros, "usuario", "senha", "codatm"),
         (AddBackMail, "usuario", "senha", "codatm", "aplicacao", "assunto", "remetentes",
          "destinatarios", "corpo", "chave", "chaveresp"));
+    // clang-format on
 
 public:
     using Self = ATMWebSvrPortType;
@@ -51,37 +53,35 @@ public:
         return call<&Self::averbaNFe20>(usuario, senha, codatm, xmlNFe);
     }
     QString averbaATM(S usuario, S senha, S codatm, S Serie, S Numero, S UFOrigem, S UFDestino,
-                      S Urbano, S TipoMercadoria, S ValorMercadoria, S Placa, S CodigoLiberacao,
-                      S CPFMotorista, S CNPJEmissor, S OCD, S IC, S RI, S TranspProprio,
-                      S DataEmissao, S TipoDocto, S TipoTransporte, S TipoMovimento, S TaxaRCFDC,
-                      S PercursoComplementar, S PercursoComplementarTransporte,
-                      S PercursoComplementarUFOrigem, S PercursoComplementarUFDestino,
-                      S RGMotorista, S Ramo, S Filial, S Rastreado, S Escolta, S Observacoes,
-                      S ValorContainner, S ValorAcessorios, S MeiosProprios, S DataEmbarque,
-                      S ValorFrete, S ValorDespesas, S ValorImpostos, S ValorLucrosEsperados,
-                      S ValorAvarias, S CodigoDaMercadoria, S HoraEmbarque, S CEPOrigem,
-                      S CEPDestino, S CNPJDDR, S MercadoriaNova, S TipoDeViagem) const
+        S Urbano, S TipoMercadoria, S ValorMercadoria, S Placa, S CodigoLiberacao, S CPFMotorista,
+        S CNPJEmissor, S OCD, S IC, S RI, S TranspProprio, S DataEmissao, S TipoDocto,
+        S TipoTransporte, S TipoMovimento, S TaxaRCFDC, S PercursoComplementar,
+        S PercursoComplementarTransporte, S PercursoComplementarUFOrigem,
+        S PercursoComplementarUFDestino, S RGMotorista, S Ramo, S Filial, S Rastreado, S Escolta,
+        S Observacoes, S ValorContainner, S ValorAcessorios, S MeiosProprios, S DataEmbarque,
+        S ValorFrete, S ValorDespesas, S ValorImpostos, S ValorLucrosEsperados, S ValorAvarias,
+        S CodigoDaMercadoria, S HoraEmbarque, S CEPOrigem, S CEPDestino, S CNPJDDR,
+        S MercadoriaNova, S TipoDeViagem) const
     {
-        return call<&Self::averbaATM>(
-            usuario, senha, codatm, Serie, Numero, UFOrigem, UFDestino, Urbano, TipoMercadoria,
-            ValorMercadoria, Placa, CodigoLiberacao, CPFMotorista, CNPJEmissor, OCD, IC, RI,
-            TranspProprio, DataEmissao, TipoDocto, TipoTransporte, TipoMovimento, TaxaRCFDC,
-            PercursoComplementar, PercursoComplementarTransporte, PercursoComplementarUFOrigem,
-            PercursoComplementarUFDestino, RGMotorista, Ramo, Filial, Rastreado, Escolta,
-            Observacoes, ValorContainner, ValorAcessorios, MeiosProprios, DataEmbarque,
-            ValorFrete, ValorDespesas, ValorImpostos, ValorLucrosEsperados, ValorAvarias,
-            CodigoDaMercadoria, HoraEmbarque, CEPOrigem, CEPDestino, CNPJDDR, MercadoriaNova,
-            TipoDeViagem);
+        return call<&Self::averbaATM>(usuario, senha, codatm, Serie, Numero, UFOrigem, UFDestino,
+            Urbano, TipoMercadoria, ValorMercadoria, Placa, CodigoLiberacao, CPFMotorista,
+            CNPJEmissor, OCD, IC, RI, TranspProprio, DataEmissao, TipoDocto, TipoTransporte,
+            TipoMovimento, TaxaRCFDC, PercursoComplementar, PercursoComplementarTransporte,
+            PercursoComplementarUFOrigem, PercursoComplementarUFDestino, RGMotorista, Ramo, Filial,
+            Rastreado, Escolta, Observacoes, ValorContainner, ValorAcessorios, MeiosProprios,
+            DataEmbarque, ValorFrete, ValorDespesas, ValorImpostos, ValorLucrosEsperados,
+            ValorAvarias, CodigoDaMercadoria, HoraEmbarque, CEPOrigem, CEPDestino, CNPJDDR,
+            MercadoriaNova, TipoDeViagem);
     }
     QString listaErros(S usuario, S senha, S codatm) const
     {
         return call<&Self::listaErros>(usuario, senha, codatm);
     }
     QString AddBackMail(S usuario, S senha, S codatm, S aplicacao, S assunto, S remetentes,
-                        S destinatarios, S corpo, S chave, S chaveresp) const
+        S destinatarios, S corpo, S chave, S chaveresp) const
     {
         return call<&Self::AddBackMail>(usuario, senha, codatm, aplicacao, assunto, remetentes,
-                                        destinatarios, corpo, chave, chaveresp);
+            destinatarios, corpo, chave, chaveresp);
     }
 };
 

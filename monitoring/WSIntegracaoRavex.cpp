@@ -13,15 +13,15 @@ void registration()
 {
     using namespace soap;
     const QString utf8 = QStringLiteral("utf-8");
-    registerInterface<SiviraFullWebServiceSoap>(kNamespace, utf8,
-                                                kNamespace + QStringLiteral("/%operationName%"),
-                                                ioDocument);
+    registerInterface<SiviraFullWebServiceSoap>(
+        kNamespace, utf8, kNamespace + QStringLiteral("/%operationName%"), ioDocument);
     registerInterface<SiviraFullWebServiceHttpGet>(kNamespace, utf8, {}, 0);
     registerInterface<SiviraFullWebServiceHttpPost>(kNamespace, utf8, {}, 0);
 
     const QString &ns = kNamespace;
     registerTypes({
-        xsClass<sgrRetornaReservasClienteResult2>(ns, QStringLiteral("sgrRetornaReservasClienteResult")),
+        xsClass<sgrRetornaReservasClienteResult2>(
+            ns, QStringLiteral("sgrRetornaReservasClienteResult")),
         xsClass<ReturnDataset>(ns),
         xsClass<ReturnDataset2>(ns, QStringLiteral("ReturnDataset")),
         xsInfo<ArrayOfEntrega>(ns),

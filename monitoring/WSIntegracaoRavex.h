@@ -18,6 +18,7 @@ using soap::TXSDecimal;
 // The service's namespace, which names the interfaces and the types alike.
 extern const QString kNamespace;
 
+// clang-format off
 SOAP_CLASS(ReturnDataset, soap::TRemotable,
     (TXMLData, schema, Required));
 SOAP_CLASS(ReturnDataset2, soap::TRemotable,   // unrelated to ReturnDataset, same XML name
@@ -752,6 +753,7 @@ class SiviraFullWebServiceHttpPost
     : public SiviraFullWebServiceHttp<SiviraFullWebServiceHttpPost> {
     SOAP_INTERFACE(SiviraFullWebServiceHttpPost, "{6C49A10C-1583-6431-6EDC-3E776CC236E0}",
                    WSINTEGRACAORAVEX_HTTP_OPERATIONS);
+    // clang-format on
 };
 
 // Unit start-up and shut-down: registers the interfaces and types once per load.

@@ -11,8 +11,8 @@ namespace {
 
 void registration()
 {
-    soap::registerInterface<LeitorCarnesWS>(kNamespace, QStringLiteral("UTF-8"), {},
-                                            soap::ioDocument);
+    soap::registerInterface<LeitorCarnesWS>(
+        kNamespace, QStringLiteral("UTF-8"), {}, soap::ioDocument);
 }
 
 } // namespace

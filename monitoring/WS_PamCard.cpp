@@ -21,8 +21,8 @@ void registration()
     const QString result = QStringLiteral("return");
     inv.RegisterMethodInfo(intf, execute, {}, returnNameOption(result), Optional | Unqualified);
     inv.RegisterParamInfo(intf, execute, QStringLiteral("arg0"), {}, {}, Unqualified);
-    inv.RegisterParamInfo(intf, execute, result, {}, itemNameOption(QStringLiteral("fields")),
-                          Unqualified);
+    inv.RegisterParamInfo(
+        intf, execute, result, {}, itemNameOption(QStringLiteral("fields")), Unqualified);
 
     registerTypes({
         xsInfo<responseTO>(kNamespace),

@@ -11,6 +11,7 @@ namespace WS_PamCard {
 
 extern const QString kNamespace;
 
+// clang-format off
 SOAP_CLASS(fieldTO, soap::TRemotable,
     (QString, key,   soap::Optional | soap::Unqualified),
     (QString, value, soap::Optional | soap::Unqualified));
@@ -24,6 +25,7 @@ SOAP_CLASS(requestTO, soap::TRemotable,
 
 class WSTransacional : public soap::IInvokable {
     SOAP_INTERFACE(WSTransacional, "{A6A849BF-5D18-B19D-674A-39B261FB9539}", (execute, "arg0"));
+    // clang-format on
 
 public:
     responseTO execute(const requestTO *arg0) const { return call<&WSTransacional::execute>(arg0); }

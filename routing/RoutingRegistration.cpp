@@ -2,8 +2,8 @@
 
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
-#include "ui/Dialogs.h"
 #include "framework/U_Library.h"
+#include "ui/Dialogs.h"
 
 namespace {
 

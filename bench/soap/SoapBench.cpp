@@ -23,6 +23,7 @@ namespace Bench {
 const QString kService = QStringLiteral("http://tempuri.org/");
 const QString kTypes = QStringLiteral("http://schemas.datacontract.org/2004/07/Bench.Carga");
 
+// clang-format off
 SOAP_ENUM(Situacao, Aberta, Fechada, Cancelada);
 
 SOAP_CLASS(Linha2, soap::TRemotable,
@@ -53,6 +54,7 @@ SOAP_CLASS(Lote2, soap::TRemotable,
 
 class ILote : public soap::IInvokable {
     SOAP_INTERFACE(ILote, "{3C2F6A55-0D8E-4E47-9B0A-7A1E2B3C4D5E}", (Enviar, "lote"));
+    // clang-format on
 
 public:
     void Enviar(const Lote2 *lote) const { call<&ILote::Enviar>(lote); }
@@ -62,9 +64,9 @@ void registerBinding()
 {
     using namespace soap;
     registerInterface<ILote>(kService, QStringLiteral("utf-8"),
-                             kService + QStringLiteral("ILote/%operationName%"), ioDocument);
+        kService + QStringLiteral("ILote/%operationName%"), ioDocument);
     InvRegistry().RegisterParamInfo(ILote::soapInterface(), QStringLiteral("Enviar"),
-                                    QStringLiteral("lote"), {}, namespaceOption(kTypes), Nillable);
+        QStringLiteral("lote"), {}, namespaceOption(kTypes), Nillable);
     registerTypes({
         xsInfo<Situacao>(kTypes),
         xsInfo<ArrayOfLinha>(kTypes),
@@ -88,8 +90,8 @@ std::unique_ptr<Lote2> makeLote(int items)
         l->CNPJ = QStringLiteral("12.345.678/0001-%1").arg(i % 100, 2, 10, QLatin1Char('0'));
         l->Cidade = QStringLiteral("Porto Alegre");
         l->Codigo = i;
-        l->Data = std::make_unique<soap::TXSDateTime>(QDate(2024, 3, 1 + i % 28), QTime(8, 15, 30),
-                                                     soap::TXSDateTime::Zone::Offset, -180);
+        l->Data = std::make_unique<soap::TXSDateTime>(
+            QDate(2024, 3, 1 + i % 28), QTime(8, 15, 30), soap::TXSDateTime::Zone::Offset, -180);
         l->Descricao = QStringLiteral("Carcaça bovina resfriada & embalada <lote %1>").arg(i);
         l->Distancia = 12.5 + i;
         l->Endereco = QStringLiteral("Av. Borges de Medeiros, %1").arg(i);
@@ -126,10 +128,11 @@ struct Fixture {
 
     QByteArray write() const
     {
-        const soap::InterfaceRecord &record = *soap::InvRegistry().find(ILote::soapInterface().guid);
+        const soap::InterfaceRecord &record
+            = *soap::InvRegistry().find(ILote::soapInterface().guid);
         const soap::OperationSpec &op = ILote::soapInterface().operations[0];
-        const soap::envelope::Call call{record, record.method(op.name), op, 0};
-        const void *args[] = {static_cast<const soap::TRemotable *>(lote.get())};
+        const soap::envelope::Call call { record, record.method(op.name), op, 0 };
+        const void *args[] = { static_cast<const soap::TRemotable *>(lote.get()) };
         return soap::envelope::writeRequest(call, args);
     }
 
@@ -185,8 +188,8 @@ void BM_XmllintStream(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state) {
         QProcess p;
-        p.start(QStringLiteral("xmllint"), {QStringLiteral("--stream"), QStringLiteral("--noout"),
-                                            f.file});
+        p.start(QStringLiteral("xmllint"),
+            { QStringLiteral("--stream"), QStringLiteral("--noout"), f.file });
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             state.SkipWithError("xmllint --stream failed");
     }
@@ -231,15 +234,14 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto mb = [&](const char *name) {
         for (const auto &[run, value] : reporter.bytesPerSecond)
-            if (run == name || run.rfind(std::string(name) + "/", 0) == 0)
-                return value / 1e6;
+            if (run == name || run.rfind(std::string(name) + "/", 0) == 0) return value / 1e6;
         return 0.0;
     };
     const double ours = mb("BM_WriteAndRead"), xmllint = mb("BM_XmllintStream");
     std::printf("\nrequest: %lld bytes, 10000 items of 20 members\n",
-                static_cast<long long>(Bench::fixture().request.size()));
+        static_cast<long long>(Bench::fixture().request.size()));
     std::printf("write %.1f MB/s, read %.1f MB/s, write and read back %.1f MB/s\n", mb("BM_Write"),
-                mb("BM_Read"), ours);
+        mb("BM_Read"), ours);
     std::printf("xmllint --stream %.1f MB/s\n", xmllint);
     if (xmllint > 0)
         std::printf("ratio (write and read back / xmllint --stream): %.2f\n", ours / xmllint);

@@ -1,7 +1,7 @@
 // Bank 341: Itaú.
 #include "billing/banks/bsCobBancos.h"
-#include "billing/files/bsCobItau_p.h"
 #include "billing/banks/bsCobRegras_p.h"
+#include "billing/files/bsCobItau_p.h"
 
 using namespace Qt::StringLiterals;
 using namespace billing;

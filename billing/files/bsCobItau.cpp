@@ -1,6 +1,6 @@
 // CNAB 400 remittance and return of banks 341 and 653.
-#include "billing/files/bsCobItau_p.h"
 #include "billing/banks/bsCobRegras_p.h"
+#include "billing/files/bsCobItau_p.h"
 
 using namespace Qt::StringLiterals;
 

@@ -17,8 +17,8 @@
 #include "billing/pix/PixBase.h"
 #include "billing/pix/PixSchemas.h"
 
-#include "text/DateTime.h"
 #include "net/HttpClient.h"
+#include "text/DateTime.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "billing/pix/bsCobrancaPix.h"
 
+#include "billing/banks/bsCobranca.h"
 #include "billing/pix/PixBRCode.h"
 #include "billing/pix/PixCDLoc.h"
 #include "billing/pix/PixCDPSPItau.h"
 #include "billing/pix/PixEndPointCob.h"
-#include "billing/banks/bsCobranca.h"
 
 #include <QUuid>
 

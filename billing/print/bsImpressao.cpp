@@ -1,8 +1,8 @@
 // The printed slip offered to callers: preview, print, PDF file and pictures.
 #include "billing/print/bsImpressao_p.h"
 
-#include "ui/Application.h"
 #include "text/Numbers.h"
+#include "ui/Application.h"
 #include "ui/Report.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "db/Query.h"
 
 #include "db/NamedParams.h"
-#include "text/Numbers.h"
 #include "db/Odbc_p.h"
+#include "text/Numbers.h"
 
 #include <QDateTime>
 

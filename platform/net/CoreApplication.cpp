@@ -22,12 +22,11 @@ void setApplicationFactory(ApplicationFactory factory)
 
 void ensureCoreApplication()
 {
-    if (QCoreApplication::instance())
-        return;
+    if (QCoreApplication::instance()) return;
     // Qt keeps references to argc and argv: both must outlive the application object.
     static int argc = 1;
     static char name[] = "R40718_KP63925";
-    static char *argv[] = {name, nullptr};
+    static char *argv[] = { name, nullptr };
     (gFactory ? gFactory : makeCoreApplication)(argc, argv);
 }
 

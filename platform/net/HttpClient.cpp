@@ -44,13 +44,10 @@ bool isZip(const QByteArray &b)
 
 bool hasCompressionSignature(const QByteArray &b)
 {
-    if (b.size() < 2)
-        return false;
+    if (b.size() < 2) return false;
     const auto b0 = static_cast<unsigned char>(b[0]), b1 = static_cast<unsigned char>(b[1]);
-    if (b0 == 0x1f && b1 == 0x8b)
-        return true; // gzip
-    if (isZip(b))
-        return true;
+    if (b0 == 0x1f && b1 == 0x8b) return true; // gzip
+    if (isZip(b)) return true;
     return (b0 & 0x0f) == 8 && (b0 * 256 + b1) % 31 == 0; // zlib
 }
 
@@ -58,9 +55,8 @@ bool hasCompressionSignature(const QByteArray &b)
 // when it does not inflate to its end.
 std::optional<QByteArray> inflateStream(const char *data, qsizetype size, int windowBits)
 {
-    z_stream zs{};
-    if (inflateInit2(&zs, windowBits) != Z_OK)
-        return std::nullopt;
+    z_stream zs {};
+    if (inflateInit2(&zs, windowBits) != Z_OK) return std::nullopt;
     QByteArray out;
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
     zs.avail_in = static_cast<uInt>(size);
@@ -71,12 +67,10 @@ std::optional<QByteArray> inflateStream(const char *data, qsizetype size, int wi
         zs.avail_out = sizeof chunk;
         rc = ::inflate(&zs, Z_NO_FLUSH);
         out.append(chunk, static_cast<qsizetype>(sizeof chunk - zs.avail_out));
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
-            break;
+        if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;
     }
     inflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        return std::nullopt;
+    if (rc != Z_STREAM_END) return std::nullopt;
     return out;
 }
 
@@ -92,24 +86,19 @@ quint32 littleEndian(const QByteArray &b, qsizetype at, int bytes)
 std::optional<QByteArray> unzipFirst(const QByteArray &in)
 {
     constexpr qsizetype kHeader = 30;
-    if (in.size() < kHeader)
-        return std::nullopt;
+    if (in.size() < kHeader) return std::nullopt;
     const quint32 flags = littleEndian(in, 6, 2);
     const quint32 method = littleEndian(in, 8, 2);
     const quint32 packed = littleEndian(in, 18, 4);
     const qsizetype start = kHeader + littleEndian(in, 26, 2) + littleEndian(in, 28, 2);
-    if (start > in.size())
-        return std::nullopt;
+    if (start > in.size()) return std::nullopt;
     // With a trailing data descriptor (flag bit 3) the sizes in the header are 0.
     const bool sized = (flags & 0x08) == 0;
     const qsizetype available = in.size() - start;
-    if (sized && packed > available)
-        return std::nullopt;
+    if (sized && packed > available) return std::nullopt;
     const qsizetype size = sized ? qsizetype(packed) : available;
-    if (method == 0 && sized)
-        return in.mid(start, size);
-    if (method == 8)
-        return inflateStream(in.constData() + start, size, -15);
+    if (method == 0 && sized) return in.mid(start, size);
+    if (method == 8) return inflateStream(in.constData() + start, size, -15);
     return std::nullopt;
 }
 
@@ -157,36 +146,33 @@ ClientCertificate ClientCertificate::fromPfxFile(const QString &path, const QByt
     return fromPfx(readFile(path), password);
 }
 
-ClientCertificate ClientCertificate::fromPem(const QByteArray &certificate, const QByteArray &key,
-                                             const QByteArray &keyPassword)
+ClientCertificate ClientCertificate::fromPem(
+    const QByteArray &certificate, const QByteArray &key, const QByteArray &keyPassword)
 {
     ClientCertificate c;
     const auto certFormat = isPem(certificate) ? QSsl::Pem : QSsl::Der;
     c.certificate = QSslCertificate(certificate, certFormat);
-    if (c.certificate.isNull())
-        throw CertificateError("Certificado digital inválido.");
+    if (c.certificate.isNull()) throw CertificateError("Certificado digital inválido.");
     const auto keyFormat = isPem(key) ? QSsl::Pem : QSsl::Der;
-    for (auto algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
+    for (auto algorithm : { QSsl::Rsa, QSsl::Ec, QSsl::Dsa }) {
         c.key = QSslKey(key, algorithm, keyFormat, QSsl::PrivateKey, keyPassword);
-        if (!c.key.isNull())
-            break;
+        if (!c.key.isNull()) break;
     }
-    if (c.key.isNull())
-        throw CertificateError("Chave privada inválida ou senha incorreta.");
+    if (c.key.isNull()) throw CertificateError("Chave privada inválida ou senha incorreta.");
     return c;
 }
 
-ClientCertificate ClientCertificate::fromPemFiles(const QString &certificatePath,
-                                                  const QString &keyPath,
-                                                  const QByteArray &keyPassword)
+ClientCertificate ClientCertificate::fromPemFiles(
+    const QString &certificatePath, const QString &keyPath, const QByteArray &keyPassword)
 {
     return fromPem(readFile(certificatePath), readFile(keyPath), keyPassword);
 }
 
 void Request::setHeader(const QByteArray &name, const QByteArray &value)
 {
-    headers.removeIf([&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
-    headers.append({name, value});
+    headers.removeIf(
+        [&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    headers.append({ name, value });
 }
 
 void Request::setBasicAuth(const QString &user, const QString &password)
@@ -202,8 +188,7 @@ void Request::setBearerToken(const QString &token)
 QByteArray Response::header(const QByteArray &name) const
 {
     for (const auto &h : headers)
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            return h.second;
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
     return {};
 }
 
@@ -213,14 +198,11 @@ QString Response::text() const
     const auto at = type.toLower().indexOf("charset=");
     if (at >= 0) {
         QByteArray charset = type.mid(at + 8);
-        if (const auto end = charset.indexOf(';'); end >= 0)
-            charset.truncate(end);
+        if (const auto end = charset.indexOf(';'); end >= 0) charset.truncate(end);
         charset = charset.trimmed();
-        if (charset.startsWith('"'))
-            charset = charset.mid(1, charset.size() - 2);
+        if (charset.startsWith('"')) charset = charset.mid(1, charset.size() - 2);
         QStringDecoder decoder(charset.constData());
-        if (decoder.isValid())
-            return decoder.decode(body);
+        if (decoder.isValid()) return decoder.decode(body);
     }
     return QString::fromUtf8(body);
 }
@@ -231,8 +213,8 @@ Response send(const Request &request)
 
     QNetworkRequest req(request.url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                             : QNetworkRequest::ManualRedirectPolicy);
+        request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                : QNetworkRequest::ManualRedirectPolicy);
     req.setMaximumRedirectsAllowed(10);
     if (!request.contentType.isEmpty())
         req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
@@ -241,14 +223,14 @@ Response send(const Request &request)
     if (request.url.scheme().compare(u"https", Qt::CaseInsensitive) == 0) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!request.caCertificates.isEmpty())
-            tls.addCaCertificates(request.caCertificates);
+        if (!request.caCertificates.isEmpty()) tls.addCaCertificates(request.caCertificates);
         if (!request.clientCertificate.isNull()) {
             tls.setLocalCertificate(request.clientCertificate.certificate);
             tls.setPrivateKey(request.clientCertificate.key);
             if (!request.clientCertificate.chain.isEmpty())
-                tls.setLocalCertificateChain(QList<QSslCertificate>{
-                    request.clientCertificate.certificate} + request.clientCertificate.chain);
+                tls.setLocalCertificateChain(
+                    QList<QSslCertificate> { request.clientCertificate.certificate }
+                    + request.clientCertificate.chain);
         }
         req.setSslConfiguration(tls);
     }
@@ -258,13 +240,12 @@ Response send(const Request &request)
     QNetworkAccessManager manager;
     if (!request.proxy.host.isEmpty())
         manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, request.proxy.host,
-                                       request.proxy.port, request.proxy.user,
-                                       request.proxy.password));
+            request.proxy.port, request.proxy.user, request.proxy.password));
     const bool withBody = !request.body.isEmpty() || request.method == "POST"
-                          || request.method == "PUT" || request.method == "PATCH";
-    std::unique_ptr<QNetworkReply> reply(
-        withBody ? manager.sendCustomRequest(req, request.method, request.body)
-                 : manager.sendCustomRequest(req, request.method));
+        || request.method == "PUT" || request.method == "PATCH";
+    std::unique_ptr<QNetworkReply> reply(withBody
+            ? manager.sendCustomRequest(req, request.method, request.body)
+            : manager.sendCustomRequest(req, request.method));
 
     QEventLoop loop;
     bool timedOut = false;
@@ -276,14 +257,14 @@ Response send(const Request &request)
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QString tlsErrors;
-    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &loop,
-                     [&](const QList<QSslError> &errors) {
-                         for (const auto &e : errors)
-                             tlsErrors += (tlsErrors.isEmpty() ? QString() : QStringLiteral("; ")) + e.errorString();
-                     });
+    QObject::connect(
+        reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &errors) {
+            for (const auto &e : errors)
+                tlsErrors
+                    += (tlsErrors.isEmpty() ? QString() : QStringLiteral("; ")) + e.errorString();
+        });
     timer.start(request.timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
+    if (!reply->isFinished()) loop.exec();
     timer.stop();
 
     Response response;
@@ -296,8 +277,7 @@ Response send(const Request &request)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         response.failure = failureOf(reply->error());
-        if (!tlsErrors.isEmpty())
-            response.failure = Response::Failure::Tls;
+        if (!tlsErrors.isEmpty()) response.failure = Response::Failure::Tls;
         response.errorString = tlsErrors.isEmpty() ? reply->errorString() : tlsErrors;
         return response;
     }
@@ -315,13 +295,11 @@ Response send(const Request &request)
 
 QByteArray formEncode(const QList<std::pair<QString, QString>> &fields)
 {
-    const auto encode = [](const QString &s) {
-        return s.toUtf8().toPercentEncoding(" ", "").replace(' ', '+');
-    };
+    const auto encode
+        = [](const QString &s) { return s.toUtf8().toPercentEncoding(" ", "").replace(' ', '+'); };
     QByteArray out;
     for (const auto &[name, value] : fields) {
-        if (!out.isEmpty())
-            out += '&';
+        if (!out.isEmpty()) out += '&';
         out += encode(name) + '=' + encode(value);
     }
     return out;

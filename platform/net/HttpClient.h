@@ -35,10 +35,10 @@ struct ClientCertificate {
     static ClientCertificate fromPfxFile(const QString &path, const QByteArray &password);
     // Certificate and private key, each in PEM or DER, as bytes or as files; the password opens
     // an encrypted key. Throws CertificateError when either cannot be read.
-    static ClientCertificate fromPem(const QByteArray &certificate, const QByteArray &key,
-                                     const QByteArray &keyPassword = {});
-    static ClientCertificate fromPemFiles(const QString &certificatePath, const QString &keyPath,
-                                          const QByteArray &keyPassword = {});
+    static ClientCertificate fromPem(
+        const QByteArray &certificate, const QByteArray &key, const QByteArray &keyPassword = {});
+    static ClientCertificate fromPemFiles(
+        const QString &certificatePath, const QString &keyPath, const QByteArray &keyPassword = {});
 };
 
 class CertificateError : public std::runtime_error {
@@ -49,7 +49,7 @@ public:
 // An HTTP proxy: plain requests go through it, TLS ones through a CONNECT tunnel. The user and
 // password answer the proxy's challenge (407) only; they never reach the server.
 struct Proxy {
-    QString host;              // empty: the process's default (normally none)
+    QString host; // empty: the process's default (normally none)
     quint16 port = 0;
     QString user;
     QString password;
@@ -59,9 +59,9 @@ struct Request {
     QByteArray method = "GET"; // any verb; a body is sent with whatever verb is given
     QUrl url;
     QByteArray body;
-    QByteArray contentType;    // sent as Content-Type when not empty
-    HeaderList headers;        // extra headers, sent in this order
-    int timeoutMs = 30000;     // whole exchange, redirects included
+    QByteArray contentType;      // sent as Content-Type when not empty
+    HeaderList headers;          // extra headers, sent in this order
+    int timeoutMs = 30000;       // whole exchange, redirects included
     bool followRedirects = true; // never from https to http
     ClientCertificate clientCertificate;
     QList<QSslCertificate> caCertificates; // trusted besides the system's store
@@ -76,18 +76,18 @@ struct Request {
 struct Response {
     enum class Failure { None, Timeout, Connection, Tls, Other };
 
-    int status = 0;            // HTTP status; 0 when no answer arrived
-    QByteArray reason;         // the status line's text
-    HeaderList headers;        // as received
-    QByteArray body;           // decompressed when Content-Encoding says gzip, compress or
-                               // deflate and the body starts with a gzip, zlib or ZIP signature
-    QUrl url;                  // where the answer came from, after redirects
+    int status = 0;     // HTTP status; 0 when no answer arrived
+    QByteArray reason;  // the status line's text
+    HeaderList headers; // as received
+    QByteArray body;    // decompressed when Content-Encoding says gzip, compress or
+                        // deflate and the body starts with a gzip, zlib or ZIP signature
+    QUrl url;           // where the answer came from, after redirects
     Failure failure = Failure::None;
-    QString errorString;       // why nothing arrived (technical, English)
+    QString errorString; // why nothing arrived (technical, English)
 
     bool arrived() const { return status != 0; }
     QByteArray header(const QByteArray &name) const; // first of that name, any case
-    QString text() const;      // body in the charset of Content-Type (UTF-8 when none)
+    QString text() const; // body in the charset of Content-Type (UTF-8 when none)
 };
 
 Response send(const Request &request);

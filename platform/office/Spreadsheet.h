@@ -20,10 +20,10 @@ public:
 };
 
 struct Column {
-    QString caption{};
+    QString caption {};
     // Excel number format of the column's numbers and dates ("#,##0.00", "dd/mm/yyyy"); empty for
     // the general format.
-    QString numberFormat{};
+    QString numberFormat {};
     enum class Align { General, Left, Center, Right } align = Align::General;
     double width = 0; // in characters; 0 lets the writer choose from the contents
 };

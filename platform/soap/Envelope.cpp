@@ -3,9 +3,9 @@
 #include "soap/Errors.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
-#include <cmath>
 
 namespace soap::envelope {
 
@@ -28,23 +28,22 @@ QString Call::returnName() const
 bool Call::latin1() const
 {
     const QString e = interface.encoding.toLower();
-    return e == QStringLiteral("iso-8859-1") || e == QStringLiteral("latin1") || e == QStringLiteral("iso8859-1");
+    return e == QStringLiteral("iso-8859-1") || e == QStringLiteral("latin1")
+        || e == QStringLiteral("iso8859-1");
 }
 
 QString Call::encoding() const
 {
-    return latin1() ? interface.encoding : (interface.encoding.isEmpty() ? QStringLiteral("utf-8")
-                                                                          : interface.encoding);
+    return latin1() ? interface.encoding
+                    : (interface.encoding.isEmpty() ? QStringLiteral("utf-8") : interface.encoding);
 }
 
 namespace {
 
 QString formatDouble(double d)
 {
-    if (std::isnan(d))
-        return QStringLiteral("NaN");
-    if (std::isinf(d))
-        return d < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (std::isnan(d)) return QStringLiteral("NaN");
+    if (std::isinf(d)) return d < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, d);
     return QString::fromLatin1(buf, r.ptr - buf);
@@ -53,19 +52,29 @@ QString formatDouble(double d)
 QString simpleText(Xs xs, const void *v)
 {
     switch (xs) {
-    case Xs::String: return *static_cast<const QString *>(v);
-    case Xs::Int: return QString::number(*static_cast<const qint32 *>(v));
-    case Xs::Short: return QString::number(*static_cast<const qint16 *>(v));
-    case Xs::Byte: return QString::number(*static_cast<const quint8 *>(v));
-    case Xs::Long: return QString::number(*static_cast<const qint64 *>(v));
-    case Xs::Boolean: return *static_cast<const bool *>(v) ? QStringLiteral("true") : QStringLiteral("false");
-    case Xs::Double: return formatDouble(*static_cast<const double *>(v));
-    case Xs::Decimal: return static_cast<const TXSDecimal *>(v)->NativeToXS();
-    case Xs::DateTime: return static_cast<const TXSDateTime *>(v)->NativeToXS();
+    case Xs::String:
+        return *static_cast<const QString *>(v);
+    case Xs::Int:
+        return QString::number(*static_cast<const qint32 *>(v));
+    case Xs::Short:
+        return QString::number(*static_cast<const qint16 *>(v));
+    case Xs::Byte:
+        return QString::number(*static_cast<const quint8 *>(v));
+    case Xs::Long:
+        return QString::number(*static_cast<const qint64 *>(v));
+    case Xs::Boolean:
+        return *static_cast<const bool *>(v) ? QStringLiteral("true") : QStringLiteral("false");
+    case Xs::Double:
+        return formatDouble(*static_cast<const double *>(v));
+    case Xs::Decimal:
+        return static_cast<const TXSDecimal *>(v)->NativeToXS();
+    case Xs::DateTime:
+        return static_cast<const TXSDateTime *>(v)->NativeToXS();
     case Xs::Base64:
         return QString::fromLatin1(static_cast<const QByteArray *>(v)->toBase64());
     case Xs::AnyType:
-    case Xs::Xml: break;
+    case Xs::Xml:
+        break;
     }
     return {};
 }
@@ -77,38 +86,40 @@ std::pair<Xs, QString> variantValue(const QVariant &v)
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UShort:
-        return {Xs::Int, QString::number(v.toInt())};
+        return { Xs::Int, QString::number(v.toInt()) };
     case QMetaType::LongLong:
     case QMetaType::UInt:
-        return {Xs::Long, QString::number(v.toLongLong())};
+        return { Xs::Long, QString::number(v.toLongLong()) };
     case QMetaType::Bool:
-        return {Xs::Boolean, v.toBool() ? QStringLiteral("true") : QStringLiteral("false")};
+        return { Xs::Boolean, v.toBool() ? QStringLiteral("true") : QStringLiteral("false") };
     case QMetaType::Double:
     case QMetaType::Float:
-        return {Xs::Double, formatDouble(v.toDouble())};
+        return { Xs::Double, formatDouble(v.toDouble()) };
     case QMetaType::QByteArray:
-        return {Xs::Base64, QString::fromLatin1(v.toByteArray().toBase64())};
+        return { Xs::Base64, QString::fromLatin1(v.toByteArray().toBase64()) };
     case QMetaType::QDateTime:
-        return {Xs::DateTime, TXSDateTime(v.toDateTime()).NativeToXS()};
+        return { Xs::DateTime, TXSDateTime(v.toDateTime()).NativeToXS() };
     default:
-        return {Xs::String, v.toString()};
+        return { Xs::String, v.toString() };
     }
 }
 
 class Encoder {
 public:
     Encoder(bool latin1, bool rpc, unsigned options)
-        : w(latin1), rpc_(rpc), options_(options), types_(RemClassRegistry())
+        : w(latin1)
+        , rpc_(rpc)
+        , options_(options)
+        , types_(RemClassRegistry())
     {
     }
 
     // One element for a value; v is the value (null when none is held).
     void element(const QString &ns, const QString &name, const TypeInfo &t, const void *v,
-                 int flags, const QString &contentNs, const QString &itemName)
+        int flags, const QString &contentNs, const QString &itemName)
     {
         if (!v) {
-            if (options_ & soDontSendEmptyNodes)
-                return;
+            if (options_ & soDontSendEmptyNodes) return;
             if (!rpc_ && !(flags & Nillable))
                 return; // absent: a document element that is not nillable has no nil form
             w.start(ns, name);
@@ -126,16 +137,14 @@ public:
                 typeAttribute(kXsdNs, QString::fromLatin1(detail::xsName(xs)));
                 w.text(text);
             } else {
-                if (rpc_)
-                    typeAttribute(t);
+                if (rpc_) typeAttribute(t);
                 w.text(simpleText(t.xs, v));
             }
             w.end();
             return;
         case Kind::Enum: {
             w.start(ns, name);
-            if (rpc_)
-                typeAttribute(t);
+            if (rpc_) typeAttribute(t);
             const int index = t.enumGet(v);
             w.text(t.enumMeta().texts().value(index));
             w.end();
@@ -150,15 +159,15 @@ public:
         }
     }
 
-    void object(const QString &ns, const QString &name, const TRemotable &o,
-                const QString &contentNs)
+    void object(
+        const QString &ns, const QString &name, const TRemotable &o, const QString &contentNs)
     {
         const ClassMeta &meta = o.soapClass();
         w.start(ns, name);
         if (rpc_) {
             const auto &xml = xmlName(meta);
-            typeAttribute(xml ? xml->ns : contentNs,
-                          xml ? xml->name : QString::fromUtf8(meta.name()));
+            typeAttribute(
+                xml ? xml->ns : contentNs, xml ? xml->name : QString::fromUtf8(meta.name()));
         } else {
             parameterDeclarations(contentNs);
         }
@@ -169,8 +178,7 @@ public:
         for (std::size_t k = 0; k < members.size(); ++k) {
             const MemberSpec *m = members[k];
             const FieldRef f = m->field(self);
-            if ((m->flags & Optional) && !*f.specified)
-                continue;
+            if ((m->flags & Optional) && !*f.specified) continue;
             const TypeInfo &mt = m->type();
             const QString memberNs = rpc_ || (m->flags & Unqualified) ? QString() : contentNs;
             if (!memberNs.isEmpty() && std::exchange(first, false))
@@ -180,18 +188,17 @@ public:
             if (mt.kind == Kind::Array) {
                 QString item = itemNameOf(meta, m);
                 if (m->flags & Unbounded) {
-                    if (item.isEmpty())
-                        item = memberName;
+                    if (item.isEmpty()) item = memberName;
                     const TypeInfo &it = mt.item();
                     for (std::size_t i = 0, n = mt.size(mv); i < n; ++i) {
                         const void *iv = it.get(mt.at(mv, i));
                         element(memberNs, item, it, iv, m->flags | Nillable,
-                                contentOf(it, iv, contentNs), {});
+                            contentOf(it, iv, contentNs), {});
                     }
                     continue;
                 }
                 element(memberNs, memberName, mt, mv, m->flags, arrayNs(mt, contentNs),
-                        item.isEmpty() ? defaultItemName(mt.item()) : item);
+                    item.isEmpty() ? defaultItemName(mt.item()) : item);
             } else {
                 element(memberNs, memberName, mt, mv, m->flags, contentOf(mt, mv, contentNs), {});
             }
@@ -200,41 +207,39 @@ public:
     }
 
     void array(const QString &ns, const QString &name, const TypeInfo &t, const void *v,
-               const QString &itemsNs, const QString &itemName)
+        const QString &itemsNs, const QString &itemName)
     {
         const std::size_t n = t.size(v);
-        if (n == 0 && (options_ & soDontSendEmptyNodes))
-            return;
+        if (n == 0 && (options_ & soDontSendEmptyNodes)) return;
         const TypeInfo &it = t.item();
         w.start(ns, name);
         if (rpc_) {
-            w.attribute(kXsiNs, QStringLiteral("type"), w.qualified(kEncodingNs, QStringLiteral("Array")));
+            w.attribute(
+                kXsiNs, QStringLiteral("type"), w.qualified(kEncodingNs, QStringLiteral("Array")));
             const auto &xml = xmlName(it);
             const QString itemType = it.kind == Kind::Simple
-                                         ? w.qualified(kXsdNs, QString::fromLatin1(it.name))
-                                         : w.qualified(xml ? xml->ns : itemsNs,
-                                                       xml ? xml->name : QString::fromUtf8(it.name));
+                ? w.qualified(kXsdNs, QString::fromLatin1(it.name))
+                : w.qualified(
+                    xml ? xml->ns : itemsNs, xml ? xml->name : QString::fromUtf8(it.name));
             w.attribute(kEncodingNs, QStringLiteral("arrayType"),
-                        itemType + u'[' + QString::number(n) + u']');
+                itemType + u'[' + QString::number(n) + u']');
         } else {
             parameterDeclarations(itemsNs);
-            if (n > 0)
-                w.ensure(itemsNs);
+            if (n > 0) w.ensure(itemsNs);
         }
         const QString elementNs = rpc_ ? QString() : itemsNs;
         const QString item = rpc_ ? QStringLiteral("item") : itemName;
         for (std::size_t i = 0; i < n; ++i) {
             const void *iv = it.get(t.at(v, i));
             element(elementNs, item, it, iv, Nillable, contentOf(it, iv, itemsNs),
-                    it.kind == Kind::Array ? defaultItemName(it.item()) : QString());
+                it.kind == Kind::Array ? defaultItemName(it.item()) : QString());
         }
         w.end();
     }
 
     QString defaultItemName(const TypeInfo &t)
     {
-        if (const auto xml = xmlName(t))
-            return xml->name;
+        if (const auto xml = xmlName(t)) return xml->name;
         return QString::fromUtf8(t.name);
     }
 
@@ -242,17 +247,14 @@ public:
     const std::optional<XmlName> &xmlName(const ClassMeta &c)
     {
         auto it = classNames_.find(&c);
-        if (it == classNames_.end())
-            it = classNames_.emplace(&c, types_.xmlName(c)).first;
+        if (it == classNames_.end()) it = classNames_.emplace(&c, types_.xmlName(c)).first;
         return it->second;
     }
     const std::optional<XmlName> &xmlName(const TypeInfo &t)
     {
-        if (t.kind == Kind::Class)
-            return xmlName(t.classMeta());
+        if (t.kind == Kind::Class) return xmlName(t.classMeta());
         auto it = typeNames_.find(&t);
-        if (it == typeNames_.end())
-            it = typeNames_.emplace(&t, types_.xmlName(t)).first;
+        if (it == typeNames_.end()) it = typeNames_.emplace(&t, types_.xmlName(t)).first;
         return it->second;
     }
     const QString &itemNameOf(const ClassMeta &meta, const MemberSpec *m)
@@ -270,18 +272,15 @@ public:
         if (t.kind == Kind::Class && v) {
             if (const auto &xml = xmlName(static_cast<const TRemotable *>(v)->soapClass()))
                 return xml->ns;
-            if (const auto &xml = xmlName(t.classMeta()))
-                return xml->ns;
+            if (const auto &xml = xmlName(t.classMeta())) return xml->ns;
         }
-        if (t.kind == Kind::Array)
-            return arrayNs(t, fallback);
+        if (t.kind == Kind::Array) return arrayNs(t, fallback);
         return fallback;
     }
 
     QString arrayNs(const TypeInfo &t, const QString &fallback)
     {
-        if (const auto &xml = xmlName(t))
-            return xml->ns;
+        if (const auto &xml = xmlName(t)) return xml->ns;
         if (const auto &xml = xmlName(t.item()); xml && t.item().kind == Kind::Class)
             return xml->ns;
         return fallback;
@@ -311,8 +310,7 @@ private:
     // schema-instance namespace on itself.
     void parameterDeclarations(const QString &contentNs)
     {
-        if (!parameter)
-            return;
+        if (!parameter) return;
         parameter = false;
         (void)contentNs; // declared with the first element that is in it
         w.declare(QStringLiteral("i"), kXsiNs);
@@ -337,7 +335,7 @@ bool isTrue(QStringView s)
         QStringLiteral("O valor \"%1\" não é do tipo %2.").arg(text, QLatin1String(type)));
 }
 
-template <class T> T integer(const QString &text, const char *type)
+template<class T> T integer(const QString &text, const char *type)
 {
     bool ok = false;
     const qlonglong v = text.trimmed().toLongLong(&ok);
@@ -349,30 +347,29 @@ template <class T> T integer(const QString &text, const char *type)
 double toDouble(const QString &text)
 {
     const QString t = text.trimmed();
-    if (t == QStringLiteral("INF"))
-        return HUGE_VAL;
-    if (t == QStringLiteral("-INF"))
-        return -HUGE_VAL;
-    if (t == QStringLiteral("NaN"))
-        return std::nan("");
+    if (t == QStringLiteral("INF")) return HUGE_VAL;
+    if (t == QStringLiteral("-INF")) return -HUGE_VAL;
+    if (t == QStringLiteral("NaN")) return std::nan("");
     bool ok = false;
     const double d = t.toDouble(&ok);
-    if (!ok)
-        badValue(text, "double");
+    if (!ok) badValue(text, "double");
     return d;
 }
 
 class Decoder {
 public:
-    Decoder(const xml::Document &doc) : doc_(doc), types_(RemClassRegistry()) {}
+    Decoder(const xml::Document &doc)
+        : doc_(doc)
+        , types_(RemClassRegistry())
+    {
+    }
 
     // Reads node into holder; false (holder untouched) for a nil element.
     bool read(const TypeInfo &t, void *holder, int index)
     {
         index = doc_.resolve(index);
         const xml::Node &n = doc_.node(index);
-        if (n.nil)
-            return false;
+        if (n.nil) return false;
         switch (t.kind) {
         case Kind::Simple:
             simple(t.xs, t.make(holder), n, index);
@@ -412,8 +409,7 @@ public:
     {
         for (int c = doc_.firstElement(index); c >= 0; c = doc_.next(c)) {
             const MemberSpec *m = meta.member(doc_.node(c).name);
-            if (!m)
-                continue; // unknown elements are skipped
+            if (!m) continue; // unknown elements are skipped
             const FieldRef f = m->field(&o);
             const TypeInfo &mt = m->type();
             if (mt.kind == Kind::Array && (m->flags & Unbounded)) {
@@ -421,10 +417,8 @@ public:
                 *f.specified = true;
                 continue;
             }
-            if (*f.specified)
-                continue; // a repeated member: the first one counts
-            if (read(mt, f.holder, c))
-                *f.specified = true;
+            if (*f.specified) continue; // a repeated member: the first one counts
+            if (read(mt, f.holder, c)) *f.specified = true;
         }
     }
 
@@ -432,43 +426,64 @@ public:
     {
         const QString &text = n.text;
         switch (xs) {
-        case Xs::String: *static_cast<QString *>(v) = text; return;
-        case Xs::Int: *static_cast<qint32 *>(v) = integer<qint32>(text, "int"); return;
-        case Xs::Short: *static_cast<qint16 *>(v) = integer<qint16>(text, "short"); return;
-        case Xs::Byte: *static_cast<quint8 *>(v) = integer<quint8>(text, "unsignedByte"); return;
-        case Xs::Long: *static_cast<qint64 *>(v) = integer<qint64>(text, "long"); return;
+        case Xs::String:
+            *static_cast<QString *>(v) = text;
+            return;
+        case Xs::Int:
+            *static_cast<qint32 *>(v) = integer<qint32>(text, "int");
+            return;
+        case Xs::Short:
+            *static_cast<qint16 *>(v) = integer<qint16>(text, "short");
+            return;
+        case Xs::Byte:
+            *static_cast<quint8 *>(v) = integer<quint8>(text, "unsignedByte");
+            return;
+        case Xs::Long:
+            *static_cast<qint64 *>(v) = integer<qint64>(text, "long");
+            return;
         case Xs::Boolean: {
             const QString t = text.trimmed();
-            if (t != QStringLiteral("true") && t != QStringLiteral("false") && t != QStringLiteral("1") && t != QStringLiteral("0"))
+            if (t != QStringLiteral("true") && t != QStringLiteral("false")
+                && t != QStringLiteral("1") && t != QStringLiteral("0"))
                 badValue(text, "boolean");
             *static_cast<bool *>(v) = isTrue(t);
             return;
         }
-        case Xs::Double: *static_cast<double *>(v) = toDouble(text); return;
-        case Xs::Decimal: static_cast<TXSDecimal *>(v)->XSToNative(text); return;
-        case Xs::DateTime: static_cast<TXSDateTime *>(v)->XSToNative(text); return;
+        case Xs::Double:
+            *static_cast<double *>(v) = toDouble(text);
+            return;
+        case Xs::Decimal:
+            static_cast<TXSDecimal *>(v)->XSToNative(text);
+            return;
+        case Xs::DateTime:
+            static_cast<TXSDateTime *>(v)->XSToNative(text);
+            return;
         case Xs::Base64: {
-            auto r = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
-            if (!r)
-                badValue(text, "base64Binary");
+            auto r = QByteArray::fromBase64Encoding(
+                text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!r) badValue(text, "base64Binary");
             *static_cast<QByteArray *>(v) = *r;
             return;
         }
-        case Xs::AnyType: *static_cast<QVariant *>(v) = variant(n, doc_.extra(index)); return;
-        case Xs::Xml: static_cast<TXMLData *>(v)->setXML(doc_.innerXml(index)); return;
+        case Xs::AnyType:
+            *static_cast<QVariant *>(v) = variant(n, doc_.extra(index));
+            return;
+        case Xs::Xml:
+            static_cast<TXMLData *>(v)->setXML(doc_.innerXml(index));
+            return;
         }
     }
 
     QVariant variant(const xml::Node &n, const xml::Extra &x)
     {
-        if (x.typeNs != kXsdNs)
-            return n.text;
+        if (x.typeNs != kXsdNs) return n.text;
         const QString &type = x.typeName;
-        if (type == QStringLiteral("int") || type == QStringLiteral("short") || type == QStringLiteral("byte") || type == QStringLiteral("unsignedByte")
+        if (type == QStringLiteral("int") || type == QStringLiteral("short")
+            || type == QStringLiteral("byte") || type == QStringLiteral("unsignedByte")
             || type == QStringLiteral("unsignedShort"))
             return integer<qint32>(n.text, "int");
-        if (type == QStringLiteral("long") || type == QStringLiteral("unsignedInt") || type == QStringLiteral("integer"))
+        if (type == QStringLiteral("long") || type == QStringLiteral("unsignedInt")
+            || type == QStringLiteral("integer"))
             return integer<qint64>(n.text, "long");
         if (type == QStringLiteral("boolean")) {
             bool b = false;
@@ -505,8 +520,7 @@ QString allText(const xml::Document &doc, int index)
     QString s = doc.node(index).text.trimmed();
     for (int c = doc.firstElement(index); c >= 0; c = doc.next(c)) {
         const QString inner = allText(doc, c);
-        if (!inner.isEmpty())
-            s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + inner;
+        if (!inner.isEmpty()) s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + inner;
     }
     return s;
 }
@@ -514,8 +528,7 @@ QString allText(const xml::Document &doc, int index)
 int childByLocalName(const xml::Document &doc, int parent, const QString &name)
 {
     for (int c = doc.firstElement(parent); c >= 0; c = doc.next(c))
-        if (doc.node(c).name == name)
-            return c;
+        if (doc.node(c).name == name) return c;
     return -1;
 }
 
@@ -547,14 +560,13 @@ QByteArray writeRequest(const Call &call, const void *const *args)
         const TypeInfo &t = p.type();
         const void *v = p.byPointer ? args[i] : t.get(args[i]);
         const ParamRecord *record = call.method ? call.method->param(p.name) : nullptr;
-        const QString name = record && !record->externalName.isEmpty() ? record->externalName
-                                                                      : p.name;
+        const QString name
+            = record && !record->externalName.isEmpty() ? record->externalName : p.name;
         const int flags = record ? record->flags : 0;
         const QString contentNs = record && !record->ns.isEmpty() ? record->ns : serviceNs;
         const QString ns = rpc || (flags & Unqualified) ? QString() : serviceNs;
         QString item = record ? record->itemName : QString();
-        if (t.kind == Kind::Array && item.isEmpty())
-            item = e.defaultItemName(t.item());
+        if (t.kind == Kind::Array && item.isEmpty()) item = e.defaultItemName(t.item());
         e.parameter = !rpc && (t.kind == Kind::Class || t.kind == Kind::Array);
         e.element(ns, name, t, v, flags, contentNs, item);
         e.parameter = false;
@@ -568,21 +580,21 @@ QByteArray writeRequest(const Call &call, const void *const *args)
 bool readResponse(const Call &call, const xml::Document &doc, void *result)
 {
     const int root = doc.root();
-    if (root < 0 || doc.node(root).name != QStringLiteral("Envelope") || doc.node(root).ns != kEnvelopeNs)
+    if (root < 0 || doc.node(root).name != QStringLiteral("Envelope")
+        || doc.node(root).ns != kEnvelopeNs)
         return false;
     const int body = doc.child(root, kEnvelopeNs, QStringLiteral("Body"));
-    if (body < 0)
-        return false;
+    if (body < 0) return false;
     const int first = doc.firstElement(body);
-    if (first >= 0 && doc.node(first).name == QStringLiteral("Fault") && doc.node(first).ns == kEnvelopeNs) {
+    if (first >= 0 && doc.node(first).name == QStringLiteral("Fault")
+        && doc.node(first).ns == kEnvelopeNs) {
         const auto part = [&](const char *name) {
             const int c = childByLocalName(doc, first, QString::fromLatin1(name));
             return c < 0 ? QString() : allText(doc, c);
         };
         throw Fault(part("faultcode"), part("faultstring"), part("faultactor"), part("detail"));
     }
-    if (!call.operation.result || !result || first < 0)
-        return true;
+    if (!call.operation.result || !result || first < 0) return true;
     int value = -1;
     if (call.interface.document()) {
         value = childByLocalName(doc, first, call.returnName());
@@ -590,11 +602,10 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result)
             value = childByLocalName(doc, first, QStringLiteral("return"));
     } else {
         value = call.method && !call.method->returnName.isEmpty()
-                    ? childByLocalName(doc, first, call.method->returnName)
-                    : doc.firstElement(first);
+            ? childByLocalName(doc, first, call.method->returnName)
+            : doc.firstElement(first);
     }
-    if (value >= 0)
-        Decoder(doc).read(call.operation.result(), result, value);
+    if (value >= 0) Decoder(doc).read(call.operation.result(), result, value);
     return true;
 }
 
@@ -603,12 +614,12 @@ void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int
     Decoder(doc).read(type, holder, node);
 }
 
-QByteArray writeValue(const TypeInfo &type, const void *value, const QString &ns,
-                      const QString &name)
+QByteArray writeValue(
+    const TypeInfo &type, const void *value, const QString &ns, const QString &name)
 {
     Encoder e(false, false, 0);
     e.element(ns, name, type, value, Nillable, e.contentOf(type, value, ns),
-              type.kind == Kind::Array ? e.defaultItemName(type.item()) : QString());
+        type.kind == Kind::Array ? e.defaultItemName(type.item()) : QString());
     return e.w.finish();
 }
 

@@ -19,7 +19,7 @@ struct Call {
     QString wireName() const;   // the operation's element name
     QString returnName() const; // the result element of a document answer
     bool latin1() const;
-    QString encoding() const;   // as the declaration and Content-Type name it
+    QString encoding() const; // as the declaration and Content-Type name it
 };
 
 QByteArray writeRequest(const Call &call, const void *const *args);
@@ -32,7 +32,7 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result);
 void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node);
 
 // One value as a member or item would be written; for tests and tools that write a value alone.
-QByteArray writeValue(const TypeInfo &type, const void *value, const QString &ns,
-                      const QString &name);
+QByteArray writeValue(
+    const TypeInfo &type, const void *value, const QString &ns, const QString &name);
 
 } // namespace soap::envelope

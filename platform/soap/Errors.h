@@ -9,7 +9,10 @@ namespace soap {
 
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit Error(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
     QString message() const { return QString::fromUtf8(what()); }
 };
 
@@ -18,8 +21,12 @@ class Fault : public Error {
 public:
     Fault(QString code, QString text, QString actor, QString detail)
         : Error(text.isEmpty() ? QStringLiteral("Falha SOAP %1.").arg(code) : text)
-        , faultCode(std::move(code)), faultString(std::move(text)), faultActor(std::move(actor))
-        , detail(std::move(detail)) {}
+        , faultCode(std::move(code))
+        , faultString(std::move(text))
+        , faultActor(std::move(actor))
+        , detail(std::move(detail))
+    {
+    }
     QString faultCode, faultString, faultActor, detail;
 };
 
@@ -28,7 +35,11 @@ public:
 class TransportError : public Error {
 public:
     TransportError(const QString &message, int status, QString technical)
-        : Error(message), status(status), technical(std::move(technical)) {}
+        : Error(message)
+        , status(status)
+        , technical(std::move(technical))
+    {
+    }
     int status;
     QString technical;
 };

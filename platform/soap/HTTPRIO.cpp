@@ -22,15 +22,15 @@ QString serviceLabel(const QUrl &url)
         throw TransportError(QStringLiteral("O serviço %1 não respondeu em %2 segundos.")
                                  .arg(where)
                                  .arg(timeoutMs / 1000.0, 0, 'g', 3),
-                             0, r.errorString);
+            0, r.errorString);
     case net::Response::Failure::Tls:
         throw TransportError(QStringLiteral("A conexão segura com o serviço %1 falhou (%2).")
                                  .arg(where, r.errorString),
-                             0, r.errorString);
+            0, r.errorString);
     default:
         throw TransportError(QStringLiteral("Não foi possível conectar ao serviço %1 (%2).")
                                  .arg(where, r.errorString),
-                             0, r.errorString);
+            0, r.errorString);
     }
 }
 
@@ -38,18 +38,16 @@ QByteArray charsetOf(const net::Response &r)
 {
     const QByteArray type = r.header("Content-Type");
     const auto at = type.toLower().indexOf("charset=");
-    if (at < 0)
-        return {};
+    if (at < 0) return {};
     QByteArray charset = type.mid(at + 8);
-    if (const auto end = charset.indexOf(';'); end >= 0)
-        charset.truncate(end);
+    if (const auto end = charset.indexOf(';'); end >= 0) charset.truncate(end);
     return charset.trimmed().replace('"', "");
 }
 
 } // namespace
 
-void IInvokable::invoke(const InterfaceMeta &meta, int slot, const void *const *args,
-                        void *result) const
+void IInvokable::invoke(
+    const InterfaceMeta &meta, int slot, const void *const *args, void *result) const
 {
     rio_->invoke(meta, slot, args, result);
 }
@@ -72,24 +70,21 @@ net::Request THTTPRIO::httpRequest() const
 
 QUrl THTTPRIO::endpoint()
 {
-    if (!URL.isEmpty())
-        return QUrl(URL);
+    if (!URL.isEmpty()) return QUrl(URL);
     if (WSDLLocation.isEmpty())
         throw Error(QStringLiteral("Nenhum endereço foi informado para o serviço."));
     const QString key = WSDLLocation + u'\n' + Service + u'\n' + Port;
-    if (key == wsdlKey_)
-        return wsdlAddress_;
+    if (key == wsdlKey_) return wsdlAddress_;
 
     net::Request request = httpRequest();
     request.url = QUrl(WSDLLocation);
     const net::Response r = net::send(request);
-    if (!r.arrived())
-        transportFailure(r, request.url, request.timeoutMs);
+    if (!r.arrived()) transportFailure(r, request.url, request.timeoutMs);
     if (r.status != 200)
         throw TransportError(QStringLiteral("Não foi possível obter o WSDL %1 (HTTP %2).")
                                  .arg(WSDLLocation)
                                  .arg(r.status),
-                             r.status, QString::fromUtf8(r.reason));
+            r.status, QString::fromUtf8(r.reason));
 
     // wsdl:service[@name=Service]/wsdl:port[@name=Port]/*:address/@location
     QXmlStreamReader xml(r.body);
@@ -126,14 +121,12 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
     if (slot < 0 || slot >= static_cast<int>(meta.operations.size()))
         throw std::logic_error("method missing from its interface's operation table");
     const InterfaceRecord *record = InvRegistry().find(meta.guid);
-    if (!record)
-        check(meta);
+    if (!record) check(meta);
     const OperationSpec &op = meta.operations[static_cast<std::size_t>(slot)];
-    const envelope::Call call{*record, record->method(op.name), op, Converter.Options};
+    const envelope::Call call { *record, record->method(op.name), op, Converter.Options };
 
     QByteArray body = envelope::writeRequest(call, args);
-    if (OnBeforeExecute)
-        OnBeforeExecute(op.name, body);
+    if (OnBeforeExecute) OnBeforeExecute(op.name, body);
 
     net::Request request = httpRequest();
     request.method = "POST";
@@ -142,35 +135,32 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
     request.contentType = "text/xml; charset=" + call.encoding().toLatin1();
     if (!(HTTPWebNode.InvokeOptions & wnoNoSOAPActionHeader))
         request.headers.append(
-            {"SOAPAction", '"' + record->soapAction(call.wireName()).toUtf8() + '"'});
+            { "SOAPAction", '"' + record->soapAction(call.wireName()).toUtf8() + '"' });
 
     const net::Response r = net::send(request);
-    if (!r.arrived())
-        transportFailure(r, request.url, request.timeoutMs);
+    if (!r.arrived()) transportFailure(r, request.url, request.timeoutMs);
 
     const auto httpError = [&] {
         return TransportError(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2 %3.")
                                   .arg(serviceLabel(request.url))
                                   .arg(r.status)
                                   .arg(QString::fromUtf8(r.reason)),
-                              r.status, r.text().left(2000));
+            r.status, r.text().left(2000));
     };
     const bool failed = r.status < 200 || r.status >= 300;
     if (!r.body.trimmed().startsWith('<')) {
-        if (failed)
-            throw httpError();
+        if (failed) throw httpError();
         if (!op.result && r.body.trimmed().isEmpty())
             return; // a procedure acknowledged without a body (202 Accepted, say)
         throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
                                  .arg(serviceLabel(request.url)),
-                             r.status, r.text().left(2000));
+            r.status, r.text().left(2000));
     }
     std::optional<xml::Document> doc;
     try {
         doc = xml::Document::parse(r.body, charsetOf(r));
     } catch (const Error &) {
-        if (failed)
-            throw httpError();
+        if (failed) throw httpError();
         throw;
     }
     // A fault raises whatever the status; an HTTP error without one raises as such.
@@ -181,7 +171,7 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
     if (!envelope::readResponse(call, *doc, result))
         throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
                                  .arg(serviceLabel(request.url)),
-                             r.status, r.text().left(2000));
+            r.status, r.text().left(2000));
 }
 
 } // namespace soap

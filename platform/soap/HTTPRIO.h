@@ -44,14 +44,14 @@ public:
     QString WSDLLocation; // with Service and Port: the address is read from this WSDL
     QString Service;
     QString Port;
-    QString URL;          // the endpoint; takes precedence over the WSDL
+    QString URL; // the endpoint; takes precedence over the WSDL
 
     // Called with the operation's name and the request about to be sent; may change it.
     std::function<void(const QString &MethodName, QByteArray &SOAPRequest)> OnBeforeExecute;
 
     struct HTTPWebNodeOptions {
-        unsigned InvokeOptions = 0;  // WebNodeOption
-        int ReceiveTimeout = 30000;  // milliseconds for the whole exchange
+        unsigned InvokeOptions = 0; // WebNodeOption
+        int ReceiveTimeout = 30000; // milliseconds for the whole exchange
         net::ClientCertificate ClientCertificate;
         QList<QSslCertificate> CACertificates; // trusted besides the system's store
     } HTTPWebNode;
@@ -62,10 +62,10 @@ public:
 
     // The interface I on this object. Throws soap::Error when I is not registered. The object
     // must outlive the returned interface (it stays the caller's).
-    template <class I> std::shared_ptr<I> as() { return as<I>(nullptr); }
+    template<class I> std::shared_ptr<I> as() { return as<I>(nullptr); }
 
     // The same, keeping owner (this object) alive as long as the interface.
-    template <class I> std::shared_ptr<I> as(std::shared_ptr<THTTPRIO> owner)
+    template<class I> std::shared_ptr<I> as(std::shared_ptr<THTTPRIO> owner)
     {
         check(I::soapInterface());
         auto intf = std::make_shared<I>();
@@ -96,12 +96,11 @@ struct FactoryDefaults {
 // With no HTTPRIO a new object is made and lives as long as the returned interface; one passed
 // in keeps its own options and handler and is never freed here. A failed cast frees only the
 // object made here; the exception reaches the caller.
-template <class I>
-std::shared_ptr<I> getInterface(bool UseWSDL, QString Addr, THTTPRIO *HTTPRIO,
-                                const FactoryDefaults &defaults)
+template<class I>
+std::shared_ptr<I> getInterface(
+    bool UseWSDL, QString Addr, THTTPRIO *HTTPRIO, const FactoryDefaults &defaults)
 {
-    if (Addr.isEmpty())
-        Addr = UseWSDL ? defaults.wsdlLocation : defaults.url;
+    if (Addr.isEmpty()) Addr = UseWSDL ? defaults.wsdlLocation : defaults.url;
     std::shared_ptr<THTTPRIO> made;
     if (!HTTPRIO) {
         made = std::make_shared<THTTPRIO>();

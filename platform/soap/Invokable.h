@@ -7,8 +7,8 @@
 //             (InsereSMP, "token", "smp"),
 //             (BuscaListaSMP, "token"));
 //     public:
-//         std::unique_ptr<RetornoInsereSMP2> InsereSMP(int token, const SMPModeloIntegracao2 *smp) const
-//         { return call<&ISMP::InsereSMP>(token, smp); }
+//         std::unique_ptr<RetornoInsereSMP2> InsereSMP(int token, const SMPModeloIntegracao2 *smp)
+//         const { return call<&ISMP::InsereSMP>(token, smp); }
 //         ...
 //     };
 //
@@ -59,29 +59,29 @@ public:
 
 namespace detail {
 
-template <auto M> const void *operationKey()
+template<auto M> const void *operationKey()
 {
     static const char key = 0;
     return &key;
 }
 
-template <class T> struct ParamOf {
+template<class T> struct ParamOf {
     using type = std::remove_cvref_t<T>;
     static constexpr bool byPointer = false;
 };
-template <class T> struct ParamOf<const T *> {
+template<class T> struct ParamOf<const T *> {
     using type = T;
     static constexpr bool byPointer = true;
 };
-template <class T> struct ResultOf {
+template<class T> struct ResultOf {
     using type = T;
 };
-template <class T> struct ResultOf<std::unique_ptr<T>> {
+template<class T> struct ResultOf<std::unique_ptr<T>> {
     using type = T;
 };
 
-template <class M> struct MethodTraits;
-template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...) const> {
+template<class M> struct MethodTraits;
+template<class C, class R, class... A> struct MethodTraits<R (C::*)(A...) const> {
     using Class = C;
     using Result = R;
     static constexpr std::size_t arity = sizeof...(A);
@@ -91,14 +91,14 @@ template <class C, class R, class... A> struct MethodTraits<R (C::*)(A...) const
             throw std::logic_error("operation row and method differ in parameter count");
         std::vector<ParamSpec> out;
         auto name = names.begin();
-        (out.push_back({QString::fromUtf8(*name++), &typeOf<typename ParamOf<A>::type>,
-                        ParamOf<A>::byPointer}),
-         ...);
+        (out.push_back({ QString::fromUtf8(*name++), &typeOf<typename ParamOf<A>::type>,
+             ParamOf<A>::byPointer }),
+            ...);
         return out;
     }
 };
 
-template <class A> const void *argument(const A &a)
+template<class A> const void *argument(const A &a)
 {
     if constexpr (std::is_pointer_v<A>) {
         using T = std::remove_cv_t<std::remove_pointer_t<A>>;
@@ -113,11 +113,12 @@ template <class A> const void *argument(const A &a)
 
 } // namespace detail
 
-template <auto M> OperationSpec operation(const char *name, std::initializer_list<const char *> params)
+template<auto M>
+OperationSpec operation(const char *name, std::initializer_list<const char *> params)
 {
     using Traits = detail::MethodTraits<decltype(M)>;
-    OperationSpec op{QString::fromUtf8(name), Traits::params(params), nullptr,
-                     detail::operationKey<M>()};
+    OperationSpec op { QString::fromUtf8(name), Traits::params(params), nullptr,
+        detail::operationKey<M>() };
     if constexpr (!std::is_void_v<typename Traits::Result>)
         op.result = &typeOf<typename detail::ResultOf<typename Traits::Result>::type>;
     return op;
@@ -129,16 +130,16 @@ public:
     THTTPRIO &rio() const { return *rio_; }
 
 protected:
-    template <auto M, class... A> auto call(const A &...args) const
+    template<auto M, class... A> auto call(const A &...args) const
     {
         using Traits = detail::MethodTraits<decltype(M)>;
         const InterfaceMeta &meta = Traits::Class::soapInterface();
-        const void *argv[] = {detail::argument(args)..., nullptr};
+        const void *argv[] = { detail::argument(args)..., nullptr };
         const int slot = meta.slotOf(detail::operationKey<M>());
         if constexpr (std::is_void_v<typename Traits::Result>) {
             invoke(meta, slot, argv, nullptr);
         } else {
-            typename Traits::Result result{};
+            typename Traits::Result result {};
             invoke(meta, slot, argv, &result);
             return result;
         }
@@ -153,17 +154,17 @@ private:
 
 } // namespace soap
 
-#define SOAP_PP_OPERATION(name, ...) ::soap::operation<&Self::name>(#name, {__VA_ARGS__}),
+#define SOAP_PP_OPERATION(name, ...) ::soap::operation<&Self::name>(#name, { __VA_ARGS__ }),
 
 // Inside the interface class: its name, GUID and operation rows (method, parameter names...).
-#define SOAP_INTERFACE(Name, Guid, ...)                                                          \
-public:                                                                                          \
-    static const ::soap::InterfaceMeta &soapInterface()                                          \
-    {                                                                                            \
-        using Self = Name;                                                                       \
-        static const ::soap::InterfaceMeta meta(                                                 \
-            #Name, Guid, {SOAP_FOR_EACH(SOAP_PP_OPERATION, __VA_ARGS__)});                       \
-        return meta;                                                                             \
-    }                                                                                            \
-                                                                                                 \
+#define SOAP_INTERFACE(Name, Guid, ...)                                                            \
+public:                                                                                            \
+    static const ::soap::InterfaceMeta &soapInterface()                                            \
+    {                                                                                              \
+        using Self = Name;                                                                         \
+        static const ::soap::InterfaceMeta meta(                                                   \
+            #Name, Guid, { SOAP_FOR_EACH(SOAP_PP_OPERATION, __VA_ARGS__) });                       \
+        return meta;                                                                               \
+    }                                                                                              \
+                                                                                                   \
 private:

@@ -4,13 +4,18 @@
 // a field and a descriptor. Up to 342 rows.
 
 #define SOAP_PP_PARENS ()
-#define SOAP_PP_EXPAND(...) SOAP_PP_EXPAND4(SOAP_PP_EXPAND4(SOAP_PP_EXPAND4(SOAP_PP_EXPAND4(__VA_ARGS__))))
-#define SOAP_PP_EXPAND4(...) SOAP_PP_EXPAND3(SOAP_PP_EXPAND3(SOAP_PP_EXPAND3(SOAP_PP_EXPAND3(__VA_ARGS__))))
-#define SOAP_PP_EXPAND3(...) SOAP_PP_EXPAND2(SOAP_PP_EXPAND2(SOAP_PP_EXPAND2(SOAP_PP_EXPAND2(__VA_ARGS__))))
-#define SOAP_PP_EXPAND2(...) SOAP_PP_EXPAND1(SOAP_PP_EXPAND1(SOAP_PP_EXPAND1(SOAP_PP_EXPAND1(__VA_ARGS__))))
+#define SOAP_PP_EXPAND(...)                                                                        \
+    SOAP_PP_EXPAND4(SOAP_PP_EXPAND4(SOAP_PP_EXPAND4(SOAP_PP_EXPAND4(__VA_ARGS__))))
+#define SOAP_PP_EXPAND4(...)                                                                       \
+    SOAP_PP_EXPAND3(SOAP_PP_EXPAND3(SOAP_PP_EXPAND3(SOAP_PP_EXPAND3(__VA_ARGS__))))
+#define SOAP_PP_EXPAND3(...)                                                                       \
+    SOAP_PP_EXPAND2(SOAP_PP_EXPAND2(SOAP_PP_EXPAND2(SOAP_PP_EXPAND2(__VA_ARGS__))))
+#define SOAP_PP_EXPAND2(...)                                                                       \
+    SOAP_PP_EXPAND1(SOAP_PP_EXPAND1(SOAP_PP_EXPAND1(SOAP_PP_EXPAND1(__VA_ARGS__))))
 #define SOAP_PP_EXPAND1(...) __VA_ARGS__
 
-#define SOAP_FOR_EACH(macro, ...) __VA_OPT__(SOAP_PP_EXPAND(SOAP_PP_FOR_EACH_HELPER(macro, __VA_ARGS__)))
+#define SOAP_FOR_EACH(macro, ...)                                                                  \
+    __VA_OPT__(SOAP_PP_EXPAND(SOAP_PP_FOR_EACH_HELPER(macro, __VA_ARGS__)))
 #define SOAP_PP_FOR_EACH_HELPER(macro, row, ...)                                                   \
     macro row __VA_OPT__(SOAP_PP_FOR_EACH_AGAIN SOAP_PP_PARENS(macro, __VA_ARGS__))
 #define SOAP_PP_FOR_EACH_AGAIN() SOAP_PP_FOR_EACH_HELPER

@@ -14,8 +14,7 @@ QString quoteOption(const QString &key, const QString &value)
 const OperationSpec *operationOf(const InterfaceMeta &meta, const QString &name)
 {
     for (const OperationSpec &op : meta.operations)
-        if (op.name == name)
-            return &op;
+        if (op.name == name) return &op;
     return nullptr;
 }
 
@@ -48,18 +47,17 @@ QHash<QString, QString> parseOptions(const QString &text)
 {
     QHash<QString, QString> out;
     const QString t = text.trimmed();
-    if (t.isEmpty())
-        return out;
+    if (t.isEmpty()) return out;
     if (!t.startsWith(u'[') || !t.endsWith(u']'))
         fault(QStringLiteral("option text %1 is not in brackets").arg(text));
-    static const QRegularExpression pair(QString::fromLatin1(R"re(\s*(\w+)\s*=\s*"([^"]*)"\s*(,|$))re"));
+    static const QRegularExpression pair(
+        QString::fromLatin1(R"re(\s*(\w+)\s*=\s*"([^"]*)"\s*(,|$))re"));
     const QString body = t.mid(1, t.size() - 2);
     qsizetype at = 0;
     while (at < body.size()) {
         const auto m = pair.match(body, at, QRegularExpression::NormalMatch,
-                                  QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!m.hasMatch())
-            fault(QStringLiteral("option text %1 is malformed").arg(text));
+            QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch()) fault(QStringLiteral("option text %1 is malformed").arg(text));
         out.insert(m.captured(1), m.captured(2));
         at = m.capturedEnd();
     }
@@ -80,8 +78,7 @@ const MethodRecord *InterfaceRecord::method(const QString &name) const
 
 QString InterfaceRecord::soapAction(const QString &operation) const
 {
-    if (!hasDefaultAction)
-        return ns + u'#' + operation;
+    if (!hasDefaultAction) return ns + u'#' + operation;
     QString action = defaultAction;
     return action.replace(QStringLiteral("%operationName%"), operation);
 }
@@ -94,14 +91,11 @@ InterfaceRecord &TInvokableClassRegistry::record(const InterfaceMeta &info)
     return it->second;
 }
 
-void TInvokableClassRegistry::RegisterInterface(const InterfaceMeta &Info,
-                                                const QString &Namespace,
-                                                const QString &WSDLEncoding, const QString &Doc,
-                                                const QString &ExtName)
+void TInvokableClassRegistry::RegisterInterface(const InterfaceMeta &Info, const QString &Namespace,
+    const QString &WSDLEncoding, const QString &Doc, const QString &ExtName)
 {
     std::lock_guard lock(mutex_);
-    if (interfaces_.count(Info.guid))
-        return;
+    if (interfaces_.count(Info.guid)) return;
     InterfaceRecord r;
     r.meta = &Info;
     r.ns = Namespace;
@@ -111,36 +105,33 @@ void TInvokableClassRegistry::RegisterInterface(const InterfaceMeta &Info,
     interfaces_.emplace(Info.guid, std::move(r));
 }
 
-void TInvokableClassRegistry::RegisterDefaultSOAPAction(const InterfaceMeta &Info,
-                                                        const QString &DefSOAPAction)
+void TInvokableClassRegistry::RegisterDefaultSOAPAction(
+    const InterfaceMeta &Info, const QString &DefSOAPAction)
 {
     std::lock_guard lock(mutex_);
     InterfaceRecord &r = record(Info);
-    if (r.hasDefaultAction)
-        return;
+    if (r.hasDefaultAction) return;
     r.hasDefaultAction = true;
     r.defaultAction = DefSOAPAction;
 }
 
-void TInvokableClassRegistry::RegisterInvokeOptions(const InterfaceMeta &Info,
-                                                    unsigned InvokeOption)
+void TInvokableClassRegistry::RegisterInvokeOptions(
+    const InterfaceMeta &Info, unsigned InvokeOption)
 {
     std::lock_guard lock(mutex_);
     record(Info).options |= InvokeOption;
 }
 
 void TInvokableClassRegistry::RegisterMethodInfo(const InterfaceMeta &Info,
-                                                 const QString &InternalName,
-                                                 const QString &ExternalName,
-                                                 const QString &ReturnName, int XMLOptions)
+    const QString &InternalName, const QString &ExternalName, const QString &ReturnName,
+    int XMLOptions)
 {
     std::lock_guard lock(mutex_);
     InterfaceRecord &r = record(Info);
     if (!operationOf(*r.meta, InternalName))
         fault(QStringLiteral("%1 has no operation %2").arg(Info.name, InternalName));
     MethodRecord &m = r.methods[InternalName];
-    if (m.hasInfo)
-        return;
+    if (m.hasInfo) return;
     m.hasInfo = true;
     m.externalName = ExternalName;
     m.returnName = parseOptions(ReturnName).value(QStringLiteral("ReturnName"));
@@ -148,30 +139,27 @@ void TInvokableClassRegistry::RegisterMethodInfo(const InterfaceMeta &Info,
 }
 
 void TInvokableClassRegistry::RegisterParamInfo(const InterfaceMeta &Info,
-                                                const QString &MethodName,
-                                                const QString &InternalParamName,
-                                                const QString &ExternalParamName,
-                                                const QString &Namespace, int XMLOptions)
+    const QString &MethodName, const QString &InternalParamName, const QString &ExternalParamName,
+    const QString &Namespace, int XMLOptions)
 {
     std::lock_guard lock(mutex_);
     InterfaceRecord &r = record(Info);
     const OperationSpec *op = operationOf(*r.meta, MethodName);
-    if (!op)
-        fault(QStringLiteral("%1 has no operation %2").arg(Info.name, MethodName));
+    if (!op) fault(QStringLiteral("%1 has no operation %2").arg(Info.name, MethodName));
     MethodRecord &m = r.methods[MethodName];
-    bool known = m.returnName == InternalParamName || InternalParamName == MethodName + QStringLiteral("Result")
-                 || InternalParamName == QStringLiteral("return");
+    bool known = m.returnName == InternalParamName
+        || InternalParamName == MethodName + QStringLiteral("Result")
+        || InternalParamName == QStringLiteral("return");
     for (const ParamSpec &p : op->params)
         known |= p.name == InternalParamName;
     if (!known)
-        fault(QStringLiteral("%1.%2 has no parameter %3").arg(Info.name, MethodName,
-                                                               InternalParamName));
-    if (m.params.count(InternalParamName))
-        return;
+        fault(QStringLiteral("%1.%2 has no parameter %3")
+                  .arg(Info.name, MethodName, InternalParamName));
+    if (m.params.count(InternalParamName)) return;
     const auto options = parseOptions(Namespace);
     m.params.emplace(InternalParamName,
-                     ParamRecord{ExternalParamName, options.value(QStringLiteral("Namespace")),
-                                 options.value(QStringLiteral("ArrayItemName")), XMLOptions});
+        ParamRecord { ExternalParamName, options.value(QStringLiteral("Namespace")),
+            options.value(QStringLiteral("ArrayItemName")), XMLOptions });
 }
 
 const InterfaceRecord *TInvokableClassRegistry::find(const QUuid &guid) const
@@ -182,39 +170,34 @@ const InterfaceRecord *TInvokableClassRegistry::find(const QUuid &guid) const
 }
 
 void TRemotableTypeRegistry::RegisterXSClass(const ClassMeta &AClass, const QString &URI,
-                                             const QString &Name, const QString &ExtName, bool,
-                                             MultiRefOption)
+    const QString &Name, const QString &ExtName, bool, MultiRefOption)
 {
     std::lock_guard lock(mutex_);
-    if (classes_.count(&AClass))
-        return;
+    if (classes_.count(&AClass)) return;
     const QString xml = !ExtName.isEmpty() ? ExtName
-                        : !Name.isEmpty()  ? Name
+        : !Name.isEmpty()                  ? Name
                                            : QString::fromUtf8(AClass.name());
-    classes_.emplace(&AClass, XmlName{URI, xml});
+    classes_.emplace(&AClass, XmlName { URI, xml });
     byXmlName_.emplace(URI + u' ' + xml, &AClass); // keeps the first: the type class
 }
 
-void TRemotableTypeRegistry::RegisterXSInfo(const TypeInfo &Info, const QString &URI,
-                                            const QString &Name, const QString &ExtName)
+void TRemotableTypeRegistry::RegisterXSInfo(
+    const TypeInfo &Info, const QString &URI, const QString &Name, const QString &ExtName)
 {
     std::lock_guard lock(mutex_);
-    if (infos_.count(&Info))
-        return;
+    if (infos_.count(&Info)) return;
     const QString xml = !ExtName.isEmpty() ? ExtName
-                        : !Name.isEmpty()  ? Name
+        : !Name.isEmpty()                  ? Name
                                            : QString::fromUtf8(Info.name);
-    infos_.emplace(&Info, XmlName{URI, xml});
+    infos_.emplace(&Info, XmlName { URI, xml });
 }
 
-void TRemotableTypeRegistry::RegisterExternalPropName(const ClassMeta &Info,
-                                                      const QString &InternalName,
-                                                      const QString &ExternalName)
+void TRemotableTypeRegistry::RegisterExternalPropName(
+    const ClassMeta &Info, const QString &InternalName, const QString &ExternalName)
 {
     const MemberSpec *m = nullptr;
     for (const MemberSpec &own : Info.ownMembers())
-        if (InternalName == QLatin1String(own.name))
-            m = &own;
+        if (InternalName == QLatin1String(own.name)) m = &own;
     if (!m || m->type().kind != Kind::Array)
         fault(QStringLiteral("%1 has no array member %2")
                   .arg(QString::fromUtf8(Info.name()), InternalName));
@@ -227,19 +210,16 @@ std::optional<XmlName> TRemotableTypeRegistry::xmlName(const ClassMeta &cls) con
 {
     std::lock_guard lock(mutex_);
     const auto it = classes_.find(&cls);
-    if (it == classes_.end())
-        return std::nullopt;
+    if (it == classes_.end()) return std::nullopt;
     return it->second;
 }
 
 std::optional<XmlName> TRemotableTypeRegistry::xmlName(const TypeInfo &type) const
 {
-    if (type.kind == Kind::Class)
-        return xmlName(type.classMeta());
+    if (type.kind == Kind::Class) return xmlName(type.classMeta());
     std::lock_guard lock(mutex_);
     const auto it = infos_.find(&type);
-    if (it == infos_.end())
-        return std::nullopt;
+    if (it == infos_.end()) return std::nullopt;
     return it->second;
 }
 
@@ -261,11 +241,9 @@ QString TRemotableTypeRegistry::itemName(const ClassMeta &cls, const char *membe
     const QString name = QString::fromUtf8(member);
     for (const ClassMeta *c = &cls; c; c = c->base()) {
         const auto it = itemNames_.find(c);
-        if (it == itemNames_.end())
-            continue;
+        if (it == itemNames_.end()) continue;
         const auto item = it->second.find(name);
-        if (item != it->second.end())
-            return item->second;
+        if (item != it->second.end()) return item->second;
     }
     return {};
 }
@@ -287,20 +265,19 @@ void registerTypes(std::initializer_list<TypeRegistration> rows)
     TRemotableTypeRegistry &reg = RemClassRegistry();
     for (const TypeRegistration &row : rows) {
         if (row.member)
-            reg.RegisterExternalPropName(*row.cls, QString::fromUtf8(row.member),
-                                         itemNameOption(row.item));
+            reg.RegisterExternalPropName(
+                *row.cls, QString::fromUtf8(row.member), itemNameOption(row.item));
         else if (row.cls)
-            reg.RegisterXSClass(*row.cls, row.ns, QString::fromUtf8(row.cls->name()),
-                                row.extName);
+            reg.RegisterXSClass(*row.cls, row.ns, QString::fromUtf8(row.cls->name()), row.extName);
         else
-            reg.RegisterXSInfo(*row.info, row.ns, QString::fromUtf8(row.info->name),
-                               row.extName);
+            reg.RegisterXSInfo(*row.info, row.ns, QString::fromUtf8(row.info->name), row.extName);
     }
 }
 
-InterfaceMeta::InterfaceMeta(const char *name, const char *guid,
-                             std::vector<OperationSpec> operations)
-    : name(QString::fromUtf8(name)), guid(QUuid::fromString(QLatin1String(guid)))
+InterfaceMeta::InterfaceMeta(
+    const char *name, const char *guid, std::vector<OperationSpec> operations)
+    : name(QString::fromUtf8(name))
+    , guid(QUuid::fromString(QLatin1String(guid)))
     , operations(std::move(operations))
 {
     if (this->guid.isNull())
@@ -310,8 +287,7 @@ InterfaceMeta::InterfaceMeta(const char *name, const char *guid,
 int InterfaceMeta::slotOf(const void *key) const
 {
     for (std::size_t i = 0; i < operations.size(); ++i)
-        if (operations[i].key == key)
-            return static_cast<int>(i);
+        if (operations[i].key == key) return static_cast<int>(i);
     return -1;
 }
 

@@ -65,16 +65,14 @@ struct InterfaceRecord {
 class TInvokableClassRegistry {
 public:
     void RegisterInterface(const InterfaceMeta &Info, const QString &Namespace = {},
-                           const QString &WSDLEncoding = {}, const QString &Doc = {},
-                           const QString &ExtName = {});
+        const QString &WSDLEncoding = {}, const QString &Doc = {}, const QString &ExtName = {});
     void RegisterDefaultSOAPAction(const InterfaceMeta &Info, const QString &DefSOAPAction);
     void RegisterInvokeOptions(const InterfaceMeta &Info, unsigned InvokeOption);
     void RegisterMethodInfo(const InterfaceMeta &Info, const QString &InternalName,
-                            const QString &ExternalName, const QString &ReturnName,
-                            int XMLOptions = 0);
+        const QString &ExternalName, const QString &ReturnName, int XMLOptions = 0);
     void RegisterParamInfo(const InterfaceMeta &Info, const QString &MethodName,
-                           const QString &InternalParamName, const QString &ExternalParamName,
-                           const QString &Namespace, int XMLOptions = 0);
+        const QString &InternalParamName, const QString &ExternalParamName,
+        const QString &Namespace, int XMLOptions = 0);
 
     // Null when no interface with that GUID is registered. The record lives as long as the
     // process.
@@ -92,16 +90,15 @@ struct XmlName {
 
 class TRemotableTypeRegistry {
 public:
-    void RegisterXSClass(const ClassMeta &AClass, const QString &URI = {},
-                         const QString &Name = {}, const QString &ExtName = {},
-                         bool IsScalar = false, MultiRefOption MultiRefOpt = ocDefault);
+    void RegisterXSClass(const ClassMeta &AClass, const QString &URI = {}, const QString &Name = {},
+        const QString &ExtName = {}, bool IsScalar = false, MultiRefOption MultiRefOpt = ocDefault);
     void RegisterXSInfo(const TypeInfo &Info, const QString &URI = {}, const QString &Name = {},
-                        const QString &ExtName = {});
-    void RegisterExternalPropName(const ClassMeta &Info, const QString &InternalName,
-                                  const QString &ExternalName);
+        const QString &ExtName = {});
+    void RegisterExternalPropName(
+        const ClassMeta &Info, const QString &InternalName, const QString &ExternalName);
 
     std::optional<XmlName> xmlName(const ClassMeta &cls) const;
-    std::optional<XmlName> xmlName(const TypeInfo &type) const; // classes too
+    std::optional<XmlName> xmlName(const TypeInfo &type) const;              // classes too
     const ClassMeta *classFor(const QString &ns, const QString &name) const; // first registered
     // Item name registered for an array member of the class or of a parent; empty when none.
     QString itemName(const ClassMeta &cls, const char *member) const;
@@ -137,17 +134,17 @@ struct TypeRegistration {
     QString item;
 };
 
-template <class C> TypeRegistration xsClass(const QString &ns, const QString &extName = {})
+template<class C> TypeRegistration xsClass(const QString &ns, const QString &extName = {})
 {
-    return {&C::soapMeta(), nullptr, ns, extName, nullptr, {}};
+    return { &C::soapMeta(), nullptr, ns, extName, nullptr, {} };
 }
-template <class T> TypeRegistration xsInfo(const QString &ns, const QString &extName = {})
+template<class T> TypeRegistration xsInfo(const QString &ns, const QString &extName = {})
 {
-    return {nullptr, &typeOf<T>(), ns, extName, nullptr, {}};
+    return { nullptr, &typeOf<T>(), ns, extName, nullptr, {} };
 }
-template <class C> TypeRegistration itemName(const char *member, const QString &item)
+template<class C> TypeRegistration itemName(const char *member, const QString &item)
 {
-    return {&C::soapMeta(), nullptr, {}, {}, member, item};
+    return { &C::soapMeta(), nullptr, {}, {}, member, item };
 }
 void registerTypes(std::initializer_list<TypeRegistration> rows);
 
@@ -155,13 +152,15 @@ void registerTypes(std::initializer_list<TypeRegistration> rows);
 // counter was 0 (and takes one off), finalization puts one back and unregisters nothing.
 class UnitCounter {
 public:
-    explicit UnitCounter(void (*registration)() = nullptr) : registration_(registration) {}
+    explicit UnitCounter(void (*registration)() = nullptr)
+        : registration_(registration)
+    {
+    }
     bool initialize() { return count_-- == 0; }
     void finalize() { ++count_; }
     void initialization()
     {
-        if (initialize() && registration_)
-            registration_();
+        if (initialize() && registration_) registration_();
     }
     void finalization() { finalize(); }
 
@@ -172,24 +171,29 @@ private:
 
 // A binding unit's initialization() and finalization() around its counter, written inside the
 // unit's namespace after its registration function.
-#define SOAP_BINDING_UNIT(registration)                                                           \
+#define SOAP_BINDING_UNIT(registration)                                                            \
     namespace {                                                                                    \
     ::soap::UnitCounter soapUnit_(&registration);                                                  \
     }                                                                                              \
-    void initialization() { soapUnit_.initialization(); }                                          \
-    void finalization() { soapUnit_.finalization(); }
+    void initialization()                                                                          \
+    {                                                                                              \
+        soapUnit_.initialization();                                                                \
+    }                                                                                              \
+    void finalization()                                                                            \
+    {                                                                                              \
+        soapUnit_.finalization();                                                                  \
+    }
 
 // The interface with its namespace, encoding and action template; document style adds
 // ioDocument.
-template <class I>
-void registerInterface(const QString &ns, const QString &encoding, const QString &action,
-                       unsigned options)
+template<class I>
+void registerInterface(
+    const QString &ns, const QString &encoding, const QString &action, unsigned options)
 {
     const InterfaceMeta &meta = I::soapInterface();
     InvRegistry().RegisterInterface(meta, ns, encoding, {}, {});
     InvRegistry().RegisterDefaultSOAPAction(meta, action);
-    if (options)
-        InvRegistry().RegisterInvokeOptions(meta, options);
+    if (options) InvRegistry().RegisterInvokeOptions(meta, options);
 }
 
 } // namespace soap

@@ -3,16 +3,19 @@
 namespace soap {
 
 ClassMeta::ClassMeta(const char *name, const ClassMeta *base, const MemberSpec *members,
-                     std::size_t count, TRemotable *(*create)())
-    : name_(name), base_(base), members_(members), count_(count), create_(create)
+    std::size_t count, TRemotable *(*create)())
+    : name_(name)
+    , base_(base)
+    , members_(members)
+    , count_(count)
+    , create_(create)
 {
 }
 
 void ClassMeta::index() const
 {
     std::call_once(indexed_, [this] {
-        if (base_)
-            all_ = base_->members();
+        if (base_) all_ = base_->members();
         for (const MemberSpec &m : ownMembers())
             all_.push_back(&m);
         for (const MemberSpec *m : all_) {
@@ -43,16 +46,15 @@ const MemberSpec *ClassMeta::member(const QString &name) const
 bool ClassMeta::derivesFrom(const ClassMeta &other) const
 {
     for (const ClassMeta *m = this; m; m = m->base_)
-        if (m == &other)
-            return true;
+        if (m == &other) return true;
     return false;
 }
 
 const ClassMeta &TRemotable::soapMeta()
 {
-    static const MemberSpec none[] = {{}};
-    static const ClassMeta meta("TRemotable", nullptr, none, 0,
-                                []() -> TRemotable * { return new TRemotable; });
+    static const MemberSpec none[] = { {} };
+    static const ClassMeta meta(
+        "TRemotable", nullptr, none, 0, []() -> TRemotable * { return new TRemotable; });
     return meta;
 }
 
@@ -65,21 +67,21 @@ void releaseOwned(TRemotable *object, const ClassMeta &meta)
     }
     for (const MemberSpec &m : meta.ownMembers()) {
         const TypeInfo &t = m.type();
-        if (t.kind != Kind::Array && t.owned())
-            t.release(m.field(object).holder);
+        if (t.kind != Kind::Array && t.owned()) t.release(m.field(object).holder);
     }
 }
 
-EnumMeta::EnumMeta(const char *name, const char *commaSeparatedTexts) : name_(name)
+EnumMeta::EnumMeta(const char *name, const char *commaSeparatedTexts)
+    : name_(name)
 {
     for (const QString &part : QString::fromUtf8(commaSeparatedTexts).split(u','))
-        if (!part.trimmed().isEmpty())
-            texts_.append(part.trimmed());
+        if (!part.trimmed().isEmpty()) texts_.append(part.trimmed());
     for (int i = 0; i < texts_.size(); ++i)
         index_.insert(texts_[i], i);
 }
 
-EnumMeta::EnumMeta(const char *name, std::initializer_list<const char *> texts) : name_(name)
+EnumMeta::EnumMeta(const char *name, std::initializer_list<const char *> texts)
+    : name_(name)
 {
     for (const char *t : texts)
         texts_.append(QString::fromUtf8(t));
@@ -103,18 +105,30 @@ const void *getVariant(const void *h)
 const char *xsName(Xs xs)
 {
     switch (xs) {
-    case Xs::String: return "string";
-    case Xs::Int: return "int";
-    case Xs::Short: return "short";
-    case Xs::Byte: return "unsignedByte";
-    case Xs::Long: return "long";
-    case Xs::Boolean: return "boolean";
-    case Xs::Double: return "double";
-    case Xs::Decimal: return "decimal";
-    case Xs::DateTime: return "dateTime";
-    case Xs::AnyType: return "anyType";
-    case Xs::Base64: return "base64Binary";
-    case Xs::Xml: return "anyType";
+    case Xs::String:
+        return "string";
+    case Xs::Int:
+        return "int";
+    case Xs::Short:
+        return "short";
+    case Xs::Byte:
+        return "unsignedByte";
+    case Xs::Long:
+        return "long";
+    case Xs::Boolean:
+        return "boolean";
+    case Xs::Double:
+        return "double";
+    case Xs::Decimal:
+        return "decimal";
+    case Xs::DateTime:
+        return "dateTime";
+    case Xs::AnyType:
+        return "anyType";
+    case Xs::Base64:
+        return "base64Binary";
+    case Xs::Xml:
+        return "anyType";
     }
     return "string";
 }

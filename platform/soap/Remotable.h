@@ -21,9 +21,10 @@
 //
 // Types in a row: QString, int (Integer), qint16 (SmallInt), quint8 (Byte), qint64 (Int64),
 // bool, double, soap::TXSDecimal, soap::TXSDateTime, soap::Variant (anyType), QByteArray
-// (base64Binary), soap::TXMLData (an XML fragment), an enumeration made with SOAP_ENUM, a data class, an array made with
-// SOAP_ARRAY, or a named simple type made with SOAP_SIMPLE_TYPE. A class may be used before its
-// definition (types that refer to each other) when it is declared first: `class Pessoa2;`.
+// (base64Binary), soap::TXMLData (an XML fragment), an enumeration made with SOAP_ENUM, a data
+// class, an array made with SOAP_ARRAY, or a named simple type made with SOAP_SIMPLE_TYPE. A class
+// may be used before its definition (types that refer to each other) when it is declared first:
+// `class Pessoa2;`.
 
 #include "soap/Preprocessor.h"
 #include "soap/XSTypes.h"
@@ -56,7 +57,17 @@ enum XmlOption : int {
 
 enum class Kind { Simple, Class, Array, Enum };
 enum class Xs {
-    String, Int, Short, Byte, Long, Boolean, Double, Decimal, DateTime, AnyType, Base64,
+    String,
+    Int,
+    Short,
+    Byte,
+    Long,
+    Boolean,
+    Double,
+    Decimal,
+    DateTime,
+    AnyType,
+    Base64,
     Xml, // an XML fragment carried as it is (TXMLData)
 };
 
@@ -79,10 +90,10 @@ struct TypeInfo {
     const void *(*get)(const void *holder) = nullptr; // the value; null when none is held
     void *(*make)(void *holder) = nullptr;            // the value's storage, created if owned
     void (*adopt)(void *holder, TRemotable *object) = nullptr; // Class: takes ownership
-    void (*release)(void *holder) = nullptr;          // frees owned values (array items too)
+    void (*release)(void *holder) = nullptr; // frees owned values (array items too)
     std::size_t (*size)(const void *array) = nullptr;
     const void *(*at)(const void *array, std::size_t i) = nullptr; // item holder
-    void *(*append)(void *array) = nullptr;           // new default item holder
+    void *(*append)(void *array) = nullptr;                        // new default item holder
     int (*enumGet)(const void *value) = nullptr;
     void (*enumSet)(void *value, int index) = nullptr;
 
@@ -92,21 +103,21 @@ struct TypeInfo {
     }
 };
 
-template <class T> const TypeInfo &typeOf();
+template<class T> const TypeInfo &typeOf();
 
-template <class T>
+template<class T>
 concept RemotableClass = std::is_base_of_v<TRemotable, T>;
 
-struct ArrayMarker {};
-struct NamedMarker {};
+struct ArrayMarker { };
+struct NamedMarker { };
 
 namespace detail {
-template <class T> constexpr bool isPlainValue()
+template<class T> constexpr bool isPlainValue()
 {
     if constexpr (std::is_enum_v<T> || std::is_arithmetic_v<T>)
         return true;
-    else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QByteArray>
-                       || std::is_same_v<T, QVariant>)
+    else if constexpr (std::is_same_v<T,
+                           QString> || std::is_same_v<T, QByteArray> || std::is_same_v<T, QVariant>)
         return true;
     else if constexpr (requires { sizeof(T); }) // arrays and named types are complete when used
         return std::is_base_of_v<ArrayMarker, T> || std::is_base_of_v<NamedMarker, T>;
@@ -117,10 +128,10 @@ template <class T> constexpr bool isPlainValue()
 
 // Values are held as they are; data classes (also those only declared so far, for types that
 // refer to each other), TXSDecimal, TXSDateTime and TXMLData through std::unique_ptr.
-template <class T> struct HolderOf {
+template<class T> struct HolderOf {
     using type = std::conditional_t<detail::isPlainValue<T>(), T, std::unique_ptr<T>>;
 };
-template <class T> using Holder = typename HolderOf<T>::type;
+template<class T> using Holder = typename HolderOf<T>::type;
 
 // The two parts of a member that the runtime touches.
 struct FieldRef {
@@ -129,7 +140,7 @@ struct FieldRef {
 };
 
 // A member of a data class: its value and its Specified flag.
-template <class T> class Field {
+template<class T> class Field {
 public:
     using Value = Holder<T>;
 
@@ -165,12 +176,12 @@ public:
             return (value_);
     }
     // Hands the held value back to the caller; the Specified flag stays as it was.
-    Value take() { return std::exchange(value_, Value{}); }
+    Value take() { return std::exchange(value_, Value {}); }
 
-    FieldRef soapRef() { return {&specified_, &value_}; }
+    FieldRef soapRef() { return { &specified_, &value_ }; }
 
 private:
-    Value value_{};
+    Value value_ {};
     bool specified_ = false;
 };
 
@@ -184,16 +195,16 @@ struct MemberSpec {
 // The description of a data class: its name, parent and members.
 class ClassMeta {
 public:
-    ClassMeta(const char *name, const ClassMeta *base, const MemberSpec *members,
-              std::size_t count, TRemotable *(*create)());
+    ClassMeta(const char *name, const ClassMeta *base, const MemberSpec *members, std::size_t count,
+        TRemotable *(*create)());
 
     const char *name() const { return name_; }
     const ClassMeta *base() const { return base_; }
-    std::span<const MemberSpec> ownMembers() const { return {members_, count_}; }
+    std::span<const MemberSpec> ownMembers() const { return { members_, count_ }; }
     const std::vector<const MemberSpec *> &members() const; // the parent's first, wire order
     const std::vector<QString> &memberNames() const;        // the same, as text
-    const MemberSpec *member(const QString &name) const;     // null when none is so named
-    bool derivesFrom(const ClassMeta &other) const;          // true for itself
+    const MemberSpec *member(const QString &name) const;    // null when none is so named
+    bool derivesFrom(const ClassMeta &other) const;         // true for itself
     TRemotable *create() const { return create_(); }
 
 private:
@@ -242,7 +253,7 @@ private:
 };
 
 // An array type: a vector of owned objects, or of values for the simple kinds.
-template <class Item> class Array : public std::vector<Holder<Item>>, public ArrayMarker {
+template<class Item> class Array : public std::vector<Holder<Item>>, public ArrayMarker {
 public:
     using ItemType = Item;
     using std::vector<Holder<Item>>::vector;
@@ -250,52 +261,72 @@ public:
 };
 
 // A simple type with a name of its own (a restriction of string, say).
-template <class Base> struct Named : NamedMarker {
+template<class Base> struct Named : NamedMarker {
     Named() = default;
-    Named(Base v) : value(std::move(v)) {}
+    Named(Base v)
+        : value(std::move(v))
+    {
+    }
     operator const Base &() const { return value; }
-    Base value{};
+    Base value {};
 };
 
 namespace detail {
 
-template <class T> const void *getPlain(const void *h) { return h; }
-template <class T> void *makePlain(void *h) { return h; }
-template <class T> const void *getOwned(const void *h)
+template<class T> const void *getPlain(const void *h)
+{
+    return h;
+}
+template<class T> void *makePlain(void *h)
+{
+    return h;
+}
+template<class T> const void *getOwned(const void *h)
 {
     return static_cast<const std::unique_ptr<T> *>(h)->get();
 }
-template <class T> void *makeOwned(void *h)
+template<class T> void *makeOwned(void *h)
 {
     auto &p = *static_cast<std::unique_ptr<T> *>(h);
-    if (!p)
-        p = std::make_unique<T>();
+    if (!p) p = std::make_unique<T>();
     return p.get();
 }
-template <class T> void releaseOwned(void *h) { static_cast<std::unique_ptr<T> *>(h)->reset(); }
-template <class T> const void *getObject(const void *h)
+template<class T> void releaseOwned(void *h)
+{
+    static_cast<std::unique_ptr<T> *>(h)->reset();
+}
+template<class T> const void *getObject(const void *h)
 {
     return static_cast<const TRemotable *>(static_cast<const std::unique_ptr<T> *>(h)->get());
 }
-template <class T> void adoptObject(void *h, TRemotable *o)
+template<class T> void adoptObject(void *h, TRemotable *o)
 {
     static_cast<std::unique_ptr<T> *>(h)->reset(static_cast<T *>(o));
 }
 const void *getVariant(const void *h);
-template <class N> const void *getNamed(const void *h) { return &static_cast<const N *>(h)->value; }
-template <class N> void *makeNamed(void *h) { return &static_cast<N *>(h)->value; }
-template <class A> std::size_t arraySize(const void *a) { return static_cast<const A *>(a)->size(); }
-template <class A> const void *arrayAt(const void *a, std::size_t i)
+template<class N> const void *getNamed(const void *h)
+{
+    return &static_cast<const N *>(h)->value;
+}
+template<class N> void *makeNamed(void *h)
+{
+    return &static_cast<N *>(h)->value;
+}
+template<class A> std::size_t arraySize(const void *a)
+{
+    return static_cast<const A *>(a)->size();
+}
+template<class A> const void *arrayAt(const void *a, std::size_t i)
 {
     return &(*static_cast<const A *>(a))[i];
 }
-template <class A> void *arrayAppend(void *a)
+template<class A> void *arrayAppend(void *a)
 {
     auto &v = *static_cast<A *>(a);
     v.emplace_back();
     return &v.back();
 }
-template <class A> void arrayRelease(void *a)
+template<class A> void arrayRelease(void *a)
 {
     auto &v = *static_cast<A *>(a);
     if constexpr (requires { v.front().reset(); })
@@ -303,97 +334,118 @@ template <class A> void arrayRelease(void *a)
             item.reset();
     v.clear();
 }
-template <class E> int enumGet(const void *v) { return static_cast<int>(*static_cast<const E *>(v)); }
-template <class E> void enumSet(void *v, int i) { *static_cast<E *>(v) = static_cast<E>(i); }
-
-template <class T> constexpr Xs xsOf()
+template<class E> int enumGet(const void *v)
 {
-    if constexpr (std::is_same_v<T, QString>) return Xs::String;
-    else if constexpr (std::is_same_v<T, qint32>) return Xs::Int;
-    else if constexpr (std::is_same_v<T, qint16>) return Xs::Short;
-    else if constexpr (std::is_same_v<T, quint8>) return Xs::Byte;
-    else if constexpr (std::is_same_v<T, qint64>) return Xs::Long;
-    else if constexpr (std::is_same_v<T, bool>) return Xs::Boolean;
-    else if constexpr (std::is_same_v<T, double>) return Xs::Double;
-    else if constexpr (std::is_same_v<T, TXSDecimal>) return Xs::Decimal;
-    else if constexpr (std::is_same_v<T, TXSDateTime>) return Xs::DateTime;
-    else if constexpr (std::is_same_v<T, QVariant>) return Xs::AnyType;
-    else if constexpr (std::is_same_v<T, QByteArray>) return Xs::Base64;
-    else if constexpr (std::is_same_v<T, TXMLData>) return Xs::Xml;
-    else static_assert(sizeof(T) == 0, "not a type of SOAP messages");
+    return static_cast<int>(*static_cast<const E *>(v));
+}
+template<class E> void enumSet(void *v, int i)
+{
+    *static_cast<E *>(v) = static_cast<E>(i);
+}
+
+template<class T> constexpr Xs xsOf()
+{
+    if constexpr (std::is_same_v<T, QString>)
+        return Xs::String;
+    else if constexpr (std::is_same_v<T, qint32>)
+        return Xs::Int;
+    else if constexpr (std::is_same_v<T, qint16>)
+        return Xs::Short;
+    else if constexpr (std::is_same_v<T, quint8>)
+        return Xs::Byte;
+    else if constexpr (std::is_same_v<T, qint64>)
+        return Xs::Long;
+    else if constexpr (std::is_same_v<T, bool>)
+        return Xs::Boolean;
+    else if constexpr (std::is_same_v<T, double>)
+        return Xs::Double;
+    else if constexpr (std::is_same_v<T, TXSDecimal>)
+        return Xs::Decimal;
+    else if constexpr (std::is_same_v<T, TXSDateTime>)
+        return Xs::DateTime;
+    else if constexpr (std::is_same_v<T, QVariant>)
+        return Xs::AnyType;
+    else if constexpr (std::is_same_v<T, QByteArray>)
+        return Xs::Base64;
+    else if constexpr (std::is_same_v<T, TXMLData>)
+        return Xs::Xml;
+    else
+        static_assert(sizeof(T) == 0, "not a type of SOAP messages");
 }
 
 const char *xsName(Xs xs);
 
 } // namespace detail
 
-template <class T> const TypeInfo &typeOf()
+template<class T> const TypeInfo &typeOf()
 {
     using namespace detail;
     if constexpr (RemotableClass<T>) {
-        static const TypeInfo t{.kind = Kind::Class,
-                                .name = T::soapMeta().name(),
-                                .classMeta = &T::soapMeta,
-                                .get = &getObject<T>,
-                                .adopt = &adoptObject<T>,
-                                .release = &detail::releaseOwned<T>};
+        static const TypeInfo t { .kind = Kind::Class,
+            .name = T::soapMeta().name(),
+            .classMeta = &T::soapMeta,
+            .get = &getObject<T>,
+            .adopt = &adoptObject<T>,
+            .release = &detail::releaseOwned<T> };
         return t;
-    } else if constexpr (requires { typename T::ItemType; T::soapArrayName(); }) {
-        static const TypeInfo t{.kind = Kind::Array,
-                                .name = T::soapArrayName(),
-                                .item = &typeOf<typename T::ItemType>,
-                                .get = &getPlain<T>,
-                                .make = &makePlain<T>,
-                                .release = &arrayRelease<T>,
-                                .size = &arraySize<T>,
-                                .at = &arrayAt<T>,
-                                .append = &arrayAppend<T>};
+    } else if constexpr (requires {
+                             typename T::ItemType;
+                             T::soapArrayName();
+                         }) {
+        static const TypeInfo t { .kind = Kind::Array,
+            .name = T::soapArrayName(),
+            .item = &typeOf<typename T::ItemType>,
+            .get = &getPlain<T>,
+            .make = &makePlain<T>,
+            .release = &arrayRelease<T>,
+            .size = &arraySize<T>,
+            .at = &arrayAt<T>,
+            .append = &arrayAppend<T> };
         return t;
     } else if constexpr (std::is_enum_v<T>) {
-        static const TypeInfo t{
-            .kind = Kind::Enum,
-            .name = soapEnum(T{}).name(),
-            .enumMeta = []() -> const EnumMeta & { return soapEnum(T{}); },
+        static const TypeInfo t { .kind = Kind::Enum,
+            .name = soapEnum(T {}).name(),
+            .enumMeta = []() -> const EnumMeta & { return soapEnum(T {}); },
             .get = &getPlain<T>,
             .make = &makePlain<T>,
             .enumGet = &enumGet<T>,
-            .enumSet = &enumSet<T>};
+            .enumSet = &enumSet<T> };
         return t;
     } else if constexpr (requires { T::soapSimpleName(); }) {
         using Base = decltype(T::value);
-        static const TypeInfo t{.kind = Kind::Simple,
-                                .xs = xsOf<Base>(),
-                                .name = T::soapSimpleName(),
-                                .get = &getNamed<T>,
-                                .make = &makeNamed<T>};
+        static const TypeInfo t { .kind = Kind::Simple,
+            .xs = xsOf<Base>(),
+            .name = T::soapSimpleName(),
+            .get = &getNamed<T>,
+            .make = &makeNamed<T> };
         return t;
     } else if constexpr (xsOf<T>() == Xs::Decimal || xsOf<T>() == Xs::DateTime
-                         || xsOf<T>() == Xs::Xml) {
-        static const TypeInfo t{.kind = Kind::Simple,
-                                .xs = xsOf<T>(),
-                                .name = xsName(xsOf<T>()),
-                                .get = &getOwned<T>,
-                                .make = &makeOwned<T>,
-                                .release = &detail::releaseOwned<T>};
+        || xsOf<T>() == Xs::Xml) {
+        static const TypeInfo t { .kind = Kind::Simple,
+            .xs = xsOf<T>(),
+            .name = xsName(xsOf<T>()),
+            .get = &getOwned<T>,
+            .make = &makeOwned<T>,
+            .release = &detail::releaseOwned<T> };
         return t;
     } else if constexpr (xsOf<T>() == Xs::AnyType) {
-        static const TypeInfo t{.kind = Kind::Simple,
-                                .xs = Xs::AnyType,
-                                .name = "anyType",
-                                .get = &getVariant,
-                                .make = &makePlain<T>};
+        static const TypeInfo t { .kind = Kind::Simple,
+            .xs = Xs::AnyType,
+            .name = "anyType",
+            .get = &getVariant,
+            .make = &makePlain<T> };
         return t;
     } else {
-        static const TypeInfo t{.kind = Kind::Simple,
-                                .xs = xsOf<T>(),
-                                .name = xsName(xsOf<T>()),
-                                .get = &getPlain<T>,
-                                .make = &makePlain<T>};
+        static const TypeInfo t { .kind = Kind::Simple,
+            .xs = xsOf<T>(),
+            .name = xsName(xsOf<T>()),
+            .get = &getPlain<T>,
+            .make = &makePlain<T> };
         return t;
     }
 }
 
-template <class T> const ClassMeta &classOf()
+template<class T> const ClassMeta &classOf()
 {
     return T::soapMeta();
 }
@@ -404,54 +456,53 @@ template <class T> const ClassMeta &classOf()
 // bear the name of its own type (a member Situacao of the enumeration Situacao).
 #define SOAP_PP_TYPE(type, name, flags) using name##_t = type;
 #define SOAP_PP_FIELD(type, name, flags) ::soap::Field<soapTypes_::name##_t> name;
-#define SOAP_PP_MEMBER(type, name, flags)                                                        \
-    {#name, &::soap::typeOf<soapTypes_::name##_t>, (flags),                                      \
-     [](::soap::TRemotable *o) { return static_cast<Self *>(o)->name.soapRef(); }},
+#define SOAP_PP_MEMBER(type, name, flags)                                                          \
+    { #name, &::soap::typeOf<soapTypes_::name##_t>, (flags),                                       \
+        [](::soap::TRemotable *o) { return static_cast<Self *>(o)->name.soapRef(); } },
 
 // A data class and its member table; rows are (Type, Name, XML options), in wire order.
-#define SOAP_CLASS(Name, Base, ...)                                                              \
-    struct Name##_soapTypes {                                                                    \
-        SOAP_FOR_EACH(SOAP_PP_TYPE, __VA_ARGS__)                                                 \
-    };                                                                                           \
-    class Name : public Base {                                                                   \
-        using soapTypes_ = Name##_soapTypes;                                                     \
-                                                                                                 \
-    public:                                                                                      \
-        SOAP_FOR_EACH(SOAP_PP_FIELD, __VA_ARGS__)                                                \
-        Name() = default;                                                                        \
-        ~Name() override { ::soap::releaseOwned(this, soapMeta()); }                             \
-        static const ::soap::ClassMeta &soapMeta()                                               \
-        {                                                                                        \
-            using Self [[maybe_unused]] = Name;                                                  \
-            static const ::soap::MemberSpec members[] = {                                        \
-                SOAP_FOR_EACH(SOAP_PP_MEMBER, __VA_ARGS__){}};                                   \
-            static const ::soap::ClassMeta meta(                                                 \
-                #Name, &Base::soapMeta(), members, std::size(members) - 1,                       \
-                []() -> ::soap::TRemotable * { return new Name; });                              \
-            return meta;                                                                         \
-        }                                                                                        \
-        const ::soap::ClassMeta &soapClass() const override { return soapMeta(); }               \
+#define SOAP_CLASS(Name, Base, ...)                                                                \
+    struct Name##_soapTypes {                                                                      \
+        SOAP_FOR_EACH(SOAP_PP_TYPE, __VA_ARGS__)                                                   \
+    };                                                                                             \
+    class Name : public Base {                                                                     \
+        using soapTypes_ = Name##_soapTypes;                                                       \
+                                                                                                   \
+    public:                                                                                        \
+        SOAP_FOR_EACH(SOAP_PP_FIELD, __VA_ARGS__)                                                  \
+        Name() = default;                                                                          \
+        ~Name() override { ::soap::releaseOwned(this, soapMeta()); }                               \
+        static const ::soap::ClassMeta &soapMeta()                                                 \
+        {                                                                                          \
+            using Self [[maybe_unused]] = Name;                                                    \
+            static const ::soap::MemberSpec members[]                                              \
+                = { SOAP_FOR_EACH(SOAP_PP_MEMBER, __VA_ARGS__) {} };                               \
+            static const ::soap::ClassMeta meta(#Name, &Base::soapMeta(), members,                 \
+                std::size(members) - 1, []() -> ::soap::TRemotable * { return new Name; });        \
+            return meta;                                                                           \
+        }                                                                                          \
+        const ::soap::ClassMeta &soapClass() const override { return soapMeta(); }                 \
     }
 
 // A named array type of Item (a data class or a simple type).
-#define SOAP_ARRAY(Name, Item)                                                                   \
-    struct Name : ::soap::Array<Item> {                                                          \
-        using ::soap::Array<Item>::Array;                                                        \
-        static constexpr const char *soapArrayName() { return #Name; }                          \
+#define SOAP_ARRAY(Name, Item)                                                                     \
+    struct Name : ::soap::Array<Item> {                                                            \
+        using ::soap::Array<Item>::Array;                                                          \
+        static constexpr const char *soapArrayName() { return #Name; }                             \
     }
 
 // An enumeration whose values travel as their names: SOAP_ENUM(TipoPedido, Entrega, Coleta).
-#define SOAP_ENUM(Name, ...)                                                                     \
-    enum class Name : int { __VA_ARGS__ };                                                       \
-    inline const ::soap::EnumMeta &soapEnum(Name)                                                \
-    {                                                                                            \
-        static const ::soap::EnumMeta meta(#Name, #__VA_ARGS__);                                 \
-        return meta;                                                                             \
+#define SOAP_ENUM(Name, ...)                                                                       \
+    enum class Name : int { __VA_ARGS__ };                                                         \
+    inline const ::soap::EnumMeta &soapEnum(Name)                                                  \
+    {                                                                                              \
+        static const ::soap::EnumMeta meta(#Name, #__VA_ARGS__);                                   \
+        return meta;                                                                               \
     }
 
 // A simple type with a name of its own, held as Base.
-#define SOAP_SIMPLE_TYPE(Name, Base)                                                             \
-    struct Name : ::soap::Named<Base> {                                                          \
-        using ::soap::Named<Base>::Named;                                                        \
-        static constexpr const char *soapSimpleName() { return #Name; }                         \
+#define SOAP_SIMPLE_TYPE(Name, Base)                                                               \
+    struct Name : ::soap::Named<Base> {                                                            \
+        using ::soap::Named<Base>::Named;                                                          \
+        static constexpr const char *soapSimpleName() { return #Name; }                            \
     }

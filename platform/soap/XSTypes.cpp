@@ -12,8 +12,7 @@ bool TXSDecimal::isValid(QStringView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
     qsizetype digits = 0;
     while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
         ++i;
@@ -49,8 +48,7 @@ TXSDateTime::TXSDateTime(const QDateTime &value)
     hour_ = t.hour();
     minute_ = t.minute();
     second_ = t.second();
-    if (t.msec())
-        fraction_ = QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
+    if (t.msec()) fraction_ = QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
     if (value.timeSpec() == Qt::UTC) {
         zone_ = Zone::Utc;
     } else {
@@ -60,11 +58,14 @@ TXSDateTime::TXSDateTime(const QDateTime &value)
 }
 
 TXSDateTime::TXSDateTime(QDate date, QTime time, Zone zone, int offsetMinutes)
-    : date_(date), hour_(time.hour()), minute_(time.minute()), second_(time.second())
-    , zone_(zone), offsetMinutes_(zone == Zone::Offset ? offsetMinutes : 0)
+    : date_(date)
+    , hour_(time.hour())
+    , minute_(time.minute())
+    , second_(time.second())
+    , zone_(zone)
+    , offsetMinutes_(zone == Zone::Offset ? offsetMinutes : 0)
 {
-    if (time.msec())
-        fraction_ = QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+    if (time.msec()) fraction_ = QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
 }
 
 void TXSDateTime::XSToNative(const QString &text)
@@ -78,8 +79,7 @@ void TXSDateTime::XSToNative(const QString &text)
         int v = 0;
         for (qsizetype i = at; i < at + len; ++i) {
             const char16_t c = t[i].unicode();
-            if (c < u'0' || c > u'9')
-                fail();
+            if (c < u'0' || c > u'9') fail();
             v = v * 10 + (c - u'0');
         }
         return v;
@@ -89,16 +89,14 @@ void TXSDateTime::XSToNative(const QString &text)
         fail();
     const QDate date(number(0, 4), number(5, 2), number(8, 2));
     const int h = number(11, 2), mi = number(14, 2), s = number(17, 2);
-    if (!date.isValid() || h > 24 || mi > 59 || s > 59 || (h == 24 && (mi || s)))
-        fail();
+    if (!date.isValid() || h > 24 || mi > 59 || s > 59 || (h == 24 && (mi || s))) fail();
     qsizetype i = 19;
     QString fraction;
     if (i < t.size() && t[i] == u'.') {
         const qsizetype from = ++i;
         while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
             ++i;
-        if (i == from || i - from > 7)
-            fail();
+        if (i == from || i - from > 7) fail();
         fraction = t.mid(from, i - from);
     }
     Zone zone = Zone::Unspecified;
@@ -126,7 +124,7 @@ QString TXSDateTime::NativeToXS() const
 {
     char buf[48];
     int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", date_.year(),
-                          date_.month(), date_.day(), hour_, minute_, second_);
+        date_.month(), date_.day(), hour_, minute_, second_);
     QString s = QString::fromLatin1(buf, n);
     if (!fraction_.isEmpty()) {
         s += u'.';
@@ -136,8 +134,8 @@ QString TXSDateTime::NativeToXS() const
         s += u'Z';
     } else if (zone_ == Zone::Offset) {
         const int m = std::abs(offsetMinutes_);
-        n = std::snprintf(buf, sizeof buf, "%c%02d:%02d", offsetMinutes_ < 0 ? '-' : '+', m / 60,
-                          m % 60);
+        n = std::snprintf(
+            buf, sizeof buf, "%c%02d:%02d", offsetMinutes_ < 0 ? '-' : '+', m / 60, m % 60);
         s += QLatin1String(buf, n);
     }
     return s;

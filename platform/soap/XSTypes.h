@@ -14,10 +14,10 @@ namespace soap {
 // xs:decimal kept as its text, so that the scale travels as given ("1.50" stays "1.50").
 class TXSDecimal {
 public:
-    TXSDecimal() = default;                 // "0"
+    TXSDecimal() = default;                   // "0"
     explicit TXSDecimal(const QString &text); // throws ConversionError unless text is an xs:decimal
 
-    void XSToNative(const QString &text);   // same check
+    void XSToNative(const QString &text); // same check
     QString NativeToXS() const { return text_; }
     QString DecimalString() const { return text_; }
 
@@ -33,22 +33,22 @@ class TXSDateTime {
 public:
     enum class Zone { Unspecified, Utc, Offset };
 
-    TXSDateTime() = default;                // 0001-01-01T00:00:00, no zone
+    TXSDateTime() = default;                      // 0001-01-01T00:00:00, no zone
     explicit TXSDateTime(const QDateTime &value); // UTC as Z, other zones as their offset
     TXSDateTime(QDate date, QTime time, Zone zone = Zone::Unspecified, int offsetMinutes = 0);
 
-    void XSToNative(const QString &text);   // throws ConversionError on another form
+    void XSToNative(const QString &text); // throws ConversionError on another form
     QString NativeToXS() const;
 
-    QDateTime AsDateTime() const;           // local time when the zone is unspecified
+    QDateTime AsDateTime() const; // local time when the zone is unspecified
     QDate date() const { return date_; }
     Zone zone() const { return zone_; }
     int offsetMinutes() const { return offsetMinutes_; }
 
 private:
-    QDate date_{1, 1, 1};
+    QDate date_ { 1, 1, 1 };
     int hour_ = 0, minute_ = 0, second_ = 0;
-    QString fraction_;                      // digits after the point, as read (at most 7)
+    QString fraction_; // digits after the point, as read (at most 7)
     Zone zone_ = Zone::Unspecified;
     int offsetMinutes_ = 0;
 };
@@ -58,7 +58,10 @@ private:
 class TXMLData {
 public:
     TXMLData() = default;
-    explicit TXMLData(QString xml) : xml_(std::move(xml)) {}
+    explicit TXMLData(QString xml)
+        : xml_(std::move(xml))
+    {
+    }
     const QString &XML() const { return xml_; }
     void setXML(QString xml) { xml_ = std::move(xml); }
 

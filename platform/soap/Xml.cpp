@@ -19,8 +19,7 @@ void Writer::declaration(const QString &encoding)
 QString Writer::prefixOf(const QString &ns) const
 {
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
-        if (it->ns == ns)
-            return it->prefix;
+        if (it->ns == ns) return it->prefix;
     return {};
 }
 
@@ -29,13 +28,11 @@ QString Writer::newPrefix() const
     // The shortest name not bound in scope: a, b, ... z, a1, b1 ...
     for (int n = 0;; ++n) {
         QString p = QString(QChar(u'a' + n % 26));
-        if (n >= 26)
-            p += QString::number(n / 26);
+        if (n >= 26) p += QString::number(n / 26);
         bool used = false;
         for (const Binding &b : bindings_)
             used |= b.prefix == p;
-        if (!used)
-            return p;
+        if (!used) return p;
     }
 }
 
@@ -56,7 +53,7 @@ void Writer::open(const QString &prefix, const QString &name)
         out_ += u':';
     }
     out_ += name;
-    names_.push_back({prefix, name});
+    names_.push_back({ prefix, name });
     defaults_.push_back(defaults_.back());
     startOpen_ = true;
 }
@@ -78,11 +75,9 @@ void Writer::start(const QString &ns, const QString &name)
     }
     QString prefix = prefixOf(ns);
     const bool declare = prefix.isNull();
-    if (declare)
-        prefix = newPrefix();
+    if (declare) prefix = newPrefix();
     open(prefix, name);
-    if (declare)
-        this->declare(prefix, ns);
+    if (declare) this->declare(prefix, ns);
 }
 
 void Writer::start(const QString &ns, const QString &name, const QString &prefix)
@@ -98,14 +93,12 @@ void Writer::start(const QString &ns, const QString &name, const QString &prefix
 void Writer::startDefault(const QString &ns, const QString &name)
 {
     open(QString(), name);
-    if (defaults_[defaults_.size() - 2] != ns)
-        declare(QString(), ns);
+    if (defaults_[defaults_.size() - 2] != ns) declare(QString(), ns);
 }
 
 void Writer::ensure(const QString &ns)
 {
-    if (!ns.isEmpty() && defaults_.back() != ns && prefixOf(ns).isNull())
-        declare(newPrefix(), ns);
+    if (!ns.isEmpty() && defaults_.back() != ns && prefixOf(ns).isNull()) declare(newPrefix(), ns);
 }
 
 void Writer::declare(const QString &prefix, const QString &ns)
@@ -115,7 +108,7 @@ void Writer::declare(const QString &prefix, const QString &ns)
         defaults_.back() = ns;
         out_ += QStringLiteral(" xmlns=\"");
     } else {
-        bindings_.push_back({prefix, ns, depth});
+        bindings_.push_back({ prefix, ns, depth });
         out_ += QStringLiteral(" xmlns:") + prefix + QStringLiteral("=\"");
     }
     escape(ns, true);
@@ -124,8 +117,7 @@ void Writer::declare(const QString &prefix, const QString &ns)
 
 QString Writer::qualified(const QString &ns, const QString &name)
 {
-    if (ns.isEmpty())
-        return name;
+    if (ns.isEmpty()) return name;
     QString prefix = prefixOf(ns);
     if (prefix.isNull()) {
         prefix = newPrefix();
@@ -143,16 +135,14 @@ void Writer::attribute(const QString &ns, const QString &name, const QString &va
 
 void Writer::text(const QString &value)
 {
-    if (value.isEmpty())
-        return;
+    if (value.isEmpty()) return;
     closeStartTag();
     escape(value, false);
 }
 
 void Writer::raw(const QString &xml)
 {
-    if (xml.isEmpty())
-        return;
+    if (xml.isEmpty()) return;
     closeStartTag();
     out_ += xml;
 }
@@ -186,21 +176,35 @@ void Writer::escape(const QString &value, bool attribute)
     const QChar *end = p + value.size();
     const QChar *run = p;
     const auto flush = [&](const QChar *upTo) {
-        if (upTo > run)
-            out_.append(run, upTo - run);
+        if (upTo > run) out_.append(run, upTo - run);
     };
     for (; p < end; ++p) {
         const char16_t c = p->unicode();
         const char16_t *replacement = nullptr;
         switch (c) {
-        case u'&': replacement = u"&amp;"; break;
-        case u'<': replacement = u"&lt;"; break;
-        case u'>': replacement = u"&gt;"; break;
-        case u'"': replacement = attribute ? u"&quot;" : nullptr; break;
-        case u'\r': replacement = u"&#13;"; break;
-        case u'\n': replacement = attribute ? u"&#10;" : nullptr; break;
-        case u'\t': replacement = attribute ? u"&#9;" : nullptr; break;
-        default: break;
+        case u'&':
+            replacement = u"&amp;";
+            break;
+        case u'<':
+            replacement = u"&lt;";
+            break;
+        case u'>':
+            replacement = u"&gt;";
+            break;
+        case u'"':
+            replacement = attribute ? u"&quot;" : nullptr;
+            break;
+        case u'\r':
+            replacement = u"&#13;";
+            break;
+        case u'\n':
+            replacement = attribute ? u"&#10;" : nullptr;
+            break;
+        case u'\t':
+            replacement = attribute ? u"&#9;" : nullptr;
+            break;
+        default:
+            break;
         }
         if (replacement) {
             flush(p);
@@ -238,8 +242,7 @@ public:
     QString operator()(QStringView s)
     {
         auto it = pool_.constFind(s);
-        if (it != pool_.cend())
-            return *it;
+        if (it != pool_.cend()) return *it;
         const QString copy = s.toString();
         pool_.insert(QStringView(copy), copy);
         return copy;
@@ -252,8 +255,7 @@ private:
 bool declaresEncoding(const QByteArray &bytes)
 {
     const QByteArray head = bytes.left(200).trimmed();
-    if (!head.startsWith("<?xml"))
-        return false;
+    if (!head.startsWith("<?xml")) return false;
     const auto end = head.indexOf("?>");
     return head.left(end).contains("encoding");
 }
@@ -287,8 +289,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
     std::vector<std::pair<QString, QString>> bindings; // prefix, namespace, innermost last
     const auto resolvePrefix = [&](const QString &prefix) -> QString {
         for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
-            if (it->first == prefix)
-                return it->second;
+            if (it->first == prefix) return it->second;
         return {};
     };
     while (!reader.atEnd()) {
@@ -318,13 +319,13 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
                         if (name == QStringLiteral("nil")) {
                             const auto v = a.value().trimmed();
                             n.nil = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
-                                    || v == QStringLiteral("1");
+                                || v == QStringLiteral("1");
                         } else if (name == QStringLiteral("type")) {
                             const QString value = a.value().trimmed().toString();
                             const auto colon = value.indexOf(u':');
                             x.typeName = intern(colon < 0 ? value : value.mid(colon + 1));
-                            x.typeNs = intern(
-                                resolvePrefix(colon < 0 ? QString() : value.left(colon)));
+                            x.typeNs
+                                = intern(resolvePrefix(colon < 0 ? QString() : value.left(colon)));
                         }
                     } else if (a.namespaceUri().isEmpty()) {
                         if (name == QStringLiteral("id"))
@@ -342,7 +343,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
                     doc.nodes_[parent.lastChild].nextSibling = index;
                 parent.lastChild = index;
             }
-            stack.push_back({index, -1, mark});
+            stack.push_back({ index, -1, mark });
             break;
         }
         case QXmlStreamReader::EndElement:
@@ -350,8 +351,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
             stack.pop_back();
             break;
         case QXmlStreamReader::Characters:
-            if (!stack.empty())
-                doc.nodes_[stack.back().node].text += reader.text();
+            if (!stack.empty()) doc.nodes_[stack.back().node].text += reader.text();
             break;
         default:
             break;
@@ -368,8 +368,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
 int Document::child(int parent, const QString &ns, const QString &name) const
 {
     for (int c = nodes_[parent].firstChild; c >= 0; c = nodes_[c].nextSibling)
-        if (nodes_[c].name == name && nodes_[c].ns == ns)
-            return c;
+        if (nodes_[c].name == name && nodes_[c].ns == ns) return c;
     return -1;
 }
 
@@ -381,16 +380,15 @@ QString Document::innerXml(int i) const
         const Node &n = nodes_[e];
         w.writeStartElement(n.ns, n.name);
         for (const auto &a : extra(e).attributes)
-            w.writeAttribute(a.namespaceUri().toString(), a.name().toString(),
-                             a.value().toString());
+            w.writeAttribute(
+                a.namespaceUri().toString(), a.name().toString(), a.value().toString());
         w.writeCharacters(n.text);
         for (int c = n.firstChild; c >= 0; c = nodes_[c].nextSibling)
             write(c);
         w.writeEndElement();
     };
     const Node &n = nodes_[i];
-    if (n.firstChild < 0)
-        return n.text;
+    if (n.firstChild < 0) return n.text;
     for (int c = n.firstChild; c >= 0; c = nodes_[c].nextSibling)
         write(c);
     return out;
@@ -406,8 +404,7 @@ const Extra &Document::extra(int i) const
 int Document::resolve(int i) const
 {
     const QString &href = extra(i).href;
-    if (href.startsWith(u'#'))
-        return ids_.value(href.mid(1), i);
+    if (href.startsWith(u'#')) return ids_.value(href.mid(1), i);
     return i;
 }
 

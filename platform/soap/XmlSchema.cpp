@@ -28,7 +28,11 @@ struct Document {
 
 class Builder {
 public:
-    explicit Builder(const InterfaceRecord &record) : record_(record), types_(RemClassRegistry()) {}
+    explicit Builder(const InterfaceRecord &record)
+        : record_(record)
+        , types_(RemClassRegistry())
+    {
+    }
 
     void operations()
     {
@@ -42,15 +46,15 @@ public:
                 const int flags = r ? r->flags : 0;
                 const TypeInfo &t = p.type();
                 QString item = r ? r->itemName : QString();
-                if (t.kind == Kind::Array && item.isEmpty())
-                    item = defaultItemName(t.item());
-                seq += element(name, typeName(t, item, r && !r->ns.isEmpty() ? r->ns : svc),
-                               flags, true);
+                if (t.kind == Kind::Array && item.isEmpty()) item = defaultItemName(t.item());
+                seq += element(
+                    name, typeName(t, item, r && !r->ns.isEmpty() ? r->ns : svc), flags, true);
             }
-            const QString wire = method && !method->externalName.isEmpty() ? method->externalName
-                                                                           : op.name;
-            doc(svc).body += QStringLiteral("<xs:element name=\"") + wire + QStringLiteral("\"><xs:complexType><xs:sequence>")
-                             + seq + QStringLiteral("</xs:sequence></xs:complexType></xs:element>");
+            const QString wire
+                = method && !method->externalName.isEmpty() ? method->externalName : op.name;
+            doc(svc).body += QStringLiteral("<xs:element name=\"") + wire
+                + QStringLiteral("\"><xs:complexType><xs:sequence>") + seq
+                + QStringLiteral("</xs:sequence></xs:complexType></xs:element>");
         }
     }
 
@@ -62,22 +66,25 @@ public:
         for (const auto &[ns, d] : docs_)
             files[ns] = QStringLiteral("ns%1.xsd").arg(n++);
         for (const auto &[ns, d] : docs_) {
-            QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><xs:schema xmlns:xs=\"")
-                           + kXs + QStringLiteral("\" targetNamespace=\"") + escape(ns)
-                           + QStringLiteral("\" elementFormDefault=\"qualified\"") + prefixDeclarations() + u'>';
+            QString text
+                = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><xs:schema xmlns:xs=\"")
+                + kXs + QStringLiteral("\" targetNamespace=\"") + escape(ns)
+                + QStringLiteral("\" elementFormDefault=\"qualified\"") + prefixDeclarations()
+                + u'>';
             for (const auto &[other, file] : files)
                 if (other != ns)
-                    text += QStringLiteral("<xs:import namespace=\"") + escape(other) + QStringLiteral("\" schemaLocation=\"")
-                            + file + QStringLiteral("\"/>");
+                    text += QStringLiteral("<xs:import namespace=\"") + escape(other)
+                        + QStringLiteral("\" schemaLocation=\"") + file + QStringLiteral("\"/>");
             text += d.body + QStringLiteral("</xs:schema>");
             save(directory + u'/' + files[ns], text);
         }
-        QString envelope = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><xs:schema xmlns:xs=\"")
-                           + kXs + QStringLiteral("\" targetNamespace=\"") + xml::kEnvelopeNs
-                           + QStringLiteral("\" elementFormDefault=\"qualified\">");
+        QString envelope
+            = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><xs:schema xmlns:xs=\"")
+            + kXs + QStringLiteral("\" targetNamespace=\"") + xml::kEnvelopeNs
+            + QStringLiteral("\" elementFormDefault=\"qualified\">");
         for (const auto &[ns, file] : files)
-            envelope += QStringLiteral("<xs:import namespace=\"") + escape(ns) + QStringLiteral("\" schemaLocation=\"") + file
-                        + QStringLiteral("\"/>");
+            envelope += QStringLiteral("<xs:import namespace=\"") + escape(ns)
+                + QStringLiteral("\" schemaLocation=\"") + file + QStringLiteral("\"/>");
         envelope += QStringLiteral(
             "<xs:element name=\"Envelope\"><xs:complexType><xs:sequence>"
             "<xs:element name=\"Header\" minOccurs=\"0\"><xs:complexType><xs:sequence>"
@@ -127,31 +134,26 @@ private:
 
     QString element(const QString &name, const QString &type, int flags, bool optional)
     {
-        QString e = QStringLiteral("<xs:element name=\"") + name + QStringLiteral("\" type=\"") + type + u'"';
-        if (optional)
-            e += QStringLiteral(" minOccurs=\"0\"");
-        if (flags & Unbounded)
-            e += QStringLiteral(" maxOccurs=\"unbounded\"");
-        if (flags & Nillable || optional)
-            e += QStringLiteral(" nillable=\"true\"");
-        if (flags & Unqualified)
-            e += QStringLiteral(" form=\"unqualified\"");
+        QString e = QStringLiteral("<xs:element name=\"") + name + QStringLiteral("\" type=\"")
+            + type + u'"';
+        if (optional) e += QStringLiteral(" minOccurs=\"0\"");
+        if (flags & Unbounded) e += QStringLiteral(" maxOccurs=\"unbounded\"");
+        if (flags & Nillable || optional) e += QStringLiteral(" nillable=\"true\"");
+        if (flags & Unqualified) e += QStringLiteral(" form=\"unqualified\"");
         return e + QStringLiteral("/>");
     }
 
     QString defaultItemName(const TypeInfo &t) const
     {
-        if (const auto x = types_.xmlName(t))
-            return x->name;
+        if (const auto x = types_.xmlName(t)) return x->name;
         return QString::fromUtf8(t.name);
     }
 
     Name registered(const TypeInfo &t) const
     {
         const auto x = types_.xmlName(t);
-        if (!x)
-            throw std::logic_error(std::string("type ") + t.name + " is not registered");
-        return {x->ns, x->name};
+        if (!x) throw std::logic_error(std::string("type ") + t.name + " is not registered");
+        return { x->ns, x->name };
     }
 
     // The schema type of a value; fallbackNs places arrays whose type is not registered.
@@ -159,15 +161,14 @@ private:
     {
         switch (t.kind) {
         case Kind::Simple:
-            if (t.xs == Xs::Xml || t.xs == Xs::AnyType)
-                return QStringLiteral("xs:anyType");
+            if (t.xs == Xs::Xml || t.xs == Xs::AnyType) return QStringLiteral("xs:anyType");
             if (const auto x = types_.xmlName(t)) {
-                const Name n{x->ns, x->name};
+                const Name n { x->ns, x->name };
                 if (done_.insert(n).second)
                     doc(n.ns).body += QStringLiteral("<xs:simpleType name=\"") + n.local
-                                      + QStringLiteral("\"><xs:restriction base=\"xs:")
-                                      + QLatin1String(detail::xsName(t.xs))
-                                      + QStringLiteral("\"/></xs:simpleType>");
+                        + QStringLiteral("\"><xs:restriction base=\"xs:")
+                        + QLatin1String(detail::xsName(t.xs))
+                        + QStringLiteral("\"/></xs:simpleType>");
                 return qname(n);
             }
             return QStringLiteral("xs:") + QLatin1String(detail::xsName(t.xs));
@@ -175,9 +176,10 @@ private:
             const Name n = registered(t);
             if (done_.insert(n).second) {
                 QString s = QStringLiteral("<xs:simpleType name=\"") + n.local
-                            + QStringLiteral("\"><xs:restriction base=\"xs:string\">");
+                    + QStringLiteral("\"><xs:restriction base=\"xs:string\">");
                 for (const QString &v : t.enumMeta().texts())
-                    s += QStringLiteral("<xs:enumeration value=\"") + escape(v) + QStringLiteral("\"/>");
+                    s += QStringLiteral("<xs:enumeration value=\"") + escape(v)
+                        + QStringLiteral("\"/>");
                 doc(n.ns).body += s + QStringLiteral("</xs:restriction></xs:simpleType>");
             }
             return qname(n);
@@ -188,16 +190,17 @@ private:
             const auto x = types_.xmlName(t);
             const TypeInfo &it = t.item();
             QString ns = x ? x->ns : fallbackNs;
-            if (!x && it.kind == Kind::Class)
-                ns = registered(it).ns;
+            if (!x && it.kind == Kind::Class) ns = registered(it).ns;
             const QString base = x ? x->name : QString::fromUtf8(t.name);
-            const Name n{ns, base + QStringLiteral("__") + itemName};
+            const Name n { ns, base + QStringLiteral("__") + itemName };
             if (done_.insert(n).second) {
                 const QString itemType = typeName(it, defaultItemName(it), ns);
-                doc(ns).body += QStringLiteral("<xs:complexType name=\"") + n.local + QStringLiteral("\"><xs:sequence>")
-                                + QStringLiteral("<xs:element name=\"") + itemName + QStringLiteral("\" type=\"") + itemType
-                                + QStringLiteral("\" minOccurs=\"0\" maxOccurs=\"unbounded\" nillable=\"true\"/>")
-                                + QStringLiteral("</xs:sequence></xs:complexType>");
+                doc(ns).body += QStringLiteral("<xs:complexType name=\"") + n.local
+                    + QStringLiteral("\"><xs:sequence>") + QStringLiteral("<xs:element name=\"")
+                    + itemName + QStringLiteral("\" type=\"") + itemType
+                    + QStringLiteral(
+                        "\" minOccurs=\"0\" maxOccurs=\"unbounded\" nillable=\"true\"/>")
+                    + QStringLiteral("</xs:sequence></xs:complexType>");
             }
             return qname(n);
         }
@@ -208,11 +211,9 @@ private:
     QString classType(const ClassMeta &meta)
     {
         const auto x = types_.xmlName(meta);
-        if (!x)
-            throw std::logic_error(std::string("class ") + meta.name() + " is not registered");
-        const Name n{x->ns, x->name};
-        if (!done_.insert(n).second)
-            return qname(n);
+        if (!x) throw std::logic_error(std::string("class ") + meta.name() + " is not registered");
+        const Name n { x->ns, x->name };
+        if (!done_.insert(n).second) return qname(n);
         QString seq;
         for (const MemberSpec *m : meta.members()) {
             const TypeInfo &t = m->type();
@@ -220,22 +221,21 @@ private:
             const bool optional = (m->flags & Optional) || t.owned();
             if (t.kind == Kind::Array && (m->flags & Unbounded)) {
                 QString item = types_.itemName(meta, m->name);
-                if (item.isEmpty())
-                    item = name;
+                if (item.isEmpty()) item = name;
                 seq += element(item, typeName(t.item(), defaultItemName(t.item()), n.ns),
-                               m->flags | Unbounded, true);
+                    m->flags | Unbounded, true);
                 continue;
             }
             QString item;
             if (t.kind == Kind::Array) {
                 item = types_.itemName(meta, m->name);
-                if (item.isEmpty())
-                    item = defaultItemName(t.item());
+                if (item.isEmpty()) item = defaultItemName(t.item());
             }
             seq += element(name, typeName(t, item, n.ns), m->flags, optional);
         }
-        doc(n.ns).body += QStringLiteral("<xs:complexType name=\"") + n.local + QStringLiteral("\"><xs:sequence>") + seq
-                          + QStringLiteral("</xs:sequence></xs:complexType>");
+        doc(n.ns).body += QStringLiteral("<xs:complexType name=\"") + n.local
+            + QStringLiteral("\"><xs:sequence>") + seq
+            + QStringLiteral("</xs:sequence></xs:complexType>");
         return qname(n);
     }
 

@@ -21,16 +21,19 @@ inline const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-i
 class Writer {
 public:
     // latin1: characters beyond ISO-8859-1 are written as character references.
-    explicit Writer(bool latin1) : latin1_(latin1) {}
+    explicit Writer(bool latin1)
+        : latin1_(latin1)
+    {
+    }
 
     void declaration(const QString &encoding);
-    void start(const QString &ns, const QString &name);  // ns empty: no namespace
+    void start(const QString &ns, const QString &name); // ns empty: no namespace
     // The element with a prefix of our choice for a namespace not yet in scope.
     void start(const QString &ns, const QString &name, const QString &prefix);
     // The element with ns declared as the default namespace on it.
     void startDefault(const QString &ns, const QString &name);
     void ensure(const QString &ns); // ns bound in scope, declared on the open start tag if not
-    void declare(const QString &prefix, const QString &ns); // on the open start tag
+    void declare(const QString &prefix, const QString &ns);    // on the open start tag
     QString qualified(const QString &ns, const QString &name); // a QName value, declared if need be
     void attribute(const QString &ns, const QString &name, const QString &value);
     void text(const QString &value);
@@ -53,7 +56,7 @@ private:
     QString out_;
     std::vector<Binding> bindings_;
     std::vector<std::pair<QString, QString>> names_; // open elements: prefix, name
-    std::vector<QString> defaults_{QString()};
+    std::vector<QString> defaults_ { QString() };
     bool startOpen_ = false;
 };
 
@@ -84,7 +87,7 @@ public:
     int child(int parent, const QString &ns, const QString &name) const; // first match or -1
     int firstElement(int parent) const { return nodes_[parent].firstChild; }
     int next(int i) const { return nodes_[i].nextSibling; }
-    int resolve(int i) const; // follows href="#id"; the node itself otherwise
+    int resolve(int i) const;      // follows href="#id"; the node itself otherwise
     QString innerXml(int i) const; // the element's content written out again
 
 private:

@@ -10,7 +10,7 @@ namespace text {
 QByteArray toWindows1252(const QString &s);
 QString fromWindows1252(const QByteArray &bytes);
 
-QByteArray toLatin1Checked(const QString &s);   // ISO-8859-1, '?' for what it lacks
+QByteArray toLatin1Checked(const QString &s); // ISO-8859-1, '?' for what it lacks
 
 // Any code page Qt knows by name ("UTF-8", "ISO-8859-1", "windows-1252"); throws
 // std::invalid_argument for an unknown name.

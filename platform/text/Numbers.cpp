@@ -29,8 +29,7 @@ QString group(const QString &digits, QChar sep)
     QString out;
     const qsizetype n = digits.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += sep;
+        if (i > 0 && (n - i) % 3 == 0) out += sep;
         out += digits[i];
     }
     return out;
@@ -44,8 +43,7 @@ QStringList sections(const QString &mask)
     QChar quote;
     for (QChar c : mask) {
         if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
+            if (c == quote) quote = QChar();
             cur += c;
         } else if (c == u'"' || c == u'\'') {
             quote = c;
@@ -63,8 +61,8 @@ QStringList sections(const QString &mask)
 
 struct Token {
     enum Kind { Digit, Point, Literal, Exponent } kind;
-    QChar ch;       // '0' or '#' for Digit, 'E'/'e' for Exponent
-    QString text;   // Literal text, or the exponent's sign and zeros ("+00")
+    QChar ch;     // '0' or '#' for Digit, 'E'/'e' for Exponent
+    QString text; // Literal text, or the exponent's sign and zeros ("+00")
     bool fraction = false;
 };
 
@@ -85,35 +83,33 @@ Pattern parse(const QString &section)
         if (c == u'"' || c == u'\'') {
             const qsizetype end = section.indexOf(c, i + 1);
             const qsizetype stop = end < 0 ? section.size() : end;
-            p.tokens.append({Token::Literal, {}, section.mid(i + 1, stop - i - 1), inFraction});
+            p.tokens.append({ Token::Literal, {}, section.mid(i + 1, stop - i - 1), inFraction });
             i = stop;
         } else if (c == u'0' || c == u'#') {
-            p.tokens.append({Token::Digit, c, {}, inFraction});
+            p.tokens.append({ Token::Digit, c, {}, inFraction });
             if (inFraction) {
                 ++p.maxDec;
-                if (c == u'0')
-                    p.minDec = p.maxDec;
+                if (c == u'0') p.minDec = p.maxDec;
             } else {
-                if (c == u'0' && firstZeroInt < 0)
-                    firstZeroInt = p.intPlaces;
+                if (c == u'0' && firstZeroInt < 0) firstZeroInt = p.intPlaces;
                 ++p.intPlaces;
             }
         } else if (c == u'.' && !inFraction && !p.scientific) {
             inFraction = true;
-            p.tokens.append({Token::Point, c, {}, false});
+            p.tokens.append({ Token::Point, c, {}, false });
         } else if (c == u',' && !inFraction) {
             p.thousands = true;
         } else if ((c == u'E' || c == u'e') && i + 1 < section.size()
-                   && (section[i + 1] == u'+' || section[i + 1] == u'-')) {
+            && (section[i + 1] == u'+' || section[i + 1] == u'-')) {
             QString exp(section[i + 1]);
             qsizetype j = i + 2;
             while (j < section.size() && section[j] == u'0')
                 exp += section[j++];
-            p.tokens.append({Token::Exponent, c, exp, inFraction});
+            p.tokens.append({ Token::Exponent, c, exp, inFraction });
             p.scientific = true;
             i = j - 1;
         } else {
-            p.tokens.append({Token::Literal, {}, QString(c), inFraction});
+            p.tokens.append({ Token::Literal, {}, QString(c), inFraction });
         }
     }
     p.minInt = firstZeroInt < 0 ? 0 : p.intPlaces - firstZeroInt;
@@ -134,7 +130,7 @@ QString render(const Pattern &p, double value, const FormatSettings &fs)
             const DecimalDigits d = roundedDigits(scaled, p.maxDec);
             intDigits = d.integer;
             fracDigits = d.fraction;
-            if (intDigits.size() > places) {   // 9.99 rounded up to 10.0
+            if (intDigits.size() > places) { // 9.99 rounded up to 10.0
                 ++exponent;
                 fracDigits = (intDigits.right(1) + fracDigits).left(p.maxDec);
                 intDigits.chop(1);
@@ -158,16 +154,15 @@ QString render(const Pattern &p, double value, const FormatSettings &fs)
     {
         int seen = 0;
         for (const Token &t : p.tokens) {
-            if (t.fraction || t.kind == Token::Point || t.kind == Token::Exponent)
-                break;
+            if (t.fraction || t.kind == Token::Point || t.kind == Token::Exponent) break;
             if (t.kind == Token::Digit)
                 ++seen;
             else if (seen > 0 && seen < p.intPlaces)
                 interiorLiterals = true;
         }
     }
-    const QString intRun = p.thousands && !interiorLiterals
-        ? group(intDigits, fs.thousandSeparator) : intDigits;
+    const QString intRun
+        = p.thousands && !interiorLiterals ? group(intDigits, fs.thousandSeparator) : intDigits;
     // With more digits than places the first place takes the surplus.
     const qsizetype surplus = std::max<qsizetype>(0, intDigits.size() - p.intPlaces);
     const qsizetype firstFilled = std::max<qsizetype>(0, p.intPlaces - intDigits.size());
@@ -179,11 +174,9 @@ QString render(const Pattern &p, double value, const FormatSettings &fs)
         switch (t.kind) {
         case Token::Digit:
             if (t.fraction) {
-                if (fracPos < fracDigits.size())
-                    out += fracDigits[fracPos++];
+                if (fracPos < fracDigits.size()) out += fracDigits[fracPos++];
             } else if (!interiorLiterals) {
-                if (slot++ == 0)
-                    out += intRun;
+                if (slot++ == 0) out += intRun;
             } else {
                 if (slot >= firstFilled) {
                     const qsizetype take = slot == 0 ? surplus + 1 : 1;
@@ -194,10 +187,8 @@ QString render(const Pattern &p, double value, const FormatSettings &fs)
             }
             break;
         case Token::Point:
-            if (p.intPlaces == 0)
-                out += intDigits;
-            if (!fracDigits.isEmpty())
-                out += fs.decimalSeparator;
+            if (p.intPlaces == 0) out += intDigits;
+            if (!fracDigits.isEmpty()) out += fs.decimalSeparator;
             break;
         case Token::Literal:
             out += t.text;
@@ -218,8 +209,7 @@ QString render(const Pattern &p, double value, const FormatSettings &fs)
 bool hasNonZero(const QString &digits)
 {
     for (QChar c : digits)
-        if (c != u'0')
-            return true;
+        if (c != u'0') return true;
     return false;
 }
 
@@ -264,8 +254,7 @@ DecimalDigits roundedDigits(double value, int decimals)
     // Place the digits around the point.
     if (exponent > 0) {
         QString intPart = digits.left(exponent);
-        if (intPart.size() < exponent)
-            intPart += QString(exponent - intPart.size(), u'0');
+        if (intPart.size() < exponent) intPart += QString(exponent - intPart.size(), u'0');
         out.integer = intPart;
         out.fraction = digits.mid(exponent);
     } else {
@@ -279,20 +268,16 @@ DecimalDigits roundedDigits(double value, int decimals)
 
 QString formatFloat(const QString &mask, double value, const FormatSettings &fs)
 {
-    if (mask.isEmpty())
-        return floatToStr(value, fs);
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (mask.isEmpty()) return floatToStr(value, fs);
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
 
     const QStringList secs = sections(mask);
     const Pattern positive = parse(secs[0]);
     if (secs.size() >= 3 && !secs[2].isEmpty() && isZeroAt(value, positive.maxDec))
         return render(parse(secs[2]), 0, fs);
     if (value < 0 && !isZeroAt(value, positive.maxDec)) {
-        if (secs.size() >= 2 && !secs[1].isEmpty())
-            return render(parse(secs[1]), -value, fs);
+        if (secs.size() >= 2 && !secs[1].isEmpty()) return render(parse(secs[1]), -value, fs);
         return u'-' + render(positive, -value, fs);
     }
     return render(positive, std::fabs(value), fs);
@@ -300,12 +285,9 @@ QString formatFloat(const QString &mask, double value, const FormatSettings &fs)
 
 QString floatToStr(double value, const FormatSettings &fs)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (value == 0)
-        return QStringLiteral("0");
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (value == 0) return QStringLiteral("0");
     Significant s = significant(value);
     QString digits = s.digits;
     while (digits.endsWith(u'0'))
@@ -313,8 +295,7 @@ QString floatToStr(double value, const FormatSettings &fs)
     const QString sign = value < 0 ? QStringLiteral("-") : QString();
     if (s.exponent > 15 || std::fabs(value) < 0.00001) {
         QString m = digits.left(1);
-        if (digits.size() > 1)
-            m += fs.decimalSeparator + digits.mid(1);
+        if (digits.size() > 1) m += fs.decimalSeparator + digits.mid(1);
         return sign + m + u'E' + QString::number(s.exponent - 1);
     }
     if (s.exponent <= 0)
@@ -330,16 +311,14 @@ QString floatToStrFixed(double value, int decimals, const FormatSettings &fs)
     const bool zero = d.integer.isEmpty() && !hasNonZero(d.fraction);
     QString out = (d.negative && !zero) ? QStringLiteral("-") : QString();
     out += d.integer.isEmpty() ? QStringLiteral("0") : d.integer;
-    if (decimals > 0)
-        out += fs.decimalSeparator + d.fraction;
+    if (decimals > 0) out += fs.decimalSeparator + d.fraction;
     return out;
 }
 
 std::optional<double> tryStrToFloat(const QString &s, const FormatSettings &fs)
 {
     const QString t = s.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
+    if (t.isEmpty()) return std::nullopt;
     QByteArray ascii;
     ascii.reserve(t.size());
     qsizetype i = 0;
@@ -349,30 +328,24 @@ std::optional<double> tryStrToFloat(const QString &s, const FormatSettings &fs)
             ascii += char(t[i++].unicode());
         return i - start;
     };
-    if (t[i] == u'+' || t[i] == u'-')
-        ascii += char(t[i++].unicode());
+    if (t[i] == u'+' || t[i] == u'-') ascii += char(t[i++].unicode());
     qsizetype n = digits();
     if (i < t.size() && t[i] == fs.decimalSeparator) {
         ascii += '.';
         ++i;
         n += digits();
     }
-    if (n == 0)
-        return std::nullopt;
+    if (n == 0) return std::nullopt;
     if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
         ascii += 'e';
         ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-            ascii += char(t[i++].unicode());
-        if (digits() == 0)
-            return std::nullopt;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii += char(t[i++].unicode());
+        if (digits() == 0) return std::nullopt;
     }
-    if (i != t.size())
-        return std::nullopt;
+    if (i != t.size()) return std::nullopt;
     char *end = nullptr;
     const double v = std::strtod(ascii.constData(), &end);
-    if (end != ascii.constData() + ascii.size())
-        return std::nullopt;
+    if (end != ascii.constData() + ascii.size()) return std::nullopt;
     return v;
 }
 

@@ -8,8 +8,8 @@
 // The grid does not own its dataset. It follows the dataset's current record and moves it when
 // the user picks a row.
 
-#include "ui/Report.h"
 #include "office/Spreadsheet.h"
+#include "ui/Report.h"
 
 #include <QColor>
 #include <QPointer>

@@ -1,6 +1,6 @@
 // Each bank's check digit, free field, barcode, typeable line and printed texts.
-#include "tests/billing/SlipCase.h"
 #include "billing/banks/bsCobBancos.h"
+#include "tests/billing/SlipCase.h"
 
 #include <QDate>
 

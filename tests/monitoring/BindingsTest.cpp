@@ -29,10 +29,10 @@ protected:
     void answer(const QByteArray &body, const QByteArray &contentType = "text/xml; charset=utf-8")
     {
         peer.route("POST", "/ws",
-                   fake::Reply{200, {{"Content-Type", contentType}},
-                               "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/"
-                               "envelope/\"><soap:Body>"
-                                   + body + "</soap:Body></soap:Envelope>"});
+            fake::Reply { 200, { { "Content-Type", contentType } },
+                "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/"
+                "envelope/\"><soap:Body>"
+                    + body + "</soap:Body></soap:Envelope>" });
     }
     QString body() const { return QString::fromUtf8(peer.lastRequest().body); }
 };
@@ -40,8 +40,7 @@ protected:
 const soap::InterfaceRecord &record(const soap::InterfaceMeta &meta)
 {
     const soap::InterfaceRecord *r = soap::InvRegistry().find(meta.guid);
-    if (!r)
-        throw std::logic_error("not registered");
+    if (!r) throw std::logic_error("not registered");
     return *r;
 }
 
@@ -55,18 +54,18 @@ TEST_F(Bindings, InterfacesAreRegisteredByTheirGuidsWithTheirParts)
     };
     const QString ravex = WSIntegracaoRavex::kNamespace;
     const Case cases[] = {
-        {WSIntegracaoRavex::SiviraFullWebServiceSoap::soapInterface(), ravex, u"utf-8"_s,
-         u"ImportarViagem"_s, ravex + u"/ImportarViagem"_s, true, 27},
-        {WSIntegracaoRavex::SiviraFullWebServiceHttpGet::soapInterface(), ravex, u"utf-8"_s,
-         u"Autenticar"_s, QString(), false, 11},
-        {WSIntegracaoRavex::SiviraFullWebServiceHttpPost::soapInterface(), ravex, u"utf-8"_s,
-         u"Autenticar"_s, QString(), false, 11},
-        {WS_PamCard::WSTransacional::soapInterface(), WS_PamCard::kNamespace, QString(),
-         u"execute"_s, QString(), true, 1},
-        {WSIntegracaoSafeTrace::LeitorCarnesWS::soapInterface(), WSIntegracaoSafeTrace::kNamespace,
-         u"UTF-8"_s, u"xml"_s, QString(), true, 1},
-        {U_AverbacaoSeguroATM::ATMWebSvrPortType::soapInterface(), u"urn:ATMWebSvr"_s,
-         u"ISO-8859-1"_s, u"averbaNFe"_s, u"urn:ATMWebSvr#averbaNFe"_s, false, 7},
+        { WSIntegracaoRavex::SiviraFullWebServiceSoap::soapInterface(), ravex, u"utf-8"_s,
+            u"ImportarViagem"_s, ravex + u"/ImportarViagem"_s, true, 27 },
+        { WSIntegracaoRavex::SiviraFullWebServiceHttpGet::soapInterface(), ravex, u"utf-8"_s,
+            u"Autenticar"_s, QString(), false, 11 },
+        { WSIntegracaoRavex::SiviraFullWebServiceHttpPost::soapInterface(), ravex, u"utf-8"_s,
+            u"Autenticar"_s, QString(), false, 11 },
+        { WS_PamCard::WSTransacional::soapInterface(), WS_PamCard::kNamespace, QString(),
+            u"execute"_s, QString(), true, 1 },
+        { WSIntegracaoSafeTrace::LeitorCarnesWS::soapInterface(), WSIntegracaoSafeTrace::kNamespace,
+            u"UTF-8"_s, u"xml"_s, QString(), true, 1 },
+        { U_AverbacaoSeguroATM::ATMWebSvrPortType::soapInterface(), u"urn:ATMWebSvr"_s,
+            u"ISO-8859-1"_s, u"averbaNFe"_s, u"urn:ATMWebSvr#averbaNFe"_s, false, 7 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.meta.name.toStdString());
@@ -78,36 +77,36 @@ TEST_F(Bindings, InterfacesAreRegisteredByTheirGuidsWithTheirParts)
         EXPECT_EQ(c.meta.operations.size(), c.operations);
     }
     EXPECT_EQ(WSIntegracaoRavex::SiviraFullWebServiceSoap::soapInterface().guid,
-              QUuid::fromString(u"{E24CA0A5-92F0-51BF-1AA6-0E95E3A55D99}"_s));
+        QUuid::fromString(u"{E24CA0A5-92F0-51BF-1AA6-0E95E3A55D99}"_s));
     // No method information: results keep their declared names.
     EXPECT_EQ(record(WSIntegracaoRavex::SiviraFullWebServiceSoap::soapInterface())
                   .method(u"Autenticar"_s),
-              nullptr);
+        nullptr);
 }
 
 TEST_F(Bindings, RavexTripWritesRequiredMembersAndLeavesUnassignedOnesOut)
 {
     answer("<ImportarViagemResponse xmlns=\"" + WSIntegracaoRavex::kNamespace.toUtf8()
-           + "\"><ImportarViagemResult><Id>0</Id></ImportarViagemResult></ImportarViagemResponse>");
+        + "\"><ImportarViagemResult><Id>0</Id></ImportarViagemResult></ImportarViagemResponse>");
     WSIntegracaoRavex::Viagem v;
     v.Placa = u"ABC1D23"_s;
     v.Peso = soap::decimal(u"1200.50"_s);
     auto intf = rio.as<WSIntegracaoRavex::SiviraFullWebServiceSoap>();
     intf->ImportarViagem(u"login"_s, u"senha"_s, &v);
     EXPECT_EQ(peer.lastRequest().header("SOAPAction"),
-              '"' + WSIntegracaoRavex::kNamespace.toUtf8() + "/ImportarViagem\"");
-    const QString expected =
-        u"<ImportarViagem xmlns=\""_s + WSIntegracaoRavex::kNamespace + u"\">"
-        "<Login>login</Login><Senha>senha</Senha>"
-        "<Viagem xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
-        "<IdCliente>0</IdCliente><IdEmbarcador>0</IdEmbarcador><IdUnidade>0</IdUnidade>"
-        "<IdCooperativa>0</IdCooperativa><IdTransportadora>0</IdTransportadora>"
-        "<TemperaturaMinima>0</TemperaturaMinima><TemperaturaMaxima>0</TemperaturaMaxima>"
-        "<Placa>ABC1D23</Placa><Peso>1200.50</Peso><Valor i:nil=\"true\"/>"
-        "<Cubagem i:nil=\"true\"/><ViagemPrioritaria>0</ViagemPrioritaria>"
-        "<QtdCaixas>0</QtdCaixas><PossuiOrdemEspecial>false</PossuiOrdemEspecial>"
-        "<InicioCarregamento i:nil=\"true\"/><FimCarregamento i:nil=\"true\"/>"
-        "<InicioPreFrio i:nil=\"true\"/></Viagem></ImportarViagem>"_s;
+        '"' + WSIntegracaoRavex::kNamespace.toUtf8() + "/ImportarViagem\"");
+    const QString expected = u"<ImportarViagem xmlns=\""_s + WSIntegracaoRavex::kNamespace
+        + u"\">"
+          "<Login>login</Login><Senha>senha</Senha>"
+          "<Viagem xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
+          "<IdCliente>0</IdCliente><IdEmbarcador>0</IdEmbarcador><IdUnidade>0</IdUnidade>"
+          "<IdCooperativa>0</IdCooperativa><IdTransportadora>0</IdTransportadora>"
+          "<TemperaturaMinima>0</TemperaturaMinima><TemperaturaMaxima>0</TemperaturaMaxima>"
+          "<Placa>ABC1D23</Placa><Peso>1200.50</Peso><Valor i:nil=\"true\"/>"
+          "<Cubagem i:nil=\"true\"/><ViagemPrioritaria>0</ViagemPrioritaria>"
+          "<QtdCaixas>0</QtdCaixas><PossuiOrdemEspecial>false</PossuiOrdemEspecial>"
+          "<InicioCarregamento i:nil=\"true\"/><FimCarregamento i:nil=\"true\"/>"
+          "<InicioPreFrio i:nil=\"true\"/></Viagem></ImportarViagem>"_s;
     EXPECT_TRUE(body().contains(expected)) << body().toStdString();
     EXPECT_FALSE(body().contains(u"Identificador"_s));
 }
@@ -115,9 +114,10 @@ TEST_F(Bindings, RavexTripWritesRequiredMembersAndLeavesUnassignedOnesOut)
 TEST_F(Bindings, RavexAnswersReadIntoTheTypeClasses)
 {
     const QByteArray ns = WSIntegracaoRavex::kNamespace.toUtf8();
-    answer("<AutenticarResponse xmlns=\"" + ns + "\"><AutenticarResult "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"Retorno\">"
-           "<Id>12</Id><Mensagem>Autenticado</Mensagem></AutenticarResult></AutenticarResponse>");
+    answer("<AutenticarResponse xmlns=\"" + ns
+        + "\"><AutenticarResult "
+          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"Retorno\">"
+          "<Id>12</Id><Mensagem>Autenticado</Mensagem></AutenticarResult></AutenticarResponse>");
     auto intf = rio.as<WSIntegracaoRavex::SiviraFullWebServiceSoap>();
     const auto r = intf->Autenticar(u"l"_s, u"s"_s);
     ASSERT_NE(r, nullptr);
@@ -126,11 +126,12 @@ TEST_F(Bindings, RavexAnswersReadIntoTheTypeClasses)
     EXPECT_EQ(r->Mensagem.value(), u"Autenticado"_s);
     EXPECT_FALSE(r->Identificador.specified());
 
-    answer("<RetornarAnomaliasResponse xmlns=\"" + ns + "\"><RetornarAnomaliasResult>"
-           "<Anomalia><TipoRetorno>2</TipoRetorno><ItensDevolvidos><ItemAnomalia><Codigo>P1"
-           "</Codigo><QtdeDevolvida>3.000</QtdeDevolvida></ItemAnomalia></ItensDevolvidos>"
-           "</Anomalia><Anomalia><Placa>XYZ</Placa></Anomalia></RetornarAnomaliasResult>"
-           "</RetornarAnomaliasResponse>");
+    answer("<RetornarAnomaliasResponse xmlns=\"" + ns
+        + "\"><RetornarAnomaliasResult>"
+          "<Anomalia><TipoRetorno>2</TipoRetorno><ItensDevolvidos><ItemAnomalia><Codigo>P1"
+          "</Codigo><QtdeDevolvida>3.000</QtdeDevolvida></ItemAnomalia></ItensDevolvidos>"
+          "</Anomalia><Anomalia><Placa>XYZ</Placa></Anomalia></RetornarAnomaliasResult>"
+          "</RetornarAnomaliasResponse>");
     const auto anomalias = intf->RetornarAnomalias(u"l"_s, u"s"_s, u"1"_s, true, false, 24);
     ASSERT_EQ(anomalias.size(), 2u);
     EXPECT_EQ(anomalias[0]->TipoRetorno.value(), 2);
@@ -145,18 +146,19 @@ TEST_F(Bindings, RavexAnswersReadIntoTheTypeClasses)
 TEST_F(Bindings, PamCardFieldsTravelAsRepeatedUnqualifiedElements)
 {
     const QByteArray ns = WS_PamCard::kNamespace.toUtf8();
-    answer("<ns2:executeResponse xmlns:ns2=\"" + ns + "\"><return>"
-           "<fields><key>viagem.id</key><value>1</value></fields>"
-           "<fields><key>mensagem.codigo</key><value>0</value></fields>"
-           "<fields><key>mensagem.descricao</key></fields></return></ns2:executeResponse>");
+    answer("<ns2:executeResponse xmlns:ns2=\"" + ns
+        + "\"><return>"
+          "<fields><key>viagem.id</key><value>1</value></fields>"
+          "<fields><key>mensagem.codigo</key><value>0</value></fields>"
+          "<fields><key>mensagem.descricao</key></fields></return></ns2:executeResponse>");
     auto intf = rio.as<WS_PamCard::WSTransacional>();
     WS_PamCard::requestTO onlyContext;
     onlyContext.context = u"FindCard"_s;
     const auto fields = intf->execute(&onlyContext);
     EXPECT_TRUE(body().contains(u"<execute xmlns=\""_s + WS_PamCard::kNamespace
-                                + u"\"><arg0 xmlns=\"\" xmlns:i=\"http://www.w3.org/2001/"
-                                  "XMLSchema-instance\"><context>FindCard</context></arg0>"
-                                  "</execute>"_s))
+        + u"\"><arg0 xmlns=\"\" xmlns:i=\"http://www.w3.org/2001/"
+          "XMLSchema-instance\"><context>FindCard</context></arg0>"
+          "</execute>"_s))
         << body().toStdString();
     EXPECT_EQ(peer.lastRequest().header("SOAPAction"), "\"\"");
     ASSERT_EQ(fields.size(), 3u);
@@ -167,7 +169,7 @@ TEST_F(Bindings, PamCardFieldsTravelAsRepeatedUnqualifiedElements)
     WS_PamCard::requestTO withFields;
     withFields.context = u"InsertFreightContract"_s;
     WS_PamCard::responseTO list;
-    for (const auto &[k, v] : {std::pair{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}}) {
+    for (const auto &[k, v] : { std::pair { u"a"_s, u"1"_s }, { u"b"_s, u"2"_s } }) {
         auto f = std::make_unique<WS_PamCard::fieldTO>();
         f->key = k;
         f->value = v;
@@ -184,12 +186,12 @@ TEST_F(Bindings, PamCardFieldsTravelAsRepeatedUnqualifiedElements)
 TEST_F(Bindings, SafeTraceSendsItsDocumentLiteralStrings)
 {
     answer("<ns:xmlResponse xmlns:ns=\"" + WSIntegracaoSafeTrace::kNamespace.toUtf8()
-           + "\"><return>recebido</return></ns:xmlResponse>");
+        + "\"><return>recebido</return></ns:xmlResponse>");
     auto intf = rio.as<WSIntegracaoSafeTrace::LeitorCarnesWS>();
     EXPECT_EQ(intf->xml(u"<carcaca id=\"1\"/>"_s, u"77"_s, u"s3nh@"_s), u"recebido"_s);
     EXPECT_TRUE(body().contains(u"<xml xmlns=\""_s + WSIntegracaoSafeTrace::kNamespace
-                                + u"\"><xml>&lt;carcaca id=\"1\"/&gt;</xml><codigoEmpresa>77"
-                                  "</codigoEmpresa><senha>s3nh@</senha></xml>"_s))
+        + u"\"><xml>&lt;carcaca id=\"1\"/&gt;</xml><codigoEmpresa>77"
+          "</codigoEmpresa><senha>s3nh@</senha></xml>"_s))
         << body().toStdString();
     EXPECT_EQ(peer.lastRequest().header("Content-Type"), "text/xml; charset=UTF-8");
 }
@@ -199,7 +201,7 @@ TEST_F(Bindings, AtmEndorsementIsRpcEncodedInLatin1)
     answer("<ns1:averbaNFeResponse xmlns:ns1=\"urn:ATMWebSvr\"><return "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"xsd:string\">"
            "Averba\xe7\xe3o 123</return></ns1:averbaNFeResponse>",
-           "text/xml; charset=ISO-8859-1");
+        "text/xml; charset=ISO-8859-1");
     auto intf = rio.as<U_AverbacaoSeguroATM::ATMWebSvrPortType>();
     EXPECT_EQ(intf->averbaNFe(u"usu"_s, u"pw"_s, u"9"_s, u"<NFe>ç</NFe>"_s), u"Averbação 123"_s);
     const auto got = peer.lastRequest();
@@ -221,11 +223,11 @@ TEST_F(Bindings, AtmEndorsementIsRpcEncodedInLatin1)
         values << QString::number(i);
     const auto &v = values;
     EXPECT_EQ(intf->averbaATM(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
-                              v[11], v[12], v[13], v[14], v[15], v[16], v[17], v[18], v[19], v[20],
-                              v[21], v[22], v[23], v[24], v[25], v[26], v[27], v[28], v[29], v[30],
-                              v[31], v[32], v[33], v[34], v[35], v[36], v[37], v[38], v[39], v[40],
-                              v[41], v[42], v[43], v[44], v[45], v[46], v[47], v[48]),
-              u"ok"_s);
+                  v[11], v[12], v[13], v[14], v[15], v[16], v[17], v[18], v[19], v[20], v[21],
+                  v[22], v[23], v[24], v[25], v[26], v[27], v[28], v[29], v[30], v[31], v[32],
+                  v[33], v[34], v[35], v[36], v[37], v[38], v[39], v[40], v[41], v[42], v[43],
+                  v[44], v[45], v[46], v[47], v[48]),
+        u"ok"_s);
     EXPECT_TRUE(peer.lastRequest().body.contains(
         "<MercadoriaNova xsi:type=\"xsd:string\">47</MercadoriaNova>"
         "<TipoDeViagem xsi:type=\"xsd:string\">48</TipoDeViagem>"));
@@ -242,15 +244,15 @@ TEST_F(Bindings, ASecondInitializationRegistersNothing)
     // The bindings themselves: running them again changes nothing.
     WSIntegracaoRavex::initialization();
     WS_PamCard::initialization();
-    EXPECT_EQ(soap::RemClassRegistry().itemName(WSIntegracaoRavex::programacao::soapMeta(),
-                                                "destinatarios"),
-              u"DestinatarioProgramacao"_s);
+    EXPECT_EQ(soap::RemClassRegistry().itemName(
+                  WSIntegracaoRavex::programacao::soapMeta(), "destinatarios"),
+        u"DestinatarioProgramacao"_s);
 }
 
 } // namespace
 
-#include "tests/support/http/XmlLint.h"
 #include "soap/XmlSchema.h"
+#include "tests/support/http/XmlLint.h"
 
 #include <QTemporaryDir>
 
@@ -260,10 +262,10 @@ TEST_F(Bindings, SchemasOfTheDocumentBindingsValidateTheirRequests)
 {
     using namespace WSIntegracaoRavex;
     QTemporaryDir dir;
-    const QString ravexSchema =
-        soap::writeSchemas(SiviraFullWebServiceSoap::soapInterface(), dir.filePath(u"ravex"_s));
-    const QString pamSchema =
-        soap::writeSchemas(WS_PamCard::WSTransacional::soapInterface(), dir.filePath(u"pam"_s));
+    const QString ravexSchema
+        = soap::writeSchemas(SiviraFullWebServiceSoap::soapInterface(), dir.filePath(u"ravex"_s));
+    const QString pamSchema
+        = soap::writeSchemas(WS_PamCard::WSTransacional::soapInterface(), dir.filePath(u"pam"_s));
     const QString safeSchema = soap::writeSchemas(
         WSIntegracaoSafeTrace::LeitorCarnesWS::soapInterface(), dir.filePath(u"safe"_s));
     answer("<x/>");

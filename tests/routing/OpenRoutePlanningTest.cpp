@@ -4,12 +4,12 @@
 
 #include "tests/framework/forms/FormDriver.h"
 
+#include "framework/U_Erro.h"
+#include "framework/U_Library.h"
+#include "tests/support/database/TestDatabase.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Screenshots.h"
-#include "tests/support/database/TestDatabase.h"
-#include "framework/U_Erro.h"
-#include "framework/U_Library.h"
 
 #include <QImage>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "billing/pix/PixCDLoc.h"
 #include "billing/pix/PixCDPSP.h"
-#include "tests/billing/pix/PixTestSupport.h"
 #include "billing/pix/bsCobrancaPix.h"
+#include "tests/billing/pix/PixTestSupport.h"
 
 #include "text/CodePage.h"
 

@@ -1,10 +1,10 @@
-#include "tests/billing/pix/FakeItau.h"
 #include "billing/pix/PixCDLoc.h"
 #include "billing/pix/PixCDPSPItau.h"
+#include "tests/billing/pix/FakeItau.h"
 #include "tests/billing/pix/PixTestSupport.h"
 
-#include "text/CodePage.h"
 #include "tests/support/http/TestCertificates.h"
+#include "text/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "tests/billing/pix/FakeItau.h"
-#include "billing/pix/PixCDPSPItau.h"
-#include "tests/billing/pix/PixTestSupport.h"
 #include "billing/banks/bsCobranca.h"
+#include "billing/pix/PixCDPSPItau.h"
 #include "billing/pix/bsCobrancaPix.h"
+#include "tests/billing/pix/FakeItau.h"
+#include "tests/billing/pix/PixTestSupport.h"
 
 #include <gtest/gtest.h>
 

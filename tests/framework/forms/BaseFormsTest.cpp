@@ -1,9 +1,9 @@
 #include "framework/C_Filter.h"
 #include "framework/C_Form5.h"
 
+#include "db/DataSet.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
-#include "db/DataSet.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

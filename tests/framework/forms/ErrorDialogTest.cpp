@@ -3,13 +3,13 @@
 
 #include "tests/framework/forms/FormDriver.h"
 
+#include "db/Database.h"
+#include "db/Query.h"
+#include "tests/support/database/TestDatabase.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
-#include "db/Database.h"
 #include "ui/Dialogs.h"
-#include "db/Query.h"
 #include "ui/Report.h"
-#include "tests/support/database/TestDatabase.h"
 
 #include "text/DateTime.h"
 

@@ -1,10 +1,10 @@
 #include "framework/C_ExportacaoGrid.h"
 
+#include "db/DataSet.h"
+#include "tests/platform/office/WorkbookReader.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
-#include "db/DataSet.h"
 #include "ui/Dialogs.h"
-#include "tests/platform/office/WorkbookReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

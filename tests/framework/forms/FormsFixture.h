@@ -4,9 +4,9 @@
 
 #include "tests/framework/forms/FormDriver.h"
 
-#include "ui/Application.h"
 #include "db/Database.h"
 #include "tests/support/database/TestDatabase.h"
+#include "ui/Application.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "framework/NumEdit.h"
 
-#include "ui/Application.h"
 #include "text/FormatSettings.h"
+#include "ui/Application.h"
 
 #include <QVBoxLayout>
 #include <QtTest/QTest>

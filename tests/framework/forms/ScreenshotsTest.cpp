@@ -12,11 +12,11 @@
 
 #include "tests/framework/forms/FormsFixture.h"
 
-#include "ui/Application.h"
-#include "ui/DataGrid.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "tests/support/database/TestDatabase.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -5,12 +5,12 @@
 
 #include "tests/framework/forms/FormsFixture.h"
 
-#include "ui/Application.h"
-#include "ui/DataGrid.h"
 #include "db/Database.h"
-#include "ui/Dialogs.h"
 #include "db/Query.h"
 #include "tests/support/database/TestDatabase.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "ui/Dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -187,7 +187,7 @@ TEST_F(QueryTest, QueryFindsItsDatabaseByName)
 
 TEST_F(QueryTest, LateBoundQueryFindsADatabaseMadeAfterIt)
 {
-    db::Query q(db::Query::LateBound{}, u"Late_Base"_s);
+    db::Query q(db::Query::LateBound {}, u"Late_Base"_s);
     q.setSql(u"SELECT 2 AS dois FROM dual"_s);
     EXPECT_THROW(q.open(), db::Error);
     {
@@ -197,7 +197,7 @@ TEST_F(QueryTest, LateBoundQueryFindsADatabaseMadeAfterIt)
         EXPECT_EQ(q.fieldByName(u"DOIS"_s).asInteger(), 2);
         late.setHandle(nullptr);
     }
-    EXPECT_THROW(q.open(), db::Error);   // gone again
+    EXPECT_THROW(q.open(), db::Error); // gone again
 }
 
 TEST_F(QueryTest, PostgreSqlDialectStatementsRun)

@@ -32,9 +32,9 @@ QByteArray zipOf(const QByteArray &in)
     };
     const QByteArray name = "resposta.json";
     return "PK\x03\x04" + le(20, 2) + le(0, 2) + le(8, 2) + le(0, 4)
-           + le(crc32(0, reinterpret_cast<const Bytef *>(in.constData()), uInt(in.size())), 4)
-           + le(quint32(packed.size()), 4) + le(quint32(in.size()), 4) + le(quint32(name.size()), 2)
-           + le(0, 2) + name + packed;
+        + le(crc32(0, reinterpret_cast<const Bytef *>(in.constData()), uInt(in.size())), 4)
+        + le(quint32(packed.size()), 4) + le(quint32(in.size()), 4) + le(quint32(name.size()), 2)
+        + le(0, 2) + name + packed;
 }
 
 QSslCertificate authority()
@@ -56,9 +56,9 @@ protected:
 
 TEST_F(HttpClientTest, SendsABodyWithAnyVerb)
 {
-    for (const QByteArray method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+    for (const QByteArray method : { "GET", "POST", "PUT", "PATCH", "DELETE" }) {
         SCOPED_TRACE(method.constData());
-        peer.route(method, "/itens", Reply{200, {}, "ok"});
+        peer.route(method, "/itens", Reply { 200, {}, "ok" });
         net::Request r = request(method, u"/itens"_s);
         r.body = R"({"codigo":"Ação"})";
         r.contentType = "application/json";
@@ -74,16 +74,16 @@ TEST_F(HttpClientTest, SendsABodyWithAnyVerb)
 
 TEST_F(HttpClientTest, SendsHeadersAndAuthentication)
 {
-    peer.route("GET", "/a", Reply{204, {}, {}});
+    peer.route("GET", "/a", Reply { 204, {}, {} });
     net::Request r = request("GET", u"/a"_s);
-    r.headers = {{"X-Empresa", "1"}, {"Accept", "application/json"}};
+    r.headers = { { "X-Empresa", "1" }, { "Accept", "application/json" } };
     r.setBasicAuth(u"usuário"_s, u"s3nha:x"_s);
     EXPECT_EQ(net::send(r).status, 204);
     auto got = peer.lastRequest();
     EXPECT_EQ(got.header("X-Empresa"), "1");
     EXPECT_EQ(got.header("Accept"), "application/json");
-    EXPECT_EQ(QByteArray::fromBase64(got.header("Authorization").mid(6)),
-              u"usuário:s3nha:x"_s.toUtf8());
+    EXPECT_EQ(
+        QByteArray::fromBase64(got.header("Authorization").mid(6)), u"usuário:s3nha:x"_s.toUtf8());
     EXPECT_TRUE(got.header("Authorization").startsWith("Basic "));
 
     r.setBearerToken(u"tok.en"_s); // replaces the basic header
@@ -94,17 +94,16 @@ TEST_F(HttpClientTest, SendsHeadersAndAuthentication)
 
 TEST_F(HttpClientTest, FormEncodesFieldsInOrder)
 {
-    EXPECT_EQ(net::formEncode({{u"grant_type"_s, u"client_credentials"_s},
-                               {u"nome"_s, u"João & Maria=1+1"_s},
-                               {u"vazio"_s, QString()}}),
-              "grant_type=client_credentials&nome=Jo%C3%A3o+%26+Maria%3D1%2B1&vazio=");
+    EXPECT_EQ(net::formEncode({ { u"grant_type"_s, u"client_credentials"_s },
+                  { u"nome"_s, u"João & Maria=1+1"_s }, { u"vazio"_s, QString() } }),
+        "grant_type=client_credentials&nome=Jo%C3%A3o+%26+Maria%3D1%2B1&vazio=");
 }
 
 TEST_F(HttpClientTest, ReadsStatusHeadersAndTextInItsCharset)
 {
-    peer.route("GET", "/latin", Reply{500, {{"Content-Type", "text/plain; charset=ISO-8859-1"},
-                                            {"X-Id", "7"}},
-                                      QByteArray("Ma\xe7\xe3 podre")});
+    peer.route("GET", "/latin",
+        Reply { 500, { { "Content-Type", "text/plain; charset=ISO-8859-1" }, { "X-Id", "7" } },
+            QByteArray("Ma\xe7\xe3 podre") });
     const net::Response res = net::send(request("GET", u"/latin"_s));
     EXPECT_EQ(res.status, 500);
     EXPECT_EQ(res.reason, "Internal Server Error");
@@ -136,8 +135,8 @@ TEST_F(HttpClientTest, NothingArrivedIsStatusZero)
 
 TEST_F(HttpClientTest, RedirectPolicyIsPerCall)
 {
-    peer.route("POST", "/velho", Reply{302, {{"Location", "/novo"}}, {}});
-    peer.route("GET", "/novo", Reply{200, {}, "novo"});
+    peer.route("POST", "/velho", Reply { 302, { { "Location", "/novo" } }, {} });
+    peer.route("GET", "/novo", Reply { 200, {}, "novo" });
     net::Request r = request("POST", u"/velho"_s);
     r.body = "x";
     const net::Response followed = net::send(r);
@@ -154,16 +153,16 @@ TEST_F(HttpClientTest, RedirectPolicyIsPerCall)
 TEST_F(HttpClientTest, DecompressesWhatTheServerCompressed)
 {
     const QByteArray text = QByteArray("{\"a\":1}").repeated(50);
-    peer.route("GET", "/gz", Reply{200, {{"Content-Encoding", "gzip"}}, gzip(text)});
-    peer.route("GET", "/plain", Reply{200, {{"Content-Encoding", "gzip"}}, text});
+    peer.route("GET", "/gz", Reply { 200, { { "Content-Encoding", "gzip" } }, gzip(text) });
+    peer.route("GET", "/plain", Reply { 200, { { "Content-Encoding", "gzip" } }, text });
     net::Request r = request("GET", u"/gz"_s);
-    r.headers = {{"Accept-Encoding", "gzip, compress, deflate"}}; // Qt then leaves it to us
+    r.headers = { { "Accept-Encoding", "gzip, compress, deflate" } }; // Qt then leaves it to us
     EXPECT_EQ(net::send(r).body, text);
     r.url = peer.url(u"/plain"_s);
     EXPECT_EQ(net::send(r).body, text); // announced but not compressed: unchanged
     net::Request byQt = request("GET", u"/gz"_s);
     EXPECT_EQ(net::send(byQt).body, text);
-    peer.route("GET", "/zip", Reply{200, {{"Content-Encoding", "deflate"}}, zipOf(text)});
+    peer.route("GET", "/zip", Reply { 200, { { "Content-Encoding", "deflate" } }, zipOf(text) });
     r.url = peer.url(u"/zip"_s);
     EXPECT_EQ(net::send(r).body, text);
 }
@@ -173,47 +172,48 @@ TEST_F(HttpClientTest, GoesThroughAProxyThatAsksForCredentials)
     // The peer plays the proxy: a TLS request reaches it as a CONNECT for the server's address.
     peer.route("CONNECT", "pix.example.invalid:443", [](const fake::RecordedRequest &r) {
         if (r.header("Proxy-Authorization").isEmpty())
-            return Reply{407, {{"Proxy-Authenticate", "Basic realm=\"proxy\""}}, {}};
-        return Reply{403, {}, {}};
+            return Reply { 407, { { "Proxy-Authenticate", "Basic realm=\"proxy\"" } }, {} };
+        return Reply { 403, {}, {} };
     });
     net::Request r;
     r.url = QUrl(u"https://pix.example.invalid/cob"_s);
-    r.proxy = {u"127.0.0.1"_s, peer.port(), u"usuario"_s, u"s3nha"_s};
+    r.proxy = { u"127.0.0.1"_s, peer.port(), u"usuario"_s, u"s3nha"_s };
     EXPECT_EQ(net::send(r).status, 0); // the tunnel was refused
     const auto got = peer.requests();
     ASSERT_FALSE(got.isEmpty());
     EXPECT_EQ(got.first().method, "CONNECT");
     EXPECT_EQ(got.first().target, "pix.example.invalid:443");
-    EXPECT_EQ(got.last().header("Proxy-Authorization"), "Basic " + QByteArray("usuario:s3nha").toBase64());
+    EXPECT_EQ(got.last().header("Proxy-Authorization"),
+        "Basic " + QByteArray("usuario:s3nha").toBase64());
     for (const auto &g : got)
         EXPECT_TRUE(g.header("Authorization").isEmpty());
 }
 
 TEST(HttpsClient, VerifiesTheServerAlways)
 {
-    HttpPeer trusted({HttpPeer::Tls::Trusted});
-    trusted.route("GET", "/", Reply{200, {}, "seguro"});
+    HttpPeer trusted({ HttpPeer::Tls::Trusted });
+    trusted.route("GET", "/", Reply { 200, {}, "seguro" });
     net::Request r;
     r.url = trusted.url();
     const net::Response unknownAuthority = net::send(r);
     EXPECT_EQ(unknownAuthority.status, 0);
     EXPECT_EQ(unknownAuthority.failure, net::Response::Failure::Tls);
 
-    r.caCertificates = {authority()};
+    r.caCertificates = { authority() };
     const net::Response ok = net::send(r);
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.body, "seguro");
 
-    HttpPeer selfSigned({HttpPeer::Tls::Untrusted});
-    selfSigned.route("GET", "/", Reply{200, {}, "x"});
+    HttpPeer selfSigned({ HttpPeer::Tls::Untrusted });
+    selfSigned.route("GET", "/", Reply { 200, {}, "x" });
     r.url = selfSigned.url();
     EXPECT_EQ(net::send(r).status, 0);
 }
 
 TEST(HttpsClient, PresentsClientCertificates)
 {
-    HttpPeer peer({HttpPeer::Tls::Trusted, true});
-    peer.route("GET", "/", Reply{200, {}, {}});
+    HttpPeer peer({ HttpPeer::Tls::Trusted, true });
+    peer.route("GET", "/", Reply { 200, {}, {} });
     const fake::IssuedCertificate mine = fake::issueClientCertificate(u"Empresa Cliente"_s);
 
     struct Case {
@@ -221,20 +221,24 @@ TEST(HttpsClient, PresentsClientCertificates)
         std::function<net::ClientCertificate()> load;
     };
     const Case cases[] = {
-        {"PFX with password", [&] { return net::ClientCertificate::fromPfx(mine.toPfx("s3"), "s3"); }},
-        {"PEM pair", [&] { return net::ClientCertificate::fromPem(mine.certificatePem, mine.keyPem); }},
-        {"DER pair", [&] { return net::ClientCertificate::fromPem(mine.certificateDer(), mine.keyDer()); }},
+        { "PFX with password",
+            [&] { return net::ClientCertificate::fromPfx(mine.toPfx("s3"), "s3"); } },
+        { "PEM pair",
+            [&] { return net::ClientCertificate::fromPem(mine.certificatePem, mine.keyPem); } },
+        { "DER pair",
+            [&] { return net::ClientCertificate::fromPem(mine.certificateDer(), mine.keyDer()); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         net::Request r;
         r.url = peer.url();
-        r.caCertificates = {authority()};
+        r.caCertificates = { authority() };
         r.clientCertificate = c.load();
         EXPECT_EQ(net::send(r).status, 200);
         EXPECT_EQ(peer.lastRequest().clientCertificateName, u"Empresa Cliente"_s);
     }
-    EXPECT_THROW(net::ClientCertificate::fromPfx(mine.toPfx("s3"), "errada"), net::CertificateError);
+    EXPECT_THROW(
+        net::ClientCertificate::fromPfx(mine.toPfx("s3"), "errada"), net::CertificateError);
     EXPECT_THROW(net::ClientCertificate::fromPem("lixo", mine.keyPem), net::CertificateError);
 }
 

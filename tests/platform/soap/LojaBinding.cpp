@@ -12,18 +12,21 @@ void initialization()
     inv.RegisterInterface(loja, kService, QStringLiteral("utf-8"));
     inv.RegisterDefaultSOAPAction(loja, kService + QStringLiteral("ILoja/%operationName%"));
     inv.RegisterInvokeOptions(loja, ioDocument);
-    inv.RegisterMethodInfo(loja, QStringLiteral("Gravar"), {}, returnNameOption(QStringLiteral("GravarResult")), 5);
+    inv.RegisterMethodInfo(
+        loja, QStringLiteral("Gravar"), {}, returnNameOption(QStringLiteral("GravarResult")), 5);
     inv.RegisterParamInfo(loja, QStringLiteral("Gravar"), QStringLiteral("pedido"), {},
-                          namespaceOption(kModelo), Nillable);
+        namespaceOption(kModelo), Nillable);
     inv.RegisterParamInfo(loja, QStringLiteral("Gravar"), QStringLiteral("GravarResult"), {},
-                          namespaceOption(kRetorno), Nillable);
-    inv.RegisterMethodInfo(loja, QStringLiteral("Listar"), {}, returnNameOption(QStringLiteral("ListarResult")), 5);
+        namespaceOption(kRetorno), Nillable);
+    inv.RegisterMethodInfo(
+        loja, QStringLiteral("Listar"), {}, returnNameOption(QStringLiteral("ListarResult")), 5);
     inv.RegisterParamInfo(loja, QStringLiteral("Listar"), QStringLiteral("codigos"), {},
-                          namespaceOption(kArrays, QStringLiteral("int")), Nillable);
+        namespaceOption(kArrays, QStringLiteral("int")), Nillable);
     inv.RegisterParamInfo(loja, QStringLiteral("Listar"), QStringLiteral("ListarResult"), {},
-                          namespaceOption(kRetorno), Nillable);
+        namespaceOption(kRetorno), Nillable);
 
-    registerInterface<ILojaRpc>(kRpc, QStringLiteral("ISO-8859-1"), kRpc + QStringLiteral("#%operationName%"), 0);
+    registerInterface<ILojaRpc>(
+        kRpc, QStringLiteral("ISO-8859-1"), kRpc + QStringLiteral("#%operationName%"), 0);
 
     registerTypes({
         xsInfo<ArrayOfint>(kArrays),
@@ -43,15 +46,14 @@ void initialization()
     });
 }
 
-
 std::unique_ptr<Pedido2> sampleOrder()
 {
     auto p = std::make_unique<Pedido2>();
     p->Ativo = false;
     p->Cliente = u"José & Filhos <Ltda>"_s;
     p->Codigo = 0;
-    p->Data = std::make_unique<soap::TXSDateTime>(QDate(2024, 5, 1), QTime(8, 30, 0, 250),
-                                                 soap::TXSDateTime::Zone::Offset, -180);
+    p->Data = std::make_unique<soap::TXSDateTime>(
+        QDate(2024, 5, 1), QTime(8, 30, 0, 250), soap::TXSDateTime::Zone::Offset, -180);
     auto e = std::make_unique<Endereco2>();
     e->Rua = u"Rua São João"_s;
     p->Endereco = std::move(e);
@@ -63,7 +65,7 @@ std::unique_ptr<Pedido2> sampleOrder()
     itens.push_back(std::move(i1));
     itens.push_back(std::make_unique<Item>()); // an element-class item, nothing assigned
     p->Itens = std::move(itens);
-    p->Numeros = ArrayOfint{3, 1};
+    p->Numeros = ArrayOfint { 3, 1 };
     p->Situacao = Situacao::Situação;
     p->Total = nullptr; // assigned no object: nil
     p->Valor = QVariant(42);

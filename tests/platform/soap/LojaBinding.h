@@ -10,12 +10,17 @@
 namespace Loja {
 
 inline const QString kService = QStringLiteral("http://tempuri.org/");
-inline const QString kModelo = QStringLiteral("http://schemas.datacontract.org/2004/07/Loja.Modelo");
-inline const QString kEndereco = QStringLiteral("http://schemas.datacontract.org/2004/07/Loja.Endereco");
-inline const QString kRetorno = QStringLiteral("http://schemas.datacontract.org/2004/07/ZUD.WebService");
-inline const QString kArrays = QStringLiteral("http://schemas.microsoft.com/2003/10/Serialization/Arrays");
+inline const QString kModelo
+    = QStringLiteral("http://schemas.datacontract.org/2004/07/Loja.Modelo");
+inline const QString kEndereco
+    = QStringLiteral("http://schemas.datacontract.org/2004/07/Loja.Endereco");
+inline const QString kRetorno
+    = QStringLiteral("http://schemas.datacontract.org/2004/07/ZUD.WebService");
+inline const QString kArrays
+    = QStringLiteral("http://schemas.microsoft.com/2003/10/Serialization/Arrays");
 inline const QString kRpc = QStringLiteral("urn:LojaRpc");
 
+// clang-format off
 SOAP_ENUM(Situacao, Aberto, Fechado, Situação);
 
 SOAP_CLASS(Endereco2, soap::TRemotable,
@@ -93,6 +98,7 @@ public:
 // An interface nobody registers.
 class INaoRegistrada : public soap::IInvokable {
     SOAP_INTERFACE(INaoRegistrada, "{11111111-2222-3333-4444-555555555555}", (Ping));
+    // clang-format on
 
 public:
     void Ping() const { call<&INaoRegistrada::Ping>(); }

@@ -12,6 +12,7 @@ namespace {
 
 std::vector<QString> gFreed;
 
+// clang-format off
 SOAP_CLASS(Folha2, soap::TRemotable, (QString, Nome, soap::Optional));
 
 // A leaf that reports its own destruction.
@@ -27,6 +28,7 @@ SOAP_CLASS(Galho2, soap::TRemotable,
     (Folha2,       Primeira, soap::Optional | soap::Nillable),
     (ArrayOfFolha, Folhas,   soap::Optional | soap::Nillable),
     (Folha2,       Ultima,   soap::Optional | soap::Nillable));
+// clang-format on
 
 std::unique_ptr<Folha> leaf(const char *name)
 {
@@ -46,7 +48,7 @@ TEST(Ownership, FreeingTheTopFreesTheTreeOnceArraysFirst)
         g.Folhas = std::move(folhas);
         g.Ultima = leaf("ultima");
     }
-    EXPECT_EQ(gFreed, (std::vector<QString>{u"f1"_s, u"f2"_s, u"primeira"_s, u"ultima"_s}));
+    EXPECT_EQ(gFreed, (std::vector<QString> { u"f1"_s, u"f2"_s, u"primeira"_s, u"ultima"_s }));
 }
 
 TEST(Ownership, AReplacedMemberIsFreedAndATakenOneIsTheCallers)
@@ -55,14 +57,14 @@ TEST(Ownership, AReplacedMemberIsFreedAndATakenOneIsTheCallers)
     Galho2 g;
     g.Primeira = leaf("a");
     g.Primeira = leaf("b");
-    EXPECT_EQ(gFreed, std::vector<QString>{u"a"_s});
+    EXPECT_EQ(gFreed, std::vector<QString> { u"a"_s });
     std::unique_ptr<Folha2> mine = g.Primeira.take();
     EXPECT_TRUE(g.Primeira.specified());
     EXPECT_EQ(g.Primeira.value(), nullptr);
     g.Primeira = nullptr;
     EXPECT_EQ(gFreed.size(), 1u);
     mine.reset();
-    EXPECT_EQ(gFreed, (std::vector<QString>{u"a"_s, u"b"_s}));
+    EXPECT_EQ(gFreed, (std::vector<QString> { u"a"_s, u"b"_s }));
     g.Folhas.edit().push_back(leaf("c"));
     g.Folhas = ArrayOfFolha(); // the old array and its items go
     EXPECT_EQ(gFreed.back(), u"c"_s);
@@ -71,7 +73,9 @@ TEST(Ownership, AReplacedMemberIsFreedAndATakenOneIsTheCallers)
 TEST(Ownership, AnObjectWithNothingAssignedFreesNothing)
 {
     gFreed.clear();
-    { Galho2 g; }
+    {
+        Galho2 g;
+    }
     EXPECT_TRUE(gFreed.empty());
 }
 

@@ -14,7 +14,7 @@ QByteArray gravarResult(const QByteArray &content)
     return "<GravarResponse xmlns=\"http://tempuri.org/\">"
            "<GravarResult xmlns:a=\"http://schemas.datacontract.org/2004/07/ZUD.WebService\" "
            "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
-           + content + "</GravarResult></GravarResponse>";
+        + content + "</GravarResult></GravarResponse>";
 }
 
 TEST_F(SoapTest, AnswersSetExactlyTheMembersTheyCarry)
@@ -25,81 +25,82 @@ TEST_F(SoapTest, AnswersSetExactlyTheMembersTheyCarry)
         std::function<void(const RetornoOfPedido2 &)> check;
     };
     const Case cases[] = {
-        {"absent members keep defaults and flags", gravarResult("<a:Status>true</a:Status>"),
-         [](const RetornoOfPedido2 &r) {
-             EXPECT_TRUE(r.Status.specified());
-             EXPECT_TRUE(r.Status.value());
-             EXPECT_FALSE(r.CodigoMensagem.specified());
-             EXPECT_EQ(r.CodigoMensagem.value(), 0);
-             EXPECT_FALSE(r.Objeto.specified());
-             EXPECT_EQ(r.Objeto.value(), nullptr);
-         }},
-        {"zero, false and empty text are present",
-         gravarResult("<a:CodigoMensagem>0</a:CodigoMensagem><a:Mensagem/>"
-                      "<a:Status>false</a:Status>"),
-         [](const RetornoOfPedido2 &r) {
-             EXPECT_TRUE(r.CodigoMensagem.specified());
-             EXPECT_TRUE(r.Mensagem.specified());
-             EXPECT_EQ(r.Mensagem.value(), QString());
-             EXPECT_TRUE(r.Status.specified());
-             EXPECT_FALSE(r.Status.value());
-         }},
-        {"nil leaves the member unassigned",
-         gravarResult("<a:DataRetorno i:nil=\"true\"/><a:Objeto i:nil=\"TRUE\"/>"),
-         [](const RetornoOfPedido2 &r) {
-             EXPECT_FALSE(r.DataRetorno.specified());
-             EXPECT_FALSE(r.Objeto.specified());
-             EXPECT_EQ(r.Objeto.value(), nullptr);
-         }},
-        {"unknown elements are skipped",
-         gravarResult("<a:Novo><a:Status>false</a:Status></a:Novo><x:Outro xmlns:x=\"urn:x\"/>"
-                      "<a:Status>true</a:Status>"),
-         [](const RetornoOfPedido2 &r) { EXPECT_TRUE(r.Status.value()); }},
-        {"other prefixes and default namespaces",
-         "<r:GravarResponse xmlns:r=\"http://tempuri.org/\"><r:GravarResult>"
-         "<CodigoMensagem xmlns=\"http://schemas.datacontract.org/2004/07/ZUD.WebService\">9"
-         "</CodigoMensagem><z:Mensagem xmlns:z=\"http://schemas.datacontract.org/2004/07/"
-         "ZUD.WebService\">ok</z:Mensagem></r:GravarResult></r:GravarResponse>",
-         [](const RetornoOfPedido2 &r) {
-             EXPECT_EQ(r.CodigoMensagem.value(), 9);
-             EXPECT_EQ(r.Mensagem.value(), u"ok"_s);
-         }},
-        {"a nested object with every kind of member",
-         gravarResult(
-             "<a:Objeto xmlns:b=\"http://schemas.datacontract.org/2004/07/Loja.Modelo\">"
-             "<b:Arquivo>AAEC</b:Arquivo><b:Cliente>Açougue</b:Cliente>"
-             "<b:Data>2024-02-29T23:59:59.1234567Z</b:Data>"
-             "<b:Endereco><c:Numero xmlns:c=\"http://schemas.datacontract.org/2004/07/"
-             "Loja.Endereco\">12</c:Numero></b:Endereco><b:Id>9000000000</b:Id>"
-             "<b:Itens><b:Item><b:Preco>2.5E3</b:Preco><b:Quantidade>0.10</b:Quantidade>"
-             "</b:Item><b:Item i:nil=\"true\"/></b:Itens>"
-             "<b:Numeros><d:int xmlns:d=\"urn:whatever\">4</d:int><d:int xmlns:d=\"urn:w\">-5"
-             "</d:int></b:Numeros><b:Situacao>Situação</b:Situacao>"
-             "<b:Total>-3</b:Total><b:Valor xmlns:x=\"http://www.w3.org/2001/XMLSchema\" "
-             "i:type=\"x:boolean\">1</b:Valor></a:Objeto>"),
-         [](const RetornoOfPedido2 &r) {
-             ASSERT_NE(r.Objeto.value(), nullptr);
-             const Pedido2 &p = *r.Objeto.value();
-             EXPECT_EQ(typeid(p), typeid(Pedido2));
-             EXPECT_EQ(p.Arquivo.value(), QByteArray("\0\1\2", 3));
-             EXPECT_EQ(p.Cliente.value(), u"Açougue"_s);
-             EXPECT_EQ(p.Data->NativeToXS(), u"2024-02-29T23:59:59.1234567Z"_s);
-             EXPECT_EQ(p.Endereco->Numero.value(), 12);
-             EXPECT_FALSE(p.Endereco->Rua.specified());
-             EXPECT_EQ(p.Id.value(), 9000000000LL);
-             ASSERT_EQ(p.Itens->size(), 2u);
-             EXPECT_EQ((*p.Itens)[0]->Preco.value(), 2500.0);
-             EXPECT_EQ((*p.Itens)[0]->Quantidade->NativeToXS(), u"0.10"_s);
-             EXPECT_EQ((*p.Itens)[1], nullptr);
-             EXPECT_EQ(p.Numeros.value(), (ArrayOfint{4, -5}));
-             EXPECT_EQ(p.Situacao.value(), Situacao::Situação);
-             EXPECT_EQ(p.Total->NativeToXS(), u"-3"_s);
-             EXPECT_EQ(p.Valor.value(), QVariant(true));
-             EXPECT_FALSE(p.Ativo.specified());
-         }},
-        {"a repeated member: the first counts",
-         gravarResult("<a:CodigoMensagem>1</a:CodigoMensagem><a:CodigoMensagem>2</a:CodigoMensagem>"),
-         [](const RetornoOfPedido2 &r) { EXPECT_EQ(r.CodigoMensagem.value(), 1); }},
+        { "absent members keep defaults and flags", gravarResult("<a:Status>true</a:Status>"),
+            [](const RetornoOfPedido2 &r) {
+                EXPECT_TRUE(r.Status.specified());
+                EXPECT_TRUE(r.Status.value());
+                EXPECT_FALSE(r.CodigoMensagem.specified());
+                EXPECT_EQ(r.CodigoMensagem.value(), 0);
+                EXPECT_FALSE(r.Objeto.specified());
+                EXPECT_EQ(r.Objeto.value(), nullptr);
+            } },
+        { "zero, false and empty text are present",
+            gravarResult("<a:CodigoMensagem>0</a:CodigoMensagem><a:Mensagem/>"
+                         "<a:Status>false</a:Status>"),
+            [](const RetornoOfPedido2 &r) {
+                EXPECT_TRUE(r.CodigoMensagem.specified());
+                EXPECT_TRUE(r.Mensagem.specified());
+                EXPECT_EQ(r.Mensagem.value(), QString());
+                EXPECT_TRUE(r.Status.specified());
+                EXPECT_FALSE(r.Status.value());
+            } },
+        { "nil leaves the member unassigned",
+            gravarResult("<a:DataRetorno i:nil=\"true\"/><a:Objeto i:nil=\"TRUE\"/>"),
+            [](const RetornoOfPedido2 &r) {
+                EXPECT_FALSE(r.DataRetorno.specified());
+                EXPECT_FALSE(r.Objeto.specified());
+                EXPECT_EQ(r.Objeto.value(), nullptr);
+            } },
+        { "unknown elements are skipped",
+            gravarResult("<a:Novo><a:Status>false</a:Status></a:Novo><x:Outro xmlns:x=\"urn:x\"/>"
+                         "<a:Status>true</a:Status>"),
+            [](const RetornoOfPedido2 &r) { EXPECT_TRUE(r.Status.value()); } },
+        { "other prefixes and default namespaces",
+            "<r:GravarResponse xmlns:r=\"http://tempuri.org/\"><r:GravarResult>"
+            "<CodigoMensagem xmlns=\"http://schemas.datacontract.org/2004/07/ZUD.WebService\">9"
+            "</CodigoMensagem><z:Mensagem xmlns:z=\"http://schemas.datacontract.org/2004/07/"
+            "ZUD.WebService\">ok</z:Mensagem></r:GravarResult></r:GravarResponse>",
+            [](const RetornoOfPedido2 &r) {
+                EXPECT_EQ(r.CodigoMensagem.value(), 9);
+                EXPECT_EQ(r.Mensagem.value(), u"ok"_s);
+            } },
+        { "a nested object with every kind of member",
+            gravarResult(
+                "<a:Objeto xmlns:b=\"http://schemas.datacontract.org/2004/07/Loja.Modelo\">"
+                "<b:Arquivo>AAEC</b:Arquivo><b:Cliente>Açougue</b:Cliente>"
+                "<b:Data>2024-02-29T23:59:59.1234567Z</b:Data>"
+                "<b:Endereco><c:Numero xmlns:c=\"http://schemas.datacontract.org/2004/07/"
+                "Loja.Endereco\">12</c:Numero></b:Endereco><b:Id>9000000000</b:Id>"
+                "<b:Itens><b:Item><b:Preco>2.5E3</b:Preco><b:Quantidade>0.10</b:Quantidade>"
+                "</b:Item><b:Item i:nil=\"true\"/></b:Itens>"
+                "<b:Numeros><d:int xmlns:d=\"urn:whatever\">4</d:int><d:int xmlns:d=\"urn:w\">-5"
+                "</d:int></b:Numeros><b:Situacao>Situação</b:Situacao>"
+                "<b:Total>-3</b:Total><b:Valor xmlns:x=\"http://www.w3.org/2001/XMLSchema\" "
+                "i:type=\"x:boolean\">1</b:Valor></a:Objeto>"),
+            [](const RetornoOfPedido2 &r) {
+                ASSERT_NE(r.Objeto.value(), nullptr);
+                const Pedido2 &p = *r.Objeto.value();
+                EXPECT_EQ(typeid(p), typeid(Pedido2));
+                EXPECT_EQ(p.Arquivo.value(), QByteArray("\0\1\2", 3));
+                EXPECT_EQ(p.Cliente.value(), u"Açougue"_s);
+                EXPECT_EQ(p.Data->NativeToXS(), u"2024-02-29T23:59:59.1234567Z"_s);
+                EXPECT_EQ(p.Endereco->Numero.value(), 12);
+                EXPECT_FALSE(p.Endereco->Rua.specified());
+                EXPECT_EQ(p.Id.value(), 9000000000LL);
+                ASSERT_EQ(p.Itens->size(), 2u);
+                EXPECT_EQ((*p.Itens)[0]->Preco.value(), 2500.0);
+                EXPECT_EQ((*p.Itens)[0]->Quantidade->NativeToXS(), u"0.10"_s);
+                EXPECT_EQ((*p.Itens)[1], nullptr);
+                EXPECT_EQ(p.Numeros.value(), (ArrayOfint { 4, -5 }));
+                EXPECT_EQ(p.Situacao.value(), Situacao::Situação);
+                EXPECT_EQ(p.Total->NativeToXS(), u"-3"_s);
+                EXPECT_EQ(p.Valor.value(), QVariant(true));
+                EXPECT_FALSE(p.Ativo.specified());
+            } },
+        { "a repeated member: the first counts",
+            gravarResult(
+                "<a:CodigoMensagem>1</a:CodigoMensagem><a:CodigoMensagem>2</a:CodigoMensagem>"),
+            [](const RetornoOfPedido2 &r) { EXPECT_EQ(r.CodigoMensagem.value(), 1); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -118,14 +119,15 @@ TEST_F(SoapTest, BadValuesInAnAnswerAreErrorsNamingThem)
         QString message;
     };
     const Case cases[] = {
-        {"unknown enumeration text",
-         "<a:Objeto><Situacao xmlns=\"x\">fechado</Situacao></a:Objeto>",
-         u"O valor \"fechado\" não pertence ao tipo Situacao."_s},
-        {"not a number", "<a:CodigoMensagem>12a</a:CodigoMensagem>",
-         u"O valor \"12a\" não é do tipo int."_s},
-        {"True is no boolean", "<a:Status>True</a:Status>", u"O valor \"True\" não é do tipo boolean."_s},
-        {"decimal with a comma", "<a:Objeto><Total>1,5</Total></a:Objeto>",
-         u"\"1,5\" não é um número decimal válido."_s},
+        { "unknown enumeration text",
+            "<a:Objeto><Situacao xmlns=\"x\">fechado</Situacao></a:Objeto>",
+            u"O valor \"fechado\" não pertence ao tipo Situacao."_s },
+        { "not a number", "<a:CodigoMensagem>12a</a:CodigoMensagem>",
+            u"O valor \"12a\" não é do tipo int."_s },
+        { "True is no boolean", "<a:Status>True</a:Status>",
+            u"O valor \"True\" não é do tipo boolean."_s },
+        { "decimal with a comma", "<a:Objeto><Total>1,5</Total></a:Objeto>",
+            u"\"1,5\" não é um número decimal válido."_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -143,7 +145,7 @@ TEST_F(SoapTest, FailuresBecomeExceptionsWithAClearText)
 {
     answer("<s:Fault><faultcode>s:Client</faultcode><faultstring xml:lang=\"pt-BR\">Token inválido"
            "</faultstring><detail><Erro>42</Erro></detail></s:Fault>",
-           500);
+        500);
     try {
         loja()->Eco(u"x"_s);
         ADD_FAILURE() << "no fault";
@@ -153,8 +155,9 @@ TEST_F(SoapTest, FailuresBecomeExceptionsWithAClearText)
         EXPECT_EQ(f.detail, u"42"_s);
     }
 
-    peer.route("POST", "/loja.svc", fake::Reply{500, {{"Content-Type", "text/html"}},
-                                                "<html><body>Erro interno</body></html>"});
+    peer.route("POST", "/loja.svc",
+        fake::Reply {
+            500, { { "Content-Type", "text/html" } }, "<html><body>Erro interno</body></html>" });
     try {
         loja()->Eco(u"x"_s);
         ADD_FAILURE() << "no error";
@@ -210,14 +213,14 @@ TEST_F(SoapTest, RpcAnswersWithMultiReferencesAndLatin1)
 
     // No declaration: the charset of the HTTP header decides.
     peer.route("POST", "/loja.svc",
-               fake::Reply{200, {{"Content-Type", "text/xml; charset=ISO-8859-1"}},
-                           latin1.mid(latin1.indexOf("?>") + 2)});
+        fake::Reply { 200, { { "Content-Type", "text/xml; charset=ISO-8859-1" } },
+            latin1.mid(latin1.indexOf("?>") + 2) });
     EXPECT_EQ(lojaRpc()->Eco(u"x"_s), u"Coração"_s);
 }
 
 TEST_F(SoapTest, AProcedureMayBeAcknowledgedWithoutABody)
 {
-    peer.route("POST", "/loja.svc", fake::Reply{202, {}, {}});
+    peer.route("POST", "/loja.svc", fake::Reply { 202, {}, {} });
     EXPECT_NO_THROW(loja()->Ping());
     // An operation with a result needs an answer.
     EXPECT_THROW(loja()->Eco(u"x"_s), soap::TransportError);

@@ -12,11 +12,11 @@ TEST_F(SoapTest, ASecondRegistrationIsIgnored)
     const soap::InterfaceMeta &meta = ILoja::soapInterface();
     soap::InvRegistry().RegisterInterface(meta, u"urn:outro"_s, u"ISO-8859-1"_s);
     soap::InvRegistry().RegisterDefaultSOAPAction(meta, u"outra"_s);
-    soap::InvRegistry().RegisterMethodInfo(meta, u"Gravar"_s, {},
-                                           soap::returnNameOption(u"Outro"_s), 0);
+    soap::InvRegistry().RegisterMethodInfo(
+        meta, u"Gravar"_s, {}, soap::returnNameOption(u"Outro"_s), 0);
     soap::RemClassRegistry().RegisterXSClass(Pedido2::soapMeta(), u"urn:outro"_s);
-    soap::RemClassRegistry().RegisterExternalPropName(Pedido2::soapMeta(), u"Itens"_s,
-                                                      soap::itemNameOption(u"Outro"_s));
+    soap::RemClassRegistry().RegisterExternalPropName(
+        Pedido2::soapMeta(), u"Itens"_s, soap::itemNameOption(u"Outro"_s));
     Loja::initialization(); // the whole binding again
 
     const soap::InterfaceRecord *r = soap::InvRegistry().find(meta.guid);
@@ -36,17 +36,17 @@ TEST_F(SoapTest, RegisteringWhatTheBindingLacksIsAFaultOfTheBinding)
     auto &inv = soap::InvRegistry();
     const soap::InterfaceMeta &meta = ILoja::soapInterface();
     EXPECT_THROW(inv.RegisterMethodInfo(meta, u"Apagar"_s, {}, {}, 0), std::logic_error);
-    EXPECT_THROW(inv.RegisterParamInfo(meta, u"Gravar"_s, u"pedidos"_s, {}, {}, 0),
-                 std::logic_error);
-    EXPECT_THROW(inv.RegisterDefaultSOAPAction(INaoRegistrada::soapInterface(), {}),
-                 std::logic_error);
-    EXPECT_THROW(soap::RemClassRegistry().RegisterExternalPropName(Pedido2::soapMeta(),
-                                                                   u"Cliente"_s, {}),
-                 std::logic_error);
+    EXPECT_THROW(
+        inv.RegisterParamInfo(meta, u"Gravar"_s, u"pedidos"_s, {}, {}, 0), std::logic_error);
+    EXPECT_THROW(
+        inv.RegisterDefaultSOAPAction(INaoRegistrada::soapInterface(), {}), std::logic_error);
+    EXPECT_THROW(
+        soap::RemClassRegistry().RegisterExternalPropName(Pedido2::soapMeta(), u"Cliente"_s, {}),
+        std::logic_error);
     EXPECT_THROW(soap::parseOptions(u"[ReturnName=X]"_s), std::logic_error);
     EXPECT_EQ(soap::parseOptions(u"[Namespace=\"urn:a\", ArrayItemName=\"int\"]"_s)
                   .value(u"ArrayItemName"_s),
-              u"int"_s);
+        u"int"_s);
 }
 
 TEST_F(SoapTest, ACastToAnUnregisteredInterfaceFails)
@@ -55,13 +55,14 @@ TEST_F(SoapTest, ACastToAnUnregisteredInterfaceFails)
         rio.as<INaoRegistrada>();
         ADD_FAILURE() << "no error";
     } catch (const soap::Error &e) {
-        EXPECT_EQ(e.message(), u"A interface INaoRegistrada ({11111111-2222-3333-4444-555555555555})"
-                               " não está registrada."_s);
+        EXPECT_EQ(e.message(),
+            u"A interface INaoRegistrada ({11111111-2222-3333-4444-555555555555})"
+            " não está registrada."_s);
     }
 }
 
-const soap::FactoryDefaults kDefaults{u"http://127.0.0.1:1/padrao?wsdl"_s,
-                                      u"http://127.0.0.1:1/padrao"_s, u"Loja"_s, u"BasicHttp_ILoja"_s};
+const soap::FactoryDefaults kDefaults { u"http://127.0.0.1:1/padrao?wsdl"_s,
+    u"http://127.0.0.1:1/padrao"_s, u"Loja"_s, u"BasicHttp_ILoja"_s };
 
 TEST_F(SoapTest, FactoryTakesDefaultsAndKeepsTheCallersObject)
 {
@@ -80,8 +81,8 @@ TEST_F(SoapTest, FactoryTakesDefaultsAndKeepsTheCallersObject)
     own->OnBeforeExecute = [&](const QString &, QByteArray &) { called = true; };
     own->HTTPWebNode.ReceiveTimeout = 1234;
     {
-        auto intf = soap::getInterface<ILoja>(false, peer.url(u"/loja.svc"_s).toString(),
-                                              own.get(), kDefaults);
+        auto intf = soap::getInterface<ILoja>(
+            false, peer.url(u"/loja.svc"_s).toString(), own.get(), kDefaults);
         EXPECT_EQ(&intf->rio(), own.get());
         answer("<EcoResponse xmlns=\"http://tempuri.org/\"><EcoResult>a</EcoResult></EcoResponse>");
         intf->Eco(u"a"_s);
@@ -95,19 +96,21 @@ TEST_F(SoapTest, FactoryTakesDefaultsAndKeepsTheCallersObject)
 
 TEST_F(SoapTest, WithTheWsdlTheAddressComesFromItsServiceAndPort)
 {
-    const QByteArray wsdl =
-        "<?xml version=\"1.0\"?><wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
-        "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><wsdl:service name=\"Outro\">"
-        "<wsdl:port name=\"BasicHttp_ILoja\"><soap:address location=\"http://127.0.0.1:1/errado\"/>"
-        "</wsdl:port></wsdl:service><wsdl:service name=\"Loja\"><wsdl:port name=\"Outra\">"
-        "<soap:address location=\"http://127.0.0.1:1/errado\"/></wsdl:port>"
-        "<wsdl:port name=\"BasicHttp_ILoja\"><soap:address location=\""
+    const QByteArray wsdl
+        = "<?xml version=\"1.0\"?><wsdl:definitions "
+          "xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
+          "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><wsdl:service name=\"Outro\">"
+          "<wsdl:port name=\"BasicHttp_ILoja\"><soap:address "
+          "location=\"http://127.0.0.1:1/errado\"/>"
+          "</wsdl:port></wsdl:service><wsdl:service name=\"Loja\"><wsdl:port name=\"Outra\">"
+          "<soap:address location=\"http://127.0.0.1:1/errado\"/></wsdl:port>"
+          "<wsdl:port name=\"BasicHttp_ILoja\"><soap:address location=\""
         + peer.url(u"/loja.svc"_s).toString().toUtf8()
         + "\"/></wsdl:port></wsdl:service></wsdl:definitions>";
-    peer.route("GET", "/loja.svc", fake::Reply{200, {{"Content-Type", "text/xml"}}, wsdl});
+    peer.route("GET", "/loja.svc", fake::Reply { 200, { { "Content-Type", "text/xml" } }, wsdl });
     answer("<EcoResponse xmlns=\"http://tempuri.org/\"><EcoResult>w</EcoResult></EcoResponse>");
-    auto intf = soap::getInterface<ILoja>(true, peer.url(u"/loja.svc?singleWsdl"_s).toString(),
-                                          nullptr, kDefaults);
+    auto intf = soap::getInterface<ILoja>(
+        true, peer.url(u"/loja.svc?singleWsdl"_s).toString(), nullptr, kDefaults);
     EXPECT_EQ(intf->Eco(u"a"_s), u"w"_s);
     EXPECT_EQ(intf->Eco(u"a"_s), u"w"_s);
     const auto requests = peer.requests();

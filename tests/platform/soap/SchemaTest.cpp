@@ -3,8 +3,8 @@
 
 #include "tests/platform/soap/SoapFixture.h"
 
-#include "tests/support/http/XmlLint.h"
 #include "soap/XmlSchema.h"
+#include "tests/support/http/XmlLint.h"
 
 #include <QTemporaryDir>
 
@@ -24,20 +24,25 @@ TEST_F(SoapTest, SchemaOfTheRegistrationsValidatesTheRequests)
         std::function<void()> send;
     };
     const Case cases[] = {
-        {"every kind of member", [&] { loja()->Gravar(sampleOrder().get(), u"t"_s); }},
-        {"new object", [&] {
-             Pedido2 p;
-             loja()->Gravar(&p, {});
-         }},
-        {"element class, empty array and nil", [&] {
-             Pedido p;
-             p.Itens = ArrayOfItem();
-             p.Endereco = nullptr;
-             loja()->Gravar(&p, {});
-         }},
-        {"null parameter", [&] { loja()->Gravar(nullptr, {}); }},
-        {"list parameter", [&] { loja()->Listar(1, ArrayOfint{1, 2, 3}); }},
-        {"no parameters", [&] { loja()->Ping(); }},
+        { "every kind of member", [&] { loja()->Gravar(sampleOrder().get(), u"t"_s); } },
+        { "new object",
+            [&] {
+                Pedido2 p;
+                loja()->Gravar(&p, {});
+            } },
+        { "element class, empty array and nil",
+            [&] {
+                Pedido p;
+                p.Itens = ArrayOfItem();
+                p.Endereco = nullptr;
+                loja()->Gravar(&p, {});
+            } },
+        { "null parameter", [&] { loja()->Gravar(nullptr, {}); } },
+        { "list parameter",
+            [&] {
+                loja()->Listar(1, ArrayOfint { 1, 2, 3 });
+            } },
+        { "no parameters", [&] { loja()->Ping(); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);

@@ -26,13 +26,12 @@ protected:
     // Answers the next POST with this SOAP body (inside an envelope unless it is one).
     void answer(const QByteArray &body, int status = 200)
     {
-        const QByteArray envelope =
-            body.startsWith("<s:Envelope") || body.startsWith("<?xml")
-                ? body
-                : "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
-                      + body + "</s:Body></s:Envelope>";
+        const QByteArray envelope = body.startsWith("<s:Envelope") || body.startsWith("<?xml")
+            ? body
+            : "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" + body
+                + "</s:Body></s:Envelope>";
         peer.route("POST", "/loja.svc",
-                   fake::Reply{status, {{"Content-Type", "text/xml; charset=utf-8"}}, envelope});
+            fake::Reply { status, { { "Content-Type", "text/xml; charset=utf-8" } }, envelope });
     }
 
     std::shared_ptr<Loja::ILoja> loja() { return rio.as<Loja::ILoja>(); }

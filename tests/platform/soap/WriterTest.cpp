@@ -15,27 +15,27 @@ TEST_F(SoapTest, DocumentRequestCarriesActionNamespacesOrderItemsAndNil)
     const auto got = peer.lastRequest();
     EXPECT_EQ(got.header("SOAPAction"), "\"http://tempuri.org/ILoja/Gravar\"");
     EXPECT_EQ(got.header("Content-Type"), "text/xml; charset=utf-8");
-    const QString expected =
-        u"<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-        "<SOAP-ENV:Body><Gravar xmlns=\"http://tempuri.org/\">"
-        "<pedido xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
-        "xmlns:a=\"http://schemas.datacontract.org/2004/07/Loja.Modelo\">"
-        "<a:Ativo>false</a:Ativo>"
-        "<a:Cliente>José &amp; Filhos &lt;Ltda&gt;</a:Cliente>"
-        "<a:Codigo>0</a:Codigo>"
-        "<a:Data>2024-05-01T08:30:00.250-03:00</a:Data>"
-        "<a:Endereco xmlns:b=\"http://schemas.datacontract.org/2004/07/Loja.Endereco\">"
-        "<b:Rua>Rua São João</b:Rua></a:Endereco>"
-        "<a:Id>7</a:Id>"
-        "<a:Itens><a:Item><a:Codigo>A1</a:Codigo><a:Quantidade>1.50</a:Quantidade></a:Item>"
-        "<a:Item/></a:Itens>"
-        "<a:Numeros xmlns:b=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\">"
-        "<b:int>3</b:int><b:int>1</b:int></a:Numeros>"
-        "<a:Situacao>Situação</a:Situacao>"
-        "<a:Total i:nil=\"true\"/>"
-        "<a:Valor xmlns:b=\"http://www.w3.org/2001/XMLSchema\" i:type=\"b:int\">42</a:Valor>"
-        "</pedido><token>tök</token></Gravar></SOAP-ENV:Body></SOAP-ENV:Envelope>"_s;
+    const QString expected
+        = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+          "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+          "<SOAP-ENV:Body><Gravar xmlns=\"http://tempuri.org/\">"
+          "<pedido xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
+          "xmlns:a=\"http://schemas.datacontract.org/2004/07/Loja.Modelo\">"
+          "<a:Ativo>false</a:Ativo>"
+          "<a:Cliente>José &amp; Filhos &lt;Ltda&gt;</a:Cliente>"
+          "<a:Codigo>0</a:Codigo>"
+          "<a:Data>2024-05-01T08:30:00.250-03:00</a:Data>"
+          "<a:Endereco xmlns:b=\"http://schemas.datacontract.org/2004/07/Loja.Endereco\">"
+          "<b:Rua>Rua São João</b:Rua></a:Endereco>"
+          "<a:Id>7</a:Id>"
+          "<a:Itens><a:Item><a:Codigo>A1</a:Codigo><a:Quantidade>1.50</a:Quantidade></a:Item>"
+          "<a:Item/></a:Itens>"
+          "<a:Numeros xmlns:b=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\">"
+          "<b:int>3</b:int><b:int>1</b:int></a:Numeros>"
+          "<a:Situacao>Situação</a:Situacao>"
+          "<a:Total i:nil=\"true\"/>"
+          "<a:Valor xmlns:b=\"http://www.w3.org/2001/XMLSchema\" i:type=\"b:int\">42</a:Valor>"
+          "</pedido><token>tök</token></Gravar></SOAP-ENV:Body></SOAP-ENV:Envelope>"_s;
     EXPECT_EQ(QString::fromUtf8(got.body), expected);
 }
 
@@ -49,8 +49,7 @@ QString pedidoElement(const fake::RecordedRequest &r)
     const QString body = QString::fromUtf8(r.body);
     const auto start = body.indexOf(u"<pedido");
     const auto close = body.indexOf(u"</pedido>");
-    if (close < 0)
-        return body.mid(start, body.indexOf(u"/>", start) + 2 - start);
+    if (close < 0) return body.mid(start, body.indexOf(u"/>", start) + 2 - start);
     return body.mid(start, close + 9 - start);
 }
 
@@ -65,29 +64,29 @@ TEST_F(SoapTest, OptionalMembersTravelOnceAssignedEvenWhenEmpty)
         QString content;
     };
     const Case cases[] = {
-        {"new object: only the required member", [](Pedido2 &) {}, u"<a:Id>0</a:Id>"_s},
-        {"empty text, zero and false are written",
-         [](Pedido2 &p) {
-             p.Ativo = false;
-             p.Cliente = QString();
-             p.Codigo = 0;
-         },
-         u"<a:Ativo>false</a:Ativo><a:Cliente/><a:Codigo>0</a:Codigo><a:Id>0</a:Id>"_s},
-        {"no object is nil, an empty array an empty element",
-         [](Pedido2 &p) {
-             p.Endereco = nullptr;
-             p.Itens = ArrayOfItem();
-         },
-         u"<a:Endereco i:nil=\"true\"/><a:Id>0</a:Id><a:Itens/>"_s},
-        {"a member set back to its empty value stays written",
-         [](Pedido2 &p) {
-             p.Codigo = 5;
-             p.Codigo = 0;
-         },
-         u"<a:Codigo>0</a:Codigo><a:Id>0</a:Id>"_s},
-        {"an empty nested object is an element without children",
-         [](Pedido2 &p) { p.Endereco = std::make_unique<Endereco>(); },
-         u"<a:Endereco/><a:Id>0</a:Id>"_s},
+        { "new object: only the required member", [](Pedido2 &) {}, u"<a:Id>0</a:Id>"_s },
+        { "empty text, zero and false are written",
+            [](Pedido2 &p) {
+                p.Ativo = false;
+                p.Cliente = QString();
+                p.Codigo = 0;
+            },
+            u"<a:Ativo>false</a:Ativo><a:Cliente/><a:Codigo>0</a:Codigo><a:Id>0</a:Id>"_s },
+        { "no object is nil, an empty array an empty element",
+            [](Pedido2 &p) {
+                p.Endereco = nullptr;
+                p.Itens = ArrayOfItem();
+            },
+            u"<a:Endereco i:nil=\"true\"/><a:Id>0</a:Id><a:Itens/>"_s },
+        { "a member set back to its empty value stays written",
+            [](Pedido2 &p) {
+                p.Codigo = 5;
+                p.Codigo = 0;
+            },
+            u"<a:Codigo>0</a:Codigo><a:Id>0</a:Id>"_s },
+        { "an empty nested object is an element without children",
+            [](Pedido2 &p) { p.Endereco = std::make_unique<Endereco>(); },
+            u"<a:Endereco/><a:Id>0</a:Id>"_s },
     };
     answer("<GravarResponse xmlns=\"http://tempuri.org/\"/>");
     for (const auto &c : cases) {
@@ -127,29 +126,31 @@ TEST_F(SoapTest, ConverterCanLeaveEmptyNodesOut)
     p.Itens = ArrayOfItem();
     p.Cliente = QString(); // text is not an empty node: still written
     loja()->Gravar(&p, {});
-    EXPECT_EQ(pedidoElement(peer.lastRequest()),
-              kPedidoOpen + u"<a:Cliente/><a:Id>0</a:Id></pedido>"_s);
+    EXPECT_EQ(
+        pedidoElement(peer.lastRequest()), kPedidoOpen + u"<a:Cliente/><a:Id>0</a:Id></pedido>"_s);
 }
 
 TEST_F(SoapTest, ParametersOfListsAndNulls)
 {
     answer("<ListarResponse xmlns=\"http://tempuri.org/\"/>");
-    loja()->Listar(5, ArrayOfint{1, 2});
+    loja()->Listar(5, ArrayOfint { 1, 2 });
     EXPECT_TRUE(peer.lastRequest().body.contains(
         "<Listar xmlns=\"http://tempuri.org/\"><inicio>5</inicio>"
         "<codigos xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
-        "xmlns:a=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\"><a:int>1</a:int><a:int>2</a:int>"
+        "xmlns:a=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\"><a:int>1</"
+        "a:int><a:int>2</a:int>"
         "</codigos></Listar>"));
 
     answer("<GravarResponse xmlns=\"http://tempuri.org/\"/>");
     loja()->Gravar(nullptr, {});
     EXPECT_EQ(pedidoElement(peer.lastRequest()),
-              u"<pedido xmlns:a=\"http://www.w3.org/2001/XMLSchema-instance\" a:nil=\"true\"/>"_s);
+        u"<pedido xmlns:a=\"http://www.w3.org/2001/XMLSchema-instance\" a:nil=\"true\"/>"_s);
 
     answer("<PingResponse xmlns=\"http://tempuri.org/\"/>");
     loja()->Ping();
     EXPECT_TRUE(peer.lastRequest().body.endsWith(
-        "<SOAP-ENV:Body><Ping xmlns=\"http://tempuri.org/\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>"));
+        "<SOAP-ENV:Body><Ping "
+        "xmlns=\"http://tempuri.org/\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>"));
 }
 
 TEST_F(SoapTest, OnBeforeExecuteSeesAndMayChangeTheRequest)
@@ -173,26 +174,27 @@ TEST_F(SoapTest, RpcRequestIsEncodedInLatin1WithTypes)
     Endereco2 e;
     e.Rua = u"Praça € 1"_s;
     e.Numero = 0;
-    lojaRpc()->Consultar(u"Ação"_s, 12, &e, ArrayOfstring{u"x"_s, u"y"_s});
+    lojaRpc()->Consultar(u"Ação"_s, 12, &e, ArrayOfstring { u"x"_s, u"y"_s });
     const auto got = peer.lastRequest();
     EXPECT_EQ(got.header("SOAPAction"), "\"urn:LojaRpc#Consultar\"");
     EXPECT_EQ(got.header("Content-Type"), "text/xml; charset=ISO-8859-1");
-    const QByteArray expected =
-        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
-        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-        "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-        "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-        "<NS1:Consultar xmlns:NS1=\"urn:LojaRpc\">"
-        "<nome xsi:type=\"xsd:string\">A\xe7\xe3o</nome>"
-        "<codigo xsi:type=\"xsd:int\">12</codigo>"
-        "<endereco xmlns:a=\"http://schemas.datacontract.org/2004/07/Loja.Endereco\" "
-        "xsi:type=\"a:Endereco\"><Rua xsi:type=\"xsd:string\">Pra\xe7" "a &#8364; 1</Rua>"
-        "<Numero xsi:type=\"xsd:int\">0</Numero></endereco>"
-        "<tags xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2]\">"
-        "<item xsi:type=\"xsd:string\">x</item><item xsi:type=\"xsd:string\">y</item></tags>"
-        "</NS1:Consultar></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    const QByteArray expected
+        = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+          "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+          "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+          "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+          "<NS1:Consultar xmlns:NS1=\"urn:LojaRpc\">"
+          "<nome xsi:type=\"xsd:string\">A\xe7\xe3o</nome>"
+          "<codigo xsi:type=\"xsd:int\">12</codigo>"
+          "<endereco xmlns:a=\"http://schemas.datacontract.org/2004/07/Loja.Endereco\" "
+          "xsi:type=\"a:Endereco\"><Rua xsi:type=\"xsd:string\">Pra\xe7"
+          "a &#8364; 1</Rua>"
+          "<Numero xsi:type=\"xsd:int\">0</Numero></endereco>"
+          "<tags xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2]\">"
+          "<item xsi:type=\"xsd:string\">x</item><item xsi:type=\"xsd:string\">y</item></tags>"
+          "</NS1:Consultar></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     EXPECT_EQ(got.body, expected);
 }
 

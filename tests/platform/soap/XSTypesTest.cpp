@@ -1,5 +1,5 @@
-#include "soap/Errors.h"
 #include "soap/XSTypes.h"
+#include "soap/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +16,16 @@ TEST(TXSDecimal, KeepsItsTextAndRefusesWhatIsNoDecimal)
         QString out;
     };
     const Case cases[] = {
-        {"scale kept", u"1.50"_s, true, u"1.50"_s},
-        {"sign and no integer part", u"-.5"_s, true, u"-.5"_s},
-        {"trailing point", u"+3."_s, true, u"+3."_s},
-        {"blanks around are dropped", u" 42 "_s, true, u"42"_s},
-        {"comma", u"1,5"_s, false, {}},
-        {"exponent", u"1e3"_s, false, {}},
-        {"empty", QString(), false, {}},
-        {"point alone", u"."_s, false, {}},
-        {"two points", u"1.2.3"_s, false, {}},
-        {"non-ASCII digits", u"١٢"_s, false, {}},
+        { "scale kept", u"1.50"_s, true, u"1.50"_s },
+        { "sign and no integer part", u"-.5"_s, true, u"-.5"_s },
+        { "trailing point", u"+3."_s, true, u"+3."_s },
+        { "blanks around are dropped", u" 42 "_s, true, u"42"_s },
+        { "comma", u"1,5"_s, false, {} },
+        { "exponent", u"1e3"_s, false, {} },
+        { "empty", QString(), false, {} },
+        { "point alone", u"."_s, false, {} },
+        { "two points", u"1.2.3"_s, false, {} },
+        { "non-ASCII digits", u"١٢"_s, false, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -47,17 +47,17 @@ TEST(TXSDateTime, ReadsAndWritesBackTheSameForm)
         QString out; // empty: refused
     };
     const Case cases[] = {
-        {"no zone", u"2024-05-01T08:30:00"_s, u"2024-05-01T08:30:00"_s},
-        {"seven fraction digits and UTC", u"2024-05-01T08:30:00.1234567Z"_s,
-         u"2024-05-01T08:30:00.1234567Z"_s},
-        {"negative offset", u"2024-05-01T08:30:00.5-03:00"_s, u"2024-05-01T08:30:00.5-03:00"_s},
-        {"unset value of the service", u"0001-01-01T00:00:00"_s, u"0001-01-01T00:00:00"_s},
-        {"end of day", u"2024-05-01T24:00:00"_s, u"2024-05-01T24:00:00"_s},
-        {"eight fraction digits", u"2024-05-01T08:30:00.12345678"_s, {}},
-        {"date only", u"2024-05-01"_s, {}},
-        {"no such day", u"2023-02-29T00:00:00"_s, {}},
-        {"blank instead of T", u"2024-05-01 08:30:00"_s, {}},
-        {"minutes out of range", u"2024-05-01T08:60:00"_s, {}},
+        { "no zone", u"2024-05-01T08:30:00"_s, u"2024-05-01T08:30:00"_s },
+        { "seven fraction digits and UTC", u"2024-05-01T08:30:00.1234567Z"_s,
+            u"2024-05-01T08:30:00.1234567Z"_s },
+        { "negative offset", u"2024-05-01T08:30:00.5-03:00"_s, u"2024-05-01T08:30:00.5-03:00"_s },
+        { "unset value of the service", u"0001-01-01T00:00:00"_s, u"0001-01-01T00:00:00"_s },
+        { "end of day", u"2024-05-01T24:00:00"_s, u"2024-05-01T24:00:00"_s },
+        { "eight fraction digits", u"2024-05-01T08:30:00.12345678"_s, {} },
+        { "date only", u"2024-05-01"_s, {} },
+        { "no such day", u"2023-02-29T00:00:00"_s, {} },
+        { "blank instead of T", u"2024-05-01 08:30:00"_s, {} },
+        { "minutes out of range", u"2024-05-01T08:60:00"_s, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);

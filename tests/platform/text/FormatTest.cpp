@@ -17,23 +17,23 @@ struct FloatCase {
 };
 
 const FloatCase kFormatFloat[] = {
-    {"grouped amount", u"#,##0.00"_s, 1234567.891, u"1.234.567,89"_s},
-    {"grouped with leading hashes", u"##,##0.00"_s, 1234.5, u"1.234,50"_s},
-    {"small amount keeps the zero", u"#,##0.00"_s, 0.5, u"0,50"_s},
-    {"half rounds away from zero", u"0.00"_s, 1.005, u"1,01"_s},
-    {"negative half", u"0.00"_s, -2.675, u"-2,68"_s},
-    {"negative zero after rounding", u"0.00"_s, -0.001, u"0,00"_s},
-    {"optional decimals drop", u"0.##"_s, 3.1, u"3,1"_s},
-    {"optional decimals all gone", u"0.##"_s, 3.0, u"3"_s},
-    {"zero padding", u"00000"_s, 42, u"00042"_s},
-    {"more digits than places", u"00"_s, 12345, u"12345"_s},
-    {"interior literal", u"00000-000"_s, 1310100, u"01310-100"_s},
-    {"hash only gives nothing for zero", u"#"_s, 0, u""_s},
-    {"negative section", u"0.00;(0.00)"_s, -5, u"(5,00)"_s},
-    {"zero section", u"0.00;-0.00;'zero'"_s, 0.001, u"zero"_s},
-    {"quoted literal", u"'R$ '#,##0.00"_s, 10, u"R$ 10,00"_s},
-    {"scientific", u"0.00E+00"_s, 12345, u"1,23E+04"_s},
-    {"large value exact", u"0"_s, 99999999999.0, u"99999999999"_s},
+    { "grouped amount", u"#,##0.00"_s, 1234567.891, u"1.234.567,89"_s },
+    { "grouped with leading hashes", u"##,##0.00"_s, 1234.5, u"1.234,50"_s },
+    { "small amount keeps the zero", u"#,##0.00"_s, 0.5, u"0,50"_s },
+    { "half rounds away from zero", u"0.00"_s, 1.005, u"1,01"_s },
+    { "negative half", u"0.00"_s, -2.675, u"-2,68"_s },
+    { "negative zero after rounding", u"0.00"_s, -0.001, u"0,00"_s },
+    { "optional decimals drop", u"0.##"_s, 3.1, u"3,1"_s },
+    { "optional decimals all gone", u"0.##"_s, 3.0, u"3"_s },
+    { "zero padding", u"00000"_s, 42, u"00042"_s },
+    { "more digits than places", u"00"_s, 12345, u"12345"_s },
+    { "interior literal", u"00000-000"_s, 1310100, u"01310-100"_s },
+    { "hash only gives nothing for zero", u"#"_s, 0, u""_s },
+    { "negative section", u"0.00;(0.00)"_s, -5, u"(5,00)"_s },
+    { "zero section", u"0.00;-0.00;'zero'"_s, 0.001, u"zero"_s },
+    { "quoted literal", u"'R$ '#,##0.00"_s, 10, u"R$ 10,00"_s },
+    { "scientific", u"0.00E+00"_s, 12345, u"1,23E+04"_s },
+    { "large value exact", u"0"_s, 99999999999.0, u"99999999999"_s },
 };
 
 TEST(FormatFloat, MasksOfTheHost)
@@ -92,7 +92,7 @@ TEST(DayCount, FormatsWithTheHostsMasks)
     const DayCount t = encodeDate(2026, 3, 7) + encodeTime(9, 5, 4, 7);
     EXPECT_EQ(formatDateTime(u"dd/mm/yyyy"_s, t), u"07/03/2026"_s);
     EXPECT_EQ(formatDateTime(u"ddmmyy"_s, t), u"070326"_s);
-    EXPECT_EQ(formatDateTime(u"hh:mm:ss"_s, t), u"09:05:04"_s);   // m after h is minutes
+    EXPECT_EQ(formatDateTime(u"hh:mm:ss"_s, t), u"09:05:04"_s); // m after h is minutes
     EXPECT_EQ(formatDateTime(u"yyyymmddhhnnsszzz"_s, t), u"20260307090504007"_s);
     EXPECT_EQ(formatDateTime(u"d 'de' mmmm"_s, t), u"7 de março"_s);
     EXPECT_EQ(dateTimeToStr(encodeDate(2026, 3, 7)), u"07/03/2026"_s);
@@ -103,8 +103,8 @@ TEST(DayCount, ReadsDatesInTheShortDateOrder)
 {
     EXPECT_EQ(tryStrToDateTime(u"07/03/2026"_s), encodeDate(2026, 3, 7));
     EXPECT_EQ(tryStrToDateTime(u"7/3/26"_s), encodeDate(2026, 3, 7));
-    EXPECT_EQ(tryStrToDateTime(u"07/03/2026 10:30"_s),
-              encodeDate(2026, 3, 7) + encodeTime(10, 30, 0));
+    EXPECT_EQ(
+        tryStrToDateTime(u"07/03/2026 10:30"_s), encodeDate(2026, 3, 7) + encodeTime(10, 30, 0));
     EXPECT_FALSE(tryStrToDateTime(u"31/02/2026"_s));
     EXPECT_FALSE(tryStrToDateTime(u"2026-03-07"_s));
     EXPECT_THROW(strToDateTime(u"x"_s), ConvertError);

@@ -117,8 +117,8 @@ TEST_F(GridFixture, FooterLabelsFollowTheData)
     QCoreApplication::processEvents();
     auto shown = [&] {
         QStringList texts;
-        for (auto *l : grid->findChild<QWidget *>(u"cxGridPendentesDBTVFooter"_s)
-                           ->findChildren<QLabel *>())
+        for (auto *l :
+            grid->findChild<QWidget *>(u"cxGridPendentesDBTVFooter"_s)->findChildren<QLabel *>())
             if (l->isVisibleTo(grid) && !l->text().isEmpty()) texts << l->text();
         return texts;
     };

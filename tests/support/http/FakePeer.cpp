@@ -22,7 +22,7 @@ namespace fake {
 
 QByteArray deflated(const QByteArray &in, int windowBits)
 {
-    z_stream zs{};
+    z_stream zs {};
     deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(static_cast<qsizetype>(deflateBound(&zs, uLong(in.size())) + 32), '\0');
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
@@ -38,8 +38,7 @@ QByteArray deflated(const QByteArray &in, int windowBits)
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
     for (const auto &h : headers)
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            return h.second;
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
     return {};
 }
 
@@ -48,18 +47,30 @@ namespace {
 QByteArray reasonOf(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -91,7 +102,7 @@ struct HttpPeer::Impl : QTcpServer {
             conf.setPrivateKey(QSslKey(serverCertificate.keyPem, QSsl::Ec));
             if (options.askClientCertificate) {
                 conf.setPeerVerifyMode(QSslSocket::QueryPeer);
-                conf.setCaCertificates({QSslCertificate(testAuthority().certificatePem)});
+                conf.setCaCertificates({ QSslCertificate(testAuthority().certificatePem) });
             } else {
                 conf.setPeerVerifyMode(QSslSocket::VerifyNone);
             }
@@ -104,7 +115,7 @@ struct HttpPeer::Impl : QTcpServer {
         sockets.append(socket);
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, socket,
-                [this, socket, buffer] { serve(socket, *buffer); });
+            [this, socket, buffer] { serve(socket, *buffer); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
@@ -114,8 +125,7 @@ struct HttpPeer::Impl : QTcpServer {
         buffer += socket->readAll();
         for (;;) {
             const auto headerEnd = buffer.indexOf("\r\n\r\n");
-            if (headerEnd < 0)
-                return;
+            if (headerEnd < 0) return;
             RecordedRequest r;
             const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
             const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
@@ -127,21 +137,20 @@ struct HttpPeer::Impl : QTcpServer {
             qsizetype length = 0;
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const auto colon = lines[i].indexOf(':');
-                if (colon < 0)
-                    continue;
+                if (colon < 0) continue;
                 const QByteArray name = lines[i].left(colon).trimmed();
                 const QByteArray value = lines[i].mid(colon + 1).trimmed();
-                r.headers.append({name, value});
+                r.headers.append({ name, value });
                 if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
                     length = value.toLongLong();
             }
             const auto bodyStart = headerEnd + 4;
-            if (buffer.size() < bodyStart + length)
-                return;
+            if (buffer.size() < bodyStart + length) return;
             r.body = buffer.mid(bodyStart, length);
             buffer.remove(0, bodyStart + length);
             if (auto *tls = qobject_cast<QSslSocket *>(socket)) {
-                const QStringList cn = tls->peerCertificate().subjectInfo(QSslCertificate::CommonName);
+                const QStringList cn
+                    = tls->peerCertificate().subjectInfo(QSslCertificate::CommonName);
                 r.clientCertificateName = cn.value(0);
             }
             Handler handler;
@@ -152,12 +161,10 @@ struct HttpPeer::Impl : QTcpServer {
                 silent = neverAnswer;
                 handler = routes.value(r.method + ' ' + r.path, fallback);
             }
-            if (silent)
-                continue;
-            Reply reply = handler ? handler(r) : Reply{404, {}, "no route"};
+            if (silent) continue;
+            Reply reply = handler ? handler(r) : Reply { 404, {}, "no route" };
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-                             + (reply.reason.isEmpty() ? reasonOf(reply.status) : reply.reason)
-                             + "\r\n";
+                + (reply.reason.isEmpty() ? reasonOf(reply.status) : reply.reason) + "\r\n";
             bool hasLength = false;
             for (const auto &[name, value] : reply.headers) {
                 out += name + ": " + value + "\r\n";
@@ -171,9 +178,13 @@ struct HttpPeer::Impl : QTcpServer {
     }
 };
 
-HttpPeer::HttpPeer() : HttpPeer(Options{}) {}
+HttpPeer::HttpPeer()
+    : HttpPeer(Options {})
+{
+}
 
-HttpPeer::HttpPeer(Options options) : d(std::make_unique<Impl>())
+HttpPeer::HttpPeer(Options options)
+    : d(std::make_unique<Impl>())
 {
     net::ensureCoreApplication();
     d->options = options;
@@ -183,12 +194,15 @@ HttpPeer::HttpPeer(Options options) : d(std::make_unique<Impl>())
         d->serverCertificate = issueUntrustedServerCertificate();
     d->moveToThread(&d->thread);
     QSemaphore ready;
-    QObject::connect(&d->thread, &QThread::started, d.get(), [this, &ready] {
-        if (!d->listen(QHostAddress::LocalHost, 0))
-            qFatal("fake peer: cannot listen on 127.0.0.1");
-        d->listeningPort = d->serverPort();
-        ready.release();
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &d->thread, &QThread::started, d.get(),
+        [this, &ready] {
+            if (!d->listen(QHostAddress::LocalHost, 0))
+                qFatal("fake peer: cannot listen on 127.0.0.1");
+            d->listeningPort = d->serverPort();
+            ready.release();
+        },
+        Qt::DirectConnection);
     d->thread.start();
     ready.acquire();
 }
@@ -196,12 +210,15 @@ HttpPeer::HttpPeer(Options options) : d(std::make_unique<Impl>())
 HttpPeer::~HttpPeer()
 {
     // Close and delete the sockets inside the peer's thread, then stop it.
-    QMetaObject::invokeMethod(d.get(), [this] {
-        d->close();
-        for (const auto &socket : d->sockets)
-            delete socket.data();
-        d->thread.quit();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        d.get(),
+        [this] {
+            d->close();
+            for (const auto &socket : d->sockets)
+                delete socket.data();
+            d->thread.quit();
+        },
+        Qt::QueuedConnection);
     d->thread.wait();
 }
 
@@ -241,8 +258,7 @@ QUrl HttpPeer::url(const QString &path) const
     u.setPort(d->listeningPort);
     const auto q = path.indexOf(u'?');
     u.setPath(q < 0 ? path : path.left(q));
-    if (q >= 0)
-        u.setQuery(path.mid(q + 1));
+    if (q >= 0) u.setQuery(path.mid(q + 1));
     return u;
 }
 
@@ -255,8 +271,7 @@ QList<RecordedRequest> HttpPeer::requests() const
 RecordedRequest HttpPeer::lastRequest() const
 {
     QMutexLocker lock(&d->mutex);
-    if (d->recorded.isEmpty())
-        throw std::logic_error("fake peer: no request arrived");
+    if (d->recorded.isEmpty()) throw std::logic_error("fake peer: no request arrived");
     return d->recorded.last();
 }
 

@@ -33,7 +33,11 @@ struct RecordedRequest {
 
 struct Reply {
     Reply(int status = 200, HeaderList headers = {}, QByteArray body = {})
-        : status(status), headers(std::move(headers)), body(std::move(body)) {}
+        : status(status)
+        , headers(std::move(headers))
+        , body(std::move(body))
+    {
+    }
     int status;
     HeaderList headers;
     QByteArray body;
@@ -63,7 +67,7 @@ public:
     void route(const QByteArray &method, const QByteArray &path, Reply reply);
     void route(const QByteArray &method, const QByteArray &path, Handler handler);
     void setFallback(Handler handler); // answers what no route matches (404 without one)
-    void setNeverAnswer(bool on); // requests are read and recorded, no reply is ever sent
+    void setNeverAnswer(bool on);      // requests are read and recorded, no reply is ever sent
 
     quint16 port() const;
     QUrl url(const QString &path = QStringLiteral("/")) const;

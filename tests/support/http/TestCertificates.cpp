@@ -14,7 +14,7 @@ namespace fake {
 
 namespace {
 
-template <class T, void (*Free)(T *)> struct Deleter {
+template<class T, void (*Free)(T *)> struct Deleter {
     void operator()(T *p) const { Free(p); }
 };
 using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
@@ -23,8 +23,7 @@ using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 
 void check(bool ok, const char *what)
 {
-    if (!ok)
-        throw std::runtime_error(std::string("test certificate: ") + what);
+    if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
 }
 
 Key newKey()
@@ -52,7 +51,7 @@ QByteArray pemOf(EVP_PKEY *key)
 {
     Bio bio(BIO_new(BIO_s_mem()));
     check(PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
-          "key PEM");
+        "key PEM");
     return drain(bio.get());
 }
 
@@ -95,7 +94,7 @@ IssuedCertificate make(Kind kind, const QString &commonName, X509 *issuer, EVP_P
     X509_NAME *name = X509_get_subject_name(cert.get());
     const QByteArray cn = commonName.toUtf8();
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
+        reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
     X509 *signer = issuer ? issuer : cert.get();
     switch (kind) {
@@ -114,15 +113,15 @@ IssuedCertificate make(Kind kind, const QString &commonName, X509 *issuer, EVP_P
         break;
     }
     check(X509_sign(cert.get(), issuerKey ? issuerKey : key.get(), EVP_sha256()) > 0, "signing");
-    return {pemOf(cert.get()), pemOf(key.get())};
+    return { pemOf(cert.get()), pemOf(key.get()) };
 }
 
 } // namespace
 
 const IssuedCertificate &testAuthority()
 {
-    static const IssuedCertificate authority =
-        make(Kind::Authority, QStringLiteral("Autoridade de teste"), nullptr, nullptr);
+    static const IssuedCertificate authority
+        = make(Kind::Authority, QStringLiteral("Autoridade de teste"), nullptr, nullptr);
     return authority;
 }
 
@@ -149,8 +148,8 @@ QByteArray IssuedCertificate::toPfx(const QByteArray &password) const
 {
     Cert cert = certFromPem(certificatePem);
     Key key = keyFromPem(keyPem);
-    PKCS12 *p12 = PKCS12_create(password.constData(), "cliente", key.get(), cert.get(), nullptr,
-                                0, 0, 0, 0, 0);
+    PKCS12 *p12 = PKCS12_create(
+        password.constData(), "cliente", key.get(), cert.get(), nullptr, 0, 0, 0, 0, 0);
     check(p12 != nullptr, "PKCS#12");
     Bio bio(BIO_new(BIO_s_mem()));
     i2d_PKCS12_bio(bio.get(), p12);

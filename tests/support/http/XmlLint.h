@@ -26,11 +26,11 @@ inline Validation validateWithXmllint(const QString &schema, const QByteArray &d
     }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                                        schema, path});
+    p.start(QStringLiteral("xmllint"),
+        { QStringLiteral("--noout"), QStringLiteral("--schema"), schema, path });
     p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
-            QString::fromLocal8Bit(p.readAll())};
+    return { p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+        QString::fromLocal8Bit(p.readAll()) };
 }
 
 } // namespace fake
