@@ -187,94 +187,39 @@ void OcorrenciaInvalida(const TbsTitulo &t)
         t.NossoNumero, t.SeuNumero));
 }
 
-QString TrailerCNAB400(int titulos)
-{
-    return u"9"_s + QString(393, u' ') + Num(QString::number(titulos + 2), 6);
-}
-
-void LerValoresCNAB400(const LinhaRetorno &l, TbsTitulo &t)
-{
-    t.ValorIOF = l.valor(215, 227, "IOF");
-    t.ValorAbatimento = l.valor(228, 240, "abatimento");
-    t.ValorDesconto = l.valor(241, 253, "desconto");
-    t.ValorMoraJuros = l.valor(267, 279, "juros");
-    t.ValorOutrosCreditos = l.valor(280, 292, "outros créditos");
-}
-
-LinhaRetorno::LinhaRetorno(
-    const TbsCobranca &cobranca, const QStringList &linhas, int indice, int tamanho)
-    : m_arquivo(cobranca.NomeArquivo)
-    , m_linha(linhas[indice])
-    , m_numero(indice + 1)
-{
-    if (m_linha.size() < tamanho)
-        throw EBoletoError(
-            u"Arquivo %1, linha %2: o registro tem %3 caracteres e o layout pede %4"_s
-                .arg(m_arquivo)
-                .arg(m_numero)
-                .arg(m_linha.size())
-                .arg(tamanho));
-}
-
-void LinhaRetorno::falha(int de, int ate, const char *campo, const QString &oque) const
-{
-    throw EBoletoError(
-        u"Arquivo %1, linha %2, campo %3 (posições %4 a %5): \"%6\" não é %7"_s.arg(m_arquivo)
-            .arg(m_numero)
-            .arg(QString::fromUtf8(campo))
-            .arg(de)
-            .arg(ate)
-            .arg(texto(de, ate), oque));
-}
-
 namespace {
 
-bool soDigitos(QStringView s)
-{
-    if (s.isEmpty()) return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9') return false;
-    return true;
-}
+// clang-format off
+constexpr text::Field kTrailer400[] = {
+    text::constant("registro", u"9"),
+    text::blanks(393),
+    text::numeric("sequência", 6),
+};
+// clang-format on
+static_assert(text::widthOf(kTrailer400) == 400);
+constexpr text::Layout kLayoutTrailer400 { "trailer CNAB400", 400, kTrailer400 };
 
 } // namespace
 
-Currency LinhaRetorno::valor(int de, int ate, const char *campo) const
+QString TrailerCNAB400(int titulos)
 {
-    // Read in place: a return carries several amounts per line.
-    const QStringView s = QStringView(m_linha).mid(de - 1, ate - de + 1).trimmed();
-    if (!soDigitos(s) || s.size() > 18) falha(de, ate, campo, u"um valor numérico"_s);
-    std::int64_t centavos = 0;
-    for (QChar c : s)
-        centavos = centavos * 10 + (c.unicode() - u'0');
-    return Currency::fromCents(centavos);
+    return (text::RecordWriter(kLayoutTrailer400) << titulos + 2).finish();
 }
 
-int LinhaRetorno::inteiro(int de, int ate, const char *campo) const
+void LerValoresCNAB400(const text::LinhaRetorno &l, TbsTitulo &t)
 {
-    const QString s = texto(de, ate).trimmed();
-    bool ok = soDigitos(s);
-    const int v = ok ? s.toInt(&ok) : 0;
-    if (!ok) falha(de, ate, campo, u"um número inteiro"_s);
-    return v;
-}
-
-DayCount LinhaRetorno::data(int de, int ate, const char *campo) const
-{
-    const QStringView s = QStringView(m_linha).mid(de - 1, ate - de + 1);
-    const auto todos
-        = [s](QChar x) { return std::all_of(s.begin(), s.end(), [x](QChar c) { return c == x; }); };
-    if (todos(u' ') || todos(u'0'))
-        return 0; // real returns carry blank or zero dates for entries that have none
-    if (!soDigitos(s) || (s.size() != 6 && s.size() != 8))
-        falha(de, ate, campo, u"uma data válida"_s);
-    const int dia = s.mid(0, 2).toInt();
-    const int mes = s.mid(2, 2).toInt();
-    int ano = s.mid(4).toInt();
-    if (s.size() == 6) ano += ano > 69 ? 1900 : 2000;
-    const auto d = text::tryEncodeDate(ano, mes, dia);
-    if (!d) falha(de, ate, campo, u"uma data válida"_s);
-    return *d;
+    // clang-format off
+    static constexpr text::Campo kIOF             { "IOF",             215, 227 };
+    static constexpr text::Campo kAbatimento      { "abatimento",      228, 240 };
+    static constexpr text::Campo kDesconto        { "desconto",        241, 253 };
+    static constexpr text::Campo kJuros           { "juros",           267, 279 };
+    static constexpr text::Campo kOutrosCreditos  { "outros créditos", 280, 292 };
+    // clang-format on
+    t.ValorIOF = Valor(l, kIOF);
+    t.ValorAbatimento = Valor(l, kAbatimento);
+    t.ValorDesconto = Valor(l, kDesconto);
+    t.ValorMoraJuros = Valor(l, kJuros);
+    t.ValorOutrosCreditos = Valor(l, kOutrosCreditos);
 }
 
 } // namespace billing

@@ -6,6 +6,8 @@
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/bsCobranca.h"
 
+#include "text/FixedWidth.h"
+
 namespace billing {
 
 // X:n, the last n characters filled on the left with zeros.
@@ -179,6 +181,31 @@ QString CampoData(DayCount data, const QString &mascara);
 // An amount in whole cents, `largura` digits. A negative amount or one too wide for the field
 // raises EBoletoError naming the slip: the field would otherwise carry another amount.
 QString CampoValor(Currency valor, int largura, const TbsTitulo &t);
+// Fields of the remittance layouts in the banks' notation: the value is folded as
+// FormatarCampo folds it, and a value longer than its field keeps the part that notation keeps.
+QString DobrarCampo(QStringView texto);
+// X:n, the last n characters filled on the left with zeros.
+constexpr text::Field num(const char *nome, int largura)
+{
+    return { nome, largura, text::Align::Right, u'0', text::Overflow::KeepRight, true,
+        DobrarCampo };
+}
+// The first n characters filled on the right with zeros.
+constexpr text::Field numEsq(const char *nome, int largura)
+{
+    return { nome, largura, text::Align::Left, u'0', text::Overflow::KeepLeft, true, DobrarCampo };
+}
+// The last n characters filled on the left with blanks.
+constexpr text::Field dir(const char *nome, int largura)
+{
+    return { nome, largura, text::Align::Right, u' ', text::Overflow::KeepRight, true,
+        DobrarCampo };
+}
+// The first n characters filled on the right with blanks.
+constexpr text::Field esq(const char *nome, int largura)
+{
+    return { nome, largura, text::Align::Left, u' ', text::Overflow::KeepLeft, true, DobrarCampo };
+}
 // Inscription codes of the files.
 QString CodigoInscricao(
     TTipoInscricao tipo, const QString &fisica, const QString &juridica, const QString &outro);
@@ -192,31 +219,15 @@ QString InstrucoesTexto(const TbsTitulo &t);
 // The CNAB 400 trailer: "9", blanks, and its sequence number after the header and the entries.
 QString TrailerCNAB400(int titulos);
 
-// One record of a return file. Positions are 1-based and inclusive, as in the layout tables.
-// Every failure names the file, the line and the field.
-class LinhaRetorno {
-public:
-    // Raises when the line is shorter than the layout's length.
-    LinhaRetorno(const TbsCobranca &cobranca, const QStringList &linhas, int indice, int tamanho);
-    QString texto(int de, int ate) const { return m_linha.mid(de - 1, ate - de + 1); }
-    QChar caractere(int pos) const { return m_linha[pos - 1]; }
-    // Digits in cents (blanks around allowed), as a currency amount.
-    Currency valor(int de, int ate, const char *campo) const;
-    int inteiro(int de, int ate, const char *campo) const;
-    // "ddmmyy" (two-digit years above 69 are 19yy) or "ddmmyyyy"; a blank or all-zero field is
-    // "not set" (0), any other impossible date raises.
-    DayCount data(int de, int ate, const char *campo) const;
-
-private:
-    [[noreturn]] void falha(int de, int ate, const char *campo, const QString &oque) const;
-    const QString &m_arquivo;
-    const QString &m_linha;
-    int m_numero;
-};
+// An amount in cents of a return field, as a currency amount: "um valor numérico" otherwise.
+inline Currency Valor(const text::LinhaRetorno &l, const text::Campo &c)
+{
+    return Currency::fromCents(l.digitos(c));
+}
 
 // CNAB 400 return: the amounts that every bank's entry carries at the same places, IOF to other
 // credits.
-void LerValoresCNAB400(const LinhaRetorno &l, TbsTitulo &t);
+void LerValoresCNAB400(const text::LinhaRetorno &l, TbsTitulo &t);
 
 // CNAB 400 return: every entry line (those starting with "1") between the header and the
 // trailer is read by `ler(linha, titulo)` into a new slip, which then joins the batch.
@@ -224,7 +235,7 @@ template<typename Ler> void LerTitulosCNAB400(TbsCobranca &c, const QStringList 
 {
     for (int i = 1; i + 1 < retorno.size(); ++i) {
         if (!retorno[i].startsWith(u'1')) continue;
-        const LinhaRetorno l(c, retorno, i, 400);
+        const text::LinhaRetorno l(c.NomeArquivo, i + 1, retorno[i], 400);
         TbsTitulo t; // nothing of the previous entry carries over
         ler(l, t);
         c.Titulos.Add(std::move(t));

@@ -175,6 +175,15 @@ QString FormatarCampo(const QString &texto, int largura, bool alinharEsquerda, Q
     return out;
 }
 
+QString billing::DobrarCampo(QStringView texto)
+{
+    QString out(texto.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    for (QChar c : texto)
+        *o++ = dobrar(c);
+    return out;
+}
+
 QString SemZerosAEsquerda(const QString &texto)
 {
     for (qsizetype i = 0; i < texto.size(); ++i) {

@@ -3,6 +3,8 @@
 #include "billing/banks/bsCob104_p.h"
 #include "billing/banks/bsCobRegras_p.h"
 
+#include "text/FixedWidth.h"
+
 using namespace Qt::StringLiterals;
 using namespace billing;
 
@@ -20,23 +22,6 @@ QString digitoConta(const TbsContaBancaria &a)
 {
     return M11(Num(a.CodigoAgencia, 5) + Num(a.NumeroConta, 12), 9);
 }
-
-// A record built field by field; the fields must follow each other with no gap.
-class Registro {
-public:
-    explicit Registro(int tamanho) { m_texto.reserve(tamanho); }
-    Registro &operator<<(const QString &campo)
-    {
-        m_texto += campo;
-        return *this;
-    }
-    Registro &brancos(int n) { return *this << QString(n, u' '); }
-    Registro &zeros(int n) { return *this << QString(n, u'0'); }
-    QString texto() const { return m_texto; }
-
-private:
-    QString m_texto;
-};
 
 void verificarBanco(const TbsTitulo &t)
 {
@@ -145,51 +130,250 @@ QString especie240(TEspecieDocumento e)
 }
 
 // Whole days between two dates, the remainder dropped.
-qint64 diasEntre(DayCount a, DayCount b)
+std::int64_t diasEntre(DayCount a, DayCount b)
 {
-    return static_cast<qint64>(std::llround(std::fabs(b - a) * text::kMillisecondsPerDay))
+    return static_cast<std::int64_t>(std::llround(std::fabs(b - a) * text::kMillisecondsPerDay))
         / 86'400'000;
 }
+
+// clang-format off
+// CNAB 240 file header.
+constexpr text::Field kCabecalhoArquivo240[] = {
+    text::constant("banco", u"104"),
+    text::constant("lote", u"0000"),
+    text::constant("registro", u"0"),
+    text::blanks(9),
+    text::alpha("tipo de inscrição", 1),
+    num("CPF/CNPJ", 14),
+    num("código do cedente", 16),
+    text::blanks(4),
+    num("agência", 5),
+    num("dígito da agência", 1),
+    num("conta", 12),
+    num("dígito da conta", 1),
+    text::alpha("dígito agência/conta", 1),
+    esq("nome do cedente", 30),
+    esq("nome do banco", 30),
+    text::blanks(10),
+    text::constant("código remessa", u"1"),
+    text::numeric("data de geração", 8),
+    text::numeric("hora de geração", 6),
+    text::numeric("número do arquivo", 6),
+    text::constant("versão do layout", u"030"),
+    text::zeros(5),
+    text::blanks(20),
+    esq("uso da empresa", 20),
+    text::blanks(29),
+};
+// CNAB 240 batch header.
+constexpr text::Field kCabecalhoLote240[] = {
+    text::constant("banco", u"104"),
+    text::constant("lote", u"0001"),
+    text::constant("registro", u"1"),
+    text::constant("operação", u"R"),
+    text::constant("serviço", u"01"),
+    text::constant("forma de lançamento", u"00"),
+    text::constant("versão do layout", u"020"),
+    text::blanks(1),
+    text::alpha("tipo de inscrição", 1),
+    num("CPF/CNPJ", 15),
+    num("código do cedente", 16),
+    text::blanks(4),
+    num("agência", 5),
+    num("dígito da agência", 1),
+    num("conta", 12),
+    num("dígito da conta", 1),
+    text::alpha("dígito agência/conta", 1),
+    esq("nome do cedente", 30),
+    text::blanks(80),
+    text::numeric("número do arquivo", 8),
+    text::numeric("data de gravação", 8),
+    text::blanks(41),
+};
+// CNAB 240 detail, segment P: the slip.
+constexpr text::Field kSegmentoP[] = {
+    text::constant("banco", u"104"),
+    text::constant("lote", u"0001"),
+    text::constant("registro", u"3"),
+    text::numeric("sequência", 5),
+    text::constant("segmento", u"P"),
+    text::blanks(1),
+    text::alpha("movimento", 2),
+    num("agência", 5),
+    num("dígito da agência", 1),
+    num("conta", 12),
+    num("dígito da conta", 1),
+    text::alpha("dígito agência/conta", 1),
+    text::blanks(9),
+    num("nosso número", 11),
+    text::constant("carteira", u"111"),
+    text::alpha("emissão", 2),
+    num("seu número", 11),
+    text::blanks(4),
+    text::numeric("vencimento", 8),
+    text::numeric("valor do título", 15),
+    text::zeros(5),
+    text::blanks(1),
+    text::alpha("espécie", 2),
+    text::alpha("aceite", 1),
+    text::numeric("data do documento", 8),
+    text::alpha("código dos juros", 1),
+    text::numeric("data dos juros", 8),
+    text::numeric("juros", 15),
+    text::alpha("código do desconto", 1),
+    text::numeric("data do desconto", 8),
+    text::numeric("desconto", 15),
+    text::numeric("IOF", 15),
+    text::numeric("abatimento", 15),
+    esq("uso da empresa", 25),
+    text::alpha("código de protesto", 1),
+    text::numeric("dias para protesto", 2),
+    text::alpha("código de baixa", 1),
+    text::numeric("dias para baixa", 3),
+    text::constant("moeda", u"09"),
+    text::blanks(11),
+};
+// CNAB 240 detail, segment Q: the payer.
+constexpr text::Field kSegmentoQ[] = {
+    text::constant("banco", u"104"),
+    text::constant("lote", u"0001"),
+    text::constant("registro", u"3"),
+    text::numeric("sequência", 5),
+    text::constant("segmento", u"Q"),
+    text::blanks(1),
+    text::alpha("movimento", 2),
+    text::alpha("tipo de inscrição", 1),
+    num("CPF/CNPJ", 15),
+    esq("nome do sacado", 40),
+    esq("endereço", 40),
+    esq("bairro", 15),
+    numEsq("CEP", 8),
+    esq("cidade", 15),
+    dir("UF", 2),
+    text::constant("tipo de inscrição do avalista", u"0"),
+    text::zeros(15),
+    text::blanks(71),
+};
+constexpr text::Field kTrailerLote240[] = {
+    text::constant("banco", u"104"),
+    text::constant("lote", u"0001"),
+    text::constant("registro", u"5"),
+    text::blanks(9),
+    text::numeric("quantidade de registros", 6),
+    text::zeros(23),
+    text::blanks(23),
+    text::zeros(23),
+    text::blanks(148),
+};
+constexpr text::Field kTrailerArquivo240[] = {
+    text::constant("banco", u"104"),
+    text::constant("lote", u"9999"),
+    text::constant("registro", u"9"),
+    text::blanks(9),
+    text::constant("quantidade de lotes", u"000001"),
+    text::numeric("quantidade de registros", 6),
+    text::blanks(211),
+};
+// CNAB 400 header and detail.
+constexpr text::Field kCabecalho400[] = {
+    text::constant("identificação", u"01REMESSA01"),
+    esq("serviço", 15),
+    num("agência", 4),
+    num("conta", 11),
+    esq("dígito da conta", 1),
+    text::blanks(4),
+    esq("nome do cedente", 30),
+    num("banco", 3),
+    esq("nome do banco", 15),
+    text::numeric("data de gravação", 6),
+    text::blanks(289),
+    text::numeric("número do arquivo", 5),
+    text::constant("sequência", u"000001"),
+};
+constexpr text::Field kDetalhe400[] = {
+    text::constant("registro", u"1"),
+    text::alpha("tipo de inscrição", 2),
+    num("CPF/CNPJ", 14),
+    num("agência", 4),
+    num("conta", 11),
+    esq("dígito da conta", 1),
+    text::blanks(2),
+    text::constant("taxa de permanência", u"00"),
+    esq("uso da empresa", 25),
+    num("nosso número", 10),
+    num("dígito do nosso número", 1),
+    text::blanks(3),
+    esq("mensagem", 30),
+    num("carteira", 2),
+    text::constant("ocorrência", u"01"), // the bank's layout sends "01" whatever the occurrence
+    esq("seu número", 10),
+    text::numeric("vencimento", 6),
+    text::numeric("valor do título", 13),
+    num("banco", 3),
+    text::zeros(5),
+    text::constant("espécie", u"09"),
+    text::constant("aceite", u"N"),
+    text::numeric("data de emissão", 6),
+    text::blanks(4),
+    text::zeros(58),
+    text::alpha("tipo de inscrição do sacado", 2),
+    num("CPF/CNPJ do sacado", 14),
+    esq("nome do sacado", 40),
+    esq("endereço", 40),
+    esq("bairro", 12),
+    numEsq("CEP", 8),
+    esq("cidade", 15),
+    dir("UF", 2),
+    text::zeros(16),
+    text::blanks(22),
+    text::constant("prazo", u"0000"),
+    text::constant("moeda", u"1"),
+    text::numeric("sequência", 6),
+};
+// clang-format on
+
+constexpr text::Layout kLayoutCabecalhoArquivo240 { "header de arquivo CNAB240", 240,
+    kCabecalhoArquivo240 };
+constexpr text::Layout kLayoutCabecalhoLote240 { "header de lote CNAB240", 240, kCabecalhoLote240 };
+constexpr text::Layout kLayoutSegmentoP { "segmento P", 240, kSegmentoP };
+constexpr text::Layout kLayoutSegmentoQ { "segmento Q", 240, kSegmentoQ };
+constexpr text::Layout kLayoutTrailerLote240 { "trailer de lote CNAB240", 240, kTrailerLote240 };
+constexpr text::Layout kLayoutTrailerArquivo240 { "trailer de arquivo CNAB240", 240,
+    kTrailerArquivo240 };
+constexpr text::Layout kLayoutCabecalho400 { "header CNAB400", 400, kCabecalho400 };
+constexpr text::Layout kLayoutDetalhe400 { "detalhe CNAB400", 400, kDetalhe400 };
+static_assert(text::widthOf(kCabecalhoArquivo240) == 240);
+static_assert(text::widthOf(kCabecalhoLote240) == 240);
+static_assert(text::widthOf(kSegmentoP) == 240);
+static_assert(text::widthOf(kSegmentoQ) == 240);
+static_assert(text::widthOf(kTrailerLote240) == 240);
+static_assert(text::widthOf(kTrailerArquivo240) == 240);
+static_assert(text::widthOf(kCabecalho400) == 400);
+static_assert(text::widthOf(kDetalhe400) == 400);
 
 QString cabecalhoArquivo240(const TbsCobranca &c, const TbsTitulo &t)
 {
     const TbsCedente &ced = t.Cedente;
     const TbsContaBancaria &a = ced.ContaBancaria;
-    Registro r(240);
-    r << u"104"_s << u"0000"_s << u"0"_s;
-    r.brancos(9);
-    r << CodigoInscricao(ced.TipoInscricao, u"1"_s, u"2"_s, u"3"_s) << Num(ced.NumeroCPFCGC, 14)
-      << Num(ced.CodigoCedente, 16);
-    r.brancos(4);
-    r << Num(a.CodigoAgencia, 5) << Num(a.DigitoAgencia, 1) << Num(a.NumeroConta, 12)
-      << Num(a.DigitoConta, 1) << digitoConta(a) << Esq(ced.Nome, 30)
-      << Esq(u"CAIXA ECONOMICA FEDERAL"_s, 30);
-    r.brancos(10);
-    r << u"1"_s << CampoData(c.DataArquivo, u"ddmmyyyy"_s) << CampoData(c.DataArquivo, u"hhnnss"_s)
-      << Num(QString::number(c.NumeroArquivo), 6) << u"030"_s;
-    r.zeros(5).brancos(20);
-    r << Esq(
-        c.TipoMovimento == TTipoMovimento::tmRemessaTeste ? u"REMESSA-TESTE"_s : QString(), 20);
-    r.brancos(29);
-    return r.texto();
+    text::RecordWriter r(kLayoutCabecalhoArquivo240);
+    r << CodigoInscricao(ced.TipoInscricao, u"1"_s, u"2"_s, u"3"_s) << ced.NumeroCPFCGC
+      << ced.CodigoCedente << a.CodigoAgencia << a.DigitoAgencia << a.NumeroConta << a.DigitoConta
+      << digitoConta(a) << ced.Nome << u"CAIXA ECONOMICA FEDERAL"
+      << CampoData(c.DataArquivo, u"ddmmyyyy"_s) << CampoData(c.DataArquivo, u"hhnnss"_s)
+      << c.NumeroArquivo
+      << (c.TipoMovimento == TTipoMovimento::tmRemessaTeste ? u"REMESSA-TESTE"_s : QString());
+    return r.finish();
 }
 
 QString cabecalhoLote240(const TbsCobranca &c, const TbsTitulo &t)
 {
     const TbsCedente &ced = t.Cedente;
     const TbsContaBancaria &a = ced.ContaBancaria;
-    Registro r(240);
-    r << u"104"_s << u"0001"_s << u"1"_s << u"R"_s << u"01"_s << u"00"_s << u"020"_s;
-    r.brancos(1);
-    r << CodigoInscricao(ced.TipoInscricao, u"1"_s, u"2"_s, u"3"_s) << Num(ced.NumeroCPFCGC, 15)
-      << Num(ced.CodigoCedente, 16);
-    r.brancos(4);
-    r << Num(a.CodigoAgencia, 5) << Num(a.DigitoAgencia, 1) << Num(a.NumeroConta, 12)
-      << Num(a.DigitoConta, 1) << digitoConta(a) << Esq(ced.Nome, 30);
-    r.brancos(80);
-    r << Num(QString::number(c.NumeroArquivo), 8) << CampoData(c.DataArquivo, u"ddmmyyyy"_s);
-    r.brancos(41);
-    return r.texto();
+    text::RecordWriter r(kLayoutCabecalhoLote240);
+    r << CodigoInscricao(ced.TipoInscricao, u"1"_s, u"2"_s, u"3"_s) << ced.NumeroCPFCGC
+      << ced.CodigoCedente << a.CodigoAgencia << a.DigitoAgencia << a.NumeroConta << a.DigitoConta
+      << digitoConta(a) << ced.Nome << c.NumeroArquivo << CampoData(c.DataArquivo, u"ddmmyyyy"_s);
+    return r.finish();
 }
 
 QString segmentoP(const TbsTitulo &t, int sequencia)
@@ -200,77 +384,87 @@ QString segmentoP(const TbsTitulo &t, int sequencia)
     const bool desconto = t.ValorDesconto > zero;
     const bool protesto = t.DataProtesto > t.DataVencimento;
     const bool baixa = t.DataBaixa > t.DataVencimento;
-    Registro r(240);
-    r << u"104"_s << u"0001"_s << u"3"_s << Num(QString::number(sequencia), 5) << u"P"_s;
-    r.brancos(1);
-    r << movimento240(t) << Num(a.CodigoAgencia, 5) << Num(a.DigitoAgencia, 1)
-      << Num(a.NumeroConta, 12) << Num(a.DigitoConta, 1) << digitoConta(a);
-    r.brancos(9);
-    r << Num(t.NossoNumero, 11) << u"111"_s << emissao(t.EmissaoBoleto) << Num(t.SeuNumero, 11);
-    r.brancos(4);
-    r << CampoData(t.DataVencimento, u"ddmmyyyy"_s) << CampoValor(t.ValorDocumento, 15, t);
-    r.zeros(5).brancos(1);
-    r << especie240(t.EspecieDocumento)
-      << (t.AceiteDocumento == TAceiteDocumento::adSim ? u"A"_s : u"N"_s)
+    text::RecordWriter r(kLayoutSegmentoP);
+    r << sequencia << movimento240(t) << a.CodigoAgencia << a.DigitoAgencia << a.NumeroConta
+      << a.DigitoConta << digitoConta(a) << t.NossoNumero << emissao(t.EmissaoBoleto) << t.SeuNumero
+      << CampoData(t.DataVencimento, u"ddmmyyyy"_s) << CampoValor(t.ValorDocumento, 15, t)
+      << especie240(t.EspecieDocumento)
+      << (t.AceiteDocumento == TAceiteDocumento::adSim ? u"A" : u"N")
       << CampoData(t.DataDocumento, u"ddmmyyyy"_s);
-    r << (juros ? u"1"_s : u"4"_s) << CampoData(juros ? t.DataMoraJuros : 0, u"ddmmyyyy"_s)
-      << (juros ? CampoValor(t.ValorMoraJuros, 15, t) : QString(15, u'0'));
-    r << (desconto ? u"1"_s : u"0"_s) << CampoData(desconto ? t.DataDesconto : 0, u"ddmmyyyy"_s)
-      << (desconto ? CampoValor(t.ValorDesconto, 15, t) : QString(15, u'0'));
-    r << CampoValor(t.ValorIOF, 15, t) << CampoValor(t.ValorAbatimento, 15, t)
-      << Esq(t.SeuNumero, 25);
-    r << (protesto ? u"1"_s : u"3"_s)
-      << (protesto ? Num(QString::number(diasEntre(t.DataVencimento, t.DataProtesto)), 2)
-                   : u"00"_s);
-    r << (baixa ? u"1"_s : u"2"_s)
-      << (baixa ? Num(QString::number(diasEntre(t.DataVencimento, t.DataBaixa)), 3) : u"000"_s);
-    r << u"09"_s;
-    r.brancos(11);
-    return r.texto();
+    r << (juros ? u"1" : u"4") << CampoData(juros ? t.DataMoraJuros : 0, u"ddmmyyyy"_s)
+      << (juros ? CampoValor(t.ValorMoraJuros, 15, t) : QString());
+    r << (desconto ? u"1" : u"0") << CampoData(desconto ? t.DataDesconto : 0, u"ddmmyyyy"_s)
+      << (desconto ? CampoValor(t.ValorDesconto, 15, t) : QString());
+    r << CampoValor(t.ValorIOF, 15, t) << CampoValor(t.ValorAbatimento, 15, t) << t.SeuNumero;
+    r << (protesto ? u"1" : u"3")
+      << (protesto ? diasEntre(t.DataVencimento, t.DataProtesto) : std::int64_t(0));
+    r << (baixa ? u"1" : u"2")
+      << (baixa ? diasEntre(t.DataVencimento, t.DataBaixa) : std::int64_t(0));
+    return r.finish();
 }
 
 QString segmentoQ(const TbsTitulo &t, int sequencia)
 {
     const TbsPessoa &s = t.Sacado;
-    Registro r(240);
-    r << u"104"_s << u"0001"_s << u"3"_s << Num(QString::number(sequencia), 5) << u"Q"_s;
-    r.brancos(1);
-    r << movimento240(t) << CodigoInscricao(s.TipoInscricao, u"1"_s, u"2"_s, u"9"_s)
-      << Num(s.NumeroCPFCGC, 15) << Esq(s.Nome, 40) << Esq(EnderecoSacado(s), 40)
-      << Esq(s.Endereco.Bairro, 15) << NumEsq(s.Endereco.CEP, 8) << Esq(s.Endereco.Cidade, 15)
-      << Dir(s.Endereco.Estado, 2) << u"0"_s;
-    r.zeros(15).brancos(71);
-    return r.texto();
+    text::RecordWriter r(kLayoutSegmentoQ);
+    r << sequencia << movimento240(t) << CodigoInscricao(s.TipoInscricao, u"1"_s, u"2"_s, u"9"_s)
+      << s.NumeroCPFCGC << s.Nome << EnderecoSacado(s) << s.Endereco.Bairro << s.Endereco.CEP.str()
+      << s.Endereco.Cidade << s.Endereco.Estado.str();
+    return r.finish();
 }
 
-TTipoOcorrencia ocorrencia240(const QString &codigo)
+TTipoOcorrencia ocorrencia240(QStringView codigo)
 {
     using enum TTipoOcorrencia;
-    static const QHash<QString, TTipoOcorrencia> kCodigos = {
-        { u"02"_s, toRetornoRegistroConfirmado },
-        { u"03"_s, toRetornoRegistroRecusado },
-        { u"30"_s, toRetornoRegistroRecusado },
-        { u"06"_s, toRetornoLiquidado },
-        { u"17"_s, toRetornoLiquidado },
-        { u"09"_s, toRetornoBaixado },
-        { u"12"_s, toRetornoRecebimentoInstrucaoConcederAbatimento },
-        { u"13"_s, toRetornoRecebimentoInstrucaoCancelarAbatimento },
-        { u"14"_s, toRetornoRecebimentoInstrucaoAlterarVencimento },
-        { u"19"_s, toRetornoRecebimentoInstrucaoProtestar },
-        { u"20"_s, toRetornoRecebimentoInstrucaoSustarProtesto },
-        { u"23"_s, toRetornoEncaminhadoACartorio },
-        { u"24"_s, toRetornoRetiradoDeCartorio },
-        { u"25"_s, toRetornoProtestado },
-        { u"26"_s, toRetornoComandoRecusado },
-        { u"27"_s, toRetornoRecebimentoInstrucaoAlterarDados },
-        { u"28"_s, toRetornoDebitoTarifas },
-        { u"36"_s, toRetornoRecebimentoInstrucaoConcederDesconto },
-        { u"37"_s, toRetornoRecebimentoInstrucaoCancelarDesconto },
-        { u"43"_s, toRetornoProtestoOuSustacaoEstornado },
-        { u"44"_s, toRetornoBaixaOuLiquidacaoEstornada },
-        { u"45"_s, toRetornoDadosAlterados },
-    };
-    return kCodigos.value(codigo, toRetornoOutrasOcorrencias);
+    if (codigo.size() != 2 || !codigo[0].isDigit() || !codigo[1].isDigit()
+        || codigo[0].unicode() > u'9' || codigo[1].unicode() > u'9')
+        return toRetornoOutrasOcorrencias;
+    switch ((codigo[0].unicode() - u'0') * 10 + (codigo[1].unicode() - u'0')) {
+    case 2:
+        return toRetornoRegistroConfirmado;
+    case 3:
+    case 30:
+        return toRetornoRegistroRecusado;
+    case 6:
+    case 17:
+        return toRetornoLiquidado;
+    case 9:
+        return toRetornoBaixado;
+    case 12:
+        return toRetornoRecebimentoInstrucaoConcederAbatimento;
+    case 13:
+        return toRetornoRecebimentoInstrucaoCancelarAbatimento;
+    case 14:
+        return toRetornoRecebimentoInstrucaoAlterarVencimento;
+    case 19:
+        return toRetornoRecebimentoInstrucaoProtestar;
+    case 20:
+        return toRetornoRecebimentoInstrucaoSustarProtesto;
+    case 23:
+        return toRetornoEncaminhadoACartorio;
+    case 24:
+        return toRetornoRetiradoDeCartorio;
+    case 25:
+        return toRetornoProtestado;
+    case 26:
+        return toRetornoComandoRecusado;
+    case 27:
+        return toRetornoRecebimentoInstrucaoAlterarDados;
+    case 28:
+        return toRetornoDebitoTarifas;
+    case 36:
+        return toRetornoRecebimentoInstrucaoConcederDesconto;
+    case 37:
+        return toRetornoRecebimentoInstrucaoCancelarDesconto;
+    case 43:
+        return toRetornoProtestoOuSustacaoEstornado;
+    case 44:
+        return toRetornoBaixaOuLiquidacaoEstornada;
+    case 45:
+        return toRetornoDadosAlterados;
+    default:
+        return toRetornoOutrasOcorrencias;
+    }
 }
 
 TTipoOcorrencia ocorrencia400(int codigo)
@@ -374,18 +568,81 @@ bool TbsBanco104::GerarRemessaCNAB240(TbsCobranca &ACobranca, QStringList &Remes
         verificarBanco(t);
         Remessa << segmentoP(t, 2 * i + 1) << segmentoQ(t, 2 * i + 2);
     }
-    Registro lote(240);
-    lote << u"104"_s << u"0001"_s << u"5"_s;
-    lote.brancos(9) << Num(QString::number(Remessa.size()), 6);
-    lote.zeros(23).brancos(23).zeros(23).brancos(148);
-    Remessa << lote.texto();
-    Registro arquivo(240);
-    arquivo << u"104"_s << u"9999"_s << u"9"_s;
-    arquivo.brancos(9) << u"000001"_s << Num(QString::number(Remessa.size() + 1), 6);
-    arquivo.brancos(211);
-    Remessa << arquivo.texto();
+    Remessa << (text::RecordWriter(kLayoutTrailerLote240) << Remessa.size()).finish();
+    Remessa << (text::RecordWriter(kLayoutTrailerArquivo240) << Remessa.size() + 1).finish();
     return true;
 }
+
+namespace {
+
+// clang-format off
+namespace header240 {
+constexpr text::Campo kBanco          { "banco",             1,   3 };
+constexpr text::Campo kTipoInscricao  { "tipo de inscrição", 18,  18 };
+constexpr text::Campo kCpfCnpj        { "CPF/CNPJ",          19,  32 };
+constexpr text::Campo kCodigoCedente  { "código do cedente", 33,  48 };
+constexpr text::Campo kAgencia        { "agência",           53,  57 };
+constexpr text::Campo kDigitoAgencia  { "dígito da agência", 58,  58 };
+constexpr text::Campo kConta          { "conta",             59,  70 };
+constexpr text::Campo kDigitoConta    { "dígito da conta",   71,  71 };
+constexpr text::Campo kNome           { "nome do cedente",   73,  102 };
+} // namespace header240
+namespace lote240 {
+constexpr text::Campo kNumeroArquivo  { "número do arquivo", 184, 191 };
+constexpr text::Campo kDataArquivo    { "data do arquivo",   192, 199 };
+} // namespace lote240
+namespace segmentoT {
+constexpr text::Campo kOcorrencia     { "ocorrência",        16,  17 };
+constexpr text::Campo kNossoNumero    { "nosso número",      47,  56 };
+constexpr text::Campo kSeuNumero      { "seu número",        59,  69 };
+constexpr text::Campo kVencimento     { "vencimento",        74,  81 };
+constexpr text::Campo kValor          { "valor do título",   82,  96 };
+constexpr text::Campo kTipoInscricao  { "tipo de inscrição", 133, 133 };
+constexpr text::Campo kCpfCnpj        { "CPF/CNPJ",          134, 148 };
+constexpr text::Campo kNome           { "nome do sacado",    149, 188 };
+constexpr text::Campo kTarifa         { "valor da tarifa",   199, 213 };
+constexpr text::Campo kMotivo         { "motivo",            214, 223 };
+} // namespace segmentoT
+namespace segmentoU {
+constexpr text::Campo kJuros          { "juros",             18,  32 };
+constexpr text::Campo kDesconto       { "desconto",          33,  47 };
+constexpr text::Campo kAbatimento     { "abatimento",        48,  62 };
+constexpr text::Campo kIOF            { "IOF",               63,  77 };
+constexpr text::Campo kOutrasDespesas { "outras despesas",   108, 122 };
+constexpr text::Campo kOutrosCreditos { "outros créditos",   123, 137 };
+constexpr text::Campo kDataCredito    { "data do crédito",   146, 153 };
+} // namespace segmentoU
+namespace header400 {
+constexpr text::Campo kIdentificacao  { "identificação",     1,   19 };
+constexpr text::Campo kNome           { "nome do cedente",   47,  76 };
+constexpr text::Campo kBanco          { "banco",             77,  79 };
+constexpr text::Campo kData           { "data do arquivo",   95,  100 };
+constexpr text::Campo kNumero         { "número do arquivo", 390, 394 };
+} // namespace header400
+namespace detalhe400 {
+constexpr text::Campo kTipoInscricao  { "tipo de inscrição", 2,   3 };
+constexpr text::Campo kCpfCnpj        { "CPF/CNPJ",          4,   17 };
+constexpr text::Campo kAgencia        { "agência",           18,  21 };
+constexpr text::Campo kConta          { "conta",             22,  32 };
+constexpr text::Campo kDigitoConta    { "dígito da conta",   33,  33 };
+constexpr text::Campo kSeuNumero      { "seu número",        38,  62 };
+constexpr text::Campo kNossoNumero    { "nosso número",      63,  72 };
+constexpr text::Campo kOcorrencia     { "ocorrência",        80,  82 };
+constexpr text::Campo kCarteira       { "carteira",          107, 108 };
+constexpr text::Campo kValor          { "valor do título",   153, 165 };
+constexpr text::Campo kTarifa         { "tarifa",            176, 188 };
+constexpr text::Campo kDataCredito    { "data do crédito",   294, 299 };
+constexpr text::Campo kNomeSacado     { "nome do sacado",    325, 354 };
+} // namespace detalhe400
+// clang-format on
+
+// The segment letter of a CNAB 240 detail line (position 14), 0 for a shorter line.
+char16_t segmento(const QString &linha)
+{
+    return linha.size() >= 14 ? linha[13].unicode() : char16_t(0);
+}
+
+} // namespace
 
 bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &Retorno)
 {
@@ -398,23 +655,25 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &R
             primeira.size()));
     }
     ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
-    const LinhaRetorno h(ACobranca, Retorno, 0, 240);
+    const QString &arquivo = ACobranca.NomeArquivo;
+    const text::LinhaRetorno h(arquivo, 1, primeira, 240);
     if (h.caractere(143) != u'2')
-        throw EBoletoError(ACobranca.NomeArquivo
-            + u" não é um arquivo de retorno de cobrança com layout CNAB240"_s);
-    if (h.texto(1, 3) != u"104"_s) throw EBoletoError(mensagemOutroBanco());
+        throw EBoletoError(
+            arquivo + u" não é um arquivo de retorno de cobrança com layout CNAB240"_s);
+    if (h.vista(header240::kBanco) != u"104") throw EBoletoError(mensagemOutroBanco());
     if (h.caractere(8) != u'0')
         throw EBoletoError(
             u"Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"_s);
-    const Cedente240 ced { TipoInscricaoDe(h.texto(18, 18), u"1"_s, u"2"_s), h.texto(19, 32),
-        h.texto(33, 48), h.texto(53, 57), h.texto(58, 58), h.texto(59, 70), h.texto(71, 71),
-        h.texto(73, 102).trimmed() };
+    const Cedente240 ced { TipoInscricaoDe(h.texto(header240::kTipoInscricao), u"1"_s, u"2"_s),
+        h.texto(header240::kCpfCnpj), h.texto(header240::kCodigoCedente),
+        h.texto(header240::kAgencia), h.texto(header240::kDigitoAgencia),
+        h.texto(header240::kConta), h.texto(header240::kDigitoConta), h.aparado(header240::kNome) };
 
-    if (Retorno.size() < 2 || Retorno[1].mid(8, 3) != u"T01"_s)
+    if (Retorno.size() < 2 || QStringView(Retorno[1]).mid(8, 3) != u"T01")
         throw EBoletoError(u"Este não é um lote de retorno de cobrança"_s);
-    const LinhaRetorno lote(ACobranca, Retorno, 1, 240);
-    ACobranca.DataArquivo = lote.data(192, 199, "data do arquivo");
-    ACobranca.NumeroArquivo = lote.inteiro(184, 191, "número do arquivo");
+    const text::LinhaRetorno lote(arquivo, 2, Retorno[1], 240);
+    ACobranca.DataArquivo = lote.data(lote240::kDataArquivo);
+    ACobranca.NumeroArquivo = lote.inteiro(lote240::kNumeroArquivo);
 
     // Entries: a T segment and its U segment, from the third line to the third-last (the last
     // two are the trailers). Each entry starts from a new slip, so nothing of the previous entry
@@ -422,47 +681,49 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &R
     int i = 2;
     const int fim = static_cast<int>(Retorno.size()) - 3;
     while (i <= fim) {
-        TbsTitulo t;
+        auto t = std::make_unique<TbsTitulo>();
         bool entrada = false;
-        if (Retorno[i].mid(13, 1) == u"T"_s) {
-            const LinhaRetorno l(ACobranca, Retorno, i, 240);
-            t.TipoOcorrencia = ocorrencia240(l.texto(16, 17));
-            t.NossoNumero = l.texto(47, 56);
-            t.SeuNumero = l.texto(59, 69);
-            t.DataVencimento = l.data(74, 81, "vencimento");
-            t.ValorDocumento = l.valor(82, 96, "valor do título");
-            t.Cedente.TipoInscricao = ced.tipo;
-            t.Cedente.NumeroCPFCGC = ced.cpfCnpj;
-            t.Cedente.CodigoCedente = ced.codigo;
-            t.Cedente.Nome = ced.nome;
-            TbsContaBancaria &a = t.Cedente.ContaBancaria;
+        if (segmento(Retorno[i]) == u'T') {
+            using namespace segmentoT;
+            const text::LinhaRetorno l(arquivo, i + 1, Retorno[i], 240);
+            t->TipoOcorrencia = ocorrencia240(l.vista(kOcorrencia));
+            t->NossoNumero = l.texto(kNossoNumero);
+            t->SeuNumero = l.texto(kSeuNumero);
+            t->DataVencimento = l.data(kVencimento);
+            t->ValorDocumento = Valor(l, kValor);
+            t->Cedente.TipoInscricao = ced.tipo;
+            t->Cedente.NumeroCPFCGC = ced.cpfCnpj;
+            t->Cedente.CodigoCedente = ced.codigo;
+            t->Cedente.Nome = ced.nome;
+            TbsContaBancaria &a = t->Cedente.ContaBancaria;
             a.Banco.setCodigo(u"104"_s);
             a.CodigoAgencia = ced.agencia;
             a.DigitoAgencia = ced.digitoAgencia;
             a.NumeroConta = ced.conta;
             a.DigitoConta = ced.digitoConta;
-            t.Sacado.TipoInscricao = TipoInscricaoDe(l.texto(133, 133), u"1"_s, u"2"_s);
-            t.Sacado.NumeroCPFCGC = l.texto(134, 148);
-            t.Sacado.Nome = l.texto(149, 188).trimmed();
-            t.ValorDespesaCobranca = l.valor(199, 213, "valor da tarifa");
-            t.MotivoRejeicaoComando = l.texto(214, 223);
+            t->Sacado.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"1"_s, u"2"_s);
+            t->Sacado.NumeroCPFCGC = l.texto(kCpfCnpj);
+            t->Sacado.Nome = l.aparado(kNome);
+            t->ValorDespesaCobranca = Valor(l, kTarifa);
+            t->MotivoRejeicaoComando = l.texto(kMotivo);
             entrada = true;
             ++i;
         }
-        if (i <= fim && Retorno[i].mid(13, 1) == u"U"_s) {
-            const LinhaRetorno l(ACobranca, Retorno, i, 240);
-            t.ValorMoraJuros = l.valor(18, 32, "juros");
-            t.ValorDesconto = l.valor(33, 47, "desconto");
-            t.ValorAbatimento = l.valor(48, 62, "abatimento");
-            t.ValorIOF = l.valor(63, 77, "IOF");
-            t.ValorOutrasDespesas = l.valor(108, 122, "outras despesas");
-            t.ValorOutrosCreditos = l.valor(123, 137, "outros créditos");
-            t.DataCredito = l.data(146, 153, "data do crédito");
+        if (i <= fim && segmento(Retorno[i]) == u'U') {
+            using namespace segmentoU;
+            const text::LinhaRetorno l(arquivo, i + 1, Retorno[i], 240);
+            t->ValorMoraJuros = Valor(l, kJuros);
+            t->ValorDesconto = Valor(l, kDesconto);
+            t->ValorAbatimento = Valor(l, kAbatimento);
+            t->ValorIOF = Valor(l, kIOF);
+            t->ValorOutrasDespesas = Valor(l, kOutrasDespesas);
+            t->ValorOutrosCreditos = Valor(l, kOutrosCreditos);
+            t->DataCredito = l.data(kDataCredito);
             entrada = true;
             ++i;
         }
         if (entrada)
-            ACobranca.Titulos.Add(std::move(t));
+            ACobranca.Titulos.Insert(ACobranca.Titulos.Count(), std::move(t));
         else
             ++i;
     }
@@ -475,13 +736,11 @@ bool TbsBanco104::GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remes
     const TbsTituloList &titulos = ACobranca.Titulos;
     const TbsTitulo &primeiro = titulos[0]; // the driver never hands over an empty batch
     const TbsContaBancaria &conta = primeiro.Cedente.ContaBancaria;
-    Registro h(400);
-    h << u"01REMESSA01"_s << Esq(u"COBRANCA"_s, 15) << Num(conta.CodigoAgencia, 4)
-      << Num(conta.NumeroConta, 11) << Esq(conta.DigitoConta, 1);
-    h.brancos(4) << Esq(primeiro.Cedente.Nome, 30) << Num(conta.Banco.Codigo(), 3)
-                 << Esq(u"C ECON FEDERAL"_s, 15) << CampoData(ACobranca.DataArquivo, u"ddmmyy"_s);
-    h.brancos(289) << Num(QString::number(ACobranca.NumeroArquivo), 5) << u"000001"_s;
-    Remessa << h.texto();
+    text::RecordWriter h(kLayoutCabecalho400);
+    h << u"COBRANCA" << conta.CodigoAgencia << conta.NumeroConta << conta.DigitoConta
+      << primeiro.Cedente.Nome << conta.Banco.Codigo() << u"C ECON FEDERAL"
+      << CampoData(ACobranca.DataArquivo, u"ddmmyy"_s) << ACobranca.NumeroArquivo;
+    Remessa << h.finish();
 
     for (int i = 0; i < titulos.Count(); ++i) {
         const TbsTitulo &t = titulos[i];
@@ -490,23 +749,16 @@ bool TbsBanco104::GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remes
         const TbsCedente &ced = t.Cedente;
         const TbsContaBancaria &a = ced.ContaBancaria;
         const TbsPessoa &s = t.Sacado;
-        Registro r(400);
-        r << u"1"_s << CodigoInscricao(ced.TipoInscricao, u"01"_s, u"02"_s, u"03"_s)
-          << Num(ced.NumeroCPFCGC, 14) << Num(a.CodigoAgencia, 4) << Num(a.NumeroConta, 11)
-          << Esq(a.DigitoConta, 1);
-        r.brancos(2) << u"00"_s << Esq(t.SeuNumero, 25) << Num(t.NossoNumero, 10)
-                     << Num(t.DigitoNossoNumero(), 1);
-        r.brancos(3) << Esq(InstrucoesTexto(t), 30) << Num(t.Carteira, 2)
-                     << u"01"_s // the bank's layout sends "01" whatever the occurrence
-                     << Esq(t.SeuNumero, 10) << CampoData(t.DataVencimento, u"ddmmyy"_s)
-                     << CampoValor(t.ValorDocumento, 13, t) << Num(a.Banco.Codigo(), 3);
-        r.zeros(5) << u"09"_s << u"N"_s << CampoData(t.DataDocumento, u"ddmmyy"_s);
-        r.brancos(4).zeros(58);
-        r << CodigoInscricao(s.TipoInscricao, u"01"_s, u"02"_s, u"03"_s) << Num(s.NumeroCPFCGC, 14)
-          << Esq(s.Nome, 40) << Esq(EnderecoSacado(s), 40) << Esq(s.Endereco.Bairro, 12)
-          << NumEsq(s.Endereco.CEP, 8) << Esq(s.Endereco.Cidade, 15) << Dir(s.Endereco.Estado, 2);
-        r.zeros(16).brancos(22) << u"0000"_s << u"1"_s << Num(QString::number(i + 2), 6);
-        Remessa << r.texto();
+        text::RecordWriter r(kLayoutDetalhe400);
+        r << CodigoInscricao(ced.TipoInscricao, u"01"_s, u"02"_s, u"03"_s) << ced.NumeroCPFCGC
+          << a.CodigoAgencia << a.NumeroConta << a.DigitoConta << t.SeuNumero << t.NossoNumero
+          << t.DigitoNossoNumero() << InstrucoesTexto(t) << t.Carteira << t.SeuNumero
+          << CampoData(t.DataVencimento, u"ddmmyy"_s) << CampoValor(t.ValorDocumento, 13, t)
+          << a.Banco.Codigo() << CampoData(t.DataDocumento, u"ddmmyy"_s)
+          << CodigoInscricao(s.TipoInscricao, u"01"_s, u"02"_s, u"03"_s) << s.NumeroCPFCGC << s.Nome
+          << EnderecoSacado(s) << s.Endereco.Bairro << s.Endereco.CEP.str() << s.Endereco.Cidade
+          << s.Endereco.Estado.str() << i + 2;
+        Remessa << r.finish();
     }
     Remessa << TrailerCNAB400(titulos.Count());
     return true;
@@ -523,34 +775,35 @@ bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, const QStringList &R
             primeira.size()));
     }
     ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB400;
-    const LinhaRetorno h(ACobranca, Retorno, 0, 400);
-    if (h.texto(1, 19) != u"02RETORNO01COBRANCA"_s)
+    const text::LinhaRetorno h(ACobranca.NomeArquivo, 1, primeira, 400);
+    if (h.vista(header400::kIdentificacao) != u"02RETORNO01COBRANCA")
         throw EBoletoError(ACobranca.NomeArquivo
             + u" não é um arquivo de retorno de cobrança com layout CNAB400"_s);
-    const QString banco = h.texto(77, 79);
+    const QString banco = h.texto(header400::kBanco);
     if (banco != u"104"_s) throw EBoletoError(mensagemOutroBanco());
-    const QString nomeCedente = h.texto(47, 76).trimmed();
-    ACobranca.DataArquivo = h.data(95, 100, "data do arquivo");
-    ACobranca.NumeroArquivo = h.inteiro(390, 394, "número do arquivo");
+    const QString nomeCedente = h.aparado(header400::kNome);
+    ACobranca.DataArquivo = h.data(header400::kData);
+    ACobranca.NumeroArquivo = h.inteiro(header400::kNumero);
 
-    LerTitulosCNAB400(ACobranca, Retorno, [&](const LinhaRetorno &l, TbsTitulo &t) {
-        t.Cedente.TipoInscricao = TipoInscricaoDe(l.texto(2, 3), u"01"_s, u"02"_s);
-        t.Cedente.NumeroCPFCGC = l.texto(4, 17);
+    LerTitulosCNAB400(ACobranca, Retorno, [&](const text::LinhaRetorno &l, TbsTitulo &t) {
+        using namespace detalhe400;
+        t.Cedente.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
+        t.Cedente.NumeroCPFCGC = l.texto(kCpfCnpj);
         t.Cedente.ContaBancaria.Banco.setCodigo(banco);
         t.Cedente.Nome = nomeCedente;
-        t.SeuNumero = l.texto(38, 62);
-        t.ValorDocumento = l.valor(153, 165, "valor do título");
+        t.SeuNumero = l.texto(kSeuNumero);
+        t.ValorDocumento = Valor(l, kValor);
         LerValoresCNAB400(l, t);
-        t.NossoNumero = l.texto(63, 72);
-        t.Cedente.ContaBancaria.CodigoAgencia = l.texto(18, 21);
-        t.Cedente.ContaBancaria.NumeroConta = l.texto(22, 32);
-        t.Cedente.ContaBancaria.DigitoConta = l.texto(33, 33);
-        t.TipoOcorrencia = ocorrencia400(l.inteiro(80, 82, "ocorrência"));
-        t.MotivoRejeicaoComando = l.texto(80, 82);
-        t.Carteira = l.texto(107, 108);
-        t.ValorDespesaCobranca = l.valor(176, 188, "tarifa");
-        t.DataCredito = l.data(294, 299, "data do crédito");
-        t.Sacado.Nome = l.texto(325, 354);
+        t.NossoNumero = l.texto(kNossoNumero);
+        t.Cedente.ContaBancaria.CodigoAgencia = l.texto(kAgencia);
+        t.Cedente.ContaBancaria.NumeroConta = l.texto(kConta);
+        t.Cedente.ContaBancaria.DigitoConta = l.texto(kDigitoConta);
+        t.TipoOcorrencia = ocorrencia400(l.inteiro(kOcorrencia));
+        t.MotivoRejeicaoComando = l.texto(kOcorrencia);
+        t.Carteira = l.texto(kCarteira);
+        t.ValorDespesaCobranca = Valor(l, kTarifa);
+        t.DataCredito = l.data(kDataCredito);
+        t.Sacado.Nome = l.texto(kNomeSacado);
     });
     return true;
 }

@@ -2,6 +2,8 @@
 #include "billing/banks/bsCobRegras_p.h"
 #include "billing/files/bsCobItau_p.h"
 
+#include "text/FixedWidth.h"
+
 using namespace Qt::StringLiterals;
 
 namespace billing {
@@ -166,6 +168,70 @@ QString inscricao(TTipoInscricao t)
     return CodigoInscricao(t, u"01"_s, u"02"_s, u"03"_s);
 }
 
+// clang-format off
+constexpr text::Field kCabecalho[] = {
+    text::constant("identificação", u"01REMESSA01"),
+    esq("serviço", 15),
+    num("agência", 4),
+    text::constant("complemento", u"00"),
+    num("conta", 5),
+    esq("dígito da conta", 1),
+    text::blanks(8),
+    esq("nome da empresa", 30),
+    num("banco", 3),
+    esq("nome do banco", 15),
+    text::numeric("data de gravação", 6),
+    text::blanks(294),
+    text::constant("sequência", u"000001"),
+};
+constexpr text::Field kDetalhe[] = {
+    text::constant("registro", u"1"),
+    text::alpha("tipo de inscrição", 2),
+    num("CPF/CNPJ", 14),
+    num("agência", 4),
+    text::constant("complemento", u"00"),
+    num("conta", 5),
+    esq("dígito da conta", 1),
+    text::blanks(8),
+    esq("uso da empresa", 25),
+    num("nosso número", 8),
+    text::zeros(13),
+    num("carteira", 3),
+    text::blanks(21),
+    text::constant("código da carteira", u"I"),
+    text::alpha("ocorrência", 2),
+    esq("número do documento", 10),
+    text::numeric("vencimento", 6),
+    text::numeric("valor do título", 13),
+    num("banco", 3),
+    text::zeros(5),
+    text::alpha("espécie", 2),
+    text::alpha("aceite", 1),
+    text::numeric("data de emissão", 6),
+    text::blanks(4),
+    text::numeric("juros", 13),
+    text::numeric("data do desconto", 6),
+    text::numeric("desconto", 13),
+    text::numeric("IOF", 13),
+    text::numeric("abatimento", 13),
+    text::alpha("tipo de inscrição do sacado", 2),
+    num("CPF/CNPJ do sacado", 14),
+    esq("nome do sacado", 30),
+    text::blanks(10),
+    esq("endereço", 40),
+    esq("bairro", 12),
+    numEsq("CEP", 8),
+    esq("cidade", 15),
+    dir("UF", 2),
+    text::blanks(43),
+    text::numeric("sequência", 6),
+};
+// clang-format on
+static_assert(text::widthOf(kCabecalho) == 400);
+static_assert(text::widthOf(kDetalhe) == 400);
+constexpr text::Layout kLayoutCabecalho { "header CNAB400", 400, kCabecalho };
+constexpr text::Layout kLayoutDetalhe { "detalhe CNAB400", 400, kDetalhe };
+
 } // namespace
 
 bool GerarRemessaItau(
@@ -175,11 +241,11 @@ bool GerarRemessaItau(
     const TbsTituloList &titulos = ACobranca.Titulos;
     const TbsTitulo &primeiro = titulos[0]; // the driver never hands over an empty batch
     const TbsContaBancaria &conta = primeiro.Cedente.ContaBancaria;
-    Remessa << u"01REMESSA01"_s + Esq(u"COBRANCA"_s, 15) + Num(conta.CodigoAgencia, 4) + u"00"_s
-            + Num(conta.NumeroConta, 5) + Esq(conta.DigitoConta, 1) + QString(8, u' ')
-            + Esq(primeiro.Cedente.Nome, 30) + Num(conta.Banco.Codigo(), 3)
-            + Esq(conta.Banco.Nome(), 15) + CampoData(ACobranca.DataArquivo, u"ddmmyy"_s)
-            + QString(294, u' ') + u"000001"_s;
+    text::RecordWriter h(kLayoutCabecalho);
+    h << u"COBRANCA" << conta.CodigoAgencia << conta.NumeroConta << conta.DigitoConta
+      << primeiro.Cedente.Nome << conta.Banco.Codigo() << conta.Banco.Nome()
+      << CampoData(ACobranca.DataArquivo, u"ddmmyy"_s);
+    Remessa << h.finish();
 
     for (int i = 0; i < titulos.Count(); ++i) {
         const TbsTitulo &t = titulos[i];
@@ -188,29 +254,52 @@ bool GerarRemessaItau(
         const TbsCedente &ced = t.Cedente;
         const TbsContaBancaria &a = ced.ContaBancaria;
         const TbsPessoa &s = t.Sacado;
-        QString r;
-        r.reserve(400);
-        r += u"1"_s + inscricao(ced.TipoInscricao) + Num(ced.NumeroCPFCGC, 14)
-            + Num(a.CodigoAgencia, 4) + u"00"_s + Num(a.NumeroConta, 5) + Esq(a.DigitoConta, 1)
-            + QString(8, u' ') + Esq(t.SeuNumero, 25) + Num(t.NossoNumero, 8) + QString(13, u'0')
-            + Num(t.Carteira, 3) + QString(21, u' ') + u"I"_s + ocorrenciaRemessa(t)
-            + Esq(t.NumeroDocumento, 10) + CampoData(t.DataVencimento, u"ddmmyy"_s)
-            + CampoValor(t.ValorDocumento, 13, t) + Num(a.Banco.Codigo(), 3) + u"00000"_s
-            + especieRemessa(t.EspecieDocumento)
-            + (t.AceiteDocumento == TAceiteDocumento::adSim ? u"A"_s : u"N"_s)
-            + CampoData(t.DataDocumento, u"ddmmyy"_s) + QString(4, u' ');
-        r += CampoValor(t.ValorMoraJuros, 13, t) + CampoData(t.DataDesconto, u"ddmmyy"_s)
-            + CampoValor(t.ValorDesconto, 13, t) + CampoValor(t.ValorIOF, 13, t)
-            + CampoValor(t.ValorAbatimento, 13, t) + inscricao(s.TipoInscricao)
-            + Num(s.NumeroCPFCGC, 14) + Esq(s.Nome, 30) + QString(10, u' ')
-            + Esq(EnderecoSacado(s), 40) + Esq(s.Endereco.Bairro, 12) + NumEsq(s.Endereco.CEP, 8)
-            + Esq(s.Endereco.Cidade, 15) + Dir(s.Endereco.Estado, 2) + QString(43, u' ')
-            + Num(QString::number(i + 2), 6);
-        Remessa << r;
+        text::RecordWriter r(kLayoutDetalhe);
+        r << inscricao(ced.TipoInscricao) << ced.NumeroCPFCGC << a.CodigoAgencia << a.NumeroConta
+          << a.DigitoConta << t.SeuNumero << t.NossoNumero << t.Carteira << ocorrenciaRemessa(t)
+          << t.NumeroDocumento << CampoData(t.DataVencimento, u"ddmmyy"_s)
+          << CampoValor(t.ValorDocumento, 13, t) << a.Banco.Codigo()
+          << especieRemessa(t.EspecieDocumento)
+          << (t.AceiteDocumento == TAceiteDocumento::adSim ? u"A" : u"N")
+          << CampoData(t.DataDocumento, u"ddmmyy"_s) << CampoValor(t.ValorMoraJuros, 13, t)
+          << CampoData(t.DataDesconto, u"ddmmyy"_s) << CampoValor(t.ValorDesconto, 13, t)
+          << CampoValor(t.ValorIOF, 13, t) << CampoValor(t.ValorAbatimento, 13, t)
+          << inscricao(s.TipoInscricao) << s.NumeroCPFCGC << s.Nome << EnderecoSacado(s)
+          << s.Endereco.Bairro << s.Endereco.CEP.str() << s.Endereco.Cidade
+          << s.Endereco.Estado.str() << i + 2;
+        Remessa << r.finish();
     }
     Remessa << TrailerCNAB400(titulos.Count());
     return true;
 }
+
+namespace {
+
+// clang-format off
+namespace header {
+constexpr text::Campo kEmpresa        { "nome da empresa",   47,  76 };
+constexpr text::Campo kData           { "data do arquivo",   95,  100 };
+constexpr text::Campo kNumero         { "número do arquivo", 109, 113 };
+} // namespace header
+namespace detalhe {
+constexpr text::Campo kTipoInscricao  { "tipo de inscrição", 2,   3 };
+constexpr text::Campo kCpfCnpj        { "CPF/CNPJ",          4,   17 };
+constexpr text::Campo kAgencia        { "agência",           18,  21 };
+constexpr text::Campo kConta          { "conta",             24,  28 };
+constexpr text::Campo kDigitoConta    { "dígito da conta",   29,  29 };
+constexpr text::Campo kSeuNumero      { "seu número",        38,  62 };
+constexpr text::Campo kNossoNumero    { "nosso número",      63,  70 };
+constexpr text::Campo kCarteira       { "carteira",          83,  85 };
+constexpr text::Campo kOcorrencia     { "ocorrência",        109, 110 };
+constexpr text::Campo kValor          { "valor do título",   153, 165 };
+constexpr text::Campo kEspecie        { "espécie",           174, 175 };
+constexpr text::Campo kTarifa         { "tarifa",            176, 188 };
+constexpr text::Campo kDataCredito    { "data do crédito",   296, 301 };
+constexpr text::Campo kNomeSacado     { "nome do sacado",    325, 354 };
+} // namespace detalhe
+// clang-format on
+
+} // namespace
 
 bool LerRetornoItau(
     TbsCobranca &ACobranca, const QStringList &Retorno, const QString &codigo, const QString &nome)
@@ -220,39 +309,40 @@ bool LerRetornoItau(
         throw EBoletoError(u"O retorno está vazio. Não há dados para processar"_s);
     if (!Retorno[0].startsWith(u"02RETORNO01COBRANCA"_s))
         throw EBoletoError(ACobranca.NomeArquivo + u" não é um arquivo de retorno de cobrança"_s);
-    if (Retorno[0].mid(76, 3) != codigo)
+    if (QStringView(Retorno[0]).mid(76, 3) != codigo)
         throw EBoletoError(
             u"Este não é um retorno de cobrança do banco %1 - %2"_s.arg(codigo, nome));
-    const LinhaRetorno h(ACobranca, Retorno, 0, 400);
-    const QString empresa = h.texto(47, 76).trimmed();
-    ACobranca.DataArquivo = h.data(95, 100, "data do arquivo");
-    ACobranca.NumeroArquivo = h.inteiro(109, 113, "número do arquivo");
+    const text::LinhaRetorno h(ACobranca.NomeArquivo, 1, Retorno[0], 400);
+    const QString empresa = h.aparado(header::kEmpresa);
+    ACobranca.DataArquivo = h.data(header::kData);
+    ACobranca.NumeroArquivo = h.inteiro(header::kNumero);
 
-    LerTitulosCNAB400(ACobranca, Retorno, [&](const LinhaRetorno &l, TbsTitulo &t) {
+    LerTitulosCNAB400(ACobranca, Retorno, [&](const text::LinhaRetorno &l, TbsTitulo &t) {
+        using namespace detalhe;
         TbsCedente &ced = t.Cedente;
         TbsContaBancaria &a = ced.ContaBancaria;
-        ced.TipoInscricao = TipoInscricaoDe(l.texto(2, 3), u"01"_s, u"02"_s);
-        ced.NumeroCPFCGC = l.texto(4, 17);
+        ced.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
+        ced.NumeroCPFCGC = l.texto(kCpfCnpj);
         a.Banco.setCodigo(codigo);
-        a.CodigoAgencia = l.texto(18, 21);
-        a.NumeroConta = l.texto(24, 28);
-        a.DigitoConta = l.texto(29, 29);
+        a.CodigoAgencia = l.texto(kAgencia);
+        a.NumeroConta = l.texto(kConta);
+        a.DigitoConta = l.texto(kDigitoConta);
         ced.CodigoCedente = a.NumeroConta;
         ced.DigitoCodigoCedente = a.DigitoConta;
         ced.Nome = empresa;
-        t.SeuNumero = l.texto(38, 62);
-        t.NossoNumero = l.texto(63, 70);
-        t.Carteira = l.texto(83, 85);
-        t.TipoOcorrencia = ocorrenciaRetorno(l.inteiro(109, 110, "ocorrência"));
-        t.ValorDocumento = l.valor(153, 165, "valor do título");
-        t.EspecieDocumento = l.texto(174, 175).trimmed().isEmpty()
+        t.SeuNumero = l.texto(kSeuNumero);
+        t.NossoNumero = l.texto(kNossoNumero);
+        t.Carteira = l.texto(kCarteira);
+        t.TipoOcorrencia = ocorrenciaRetorno(l.inteiro(kOcorrencia));
+        t.ValorDocumento = Valor(l, kValor);
+        t.EspecieDocumento = l.vista(kEspecie).trimmed().isEmpty()
             ? TEspecieDocumento::edOutros
-            : especieRetorno(l.inteiro(174, 175, "espécie"));
-        t.ValorDespesaCobranca = l.valor(176, 188, "tarifa");
+            : especieRetorno(l.inteiro(kEspecie));
+        t.ValorDespesaCobranca = Valor(l, kTarifa);
         LerValoresCNAB400(l, t);
-        t.DataCredito = l.data(296, 301, "data do crédito");
+        t.DataCredito = l.data(kDataCredito);
         t.Sacado.TipoInscricao = TTipoInscricao::tiOutro;
-        t.Sacado.Nome = l.texto(325, 354);
+        t.Sacado.Nome = l.texto(kNomeSacado);
     });
     return true;
 }

@@ -4,6 +4,7 @@
 #include "billing/banks/bsCobranca.h"
 
 #include "text/CodePage.h"
+#include "text/FixedWidth.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -77,7 +78,12 @@ bool TbsCobranca::GerarRemessa()
     const auto op
         = billing::bankOperation<billing::GerarRemessaOp>(codigo, codigo, u"GerarRemessa"_s,
             kSemClasse, u"A geração de arquivo remessa para o banco %1 não está disponível");
-    const bool gerou = op(*this, remessa);
+    bool gerou = false;
+    try {
+        gerou = op(*this, remessa);
+    } catch (const text::RecordError &e) {
+        throw EBoletoError(e.message()); // one error type for the slip's callers
+    }
     if (gerou) {
         // Written aside and renamed, so a failed write leaves any earlier file whole.
         QSaveFile file(NomeArquivo);
@@ -126,7 +132,11 @@ bool TbsCobranca::LerRetorno()
     TipoMovimento = TTipoMovimento::tmRetorno;
     const auto op = billing::bankOperation<billing::LerRetornoOp>(codigo, codigo, u"LerRetorno"_s,
         kSemClasse, u"O processamento de arquivo retorno do banco %1 não está disponível");
-    return op(*this, retorno);
+    try {
+        return op(*this, retorno);
+    } catch (const text::RecordError &e) {
+        throw EBoletoError(e.message());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

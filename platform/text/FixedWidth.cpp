@@ -1,0 +1,191 @@
+#include "text/FixedWidth.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace text {
+
+RecordError::RecordError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+RecordWriter::RecordWriter(const Layout &layout)
+    : m_layout(layout)
+{
+    m_text.reserve(layout.width);
+    constants();
+}
+
+void RecordWriter::fail(const QString &what) const
+{
+    throw RecordError(u"Registro %1: %2"_s.arg(QString::fromUtf8(m_layout.name), what));
+}
+
+void RecordWriter::constants()
+{
+    while (m_next < m_layout.fields.size()) {
+        const Field &f = m_layout.fields[m_next];
+        if (!f.constant) return;
+        const QStringView c(f.constant);
+        if (c.isEmpty())
+            m_text.append(QString(f.width, QChar(f.fill)));
+        else
+            m_text.append(c);
+        ++m_next;
+    }
+}
+
+RecordWriter &RecordWriter::operator<<(QStringView value)
+{
+    if (m_next >= m_layout.fields.size())
+        fail(u"o valor \"%1\" passa do último campo"_s.arg(value));
+    const Field &f = m_layout.fields[m_next];
+    if (f.trim) {
+        qsizetype b = 0;
+        qsizetype e = value.size();
+        while (b < e && value[b].unicode() <= 0x20)
+            ++b;
+        while (e > b && value[e - 1].unicode() <= 0x20)
+            --e;
+        value = value.mid(b, e - b);
+    }
+    QString formatted;
+    if (f.format) {
+        formatted = f.format(value);
+        value = formatted;
+    }
+    const qsizetype w = f.width;
+    if (value.size() > w) {
+        switch (f.overflow) {
+        case Overflow::Error:
+            fail(u"o valor \"%1\" do campo %2 não cabe em %3 posições"_s.arg(value)
+                     .arg(QString::fromUtf8(f.name))
+                     .arg(w));
+        case Overflow::KeepLeft:
+            value = value.first(w);
+            break;
+        case Overflow::KeepRight:
+            value = value.last(w);
+            break;
+        }
+    }
+    const qsizetype pad = w - value.size();
+    if (f.align == Align::Right && pad > 0) m_text.append(QString(pad, QChar(f.fill)));
+    m_text.append(value);
+    if (f.align == Align::Left && pad > 0) m_text.append(QString(pad, QChar(f.fill)));
+    ++m_next;
+    constants();
+    return *this;
+}
+
+RecordWriter &RecordWriter::number(long long value)
+{
+    return *this << QStringView(QString::number(value));
+}
+
+void RecordWriter::finishInto(QString &out)
+{
+    constants();
+    if (m_next < m_layout.fields.size())
+        fail(u"o campo %1 não foi escrito"_s.arg(QString::fromUtf8(m_layout.fields[m_next].name)));
+    if (m_text.size() != m_layout.width)
+        fail(u"o registro tem %1 caracteres e o layout pede %2"_s.arg(m_text.size())
+                 .arg(m_layout.width));
+    out.append(m_text);
+}
+
+QString RecordWriter::finish()
+{
+    QString out;
+    finishInto(out);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+LinhaRetorno::LinhaRetorno(const QString &arquivo, int numero, QStringView linha, int tamanho)
+    : m_arquivo(arquivo)
+    , m_linha(linha)
+    , m_numero(numero)
+{
+    if (m_linha.size() < tamanho)
+        throw RecordError(u"Arquivo %1, linha %2: o registro tem %3 caracteres e o layout pede %4"_s
+                              .arg(m_arquivo)
+                              .arg(m_numero)
+                              .arg(m_linha.size())
+                              .arg(tamanho));
+}
+
+void LinhaRetorno::falha(const Campo &c, const QString &oque) const
+{
+    throw RecordError(
+        u"Arquivo %1, linha %2, campo %3 (posições %4 a %5): \"%6\" não é %7"_s.arg(m_arquivo)
+            .arg(m_numero)
+            .arg(QString::fromUtf8(c.nome))
+            .arg(c.de)
+            .arg(c.ate)
+            .arg(vista(c).toString(), oque));
+}
+
+namespace {
+
+bool soDigitos(QStringView s)
+{
+    if (s.isEmpty()) return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9') return false;
+    return true;
+}
+
+std::int64_t valorDigitos(QStringView s)
+{
+    std::int64_t v = 0;
+    for (QChar c : s)
+        v = v * 10 + (c.unicode() - u'0');
+    return v;
+}
+
+} // namespace
+
+std::int64_t LinhaRetorno::digitos(const Campo &c) const
+{
+    const QStringView s = vista(c).trimmed();
+    if (!soDigitos(s) || s.size() > 18) falha(c, u"um valor numérico"_s);
+    return valorDigitos(s);
+}
+
+int LinhaRetorno::inteiro(const Campo &c) const
+{
+    const QStringView s = vista(c).trimmed();
+    if (!soDigitos(s) || s.size() > 18) falha(c, u"um número inteiro"_s);
+    const std::int64_t v = valorDigitos(s);
+    if (v > std::numeric_limits<int>::max()) falha(c, u"um número inteiro"_s);
+    return static_cast<int>(v);
+}
+
+DayCount LinhaRetorno::data(const Campo &c) const
+{
+    const QStringView s = vista(c);
+    const auto todos = [s](QChar x) {
+        return std::all_of(s.begin(), s.end(), [x](QChar ch) { return ch == x; });
+    };
+    if (todos(u' ') || todos(u'0'))
+        return 0; // real returns carry blank or zero dates for entries that have none
+    if (!soDigitos(s) || (s.size() != 6 && s.size() != 8)) falha(c, u"uma data válida"_s);
+    const int dia = static_cast<int>(valorDigitos(s.first(2)));
+    const int mes = static_cast<int>(valorDigitos(s.sliced(2, 2)));
+    int ano = static_cast<int>(valorDigitos(s.sliced(4)));
+    if (s.size() == 6) ano += ano > 69 ? 1900 : 2000;
+    const auto d = tryEncodeDate(ano, mes, dia);
+    if (!d) falha(c, u"uma data válida"_s);
+    return *d;
+}
+
+} // namespace text
