@@ -1,0 +1,191 @@
+#include "monitoring/IntegracaoRest.h"
+
+#include "framework/Exception.h"
+
+#include "db/DbVariant.h"
+
+#include <QTimeZone>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <optional>
+
+using Json = nlohmann::ordered_json;
+using namespace Qt::StringLiterals;
+
+namespace monitoring {
+
+namespace {
+
+// The text of a value that can match: strings as they stand, the rest as JSON writes them.
+QString textoDoValor(const Json &v)
+{
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    return QString::fromStdString(v.dump());
+}
+
+// nullopt: the whole search ends with nothing (an empty array or one without an object first).
+std::optional<QString> localizarCampoJson(const Json &object, const QString &key)
+{
+    QString result;
+    for (const auto &[name, v] : object.items()) {
+        if (v.is_object()) {
+            auto inner = localizarCampoJson(v, key);
+            if (!inner) return std::nullopt;
+            result = *inner;
+        } else if (v.is_array()) {
+            if (v.empty() || !v.front().is_object()) return std::nullopt;
+            auto inner = localizarCampoJson(v.front(), key);
+            if (!inner) return std::nullopt;
+            result = *inner;
+        } else if (QString::fromStdString(name).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            return textoDoValor(v); // a match ends this object, even with an empty value
+        }
+        if (!result.isEmpty()) break;
+    }
+    return result;
+}
+
+std::function<QDateTime()> &relogio()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+} // namespace
+
+QString getCamposJsonString(const QString &json, const QString &value)
+{
+    QByteArray ascii;
+    ascii.reserve(json.size());
+    for (QChar c : json)
+        ascii.append(c.unicode() < 128 ? char(c.unicode()) : '?');
+    try {
+        const Json doc = Json::parse(ascii.constData(), ascii.constData() + ascii.size());
+        if (!doc.is_object()) return {};
+        return localizarCampoJson(doc, value).value_or(QString());
+    } catch (...) {
+        return {};
+    }
+}
+
+void TratarStatusHttp(int status)
+{
+    if (status == 400 || status == 404)
+        throw Exception(u"Falha de Comunicação, verifique a URL no Cadastro de API"_s);
+    if (status == 401)
+        throw Exception(u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s);
+    if (status == 403)
+        throw Exception(u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s);
+    if (status == 402 || (status >= 405 && status <= 499))
+        throw Exception(u"Falha de Comunicação"_s);
+}
+
+QString situacaoIntegracao(int status)
+{
+    if (status >= 200 && status <= 299) return u"Integração Concluida"_s;
+    if (status >= 300 && status <= 414) return u"Integração Pendente (Cliente)"_s;
+    if (status >= 500 && status <= 511) return u"Integração Pendente (Servidor)"_s;
+    if (status == 999) return u"Integração Pendente (Falha)"_s;
+    return u"ERRO DESCONHECIDO"_s;
+}
+
+QString identificadorComTipo(const QString &identificador, int tipo)
+{
+    static const QString kTipos[]
+        = { u"INCLUSÃO"_s, u"ALTERAÇÃO"_s, u"CONSULTA"_s, u"EXCLUSÃO"_s, u"PATCH"_s };
+    const QString palavra = (tipo >= 0 && tipo <= 4) ? kTipos[tipo] : QString();
+    if (identificador.isEmpty()) return palavra;
+    return palavra.isEmpty() ? identificador : identificador + u' ' + palavra;
+}
+
+QString mascararSegredos(QString text, const QStringList &secrets)
+{
+    for (const QString &secret : secrets) {
+        if (secret.isEmpty()) continue;
+        const QString escapedJson
+            = QString::fromStdString(Json(secret.toStdString()).dump()).mid(1).chopped(1);
+        const QString formEncoded
+            = QString::fromLatin1(QUrl::toPercentEncoding(secret, " ")).replace(u' ', u'+');
+        for (const QString &form : { secret, escapedJson, formEncoded })
+            text.replace(form, QString::fromUtf16(kMascara));
+    }
+    return text;
+}
+
+QString codificarUrl(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString substituirMarcador(const QString &address, const QString &placeholder, const QString &value)
+{
+    QString out = address;
+    return out.replace(placeholder, codificarUrl(value));
+}
+
+QUrl urlDoRegistro(const QString &address)
+{
+    const QString a = address.trimmed();
+    const bool hasScheme = a.contains(u"://"_s);
+    return QUrl(hasScheme ? a : u"https://"_s + a, QUrl::StrictMode);
+}
+
+bool credenciaisPermitidas(const QString &address)
+{
+    const QUrl url = urlDoRegistro(address);
+    return url.isValid() && (url.scheme() == u"https"_s || url.scheme() == u"http"_s);
+}
+
+QString textoIsoLocal(const QDateTime &local)
+{
+    const int offset = local.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return local.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + (offset < 0 ? u"-"_s : u"+"_s)
+        + u"%1:%2"_s.arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+QString textoNumero(double value)
+{
+    if (!std::isfinite(value)) return {};
+    QString s = QString::number(value, 'f', 10);
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.')) s.chop(1);
+    }
+    return s == u"-0"_s ? u"0"_s : s;
+}
+
+QString textoValor(const QVariant &value)
+{
+    if (db::isNull(value) || !value.isValid()) return {};
+    if (db::isNumber(value)) return textoNumero(value.toDouble());
+    if (value.typeId() == QMetaType::QDateTime) return textoIsoLocal(value.toDateTime());
+    if (value.typeId() == QMetaType::QDate) return textoIsoLocal(value.toDate().startOfDay());
+    return value.toString();
+}
+
+QDateTime agoraLocal()
+{
+    const auto &clock = relogio();
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+void definirRelogio(std::function<QDateTime()> clock)
+{
+    relogio() = std::move(clock);
+}
+
+QString textoPonteiro(const QDateTime &local)
+{
+    return local.toString(u"dd/MM/yyyy HH:mm:ss"_s);
+}
+
+QDateTime lerPonteiro(const QString &text)
+{
+    return QDateTime::fromString(text.trimmed(), u"dd/MM/yyyy HH:mm:ss"_s);
+}
+
+} // namespace monitoring

@@ -1,0 +1,65 @@
+#pragma once
+// What every REST exchange of the trip-monitoring form shares and that needs no form: the search
+// of a key in a JSON answer, the user messages of HTTP statuses, the log's outcome texts, secrets
+// masked out of logged text, URL placeholders, and the texts numbers and dates travel as.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+namespace monitoring {
+
+// The mask that stands for a password or token in logged or shown text.
+inline constexpr const char16_t *kMascara = u"******";
+
+// The first value of `value` in a JSON object, depth first; empty when there is none, when the
+// text is no JSON object, or when an array on the way is empty or holds no object first. The
+// text is read as 7-bit ASCII: any other character becomes "?". Never raises.
+QString getCamposJsonString(const QString &json, const QString &value);
+
+// Raises the user message of an HTTP error status (Exception); returns for any other status.
+void TratarStatusHttp(int status);
+
+// The log's outcome text for a status ("Integração Concluida", ...).
+QString situacaoIntegracao(int status);
+// The identifier with the suffix of a log kind 0-4 (" INCLUSÃO", ...); empty gives the word alone.
+QString identificadorComTipo(const QString &identificador, int tipo);
+
+// Every occurrence of each secret (as it stands and as JSON or a form body would escape it)
+// replaced by the mask. Empty secrets are ignored.
+QString mascararSegredos(QString text, const QStringList &secrets);
+
+// Every occurrence of the placeholder replaced by the value, percent-encoded so that it stays
+// one path segment or query value.
+QString substituirMarcador(
+    const QString &address, const QString &placeholder, const QString &value);
+// The value percent-encoded for a path or query.
+QString codificarUrl(const QString &value);
+
+// The registry's address as a URL: one without a scheme is taken as https. Credentials may go to
+// it only when it is https, or plain http written out as such.
+QUrl urlDoRegistro(const QString &address);
+bool credenciaisPermitidas(const QString &address);
+
+// A local date and time as ISO 8601 with milliseconds and the offset of the local clock at that
+// moment ("2026-12-15T07:48:31.000-03:00").
+QString textoIsoLocal(const QDateTime &local);
+// A number as JSON text wants it: "." as decimal separator, no thousands, shortest form.
+QString textoNumero(double value);
+// A column's value as a JSON string value: "" for null, numbers as textoNumero, dates as
+// textoIsoLocal, text as it stands.
+QString textoValor(const QVariant &value);
+
+// The local clock of the exchanges (log times, pointers, token ages). Tests may set another.
+QDateTime agoraLocal();
+void definirRelogio(std::function<QDateTime()> clock); // empty restores the system clock
+
+// 'dd/mm/yyyy hh24:mi:ss', the registry's text of a local date and time.
+QString textoPonteiro(const QDateTime &local);
+QDateTime lerPonteiro(const QString &text); // invalid when the text is not one
+
+} // namespace monitoring

@@ -1,0 +1,624 @@
+// Ravex orders: the customer's type, the delivery place's state and city, the customer, the
+// products, the order and its items, then the order's bookkeeping mark.
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+
+#include "monitoring/IntegracaoRest.h"
+#include "monitoring/RavexJson_p.h"
+
+#include "text/Numbers.h"
+#include "ui/Application.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using monitoring::Json;
+
+namespace {
+
+// clang-format off
+// One order of the company with its customer (the shipping customer when there is one) and its
+// delivery place; %1 is the customer entity's telephone, digits only.
+constexpr auto kPedido = uR"(
+    SELECT p.sequencial_pedido, p.data_entrega, p.data_emissao, p.valor, p.observacao,
+           c.codigo_cliente, c.cgc, c.inscricao_estadual, c.razao_social,
+           SUBSTR(%1, 1, 20) AS telefone, c.e_mail, c.contato,
+           CASE WHEN l.sequencial_local_entrega IS NOT NULL
+                THEN l.endereco || CASE WHEN l.numero IS NOT NULL THEN ', ' || l.numero ELSE '' END
+                ELSE c.endereco || CASE WHEN c.numero IS NOT NULL THEN ', ' || c.numero ELSE '' END
+           END AS endereco,
+           COALESCE(NULLIF(TRIM(CASE WHEN l.sequencial_local_entrega IS NOT NULL
+                                     THEN l.bairro ELSE c.bairro END), ''), ' ') AS bairro,
+           SUBSTR(%2, 1, 10) AS cep,
+           COALESCE(l.longitude, c.longitude, 0) AS longitude,
+           COALESCE(l.latitude, c.latitude, 0) AS latitude,
+           CASE WHEN l.uf IS NOT NULL THEN l.uf ELSE c.uf END AS uf,
+           CASE WHEN l.uf IS NOT NULL THEN l.cidade ELSE c.cidade END AS cidade,
+           CASE WHEN l.uf IS NOT NULL THEN 'localEntrega' ELSE 'cliente' END AS identificaUF,
+           CASE WHEN l.uf IS NOT NULL THEN l.id_cidade_ravex ELSE c.id_cidade_ravex END AS id_cidade_Ravex,
+           CASE WHEN l.uf IS NOT NULL THEN l.id_uf_ravex ELSE c.id_uf_ravex END AS id_uf_ravex,
+           p.sequencial_local_entrega,
+           t.id_integracao_ravex AS grupoReferenciaId,
+           c.id_integracao_ravex AS pontoReferenciaId,
+           p.id_integracao_ravex AS ped_integracao_ravex
+      FROM velka_ven.pedido p
+      JOIN velka_fin.cliente c ON c.codigo_cliente = COALESCE(p.codigo_cliente_remessa, p.codigo_cliente)
+      LEFT JOIN velka_fin.tipo_cliente t ON t.sequencial_tipo_cliente = c.sequencial_tipo_cliente
+      LEFT JOIN velka_fin.local_entrega l ON l.sequencial_local_entrega = p.sequencial_local_entrega
+     WHERE p.codigo_empresa = :codigo_empresa AND p.sequencial_pedido = :sequencial_pedido)";
+
+constexpr auto kValidaClienteRavex = uR"(
+    SELECT c.codigo_cliente, c.sequencial_tipo_cliente,
+           c.id_integracao_ravex AS cliente_integracao_ravex,
+           t.id_integracao_ravex AS tipo_cliente_integracao_ravex
+      FROM velka_fin.cliente c
+      LEFT JOIN velka_fin.tipo_cliente t ON t.sequencial_tipo_cliente = c.sequencial_tipo_cliente
+     WHERE c.codigo_cliente = :codigo_cliente)";
+
+constexpr auto kItemPedido = uR"(
+    SELECT i.quantidade, i.valor_unitario, i.sequencial_item_pedido,
+           i.id_integracao_ravex AS item_integracao_ravex,
+           p.id_integracao_ravex AS ped_integracao_ravex,
+           pr.id_integracao_ravex AS prod_integracao_ravex,
+           pr.codigo_produto, pr.sequencial_produto, pr.descricao, pr.unidade_medida_indea,
+           pr.peso_bruto, pr.peso_liquido, pr.preco_venda,
+           COUNT(*) OVER () AS total_registro
+      FROM velka_ven.item_pedido i
+      JOIN velka_ven.pedido p ON p.sequencial_pedido = i.sequencial_pedido
+      LEFT JOIN velka_ven.produto pr ON pr.sequencial_produto = i.sequencial_produto
+     WHERE p.codigo_empresa = :codigo_empresa AND i.sequencial_pedido = :sequencial_pedido
+     ORDER BY i.sequencial_item_pedido)";
+
+// The weights of each item of the order. Net: the shipped weight of a shipped item not boarded
+// as 'B'; else a unit item's quantity times its average stock weight (the product's net weight
+// when the item has none), a weighed item's quantity. Gross: the same, plus for a unit item not
+// weighed at shipping the product's packaging (its gross weight over its net one) per unit.
+constexpr auto kPeso = uR"(
+    SELECT i.sequencial_item_pedido, pr.codigo_produto, i.valor_unitario,
+           CASE WHEN i.expedido = 1 AND COALESCE(i.modo_embarque, ' ') <> 'B'
+                THEN COALESCE(NULLIF(i.quantidade_peso, 0), i.quantidade, 0)
+                WHEN pr.tipo_unidade_medida = 'U'
+                THEN COALESCE(i.quantidade, 0) * COALESCE(i.peso_medio_estoque, pr.peso_liquido, 0)
+                ELSE COALESCE(i.quantidade, 0) END AS peso_liquido,
+           CASE WHEN i.expedido = 1 AND COALESCE(i.modo_embarque, ' ') <> 'B'
+                THEN COALESCE(NULLIF(i.quantidade_peso, 0), i.quantidade, 0)
+                WHEN pr.tipo_unidade_medida = 'U'
+                THEN COALESCE(i.quantidade, 0) * (COALESCE(i.peso_medio_estoque, pr.peso_liquido, 0)
+                     + GREATEST(COALESCE(pr.peso_bruto, 0) - COALESCE(pr.peso_liquido, 0), 0))
+                ELSE COALESCE(i.quantidade, 0) END AS peso_bruto
+      FROM velka_ven.item_pedido i
+      JOIN velka_ven.pedido p ON p.sequencial_pedido = i.sequencial_pedido
+      LEFT JOIN velka_ven.produto pr ON pr.sequencial_produto = i.sequencial_produto
+     WHERE p.codigo_empresa = :codigo_empresa AND i.sequencial_pedido = :sequencial_pedido
+     ORDER BY i.sequencial_item_pedido)";
+
+constexpr auto kPedidoIntegracao = uR"(
+    SELECT id_pedido_integracao, situacao_integracao FROM velka_ven.pedido_integracao
+     WHERE sequencial_pedido = :sequencial_pedido)";
+
+constexpr auto kMarcaPedidoIntegracao = uR"(
+    UPDATE velka_ven.pedido_integracao SET situacao_integracao = 'E'
+     WHERE id_pedido_integracao = :id_pedido_integracao)";
+
+constexpr auto kInserePedidoIntegracao = uR"(
+    INSERT INTO velka_ven.pedido_integracao
+           (id_pedido_integracao, sequencial_pedido, situacao_pedido, situacao_integracao, nome_arquivo)
+    VALUES (:id_pedido_integracao, :sequencial_pedido, 'F', 'E', 'API'))";
+
+// The orders selected in the route-planning form (IN-clause key 1).
+constexpr auto kPedidosSelecionados = uR"(
+    SELECT sequencial_pedido FROM velka_ven.pedido
+     WHERE sequencial_pedido IN (SELECT numero FROM velka.clausula_in WHERE chave = 1))";
+
+constexpr auto kTipoCliente = uR"(
+    SELECT descricao FROM velka_fin.tipo_cliente
+     WHERE sequencial_tipo_cliente = :sequencial_tipo_cliente)";
+
+constexpr auto kGravaTipoCliente = uR"(
+    UPDATE velka_fin.tipo_cliente SET id_integracao_ravex = :id
+     WHERE sequencial_tipo_cliente = :chave)";
+constexpr auto kGravaUfLocal = uR"(
+    UPDATE velka_fin.local_entrega SET id_uf_ravex = :id WHERE sequencial_local_entrega = :chave)";
+constexpr auto kGravaUfCliente = uR"(
+    UPDATE velka_fin.cliente SET id_uf_ravex = :id WHERE codigo_cliente = :chave)";
+constexpr auto kGravaCidadeLocal = uR"(
+    UPDATE velka_fin.local_entrega SET id_cidade_ravex = :id WHERE sequencial_local_entrega = :chave)";
+constexpr auto kGravaCidadeCliente = uR"(
+    UPDATE velka_fin.cliente SET id_cidade_ravex = :id WHERE codigo_cliente = :chave)";
+constexpr auto kGravaCliente = uR"(
+    UPDATE velka_fin.cliente SET id_integracao_ravex = :id WHERE codigo_cliente = :chave)";
+constexpr auto kGravaProduto = uR"(
+    UPDATE velka_ven.produto SET id_integracao_ravex = :id WHERE sequencial_produto = :chave)";
+constexpr auto kGravaPedido = uR"(
+    UPDATE velka_ven.pedido SET id_integracao_ravex = :id WHERE sequencial_pedido = :chave)";
+constexpr auto kGravaItem = uR"(
+    UPDATE velka_ven.item_pedido SET id_integracao_ravex = :id WHERE sequencial_item_pedido = :chave)";
+// clang-format on
+
+// One write-back of a provider id, bound as text.
+void gravarId(const char16_t *sql, const QString &id, double chave)
+{
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(sql));
+    q.param(u"id"_s).setString(id);
+    q.param(u"chave"_s).setFloat(chave);
+    q.execSql();
+}
+
+QString campo(db::DataSet &ds, const QString &name)
+{
+    return monitoring::textoValor(ds.fieldByName(name).value());
+}
+
+// Weights and amounts as the platform reads them: two decimals and a point.
+QString duasCasas(double v)
+{
+    return QString::number(std::round(v * 100) / 100, 'f', 2);
+}
+
+QByteArray corpo(const Json &j)
+{
+    return QByteArray::fromStdString(j.dump());
+}
+
+std::string s(const QString &v)
+{
+    return v.toStdString();
+}
+
+// Nothing arrived (refused, timed out): an error of the call, not a "no" from the platform.
+void exigirResposta(const TF_IntegracaoMonitoramentoViagens::Resposta &r)
+{
+    if (r.status == 0) ui::silentAbort();
+}
+
+} // namespace
+
+void TF_IntegracaoMonitoramentoViagens::openQuerysEnviaPedido()
+{
+    Q_Pedido->close();
+    Q_Pedido->setSql(
+        QString::fromUtf16(kPedido)
+            .arg(Q_Pedido->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
+                { Q_Pedido->database().dialect().functionCall(
+                    u"VELKA_VEN.PKG_ENTIDADE.TELEFONE_ENTIDADE"_s, { u"c.id_entidade"_s }) }))
+            .arg(Q_Pedido->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
+                { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s })));
+    Q_Pedido->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    Q_Pedido->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
+    Q_Pedido->open();
+    Q_ValidaClienteRavex->close();
+    Q_ValidaClienteRavex->setSql(QString::fromUtf16(kValidaClienteRavex));
+    Q_ValidaClienteRavex->param(u"codigo_cliente"_s)
+        .setFloat(Q_Pedido->fieldByName(u"codigo_cliente"_s).asFloat());
+    Q_ValidaClienteRavex->open();
+    vCodigoCliente = Q_ValidaClienteRavex->fieldByName(u"codigo_cliente"_s).asFloat();
+    vSequencialTipoCliente
+        = Q_ValidaClienteRavex->fieldByName(u"sequencial_tipo_cliente"_s).asFloat();
+}
+
+QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
+    double AIdAPI, const QString &AIntegracao)
+{
+    if (!ValidaParametrizacao(AIdAPI, AIntegracao) || !Autenticacao(AIdAPI, u"Authenticate"_s))
+        return {};
+    db::Query pedidos(u"Data_Base"_s);
+    pedidos.setSql(QString::fromUtf16(kPedidosSelecionados));
+    pedidos.open();
+    for (; !pedidos.eof(); pedidos.next()) {
+        vSequencialPedido = pedidos.fieldByName(u"sequencial_pedido"_s).asFloat();
+        exibirLog(
+            u"Integrando Pedido "_s + text::floatToStr(vSequencialPedido) + u"..."_s, clPreto());
+        if (!enviarUmPedido(AIdAPI)) break;
+    }
+    return {};
+}
+
+bool TF_IntegracaoMonitoramentoViagens::enviarUmPedido(double AIdAPI)
+{
+    openQuerys(u"EnviaPedidoRavex"_s);
+    if (Q_ValidaClienteRavex->fieldByName(u"tipo_cliente_integracao_ravex"_s).isNull()
+        && !enviarGrupoReferencia(AIdAPI, u"enviarGrupoReferencia"_s))
+        return false;
+    openQuerys(u"EnviaPedidoRavex"_s);
+    if (!Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()) {
+        exibirLog(u"Cidade e Estado já parametrizados..."_s, clPreto());
+    } else {
+        if (Q_Pedido->fieldByName(u"id_uf_ravex"_s).isNull()) {
+            if (!ObterEstado(AIdAPI, u"obterEstado"_s)) return false;
+            openQuerys(u"EnviaPedidoRavex"_s);
+        }
+        if (Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()
+            && !ObterCidade(AIdAPI, u"obterCidade"_s))
+            return false;
+    }
+    if (Q_ValidaClienteRavex->fieldByName(u"cliente_integracao_ravex"_s).isNull()) {
+        openQuerys(u"EnviaPedidoRavex"_s);
+        if (!validarPontoReferencia(AIdAPI, u"validarPontoReferencia"_s)) return false;
+        if (!vExistePontoReferencia && !enviarPontoReferencia(AIdAPI, u"enviarPontoReferencia"_s))
+            return false;
+    }
+
+    auto abrirItens = [this] {
+        Q_ItemPedido->close();
+        Q_ItemPedido->setSql(QString::fromUtf16(kItemPedido));
+        Q_ItemPedido->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+        Q_ItemPedido->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
+        Q_ItemPedido->open();
+    };
+    abrirItens();
+    for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
+        vSequencialProduto = Q_ItemPedido->fieldByName(u"sequencial_produto"_s).asFloat();
+        if (Q_ItemPedido->fieldByName(u"prod_integracao_ravex"_s).isNull()
+            && !enviarProdutos(AIdAPI, u"enviarProdutos"_s))
+            return false;
+    }
+
+    openQuerys(u"EnviaPedidoRavex"_s);
+    if (Q_Pedido->fieldByName(u"ped_integracao_ravex"_s).isNull()
+        && !enviarPedido(AIdAPI, u"enviarPedido"_s))
+        return false;
+
+    abrirItens();
+    const int total
+        = Q_ItemPedido->isEmpty() ? 0 : Q_ItemPedido->fieldByName(u"total_registro"_s).asInteger();
+    int count = 0;
+    for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
+        vSequencialItemPedido = Q_ItemPedido->fieldByName(u"sequencial_item_pedido"_s).asFloat();
+        if (Q_ItemPedido->fieldByName(u"item_integracao_ravex"_s).isNull()
+            && !enviarItensPedido(AIdAPI, u"enviarItensPedido"_s))
+            return false;
+        ++count;
+    }
+
+    if (count == total) {
+        Q_PedidoIntegracao->close();
+        Q_PedidoIntegracao->setSql(QString::fromUtf16(kPedidoIntegracao));
+        Q_PedidoIntegracao->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
+        Q_PedidoIntegracao->open();
+        if (!Q_PedidoIntegracao->isEmpty()) {
+            if (Q_PedidoIntegracao->fieldByName(u"situacao_integracao"_s).asString() != u"E"_s) {
+                db::Query u(u"Data_Base"_s);
+                u.setSql(QString::fromUtf16(kMarcaPedidoIntegracao));
+                u.param(u"id_pedido_integracao"_s)
+                    .setFloat(Q_PedidoIntegracao->fieldByName(u"id_pedido_integracao"_s).asFloat());
+                u.execSql();
+            }
+        } else {
+            db::Query i(u"Data_Base"_s);
+            i.setSql(QString::fromUtf16(kInserePedidoIntegracao));
+            i.param(u"id_pedido_integracao"_s)
+                .setFloat(Sequence(u"velka_ven.sq_pedido_integracao"_s));
+            i.param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
+            i.execSql();
+        }
+        exibirLog(
+            u"Pedido "_s + text::floatToStr(vSequencialPedido) + u" integrado com sucesso..."_s,
+            clVerde());
+    }
+    exibirLog(QString(36, u'.'), clPreto());
+    return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(
+    double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Enviando Tipo de Cliente..."_s, clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarGrupoReferencia"_s)) ui::silentAbort();
+    QString envio;
+    Resposta r;
+    try {
+        db::Query t(u"Data_Base"_s);
+        t.setSql(QString::fromUtf16(kTipoCliente));
+        t.param(u"sequencial_tipo_cliente"_s).setFloat(vSequencialTipoCliente);
+        t.open();
+        Json body;
+        body["nome"] = s(t.isEmpty() ? QString() : t.fieldByName(u"descricao"_s).asString());
+        envio = QString::fromUtf8(corpo(body));
+        r = executar("POST", recurso(), corpo(body));
+        exigirResposta(r);
+        if (!sucessoRavex(r)) return true; // the platform said no: the run goes on without the id
+        vStatusCode = r.status;
+        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaTipoCliente, id, vSequencialTipoCliente);
+        exibirLog(u"Tipo de Cliente enviado com sucesso..."_s, clVerde());
+        GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Grupo de Referência Concluído"_s,
+            r.texto, envio, id, r.status, AIdAPI);
+        return true;
+    } catch (...) {
+        falhar(r.status, u"enviarGrupoReferencia"_s, envio,
+            u"Envio de Grupo de Referência Pendente"_s,
+            u"Atenção! Falha no Envio do Grupo de Referência - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    }
+    return false;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::ObterEstado(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Buscando Estado..."_s, clPreto());
+    bool result = true;
+    if (!verificarRegistro(AIdAPI, ARecurso, u"ObterEstado"_s, true)) {
+        result = false;
+        vErro = true;
+    }
+    if (vErro) return result;
+    QString endereco = monitoring::substituirMarcador(
+        recurso(), u":sigla"_s, Q_Pedido->fieldByName(u"uf"_s).asString());
+    endereco = monitoring::substituirMarcador(endereco, u":pais"_s, u"Brasil"_s);
+    Resposta r;
+    try {
+        r = executar("GET", endereco, "{}");
+        exigirResposta(r);
+        if (!sucessoRavex(r)) {
+            exibirLog(u"Estado não encontrada"_s, clDestaque());
+            return true;
+        }
+        vStatusCode = r.status;
+        const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
+        if (campo(*Q_Pedido, u"identificaUF"_s) == u"localEntrega"_s
+            && !Q_Pedido->fieldByName(u"sequencial_local_entrega"_s).isNull())
+            gravarId(
+                kGravaUfLocal, id, Q_Pedido->fieldByName(u"sequencial_local_entrega"_s).asFloat());
+        else
+            gravarId(kGravaUfCliente, id, Q_Pedido->fieldByName(u"codigo_cliente"_s).asFloat());
+        exibirLog(u"Estado encontrado com sucesso..."_s, clVerde());
+        GravarLogIntegracao(ARecurso, 0, u"ObterEstado"_s, r.texto, u"{}"_s,
+            text::floatToStr(vSequencialPedido), r.status, AIdAPI);
+        return true;
+    } catch (...) {
+        falhar(r.status, u"ObterEstado"_s, u"{}"_s, u"Localiza ObterEstado Pendente"_s,
+            u"Atenção! Falha no ObterEstado - "_s + r.mensagem()
+                + u", verifique no console de integração"_s,
+            false);
+        vErro = true;
+    }
+    return false;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::ObterCidade(double AIdAPI, const QString &ARecurso)
+{
+    bool result = true;
+    if (!verificarRegistro(AIdAPI, ARecurso, u"obterCidade"_s, true)) {
+        result = false;
+        vErro = true;
+    }
+    if (vErro) return result;
+    exibirLog(u"Buscando Cidade..."_s, clPreto());
+    QString endereco = monitoring::substituirMarcador(
+        recurso(), u":estadoId"_s, Q_Pedido->fieldByName(u"id_uf_ravex"_s).asString());
+    endereco = monitoring::substituirMarcador(
+        endereco, u":nome"_s, Q_Pedido->fieldByName(u"cidade"_s).asString());
+    Resposta r;
+    try {
+        r = executar("GET", endereco, "{}");
+        exigirResposta(r);
+        if (!sucessoRavex(r)) {
+            exibirLog(u"Cidade não encontrada"_s, clDestaque());
+            return true;
+        }
+        vStatusCode = r.status;
+        const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
+        if (campo(*Q_Pedido, u"identificaUF"_s) == u"localEntrega"_s
+            && !Q_Pedido->fieldByName(u"sequencial_local_entrega"_s).isNull())
+            gravarId(kGravaCidadeLocal, id,
+                Q_Pedido->fieldByName(u"sequencial_local_entrega"_s).asFloat());
+        else
+            gravarId(kGravaCidadeCliente, id, Q_Pedido->fieldByName(u"codigo_cliente"_s).asFloat());
+        exibirLog(u"Cidade encontrado com sucesso..."_s, clVerde());
+        GravarLogIntegracao(ARecurso, 0, u"ObterCidade"_s, r.texto, u"{}"_s,
+            text::floatToStr(vSequencialPedido), r.status, AIdAPI);
+        return true;
+    } catch (...) {
+        falhar(r.status, u"obterCidade"_s, u"{}"_s, u"Localiza ObterCidade Pendente"_s,
+            u"Atenção! Falha no ObterCidade - "_s + r.mensagem()
+                + u", verifique no console de integração"_s,
+            false);
+        vErro = true;
+    }
+    return false;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::validarPontoReferencia(
+    double AIdAPI, const QString &ARecurso)
+{
+    vExistePontoReferencia = false;
+    exibirLog(u"Alterando Ponto de Referência..."_s, clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"AlterarPontoReferencia"_s)) ui::silentAbort();
+    const QString endereco
+        = recurso() + monitoring::codificarUrl(campo(*Q_Pedido, u"codigo_cliente"_s));
+    Resposta r;
+    try {
+        r = executar("GET", endereco, "{}");
+        if (!sucessoRavex(r)) ui::silentAbort();
+        if (monitoring::getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return true;
+        vStatusCode = r.status;
+        const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
+        gravarId(kGravaCliente, id, vCodigoCliente);
+        vExistePontoReferencia = true;
+        exibirLog(u"Ponto de Referência validado com sucesso..."_s, clVerde());
+        GravarLogIntegracao(ARecurso, 0, u"Update de Ponto de Referência Concluído"_s, r.texto,
+            u"{}"_s, id, r.status, AIdAPI);
+        return true;
+    } catch (...) {
+        falhar(r.status, u"ValidarPontoReferencia"_s, u"{}"_s, textoRomaneio(),
+            u"Atenção! Falha na Validação do Ponto de Referência - "_s + r.mensagem());
+    }
+    return false;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(
+    double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Enviando Ponto de Referencia..."_s, clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarPontoReferencia"_s)) ui::silentAbort();
+    if (Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()) {
+        exibirLog(u"cidadeId não encontrada, verifique se a cidade informada do cliente possui "
+                  u"cadastro na plataforma Ravex e envie novamente."_s,
+            clVermelho());
+        ui::silentAbort();
+    }
+    Json body;
+    body["codigo"] = s(campo(*Q_Pedido, u"codigo_cliente"_s));
+    body["tipoPessoa"] = "F";
+    body["cnPjCpf"] = s(campo(*Q_Pedido, u"cgc"_s));
+    body["numeroIdentificacao"] = s(campo(*Q_Pedido, u"inscricao_estadual"_s));
+    body["nome"] = s(campo(*Q_Pedido, u"razao_social"_s));
+    body["telefone"] = s(campo(*Q_Pedido, u"telefone"_s));
+    body["email"] = s(campo(*Q_Pedido, u"e_mail"_s));
+    body["contato"] = s(campo(*Q_Pedido, u"contato"_s));
+    body["endereco"] = s(campo(*Q_Pedido, u"endereco"_s));
+    body["complemento"] = "";
+    body["bairro"] = s(campo(*Q_Pedido, u"bairro"_s));
+    body["cep"] = s(campo(*Q_Pedido, u"cep"_s));
+    body["latitude"] = s(campo(*Q_Pedido, u"latitude"_s));
+    body["longitude"] = s(campo(*Q_Pedido, u"longitude"_s));
+    body["grupoReferenciaId"] = s(campo(*Q_Pedido, u"grupoReferenciaId"_s));
+    body["cidadeId"] = s(campo(*Q_Pedido, u"id_cidade_Ravex"_s));
+    const QString envio = QString::fromUtf8(corpo(body));
+    Resposta r;
+    try {
+        r = executar("POST", recurso(), corpo(body));
+        if (!sucessoRavex(r)) ui::silentAbort();
+        vStatusCode = r.status;
+        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaCliente, id, vCodigoCliente);
+        exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
+        GravarLogIntegracao(ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto,
+            envio, id, r.status, AIdAPI);
+        return true;
+    } catch (...) {
+        falhar(r.status, u"enviarPontoReferencia"_s, envio,
+            u"Envio de Ponto de Referência Pendente"_s,
+            u"Atenção! Falha no Envio do Ponto de Referência - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    }
+    return false;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Enviando Produto: "_s + text::floatToStr(vSequencialProduto), clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarProdutos"_s)) ui::silentAbort();
+    Json body;
+    body["codigo"] = s(campo(*Q_ItemPedido, u"codigo_produto"_s));
+    body["descricao"] = s(campo(*Q_ItemPedido, u"descricao"_s));
+    body["unidade"] = s(campo(*Q_ItemPedido, u"unidade_medida_indea"_s));
+    body["pesoLiquido"] = s(campo(*Q_ItemPedido, u"peso_liquido"_s));
+    body["pesoBruto"] = s(campo(*Q_ItemPedido, u"peso_bruto"_s));
+    const QString envio = QString::fromUtf8(corpo(body));
+    Resposta r;
+    try {
+        r = executar("POST", recurso(), corpo(body));
+        if (!sucessoRavex(r)) ui::silentAbort();
+        vStatusCode = r.status;
+        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaProduto, id, vSequencialProduto);
+        exibirLog(
+            u"Produto: "_s + text::floatToStr(vSequencialProduto) + u" enviado com sucesso!"_s,
+            clVerde());
+        GravarLogIntegracao(ARecurso, 0, u"Envio de Produto Concluído"_s, r.texto, envio,
+            text::floatToStr(vSequencialProduto), r.status, AIdAPI);
+        return true;
+    } catch (...) {
+        falhar(r.status, u"enviarProdutos"_s, envio, u"Envio de Produto Pendente"_s,
+            u"Atenção! Falha no Envio do Produto - "_s + r.mensagem()
+                + u", verifique no console de integração"_s,
+            false);
+    }
+    return false;
+}
+
+void TF_IntegracaoMonitoramentoViagens::abrirPesos()
+{
+    Q_Peso->close();
+    Q_Peso->setSql(QString::fromUtf16(kPeso));
+    Q_Peso->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    Q_Peso->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
+    Q_Peso->open();
+}
+
+bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Enviando Pedido"_s, clPreto());
+    abrirPesos();
+    double bruto = 0, liquido = 0, valor = 0;
+    for (Q_Peso->first(); !Q_Peso->eof(); Q_Peso->next()) {
+        const double l = Q_Peso->fieldByName(u"peso_liquido"_s).asFloat();
+        bruto += Q_Peso->fieldByName(u"peso_bruto"_s).asFloat();
+        liquido += l;
+        valor += l * Q_Peso->fieldByName(u"valor_unitario"_s).asFloat();
+    }
+    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarPedido"_s)) ui::silentAbort();
+    Json body;
+    body["numero"] = s(campo(*Q_Pedido, u"sequencial_pedido"_s));
+    body["estimativaEntrega"] = s(campo(*Q_Pedido, u"data_entrega"_s));
+    body["dataPedido"] = s(campo(*Q_Pedido, u"data_emissao"_s));
+    body["pesoBruto"] = s(duasCasas(bruto));
+    body["pesoLiquido"] = s(duasCasas(liquido));
+    body["valorPedido"] = s(duasCasas(valor));
+    body["observacoes"] = s(campo(*Q_Pedido, u"observacao"_s));
+    body["unidadeId"]
+        = s(Q_Parametros->isEmpty() ? QString() : campo(*Q_Parametros, u"id_empresa_ravex"_s));
+    body["pontoReferenciaId"] = s(campo(*Q_Pedido, u"pontoReferenciaId"_s));
+    const QString envio = QString::fromUtf8(corpo(body));
+    Resposta r;
+    try {
+        r = executar("POST", recurso(), corpo(body));
+        if (!sucessoRavex(r)) ui::silentAbort();
+        vStatusCode = r.status;
+        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaPedido, id, vSequencialPedido);
+        GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Pedido Concluído"_s, r.texto,
+            envio, id, r.status, AIdAPI);
+        return true;
+    } catch (...) {
+        falhar(r.status, u"enviarPedido"_s, envio, u"Envio de Pedido Pendente"_s,
+            u"Atenção! Falha no Envio do Pedido - "_s + r.mensagem()
+                + u", verique no console de integração"_s,
+            false);
+    }
+    return false;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Enviando Item: "_s + text::floatToStr(vSequencialItemPedido), clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarItensPedido"_s)) ui::silentAbort();
+    const QString endereco = monitoring::substituirMarcador(recurso(), u":id_pedido"_s,
+        Q_ItemPedido->fieldByName(u"ped_integracao_ravex"_s).asString());
+    // The item's own weights.
+    abrirPesos();
+    double bruto = 0, liquido = 0;
+    if (Q_Peso->locate(u"sequencial_item_pedido"_s, vSequencialItemPedido)) {
+        bruto = Q_Peso->fieldByName(u"peso_bruto"_s).asFloat();
+        liquido = Q_Peso->fieldByName(u"peso_liquido"_s).asFloat();
+    }
+    Json body;
+    body["quantidade"] = s(campo(*Q_ItemPedido, u"quantidade"_s));
+    body["valorUnitario"] = s(campo(*Q_ItemPedido, u"valor_unitario"_s));
+    body["produtoId"] = s(campo(*Q_ItemPedido, u"prod_integracao_ravex"_s));
+    body["pesoBruto"] = s(duasCasas(bruto));
+    body["pesoLiquido"] = s(duasCasas(liquido));
+    const QString envio = QString::fromUtf8(corpo(body));
+    Resposta r;
+    try {
+        r = executar("POST", endereco, corpo(body));
+        exigirResposta(r);
+        if (!sucessoRavex(r)) return false;
+        vStatusCode = r.status;
+        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaItem, id, vSequencialItemPedido);
+        exibirLog(u"Itens do Pedido: "_s + text::floatToStr(vSequencialItemPedido)
+                + u" enviado com sucesso..."_s,
+            clVerde());
+        GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Itens do Pedido Concluído"_s,
+            r.texto, envio, text::floatToStr(vSequencialItemPedido), r.status, AIdAPI);
+        return true;
+    } catch (...) {
+        falhar(r.status, u"enviarItensPedido"_s, envio, u"Envio de Itens do Pedido Pendente"_s,
+            u"Atenção! Falha no Envio de Itens do Pedido - "_s + r.mensagem()
+                + u", verifique no console de integração"_s,
+            false);
+    }
+    return false;
+}

@@ -1,0 +1,409 @@
+// The Ravex route return (planned routes become load lists with their orders) and the route
+// cancel on the platform.
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+
+#include "monitoring/IntegracaoRest.h"
+#include "monitoring/RavexJson_p.h"
+
+#include "framework/U_Funcoes.h"
+#include "text/Numbers.h"
+#include "ui/Application.h"
+
+using namespace Qt::StringLiterals;
+using monitoring::Json;
+
+namespace {
+
+// clang-format off
+// An active vehicle with the plate, both written without hyphens and blanks.
+constexpr auto kVeiculoPorPlaca = uR"(
+    SELECT e.codigo_equipamento
+      FROM velka_fro.equipamento e
+      LEFT JOIN velka_fis.bem b ON b.id_bem = e.id_bem
+      LEFT JOIN velka_fro.modelo m ON m.codigo_modelo = e.codigo_modelo
+     WHERE e.ativo_inativo = 'A'
+       AND REPLACE(TRIM(REPLACE(e.numero_placa, '-', ' ')), ' ', '')
+         = REPLACE(TRIM(REPLACE(:placa, '-', ' ')), ' ', '')
+     ORDER BY e.codigo_equipamento)";
+
+constexpr auto kInsereInconsistencia = uR"(
+    INSERT INTO velka_ven.retorno_roteirizador_inconsis
+           (id_retorno_roteirizador_incon, sequencial_romaneio, descricao_inconsistencia,
+            codigo_empresa, data_importacao, sequencial_pedido, placa)
+    VALUES (:id, :sequencial_romaneio, :descricao, :codigo_empresa, :data_importacao, 0, :placa))";
+
+// A route of the platform already made into a load list of the company.
+constexpr auto kRotaImportada = uR"(
+    SELECT COUNT(*) AS qtd FROM velka_ven.romaneio
+     WHERE codigo_empresa = :codigo_empresa AND id_integracao_ravex = :id_integracao_ravex)";
+
+constexpr auto kInsereRetorno = uR"(
+    INSERT INTO velka_ven.retorno_roteirizador
+           (id_retorno_roteirizador, codigo_empresa, data_importacao, nome_arquivo, situacao)
+    VALUES (:id, :codigo_empresa, :data_importacao, 'Retorno Integração RAVEX', 'F'))";
+
+constexpr auto kInsereRomaneio = uR"(
+    INSERT INTO velka_ven.romaneio
+           (id_integracao_ravex, id_retorno_roteirizador, sequencial_romaneio, codigo_empresa,
+            exportacao, tipo_transporte, expedido, liberado, valor_frete, local_expedicao,
+            possui_romaneio_transbordo, codigo_modalidade_frete, frete, data, data_saida,
+            km_final, km_total_viagem_roteirizacao, km_inicial, vale, sobra, em_expedicao,
+            impresso_faturamento, impresso_estoque, nao_possui_bo, nao_possui_cheque,
+            pagar_descarga, pagar_entrega, despesa_adicional_frete, expedicao_palm,
+            usuario_visto, codigo_veiculo, valor_pedagio)
+    VALUES (:id_integracao_ravex, :id_retorno_roteirizador, :sequencial_romaneio, :codigo_empresa,
+            0, 'PR', 1, 1, 0, 'L',
+            0, :codigo_modalidade_frete, 'E', :data, :data,
+            :km, :km, 0, 0, 0, 0,
+            0, 0, 0, 0,
+            0, 0, 0, 0,
+            :usuario, :codigo_veiculo, 0))";
+
+constexpr auto kInsereRetornoPedido = uR"(
+    INSERT INTO velka_ven.retorno_roteirizador_pedido
+           (id_retorno_roteirizador_pedido, id_retorno_roteirizador, codigo_empresa, placa,
+            ordem_carregamento, sequencial_pedido)
+    VALUES (:id, :id_retorno_roteirizador, :codigo_empresa, :placa, :ordem, :sequencial_pedido))";
+
+constexpr auto kVinculaPedido = uR"(
+    UPDATE velka_ven.pedido
+       SET sequencial_romaneio = :sequencial_romaneio, usuario_inclusao_romaneio = :usuario,
+           data_inclusao_romaneio = :data, ordem_carregamento = :ordem
+     WHERE sequencial_pedido = :sequencial_pedido)";
+
+constexpr auto kPedidoEmpresa = uR"(
+    SELECT COUNT(*) AS qtd FROM velka_ven.pedido
+     WHERE sequencial_pedido = :sequencial_pedido AND codigo_empresa = :codigo_empresa)";
+
+constexpr auto kPedidoRomaneio = uR"(
+    SELECT COUNT(*) AS qtd FROM velka_ven.pedido p
+      JOIN velka_ven.romaneio r ON r.sequencial_romaneio = p.sequencial_romaneio
+     WHERE p.sequencial_pedido = :sequencial_pedido AND p.codigo_empresa = :codigo_empresa)";
+
+constexpr auto kPedidoCancelado = uR"(
+    SELECT COUNT(*) AS qtd FROM velka_ven.pedido
+     WHERE sequencial_pedido = :sequencial_pedido AND codigo_empresa = :codigo_empresa
+       AND situacao IN ('C', 'R'))";
+
+constexpr auto kMovePonteiro = uR"(
+    UPDATE velka_mat.integracao_recurso SET ponteiro_integracao = :ponteiro
+     WHERE id_integracao_recurso = :id_integracao_recurso)";
+// clang-format on
+
+bool existe(const char16_t *sql, double pedido, double empresa)
+{
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(sql));
+    q.param(u"sequencial_pedido"_s).setFloat(pedido);
+    q.param(u"codigo_empresa"_s).setFloat(empresa);
+    q.open();
+    return q.fieldByName(u"qtd"_s).asInteger() > 0;
+}
+
+db::Database &dataBase()
+{
+    db::Database *d = db::Database::find(u"Data_Base"_s);
+    if (!d) throw db::Error(db::Error::State, u"Data_Base não existe"_s);
+    return *d;
+}
+
+} // namespace
+
+int TF_IntegracaoMonitoramentoViagens::GravarInconsistenciaRoteirizador(
+    const QString &plate, double company, double romaneio)
+{
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(kVeiculoPorPlaca));
+    q.param(u"placa"_s).setString(plate);
+    q.open();
+    if (!q.isEmpty()) return q.fieldByName(u"codigo_equipamento"_s).asInteger();
+
+    db::Transaction t(dataBase());
+    db::Query ins(u"Data_Base"_s);
+    ins.setSql(QString::fromUtf16(kInsereInconsistencia));
+    ins.param(u"id"_s).setFloat(Sequence(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON"_s));
+    ins.param(u"sequencial_romaneio"_s).setFloat(romaneio);
+    ins.param(u"descricao"_s).setString(u"Veículo não cadastrado."_s);
+    ins.param(u"codigo_empresa"_s).setFloat(company);
+    ins.param(u"data_importacao"_s).setDateTime(DataHoraServidor());
+    ins.param(u"placa"_s).setString(plate);
+    ins.execSql();
+    t.commit();
+    exibirLog(
+        u"Atenção! Veículo não cadastrado, verifique no console de integração"_s, clVermelho());
+    ui::silentAbort();
+}
+
+bool TF_IntegracaoMonitoramentoViagens::ValidaPedidoEmpresa(
+    const QString &, double company, double order, double)
+{
+    if (existe(kPedidoEmpresa, order, company)) return false;
+    exibirLog(u"Pedido não é da empresa corrente"_s, clVermelho());
+    return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::ValidaPedidoRomaneio(
+    const QString &, double company, double order, double)
+{
+    if (!existe(kPedidoRomaneio, order, company)) return false;
+    exibirLog(u"Pedido já está vinculado a um romaneio"_s, clVermelho());
+    return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::ValidaPedidoCancelado(
+    const QString &, double company, double order, double romaneio)
+{
+    if (!existe(kPedidoCancelado, order, company)) return false;
+    exibirLog(u"O Pedido "_s + text::floatToStr(order)
+            + u" está cancelado e não será vinculado ao Romaneio "_s + text::floatToStr(romaneio),
+        clVermelho());
+    return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Localizando Rotas"_s, clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"obterRotas"_s)) ui::silentAbort();
+    const double idRecurso
+        = Q_ParametrosIntegracao->fieldByName(u"id_integracao_recurso"_s).asFloat();
+    const QDateTime fim = text::toDateTime(DataHoraServidor() + 1);
+    QDateTime inicio
+        = monitoring::lerPonteiro(Q_ParametrosIntegracao->fieldByName(u"dataInicial"_s).asString());
+    // No pointer yet: the first return asks for the last 30 days.
+    if (!inicio.isValid()) inicio = fim.addDays(-31);
+    const QString endereco = recurso() + u"pDataInicial="_s
+        + monitoring::codificarUrl(monitoring::textoIsoLocal(inicio)) + u"&pDataFinal="_s
+        + monitoring::codificarUrl(monitoring::textoIsoLocal(fim));
+
+    Resposta r;
+    try {
+        r = executar("GET", endereco, "{}");
+        if (!sucessoRavex(r)) ui::silentAbort();
+        const Json doc = Json::parse(r.texto.toStdString());
+        const Json &data = doc.at("data");
+        if (!data.is_array()) ui::silentAbort();
+        vStatusCode = 200;
+        QString identificador;
+        if (data.empty()) {
+            exibirLog(u"Nenhuma Roteirização Disponível..."_s, clDestaque());
+            identificador = u"Roteirização id: "_s + vIdRota + u" concluída..."_s;
+        } else {
+            exibirLog(u"Rotas Localizadas"_s, clPreto());
+            for (const Json &rota : data) {
+                const QString idRota = monitoring::textoJson(rota.at("id"));
+                {
+                    // A route stays imported: a later pass over the same window skips it.
+                    db::Query q(u"Data_Base"_s);
+                    q.setSql(QString::fromUtf16(kRotaImportada));
+                    q.param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+                    q.param(u"id_integracao_ravex"_s).setString(idRota);
+                    q.open();
+                    if (q.fieldByName(u"qtd"_s).asInteger() > 0) {
+                        exibirLog(u"Rota "_s + idRota + u" já importada"_s, clDestaque());
+                        continue;
+                    }
+                }
+                exibirLog(u"Iniciando Roteirização"_s, clPreto());
+                QString frete = Q_Parametros->isEmpty()
+                    ? QString()
+                    : Q_Parametros->fieldByName(u"frete_padrao"_s).asString().trimmed();
+                if (frete.isEmpty()) frete = u"0"_s;
+                vSequencialRomaneio = Sequence(u"VELKA_VEN.SQ_ROMANEIO"_s);
+                const QString placa = monitoring::textoJson(rota.at("veiculo").at("Placa"));
+                const double km
+                    = monitoring::numeroJson(rota.at("distanciaAjustadaemMetros")) / 1000;
+                const int veiculo
+                    = GravarInconsistenciaRoteirizador(placa, vCodigoEmpresa, vSequencialRomaneio);
+                vIdRota = idRota;
+                exibirLog(u"Rota "_s + vIdRota, clAzul());
+
+                // The route goes in whole: its return row, load list and linked orders, or none
+                // of them when no order could be linked or a step failed.
+                m_logsRota.clear();
+                m_pedidosVinculados = 0;
+                {
+                    db::Transaction t(dataBase());
+                    const double idRetorno = Sequence(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR"_s);
+                    const text::DayCount agora = DataHoraServidor();
+                    db::Query ret(u"Data_Base"_s);
+                    ret.setSql(QString::fromUtf16(kInsereRetorno));
+                    ret.param(u"id"_s).setFloat(idRetorno);
+                    ret.param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+                    ret.param(u"data_importacao"_s).setDateTime(agora);
+                    ret.execSql();
+                    db::Query rom(u"Data_Base"_s);
+                    rom.setSql(QString::fromUtf16(kInsereRomaneio));
+                    rom.param(u"id_integracao_ravex"_s).setString(vIdRota);
+                    rom.param(u"id_retorno_roteirizador"_s).setFloat(idRetorno);
+                    rom.param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+                    rom.param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+                    rom.param(u"codigo_modalidade_frete"_s).setString(frete);
+                    rom.param(u"data"_s).setDateTime(agora);
+                    rom.param(u"km"_s).setFloat(km);
+                    rom.param(u"usuario"_s).setString(UsuarioAtual());
+                    rom.param(u"codigo_veiculo"_s).setInteger(veiculo);
+                    rom.execSql();
+                    try {
+                        obterItensRota(AIdAPI, u"obterItensRota"_s, placa, idRetorno);
+                    } catch (...) {
+                        t.rollback();
+                        gravarLogsRota(AIdAPI);
+                        throw;
+                    }
+                    if (m_pedidosVinculados > 0)
+                        t.commit();
+                    else
+                        t.rollback();
+                }
+                gravarLogsRota(AIdAPI);
+                if (m_pedidosVinculados > 0) {
+                    identificador = u"Roteirização id: "_s + vIdRota + u" concluída..."_s;
+                    exibirLog(identificador, clVerde());
+                }
+            }
+            db::Query p(u"Data_Base"_s);
+            p.setSql(QString::fromUtf16(kMovePonteiro));
+            p.param(u"ponteiro"_s).setString(monitoring::textoPonteiro(monitoring::agoraLocal()));
+            p.param(u"id_integracao_recurso"_s).setFloat(idRecurso);
+            p.execSql();
+        }
+        GravarLogIntegracao(ARecurso, 0, identificador, r.texto, u"{}"_s,
+            monitoring::getCamposJsonString(r.texto, u"id"_s), 200, AIdAPI);
+        return true;
+    } catch (...) {
+        falhar(r.status, u"obterRotas"_s, u"{}"_s, u"Atualização de Rotas Pendente"_s,
+            u"Atenção! Falha na Atualização de Rotas"_s);
+    }
+    return false;
+}
+
+void TF_IntegracaoMonitoramentoViagens::gravarLogsRota(double AIdAPI)
+{
+    const auto logs = std::exchange(m_logsRota, {});
+    for (const LogPendente &l : logs)
+        GravarLogIntegracao(
+            l.recurso, 0, l.identificador, l.resposta, l.envio, l.chave, l.status, AIdAPI);
+}
+
+bool TF_IntegracaoMonitoramentoViagens::obterItensRota(
+    double AIdAPI, const QString &ARecurso, const QString &APlaca, double idRetornoRoterizador)
+{
+    exibirLog(u"Localizando Ítens Rotas..."_s, clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"obterItensRotas"_s)) ui::silentAbort();
+    const QString endereco = monitoring::substituirMarcador(recurso(), u":id_rota"_s, vIdRota);
+    Resposta r;
+    try {
+        r = executar("GET", endereco, "{}");
+        if (!sucessoRavex(r)) ui::silentAbort();
+        vStatusCode = 200;
+        const Json doc = Json::parse(r.texto.toStdString());
+        const Json &data = doc.at("data");
+        if (!data.is_array()) ui::silentAbort();
+        const QString idResposta = monitoring::getCamposJsonString(r.texto, u"id"_s);
+        const int n = int(data.size());
+        bool result = true;
+        const QString usuario = UsuarioAtual();
+        for (int i = 0; i < n; ++i) {
+            const Json &item = data[size_t(i)];
+            const double pedido = monitoring::numeroJson(item.at("pedido").at("numero"));
+            const double sequencia = monitoring::numeroJson(item.at("sequencia"));
+            // A rejected order is a failure of the return, logged under its own number; the
+            // other items of the route go on.
+            if (ValidaPedidoEmpresa(APlaca, vCodigoEmpresa, pedido, vSequencialRomaneio)
+                || ValidaPedidoRomaneio(APlaca, vCodigoEmpresa, pedido, vSequencialRomaneio)) {
+                result = false;
+                m_logsRota << LogPendente { ARecurso, u"Atualização de Ítens Rotas Pendente"_s,
+                    r.texto, u"{}"_s, text::floatToStr(pedido), 999 };
+                continue;
+            }
+            if (ValidaPedidoCancelado(APlaca, vCodigoEmpresa, pedido, vSequencialRomaneio)) {
+                m_logsRota << LogPendente { ARecurso,
+                    u"O Pedido "_s + text::floatToStr(pedido)
+                        + u" está cancelado e não será vinculado ao Romaneio "_s
+                        + text::floatToStr(vSequencialRomaneio),
+                    r.texto, u"{}"_s, text::floatToStr(pedido), 999 };
+                continue;
+            }
+            const text::DayCount agora = DataHoraServidor();
+            db::Query ins(u"Data_Base"_s);
+            ins.setSql(QString::fromUtf16(kInsereRetornoPedido));
+            ins.param(u"id"_s).setFloat(Sequence(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO"_s));
+            ins.param(u"id_retorno_roteirizador"_s).setFloat(idRetornoRoterizador);
+            ins.param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+            ins.param(u"placa"_s).setString(APlaca);
+            ins.param(u"ordem"_s).setFloat(sequencia);
+            ins.param(u"sequencial_pedido"_s).setFloat(pedido);
+            ins.execSql();
+            db::Query upd(u"Data_Base"_s);
+            upd.setSql(QString::fromUtf16(kVinculaPedido));
+            upd.param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+            upd.param(u"usuario"_s).setString(usuario);
+            upd.param(u"data"_s).setDateTime(agora);
+            upd.param(u"ordem"_s).setInteger(n - i);
+            upd.param(u"sequencial_pedido"_s).setFloat(pedido);
+            upd.execSql();
+            ++m_pedidosVinculados;
+            GravarLogIntegracao(ARecurso, 0, u"Atualização de Ítens Rotas Concluído"_s, r.texto,
+                u"{}"_s, idResposta, vStatusCode, AIdAPI);
+        }
+        return result;
+    } catch (...) {
+        falhar(r.status, u"obterRotas"_s, u"{}"_s, u"Atualização de Ítens Rotas Pendente"_s,
+            u"Atenção! Falha na Atualização de Ítens Rotas - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    }
+    return false;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::cancelarRota(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Cancelando Rota..."_s, clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarRota"_s)) ui::silentAbort();
+    const QString endereco = monitoring::substituirMarcador(
+        recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(vidRetornoRoteirizador));
+    Resposta r;
+    try {
+        r = executar("PUT", endereco, "{}");
+        if (!sucessoRavex(r)) ui::silentAbort();
+    } catch (...) {
+        falhar(r.status, u"cancelarRota"_s, u"{}"_s, u"Cancelamento da Roteirização Pendente"_s,
+            u"Atenção! Falha no Cancelamento da Roteirização - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    }
+    vStatusCode = 200;
+    if (cancelarPedido(AIdAPI, u"cancelarPedido"_s))
+        GravarLogIntegracao(ARecurso, 0, monitoring::getCamposJsonString(r.texto, u"data"_s),
+            r.texto, u"{}"_s, chaveCancelamento(), 200, AIdAPI);
+    return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::cancelarPedido(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Cancelando Pedidos..."_s, clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarPedido"_s)) ui::silentAbort();
+    const QString endereco = monitoring::substituirMarcador(
+        recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(vidRetornoRoteirizador));
+    Resposta r;
+    try {
+        r = executar("PUT", endereco, "{}");
+        if (!sucessoRavex(r)) ui::silentAbort();
+        vStatusCode = 200;
+        exibirLog(u"Roteirização Cancelada com sucesso..."_s, clVerde());
+        GravarLogIntegracao(ARecurso, 0, monitoring::getCamposJsonString(r.texto, u"data"_s),
+            r.texto, u"{}"_s, chaveCancelamento(), 200, AIdAPI);
+        return true;
+    } catch (...) {
+        falhar(r.status, u"cancelarPedido"_s, u"{}"_s, u"Cancelamento da Roteirização Pendente"_s,
+            u"Atenção! Falha na Atualização do Veículo - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    }
+    return false;
+}
+
+QString TF_IntegracaoMonitoramentoViagens::chaveCancelamento() const
+{
+    // The vehicle of the fleet operation when there was one on this form, else the return.
+    if (Q_Veiculo->active() && !Q_Veiculo->isEmpty())
+        return Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString();
+    return text::floatToStr(vidRetornoRoteirizador);
+}

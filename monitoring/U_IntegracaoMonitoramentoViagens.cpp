@@ -1,0 +1,664 @@
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+
+#include "monitoring/IntegracaoRest.h"
+
+#include "framework/U_Funcoes.h"
+#include "text/Numbers.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// clang-format off
+// The company's monitoring parameters.
+constexpr auto kParametros = uR"(
+    SELECT layout_integracao, id_api_carga_pathfind, id_api_carga_trafegus, codigo_pgr_padrao,
+           id_api_ravex, id_empresa_ravex, id_embarcador_ravex, id_api_apisul,
+           cnpj_embarcador_apisullog, frete_padrao
+      FROM velka_ven.parametros
+     WHERE codigo_empresa = :codigo_empresa)";
+
+// The trip header: one row per order of the trip.
+constexpr auto kRomaneio = uR"(
+    SELECT COALESCE(r.id_viagem_trafegus, '0') AS id_viagem_trafegus,
+           COALESCE(p.rota_monitoramento_id, '0') AS rota_monitoramento_id,
+           LPAD(CAST(p.sequencial_pedido AS VARCHAR(15)), 15, '0') AS sequencial_pedido,
+           COALESCE(r.status_monitoramento, 0) AS status_monitoramento,
+           r.sequencial_romaneio,
+           CASE WHEN p.rota_monitoramento_id IS NULL THEN 1 ELSE 0 END AS rota_monitoramento_pendente,
+           r.codigo_veiculo, r.codigo_motorista,
+           REPLACE(e.numero_placa, ' ', '') AS placa_veiculo,
+           CASE e.tipo_rodado WHEN '00' THEN 1 WHEN '03' THEN 2 WHEN '01' THEN 3
+                              WHEN '04' THEN 5 WHEN '05' THEN 6 WHEN '02' THEN 7 END AS tipo_rodado,
+           f.cpf AS cpf_cnpj_motorista, f.nome, f.id_entidade AS id_entidade_motorista,
+           CAST(NULL AS VARCHAR(100)) AS id_motorista_trafegus, r.polyline_roteirizador
+      FROM velka_ven.romaneio r
+      JOIN velka_ven.pedido p ON p.sequencial_romaneio = r.sequencial_romaneio
+      LEFT JOIN velka_fro.equipamento e ON e.codigo_equipamento = r.codigo_veiculo
+      LEFT JOIN velka_rh.funcionario f ON f.codigo_funcionario = r.codigo_motorista
+     WHERE r.codigo_empresa = :codigo_empresa
+       AND r.sequencial_romaneio = :sequencial_romaneio
+     ORDER BY p.sequencial_pedido)";
+
+constexpr auto kValidaStatusRomaneio = uR"(
+    SELECT COALESCE(status_monitoramento, 0) AS status_monitoramento, id_integracao_apisul
+      FROM velka_ven.romaneio
+     WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio)";
+
+// Orders of the trip without a PathFind route id.
+constexpr auto kValidaRotaIdRomaneio = uR"(
+    SELECT rota_monitoramento_id, sequencial_pedido
+      FROM velka_ven.pedido
+     WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio
+       AND rota_monitoramento_id IS NULL
+     ORDER BY sequencial_pedido)";
+
+// The distinct route and stop ids of the trip's orders that have a stop id.
+constexpr auto kValidaRotaMonitoramentoPOI = uR"(
+    SELECT DISTINCT rota_monitoramento_id, rota_monitoramento_poi
+      FROM velka_ven.pedido
+     WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio
+       AND rota_monitoramento_poi IS NOT NULL
+     ORDER BY rota_monitoramento_id, rota_monitoramento_poi)";
+// clang-format on
+
+const QString kSemApi = u"Atenção, API para comunicação com sistema de monitoramento não "
+                        u"parametrizada. Verifique nos Parâmetros Comerciais, aba Sistema "
+                        u"Monitoramento"_s;
+const QString kSemPgr = u"Atenção, Código PGR Padrão para comunicação com sistema de "
+                        u"monitoramento não parametrizada. Verifique nos Parâmetros Comerciais, "
+                        u"aba Sistema Monitoramento"_s;
+const QString kCaption = u"Integração Monioramento de Viagem"_s;
+
+QPointer<QTextEdit> &consoleIntegracao()
+{
+    static QPointer<QTextEdit> console;
+    return console;
+}
+
+QLabel *dataLabel(const QString &name, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128)); // navy
+    l->setPalette(p);
+    return l;
+}
+
+QLabel *label(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
+
+TF_IntegracaoMonitoramentoViagens *F_IntegracaoMonitoramentoViagens = nullptr;
+
+QColor TF_IntegracaoMonitoramentoViagens::clPreto()
+{
+    return Qt::black;
+}
+QColor TF_IntegracaoMonitoramentoViagens::clVerde()
+{
+    return QColor(0, 128, 0);
+}
+QColor TF_IntegracaoMonitoramentoViagens::clVermelho()
+{
+    return QColor(255, 0, 0);
+}
+QColor TF_IntegracaoMonitoramentoViagens::clDestaque()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
+QColor TF_IntegracaoMonitoramentoViagens::clAzul()
+{
+    return QColor(0, 0, 255);
+}
+
+TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *parent)
+    : ui::Form(parent)
+{
+    setObjectName(u"F_IntegracaoMonitoramentoViagens"_s);
+    setWindowTitle(kCaption);
+    setCentred(true);
+    resize(809, 468);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    auto query = [this](const QString &name, const QString &sql = {}) {
+        auto *q = new db::Query(db::Query::LateBound {}, u"Data_Base"_s, this);
+        q->setObjectName(name);
+        if (!sql.isEmpty()) q->setSql(sql);
+        return q;
+    };
+    Q_Parametros = query(u"Q_Parametros"_s, QString::fromUtf16(kParametros));
+    Q_Romaneio = query(u"Q_Romaneio"_s, QString::fromUtf16(kRomaneio));
+    Q_ValidaStatusRomaneio
+        = query(u"Q_ValidaStatusRomaneio"_s, QString::fromUtf16(kValidaStatusRomaneio));
+    Q_ValidaRotaIdRomaneio
+        = query(u"Q_ValidaRotaIdRomaneio"_s, QString::fromUtf16(kValidaRotaIdRomaneio));
+    Q_ValidaRotaMonitoramentoPOI
+        = query(u"Q_ValidaRotaMonitoramentoPOI"_s, QString::fromUtf16(kValidaRotaMonitoramentoPOI));
+    Q_BuscaAjudanteRomaneio = query(u"Q_BuscaAjudanteRomaneio"_s);
+    Q_ParametrosIntegracao = query(u"Q_ParametrosIntegracao"_s);
+    Q_ValidaToken = query(u"Q_ValidaToken"_s);
+    Q_Pedido = query(u"Q_Pedido"_s);
+    Q_ValidaClienteRavex = query(u"Q_ValidaClienteRavex"_s);
+    Q_ItemPedido = query(u"Q_ItemPedido"_s);
+    Q_Peso = query(u"Q_Peso"_s);
+    Q_Peso_Alt = query(u"Q_Peso_Alt"_s);
+    Q_PedidoIntegracao = query(u"Q_PedidoIntegracao"_s);
+    Q_TipoVeiculo = query(u"Q_TipoVeiculo"_s);
+    Q_Veiculo = query(u"Q_Veiculo"_s);
+
+    buildControls();
+}
+
+TF_IntegracaoMonitoramentoViagens::~TF_IntegracaoMonitoramentoViagens()
+{
+    if (F_IntegracaoMonitoramentoViagens == this) F_IntegracaoMonitoramentoViagens = nullptr;
+}
+
+void TF_IntegracaoMonitoramentoViagens::buildControls()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    pnlGeral = new QWidget(this);
+    pnlGeral->setObjectName(u"pnlGeral"_s);
+    outer->addWidget(pnlGeral);
+    auto *geral = new QVBoxLayout(pnlGeral);
+
+    pnlRomaneio = new QWidget(pnlGeral);
+    pnlRomaneio->setObjectName(u"pnlRomaneio"_s);
+    pnlRomaneio->setFixedHeight(87);
+    auto *header = new QGridLayout(pnlRomaneio);
+    lblRomaneio = label(u"lblRomaneio"_s, u"Romaneio:"_s, pnlRomaneio);
+    dbRomaneio = dataLabel(u"dbRomaneio"_s, pnlRomaneio);
+    lblTransportador = label(u"lblTransportador"_s, u"Transportador:"_s, pnlRomaneio);
+    dbCodTransportador = dataLabel(u"dbCodTransportador"_s, pnlRomaneio);
+    dbTransportador = dataLabel(u"dbTransportador"_s, pnlRomaneio);
+    lblPlaca = label(u"lblPlaca"_s, u"Placa:"_s, pnlRomaneio);
+    dbPlaca = dataLabel(u"dbPlaca"_s, pnlRomaneio);
+    header->addWidget(lblRomaneio, 0, 0);
+    header->addWidget(dbRomaneio, 0, 1);
+    header->addWidget(lblTransportador, 1, 0);
+    header->addWidget(dbCodTransportador, 1, 1);
+    header->addWidget(dbTransportador, 1, 2);
+    header->addWidget(lblPlaca, 2, 0);
+    header->addWidget(dbPlaca, 2, 1);
+    header->setColumnStretch(2, 1);
+    geral->addWidget(pnlRomaneio);
+
+    pnlProgresso = new QWidget(pnlGeral);
+    pnlProgresso->setObjectName(u"pnlProgresso"_s);
+    auto *progresso = new QVBoxLayout(pnlProgresso);
+    progresso->setContentsMargins(0, 0, 0, 0);
+    bsProgresso = new QGroupBox(u" Progresso "_s, pnlProgresso);
+    bsProgresso->setObjectName(u"bsProgresso"_s);
+    auto *box = new QVBoxLayout(bsProgresso);
+    memoRetorno = new QTextEdit(bsProgresso);
+    memoRetorno->setObjectName(u"memoRetorno"_s);
+    memoRetorno->setReadOnly(true);
+    memoRetorno->setFrameShape(QFrame::NoFrame);
+    memoRetorno->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(memoRetorno, &QTextEdit::textChanged, this,
+        &TF_IntegracaoMonitoramentoViagens::memoRetornoPropertiesChange);
+    mmRequest = new QPlainTextEdit(bsProgresso);
+    mmRequest->setObjectName(u"mmRequest"_s);
+    mmRequest->hide();
+    box->addWidget(memoRetorno);
+    box->addWidget(mmRequest);
+    progresso->addWidget(bsProgresso);
+    geral->addWidget(pnlProgresso, 1);
+
+    pnlOperacoes = new QWidget(pnlGeral);
+    pnlOperacoes->setObjectName(u"pnlOperacoes"_s);
+    auto *ops = new QHBoxLayout(pnlOperacoes);
+    lblOperacoes = label(u"lblOperacoes"_s, u"Operações"_s, pnlOperacoes);
+    QFont bold = lblOperacoes->font();
+    bold.setBold(true);
+    lblOperacoes->setFont(bold);
+    ops->addWidget(lblOperacoes);
+    auto button = [&](const QString &name, const QString &caption, bool visible,
+                      void (TF_IntegracaoMonitoramentoViagens::*handler)(), bool blue = false) {
+        auto *b = new QPushButton(caption, pnlOperacoes);
+        b->setObjectName(name);
+        b->setVisible(visible);
+        if (blue) {
+            QPalette bp = b->palette();
+            bp.setColor(QPalette::ButtonText, clAzul());
+            b->setPalette(bp);
+        }
+        if (handler)
+            ui::on(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        ops->addWidget(b);
+        return b;
+    };
+    btn_Envia = button(
+        u"btn_Envia"_s, u"Envia"_s, true, &TF_IntegracaoMonitoramentoViagens::btn_EnviaClick);
+    btnCorrige = button(
+        u"btnCorrige"_s, u"Resolve"_s, true, &TF_IntegracaoMonitoramentoViagens::btnCorrigeClick);
+    btnCancela = button(
+        u"btnCancela"_s, u"Cancela"_s, true, &TF_IntegracaoMonitoramentoViagens::btnCancelaClick);
+    btnEnviaCarga = button(u"btnEnviaCarga"_s, u"Envia Carga"_s, false,
+        &TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick);
+    btnProcessaRetorno = button(u"btnProcessaRetorno"_s, u"Processa Retorno"_s, false,
+        &TF_IntegracaoMonitoramentoViagens::btnProcessaRetornoClick);
+    btnCancelaRota = button(u"btnCancelaRota"_s, u"Cancelar Rotas"_s, false,
+        &TF_IntegracaoMonitoramentoViagens::btnCancelaRotaClick);
+    btnEnviaPedidos = button(u"btnEnviaPedidos"_s, u"Envia Pedidos"_s, false,
+        &TF_IntegracaoMonitoramentoViagens::btnEnviaPedidosClick);
+    // The ApisulLog operations are not built yet: their buttons stay hidden and do nothing.
+    btnApisulEnvia = button(u"btnApisulEnvia"_s, u"Envia Apisul"_s, false, nullptr, true);
+    btnApisulCancela = button(u"btnApisulCancela"_s, u"Cancela Apisul"_s, false, nullptr);
+    btnApisulBusca = button(u"btnApisulBusca"_s, u"Busca Apisul"_s, false, nullptr, true);
+    ops->addStretch(1);
+    geral->addWidget(pnlOperacoes);
+}
+
+QString TF_IntegracaoMonitoramentoViagens::layoutIntegracao() const
+{
+    if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return {};
+    return Q_Parametros->fieldByName(u"layout_integracao"_s).asString().trimmed();
+}
+
+QString TF_IntegracaoMonitoramentoViagens::textoRomaneio() const
+{
+    return text::floatToStr(vSequencialRomaneio);
+}
+
+void TF_IntegracaoMonitoramentoViagens::FormShow()
+{
+    Q_Parametros->close();
+    Q_Parametros->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    Q_Parametros->open();
+    const QString layout = layoutIntegracao();
+    struct Provider {
+        const char16_t *letter, *column, *name;
+    };
+    static const Provider kProviders[] = {
+        { u"P", u"id_api_carga_pathfind", u"PathFind" },
+        { u"T", u"id_api_carga_trafegus", u"Trafegus" },
+        { u"X", u"id_api_ravex", u"Ravex" },
+        { u"A", u"id_api_apisul", u"ApisulLog" },
+    };
+    for (const auto &p : kProviders) {
+        if (layout != QStringView(p.letter)) continue;
+        vIdApi = Q_Parametros->fieldByName(QString::fromUtf16(p.column)).asInteger();
+        ui::Form *target
+            = F_IntegracaoMonitoramentoViagens ? F_IntegracaoMonitoramentoViagens : this;
+        target->setWindowTitle(kCaption + u" - "_s + QString::fromUtf16(p.name));
+    }
+    CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
+}
+
+void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
+{
+    Q_Romaneio->close();
+    Q_Romaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    Q_Romaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+    Q_Romaneio->open();
+    const bool row = !Q_Romaneio->isEmpty();
+    auto show = [&](QLabel *l, const QString &field) {
+        l->setText(row ? Q_Romaneio->fieldByName(field).asString() : QString());
+    };
+    show(dbRomaneio, u"sequencial_romaneio"_s);
+    show(dbCodTransportador, u"id_entidade_motorista"_s);
+    show(dbTransportador, u"nome"_s);
+    show(dbPlaca, u"placa_veiculo"_s);
+    if (layoutIntegracao() == u"P"_s) show(dbCodTransportador, u"codigo_motorista"_s);
+}
+
+void TF_IntegracaoMonitoramentoViagens::openQuerys(const QString &vProcesso)
+{
+    if (layoutIntegracao() != u"X"_s) return;
+    if (vProcesso == u"EnviaPedidoRavex"_s) openQuerysEnviaPedido();
+}
+
+bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QString &AIntegracao)
+{
+    Q_ValidaStatusRomaneio->close();
+    Q_ValidaStatusRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+    Q_ValidaStatusRomaneio->open();
+    const int estado = Q_ValidaStatusRomaneio->isEmpty()
+        ? 0
+        : Q_ValidaStatusRomaneio->fieldByName(u"status_monitoramento"_s).asInteger();
+    const QString &L = AIntegracao;
+    const QString &a = actionButton;
+    const QString romaneio = textoRomaneio();
+    auto nulo = [this](const char16_t *column) {
+        return Q_Parametros->isEmpty()
+            || Q_Parametros->fieldByName(QString::fromUtf16(column)).isNull();
+    };
+
+    bool ok = true;
+    auto recusa = [&](const QString &recurso, const QString &identificador, const QString &texto) {
+        vStatusCode = 999;
+        vRecurso = recurso;
+        vIdentificador = identificador;
+        vJsonEnvio.clear();
+        exibirLog(texto, clVermelho());
+        vErro = true;
+        ok = false;
+    };
+    const QString kParam = u"Parametrização"_s;
+    const QString kSemApiId = u"API não encontrada"_s;
+    const QString kPathfind = u"Validação Romaneio Pathfind"_s;
+    const QString kTrafegus = u"Validação Romaneio Trafegus"_s;
+    const bool envia = a == u"Envia"_s, resolve = a == u"Resolve"_s, cancela = a == u"Cancela"_s;
+
+    if (L == u"P"_s) {
+        if (nulo(u"id_api_carga_pathfind"))
+            recusa(kParam, kSemApiId, kSemApi);
+        else if (estado != 3 && cancela)
+            recusa(u"Validação Romaneio "_s, u"Viagem não liberada"_s,
+                u"Atenção viagem não liberada!"_s);
+    }
+    if (L == u"X"_s && nulo(u"id_api_ravex")) recusa(kParam, kSemApiId, kSemApi);
+    if (L == u"T"_s) {
+        if (nulo(u"id_api_carga_trafegus"))
+            recusa(kParam, kSemApiId, kSemApi);
+        else if (nulo(u"codigo_pgr_padrao"))
+            recusa(kParam, u"Código PGR Padrão não encontrada"_s, kSemPgr);
+    }
+    if (L == u"T"_s && estado == 1 && envia)
+        recusa(kTrafegus, romaneio, u"Atenção Viagem Agendada, utilize a opção resolve!"_s);
+    if (L == u"T"_s && estado == 3 && cancela)
+        recusa(kTrafegus, romaneio, u"Atenção, Viagem Cancelada"_s);
+    if (L != u"X"_s && estado == 0 && resolve)
+        recusa(L == u"P"_s ? kPathfind : kTrafegus, romaneio,
+            u"Atenção, viagem não enviada, utilize o botão Envia"_s);
+    if (L == u"P"_s && estado == 3 && (envia || resolve))
+        recusa(kPathfind, romaneio, u"Viagem Liberada"_s);
+    if (L == u"T"_s && estado == 3 && (envia || resolve))
+        recusa(kTrafegus, romaneio, u"Atenção Viagem Cancelada"_s);
+    if (L == u"P"_s && estado == 2 && envia)
+        recusa(kPathfind, romaneio, u"Viagem em Liberação, utilize a opção Resolve"_s);
+    if (L == u"T"_s && estado == 2 && envia)
+        recusa(kTrafegus, romaneio, u"Atenção Viagem Enviada!"_s);
+    if (L == u"P"_s) {
+        Q_ValidaRotaIdRomaneio->close();
+        Q_ValidaRotaIdRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+        Q_ValidaRotaIdRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+        Q_ValidaRotaIdRomaneio->open();
+        if (!Q_ValidaRotaIdRomaneio->isEmpty())
+            recusa(u"Validação Romaneio"_s, u"Pedido sem id de monitoramento"_s,
+                u"Atenção, pedido "_s
+                    + Q_ValidaRotaIdRomaneio->fieldByName(u"sequencial_pedido"_s).asString()
+                    + u" não possui id de monitoramento informado "_s);
+    }
+    if (L == u"P"_s && ok) {
+        Q_ValidaRotaMonitoramentoPOI->close();
+        Q_ValidaRotaMonitoramentoPOI->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+        Q_ValidaRotaMonitoramentoPOI->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+        Q_ValidaRotaMonitoramentoPOI->open();
+        if (Q_ValidaRotaMonitoramentoPOI->isEmpty())
+            recusa(u"Validação Romaneio"_s, u"Pedido sem poi de monitoramento"_s,
+                u"Atenção, pedido "_s + u" não possui poi de monitoramento informado "_s);
+    }
+    return ok;
+}
+
+// Operation dispatchers --------------------------------------------------------------------
+
+QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QString &AIntegracao)
+{
+    vViagemFaturada = false;
+    vErro = false;
+    if (AIntegracao != u"A"_s && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (!Autenticacao(AIdAPI, AIntegracao == u"A"_s ? u"SMP"_s : u"Authenticate"_s)) return {};
+    if (vErro) return {};
+    if (AIntegracao == u"P"_s) {
+        exibirLog(u"Integração Monitoramento de Viagens.."_s, clPreto());
+        if (ConfirmarCarregamento(AIdAPI, u"confirmarCarregamento"_s))
+            LiberarViagem(AIdAPI, u"consultarliberacaoViagem"_s);
+    }
+    // Trafegus trips, the Ravex invoiced-trip flow and ApisulLog requests are not built yet.
+    return {};
+}
+
+QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
+    double AIdAPI, const QString &AIntegracao)
+{
+    if (AIntegracao != u"A"_s && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (!Autenticacao(AIdAPI, AIntegracao == u"A"_s ? u"SMP"_s : u"Authenticate"_s)) return {};
+    if (AIntegracao == u"P"_s) {
+        // One transition per click, from the state the check read.
+        const int estado = Q_ValidaStatusRomaneio->isEmpty()
+            ? 0
+            : Q_ValidaStatusRomaneio->fieldByName(u"status_monitoramento"_s).asInteger();
+        if (estado == 1)
+            LiberarViagem(AIdAPI, u"liberarViagem"_s);
+        else if (estado == 2)
+            ConsultarLiberacaoViagem(AIdAPI, u"consultaliberacaoViagem"_s);
+    }
+    return {};
+}
+
+QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
+    double AIdAPI, const QString &AIntegracao)
+{
+    if (AIntegracao != u"A"_s && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (!vErro && !Autenticacao(AIdAPI, AIntegracao == u"A"_s ? u"SMP"_s : u"Authenticate"_s))
+        return {};
+    if (AIntegracao == u"P"_s) ReverterLiberacaoViagem(AIdAPI, u"reverterliberacaoViagem"_s);
+    return {};
+}
+
+QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(
+    double AIdAPI, const QString &AIntegracao)
+{
+    if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (!Autenticacao(AIdAPI, u"Authenticate"_s)) return {};
+    obterRotas(AIdAPI, u"obterRotas"_s);
+    return {};
+}
+
+QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(
+    double AIdAPI, const QString &AIntegracao)
+{
+    if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (!Autenticacao(AIdAPI, u"Authenticate"_s)) return {};
+    cancelarRota(AIdAPI, u"cancelarRota"_s);
+    return {};
+}
+
+QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaPedidos(
+    double, const QString &)
+{
+    return {};
+}
+
+// Button handlers ------------------------------------------------------------------------------
+
+void TF_IntegracaoMonitoramentoViagens::executarBotao(
+    const QString &acao, QString (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &))
+{
+    // The progress log lets clicks through while a request runs: a second operation must not
+    // start inside the first, on the same client, queries and failure marks.
+    if (m_emExecucao) return;
+    m_emExecucao = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset { m_emExecucao };
+
+    actionButton = acao;
+    vRecurso.clear();
+    vJsonEnvio.clear();
+    vJsonRetorno.clear();
+    vIdentificador.clear();
+    // Each operation (each vehicle of the fleet hand-off) starts without the last one's failure.
+    vErro = false;
+    m_ultimoStatus = 0;
+    try {
+        (this->*op)(vIdApi, layoutIntegracao());
+    } catch (const std::exception &e) {
+        vJsonRetorno = mascarar(QString::fromUtf8(e.what()));
+        if (acao == u"Envia"_s || acao == u"Envia Carga"_s) {
+            QString texto = vJsonRetorno;
+            if (m_ultimoStatus == 404 || m_ultimoStatus == 400)
+                texto = u"Falha de Comunicação, verifique a URL no Cadastro de API"_s;
+            else if (m_ultimoStatus == 403)
+                texto = u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s;
+            else if (m_ultimoStatus == 401)
+                texto = u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s;
+            else if (texto.compare(u"Operation aborted"_s, Qt::CaseInsensitive) == 0)
+                texto.clear();
+            exibirLog(texto, clVermelho());
+        } else {
+            exibirLog(vJsonRetorno, clPreto());
+        }
+        // The row goes under the resource that failed; a label the registry does not know
+        // ("Parametrização", "Validação Romaneio") falls back to the registry row last read, so
+        // that no failure goes unlogged.
+        const QString ultimo
+            = Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty()
+            ? Q_ParametrosIntegracao->fieldByName(u"nome_recurso"_s).asString()
+            : QString();
+        try {
+            m_ultimoLogGravado = false;
+            if (!vRecurso.isEmpty())
+                GravarLogIntegracao(vRecurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
+                    textoRomaneio(), vStatusCode, vIdApi);
+            if (!m_ultimoLogGravado && !ultimo.isEmpty())
+                GravarLogIntegracao(ultimo, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
+                    textoRomaneio(), vStatusCode, vIdApi);
+        } catch (const std::exception &logError) {
+            exibirLog(mascarar(QString::fromUtf8(logError.what())), clVermelho());
+        }
+    }
+}
+
+void TF_IntegracaoMonitoramentoViagens::btn_EnviaClick()
+{
+    executarBotao(u"Envia"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoEnvia);
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnCorrigeClick()
+{
+    executarBotao(u"Resolve"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoResolve);
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnCancelaClick()
+{
+    if (m_emExecucao) return;
+    if (!ui::Dialogs::confirm(u"Atenção! Confirma o cancelamento?!"_s)) return;
+    executarBotao(u"Cancela"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoCancela);
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick()
+{
+    executarBotao(u"Envia Carga"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga);
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnProcessaRetornoClick()
+{
+    executarBotao(
+        u"Processa Retorno"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno);
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnCancelaRotaClick()
+{
+    executarBotao(
+        u"Cancela Rota"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas);
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnEnviaPedidosClick()
+{
+    executarBotao(u"Envia Pedido"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido);
+}
+
+// Progress log -----------------------------------------------------------------------------------
+
+void TF_IntegracaoMonitoramentoViagens::exibirLog(const QString &texto, const QColor &cor)
+{
+    const QString t = mascarar(texto);
+    QTextEdit *console = consoleIntegracao();
+    if (console && console->window()->isVisible()) {
+        ExibirLogConsole(t, cor);
+        return;
+    }
+    QTextCursor c(memoRetorno->document());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    f.setForeground(cor);
+    f.setFontWeight(cor == clPreto() ? QFont::Normal : QFont::Bold);
+    if (!memoRetorno->document()->isEmpty()) c.insertBlock();
+    c.insertText(t, f);
+    c.insertBlock(); // each entry is followed by an empty line
+    memoRetorno->setTextCursor(c);
+    memoRetorno->ensureCursorVisible();
+    memoRetorno->repaint();
+    ui::processMessages();
+}
+
+void TF_IntegracaoMonitoramentoViagens::ExibirLogConsole(const QString &texto, const QColor &cor)
+{
+    QTextEdit *console = consoleIntegracao();
+    QTextCursor c(console->document());
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat f;
+    f.setForeground(cor);
+    f.setFontWeight(cor == clPreto() ? QFont::Normal : QFont::Bold);
+    if (!console->document()->isEmpty()) c.insertBlock();
+    c.insertText(texto, f);
+    if (console->isEnabled()) console->setFocus();
+    // The pop-up is for failures: steps and successes only go to the console's pane.
+    if (cor == clVermelho() && !texto.isEmpty()
+        && ValorConfiguracao(u"CODIGO_PAIS_EMPRESA"_s).toString().trimmed() == u"5860"_s)
+        ui::Dialogs::warning(u"Ocorreu um erro ao tentar executar o processo solicitado. Segue "
+                             u"abaixo o erro retornado."_s
+            + u'\r' + texto);
+    ui::processMessages();
+}
+
+void registrarConsoleIntegracao(QTextEdit *console)
+{
+    consoleIntegracao() = console;
+}
+
+// Hand-off of the route-planning form ---------------------------------------------------------
+
+void IntegracaoMonitoramentoHandoff(QWidget *owner, int codigoEmpresa,
+    const std::function<void(TF_IntegracaoMonitoramentoViagens &)> &handler)
+{
+    struct Release {
+        ~Release() { delete std::exchange(F_IntegracaoMonitoramentoViagens, nullptr); }
+    } release;
+    delete std::exchange(F_IntegracaoMonitoramentoViagens, nullptr);
+    ui::createForm(F_IntegracaoMonitoramentoViagens, owner);
+    TF_IntegracaoMonitoramentoViagens &form = *F_IntegracaoMonitoramentoViagens;
+    form.vCodigoEmpresa = codigoEmpresa;
+    form.pnlRomaneio->hide();
+    form.pnlOperacoes->hide();
+    form.show();
+    handler(form);
+    form.hide();
+    form.showModal();
+}

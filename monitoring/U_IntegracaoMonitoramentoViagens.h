@@ -1,0 +1,229 @@
+#pragma once
+// Trip-monitoring form: hands a trip (load list) to the company's monitoring provider and moves
+// it through the provider's states, and carries the route-planning form's Ravex hand-offs
+// (orders, planned routes, vehicles). Every REST exchange goes through the registry, the token
+// cache, one call shape and the integration log of this form.
+//
+// The methods are spread over several sources by area: the form and its dispatchers
+// (U_IntegracaoMonitoramentoViagens.cpp), the registry, authentication and log
+// (IntegracaoApi.cpp), PathFind's trip release (PathFindLiberacao.cpp), the Ravex route return
+// (RavexRotas.cpp), orders (RavexPedidos.cpp) and fleet (RavexFrota.cpp).
+
+#include "db/Query.h"
+#include "ui/Form.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+
+class TF_IntegracaoMonitoramentoViagens : public ui::Form {
+    Q_OBJECT
+public:
+    explicit TF_IntegracaoMonitoramentoViagens(QWidget *parent = nullptr);
+    ~TF_IntegracaoMonitoramentoViagens() override;
+
+    // Progress colours.
+    static QColor clPreto();
+    static QColor clVerde();
+    static QColor clVermelho();
+    static QColor clDestaque(); // the system highlight colour
+    static QColor clAzul();
+
+    // Controls.
+    QWidget *pnlGeral;
+    QWidget *pnlRomaneio;
+    QLabel *lblRomaneio, *dbRomaneio, *lblTransportador, *dbCodTransportador, *dbTransportador,
+        *lblPlaca, *dbPlaca;
+    QWidget *pnlProgresso;
+    QGroupBox *bsProgresso;
+    QTextEdit *memoRetorno;
+    QPlainTextEdit *mmRequest;
+    QWidget *pnlOperacoes;
+    QLabel *lblOperacoes;
+    QPushButton *btn_Envia, *btnCorrige, *btnCancela, *btnEnviaCarga, *btnProcessaRetorno,
+        *btnCancelaRota, *btnEnviaPedidos, *btnApisulEnvia, *btnApisulCancela, *btnApisulBusca;
+
+    // Queries on "Data_Base".
+    db::Query *Q_Parametros, *Q_Romaneio, *Q_ValidaStatusRomaneio, *Q_ValidaRotaIdRomaneio,
+        *Q_ValidaRotaMonitoramentoPOI, *Q_BuscaAjudanteRomaneio, *Q_ParametrosIntegracao,
+        *Q_ValidaToken, *Q_Pedido, *Q_ValidaClienteRavex, *Q_ItemPedido, *Q_Peso, *Q_Peso_Alt,
+        *Q_PedidoIntegracao, *Q_TipoVeiculo, *Q_Veiculo;
+
+    // Public fields: set by the opener, or left by the last operation.
+    int vCodigoEmpresa = 0;
+    int vIdApi = 0;
+    int vStatusCode = 0;
+    double vSequencialRomaneio = 0;
+    double vSequencialPedido = 0;
+    double vidRetornoRoteirizador = 0;
+    double vCodigoCliente = 0, vSequencialTipoCliente = 0, vSequencialProduto = 0,
+           vSequencialItemPedido = 0, vSequencialNota = 0, vSequencialItemNota = 0;
+    // The vehicle (equipment code) the fleet hand-off sends: the route-planning form's current
+    // vehicle row, set by the opener before each btnEnviaCargaClick.
+    double vCodigoVeiculo = 0;
+    QString accessToken;
+    QString actionButton;
+    QString vRecurso, vJsonEnvio, vJsonRetorno, vIdentificador, vMsgRetorno;
+    QString vIdRota;
+    bool vErro = false;
+    bool vViagemFaturada = false, vExisteTransportadora = false, vExistePontoReferencia = false;
+    // Time-out of one request, the whole exchange.
+    int tempoLimiteMs = 30000;
+
+    void CarregaDadosRomaneio(double CodigoEmpresa, double SequencialRomaneio);
+    void openQuerys(const QString &vProcesso);
+    bool ValidaParametrizacao(double AIdAPI, const QString &AIntegracao);
+
+    // Operation dispatchers; the text is always empty, they report through the progress log,
+    // the fields and raised errors.
+    QString OperacaoEnvia(double AIdAPI, const QString &AIntegracao);
+    QString OperacaoResolve(double AIdAPI, const QString &AIntegracao);
+    QString OperacaoCancela(double AIdAPI, const QString &AIntegracao);
+    QString OperacaoEnviaPedido(double AIdAPI, const QString &AIntegracao);
+    QString OperacaoEnviaCarga(double AIdAPI, const QString &AIntegracao);
+    QString OperacaoRoteirizadorRetorno(double AIdAPI, const QString &AIntegracao);
+    QString OperacaoRoteirizadorCancelaRotas(double AIdAPI, const QString &AIntegracao);
+    QString OperacaoRoteirizadorCancelaPedidos(double AIdAPI, const QString &AIntegracao);
+
+    // Registry, authentication, log.
+    bool Autenticacao(double AIdAPI, const QString &ARecurso);
+    // Writes one log row and moves the resource's pointer (not for the route return, and not
+    // when `moverPonteiro` is false). Nothing is written for a resource the registry lacks.
+    void GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
+        const QString &response, const QString &request, const QString &key, int status,
+        double AIdAPI, bool moverPonteiro = true);
+    void exibirLog(const QString &texto, const QColor &cor);
+    double Sequence(const QString &ANome_Sequence);
+
+    // PathFind trip release.
+    bool ConfirmarCarregamento(double AIdAPI, const QString &ARecurso);
+    bool LiberarViagem(double AIdAPI, const QString &ARecurso);
+    bool ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso);
+    bool ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso);
+
+    // Ravex route return and route cancel.
+    bool obterRotas(double AIdAPI, const QString &ARecurso);
+    bool obterItensRota(
+        double AIdAPI, const QString &ARecurso, const QString &APlaca, double idRetornoRoterizador);
+    int GravarInconsistenciaRoteirizador(const QString &plate, double company, double romaneio);
+    bool ValidaPedidoEmpresa(const QString &plate, double company, double order, double romaneio);
+    bool ValidaPedidoRomaneio(const QString &plate, double company, double order, double romaneio);
+    bool ValidaPedidoCancelado(const QString &plate, double company, double order, double romaneio);
+    bool cancelarRota(double AIdAPI, const QString &ARecurso);
+    bool cancelarPedido(double AIdAPI, const QString &ARecurso);
+
+    // Ravex orders, customers and products.
+    bool enviarGrupoReferencia(double AIdAPI, const QString &ARecurso);
+    bool ObterEstado(double AIdAPI, const QString &ARecurso);
+    bool ObterCidade(double AIdAPI, const QString &ARecurso);
+    bool validarPontoReferencia(double AIdAPI, const QString &ARecurso);
+    bool enviarPontoReferencia(double AIdAPI, const QString &ARecurso);
+    bool enviarProdutos(double AIdAPI, const QString &ARecurso);
+    bool enviarPedido(double AIdAPI, const QString &ARecurso);
+    bool enviarItensPedido(double AIdAPI, const QString &ARecurso);
+
+    // Ravex fleet.
+    bool enviarTipoVeiculo(double AIdAPI, const QString &ARecurso);
+    bool localizarTransportadora(double AIdAPI, const QString &ARecurso);
+    bool enviarVeiculoRavex(double AIdAPI, const QString &ARecurso);
+    bool alterarVeiculoRavex(double AIdAPI, const QString &ARecurso);
+
+    // The company's monitoring layout ('P', 'T', 'X', 'A' or anything else), as last read.
+    QString layoutIntegracao() const;
+    // True while an operation started by a button runs.
+    bool emExecucao() const { return m_emExecucao; }
+
+public slots:
+    void btn_EnviaClick();
+    void btnCorrigeClick();
+    void btnCancelaClick();
+    void btnEnviaCargaClick();
+    void btnProcessaRetornoClick();
+    void btnCancelaRotaClick();
+    void btnEnviaPedidosClick();
+    void memoRetornoPropertiesChange() { }
+
+protected:
+    void FormShow() override;
+
+public:
+    // One REST exchange, as the resource methods make it.
+    struct Resposta {
+        int status = 0; // 0 when nothing arrived
+        QString texto;  // the answer's text
+        QString falha;  // why nothing arrived
+        QString mensagem() const { return status != 0 ? texto : falha; }
+    };
+
+private:
+    enum class Autenticador { Nenhum, Basico, Portador };
+
+    void buildControls();
+    void executarBotao(const QString &acao,
+        QString (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &));
+
+    // Registry check of a resource: false after a refusal (marks set, red line shown). With
+    // `todas` both checks run and show their lines.
+    bool verificarRegistro(
+        double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
+    // Resets the request and sends it with the authenticator of Autenticacao.
+    Resposta executar(const QByteArray &metodo, const QString &endereco, const QByteArray &corpo,
+        const QByteArray &tipoConteudo = "application/json");
+    // The failure marks, the red line and (unless `abortar` is false) the silent abort.
+    void falhar(int status, const QString &recurso, const QString &envio,
+        const QString &identificador, const QString &linha, bool abortar = true);
+    // Ravex success test: status 200 and "success" = "true".
+    static bool sucessoRavex(const Resposta &r);
+    QString mascarar(const QString &texto) const;
+    void lembrarSegredo(const QString &segredo);
+    QString recurso() const; // `recurso` of the registry row last read
+    void atualizarStatusRomaneio(int estado);
+    QString textoRomaneio() const;
+    void ExibirLogConsole(const QString &texto, const QColor &cor);
+    // Opens Q_ParametrosIntegracao for one resource of one API.
+    void abrirRegistro(double AIdAPI, const QString &nome);
+    void openQuerysEnviaPedido();
+    void gravarLogsRota(double AIdAPI); // the route's pending rows, after its transaction
+    QString chaveCancelamento() const;
+    // Order sending: the parts of one order, false when the run stops.
+    bool enviarUmPedido(double AIdAPI);
+    void abrirPesos(); // Q_Peso: the weights of each item of the order
+
+    Autenticador m_autenticador = Autenticador::Nenhum;
+    QString m_usuario, m_senha;
+    QStringList m_segredos;
+    int m_ultimoStatus = 0; // status of the last response (0: none arrived)
+    bool m_emExecucao = false;
+    bool m_ultimoLogGravado = false; // the last GravarLogIntegracao wrote its row
+    int m_pedidosVinculados = 0;
+    struct LogPendente {
+        QString recurso, identificador, resposta, envio, chave;
+        int status;
+    };
+    QList<LogPendente> m_logsRota;
+};
+
+// The form of the running hand-off or operation; nullptr when none.
+extern TF_IntegracaoMonitoramentoViagens *F_IntegracaoMonitoramentoViagens;
+
+// The route-planning form's hand-off: creates the form (owned by `owner`) into
+// F_IntegracaoMonitoramentoViagens, sets the company, hides the trip and operations panels,
+// shows it, runs `handler` on it, hides it, shows it modally so the user reads the progress log,
+// and releases it, also when something fails.
+void IntegracaoMonitoramentoHandoff(QWidget *owner, int codigoEmpresa,
+    const std::function<void(TF_IntegracaoMonitoramentoViagens &)> &handler);
+
+// The host's integration console: when one is registered and its window is visible, progress
+// lines go to its rich edit instead of the form's. nullptr unregisters.
+void registrarConsoleIntegracao(QTextEdit *console);

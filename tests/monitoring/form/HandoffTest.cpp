@@ -1,0 +1,118 @@
+// The route-planning form's hand-offs as the user meets them: the monitoring form opens with its
+// progress log only, runs the handler, and stays up modally until the user closes it.
+#include "tests/monitoring/integracao/MonitoringFixture.h"
+
+#include "tests/framework/forms/FormDriver.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+
+using namespace monitoringtest;
+using testsupport::whenModal;
+
+namespace {
+
+class Handoff : public MonitoringTest {
+protected:
+    void SetUp() override
+    {
+        MonitoringTest::SetUp();
+        delete std::exchange(form, nullptr);
+        F_IntegracaoMonitoramentoViagens = nullptr;
+        QDir().mkpath(pictures());
+    }
+    static QString pictures() { return QDir::currentPath() + u"/pictures"_s; }
+    // Closes the modal form once it is up, after a picture of it.
+    void closeWhenShown(const QString &picture)
+    {
+        whenModal<TF_IntegracaoMonitoramentoViagens>(
+            [this, picture](TF_IntegracaoMonitoramentoViagens *f) {
+                shown = f->memoRetorno->toPlainText();
+                caption = f->windowTitle();
+                romaneioVisible = f->pnlRomaneio->isVisible();
+                operacoesVisible = f->pnlOperacoes->isVisible();
+                f->grab().toImage().save(pictures() + u'/' + picture + u".png"_s);
+                f->close();
+            });
+    }
+    QString shown, caption;
+    bool romaneioVisible = true, operacoesVisible = true;
+};
+
+TEST_F(Handoff, RouteReturnShowsItsProgressAndReleasesTheForm)
+{
+    fake::HttpPeer peer;
+    peer.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+    peer.route("GET", "/rotas", ravex(200, R"({"success":true,"data":[]})"));
+    parametros(u"X"_s, 1);
+    api(1, peer.url());
+    recurso(1, u"obterRotas"_s, u"rotas?"_s, u"01/12/2026 00:00:00"_s);
+
+    QWidget owner;
+    closeWhenShown(u"retorno-vazio"_s);
+    IntegracaoMonitoramentoHandoff(
+        &owner, 1, [](TF_IntegracaoMonitoramentoViagens &f) { f.btnProcessaRetornoClick(); });
+    EXPECT_EQ(F_IntegracaoMonitoramentoViagens, nullptr);
+    EXPECT_EQ(caption, u"Integração Monioramento de Viagem - Ravex"_s);
+    EXPECT_FALSE(romaneioVisible);
+    EXPECT_FALSE(operacoesVisible);
+    EXPECT_TRUE(shown.contains(u"Nenhuma Roteirização Disponível..."_s)) << shown.toStdString();
+}
+
+TEST_F(Handoff, APeerThatIsNotThereEndsInTheCommunicationFailure)
+{
+    parametros(u"X"_s, 1);
+    api(1, QUrl(u"http://127.0.0.1:%1/"_s.arg(fake::HttpPeer::unusedPort())));
+    recurso(1, u"enviarPedido"_s, u"pedido"_s);
+    host->exec(u"DELETE FROM velka.clausula_in WHERE chave = 1"_s);
+
+    QWidget owner;
+    closeWhenShown(u"pedidos-sem-servidor"_s);
+    IntegracaoMonitoramentoHandoff(&owner, 1, [](TF_IntegracaoMonitoramentoViagens &f) {
+        f.vSequencialPedido = 101;
+        f.btnEnviaPedidosClick();
+    });
+    EXPECT_TRUE(shown.startsWith(u"Executando Autenticação\n\nErro ao executar "_s))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"refused"_s, Qt::CaseInsensitive)) << shown.toStdString();
+    EXPECT_EQ(logRows().size(), 1);
+}
+
+TEST_F(Handoff, EachVehicleStartsWithoutTheLastOnesFailure)
+{
+    fake::HttpPeer peer;
+    peer.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+    int tipos = 0;
+    peer.route("POST", "/tipos", [&](const fake::RecordedRequest &) {
+        return ++tipos == 1 ? ravex(404, R"({"success":false})")
+                            : ravex(200, R"({"success":true,"data":"T9"})");
+    });
+    peer.route("POST", "/veiculos", ravex(200, R"({"success":true,"data":"V1"})"));
+    parametros(u"X"_s, 1);
+    api(1, peer.url());
+    recurso(1, u"enviarTipoVeiculo"_s, u"tipos"_s);
+    recurso(1, u"enviarVeiculo"_s, u"veiculos"_s);
+    host->exec(
+        u"INSERT INTO velka_fro.tipo_frota (codigo_tipo, descricao) VALUES (1, 'Truck'), (2, 'Toco')"_s);
+    host->exec(
+        u"INSERT INTO velka_fro.equipamento (codigo_equipamento, numero_placa, "
+        u"ativo_inativo, codigo_tipo) VALUES (10, 'AAA1111', 'A', 1), (11, 'BBB2222', 'A', 2)"_s);
+
+    QWidget owner;
+    closeWhenShown(u"veiculos"_s);
+    IntegracaoMonitoramentoHandoff(&owner, 1, [](TF_IntegracaoMonitoramentoViagens &f) {
+        for (double codigo : { 10.0, 11.0 }) {
+            f.vCodigoVeiculo = codigo;
+            f.btnEnviaCargaClick();
+        }
+    });
+    EXPECT_TRUE(shown.contains(u"Falha de Comunicação, verifique a URL no Cadastro de API"_s))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"Veículo enviado com sucesso..."_s)) << shown.toStdString();
+    EXPECT_EQ(scalar(u"SELECT coalesce(id_integracao_ravex, '-') FROM velka_fro.equipamento "
+                     u"ORDER BY codigo_equipamento"_s),
+        u"-\nV1"_s);
+}
+
+} // namespace

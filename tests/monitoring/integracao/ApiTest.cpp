@@ -1,0 +1,288 @@
+// Authentication with the token cache, the registry checks, the integration log and the
+// progress log, against fake Ravex and PathFind peers.
+#include "tests/monitoring/integracao/MonitoringFixture.h"
+
+#include <QTimer>
+
+using namespace monitoringtest;
+
+namespace {
+
+const QByteArray kToken = "tok-ABC.123/xyz";
+const QDateTime kEmitido(QDate(2026, 12, 15), QTime(10, 0, 0));
+
+class Autenticacao : public MonitoringTest {
+protected:
+    void ravexLogin(fake::HttpPeer &peer)
+    {
+        peer.route("POST", "/login",
+            ravex(200, R"({"access_token":")" + kToken + R"(","token_type":"bearer"})"));
+    }
+    bool autenticar() { return form->Autenticacao(1, u"Authenticate"_s); }
+    int logins(const fake::HttpPeer &peer)
+    {
+        int n = 0;
+        for (const auto &r : peer.requests())
+            n += r.path == "/login";
+        return n;
+    }
+};
+
+TEST_F(Autenticacao, RavexLogsInWithThePasswordGrantAndStoresTheToken)
+{
+    fake::HttpPeer peer;
+    ravexLogin(peer);
+    parametros(u"X"_s, 1);
+    api(1, peer.url());
+    form->show();
+    monitoring::definirRelogio([] { return kEmitido; });
+
+    ASSERT_TRUE(autenticar());
+    const auto req = peer.lastRequest();
+    EXPECT_EQ(req.body, "password=s3nh%40Secreta&username=usuario&grant_type=password");
+    EXPECT_EQ(req.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(form->accessToken, QString::fromLatin1(kToken));
+    EXPECT_EQ(scalar(u"SELECT token FROM velka_mat.integracao_api"_s), QString::fromLatin1(kToken));
+    EXPECT_EQ(scalar(u"SELECT ponteiro_integracao FROM velka_mat.integracao_recurso "
+                     u"WHERE nome_recurso = 'Authenticate'"_s),
+        u"15/12/2026 10:00:00"_s);
+    const auto rows = logRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].identificador, u"Atualização Token INCLUSÃO"_s);
+    EXPECT_EQ(rows[0].situacao, u"Integração Concluida"_s);
+    EXPECT_EQ(rows[0].resolve, u"0"_s);
+    // Neither the password nor the token reaches the log.
+    for (const QString &field : { rows[0].envio, rows[0].retorno, rows[0].mensagem }) {
+        EXPECT_FALSE(field.contains(u"s3nh"_s)) << field.toStdString();
+        EXPECT_FALSE(field.contains(u"tok-ABC"_s)) << field.toStdString();
+    }
+    EXPECT_TRUE(rows[0].envio.contains(u"password=******"_s)) << rows[0].envio.toStdString();
+}
+
+TEST_F(Autenticacao, ReusesTheTokenAtItsLimitAndRenewsItOneSecondLater)
+{
+    fake::HttpPeer peer;
+    ravexLogin(peer);
+    peer.route("GET", "/rotas", ravex(200, R"({"success":true,"data":[]})"));
+    parametros(u"X"_s, 1);
+    api(1, peer.url(), u"usuario"_s, u"senha1"_s, u"guardado-token"_s, u"15/12/2026 10:00:00"_s);
+    form->show();
+
+    monitoring::definirRelogio([] { return kEmitido.addSecs(120 * 60); });
+    ASSERT_TRUE(autenticar());
+    EXPECT_EQ(logins(peer), 0);
+    EXPECT_EQ(form->accessToken, u"guardado-token"_s);
+
+    // The stored token goes as the bearer of the next call.
+    recurso(1, u"obterRotas"_s, u"rotas?"_s, u"14/12/2026 00:00:00"_s);
+    form->obterRotas(1, u"obterRotas"_s);
+    EXPECT_EQ(peer.lastRequest().header("Authorization"), "Bearer guardado-token");
+
+    monitoring::definirRelogio([] { return kEmitido.addSecs(120 * 60 + 1); });
+    ASSERT_TRUE(autenticar());
+    EXPECT_EQ(logins(peer), 1);
+    EXPECT_EQ(form->accessToken, QString::fromLatin1(kToken));
+}
+
+TEST_F(Autenticacao, PathFindSendsItsCodesAsJson)
+{
+    fake::HttpPeer peer;
+    peer.route("POST", "/login", ravex(200, R"({"token":"pf-token-77"})"));
+    parametros(u"P"_s, 2);
+    api(2, peer.url(), u"user-pf"_s, u"uuid-secret-1"_s);
+    form->show();
+
+    ASSERT_TRUE(form->Autenticacao(2, u"AUTHENTICATE"_s));
+    EXPECT_EQ(peer.lastRequest().body,
+        R"({"operationCode":"OPR","userCode":"user-pf","uuid":"uuid-secret-1"})");
+    EXPECT_EQ(peer.lastRequest().header("Content-Type"), "application/json");
+    EXPECT_EQ(form->accessToken, u"pf-token-77"_s);
+    const auto rows = logRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].envio.contains(u"\"uuid\":\"******\""_s)) << rows[0].envio.toStdString();
+    EXPECT_FALSE(rows[0].retorno.contains(u"pf-token-77"_s));
+}
+
+TEST_F(Autenticacao, AFailedLoginIsReportedAndDoesNotExtendTheStoredToken)
+{
+    fake::HttpPeer peer;
+    peer.route("POST", "/login", ravex(401, R"({"error":"invalid_grant","senha":"senha1"})"));
+    parametros(u"X"_s, 1);
+    api(1, peer.url(), u"usuario"_s, u"senha1"_s, u"velho"_s, u"15/12/2026 07:00:00"_s);
+    form->show();
+    monitoring::definirRelogio([] { return kEmitido; });
+
+    EXPECT_FALSE(autenticar());
+    EXPECT_TRUE(form->vErro);
+    EXPECT_EQ(form->vStatusCode, 401);
+    EXPECT_EQ(form->vIdentificador, u"Validação Token Pendente"_s);
+    EXPECT_EQ(form->vRecurso, u"Authenticate"_s);
+    EXPECT_TRUE(
+        lines().contains(u"Erro ao executar {\"error\":\"invalid_grant\",\"senha\":\"******\"}"_s))
+        << lines().join(u" / "_s).toStdString();
+    const auto rows = logRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].identificador, u"Atualização Token Falha INCLUSÃO"_s);
+    EXPECT_EQ(rows[0].situacao, u"Integração Pendente (Falha)"_s);
+    EXPECT_EQ(rows[0].resolve, u"1"_s);
+    EXPECT_EQ(scalar(u"SELECT ponteiro_integracao FROM velka_mat.integracao_recurso "
+                     u"WHERE nome_recurso = 'Authenticate'"_s),
+        u"15/12/2026 07:00:00"_s);
+}
+
+TEST_F(Autenticacao, AMissingLoginResourceShowsBothRefusalsAndAborts)
+{
+    parametros(u"X"_s, 1);
+    host->exec(u"INSERT INTO velka_mat.integracao_api (id_integracao_api, usuario, senha, url) "
+               u"VALUES (1, 'u', 's', 'http://127.0.0.1:9/')"_s);
+    form->show();
+    EXPECT_THROW(autenticar(), ui::Abort);
+    EXPECT_EQ(lines().mid(1),
+        QStringList({ u"Atenção, recurso login não parametrizado no Console de Integração"_s,
+            u"Atenção, recurso Authenticate não parametrizado na API 1, verifique no console de "
+            u"Integração."_s }));
+    EXPECT_EQ(form->vIdentificador, u"Recurso Pendente"_s);
+    EXPECT_EQ(form->vStatusCode, 999);
+    EXPECT_EQ(colourOf(lines()[1]), TF_IntegracaoMonitoramentoViagens::clVermelho());
+}
+
+TEST_F(Autenticacao, TimesOutWithTheTransportsReason)
+{
+    fake::HttpPeer peer;
+    peer.setNeverAnswer(true);
+    parametros(u"X"_s, 1);
+    api(1, peer.url());
+    form->show();
+    form->tempoLimiteMs = 300;
+    EXPECT_FALSE(autenticar());
+    EXPECT_EQ(form->vStatusCode, 0);
+    ASSERT_EQ(logRows().size(), 1);
+    EXPECT_EQ(logRows()[0].situacao, u"Integração Pendente (Falha)"_s);
+}
+
+TEST_F(Autenticacao, WorksOverVerifiedHttpsOnly)
+{
+    fake::HttpPeer trusted({ fake::HttpPeer::Tls::Trusted });
+    ravexLogin(trusted);
+    parametros(u"X"_s, 1);
+    api(1, trusted.url());
+    form->show();
+    ASSERT_TRUE(trusted.url().toString().startsWith(u"https://"_s));
+    EXPECT_TRUE(autenticar());
+
+    fake::HttpPeer untrusted({ fake::HttpPeer::Tls::Untrusted });
+    ravexLogin(untrusted);
+    host->exec(u"UPDATE velka_mat.integracao_api SET url = '%1', token = NULL"_s.arg(
+        untrusted.url().toString()));
+    EXPECT_FALSE(autenticar());
+    for (const auto &r : untrusted.requests())
+        EXPECT_TRUE(r.body.isEmpty()) << "a request reached a peer that was not verified";
+}
+
+TEST_F(Autenticacao, AnAddressWithoutSchemeIsTakenAsHttps)
+{
+    fake::HttpPeer plain;
+    ravexLogin(plain);
+    parametros(u"X"_s, 1);
+    api(1, QUrl(u"127.0.0.1:%1/"_s.arg(plain.port())));
+    form->show();
+    form->tempoLimiteMs = 1000;
+    EXPECT_FALSE(autenticar());
+    // No request with the password ever reached the plain-http listener.
+    for (const auto &r : plain.requests())
+        EXPECT_FALSE(r.body.contains("senha")) << r.body.toStdString();
+}
+
+class Log : public MonitoringTest { };
+
+TEST_F(Log, CutsTheAnswerAtTwoThousandCharactersAndKeepsTheRequestWhole)
+{
+    parametros(u"X"_s, 1);
+    api(1, QUrl(u"http://127.0.0.1:9/"_s));
+    recurso(1, u"enviarPedido"_s, u"pedido"_s);
+    form->show();
+    const QString answer = QString(2500, u'x');
+    const QString request = QString(3000, u'y');
+    form->GravarLogIntegracao(u"ENVIARPEDIDO"_s, 0, {}, answer, request, u"12"_s, 415, 1);
+    const auto rows = logRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].retorno.size(), 2000);
+    EXPECT_EQ(rows[0].mensagem.size(), 2000);
+    EXPECT_EQ(rows[0].envio.size(), 3000);
+    EXPECT_EQ(rows[0].identificador, u"INCLUSÃO"_s);
+    EXPECT_EQ(rows[0].situacao, u"ERRO DESCONHECIDO"_s);
+    EXPECT_EQ(rows[0].resolve, u"1"_s);
+    EXPECT_EQ(rows[0].chave, u"12"_s);
+}
+
+TEST_F(Log, WritesNothingForAResourceTheRegistryLacks)
+{
+    parametros(u"X"_s, 1);
+    api(1, QUrl(u"http://127.0.0.1:9/"_s));
+    form->show();
+    form->GravarLogIntegracao(u"Parametrização"_s, 0, {}, {}, {}, {}, 999, 1);
+    EXPECT_TRUE(logRows().isEmpty());
+}
+
+TEST_F(Log, TheRouteReturnPointerMovesOnlyWithTheReturnItself)
+{
+    parametros(u"X"_s, 1);
+    api(1, QUrl(u"http://127.0.0.1:9/"_s));
+    recurso(1, u"obterRotas"_s, u"rotas?"_s, u"01/12/2026 00:00:00"_s);
+    form->show();
+    form->GravarLogIntegracao(u"obterRotas"_s, 0, {}, {}, {}, {}, 200, 1);
+    form->GravarLogIntegracao(u"OBTERROTAS"_s, 0, {}, {}, {}, {}, 500, 1);
+    EXPECT_EQ(logRows().size(), 2);
+    EXPECT_EQ(scalar(u"SELECT ponteiro_integracao FROM velka_mat.integracao_recurso "
+                     u"WHERE nome_recurso = 'obterRotas'"_s),
+        u"01/12/2026 00:00:00"_s);
+}
+
+class Progresso : public MonitoringTest { };
+
+TEST_F(Progresso, ColoursEachKindOfLineAndLeavesAnEmptyLineAfterIt)
+{
+    form->exibirLog(u"passo"_s, TF_IntegracaoMonitoramentoViagens::clPreto());
+    form->exibirLog(u"falha"_s, TF_IntegracaoMonitoramentoViagens::clVermelho());
+    EXPECT_EQ(form->memoRetorno->toPlainText(), u"passo\n\nfalha\n"_s);
+    EXPECT_EQ(colourOf(u"falha"_s), TF_IntegracaoMonitoramentoViagens::clVermelho());
+    QTextBlock b = form->memoRetorno->document()->begin();
+    EXPECT_EQ(b.begin().fragment().charFormat().fontWeight(), QFont::Normal);
+}
+
+TEST_F(Progresso, TheConsoleShowsItsBoxForFailuresOnlyIn5860)
+{
+    host->exec(u"UPDATE velka.config_velka SET codigo_pais_empresa = 5860"_s);
+    QTextEdit console;
+    console.show();
+    registrarConsoleIntegracao(&console);
+    form->exibirLog(u"Executando Autenticação"_s, TF_IntegracaoMonitoramentoViagens::clPreto());
+    form->exibirLog(u"Produto enviado"_s, TF_IntegracaoMonitoramentoViagens::clVerde());
+    form->exibirLog(u"Atenção! Falha"_s, TF_IntegracaoMonitoramentoViagens::clVermelho());
+    registrarConsoleIntegracao(nullptr);
+    EXPECT_TRUE(form->memoRetorno->toPlainText().isEmpty());
+    EXPECT_TRUE(console.toPlainText().contains(u"Produto enviado"_s));
+    ASSERT_EQ(script.messages.size(), 1);
+    EXPECT_EQ(script.messages[0].text,
+        u"Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro "
+        u"retornado.\rAtenção! Falha"_s);
+}
+
+TEST_F(Progresso, ASecondClickWhileAnOperationRunsDoesNothing)
+{
+    fake::HttpPeer peer;
+    int logins = 0;
+    peer.route("POST", "/login", [&](const fake::RecordedRequest &) {
+        ++logins;
+        return ravex(500, "{}");
+    });
+    parametros(u"X"_s, 1);
+    api(1, peer.url());
+    form->show();
+    QTimer::singleShot(0, form, [this] { form->btnEnviaCargaClick(); });
+    form->btnEnviaCargaClick();
+    EXPECT_EQ(logins, 1);
+    EXPECT_FALSE(form->emExecucao());
+}
+
+} // namespace

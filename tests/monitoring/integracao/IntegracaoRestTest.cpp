@@ -1,0 +1,154 @@
+// The shared pieces of the REST exchanges that need no form.
+#include "monitoring/IntegracaoRest.h"
+
+#include "framework/Exception.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace monitoring;
+
+namespace {
+
+struct JsonCase {
+    const char *label;
+    QString json;
+    QString out;
+};
+const JsonCase kCampos[] = {
+    { "an empty array first ends the search", uR"({"data": [], "id": 5})"_s, u""_s },
+    { "an empty id inside stops only its object", uR"({"a": {"id": ""}, "id": 7})"_s, u"7"_s },
+    { "an empty id first stops the search", uR"({"id": "", "x": {"id": 9}})"_s, u""_s },
+    { "blanks around the name match, the value keeps them", uR"({" id ": " 12 "})"_s, u" 12 "_s },
+    { "a letter outside ASCII comes back as ?", uR"({"id": "São"})"_s, u"S?o"_s },
+    { "a top-level array gives nothing", uR"([{"id": 1}])"_s, u""_s },
+    { "the first element of an array is searched", uR"({"data": [{"id": 3}, {"id": 4}]})"_s,
+        u"3"_s },
+    { "a key holding an object never matches", uR"({"id": {"x": 1}})"_s, u""_s },
+    { "true and null come back as their words", uR"({"success": true})"_s, u"true"_s },
+    { "not JSON gives nothing", u"<html>erro</html>"_s, u""_s },
+};
+
+TEST(GetCamposJsonString, FindsTheFirstValueDepthFirst)
+{
+    for (const auto &c : kCampos) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(getCamposJsonString(c.json, c.label == kCampos[8].label ? u"success"_s : u"id"_s),
+            c.out);
+    }
+}
+
+TEST(GetCamposJsonString, NullDataReadsAsTheWordNull)
+{
+    EXPECT_EQ(getCamposJsonString(uR"({"success":true,"data":null})"_s, u"data"_s), u"null"_s);
+}
+
+struct StatusCase {
+    int status;
+    const char16_t *message; // nullptr: returns
+};
+const StatusCase kStatus[] = {
+    { 200, nullptr },
+    { 302, nullptr },
+    { 400, u"Falha de Comunicação, verifique a URL no Cadastro de API" },
+    { 404, u"Falha de Comunicação, verifique a URL no Cadastro de API" },
+    { 401, u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API" },
+    { 403, u"Falha de Comunicação, verifique as regras de Acesso a Internet" },
+    { 402, u"Falha de Comunicação" },
+    { 409, u"Falha de Comunicação" },
+    { 499, u"Falha de Comunicação" },
+    { 500, nullptr },
+};
+
+TEST(TratarStatusHttp, RaisesTheUserMessageOfAClientError)
+{
+    for (const auto &c : kStatus) {
+        SCOPED_TRACE(c.status);
+        if (!c.message) {
+            EXPECT_NO_THROW(TratarStatusHttp(c.status));
+            continue;
+        }
+        try {
+            TratarStatusHttp(c.status);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf16(c.message));
+        }
+    }
+}
+
+TEST(SituacaoIntegracao, NamesTheOutcomeByStatusClass)
+{
+    const std::pair<int, QString> cases[] = {
+        { 200, u"Integração Concluida"_s },
+        { 299, u"Integração Concluida"_s },
+        { 414, u"Integração Pendente (Cliente)"_s },
+        { 415, u"ERRO DESCONHECIDO"_s },
+        { 511, u"Integração Pendente (Servidor)"_s },
+        { 512, u"ERRO DESCONHECIDO"_s },
+        { 999, u"Integração Pendente (Falha)"_s },
+        { 0, u"ERRO DESCONHECIDO"_s },
+    };
+    for (const auto &[status, text] : cases) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(situacaoIntegracao(status), text);
+    }
+}
+
+TEST(IdentificadorComTipo, AppendsTheKindWord)
+{
+    EXPECT_EQ(identificadorComTipo(u""_s, 0), u"INCLUSÃO"_s);
+    EXPECT_EQ(identificadorComTipo(u"Atualização Token"_s, 0), u"Atualização Token INCLUSÃO"_s);
+    EXPECT_EQ(identificadorComTipo(u"X"_s, 2), u"X CONSULTA"_s);
+    EXPECT_EQ(identificadorComTipo(u"X"_s, 4), u"X PATCH"_s);
+}
+
+TEST(MascararSegredos, ReplacesEveryFormOfTheSecret)
+{
+    const QString secret = u"a b\"c&d"_s;
+    const QString text = u"raw a b\"c&d json a b\\\"c&d form a+b%22c%26d"_s;
+    EXPECT_EQ(mascararSegredos(text, { secret, u""_s }), u"raw ****** json ****** form ******"_s);
+}
+
+TEST(SubstituirMarcador, EncodesTheValueAtEveryOccurrence)
+{
+    EXPECT_EQ(
+        substituirMarcador(u"/r/:id/x/:id"_s, u":id"_s, u"a/b c"_s), u"/r/a%2Fb%20c/x/a%2Fb%20c"_s);
+    EXPECT_EQ(substituirMarcador(u"/cidade/:estadoId/:nome"_s, u":nome"_s, u"São Paulo"_s),
+        u"/cidade/:estadoId/S%C3%A3o%20Paulo"_s);
+}
+
+TEST(UrlDoRegistro, TakesAnAddressWithoutSchemeAsHttps)
+{
+    EXPECT_EQ(urlDoRegistro(u"api.example.com/v1/"_s).scheme(), u"https"_s);
+    EXPECT_EQ(urlDoRegistro(u"http://127.0.0.1:9/"_s).scheme(), u"http"_s);
+    EXPECT_FALSE(credenciaisPermitidas(u"ftp://example.com/"_s));
+}
+
+TEST(TextoIsoLocal, CarriesTheOffsetOfTheClock)
+{
+    const QDateTime saoPaulo(QDate(2026, 12, 15), QTime(7, 48, 31, 5), QTimeZone(-3 * 3600));
+    EXPECT_EQ(textoIsoLocal(saoPaulo), u"2026-12-15T07:48:31.005-03:00"_s);
+    const QDateTime utc(QDate(2026, 1, 2), QTime(0, 0), QTimeZone(0));
+    EXPECT_EQ(textoIsoLocal(utc), u"2026-01-02T00:00:00.000+00:00"_s);
+}
+
+TEST(TextoNumero, WritesAPointAndNoThousands)
+{
+    EXPECT_EQ(textoNumero(1234.5), u"1234.5"_s);
+    EXPECT_EQ(textoNumero(12.345), u"12.345"_s);
+    EXPECT_EQ(textoNumero(3), u"3"_s);
+    EXPECT_EQ(textoNumero(-0.25), u"-0.25"_s);
+}
+
+TEST(Ponteiro, ReadsWhatItWrites)
+{
+    const QDateTime t(QDate(2026, 3, 4), QTime(5, 6, 7));
+    EXPECT_EQ(textoPonteiro(t), u"04/03/2026 05:06:07"_s);
+    EXPECT_EQ(lerPonteiro(u"04/03/2026 05:06:07"_s), t);
+    EXPECT_FALSE(lerPonteiro(u""_s).isValid());
+}
+
+} // namespace

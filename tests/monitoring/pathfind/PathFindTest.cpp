@@ -1,0 +1,236 @@
+// PathFind's trip release through the form's Envia, Resolve and Cancela, against a fake peer.
+#include "tests/monitoring/integracao/MonitoringFixture.h"
+
+#include <QThread>
+
+using namespace monitoringtest;
+
+namespace {
+
+class PathFind : public MonitoringTest {
+protected:
+    void SetUp() override
+    {
+        MonitoringTest::SetUp();
+        peer.route("POST", "/login", ravex(200, R"({"token":"pf-token"})"));
+        parametros(u"P"_s, 2);
+        api(2, peer.url(), u"pf"_s, u"uuid-1"_s);
+        recurso(2, u"confirmarCarregamento"_s, u"loading"_s);
+        recurso(2, u"consultarliberacaoViagem"_s, u"routes/:idRoute/release"_s);
+        recurso(2, u"liberarViagem"_s, u"routes/:idRoute/release"_s);
+        recurso(2, u"consultaliberacaoViagem"_s, u"routes/:idRoute/status"_s);
+        recurso(2, u"reverterliberacaoViagem"_s, u"routes/:idRoute/revert"_s);
+        host->exec(u"INSERT INTO velka_ven.romaneio (sequencial_romaneio, codigo_empresa, "
+                   u"status_monitoramento) VALUES (500, 1, NULL)"_s);
+        for (auto [pedido, poi] : { std::pair { 1, "5" }, { 2, "9" }, { 3, "5" } })
+            host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, "
+                       u"sequencial_romaneio, rota_monitoramento_id, rota_monitoramento_poi) "
+                       u"VALUES (%1, 1, 500, '77', '%2')"_s.arg(pedido)
+                           .arg(QString::fromLatin1(poi)));
+        form->vSequencialRomaneio = 500;
+        form->show();
+    }
+    int estado()
+    {
+        return scalar(u"SELECT COALESCE(status_monitoramento, 0) FROM velka_ven.romaneio"_s)
+            .toInt();
+    }
+    void setEstado(int e)
+    {
+        host->exec(u"UPDATE velka_ven.romaneio SET status_monitoramento = %1"_s.arg(e));
+    }
+
+    fake::HttpPeer peer;
+};
+
+TEST_F(PathFind, EnviaConfirmsTheLoadingAndRequestsTheRelease)
+{
+    peer.route("POST", "/loading", ravex(200, R"({"ok":true})"));
+    peer.route("POST", "/routes/77/release", ravex(202, R"({"accepted":true})"));
+    form->btn_EnviaClick();
+    const auto reqs = peer.requests();
+    ASSERT_EQ(reqs.size(), 3);
+    EXPECT_EQ(reqs[1].body, R"([{"idRoute":"77","pois":["5","9"]}])");
+    EXPECT_EQ(reqs[1].header("Authorization"), "Bearer pf-token");
+    EXPECT_EQ(estado(), 2);
+    EXPECT_TRUE(lines().contains(u"Carregamento de Pedidos confirmado"_s));
+    const auto rows = logRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].identificador, u"Confirmação de Careregamento Concluído INCLUSÃO"_s);
+    EXPECT_EQ(rows[1].chave, u"500"_s);
+    EXPECT_EQ(rows[2].identificador, u"Liberação de Viagem Concluído INCLUSÃO"_s);
+    EXPECT_TRUE(rows[2].envio.endsWith(u"/routes/77/release"_s)) << rows[2].envio.toStdString();
+}
+
+TEST_F(PathFind, AReleaseAnsweredWith200InsteadOf202LeavesTheTripLoaded)
+{
+    peer.route("POST", "/loading", ravex(200, "{}"));
+    peer.route("POST", "/routes/77/release", ravex(200, R"({"accepted":false})"));
+    form->btn_EnviaClick();
+    EXPECT_EQ(estado(), 1);
+    EXPECT_TRUE(lines().contains(u"Atenção! Falha na Liberação da Viagem - {\"accepted\":false}"_s))
+        << lines().join(u" / "_s).toStdString();
+    const auto rows = logRows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last().recurso, u"confirmarCarregamento"_s);
+    EXPECT_EQ(rows.last().identificador, u"Liberação de Viagem Pendente INCLUSÃO"_s);
+    EXPECT_TRUE(rows.last().envio.startsWith(u"Apenas url: "_s));
+}
+
+struct StatusCase {
+    int status;
+    const char16_t *handlerLine;
+};
+const StatusCase kFalhas[] = {
+    { 400, u"Falha de Comunicação, verifique a URL no Cadastro de API" },
+    { 404, u"Falha de Comunicação, verifique a URL no Cadastro de API" },
+    { 401, u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API" },
+    { 403, u"Falha de Comunicação, verifique as regras de Acesso a Internet" },
+    { 500, u"" },
+};
+
+TEST_F(PathFind, AFailedConfirmationShowsThePartsTextsPerStatus)
+{
+    for (const auto &c : kFalhas) {
+        SCOPED_TRACE(c.status);
+        form->memoRetorno->clear();
+        host->exec(u"TRUNCATE velka_mat.integracao_log"_s);
+        peer.route("POST", "/loading", ravex(c.status, R"({"erro":"x"})"));
+        form->btn_EnviaClick();
+        const QString falha = u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "
+                              u"{\"erro\":\"x\"}, verique no console de integração"_s;
+        EXPECT_TRUE(lines().contains(falha));
+        // The handler's line: the status in words, or nothing after a plain abort.
+        const QString handler = QString::fromUtf16(c.handlerLine);
+        EXPECT_EQ(lines().last(), handler.isEmpty() ? falha : handler);
+        EXPECT_EQ(estado(), 0);
+        const auto rows = logRows();
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.last().identificador, u"Confirmação de Careregamento Pendente INCLUSÃO"_s);
+        EXPECT_EQ(rows.last().envio, u"[{\"idRoute\":\"77\",\"pois\":[\"5\",\"9\"]}]"_s);
+    }
+}
+
+TEST_F(PathFind, AConfirmationThatTimesOutFailsTheSameWay)
+{
+    peer.route("POST", "/loading", [](const fake::RecordedRequest &) {
+        QThread::msleep(800);
+        return ravex(200, "{}");
+    });
+    form->tempoLimiteMs = 300;
+    form->btn_EnviaClick();
+    EXPECT_EQ(estado(), 0);
+    EXPECT_EQ(form->vStatusCode, 0);
+    EXPECT_EQ(logRows().last().identificador, u"Confirmação de Careregamento Pendente INCLUSÃO"_s);
+}
+
+TEST_F(PathFind, ResolveAsksForTheReleaseUntilItIsDone)
+{
+    setEstado(2);
+    peer.route("GET", "/routes/77/status", ravex(200, R"({"status":"PENDING"})"));
+    form->btnCorrigeClick();
+    EXPECT_EQ(estado(), 2);
+    EXPECT_TRUE(lines().contains(u"Processo de Liberação Viagem pendente no Pathfind"_s));
+    EXPECT_EQ(logRows().size(), 1); // the login only
+
+    peer.route("GET", "/routes/77/status", ravex(200, R"({"status":"DONE"})"));
+    form->btnCorrigeClick();
+    EXPECT_EQ(estado(), 3);
+    EXPECT_EQ(
+        logRows().last().identificador, u"Processo de Liberação de Viagem Concluído INCLUSÃO"_s);
+}
+
+TEST_F(PathFind, ResolveFromLoadedRequestsTheRelease)
+{
+    setEstado(1);
+    peer.route("POST", "/routes/77/release", ravex(202, "{}"));
+    form->btnCorrigeClick();
+    EXPECT_EQ(estado(), 2);
+}
+
+TEST_F(PathFind, CancelaRevertsAReleasedTrip)
+{
+    setEstado(3);
+    peer.route("POST", "/routes/77/revert", ravex(409, R"({"status":"LOCKED"})"));
+    script.answer(ui::Button::Yes);
+    form->btnCancelaClick();
+    EXPECT_EQ(estado(), 3);
+    EXPECT_TRUE(lines().contains(u"statuscode: 409 error: {\"status\":\"LOCKED\"}"_s));
+    EXPECT_EQ(logRows().size(), 1);
+
+    peer.route("POST", "/routes/77/revert", ravex(200, R"({"status":"REVERTED"})"));
+    script.answer(ui::Button::Yes);
+    form->btnCancelaClick();
+    EXPECT_EQ(estado(), 0);
+
+    script.answer(ui::Button::No);
+    const int before = peer.requests().size();
+    form->btnCancelaClick();
+    EXPECT_EQ(peer.requests().size(), before);
+}
+
+struct Recusa {
+    const char *label;
+    int estado;
+    const char16_t *acao;
+    const char16_t *linha;
+};
+const Recusa kRecusas[] = {
+    { "sent trip in release", 2, u"Envia", u"Viagem em Liberação, utilize a opção Resolve" },
+    { "released trip", 3, u"Envia", u"Viagem Liberada" },
+    { "resolve before sending", 0, u"Resolve",
+        u"Atenção, viagem não enviada, utilize o botão Envia" },
+    { "cancel before the release", 1, u"Cancela", u"Atenção viagem não liberada!" },
+};
+
+TEST_F(PathFind, TheStateChecksRefuseWithoutARequest)
+{
+    for (const auto &c : kRecusas) {
+        SCOPED_TRACE(c.label);
+        setEstado(c.estado);
+        form->memoRetorno->clear();
+        peer.clearRequests();
+        script.answer(ui::Button::Yes);
+        const QString acao = QString::fromUtf16(c.acao);
+        if (acao == u"Envia"_s)
+            form->btn_EnviaClick();
+        else if (acao == u"Resolve"_s)
+            form->btnCorrigeClick();
+        else
+            form->btnCancelaClick();
+        EXPECT_TRUE(peer.requests().isEmpty());
+        EXPECT_TRUE(lines().contains(QString::fromUtf16(c.linha)))
+            << lines().join(u" / "_s).toStdString();
+        EXPECT_EQ(form->vStatusCode, 999);
+    }
+    EXPECT_TRUE(logRows().isEmpty());
+}
+
+TEST_F(PathFind, AnOrderWithoutRouteIdIsNamed)
+{
+    host->exec(
+        u"UPDATE velka_ven.pedido SET rota_monitoramento_id = NULL WHERE sequencial_pedido = 2"_s);
+    form->btn_EnviaClick();
+    EXPECT_EQ(
+        lines(), QStringList { u"Atenção, pedido 2 não possui id de monitoramento informado "_s });
+    EXPECT_TRUE(peer.requests().isEmpty());
+}
+
+TEST_F(PathFind, ACompanyWithoutTheApiIsRefused)
+{
+    host->exec(u"UPDATE velka_ven.parametros SET id_api_carga_pathfind = NULL"_s);
+    reshow();
+    form->btn_EnviaClick();
+    EXPECT_TRUE(lines().contains(u"Atenção, API para comunicação com sistema de monitoramento não "
+                                 u"parametrizada. Verifique nos Parâmetros Comerciais, aba Sistema "
+                                 u"Monitoramento"_s));
+    EXPECT_EQ(form->vIdentificador, u"API não encontrada"_s);
+}
+
+TEST_F(PathFind, TheCaptionNamesTheProvider)
+{
+    EXPECT_EQ(form->windowTitle(), u"Integração Monioramento de Viagem - PathFind"_s);
+    EXPECT_EQ(form->vIdApi, 2);
+}
+
+} // namespace

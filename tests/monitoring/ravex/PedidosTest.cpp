@@ -1,0 +1,181 @@
+// Ravex orders: what an order refers to goes first, then the order and its items, then the mark.
+#include "tests/monitoring/integracao/MonitoringFixture.h"
+
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+
+using namespace monitoringtest;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Json body(const fake::RecordedRequest &r)
+{
+    return Json::parse(r.body.toStdString());
+}
+
+class Pedidos : public MonitoringTest {
+protected:
+    void SetUp() override
+    {
+        MonitoringTest::SetUp();
+        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+        peer.route("POST", "/grupos", ravex(200, R"({"success":true,"data":"G1"})"));
+        peer.route(
+            "GET", "/estados/Brasil/SP", ravex(200, R"({"success":true,"data":{"id":"UF9"}})"));
+        peer.route("GET", "/cidades/UF9/S%C3%A3o%20Paulo",
+            ravex(200, R"({"success":true,"data":{"id":"C33"}})"));
+        peer.route("GET", "/pontos/codigo/7", ravex(200, R"({"success":true,"data":null})"));
+        peer.route("POST", "/pontos", ravex(200, R"({"success":true,"data":"PR7"})"));
+        peer.route("POST", "/produtos", ravex(200, R"({"success":true,"data":"PRD1"})"));
+        peer.route("POST", "/pedidos", ravex(200, R"({"success":true,"data":"PED101"})"));
+        peer.route("POST", "/pedidos/PED101/itens", ravex(200, R"({"success":true,"data":"IT"})"));
+        parametros(u"X"_s, 1, u"id_empresa_ravex='55'"_s);
+        api(1, peer.url());
+        recurso(1, u"enviarGrupoReferencia"_s, u"grupos"_s);
+        recurso(1, u"obterEstado"_s, u"estados/:pais/:sigla"_s);
+        recurso(1, u"obterCidade"_s, u"cidades/:estadoId/:nome"_s);
+        recurso(1, u"validarPontoReferencia"_s, u"pontos/codigo/"_s);
+        recurso(1, u"enviarPontoReferencia"_s, u"pontos"_s);
+        recurso(1, u"enviarProdutos"_s, u"produtos"_s);
+        recurso(1, u"enviarPedido"_s, u"pedidos"_s);
+        recurso(1, u"enviarItensPedido"_s, u"pedidos/:id_pedido/itens"_s);
+        host->exec(u"INSERT INTO velka_fin.tipo_cliente (sequencial_tipo_cliente, descricao) "
+                   u"VALUES (1, 'Varejo')"_s);
+        host->exec(u"INSERT INTO velka_fin.cliente (codigo_cliente, sequencial_tipo_cliente, cgc, "
+                   u"razao_social, endereco, numero, cep, uf, cidade, latitude, longitude) VALUES "
+                   u"(7, 1, '12345678000199', 'Açougue Bom', 'Rua A', '10', '01.234-567', 'SP', "
+                   u"'São Paulo', -23.5, -46.625)"_s);
+        host->exec(u"INSERT INTO velka_ven.produto (sequencial_produto, codigo_produto, descricao, "
+                   u"unidade_medida_indea, tipo_unidade_medida, peso_bruto, peso_liquido) VALUES "
+                   u"(1, 'P1', 'Picanha', 'KG', 'U', 1.2, 1.0)"_s);
+        host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, "
+                   u"codigo_cliente, data_emissao, data_entrega, observacao) VALUES "
+                   u"(101, 1, 7, '2026-12-14 08:00:00', '2026-12-16 14:30:00', 'Portão 2')"_s);
+        host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, "
+                   u"sequencial_produto, quantidade, valor_unitario, peso_medio_estoque) VALUES "
+                   u"(1001, 101, 1, 10, 2.5, NULL), (1002, 101, 1, 3, 2.5, 2.0)"_s);
+        host->exec(u"DELETE FROM velka.clausula_in WHERE chave = 1"_s);
+        host->exec(u"INSERT INTO velka.clausula_in (chave, numero) VALUES (1, 101)"_s);
+        form->show();
+    }
+    QList<QByteArray> paths()
+    {
+        QList<QByteArray> out;
+        for (const auto &r : peer.requests())
+            out << r.method + ' ' + r.path;
+        return out;
+    }
+    fake::HttpPeer peer;
+};
+
+TEST_F(Pedidos, SendsWhatTheOrderRefersToThenTheOrderAndItsItems)
+{
+    form->btnEnviaPedidosClick();
+    EXPECT_EQ(paths(),
+        (QList<QByteArray> { "POST /login", "POST /grupos", "GET /estados/Brasil/SP",
+            "GET /cidades/UF9/S%C3%A3o%20Paulo", "GET /pontos/codigo/7", "POST /pontos",
+            "POST /produtos", "POST /produtos", "POST /pedidos", "POST /pedidos/PED101/itens",
+            "POST /pedidos/PED101/itens" }));
+    const auto reqs = peer.requests();
+    EXPECT_EQ(body(reqs[1]).dump(), R"({"nome":"Varejo"})");
+    const Json ponto = body(reqs[5]);
+    EXPECT_EQ(ponto["cidadeId"], "C33");
+    EXPECT_EQ(ponto["grupoReferenciaId"], "G1");
+    EXPECT_EQ(ponto["latitude"], "-23.5");
+    EXPECT_EQ(ponto["longitude"], "-46.625");
+    EXPECT_EQ(ponto["cep"], "01234567");
+    EXPECT_EQ(ponto["endereco"], "Rua A, 10");
+    EXPECT_EQ(body(reqs[6]).dump(),
+        R"({"codigo":"P1","descricao":"Picanha","unidade":"KG","pesoLiquido":"1","pesoBruto":"1.2"})");
+    const Json pedido = body(reqs[8]);
+    EXPECT_EQ(pedido["numero"], "101");
+    EXPECT_EQ(pedido["pesoLiquido"], "16.00");
+    EXPECT_EQ(pedido["pesoBruto"], "18.60");
+    EXPECT_EQ(pedido["valorPedido"], "40.00");
+    EXPECT_EQ(pedido["unidadeId"], "55");
+    EXPECT_EQ(pedido["pontoReferenciaId"], "PR7");
+    EXPECT_EQ(pedido["observacoes"], "Portão 2");
+    const std::string entrega = pedido["estimativaEntrega"];
+    EXPECT_EQ(entrega.substr(0, 23), "2026-12-16T14:30:00.000");
+    EXPECT_NE(entrega.back(), 'Z');
+    // Each item with its own weights.
+    EXPECT_EQ(body(reqs[9]).dump(),
+        R"({"quantidade":"10","valorUnitario":"2.5","produtoId":"PRD1","pesoBruto":"12.00","pesoLiquido":"10.00"})");
+    EXPECT_EQ(body(reqs[10])["pesoLiquido"], "6.00");
+    EXPECT_EQ(body(reqs[10])["pesoBruto"], "6.60");
+
+    EXPECT_EQ(scalar(u"SELECT id_integracao_ravex || '|' || id_uf_ravex || '|' || id_cidade_ravex "
+                     u"FROM velka_fin.cliente"_s),
+        u"PR7|UF9|C33"_s);
+    EXPECT_EQ(scalar(u"SELECT id_integracao_ravex FROM velka_fin.tipo_cliente"_s), u"G1"_s);
+    EXPECT_EQ(scalar(u"SELECT string_agg(id_integracao_ravex, ',') FROM velka_ven.item_pedido"_s),
+        u"IT,IT"_s);
+    EXPECT_EQ(scalar(u"SELECT sequencial_pedido || situacao_pedido || situacao_integracao || "
+                     u"nome_arquivo FROM velka_ven.pedido_integracao"_s),
+        u"101FEAPI"_s);
+    EXPECT_TRUE(lines().contains(u"Pedido 101 integrado com sucesso..."_s));
+    EXPECT_EQ(lines().last(), QString(36, u'.'));
+}
+
+TEST_F(Pedidos, AnOrderWhoseIdsAreAllKnownOnlyGetsItsMark)
+{
+    host->exec(u"UPDATE velka_fin.tipo_cliente SET id_integracao_ravex = 'G1'"_s);
+    host->exec(
+        u"UPDATE velka_fin.cliente SET id_integracao_ravex = 'PR7', id_cidade_ravex = 'C'"_s);
+    host->exec(u"UPDATE velka_ven.produto SET id_integracao_ravex = 'PRD1'"_s);
+    host->exec(u"UPDATE velka_ven.pedido SET id_integracao_ravex = 'PED101'"_s);
+    host->exec(u"UPDATE velka_ven.item_pedido SET id_integracao_ravex = 'IT'"_s);
+    host->exec(u"INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, sequencial_pedido, "
+               u"situacao_pedido, situacao_integracao) VALUES (5, 101, 'F', 'G')"_s);
+    form->btnEnviaPedidosClick();
+    EXPECT_EQ(paths(), QList<QByteArray> { "POST /login" });
+    EXPECT_EQ(lines().mid(1),
+        QStringList({ u"Integrando Pedido 101..."_s, u"Cidade e Estado já parametrizados..."_s,
+            u"Pedido 101 integrado com sucesso..."_s, QString(36, u'.') }));
+    EXPECT_EQ(scalar(u"SELECT situacao_integracao FROM velka_ven.pedido_integracao"_s), u"E"_s);
+}
+
+TEST_F(Pedidos, AKnownReferencePointIsStoredAndNotSentAgain)
+{
+    peer.route("GET", "/pontos/codigo/7", ravex(200, R"({"success":true,"data":{"id":"PX"}})"));
+    form->btnEnviaPedidosClick();
+    EXPECT_FALSE(paths().contains("POST /pontos"));
+    EXPECT_EQ(scalar(u"SELECT id_integracao_ravex FROM velka_fin.cliente"_s), u"PX"_s);
+}
+
+TEST_F(Pedidos, AFailedOrderStopsTheRunAndKeepsWhatWasStored)
+{
+    peer.route("POST", "/pedidos", ravex(500, R"({"success":false,"error":"x"})"));
+    form->btnEnviaPedidosClick();
+    EXPECT_TRUE(lines().contains(
+        u"Atenção! Falha no Envio do Pedido - {\"success\":false,\"error\":\"x\"}, verique no "
+        u"console de integração"_s));
+    EXPECT_EQ(scalar(u"SELECT id_integracao_ravex FROM velka_ven.produto"_s), u"PRD1"_s);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"0"_s);
+    EXPECT_FALSE(paths().contains("POST /pedidos/PED101/itens"));
+}
+
+TEST_F(Pedidos, AStateLookUpWithoutAnswerIsAFailureNotAStateUnknown)
+{
+    peer.route("GET", "/estados/Brasil/SP", [](const fake::RecordedRequest &) {
+        QThread::msleep(600);
+        return ravex(200, "{}");
+    });
+    form->tempoLimiteMs = 200;
+    form->btnEnviaPedidosClick();
+    EXPECT_FALSE(lines().contains(u"Estado não encontrada"_s));
+    EXPECT_TRUE(lines().join(u'\n').contains(u"Atenção! Falha no ObterEstado - "_s));
+    EXPECT_TRUE(form->vErro);
+}
+
+TEST_F(Pedidos, NoSelectedOrderSendsNothingAfterTheLogin)
+{
+    host->exec(u"DELETE FROM velka.clausula_in WHERE chave = 1"_s);
+    form->btnEnviaPedidosClick();
+    EXPECT_EQ(paths(), QList<QByteArray> { "POST /login" });
+    EXPECT_EQ(lines(), QStringList { u"Executando Autenticação"_s });
+}
+
+} // namespace
