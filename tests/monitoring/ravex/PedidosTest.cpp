@@ -20,6 +20,12 @@ protected:
     void SetUp() override
     {
         MonitoringTest::SetUp();
+        SetUpRoutes();
+        seed();
+    }
+    // The platform answering every request with success.
+    void SetUpRoutes()
+    {
         peer.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
         peer.route("POST", "/grupos", ravex(200, R"({"success":true,"data":"G1"})"));
         peer.route(
@@ -31,6 +37,9 @@ protected:
         peer.route("POST", "/produtos", ravex(200, R"({"success":true,"data":"PRD1"})"));
         peer.route("POST", "/pedidos", ravex(200, R"({"success":true,"data":"PED101"})"));
         peer.route("POST", "/pedidos/PED101/itens", ravex(200, R"({"success":true,"data":"IT"})"));
+    }
+    void seed()
+    {
         parametros(u"X"_s, 1, u"id_empresa_ravex='55'"_s);
         api(1, peer.url());
         recurso(1, u"enviarGrupoReferencia"_s, u"grupos"_s);
@@ -176,6 +185,66 @@ TEST_F(Pedidos, NoSelectedOrderSendsNothingAfterTheLogin)
     form->btnEnviaPedidosClick();
     EXPECT_EQ(paths(), QList<QByteArray> { "POST /login" });
     EXPECT_EQ(lines(), QStringList { u"Executando Autenticação"_s });
+}
+
+} // namespace
+
+namespace {
+
+// Each resource of the order run failing in turn: the red line names it, the status goes to the
+// failure marks, and what was stored before stays.
+struct Falha {
+    const char *label;
+    QByteArray method, path;
+    const char16_t *linha; // start of the red line; nullptr: no red line of its own
+};
+const Falha kFalhas[] = {
+    { "reference group", "POST", "/grupos", u"Atenção! Falha no Envio do Grupo de Referência - " },
+    { "reference point look-up", "GET", "/pontos/codigo/7",
+        u"Atenção! Falha na Validação do Ponto de Referência - " },
+    { "reference point", "POST", "/pontos", u"Atenção! Falha no Envio do Ponto de Referência - " },
+    { "product", "POST", "/produtos", u"Atenção! Falha no Envio do Produto - " },
+    { "order", "POST", "/pedidos", u"Atenção! Falha no Envio do Pedido - " },
+};
+
+class PedidosFalhas : public Pedidos { };
+
+TEST_F(PedidosFalhas, EachResourceShowsItsFailure)
+{
+    for (const auto &c : kFalhas) {
+        for (int status : { 0, 400, 401, 403, 404, 500 }) {
+            SCOPED_TRACE(std::string(c.label) + " " + std::to_string(status));
+            host->exec(u"UPDATE velka_fin.tipo_cliente SET id_integracao_ravex = NULL"_s);
+            host->exec(u"UPDATE velka_fin.cliente SET id_integracao_ravex = NULL"_s);
+            host->exec(u"UPDATE velka_ven.produto SET id_integracao_ravex = NULL"_s);
+            host->exec(u"UPDATE velka_ven.pedido SET id_integracao_ravex = NULL"_s);
+            host->exec(u"UPDATE velka_ven.item_pedido SET id_integracao_ravex = NULL"_s);
+            host->exec(u"DELETE FROM velka_ven.pedido_integracao"_s);
+            SetUpRoutes();
+            if (status == 0) {
+                form->tempoLimiteMs = 200;
+                peer.route(c.method, c.path, [](const fake::RecordedRequest &) {
+                    QThread::msleep(500);
+                    return ravex(200, "{}");
+                });
+            } else {
+                form->tempoLimiteMs = 1500;
+                peer.route(c.method, c.path, ravex(status, R"({"success":false})"));
+            }
+            form->memoRetorno->clear();
+            form->btnEnviaPedidosClick();
+            const QString all = form->memoRetorno->toPlainText();
+            const bool grupo = QByteArray(c.path) == "/grupos";
+            if (grupo && status != 0) {
+                // The platform's no to a reference group lets the run go on without the id.
+                EXPECT_FALSE(all.contains(QString::fromUtf16(c.linha)));
+                continue;
+            }
+            EXPECT_TRUE(all.contains(QString::fromUtf16(c.linha))) << all.toStdString();
+            EXPECT_EQ(form->vStatusCode, status);
+            EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"0"_s);
+        }
+    }
 }
 
 } // namespace

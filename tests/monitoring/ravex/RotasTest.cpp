@@ -221,6 +221,19 @@ TEST_F(Rotas, AFractionalDistanceIsReadWithAPointWhateverTheDesktopUses)
         u"12.346"_s);
 }
 
+TEST_F(Rotas, TheReturnWorksOverHttps)
+{
+    fake::HttpPeer https({ fake::HttpPeer::Tls::Trusted });
+    https.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+    https.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1000") })));
+    https.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 1 } })));
+    host->exec(u"UPDATE velka_mat.integracao_api SET url = '%1'"_s.arg(https.url().toString()));
+    form->btnProcessaRetornoClick();
+    EXPECT_EQ(romaneiosNovos(), 1);
+    EXPECT_EQ(https.lastRequest().header("Authorization"), "Bearer tk");
+    EXPECT_TRUE(peer.requests().isEmpty());
+}
+
 TEST_F(Rotas, CancelarRotasCancelsTheRouteAndItsOrders)
 {
     form->vidRetornoRoteirizador = 42;
