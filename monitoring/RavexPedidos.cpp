@@ -42,54 +42,55 @@ constexpr auto kPedido = uR"(
            p.id_integracao_ravex AS ped_integracao_ravex
       FROM velka_ven.pedido p
       JOIN velka_fin.cliente c ON c.codigo_cliente = COALESCE(p.codigo_cliente_remessa, p.codigo_cliente)
-      LEFT JOIN velka_fin.tipo_cliente t ON t.sequencial_tipo_cliente = c.sequencial_tipo_cliente
+      LEFT JOIN velka_fin.tipo_cliente t ON t.codigo_tipo_cliente = c.codigo_tipo_cliente
       LEFT JOIN velka_fin.local_entrega l ON l.sequencial_local_entrega = p.sequencial_local_entrega
      WHERE p.codigo_empresa = :codigo_empresa AND p.sequencial_pedido = :sequencial_pedido)";
 
 constexpr auto kValidaClienteRavex = uR"(
-    SELECT c.codigo_cliente, c.sequencial_tipo_cliente,
+    SELECT c.codigo_cliente, c.codigo_tipo_cliente AS sequencial_tipo_cliente,
            c.id_integracao_ravex AS cliente_integracao_ravex,
            t.id_integracao_ravex AS tipo_cliente_integracao_ravex
       FROM velka_fin.cliente c
-      LEFT JOIN velka_fin.tipo_cliente t ON t.sequencial_tipo_cliente = c.sequencial_tipo_cliente
+      LEFT JOIN velka_fin.tipo_cliente t ON t.codigo_tipo_cliente = c.codigo_tipo_cliente
      WHERE c.codigo_cliente = :codigo_cliente)";
 
 constexpr auto kItemPedido = uR"(
-    SELECT i.quantidade, i.valor_unitario, i.sequencial_item_pedido,
+    SELECT i.quantidade, i.valor_unitario, i.sequencial_item AS sequencial_item_pedido,
            i.id_integracao_ravex AS item_integracao_ravex,
            p.id_integracao_ravex AS ped_integracao_ravex,
            pr.id_integracao_ravex AS prod_integracao_ravex,
-           pr.codigo_produto, pr.sequencial_produto, pr.descricao, pr.unidade_medida_indea,
+           pr.codigo_produto, pr.codigo_produto AS sequencial_produto, pr.descricao,
+           pr.unidade_medida_indea,
            pr.peso_bruto, pr.peso_liquido, pr.preco_venda,
            COUNT(*) OVER () AS total_registro
       FROM velka_ven.item_pedido i
       JOIN velka_ven.pedido p ON p.sequencial_pedido = i.sequencial_pedido
-      LEFT JOIN velka_ven.produto pr ON pr.sequencial_produto = i.sequencial_produto
+      LEFT JOIN velka_ven.produto pr ON pr.codigo_produto = i.codigo_produto
      WHERE p.codigo_empresa = :codigo_empresa AND i.sequencial_pedido = :sequencial_pedido
-     ORDER BY i.sequencial_item_pedido)";
+     ORDER BY i.sequencial_item)";
 
 // The weights of each item of the order. Net: the shipped weight of a shipped item not boarded
 // as 'B'; else a unit item's quantity times its average stock weight (the product's net weight
 // when the item has none), a weighed item's quantity. Gross: the same, plus for a unit item not
 // weighed at shipping the product's packaging (its gross weight over its net one) per unit.
 constexpr auto kPeso = uR"(
-    SELECT i.sequencial_item_pedido, pr.codigo_produto, i.valor_unitario,
+    SELECT i.sequencial_item AS sequencial_item_pedido, pr.codigo_produto, i.valor_unitario,
            CASE WHEN i.expedido = 1 AND COALESCE(i.modo_embarque, ' ') <> 'B'
                 THEN COALESCE(NULLIF(i.quantidade_peso, 0), i.quantidade, 0)
                 WHEN pr.tipo_unidade_medida = 'U'
-                THEN COALESCE(i.quantidade, 0) * COALESCE(i.peso_medio_estoque, pr.peso_liquido, 0)
+                THEN COALESCE(i.quantidade, 0) * COALESCE(pr.peso_medio_estoque, pr.peso_liquido, 0)
                 ELSE COALESCE(i.quantidade, 0) END AS peso_liquido,
            CASE WHEN i.expedido = 1 AND COALESCE(i.modo_embarque, ' ') <> 'B'
                 THEN COALESCE(NULLIF(i.quantidade_peso, 0), i.quantidade, 0)
                 WHEN pr.tipo_unidade_medida = 'U'
-                THEN COALESCE(i.quantidade, 0) * (COALESCE(i.peso_medio_estoque, pr.peso_liquido, 0)
+                THEN COALESCE(i.quantidade, 0) * (COALESCE(pr.peso_medio_estoque, pr.peso_liquido, 0)
                      + GREATEST(COALESCE(pr.peso_bruto, 0) - COALESCE(pr.peso_liquido, 0), 0))
                 ELSE COALESCE(i.quantidade, 0) END AS peso_bruto
       FROM velka_ven.item_pedido i
       JOIN velka_ven.pedido p ON p.sequencial_pedido = i.sequencial_pedido
-      LEFT JOIN velka_ven.produto pr ON pr.sequencial_produto = i.sequencial_produto
+      LEFT JOIN velka_ven.produto pr ON pr.codigo_produto = i.codigo_produto
      WHERE p.codigo_empresa = :codigo_empresa AND i.sequencial_pedido = :sequencial_pedido
-     ORDER BY i.sequencial_item_pedido)";
+     ORDER BY i.sequencial_item)";
 
 constexpr auto kPedidoIntegracao = uR"(
     SELECT id_pedido_integracao, situacao_integracao FROM velka_ven.pedido_integracao
@@ -111,11 +112,11 @@ constexpr auto kPedidosSelecionados = uR"(
 
 constexpr auto kTipoCliente = uR"(
     SELECT descricao FROM velka_fin.tipo_cliente
-     WHERE sequencial_tipo_cliente = :sequencial_tipo_cliente)";
+     WHERE codigo_tipo_cliente = :sequencial_tipo_cliente)";
 
 constexpr auto kGravaTipoCliente = uR"(
     UPDATE velka_fin.tipo_cliente SET id_integracao_ravex = :id
-     WHERE sequencial_tipo_cliente = :chave)";
+     WHERE codigo_tipo_cliente = :chave)";
 constexpr auto kGravaUfLocal = uR"(
     UPDATE velka_fin.local_entrega SET id_uf_ravex = :id WHERE sequencial_local_entrega = :chave)";
 constexpr auto kGravaUfCliente = uR"(
@@ -127,11 +128,12 @@ constexpr auto kGravaCidadeCliente = uR"(
 constexpr auto kGravaCliente = uR"(
     UPDATE velka_fin.cliente SET id_integracao_ravex = :id WHERE codigo_cliente = :chave)";
 constexpr auto kGravaProduto = uR"(
-    UPDATE velka_ven.produto SET id_integracao_ravex = :id WHERE sequencial_produto = :chave)";
+    UPDATE velka_ven.produto SET id_integracao_ravex = :id WHERE codigo_produto = :chave)";
 constexpr auto kGravaPedido = uR"(
     UPDATE velka_ven.pedido SET id_integracao_ravex = :id WHERE sequencial_pedido = :chave)";
 constexpr auto kGravaItem = uR"(
-    UPDATE velka_ven.item_pedido SET id_integracao_ravex = :id WHERE sequencial_item_pedido = :chave)";
+    UPDATE velka_ven.item_pedido SET id_integracao_ravex = :id
+     WHERE sequencial_pedido = :sequencial_pedido AND sequencial_item = :chave)";
 // clang-format on
 
 // One write-back of a provider id, bound as text.
@@ -607,7 +609,12 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
         if (!sucessoRavex(r)) return false;
         vStatusCode = r.status;
         const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        gravarId(kGravaItem, id, vSequencialItemPedido);
+        db::Query q(u"Data_Base"_s);
+        q.setSql(QString::fromUtf16(kGravaItem));
+        q.param(u"id"_s).setString(id);
+        q.param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
+        q.param(u"chave"_s).setFloat(vSequencialItemPedido);
+        q.execSql();
         exibirLog(u"Itens do Pedido: "_s + text::floatToStr(vSequencialItemPedido)
                 + u" enviado com sucesso..."_s,
             clVerde());

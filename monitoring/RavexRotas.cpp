@@ -28,7 +28,7 @@ constexpr auto kVeiculoPorPlaca = uR"(
 
 constexpr auto kInsereInconsistencia = uR"(
     INSERT INTO velka_ven.retorno_roteirizador_inconsis
-           (id_retorno_roteirizador_incon, sequencial_romaneio, descricao_inconsistencia,
+           (id_inconsistencia, sequencial_romaneio, descricao_inconsistencia,
             codigo_empresa, data_importacao, sequencial_pedido, placa)
     VALUES (:id, :sequencial_romaneio, :descricao, :codigo_empresa, :data_importacao, 0, :placa))";
 

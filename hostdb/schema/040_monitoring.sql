@@ -65,20 +65,20 @@ ALTER TABLE velka_ven.parametros
 -- Customers, delivery places, products -------------------------------------------------------------
 
 CREATE TABLE IF NOT EXISTS velka_fin.tipo_cliente (
-    sequencial_tipo_cliente numeric(10) PRIMARY KEY,
-    descricao               varchar(100)
+    codigo_tipo_cliente numeric(6) PRIMARY KEY,
+    descricao           varchar(60)
 );
 ALTER TABLE velka_fin.tipo_cliente ADD COLUMN IF NOT EXISTS id_integracao_ravex varchar(100);
 
 CREATE TABLE IF NOT EXISTS velka_fin.cliente (
-    codigo_cliente numeric(10) PRIMARY KEY
+    codigo_cliente numeric(10) PRIMARY KEY,
+    razao_social   varchar(60)
 );
 ALTER TABLE velka_fin.cliente
     ADD COLUMN IF NOT EXISTS id_entidade             numeric(10),
-    ADD COLUMN IF NOT EXISTS sequencial_tipo_cliente numeric(10),
+    ADD COLUMN IF NOT EXISTS codigo_tipo_cliente     numeric(6),
     ADD COLUMN IF NOT EXISTS cgc                     varchar(20),
     ADD COLUMN IF NOT EXISTS inscricao_estadual      varchar(20),
-    ADD COLUMN IF NOT EXISTS razao_social            varchar(100),
     ADD COLUMN IF NOT EXISTS nome_fantazia           varchar(100),
     ADD COLUMN IF NOT EXISTS e_mail                  varchar(200),
     ADD COLUMN IF NOT EXISTS contato                 varchar(100),
@@ -92,7 +92,7 @@ ALTER TABLE velka_fin.cliente
     ADD COLUMN IF NOT EXISTS longitude               numeric(12, 8),
     ADD COLUMN IF NOT EXISTS id_uf_ravex             varchar(100),
     ADD COLUMN IF NOT EXISTS id_cidade_ravex         varchar(100),
-    ADD COLUMN IF NOT EXISTS id_integracao_ravex     varchar(100);
+    ADD COLUMN IF NOT EXISTS id_integracao_ravex     numeric(15);
 
 CREATE TABLE IF NOT EXISTS velka_fin.local_entrega (
     sequencial_local_entrega numeric(10) PRIMARY KEY
@@ -111,16 +111,16 @@ ALTER TABLE velka_fin.local_entrega
     ADD COLUMN IF NOT EXISTS id_cidade_ravex varchar(100);
 
 CREATE TABLE IF NOT EXISTS velka_ven.produto (
-    sequencial_produto numeric(10) PRIMARY KEY
+    codigo_produto numeric(10) PRIMARY KEY,
+    descricao      varchar(100)
 );
 ALTER TABLE velka_ven.produto
-    ADD COLUMN IF NOT EXISTS codigo_produto       varchar(20),
-    ADD COLUMN IF NOT EXISTS descricao            varchar(200),
     ADD COLUMN IF NOT EXISTS unidade_medida_indea varchar(10),
     ADD COLUMN IF NOT EXISTS tipo_unidade_medida  varchar(1),
     ADD COLUMN IF NOT EXISTS peso_bruto           numeric(15, 4),
     ADD COLUMN IF NOT EXISTS peso_liquido         numeric(15, 4),
     ADD COLUMN IF NOT EXISTS preco_venda          numeric(15, 4),
+    ADD COLUMN IF NOT EXISTS peso_medio_estoque   numeric(15, 4),
     ADD COLUMN IF NOT EXISTS id_integracao_ravex  varchar(100);
 
 -- Load lists, orders and their bookkeeping ----------------------------------------------------------
@@ -193,17 +193,17 @@ ALTER TABLE velka_ven.pedido
     ADD COLUMN IF NOT EXISTS id_integracao_ravex       varchar(100);
 
 CREATE TABLE IF NOT EXISTS velka_ven.item_pedido (
-    sequencial_item_pedido numeric(15) PRIMARY KEY,
-    sequencial_pedido      numeric(15) NOT NULL
+    sequencial_pedido numeric(10) NOT NULL,
+    sequencial_item   numeric(6) NOT NULL,
+    codigo_produto    numeric(10),
+    PRIMARY KEY (sequencial_pedido, sequencial_item)
 );
 ALTER TABLE velka_ven.item_pedido
-    ADD COLUMN IF NOT EXISTS sequencial_produto  numeric(10),
     ADD COLUMN IF NOT EXISTS quantidade          numeric(15, 4),
     ADD COLUMN IF NOT EXISTS quantidade_peso     numeric(15, 4),
     ADD COLUMN IF NOT EXISTS valor_unitario      numeric(15, 4),
     ADD COLUMN IF NOT EXISTS expedido            numeric(1),
     ADD COLUMN IF NOT EXISTS modo_embarque       varchar(1),
-    ADD COLUMN IF NOT EXISTS peso_medio_estoque  numeric(15, 4),
     ADD COLUMN IF NOT EXISTS id_integracao_ravex varchar(100);
 
 CREATE TABLE IF NOT EXISTS velka_ven.pedido_integracao (
@@ -232,13 +232,13 @@ CREATE TABLE IF NOT EXISTS velka_ven.retorno_roteirizador_pedido (
     sequencial_pedido              numeric(15)
 );
 CREATE TABLE IF NOT EXISTS velka_ven.retorno_roteirizador_inconsis (
-    id_retorno_roteirizador_incon numeric(12) PRIMARY KEY,
-    sequencial_romaneio           numeric(12),
-    descricao_inconsistencia      varchar(4000),
-    codigo_empresa                numeric(6),
-    data_importacao               timestamp(0),
-    sequencial_pedido             numeric(15),
-    placa                         varchar(20)
+    id_inconsistencia        numeric(12) PRIMARY KEY,
+    sequencial_romaneio      numeric(12),
+    descricao_inconsistencia varchar(4000),
+    codigo_empresa           numeric(6),
+    data_importacao          timestamp(0),
+    sequencial_pedido        numeric(15),
+    placa                    varchar(20)
 );
 CREATE SEQUENCE IF NOT EXISTS velka_ven.sq_retorno_roteirizador;
 CREATE SEQUENCE IF NOT EXISTS velka_ven.sq_retorno_roteirizador_pedido;

@@ -66,6 +66,11 @@ protected:
                    u"velka_ven.retorno_roteirizador_inconsis, velka_fin.cliente, "
                    u"velka_fin.tipo_cliente, velka_fin.local_entrega, velka_fro.equipamento, "
                    u"velka_fro.tipo_frota, velka_fro.proprietario CASCADE"_s);
+        host->exec(u"INSERT INTO velka_fis.empresa (codigo_empresa, razao_social) VALUES "
+                   u"(1, 'Empresa Um'), (2, 'Empresa Dois') ON CONFLICT DO NOTHING"_s);
+        // The customer of the orders that tests make without caring whose they are.
+        host->exec(u"INSERT INTO velka_fin.cliente (codigo_cliente, razao_social) "
+                   u"VALUES (8, 'Cliente Padrão')"_s);
         form = new TF_IntegracaoMonitoramentoViagens;
         F_IntegracaoMonitoramentoViagens = form;
         form->vCodigoEmpresa = 1;

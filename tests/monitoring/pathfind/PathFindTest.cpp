@@ -23,10 +23,12 @@ protected:
         host->exec(u"INSERT INTO velka_ven.romaneio (sequencial_romaneio, codigo_empresa, "
                    u"status_monitoramento) VALUES (500, 1, NULL)"_s);
         for (auto [pedido, poi] : { std::pair { 1, "5" }, { 2, "9" }, { 3, "5" } })
-            host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, "
-                       u"sequencial_romaneio, rota_monitoramento_id, rota_monitoramento_poi) "
-                       u"VALUES (%1, 1, 500, '77', '%2')"_s.arg(pedido)
-                           .arg(QString::fromLatin1(poi)));
+            host->exec(
+                u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, "
+                u"sequencial_romaneio, rota_monitoramento_id, rota_monitoramento_poi, "
+                u"codigo_cliente, data_emissao) "
+                u"VALUES (%1, 1, 500, '77', '%2', 8, TIMESTAMP '2026-12-10 08:00:00')"_s.arg(pedido)
+                    .arg(QString::fromLatin1(poi)));
         form->vSequencialRomaneio = 500;
         form->show();
     }

@@ -33,7 +33,7 @@ protected:
         peer.route("GET", "/cidades/UF9/S%C3%A3o%20Paulo",
             ravex(200, R"({"success":true,"data":{"id":"C33"}})"));
         peer.route("GET", "/pontos/codigo/7", ravex(200, R"({"success":true,"data":null})"));
-        peer.route("POST", "/pontos", ravex(200, R"({"success":true,"data":"PR7"})"));
+        peer.route("POST", "/pontos", ravex(200, R"({"success":true,"data":"7001"})"));
         peer.route("POST", "/produtos", ravex(200, R"({"success":true,"data":"PRD1"})"));
         peer.route("POST", "/pedidos", ravex(200, R"({"success":true,"data":"PED101"})"));
         peer.route("POST", "/pedidos/PED101/itens", ravex(200, R"({"success":true,"data":"IT"})"));
@@ -50,21 +50,22 @@ protected:
         recurso(1, u"enviarProdutos"_s, u"produtos"_s);
         recurso(1, u"enviarPedido"_s, u"pedidos"_s);
         recurso(1, u"enviarItensPedido"_s, u"pedidos/:id_pedido/itens"_s);
-        host->exec(u"INSERT INTO velka_fin.tipo_cliente (sequencial_tipo_cliente, descricao) "
+        host->exec(u"INSERT INTO velka_fin.tipo_cliente (codigo_tipo_cliente, descricao) "
                    u"VALUES (1, 'Varejo')"_s);
-        host->exec(u"INSERT INTO velka_fin.cliente (codigo_cliente, sequencial_tipo_cliente, cgc, "
+        host->exec(u"INSERT INTO velka_fin.cliente (codigo_cliente, codigo_tipo_cliente, cgc, "
                    u"razao_social, endereco, numero, cep, uf, cidade, latitude, longitude) VALUES "
                    u"(7, 1, '12345678000199', 'Açougue Bom', 'Rua A', '10', '01.234-567', 'SP', "
                    u"'São Paulo', -23.5, -46.625)"_s);
-        host->exec(u"INSERT INTO velka_ven.produto (sequencial_produto, codigo_produto, descricao, "
-                   u"unidade_medida_indea, tipo_unidade_medida, peso_bruto, peso_liquido) VALUES "
-                   u"(1, 'P1', 'Picanha', 'KG', 'U', 1.2, 1.0)"_s);
+        host->exec(u"INSERT INTO velka_ven.produto (codigo_produto, descricao, "
+                   u"unidade_medida_indea, tipo_unidade_medida, peso_bruto, peso_liquido, "
+                   u"peso_medio_estoque) VALUES (1, 'Picanha', 'KG', 'U', 1.2, 1.0, NULL), "
+                   u"(2, 'Alcatra', 'KG', 'U', 1.2, 1.0, 2.0)"_s);
         host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, "
                    u"codigo_cliente, data_emissao, data_entrega, observacao) VALUES "
                    u"(101, 1, 7, '2026-12-14 08:00:00', '2026-12-16 14:30:00', 'Portão 2')"_s);
-        host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, "
-                   u"sequencial_produto, quantidade, valor_unitario, peso_medio_estoque) VALUES "
-                   u"(1001, 101, 1, 10, 2.5, NULL), (1002, 101, 1, 3, 2.5, 2.0)"_s);
+        host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, "
+                   u"codigo_produto, quantidade, valor_unitario) VALUES "
+                   u"(101, 1, 1, 10, 2.5), (101, 2, 2, 3, 2.5)"_s);
         host->exec(u"DELETE FROM velka.clausula_in WHERE chave = 1"_s);
         host->exec(u"INSERT INTO velka.clausula_in (chave, numero) VALUES (1, 101)"_s);
         form->show();
@@ -97,14 +98,14 @@ TEST_F(Pedidos, SendsWhatTheOrderRefersToThenTheOrderAndItsItems)
     EXPECT_EQ(ponto["cep"], "01234567");
     EXPECT_EQ(ponto["endereco"], "Rua A, 10");
     EXPECT_EQ(body(reqs[6]).dump(),
-        R"({"codigo":"P1","descricao":"Picanha","unidade":"KG","pesoLiquido":"1","pesoBruto":"1.2"})");
+        R"({"codigo":"1","descricao":"Picanha","unidade":"KG","pesoLiquido":"1","pesoBruto":"1.2"})");
     const Json pedido = body(reqs[8]);
     EXPECT_EQ(pedido["numero"], "101");
     EXPECT_EQ(pedido["pesoLiquido"], "16.00");
     EXPECT_EQ(pedido["pesoBruto"], "18.60");
     EXPECT_EQ(pedido["valorPedido"], "40.00");
     EXPECT_EQ(pedido["unidadeId"], "55");
-    EXPECT_EQ(pedido["pontoReferenciaId"], "PR7");
+    EXPECT_EQ(pedido["pontoReferenciaId"], "7001");
     EXPECT_EQ(pedido["observacoes"], "Portão 2");
     const std::string entrega = pedido["estimativaEntrega"];
     EXPECT_EQ(entrega.substr(0, 23), "2026-12-16T14:30:00.000");
@@ -117,7 +118,7 @@ TEST_F(Pedidos, SendsWhatTheOrderRefersToThenTheOrderAndItsItems)
 
     EXPECT_EQ(scalar(u"SELECT id_integracao_ravex || '|' || id_uf_ravex || '|' || id_cidade_ravex "
                      u"FROM velka_fin.cliente"_s),
-        u"PR7|UF9|C33"_s);
+        u"7001|UF9|C33"_s);
     EXPECT_EQ(scalar(u"SELECT id_integracao_ravex FROM velka_fin.tipo_cliente"_s), u"G1"_s);
     EXPECT_EQ(scalar(u"SELECT string_agg(id_integracao_ravex, ',') FROM velka_ven.item_pedido"_s),
         u"IT,IT"_s);
@@ -131,8 +132,7 @@ TEST_F(Pedidos, SendsWhatTheOrderRefersToThenTheOrderAndItsItems)
 TEST_F(Pedidos, AnOrderWhoseIdsAreAllKnownOnlyGetsItsMark)
 {
     host->exec(u"UPDATE velka_fin.tipo_cliente SET id_integracao_ravex = 'G1'"_s);
-    host->exec(
-        u"UPDATE velka_fin.cliente SET id_integracao_ravex = 'PR7', id_cidade_ravex = 'C'"_s);
+    host->exec(u"UPDATE velka_fin.cliente SET id_integracao_ravex = 7001, id_cidade_ravex = 'C'"_s);
     host->exec(u"UPDATE velka_ven.produto SET id_integracao_ravex = 'PRD1'"_s);
     host->exec(u"UPDATE velka_ven.pedido SET id_integracao_ravex = 'PED101'"_s);
     host->exec(u"UPDATE velka_ven.item_pedido SET id_integracao_ravex = 'IT'"_s);
@@ -148,10 +148,10 @@ TEST_F(Pedidos, AnOrderWhoseIdsAreAllKnownOnlyGetsItsMark)
 
 TEST_F(Pedidos, AKnownReferencePointIsStoredAndNotSentAgain)
 {
-    peer.route("GET", "/pontos/codigo/7", ravex(200, R"({"success":true,"data":{"id":"PX"}})"));
+    peer.route("GET", "/pontos/codigo/7", ravex(200, R"({"success":true,"data":{"id":"7002"}})"));
     form->btnEnviaPedidosClick();
     EXPECT_FALSE(paths().contains("POST /pontos"));
-    EXPECT_EQ(scalar(u"SELECT id_integracao_ravex FROM velka_fin.cliente"_s), u"PX"_s);
+    EXPECT_EQ(scalar(u"SELECT id_integracao_ravex FROM velka_fin.cliente"_s), u"7002"_s);
 }
 
 TEST_F(Pedidos, AFailedOrderStopsTheRunAndKeepsWhatWasStored)
@@ -161,7 +161,7 @@ TEST_F(Pedidos, AFailedOrderStopsTheRunAndKeepsWhatWasStored)
     EXPECT_TRUE(lines().contains(
         u"Atenção! Falha no Envio do Pedido - {\"success\":false,\"error\":\"x\"}, verique no "
         u"console de integração"_s));
-    EXPECT_EQ(scalar(u"SELECT id_integracao_ravex FROM velka_ven.produto"_s), u"PRD1"_s);
+    EXPECT_EQ(scalar(u"SELECT min(id_integracao_ravex) FROM velka_ven.produto"_s), u"PRD1"_s);
     EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"0"_s);
     EXPECT_FALSE(paths().contains("POST /pedidos/PED101/itens"));
 }

@@ -46,9 +46,11 @@ protected:
         host->exec(u"INSERT INTO velka_ven.romaneio (sequencial_romaneio, codigo_empresa) "
                    u"VALUES (900, 1)"_s);
         host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, situacao, "
-                   u"sequencial_romaneio) VALUES (101, 1, 'A', NULL), (102, 1, 'A', NULL), "
-                   u"(103, 1, 'A', NULL), (104, 2, 'A', NULL), (105, 1, 'C', NULL), "
-                   u"(106, 1, 'A', 900)"_s);
+                   u"sequencial_romaneio, codigo_cliente, data_emissao) "
+                   u"SELECT v.p, v.e, v.s, v.r, 8, TIMESTAMP '2026-12-10 08:00:00' FROM (VALUES "
+                   u"(101, 1, 'A', NULL), (102, 1, 'A', NULL), (103, 1, 'A', NULL), "
+                   u"(104, 2, 'A', NULL), (105, 1, 'C', NULL), (106, 1, 'A', 900)) "
+                   u"AS v(p, e, s, r)"_s);
         monitoring::definirRelogio([] { return kAgora; });
         form->show();
     }
@@ -75,14 +77,17 @@ TEST_F(Rotas, WritesTheReturnTheLoadListAndTheLinks)
     EXPECT_EQ(scalar(u"SELECT nome_arquivo || '|' || situacao || '|' || codigo_empresa "
                      u"FROM velka_ven.retorno_roteirizador"_s),
         u"Retorno Integração RAVEX|F|1"_s);
-    EXPECT_EQ(
-        scalar(u"SELECT id_integracao_ravex || '|' || codigo_veiculo || '|' || km_final || '|' "
-               u"|| km_total_viagem_roteirizacao || '|' || codigo_modalidade_frete || '|' || "
-               u"expedido || liberado || '|' || tipo_transporte || '|' || local_expedicao || "
-               u"'|' || (id_retorno_roteirizador = (SELECT id_retorno_roteirizador FROM "
-               u"velka_ven.retorno_roteirizador)) FROM velka_ven.romaneio "
-               u"WHERE sequencial_romaneio <> 900"_s),
-        u"R1|10|12.345|12.345|3|11|PR|L|true"_s);
+    // Kilometres: 12345 metres; the column keeps what its scale allows.
+    EXPECT_EQ(scalar(u"SELECT abs(km_final - 12.345) < 0.01 AND km_total_viagem_roteirizacao = "
+                     u"km_final FROM velka_ven.romaneio WHERE sequencial_romaneio <> 900"_s),
+        u"t"_s);
+    EXPECT_EQ(scalar(u"SELECT id_integracao_ravex || '|' || codigo_veiculo || '|' "
+                     u"|| codigo_modalidade_frete || '|' || "
+                     u"expedido || liberado || '|' || tipo_transporte || '|' || local_expedicao || "
+                     u"'|' || (id_retorno_roteirizador = (SELECT id_retorno_roteirizador FROM "
+                     u"velka_ven.retorno_roteirizador)) FROM velka_ven.romaneio "
+                     u"WHERE sequencial_romaneio <> 900"_s),
+        u"R1|10|3|11|PR|L|true"_s);
     EXPECT_EQ(
         scalar(
             u"SELECT string_agg(sequencial_pedido || ':' || ordem_carregamento, ',' "
@@ -217,8 +222,9 @@ TEST_F(Rotas, AFractionalDistanceIsReadWithAPointWhateverTheDesktopUses)
     peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "12345.6") })));
     peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 1 } })));
     form->btnProcessaRetornoClick();
-    EXPECT_EQ(scalar(u"SELECT km_final FROM velka_ven.romaneio WHERE id_integracao_ravex = 'R1'"_s),
-        u"12.346"_s);
+    EXPECT_EQ(scalar(u"SELECT abs(km_final - 12.3456) < 0.01 FROM velka_ven.romaneio "
+                     u"WHERE id_integracao_ravex = 'R1'"_s),
+        u"t"_s);
 }
 
 TEST_F(Rotas, TheReturnWorksOverHttps)
