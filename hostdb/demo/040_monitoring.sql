@@ -37,9 +37,10 @@ SELECT v.id, v.api, v.nome, v.caminho, v.ponteiro
 SELECT setval('velka_mat.sq_integracao_recurso', GREATEST(26, (SELECT last_value FROM velka_mat.sq_integracao_recurso)));
 SELECT setval('velka_mat.sq_integracao_api', GREATEST(2, (SELECT last_value FROM velka_mat.sq_integracao_api)));
 
--- Company 2 hands its orders, routes and vehicles to Ravex.
+-- Company 4 (the Ravex route planner) hands its orders, routes and vehicles to Ravex.
 INSERT INTO velka_ven.parametros (codigo_empresa)
-SELECT 2 WHERE NOT EXISTS (SELECT 1 FROM velka_ven.parametros WHERE codigo_empresa = 2);
+SELECT 4 WHERE EXISTS (SELECT 1 FROM velka_fis.empresa WHERE codigo_empresa = 4)
+           AND NOT EXISTS (SELECT 1 FROM velka_ven.parametros WHERE codigo_empresa = 4);
 UPDATE velka_ven.parametros
-   SET layout_integracao = 'X', id_api_ravex = 1, id_empresa_ravex = '1', frete_padrao = '0'
- WHERE codigo_empresa = 2 AND layout_integracao IS NULL;
+   SET layout_integracao = 'X', id_api_ravex = 1, id_empresa_ravex = '1'
+ WHERE codigo_empresa = 4;
