@@ -445,316 +445,103 @@ SOAP_CLASS(Produto, soap::TRemotable,
     (QString,    Unidade,   Optional),
     (int,        Status,    Required));
 
-using Result = std::unique_ptr<Retorno2>;
-
-// The SOAP port (document/literal), declared with the type classes.
+// The SOAP port (document/literal), declared with the type classes; no operation has records.
 class SiviraFullWebServiceSoap : public soap::IInvokable {
     SOAP_INTERFACE(SiviraFullWebServiceSoap, "{E24CA0A5-92F0-51BF-1AA6-0E95E3A55D99}",
-        (sgrImportarProgramacao, "Login", "Senha", "CNPJUnidade", "IdUnidade", "programacao"),
-        (sgrAdicionarProgramacao, "Login", "Senha", "CNPJUnidade", "IdUnidade", "programacao"),
-        (sgrCancelaProgramacao, "Login", "Senha", "CNPJUnidade", "IdUnidade", "cdProgramacao",
-         "cdMotivoCancelaProg", "dsDetalhamentoCancela", "dsEmail"),
-        (sgrEditarProgramacao, "Login", "Senha", "CNPJUnidade", "IdUnidade", "programacao"),
-        (sgrRetornaReservasCliente, "Login", "Senha", "CNPJUnidade", "IdUnidade", "dtInicial",
-         "dtFinal"),
-        (Autenticar, "Login", "Senha"),
-        (ImportarViagem, "Login", "Senha", "Viagem"),
-        (ImportarVendedor, "Login", "Senha", "Vendedor"),
-        (ImportarGerente, "Login", "Senha", "Gerente"),
-        (ImportarSupervisor, "Login", "Senha", "Supervisor"),
-        (ImportarPromotor, "Login", "Senha", "Promotor"),
-        (ImportarMotorista, "Login", "Senha", "Motorista"),
-        (GravarLog, "Login", "Senha", "Texto", "Arquivo"),
-        (ImportarCliente, "Login", "Senha", "Cliente"),
-        (ImportarTransportadora, "Login", "Senha", "Transportadora"),
-        (ImportarProduto, "Login", "Senha", "Produto"),
-        (RetornarViagemDevolucao, "Login", "Senha", "CNPJEmissor", "viagemFechadas",
-         "viagensCanceladas", "periodoHoras"),
-        (CancelarViagem, "Login", "Senha", "IdViagem", "Identificador", "Cnpj", "Anomalia"),
-        (ConsultaIndicadores, "Login", "Senha", "IdUnidade", "TipoRetorno", "CNPJTransportadora",
-         "InicioPeriodo", "FimPeriodo"),
-        (ImportarRoteiroViagem, "Login", "Senha", "Roteiro"),
-        (RetornarAnomalias, "Login", "Senha", "CNPJEmissor", "viagemFechadas",
-         "viagensCanceladas", "periodoHoras"),
-        (RetornarNFsEntregues, "Login", "Senha", "CNPJEmissor", "viagemFechadas", "periodoHoras"),
-        (RetornarStatusVeiculo, "Login", "Senha", "Placa"),
-        (ConsultarPlacaDisponivel, "Login", "Senha", "Placa"),
-        (ImportarViagemFaturada, "Login", "Senha", "Viagem"),
-        (ImportarViagemPlanejada, "Login", "Senha", "ViagemPlanejada"),
-        (CancelarViagemPlanejada, "Login", "Senha", "IdViagem", "Identificador", "Anomalia"));
-
-public:
-    using Self = SiviraFullWebServiceSoap;
-    std::unique_ptr<sgrAdicionarProgramacaoResult>
-    sgrImportarProgramacao(const QString &Login, const QString &Senha, const QString &CNPJUnidade,
-                           int IdUnidade, const programacao *programacao) const
-    {
-        return call<&Self::sgrImportarProgramacao>(Login, Senha, CNPJUnidade, IdUnidade,
-                                                   programacao);
-    }
-    std::unique_ptr<sgrAdicionarProgramacaoResult>
-    sgrAdicionarProgramacao(const QString &Login, const QString &Senha, const QString &CNPJUnidade,
-                            int IdUnidade, const programacao *programacao) const
-    {
-        return call<&Self::sgrAdicionarProgramacao>(Login, Senha, CNPJUnidade, IdUnidade,
-                                                    programacao);
-    }
-    std::unique_ptr<sgrCancelaProgramacaoResult2>
-    sgrCancelaProgramacao(const QString &Login, const QString &Senha, const QString &CNPJUnidade,
-                          int IdUnidade, const QString &cdProgramacao,
-                          const QString &cdMotivoCancelaProg, const QString &dsDetalhamentoCancela,
-                          const QString &dsEmail) const
-    {
-        return call<&Self::sgrCancelaProgramacao>(Login, Senha, CNPJUnidade, IdUnidade,
-                                                  cdProgramacao, cdMotivoCancelaProg,
-                                                  dsDetalhamentoCancela, dsEmail);
-    }
-    std::unique_ptr<sgrEditarProgramacaoResult>
-    sgrEditarProgramacao(const QString &Login, const QString &Senha, const QString &CNPJUnidade,
-                         int IdUnidade, const programacao *programacao) const
-    {
-        return call<&Self::sgrEditarProgramacao>(Login, Senha, CNPJUnidade, IdUnidade,
-                                                 programacao);
-    }
-    std::unique_ptr<sgrRetornaReservasClienteResult2>
-    sgrRetornaReservasCliente(const QString &Login, const QString &Senha,
-                              const QString &CNPJUnidade, int IdUnidade,
-                              const TXSDateTime *dtInicial, const TXSDateTime *dtFinal) const
-    {
-        return call<&Self::sgrRetornaReservasCliente>(Login, Senha, CNPJUnidade, IdUnidade,
-                                                      dtInicial, dtFinal);
-    }
-    Result Autenticar(const QString &Login, const QString &Senha) const
-    {
-        return call<&Self::Autenticar>(Login, Senha);
-    }
-    Result ImportarViagem(const QString &Login, const QString &Senha, const Viagem *Viagem) const
-    {
-        return call<&Self::ImportarViagem>(Login, Senha, Viagem);
-    }
-    Result ImportarVendedor(const QString &Login, const QString &Senha, const Pessoa *Vendedor) const
-    {
-        return call<&Self::ImportarVendedor>(Login, Senha, Vendedor);
-    }
-    Result ImportarGerente(const QString &Login, const QString &Senha, const Pessoa *Gerente) const
-    {
-        return call<&Self::ImportarGerente>(Login, Senha, Gerente);
-    }
-    Result ImportarSupervisor(const QString &Login, const QString &Senha,
-                              const Pessoa *Supervisor) const
-    {
-        return call<&Self::ImportarSupervisor>(Login, Senha, Supervisor);
-    }
-    Result ImportarPromotor(const QString &Login, const QString &Senha, const Pessoa *Promotor) const
-    {
-        return call<&Self::ImportarPromotor>(Login, Senha, Promotor);
-    }
-    Result ImportarMotorista(const QString &Login, const QString &Senha,
-                             const Motorista *Motorista) const
-    {
-        return call<&Self::ImportarMotorista>(Login, Senha, Motorista);
-    }
-    void GravarLog(const QString &Login, const QString &Senha, const QString &Texto,
-                   const QString &Arquivo) const
-    {
-        call<&Self::GravarLog>(Login, Senha, Texto, Arquivo);
-    }
-    Result ImportarCliente(const QString &Login, const QString &Senha, const Cliente *Cliente) const
-    {
-        return call<&Self::ImportarCliente>(Login, Senha, Cliente);
-    }
-    Result ImportarTransportadora(const QString &Login, const QString &Senha,
-                                  const Transportadora *Transportadora) const
-    {
-        return call<&Self::ImportarTransportadora>(Login, Senha, Transportadora);
-    }
-    Result ImportarProduto(const QString &Login, const QString &Senha, const Produto *Produto) const
-    {
-        return call<&Self::ImportarProduto>(Login, Senha, Produto);
-    }
-    ArrayOfRetornoDevolucao2 RetornarViagemDevolucao(const QString &Login, const QString &Senha,
-                                                     const QString &CNPJEmissor, bool viagemFechadas,
-                                                     bool viagensCanceladas, int periodoHoras) const
-    {
-        return call<&Self::RetornarViagemDevolucao>(Login, Senha, CNPJEmissor, viagemFechadas,
-                                                    viagensCanceladas, periodoHoras);
-    }
-    Result CancelarViagem(const QString &Login, const QString &Senha, int IdViagem,
-                          const QString &Identificador, const QString &Cnpj,
-                          const QString &Anomalia) const
-    {
-        return call<&Self::CancelarViagem>(Login, Senha, IdViagem, Identificador, Cnpj, Anomalia);
-    }
-    ArrayOfIndicadores ConsultaIndicadores(const QString &Login, const QString &Senha,
-                                           int IdUnidade, const QString &TipoRetorno,
-                                           const QString &CNPJTransportadora,
-                                           const TXSDateTime *InicioPeriodo,
-                                           const TXSDateTime *FimPeriodo) const
-    {
-        return call<&Self::ConsultaIndicadores>(Login, Senha, IdUnidade, TipoRetorno,
-                                                CNPJTransportadora, InicioPeriodo, FimPeriodo);
-    }
-    Result ImportarRoteiroViagem(const QString &Login, const QString &Senha,
-                                 const RoteiroViagem *Roteiro) const
-    {
-        return call<&Self::ImportarRoteiroViagem>(Login, Senha, Roteiro);
-    }
-    ArrayOfAnomalia2 RetornarAnomalias(const QString &Login, const QString &Senha,
-                                       const QString &CNPJEmissor, bool viagemFechadas,
-                                       bool viagensCanceladas, int periodoHoras) const
-    {
-        return call<&Self::RetornarAnomalias>(Login, Senha, CNPJEmissor, viagemFechadas,
-                                              viagensCanceladas, periodoHoras);
-    }
-    ArrayOfNotaEntregue2 RetornarNFsEntregues(const QString &Login, const QString &Senha,
-                                              const QString &CNPJEmissor, bool viagemFechadas,
-                                              int periodoHoras) const
-    {
-        return call<&Self::RetornarNFsEntregues>(Login, Senha, CNPJEmissor, viagemFechadas,
-                                                 periodoHoras);
-    }
-    std::unique_ptr<StatusVeiculo2> RetornarStatusVeiculo(const QString &Login, const QString &Senha,
-                                                          const QString &Placa) const
-    {
-        return call<&Self::RetornarStatusVeiculo>(Login, Senha, Placa);
-    }
-    std::unique_ptr<StatusVeiculo2> ConsultarPlacaDisponivel(const QString &Login,
-                                                             const QString &Senha,
-                                                             const QString &Placa) const
-    {
-        return call<&Self::ConsultarPlacaDisponivel>(Login, Senha, Placa);
-    }
-    Result ImportarViagemFaturada(const QString &Login, const QString &Senha,
-                                  const Viagem *Viagem) const
-    {
-        return call<&Self::ImportarViagemFaturada>(Login, Senha, Viagem);
-    }
-    Result ImportarViagemPlanejada(const QString &Login, const QString &Senha,
-                                   const ViagemPlanejada *ViagemPlanejada) const
-    {
-        return call<&Self::ImportarViagemPlanejada>(Login, Senha, ViagemPlanejada);
-    }
-    Result CancelarViagemPlanejada(const QString &Login, const QString &Senha, int IdViagem,
-                                   const QString &Identificador, const QString &Anomalia) const
-    {
-        return call<&Self::CancelarViagemPlanejada>(Login, Senha, IdViagem, Identificador,
-                                                    Anomalia);
-    }
+        (sgrAdicionarProgramacaoResult, sgrImportarProgramacao, {}, (QString, Login),
+            (QString, Senha), (QString, CNPJUnidade), (int, IdUnidade), (programacao, programacao)),
+        (sgrAdicionarProgramacaoResult, sgrAdicionarProgramacao, {}, (QString, Login),
+            (QString, Senha), (QString, CNPJUnidade), (int, IdUnidade), (programacao, programacao)),
+        (sgrCancelaProgramacaoResult2, sgrCancelaProgramacao, {}, (QString, Login),
+            (QString, Senha), (QString, CNPJUnidade), (int, IdUnidade), (QString, cdProgramacao),
+            (QString, cdMotivoCancelaProg), (QString, dsDetalhamentoCancela), (QString, dsEmail)),
+        (sgrEditarProgramacaoResult, sgrEditarProgramacao, {}, (QString, Login), (QString, Senha),
+            (QString, CNPJUnidade), (int, IdUnidade), (programacao, programacao)),
+        (sgrRetornaReservasClienteResult2, sgrRetornaReservasCliente, {}, (QString, Login),
+            (QString, Senha), (QString, CNPJUnidade), (int, IdUnidade), (TXSDateTime, dtInicial),
+            (TXSDateTime, dtFinal)),
+        (Retorno2, Autenticar, {}, (QString, Login), (QString, Senha)),
+        (Retorno2, ImportarViagem, {}, (QString, Login), (QString, Senha), (Viagem, Viagem)),
+        (Retorno2, ImportarVendedor, {}, (QString, Login), (QString, Senha), (Pessoa, Vendedor)),
+        (Retorno2, ImportarGerente, {}, (QString, Login), (QString, Senha), (Pessoa, Gerente)),
+        (Retorno2, ImportarSupervisor, {}, (QString, Login), (QString, Senha),
+            (Pessoa, Supervisor)),
+        (Retorno2, ImportarPromotor, {}, (QString, Login), (QString, Senha), (Pessoa, Promotor)),
+        (Retorno2, ImportarMotorista, {}, (QString, Login), (QString, Senha),
+            (Motorista, Motorista)),
+        (void, GravarLog, {}, (QString, Login), (QString, Senha), (QString, Texto),
+            (QString, Arquivo)),
+        (Retorno2, ImportarCliente, {}, (QString, Login), (QString, Senha), (Cliente, Cliente)),
+        (Retorno2, ImportarTransportadora, {}, (QString, Login), (QString, Senha),
+            (Transportadora, Transportadora)),
+        (Retorno2, ImportarProduto, {}, (QString, Login), (QString, Senha), (Produto, Produto)),
+        (ArrayOfRetornoDevolucao2, RetornarViagemDevolucao, {}, (QString, Login), (QString, Senha),
+            (QString, CNPJEmissor), (bool, viagemFechadas), (bool, viagensCanceladas),
+            (int, periodoHoras)),
+        (Retorno2, CancelarViagem, {}, (QString, Login), (QString, Senha), (int, IdViagem),
+            (QString, Identificador), (QString, Cnpj), (QString, Anomalia)),
+        (ArrayOfIndicadores, ConsultaIndicadores, {}, (QString, Login), (QString, Senha),
+            (int, IdUnidade), (QString, TipoRetorno), (QString, CNPJTransportadora),
+            (TXSDateTime, InicioPeriodo), (TXSDateTime, FimPeriodo)),
+        (Retorno2, ImportarRoteiroViagem, {}, (QString, Login), (QString, Senha),
+            (RoteiroViagem, Roteiro)),
+        (ArrayOfAnomalia2, RetornarAnomalias, {}, (QString, Login), (QString, Senha),
+            (QString, CNPJEmissor), (bool, viagemFechadas), (bool, viagensCanceladas),
+            (int, periodoHoras)),
+        (ArrayOfNotaEntregue2, RetornarNFsEntregues, {}, (QString, Login), (QString, Senha),
+            (QString, CNPJEmissor), (bool, viagemFechadas), (int, periodoHoras)),
+        (StatusVeiculo2, RetornarStatusVeiculo, {}, (QString, Login), (QString, Senha),
+            (QString, Placa)),
+        (StatusVeiculo2, ConsultarPlacaDisponivel, {}, (QString, Login), (QString, Senha),
+            (QString, Placa)),
+        (Retorno2, ImportarViagemFaturada, {}, (QString, Login), (QString, Senha),
+            (Viagem, Viagem)),
+        (Retorno2, ImportarViagemPlanejada, {}, (QString, Login), (QString, Senha),
+            (ViagemPlanejada, ViagemPlanejada)),
+        (Retorno2, CancelarViagemPlanejada, {}, (QString, Login), (QString, Senha),
+            (int, IdViagem), (QString, Identificador), (QString, Anomalia)));
 };
 
 // The operations of the two plain HTTP ports: every parameter a string, results declared with
 // the element classes.
-#define WSINTEGRACAORAVEX_HTTP_OPERATIONS                                                        \
-    (sgrCancelaProgramacao, "Login", "Senha", "CNPJUnidade", "IdUnidade", "cdProgramacao",       \
-     "cdMotivoCancelaProg", "dsDetalhamentoCancela", "dsEmail"),                                 \
-    (sgrRetornaReservasCliente, "Login", "Senha", "CNPJUnidade", "IdUnidade", "dtInicial",       \
-     "dtFinal"),                                                                                 \
-    (Autenticar, "Login", "Senha"),                                                              \
-    (GravarLog, "Login", "Senha", "Texto", "Arquivo"),                                           \
-    (RetornarViagemDevolucao, "Login", "Senha", "CNPJEmissor", "viagemFechadas",                 \
-     "viagensCanceladas", "periodoHoras"),                                                       \
-    (CancelarViagem, "Login", "Senha", "IdViagem", "Identificador", "Cnpj", "Anomalia"),         \
-    (RetornarAnomalias, "Login", "Senha", "CNPJEmissor", "viagemFechadas", "viagensCanceladas",  \
-     "periodoHoras"),                                                                            \
-    (RetornarNFsEntregues, "Login", "Senha", "CNPJEmissor", "viagemFechadas", "periodoHoras"),   \
-    (RetornarStatusVeiculo, "Login", "Senha", "Placa"),                                          \
-    (ConsultarPlacaDisponivel, "Login", "Senha", "Placa"),                                       \
-    (CancelarViagemPlanejada, "Login", "Senha", "IdViagem", "Identificador", "Anomalia")
+#define WSINTEGRACAORAVEX_HTTP_OPERATIONS                                                          \
+        (sgrCancelaProgramacaoResult, sgrCancelaProgramacao, {}, (QString, Login),\
+            (QString, Senha), (QString, CNPJUnidade), (QString, IdUnidade),\
+            (QString, cdProgramacao), (QString, cdMotivoCancelaProg),\
+            (QString, dsDetalhamentoCancela), (QString, dsEmail)),\
+        (sgrRetornaReservasClienteResult, sgrRetornaReservasCliente, {}, (QString, Login),\
+            (QString, Senha), (QString, CNPJUnidade), (QString, IdUnidade), (QString, dtInicial),\
+            (QString, dtFinal)),\
+        (Retorno, Autenticar, {}, (QString, Login), (QString, Senha)),\
+        (void, GravarLog, {}, (QString, Login), (QString, Senha), (QString, Texto),\
+            (QString, Arquivo)),\
+        (ArrayOfRetornoDevolucao, RetornarViagemDevolucao, {}, (QString, Login), (QString, Senha),\
+            (QString, CNPJEmissor), (QString, viagemFechadas), (QString, viagensCanceladas),\
+            (QString, periodoHoras)),\
+        (Retorno, CancelarViagem, {}, (QString, Login), (QString, Senha), (QString, IdViagem),\
+            (QString, Identificador), (QString, Cnpj), (QString, Anomalia)),\
+        (ArrayOfAnomalia, RetornarAnomalias, {}, (QString, Login), (QString, Senha),\
+            (QString, CNPJEmissor), (QString, viagemFechadas), (QString, viagensCanceladas),\
+            (QString, periodoHoras)),\
+        (ArrayOfNotaEntregue, RetornarNFsEntregues, {}, (QString, Login), (QString, Senha),\
+            (QString, CNPJEmissor), (QString, viagemFechadas), (QString, periodoHoras)),\
+        (StatusVeiculo, RetornarStatusVeiculo, {}, (QString, Login), (QString, Senha),\
+            (QString, Placa)),\
+        (StatusVeiculo, ConsultarPlacaDisponivel, {}, (QString, Login), (QString, Senha),\
+            (QString, Placa)),\
+        (Retorno, CancelarViagemPlanejada, {}, (QString, Login), (QString, Senha),\
+            (QString, IdViagem), (QString, Identificador), (QString, Anomalia))
 
-// The methods are the same on both ports.
-template <class Port> class SiviraFullWebServiceHttp : public soap::IInvokable {
-public:
-    static const soap::InterfaceMeta &soapInterface() { return Port::soapInterface(); }
-    std::unique_ptr<sgrCancelaProgramacaoResult>
-    sgrCancelaProgramacao(const QString &Login, const QString &Senha, const QString &CNPJUnidade,
-                          const QString &IdUnidade, const QString &cdProgramacao,
-                          const QString &cdMotivoCancelaProg, const QString &dsDetalhamentoCancela,
-                          const QString &dsEmail) const
-    {
-        return call<&Port::sgrCancelaProgramacao>(Login, Senha, CNPJUnidade, IdUnidade,
-                                                  cdProgramacao, cdMotivoCancelaProg,
-                                                  dsDetalhamentoCancela, dsEmail);
-    }
-    std::unique_ptr<sgrRetornaReservasClienteResult>
-    sgrRetornaReservasCliente(const QString &Login, const QString &Senha,
-                              const QString &CNPJUnidade, const QString &IdUnidade,
-                              const QString &dtInicial, const QString &dtFinal) const
-    {
-        return call<&Port::sgrRetornaReservasCliente>(Login, Senha, CNPJUnidade, IdUnidade,
-                                                      dtInicial, dtFinal);
-    }
-    std::unique_ptr<Retorno> Autenticar(const QString &Login, const QString &Senha) const
-    {
-        return call<&Port::Autenticar>(Login, Senha);
-    }
-    void GravarLog(const QString &Login, const QString &Senha, const QString &Texto,
-                   const QString &Arquivo) const
-    {
-        call<&Port::GravarLog>(Login, Senha, Texto, Arquivo);
-    }
-    ArrayOfRetornoDevolucao RetornarViagemDevolucao(const QString &Login, const QString &Senha,
-                                                    const QString &CNPJEmissor,
-                                                    const QString &viagemFechadas,
-                                                    const QString &viagensCanceladas,
-                                                    const QString &periodoHoras) const
-    {
-        return call<&Port::RetornarViagemDevolucao>(Login, Senha, CNPJEmissor, viagemFechadas,
-                                                    viagensCanceladas, periodoHoras);
-    }
-    std::unique_ptr<Retorno> CancelarViagem(const QString &Login, const QString &Senha,
-                                            const QString &IdViagem, const QString &Identificador,
-                                            const QString &Cnpj, const QString &Anomalia) const
-    {
-        return call<&Port::CancelarViagem>(Login, Senha, IdViagem, Identificador, Cnpj, Anomalia);
-    }
-    ArrayOfAnomalia RetornarAnomalias(const QString &Login, const QString &Senha,
-                                      const QString &CNPJEmissor, const QString &viagemFechadas,
-                                      const QString &viagensCanceladas,
-                                      const QString &periodoHoras) const
-    {
-        return call<&Port::RetornarAnomalias>(Login, Senha, CNPJEmissor, viagemFechadas,
-                                              viagensCanceladas, periodoHoras);
-    }
-    ArrayOfNotaEntregue RetornarNFsEntregues(const QString &Login, const QString &Senha,
-                                             const QString &CNPJEmissor,
-                                             const QString &viagemFechadas,
-                                             const QString &periodoHoras) const
-    {
-        return call<&Port::RetornarNFsEntregues>(Login, Senha, CNPJEmissor, viagemFechadas,
-                                                 periodoHoras);
-    }
-    std::unique_ptr<StatusVeiculo> RetornarStatusVeiculo(const QString &Login, const QString &Senha,
-                                                         const QString &Placa) const
-    {
-        return call<&Port::RetornarStatusVeiculo>(Login, Senha, Placa);
-    }
-    std::unique_ptr<StatusVeiculo> ConsultarPlacaDisponivel(const QString &Login,
-                                                            const QString &Senha,
-                                                            const QString &Placa) const
-    {
-        return call<&Port::ConsultarPlacaDisponivel>(Login, Senha, Placa);
-    }
-    std::unique_ptr<Retorno> CancelarViagemPlanejada(const QString &Login, const QString &Senha,
-                                                     const QString &IdViagem,
-                                                     const QString &Identificador,
-                                                     const QString &Anomalia) const
-    {
-        return call<&Port::CancelarViagemPlanejada>(Login, Senha, IdViagem, Identificador,
-                                                    Anomalia);
-    }
-};
-
-class SiviraFullWebServiceHttpGet : public SiviraFullWebServiceHttp<SiviraFullWebServiceHttpGet> {
+class SiviraFullWebServiceHttpGet : public soap::IInvokable {
     SOAP_INTERFACE(SiviraFullWebServiceHttpGet, "{B967EE7D-5068-8102-A688-E873E4CF59D9}",
-                   WSINTEGRACAORAVEX_HTTP_OPERATIONS);
+        WSINTEGRACAORAVEX_HTTP_OPERATIONS);
 };
 
-class SiviraFullWebServiceHttpPost
-    : public SiviraFullWebServiceHttp<SiviraFullWebServiceHttpPost> {
+class SiviraFullWebServiceHttpPost : public soap::IInvokable {
     SOAP_INTERFACE(SiviraFullWebServiceHttpPost, "{6C49A10C-1583-6431-6EDC-3E776CC236E0}",
-                   WSINTEGRACAORAVEX_HTTP_OPERATIONS);
-    // clang-format on
+        WSINTEGRACAORAVEX_HTTP_OPERATIONS);
 };
+// clang-format on
 
 // Unit start-up and shut-down: registers the interfaces and types once per load.
 void initialization();

@@ -12,14 +12,8 @@ extern const QString kNamespace;
 class LeitorCarnesWS : public soap::IInvokable {
     // clang-format off
     SOAP_INTERFACE(LeitorCarnesWS, "{A48CE8A4-A109-2C0F-7C19-6F8A7CD753CD}",
-        (xml, "xml", "codigoEmpresa", "senha"));
+        (QString, xml, {}, (QString, xml), (QString, codigoEmpresa), (QString, senha)));
     // clang-format on
-
-public:
-    QString xml(const QString &xml, const QString &codigoEmpresa, const QString &senha) const
-    {
-        return call<&LeitorCarnesWS::xml>(xml, codigoEmpresa, senha);
-    }
 };
 
 void initialization();

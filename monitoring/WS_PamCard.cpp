@@ -12,17 +12,7 @@ namespace {
 void registration()
 {
     using namespace soap;
-    const InterfaceMeta &intf = WSTransacional::soapInterface();
-    auto &inv = InvRegistry();
-    inv.RegisterInterface(intf, kNamespace, {}, {}, {});
-    inv.RegisterDefaultSOAPAction(intf, {});
-    inv.RegisterInvokeOptions(intf, ioDocument);
-    const QString execute = QStringLiteral("execute");
-    const QString result = QStringLiteral("return");
-    inv.RegisterMethodInfo(intf, execute, {}, returnNameOption(result), Optional | Unqualified);
-    inv.RegisterParamInfo(intf, execute, QStringLiteral("arg0"), {}, {}, Unqualified);
-    inv.RegisterParamInfo(
-        intf, execute, result, {}, itemNameOption(QStringLiteral("fields")), Unqualified);
+    registerInterface<WSTransacional>(kNamespace, {}, {}, ioDocument);
 
     registerTypes({
         xsInfo<responseTO>(kNamespace),

@@ -23,13 +23,15 @@ SOAP_CLASS(requestTO, soap::TRemotable,
     (QString,    context, soap::Optional | soap::Unqualified),
     (responseTO, fields,  soap::Optional | soap::Unbounded | soap::Nillable | soap::Unqualified));
 
+// The answer's fields are repeated unqualified <fields> elements inside <return>.
 class WSTransacional : public soap::IInvokable {
-    SOAP_INTERFACE(WSTransacional, "{A6A849BF-5D18-B19D-674A-39B261FB9539}", (execute, "arg0"));
-    // clang-format on
-
-public:
-    responseTO execute(const requestTO *arg0) const { return call<&WSTransacional::execute>(arg0); }
+    SOAP_INTERFACE(WSTransacional, "{A6A849BF-5D18-B19D-674A-39B261FB9539}",
+        (responseTO, execute,
+            soap::method(QStringLiteral("return"), soap::Optional | soap::Unqualified,
+                soap::list({}, QStringLiteral("fields"), soap::Unqualified)),
+            (requestTO, arg0, soap::param(soap::Unqualified))));
 };
+// clang-format on
 
 void initialization();
 void finalization();

@@ -53,20 +53,16 @@ SOAP_CLASS(Lote2, soap::TRemotable,
     (ArrayOfLinha, Linhas,        soap::Optional | soap::Nillable));
 
 class ILote : public soap::IInvokable {
-    SOAP_INTERFACE(ILote, "{3C2F6A55-0D8E-4E47-9B0A-7A1E2B3C4D5E}", (Enviar, "lote"));
-    // clang-format on
-
-public:
-    void Enviar(const Lote2 *lote) const { call<&ILote::Enviar>(lote); }
+    SOAP_INTERFACE(ILote, "{3C2F6A55-0D8E-4E47-9B0A-7A1E2B3C4D5E}",
+        (void, Enviar, {}, (Lote2, lote, soap::param(kTypes, soap::Nillable))));
 };
+// clang-format on
 
 void registerBinding()
 {
     using namespace soap;
     registerInterface<ILote>(kService, QStringLiteral("utf-8"),
         kService + QStringLiteral("ILote/%operationName%"), ioDocument);
-    InvRegistry().RegisterParamInfo(ILote::soapInterface(), QStringLiteral("Enviar"),
-        QStringLiteral("lote"), {}, namespaceOption(kTypes), Nillable);
     registerTypes({
         xsInfo<Situacao>(kTypes),
         xsInfo<ArrayOfLinha>(kTypes),

@@ -118,6 +118,8 @@ public:
     void element(const QString &ns, const QString &name, const TypeInfo &t, const void *v,
         int flags, const QString &contentNs, const QString &itemName)
     {
+        if (v && (flags & Nillable) && t.isNull && t.isNull(v))
+            v = nullptr; // a null text or an array made from nullptr: no value
         if (!v) {
             if (options_ & soDontSendEmptyNodes) return;
             if (!rpc_ && !(flags & Nillable))
@@ -364,12 +366,19 @@ public:
     {
     }
 
-    // Reads node into holder; false (holder untouched) for a nil element.
-    bool read(const TypeInfo &t, void *holder, int index)
+    // Reads node into holder; false (holder untouched) for a nil element. flags: the XML
+    // options of the member, item, parameter or result read.
+    bool read(const TypeInfo &t, void *holder, int index, int flags)
     {
         index = doc_.resolve(index);
         const xml::Node &n = doc_.node(index);
-        if (n.nil) return false;
+        if (n.nil) {
+            if (!(flags & Nillable) && !t.nullableOf && !hasNoValue(t))
+                throw ConversionError(
+                    QStringLiteral("O elemento %1 veio nulo, mas o tipo %2 não aceita valor nulo.")
+                        .arg(n.name, typeLabel(t)));
+            return false;
+        }
         switch (t.kind) {
         case Kind::Simple:
             simple(t.xs, t.make(holder), n, index);
@@ -398,7 +407,7 @@ public:
             void *array = t.make(holder);
             const TypeInfo &it = t.item();
             for (int c = doc_.firstElement(index); c >= 0; c = doc_.next(c))
-                read(it, t.append(array), c);
+                read(it, t.append(array), c, 0);
             return true;
         }
         }
@@ -413,12 +422,12 @@ public:
             const FieldRef f = m->field(&o);
             const TypeInfo &mt = m->type();
             if (mt.kind == Kind::Array && (m->flags & Unbounded)) {
-                read(mt.item(), mt.append(mt.make(f.holder)), c);
+                read(mt.item(), mt.append(mt.make(f.holder)), c, 0);
                 *f.specified = true;
                 continue;
             }
             if (*f.specified) continue; // a repeated member: the first one counts
-            if (read(mt, f.holder, c)) *f.specified = true;
+            if (read(mt, f.holder, c, m->flags)) *f.specified = true;
         }
     }
 
@@ -426,8 +435,8 @@ public:
     {
         const QString &text = n.text;
         switch (xs) {
-        case Xs::String:
-            *static_cast<QString *>(v) = text;
+        case Xs::String: // an empty element is "", not "no value"
+            *static_cast<QString *>(v) = text.isNull() ? QStringLiteral("") : text;
             return;
         case Xs::Int:
             *static_cast<qint32 *>(v) = integer<qint32>(text, "int");
@@ -511,6 +520,28 @@ public:
     }
 
 private:
+    // Text, objects, arrays, Variants, bytes and fragments have a "no value" of their own.
+    static bool hasNoValue(const TypeInfo &t)
+    {
+        if (t.kind == Kind::Class || t.kind == Kind::Array) return true;
+        if (t.kind == Kind::Enum) return false;
+        switch (t.xs) {
+        case Xs::String:
+        case Xs::AnyType:
+        case Xs::Base64:
+        case Xs::Xml:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    static QString typeLabel(const TypeInfo &t)
+    {
+        if (t.kind == Kind::Enum) return QString::fromUtf8(t.enumMeta().name());
+        return QLatin1String(detail::xsName(t.xs));
+    }
+
     const xml::Document &doc_;
     const TRemotableTypeRegistry &types_;
 };
@@ -577,7 +608,7 @@ QByteArray writeRequest(const Call &call, const void *const *args)
     return w.finish();
 }
 
-bool readResponse(const Call &call, const xml::Document &doc, void *result)
+bool readResponse(const Call &call, const xml::Document &doc, void *result, bool faultOnly)
 {
     const int root = doc.root();
     if (root < 0 || doc.node(root).name != QStringLiteral("Envelope")
@@ -594,24 +625,55 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result)
         };
         throw Fault(part("faultcode"), part("faultstring"), part("faultactor"), part("detail"));
     }
-    if (!call.operation.result || !result || first < 0) return true;
+    if (faultOnly) return true;
+    const bool document = call.interface.document();
+    const QString wrapper = call.wireName() + QStringLiteral("Response");
+    if (first < 0) {
+        if (!call.operation.result) return true;
+        throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o elemento %2.")
+                                .arg(call.wireName(), wrapper));
+    }
+    if (document && doc.node(first).name != wrapper)
+        throw ResponseError(QStringLiteral("A resposta da operação %1 é %2, não %3.")
+                                .arg(call.wireName(), doc.node(first).name, wrapper));
+    if (!call.operation.result) return true;
     int value = -1;
-    if (call.interface.document()) {
-        value = childByLocalName(doc, first, call.returnName());
+    int flags = Nillable;
+    if (document) {
+        const QString name = call.returnName();
+        value = childByLocalName(doc, first, name);
         if (value < 0 && !call.method)
             value = childByLocalName(doc, first, QStringLiteral("return"));
+        if (value < 0)
+            throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o elemento %2.")
+                                    .arg(call.wireName(), name));
+        // The result element is in the service namespace, or in none when its record says so;
+        // a binding without records accepts either.
+        const ParamRecord *record = call.method ? call.method->param(name) : nullptr;
+        if (record) flags = record->flags;
+        const QString &ns = doc.node(value).ns;
+        const bool unqualified = record && (record->flags & Unqualified);
+        const bool expected = !call.method ? (ns == call.interface.ns || ns.isEmpty())
+                                           : (unqualified ? ns.isEmpty() : ns == call.interface.ns);
+        if (!expected)
+            throw ResponseError(
+                QStringLiteral("O elemento %1 da resposta da operação %2 está no namespace \"%3\".")
+                    .arg(doc.node(value).name, call.wireName(), ns));
     } else {
         value = call.method && !call.method->returnName.isEmpty()
             ? childByLocalName(doc, first, call.method->returnName)
             : doc.firstElement(first);
+        if (value < 0)
+            throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o resultado.")
+                                    .arg(call.wireName()));
     }
-    if (value >= 0) Decoder(doc).read(call.operation.result(), result, value);
+    Decoder(doc).read(call.operation.result(), result, value, flags);
     return true;
 }
 
 void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node)
 {
-    Decoder(doc).read(type, holder, node);
+    Decoder(doc).read(type, holder, node, Nillable);
 }
 
 QByteArray writeValue(

@@ -24,9 +24,11 @@ struct Call {
 
 QByteArray writeRequest(const Call &call, const void *const *args);
 
-// Throws soap::Fault when the body holds a fault; otherwise reads the result (if any) into its
-// holder. Returns false when the document has no SOAP body.
-bool readResponse(const Call &call, const xml::Document &doc, void *result);
+// Throws soap::Fault when the body holds a fault; otherwise (unless faultOnly) checks the wrapper
+// and reads the result, if the operation has one, into its holder; soap::ResponseError when the
+// wrapper or the result element is not the operation's. Returns false when the document has no
+// SOAP body.
+bool readResponse(const Call &call, const xml::Document &doc, void *result, bool faultOnly = false);
 
 // Reads the value of one element into its holder, as an answer's result is read.
 void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node);

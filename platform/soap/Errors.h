@@ -44,8 +44,17 @@ public:
     QString technical;
 };
 
+// The answer is a SOAP message, but not the one the operation expects: another wrapper than
+// <Op>Response, no result element, the result element in another namespace; or the caller used
+// a result that holds no object (nil).
+class ResponseError : public Error {
+public:
+    using Error::Error;
+};
+
 // A value in a message that its declared type cannot hold (a bad number, date or enumeration
-// text, or a decimal given text that is not an xs:decimal).
+// text, nil or an empty element for a number, bool, decimal, date-time or enumeration that has
+// no "no value", or a decimal given text that is not an xs:decimal).
 class ConversionError : public Error {
 public:
     using Error::Error;

@@ -165,7 +165,7 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
     }
     // A fault raises whatever the status; an HTTP error without one raises as such.
     if (failed) {
-        envelope::readResponse(call, *doc, nullptr);
+        envelope::readResponse(call, *doc, nullptr, true);
         throw httpError();
     }
     if (!envelope::readResponse(call, *doc, result))

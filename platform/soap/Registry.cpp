@@ -184,12 +184,13 @@ void TRemotableTypeRegistry::RegisterXSClass(const ClassMeta &AClass, const QStr
 void TRemotableTypeRegistry::RegisterXSInfo(
     const TypeInfo &Info, const QString &URI, const QString &Name, const QString &ExtName)
 {
+    const TypeInfo &type = Info.registered();
     std::lock_guard lock(mutex_);
-    if (infos_.count(&Info)) return;
+    if (infos_.count(&type)) return;
     const QString xml = !ExtName.isEmpty() ? ExtName
         : !Name.isEmpty()                  ? Name
-                                           : QString::fromUtf8(Info.name);
-    infos_.emplace(&Info, XmlName { URI, xml });
+                                           : QString::fromUtf8(type.name);
+    infos_.emplace(&type, XmlName { URI, xml });
 }
 
 void TRemotableTypeRegistry::RegisterExternalPropName(
@@ -218,7 +219,7 @@ std::optional<XmlName> TRemotableTypeRegistry::xmlName(const TypeInfo &type) con
 {
     if (type.kind == Kind::Class) return xmlName(type.classMeta());
     std::lock_guard lock(mutex_);
-    const auto it = infos_.find(&type);
+    const auto it = infos_.find(&type.registered());
     if (it == infos_.end()) return std::nullopt;
     return it->second;
 }
@@ -271,6 +272,37 @@ void registerTypes(std::initializer_list<TypeRegistration> rows)
             reg.RegisterXSClass(*row.cls, row.ns, QString::fromUtf8(row.cls->name()), row.extName);
         else
             reg.RegisterXSInfo(*row.info, row.ns, QString::fromUtf8(row.info->name), row.extName);
+    }
+}
+
+namespace {
+
+QString annotation(const ParamInfo &r)
+{
+    if (!r.ns.isEmpty()) return namespaceOption(r.ns, r.itemName);
+    if (!r.itemName.isEmpty()) return itemNameOption(r.itemName);
+    return {};
+}
+
+} // namespace
+
+void registerOperations(const InterfaceMeta &meta)
+{
+    TInvokableClassRegistry &inv = InvRegistry();
+    for (const OperationSpec &op : meta.operations) {
+        const MethodInfo &m = op.method;
+        const QString returnName
+            = m.returnName.isEmpty() ? op.name + QStringLiteral("Result") : m.returnName;
+        if (m.registered)
+            inv.RegisterMethodInfo(
+                meta, op.name, m.externalName, returnNameOption(returnName), m.flags);
+        for (const ParamSpec &p : op.params)
+            if (p.record.registered)
+                inv.RegisterParamInfo(meta, op.name, p.name, p.record.externalName,
+                    annotation(p.record), p.record.flags);
+        if (m.result.registered)
+            inv.RegisterParamInfo(meta, op.name, returnName, m.result.externalName,
+                annotation(m.result), m.result.flags);
     }
 }
 

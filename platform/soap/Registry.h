@@ -184,8 +184,12 @@ private:
         soapUnit_.finalization();                                                                  \
     }
 
-// The interface with its namespace, encoding and action template; document style adds
-// ioDocument.
+// The records of the interface's operation rows, in row order: per operation its method record,
+// then the records of its parameters in parameter order, then the record of its result.
+void registerOperations(const InterfaceMeta &meta);
+
+// The interface with its namespace, encoding and action template (document style adds
+// ioDocument), then the records of its operation rows.
 template<class I>
 void registerInterface(
     const QString &ns, const QString &encoding, const QString &action, unsigned options)
@@ -194,6 +198,7 @@ void registerInterface(
     InvRegistry().RegisterInterface(meta, ns, encoding, {}, {});
     InvRegistry().RegisterDefaultSOAPAction(meta, action);
     if (options) InvRegistry().RegisterInvokeOptions(meta, options);
+    registerOperations(meta);
 }
 
 } // namespace soap

@@ -3,12 +3,13 @@
 namespace soap {
 
 ClassMeta::ClassMeta(const char *name, const ClassMeta *base, const MemberSpec *members,
-    std::size_t count, TRemotable *(*create)())
+    std::size_t count, TRemotable *(*create)(), std::size_t size)
     : name_(name)
     , base_(base)
     , members_(members)
     , count_(count)
     , create_(create)
+    , size_(size ? size : sizeof(TRemotable))
 {
 }
 
@@ -95,6 +96,83 @@ int EnumMeta::indexOf(const QString &text) const
 }
 
 namespace detail {
+
+namespace {
+
+// Whether address lies inside root or inside an object that root's tree holds.
+bool holdsAddress(const TRemotable *root, const void *address)
+{
+    const auto *begin = reinterpret_cast<const char *>(root);
+    const auto *at = static_cast<const char *>(address);
+    const ClassMeta &meta = root->soapClass();
+    if (at >= begin && at < begin + meta.size()) return true;
+    auto *self = const_cast<TRemotable *>(root); // only read
+    for (const MemberSpec *m : meta.members()) {
+        const TypeInfo &t = m->type();
+        const void *holder = m->field(self).holder;
+        if (t.kind == Kind::Class) {
+            if (const void *o = t.get(holder);
+                o && holdsAddress(static_cast<const TRemotable *>(o), address))
+                return true;
+        } else if (t.kind == Kind::Array && t.item().kind == Kind::Class) {
+            const TypeInfo &it = t.item();
+            for (std::size_t i = 0, n = t.size(holder); i < n; ++i)
+                if (const void *o = it.get(t.at(holder, i));
+                    o && holdsAddress(static_cast<const TRemotable *>(o), address))
+                    return true;
+        }
+    }
+    return false;
+}
+
+[[noreturn]] void refuse(const TRemotable *o, const char *why)
+{
+    throw std::logic_error(std::string("a ") + o->soapClass().name() + why);
+}
+
+} // namespace
+
+void placeObject(const void *field, std::unique_ptr<TRemotable> &object)
+{
+    TRemotable *o = object.get();
+    if (o->soapOwned_) {
+        // A second pointer to an object that a member or array holds: dropped, so that the
+        // object is freed once, by its owner.
+        (void)object.release();
+        refuse(o, " object already belongs to another member or array");
+    }
+    if (holdsAddress(o, field)) refuse(o, " object cannot be placed inside itself");
+    o->soapOwned_ = true;
+}
+
+void placeObjects(const void *field, std::span<std::unique_ptr<TRemotable>> objects)
+{
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        TRemotable *o = objects[i].get();
+        if (!o) continue;
+        const bool owned = o->soapOwned_;
+        if (owned || holdsAddress(o, field)) {
+            for (std::size_t k = 0; k < i; ++k)
+                if (objects[k]) objects[k]->soapOwned_ = false;
+            if (owned) {
+                (void)objects[i].release();
+                refuse(o, " object already belongs to another member or array");
+            }
+            refuse(o, " object cannot be placed inside itself");
+        }
+        o->soapOwned_ = true;
+    }
+}
+
+void releaseObject(TRemotable *object)
+{
+    if (object) object->soapOwned_ = false;
+}
+
+bool stringIsNull(const void *v)
+{
+    return static_cast<const QString *>(v)->isNull();
+}
 
 const void *getVariant(const void *h)
 {

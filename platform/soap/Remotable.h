@@ -14,15 +14,21 @@
 // array and no object); an Optional member is written only when the flag is set, any other
 // member always. Reading a message assigns exactly the members it carries.
 //
+// "No value": a null QString, an array assigned nullptr, a member of soap::Nullable<T> without
+// a value and a member holding no object travel as nil when the member is Nillable.
+//
 // Ownership: a member of a class type, TXSDecimal or TXSDateTime holds a std::unique_ptr, an
 // array of a class type a vector of them; the object owns them, so destroying the outermost
 // object frees the whole tree once, and assigning a new object to a member frees the one it
-// held (take() hands it back instead). Strings, numbers, enumerations and Variants are values.
+// held (take() hands it back instead). An object has one owner: assigning one that another
+// member or array already holds, or one that would come to hold itself, throws
+// std::logic_error and changes nothing. Strings, numbers, enumerations and Variants are values.
 //
 // Types in a row: QString, int (Integer), qint16 (SmallInt), quint8 (Byte), qint64 (Int64),
 // bool, double, soap::TXSDecimal, soap::TXSDateTime, soap::Variant (anyType), QByteArray
 // (base64Binary), soap::TXMLData (an XML fragment), an enumeration made with SOAP_ENUM, a data
-// class, an array made with SOAP_ARRAY, or a named simple type made with SOAP_SIMPLE_TYPE. A class
+// class, an array made with SOAP_ARRAY, a named simple type made with SOAP_SIMPLE_TYPE, or
+// soap::Nullable<T> of a number, bool or enumeration (held as std::optional<T>). A class
 // may be used before its definition (types that refer to each other) when it is declared first:
 // `class Pessoa2;`.
 
@@ -38,7 +44,9 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -50,7 +58,7 @@ enum XmlOption : int {
     Required = 0,
     Optional = 1,     // written only once assigned (its Specified flag)
     Unbounded = 2,    // an array written as repeated elements with no wrapper element
-    Nillable = 4,     // "no object" travels as an empty element with xsi:nil="true"
+    Nillable = 4,     // "no value" travels as an empty element with xsi:nil="true"
     Unqualified = 8,  // the element is in no namespace
     ElementRef = 128, // the element is a global element of its type's namespace
 };
@@ -96,6 +104,11 @@ struct TypeInfo {
     void *(*append)(void *array) = nullptr;                        // new default item holder
     int (*enumGet)(const void *value) = nullptr;
     void (*enumSet)(void *value, int index) = nullptr;
+    bool (*isNull)(const void *value) = nullptr; // strings and arrays that hold "no value"
+    const TypeInfo &(*nullableOf)() = nullptr;   // Nullable<T>: the type of T
+
+    // The type the registry knows: T for a Nullable<T>.
+    const TypeInfo &registered() const { return nullableOf ? nullableOf() : *this; }
 
     bool owned() const
     {
@@ -111,6 +124,14 @@ concept RemotableClass = std::is_base_of_v<TRemotable, T>;
 struct ArrayMarker { };
 struct NamedMarker { };
 
+// A number, bool or enumeration that may hold "no value" apart from 0, false and the first
+// enumeration value: a row type, held as std::optional<T>.
+template<class T> struct Nullable {
+    static_assert(
+        std::is_arithmetic_v<T> || std::is_enum_v<T>, "Nullable of a number, bool or enum");
+    using ValueType = T;
+};
+
 namespace detail {
 template<class T> constexpr bool isPlainValue()
 {
@@ -120,7 +141,10 @@ template<class T> constexpr bool isPlainValue()
                            QString> || std::is_same_v<T, QByteArray> || std::is_same_v<T, QVariant>)
         return true;
     else if constexpr (requires { sizeof(T); }) // arrays and named types are complete when used
-        return std::is_base_of_v<ArrayMarker, T> || std::is_base_of_v<NamedMarker, T>;
+        return std::is_base_of_v<ArrayMarker, T> || std::is_base_of_v<NamedMarker, T> || requires
+        {
+            typename T::ValueType;
+        }; // Nullable
     else
         return false; // a class declared further on
 }
@@ -131,7 +155,25 @@ template<class T> constexpr bool isPlainValue()
 template<class T> struct HolderOf {
     using type = std::conditional_t<detail::isPlainValue<T>(), T, std::unique_ptr<T>>;
 };
+template<class T> struct HolderOf<Nullable<T>> {
+    using type = std::optional<T>;
+};
 template<class T> using Holder = typename HolderOf<T>::type;
+
+template<class T> class Array;
+namespace detail {
+template<class T> struct IsObjectArray : std::false_type {
+};
+template<class T>
+requires std::is_base_of_v<ArrayMarker, T>
+struct IsObjectArray<T> : std::bool_constant<RemotableClass<typename T::ItemType>> {
+};
+
+// One owner per object: see Field::operator=. Both throw std::logic_error and change nothing.
+void placeObject(const void *field, std::unique_ptr<TRemotable> &object);
+void placeObjects(const void *field, std::span<std::unique_ptr<TRemotable>> objects);
+void releaseObject(TRemotable *object); // no longer owned by a member (take())
+} // namespace detail
 
 // The two parts of a member that the runtime touches.
 struct FieldRef {
@@ -145,19 +187,36 @@ public:
     using Value = Holder<T>;
 
     Field() = default;
-    Field &operator=(Value v)
+    Field(const Field &) = delete;
+    Field &operator=(const Field &) = delete;
+
+    Field &operator=(Value &&v)
     {
+        adopt(v);
         value_ = std::move(v);
         specified_ = true;
         return *this;
+    }
+    Field &operator=(const Value &v) requires std::is_copy_constructible_v<Value>
+    {
+        Value copy(v);
+        return *this = std::move(copy);
     }
 
     bool specified() const { return specified_; }
     const Value &value() const { return value_; }
     operator const Value &() const { return value_; }
-    Value &edit() // changing the value in place counts as an assignment
+    // Changing the value in place counts as an assignment. Objects moved out this way are the
+    // caller's to place again.
+    Value &edit()
     {
         specified_ = true;
+        if constexpr (RemotableClass<T>) {
+            detail::releaseObject(value_.get());
+        } else if constexpr (detail::IsObjectArray<T>::value) {
+            for (auto &item : value_)
+                detail::releaseObject(item.get());
+        }
         return value_;
     }
     // The object held (null when none), or the value itself for the other kinds.
@@ -176,11 +235,53 @@ public:
             return (value_);
     }
     // Hands the held value back to the caller; the Specified flag stays as it was.
-    Value take() { return std::exchange(value_, Value {}); }
+    Value take()
+    {
+        if constexpr (RemotableClass<T>) {
+            detail::releaseObject(value_.get());
+        } else if constexpr (detail::IsObjectArray<T>::value) {
+            for (auto &item : value_)
+                detail::releaseObject(item.get());
+        }
+        return std::exchange(value_, Value {});
+    }
 
     FieldRef soapRef() { return { &specified_, &value_ }; }
 
 private:
+    // An object, or the objects of an array, become this member's: refused (std::logic_error,
+    // nothing changed) when another holder owns one already or when one would hold itself.
+    void adopt(Value &v)
+    {
+        if constexpr (RemotableClass<T>) {
+            if (!v) return;
+            std::unique_ptr<TRemotable> o(v.release());
+            try {
+                detail::placeObject(this, o);
+            } catch (...) {
+                v.reset(static_cast<T *>(o.release()));
+                throw;
+            }
+            v.reset(static_cast<T *>(o.release()));
+        } else if constexpr (detail::IsObjectArray<T>::value) {
+            std::vector<std::unique_ptr<TRemotable>> items;
+            items.reserve(v.size());
+            for (auto &item : v)
+                items.emplace_back(item.release());
+            const auto putBack = [&] {
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    v[i].reset(static_cast<typename T::ItemType *>(items[i].release()));
+            };
+            try {
+                detail::placeObjects(this, items);
+            } catch (...) {
+                putBack();
+                throw;
+            }
+            putBack();
+        }
+    }
+
     Value value_ {};
     bool specified_ = false;
 };
@@ -196,9 +297,10 @@ struct MemberSpec {
 class ClassMeta {
 public:
     ClassMeta(const char *name, const ClassMeta *base, const MemberSpec *members, std::size_t count,
-        TRemotable *(*create)());
+        TRemotable *(*create)(), std::size_t size = 0);
 
     const char *name() const { return name_; }
+    std::size_t size() const { return size_; } // sizeof the class
     const ClassMeta *base() const { return base_; }
     std::span<const MemberSpec> ownMembers() const { return { members_, count_ }; }
     const std::vector<const MemberSpec *> &members() const; // the parent's first, wire order
@@ -214,6 +316,7 @@ private:
     const MemberSpec *members_;
     std::size_t count_;
     TRemotable *(*create_)();
+    std::size_t size_;
     mutable std::once_flag indexed_;
     mutable std::vector<const MemberSpec *> all_;
     mutable std::vector<QString> names_;
@@ -230,7 +333,20 @@ public:
 
     static const ClassMeta &soapMeta();
     virtual const ClassMeta &soapClass() const { return soapMeta(); }
+
+private:
+    friend void detail::placeObject(const void *, std::unique_ptr<TRemotable> &);
+    friend void detail::placeObjects(const void *, std::span<std::unique_ptr<TRemotable>>);
+    friend void detail::releaseObject(TRemotable *);
+    friend void adoptedByReader(TRemotable *object);
+    bool soapOwned_ = false; // held by a member or an array item
 };
+
+// An object the reader placed into its holder is owned from then on.
+inline void adoptedByReader(TRemotable *object)
+{
+    if (object) object->soapOwned_ = true;
+}
 
 // Frees what the class's own members own: first every item of each array of objects, in member
 // order, then each object member in member order. The generated destructors call it, so the
@@ -252,12 +368,21 @@ private:
     QHash<QString, int> index_;
 };
 
-// An array type: a vector of owned objects, or of values for the simple kinds.
+// An array type: a vector of owned objects, or of values for the simple kinds. An array made
+// from nullptr holds "no value" (nil when the member is Nillable) until items are added.
 template<class Item> class Array : public std::vector<Holder<Item>>, public ArrayMarker {
 public:
     using ItemType = Item;
     using std::vector<Holder<Item>>::vector;
     Array() = default;
+    Array(std::nullptr_t)
+        : null_(true)
+    {
+    }
+    bool isNull() const { return null_ && this->empty(); }
+
+private:
+    bool null_ = false;
 };
 
 // A simple type with a name of its own (a restriction of string, say).
@@ -302,8 +427,25 @@ template<class T> const void *getObject(const void *h)
 template<class T> void adoptObject(void *h, TRemotable *o)
 {
     static_cast<std::unique_ptr<T> *>(h)->reset(static_cast<T *>(o));
+    adoptedByReader(o);
 }
 const void *getVariant(const void *h);
+bool stringIsNull(const void *v);
+template<class A> bool arrayIsNull(const void *a)
+{
+    return static_cast<const A *>(a)->isNull();
+}
+template<class T> const void *getOptional(const void *h)
+{
+    const auto &o = *static_cast<const std::optional<T> *>(h);
+    return o ? &*o : nullptr;
+}
+template<class T> void *makeOptional(void *h)
+{
+    auto &o = *static_cast<std::optional<T> *>(h);
+    if (!o) o.emplace();
+    return &*o;
+}
 template<class N> const void *getNamed(const void *h)
 {
     return &static_cast<const N *>(h)->value;
@@ -375,6 +517,20 @@ template<class T> constexpr Xs xsOf()
 
 const char *xsName(Xs xs);
 
+// Whether "no value" of T has a nil form by nature: text, objects, arrays, Variants, bytes and
+// Nullables do; numbers, bools and enumerations don't.
+template<class T> constexpr int nillableByDefault()
+{
+    if constexpr (std::is_enum_v<T> || std::is_arithmetic_v<T>)
+        return 0;
+    else if constexpr (requires { typename T::ValueType; } || !isPlainValue<T>())
+        return Nillable;
+    else if constexpr (std::is_base_of_v<NamedMarker, T>)
+        return nillableByDefault<decltype(T::value)>();
+    else
+        return Nillable;
+}
+
 } // namespace detail
 
 template<class T> const TypeInfo &typeOf()
@@ -400,8 +556,19 @@ template<class T> const TypeInfo &typeOf()
             .release = &arrayRelease<T>,
             .size = &arraySize<T>,
             .at = &arrayAt<T>,
-            .append = &arrayAppend<T> };
+            .append = &arrayAppend<T>,
+            .isNull = &arrayIsNull<T> };
         return t;
+    } else if constexpr (requires { typename T::ValueType; }) { // Nullable<V>
+        using V = typename T::ValueType;
+        static const TypeInfo nullable = [] {
+            TypeInfo t = typeOf<V>();
+            t.get = &getOptional<V>;
+            t.make = &makeOptional<V>;
+            t.nullableOf = &typeOf<V>;
+            return t;
+        }();
+        return nullable;
     } else if constexpr (std::is_enum_v<T>) {
         static const TypeInfo t { .kind = Kind::Enum,
             .name = soapEnum(T {}).name(),
@@ -417,7 +584,8 @@ template<class T> const TypeInfo &typeOf()
             .xs = xsOf<Base>(),
             .name = T::soapSimpleName(),
             .get = &getNamed<T>,
-            .make = &makeNamed<T> };
+            .make = &makeNamed<T>,
+            .isNull = xsOf<Base>() == Xs::String ? &stringIsNull : nullptr };
         return t;
     } else if constexpr (xsOf<T>() == Xs::Decimal || xsOf<T>() == Xs::DateTime
         || xsOf<T>() == Xs::Xml) {
@@ -440,7 +608,8 @@ template<class T> const TypeInfo &typeOf()
             .xs = xsOf<T>(),
             .name = xsName(xsOf<T>()),
             .get = &getPlain<T>,
-            .make = &makePlain<T> };
+            .make = &makePlain<T>,
+            .isNull = xsOf<T>() == Xs::String ? &stringIsNull : nullptr };
         return t;
     }
 }
@@ -477,8 +646,9 @@ template<class T> const ClassMeta &classOf()
             using Self [[maybe_unused]] = Name;                                                    \
             static const ::soap::MemberSpec members[]                                              \
                 = { SOAP_FOR_EACH(SOAP_PP_MEMBER, __VA_ARGS__) {} };                               \
-            static const ::soap::ClassMeta meta(#Name, &Base::soapMeta(), members,                 \
-                std::size(members) - 1, []() -> ::soap::TRemotable * { return new Name; });        \
+            static const ::soap::ClassMeta meta(                                                   \
+                #Name, &Base::soapMeta(), members, std::size(members) - 1,                         \
+                []() -> ::soap::TRemotable * { return new Name; }, sizeof(Name));                  \
             return meta;                                                                           \
         }                                                                                          \
         const ::soap::ClassMeta &soapClass() const override { return soapMeta(); }                 \
@@ -506,3 +676,20 @@ template<class T> const ClassMeta &classOf()
         using ::soap::Named<Base>::Named;                                                          \
         static constexpr const char *soapSimpleName() { return #Name; }                            \
     }
+
+// The result wrapper RetornoOf<T> of the WCF services, one line per instance:
+//     SOAP_RETORNO_OF(RetornoOfint2, int);
+//     SOAP_RETORNO_OF(RetornoOfArrayOfCargaVQbIXuKl2, ArrayOfCarga);
+// Objeto is Optional, and Nillable when T is text, a class, an array or a Nullable.
+#define SOAP_RETORNO_OF(Name, T)                                                                   \
+    SOAP_CLASS(Name, ::soap::TRemotable, (int, CodigoMensagem, ::soap::Optional),                  \
+        (QString, DataRetorno, ::soap::Optional | ::soap::Nillable),                               \
+        (QString, Mensagem, ::soap::Optional | ::soap::Nillable),                                  \
+        (T, Objeto, ::soap::Optional | ::soap::detail::nillableByDefault<T>()),                    \
+        (bool, Status, ::soap::Optional))
+
+// The page wrapper PaginacaoOf<T>: SOAP_PAGINACAO_OF(PaginacaoOfint2, ArrayOfint). Its items
+// are named after their type's XML name unless an item-name row says otherwise.
+#define SOAP_PAGINACAO_OF(Name, ArrayType)                                                         \
+    SOAP_CLASS(Name, ::soap::TRemotable, (ArrayType, Itens, ::soap::Optional | ::soap::Nillable),  \
+        (int, NumeroTotalDeRegistro, ::soap::Optional))

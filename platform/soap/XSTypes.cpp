@@ -120,6 +120,18 @@ void TXSDateTime::XSToNative(const QString &text)
     offsetMinutes_ = offset;
 }
 
+void TXSDateTime::setFraction(const QString &digits)
+{
+    bool ok = digits.size() <= 7;
+    for (const QChar c : digits)
+        ok &= c >= u'0' && c <= u'9';
+    if (!ok)
+        throw ConversionError(
+            QStringLiteral("\"%1\" não é uma fração de segundo válida (até sete dígitos).")
+                .arg(digits));
+    fraction_ = digits;
+}
+
 QString TXSDateTime::NativeToXS() const
 {
     char buf[48];

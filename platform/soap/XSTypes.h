@@ -27,8 +27,10 @@ private:
     QString text_ = QStringLiteral("0");
 };
 
-// xs:dateTime "yyyy-mm-ddThh:nn:ss" with up to seven fraction digits and an optional zone
-// ("Z" or an offset). A value read from a message is written back in the same form.
+// xs:dateTime "yyyy-mm-ddThh:nn:ss" with up to seven fraction digits and its kind: unspecified
+// (no suffix), UTC ("Z") or an offset ("-03:00", "+00:00"). A value read from a message is
+// written back in the same form. From a QDateTime: UTC as Z, local time and other zones as
+// their offset, milliseconds as three digits.
 class TXSDateTime {
 public:
     enum class Zone { Unspecified, Utc, Offset };
@@ -42,6 +44,10 @@ public:
 
     QDateTime AsDateTime() const; // local time when the zone is unspecified
     QDate date() const { return date_; }
+    // The digits after the seconds' point, at most seven (100 ns); empty for none. Throws
+    // ConversionError for anything else.
+    QString fraction() const { return fraction_; }
+    void setFraction(const QString &digits);
     Zone zone() const { return zone_; }
     int offsetMinutes() const { return offsetMinutes_; }
 

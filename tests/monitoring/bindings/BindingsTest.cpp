@@ -35,54 +35,16 @@ protected:
                     + body + "</soap:Body></soap:Envelope>" });
     }
     QString body() const { return QString::fromUtf8(peer.lastRequest().body); }
-};
 
-const soap::InterfaceRecord &record(const soap::InterfaceMeta &meta)
-{
-    const soap::InterfaceRecord *r = soap::InvRegistry().find(meta.guid);
-    if (!r) throw std::logic_error("not registered");
-    return *r;
-}
-
-TEST_F(Bindings, InterfacesAreRegisteredByTheirGuidsWithTheirParts)
-{
-    struct Case {
-        const soap::InterfaceMeta &meta;
-        QString ns, encoding, operation, action;
-        bool document;
-        std::size_t operations;
-    };
-    const QString ravex = WSIntegracaoRavex::kNamespace;
-    const Case cases[] = {
-        { WSIntegracaoRavex::SiviraFullWebServiceSoap::soapInterface(), ravex, u"utf-8"_s,
-            u"ImportarViagem"_s, ravex + u"/ImportarViagem"_s, true, 27 },
-        { WSIntegracaoRavex::SiviraFullWebServiceHttpGet::soapInterface(), ravex, u"utf-8"_s,
-            u"Autenticar"_s, QString(), false, 11 },
-        { WSIntegracaoRavex::SiviraFullWebServiceHttpPost::soapInterface(), ravex, u"utf-8"_s,
-            u"Autenticar"_s, QString(), false, 11 },
-        { WS_PamCard::WSTransacional::soapInterface(), WS_PamCard::kNamespace, QString(),
-            u"execute"_s, QString(), true, 1 },
-        { WSIntegracaoSafeTrace::LeitorCarnesWS::soapInterface(), WSIntegracaoSafeTrace::kNamespace,
-            u"UTF-8"_s, u"xml"_s, QString(), true, 1 },
-        { U_AverbacaoSeguroATM::ATMWebSvrPortType::soapInterface(), u"urn:ATMWebSvr"_s,
-            u"ISO-8859-1"_s, u"averbaNFe"_s, u"urn:ATMWebSvr#averbaNFe"_s, false, 7 },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.meta.name.toStdString());
-        const soap::InterfaceRecord &r = record(c.meta);
-        EXPECT_EQ(r.ns, c.ns);
-        EXPECT_EQ(r.encoding, c.encoding);
-        EXPECT_EQ(r.soapAction(c.operation), c.action);
-        EXPECT_EQ(r.document(), c.document);
-        EXPECT_EQ(c.meta.operations.size(), c.operations);
+    // The operation's wrapper with a nil result element (result: its name as the answer writes
+    // it, prefix included).
+    void answerNil(const QByteArray &op, const QString &ns, const QByteArray &result)
+    {
+        answer("<" + op + "Response xmlns=\"" + ns.toUtf8() + "\"><" + result
+            + " xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:nil=\"true\"/></" + op
+            + "Response>");
     }
-    EXPECT_EQ(WSIntegracaoRavex::SiviraFullWebServiceSoap::soapInterface().guid,
-        QUuid::fromString(u"{E24CA0A5-92F0-51BF-1AA6-0E95E3A55D99}"_s));
-    // No method information: results keep their declared names.
-    EXPECT_EQ(record(WSIntegracaoRavex::SiviraFullWebServiceSoap::soapInterface())
-                  .method(u"Autenticar"_s),
-        nullptr);
-}
+};
 
 TEST_F(Bindings, RavexTripWritesRequiredMembersAndLeavesUnassignedOnesOut)
 {
@@ -268,7 +230,7 @@ TEST_F(Bindings, SchemasOfTheDocumentBindingsValidateTheirRequests)
         = soap::writeSchemas(WS_PamCard::WSTransacional::soapInterface(), dir.filePath(u"pam"_s));
     const QString safeSchema = soap::writeSchemas(
         WSIntegracaoSafeTrace::LeitorCarnesWS::soapInterface(), dir.filePath(u"safe"_s));
-    answer("<x/>");
+    const QString &ns = WSIntegracaoRavex::kNamespace;
 
     auto ravex = rio.as<SiviraFullWebServiceSoap>();
     Viagem v;
@@ -289,6 +251,7 @@ TEST_F(Bindings, SchemasOfTheDocumentBindingsValidateTheirRequests)
     e->NotasFiscais = std::move(notas);
     entregas.push_back(std::move(e));
     v.Entregas = std::move(entregas);
+    answerNil("ImportarViagem", ns, "ImportarViagemResult");
     ravex->ImportarViagem(u"l"_s, u"s"_s, &v);
     auto check = [&](const QString &schema) {
         const fake::Validation r = fake::validateWithXmllint(schema, peer.lastRequest().body);
@@ -301,11 +264,14 @@ TEST_F(Bindings, SchemasOfTheDocumentBindingsValidateTheirRequests)
     ArrayOfDestinatarioProgramacao d;
     d.push_back(std::make_unique<DestinatarioProgramacao>());
     p.destinatarios = std::move(d);
+    answerNil("sgrImportarProgramacao", ns, "sgrImportarProgramacaoResult");
     ravex->sgrImportarProgramacao(u"l"_s, u"s"_s, u"1"_s, 3, &p);
     check(ravexSchema);
     const TXSDateTime from(QDate(2024, 1, 1), QTime(0, 0));
+    answerNil("sgrRetornaReservasCliente", ns, "sgrRetornaReservasClienteResult");
     ravex->sgrRetornaReservasCliente(u"l"_s, u"s"_s, u"1"_s, 3, &from, nullptr);
     check(ravexSchema);
+    answer("<GravarLogResponse xmlns=\"" + ns.toUtf8() + "\"/>");
     ravex->GravarLog(u"l"_s, u"s"_s, u"texto"_s, u"arquivo"_s);
     check(ravexSchema);
 
@@ -314,9 +280,11 @@ TEST_F(Bindings, SchemasOfTheDocumentBindingsValidateTheirRequests)
     WS_PamCard::responseTO fields;
     fields.push_back(std::make_unique<WS_PamCard::fieldTO>());
     req.fields = std::move(fields);
+    answerNil("execute", WS_PamCard::kNamespace, "return xmlns=\"\"");
     rio.as<WS_PamCard::WSTransacional>()->execute(&req);
     check(pamSchema);
 
+    answerNil("xml", WSIntegracaoSafeTrace::kNamespace, "return xmlns=\"\"");
     rio.as<WSIntegracaoSafeTrace::LeitorCarnesWS>()->xml(u"<a/>"_s, u"1"_s, u"s"_s);
     check(safeSchema);
 }

@@ -9,6 +9,8 @@
 
 namespace Loja {
 
+using namespace Qt::StringLiterals;
+
 inline const QString kService = QStringLiteral("http://tempuri.org/");
 inline const QString kModelo
     = QStringLiteral("http://schemas.datacontract.org/2004/07/Loja.Modelo");
@@ -48,8 +50,12 @@ SOAP_CLASS(Pedido2, soap::TRemotable,
     (qint64,            Id,       soap::Required),
     (ArrayOfItem,       Itens,    soap::Optional | soap::Nillable),
     (ArrayOfint,        Numeros,  soap::Optional | soap::Nillable),
+    (soap::Nullable<int>, Prioridade, soap::Optional | soap::Nillable),
     (Situacao,          Situacao, soap::Optional),
+    (soap::Nullable<Situacao>, SituacaoAnterior, soap::Optional | soap::Nillable),
+    (ArrayOfstring,     Tags,     soap::Optional | soap::Nillable),
     (soap::TXSDecimal,  Total,    soap::Optional | soap::Nillable),
+    (soap::Nullable<bool>, Urgente, soap::Optional | soap::Nillable),
     (soap::Variant,     Valor,    soap::Optional | soap::Nillable));
 SOAP_CLASS(Pedido, Pedido2);
 
@@ -61,48 +67,37 @@ SOAP_CLASS(RetornoOfPedido2, soap::TRemotable,
     (bool,    Status,         soap::Optional));
 SOAP_CLASS(RetornoOfPedido, RetornoOfPedido2);
 
+inline const soap::MethodInfo kRetornoResult
+    = soap::method(soap::Optional | soap::Nillable, soap::param(kRetorno, soap::Nillable));
+
 class ILoja : public soap::IInvokable {
     SOAP_INTERFACE(ILoja, "{6A1D6D0E-7F1B-4C59-9E2A-1B2C3D4E5F60}",
-        (Gravar, "pedido", "token"),
-        (Listar, "inicio", "codigos"),
-        (Ping),
-        (Eco, "texto"));
-
-public:
-    std::unique_ptr<RetornoOfPedido2> Gravar(const Pedido2 *pedido, const QString &token) const
-    {
-        return call<&ILoja::Gravar>(pedido, token);
-    }
-    std::unique_ptr<RetornoOfPedido2> Listar(int inicio, const ArrayOfint &codigos) const
-    {
-        return call<&ILoja::Listar>(inicio, codigos);
-    }
-    void Ping() const { call<&ILoja::Ping>(); }
-    QString Eco(const QString &texto) const { return call<&ILoja::Eco>(texto); }
+        (RetornoOfPedido2, Gravar, kRetornoResult,
+            (Pedido2, pedido, soap::param(kModelo, soap::Nillable)),
+            (QString, token)),
+        (RetornoOfPedido2, Listar, kRetornoResult,
+            (int,        inicio),
+            (ArrayOfint, codigos, soap::list(kArrays, u"int"_s, soap::Nillable))),
+        (void, Ping, {}),
+        (QString, Eco, {}, (QString, texto)),
+        (void, Anotar, {},
+            (QString,             nota,       soap::param(soap::Nillable)),
+            (soap::Nullable<int>, prioridade, soap::param(soap::Nillable)),
+            (soap::TXSDecimal,    peso,       soap::param(soap::Nillable))));
 };
 
 class ILojaRpc : public soap::IInvokable {
     SOAP_INTERFACE(ILojaRpc, "{0C7B1E52-88F4-4D0B-A5A9-3E0D2C1B4A99}",
-        (Consultar, "nome", "codigo", "endereco", "tags"),
-        (Eco, "texto"));
-
-public:
-    std::unique_ptr<Endereco2> Consultar(const QString &nome, int codigo, const Endereco2 *endereco,
-                                         const ArrayOfstring &tags) const
-    {
-        return call<&ILojaRpc::Consultar>(nome, codigo, endereco, tags);
-    }
-    QString Eco(const QString &texto) const { return call<&ILojaRpc::Eco>(texto); }
+        (Endereco2, Consultar, {},
+            (QString, nome), (int, codigo), (Endereco2, endereco), (ArrayOfstring, tags)),
+        (QString, Eco, {}, (QString, texto)));
 };
 
 // An interface nobody registers.
 class INaoRegistrada : public soap::IInvokable {
-    SOAP_INTERFACE(INaoRegistrada, "{11111111-2222-3333-4444-555555555555}", (Ping));
-    // clang-format on
-
-public:
-    void Ping() const { call<&INaoRegistrada::Ping>(); }
+    SOAP_INTERFACE(INaoRegistrada, "{11111111-2222-3333-4444-555555555555}", (void, Ping, {}));
 };
+// clang-format on
 
 void initialization();
 

@@ -24,10 +24,12 @@ public:
 
 SOAP_ARRAY(ArrayOfFolha, Folha2);
 
+class Galho2;
 SOAP_CLASS(Galho2, soap::TRemotable,
     (Folha2,       Primeira, soap::Optional | soap::Nillable),
     (ArrayOfFolha, Folhas,   soap::Optional | soap::Nillable),
-    (Folha2,       Ultima,   soap::Optional | soap::Nillable));
+    (Folha2,       Ultima,   soap::Optional | soap::Nillable),
+    (Galho2,       Filho,    soap::Optional | soap::Nillable));
 // clang-format on
 
 std::unique_ptr<Folha> leaf(const char *name)
@@ -77,6 +79,52 @@ TEST(Ownership, AnObjectWithNothingAssignedFreesNothing)
         Galho2 g;
     }
     EXPECT_TRUE(gFreed.empty());
+}
+
+TEST(Ownership, AnObjectHasOneOwner)
+{
+    gFreed.clear();
+    {
+        Galho2 a, b;
+        a.Primeira = leaf("a");
+        // A second pointer to an object that a member holds is refused and dropped: the object
+        // stays with its owner and is freed once.
+        EXPECT_THROW(
+            b.Primeira = std::unique_ptr<Folha2>(a.Primeira.value().get()), std::logic_error);
+        EXPECT_EQ(b.Primeira.value(), nullptr);
+        EXPECT_FALSE(b.Primeira.specified());
+        EXPECT_EQ(a.Primeira->Nome.value(), u"a"_s);
+
+        // The same object twice in one array: the second slot is dropped.
+        ArrayOfFolha twice;
+        twice.push_back(leaf("f"));
+        twice.push_back(std::unique_ptr<Folha2>(twice[0].get()));
+        EXPECT_THROW(b.Folhas = std::move(twice), std::logic_error);
+        ASSERT_EQ(twice.size(), 2u);
+        EXPECT_NE(twice[0], nullptr);
+        EXPECT_EQ(twice[1], nullptr);
+        b.Folhas = std::move(twice); // now fine
+
+        // Taken back or moved out in place, an object may go elsewhere.
+        b.Ultima = a.Primeira.take();
+        a.Ultima = std::move(b.Folhas.edit()[0]);
+    }
+    EXPECT_EQ(gFreed.size(), 2u); // "a" and "f", each once
+}
+
+TEST(Ownership, AnObjectCannotComeToHoldItself)
+{
+    auto top = std::make_unique<Galho2>();
+    Galho2 *self = top.get();
+    EXPECT_THROW(self->Filho = std::move(top), std::logic_error);
+    ASSERT_NE(top, nullptr); // still the caller's
+
+    auto child = std::make_unique<Galho2>();
+    Galho2 *inner = child.get();
+    top->Filho = std::move(child);
+    EXPECT_THROW(inner->Filho = std::move(top), std::logic_error);
+    EXPECT_NE(top, nullptr);
+    EXPECT_FALSE(inner->Filho.specified());
 }
 
 TEST_F(SoapTest, ResultsOwnTheirWholeTree)

@@ -97,6 +97,29 @@ TEST_F(SoapTest, AnswersSetExactlyTheMembersTheyCarry)
                 EXPECT_EQ(p.Valor.value(), QVariant(true));
                 EXPECT_FALSE(p.Ativo.specified());
             } },
+        { "Nullables: nil is no value, zero and false are values",
+            gravarResult(
+                "<a:Objeto xmlns:b=\"http://schemas.datacontract.org/2004/07/Loja.Modelo\">"
+                "<b:Prioridade i:nil=\"true\"/><b:SituacaoAnterior>Aberto</b:SituacaoAnterior>"
+                "<b:Tags><c:string xmlns:c=\"urn:c\"/><c:string xmlns:c=\"urn:c\" i:nil=\"1\"/>"
+                "</b:Tags><b:Urgente>false</b:Urgente></a:Objeto>"),
+            [](const RetornoOfPedido2 &r) {
+                ASSERT_NE(r.Objeto.value(), nullptr);
+                const Pedido2 &p = *r.Objeto.value();
+                EXPECT_FALSE(p.Prioridade.specified());
+                EXPECT_EQ(p.Prioridade.value(), std::nullopt);
+                EXPECT_TRUE(p.SituacaoAnterior.specified());
+                EXPECT_EQ(p.SituacaoAnterior.value(), Situacao::Aberto);
+                ASSERT_EQ(p.Tags->size(), 2u);
+                EXPECT_FALSE((*p.Tags)[0].isNull()); // an empty element is "", not null
+                EXPECT_TRUE((*p.Tags)[1].isNull());
+                EXPECT_EQ(p.Urgente.value(), std::optional<bool>(false));
+            } },
+        { "an empty text member reads as \"\", not as no value", gravarResult("<a:Mensagem/>"),
+            [](const RetornoOfPedido2 &r) {
+                EXPECT_TRUE(r.Mensagem.specified());
+                EXPECT_FALSE(r.Mensagem.value().isNull());
+            } },
         { "a repeated member: the first counts",
             gravarResult(
                 "<a:CodigoMensagem>1</a:CodigoMensagem><a:CodigoMensagem>2</a:CodigoMensagem>"),
@@ -128,6 +151,17 @@ TEST_F(SoapTest, BadValuesInAnAnswerAreErrorsNamingThem)
             u"O valor \"True\" não é do tipo boolean."_s },
         { "decimal with a comma", "<a:Objeto><Total>1,5</Total></a:Objeto>",
             u"\"1,5\" não é um número decimal válido."_s },
+        { "nil for a number that has no null", "<a:CodigoMensagem i:nil=\"true\"/>",
+            u"O elemento CodigoMensagem veio nulo, mas o tipo int não aceita valor nulo."_s },
+        { "nil for an enumeration that has no null",
+            "<a:Objeto><Situacao i:nil=\"true\"/></a:Objeto>",
+            u"O elemento Situacao veio nulo, mas o tipo Situacao não aceita valor nulo."_s },
+        { "nil item of a list of numbers",
+            "<a:Objeto><Numeros><int i:nil=\"true\"/></Numeros></a:Objeto>",
+            u"O elemento int veio nulo, mas o tipo int não aceita valor nulo."_s },
+        { "empty element for a boolean", "<a:Status/>", u"O valor \"\" não é do tipo boolean."_s },
+        { "empty element for a Nullable", "<a:Objeto><Prioridade/></a:Objeto>",
+            u"O valor \"\" não é do tipo int."_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -234,6 +268,60 @@ TEST_F(SoapTest, ADerivedTypeNamedInTheAnswerIsTheTypeClass)
     ASSERT_NE(r->Objeto.value(), nullptr);
     EXPECT_EQ(typeid(*r->Objeto.value()), typeid(Pedido2));
     EXPECT_EQ(r->Objeto->Codigo.value(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SoapTest, AnAnswerThatIsNotTheOperationsIsAnError)
+{
+    struct Case {
+        const char *label;
+        QByteArray body;
+        QString message;
+    };
+    const Case cases[] = {
+        { "another wrapper",
+            "<EcoResponse xmlns=\"http://tempuri.org/\"><GravarResult/></EcoResponse>",
+            u"A resposta da operação Gravar é EcoResponse, não GravarResponse."_s },
+        { "no result element", "<GravarResponse xmlns=\"http://tempuri.org/\"/>",
+            u"A resposta da operação Gravar veio sem o elemento GravarResult."_s },
+        { "the result element in another namespace",
+            "<GravarResponse xmlns=\"http://tempuri.org/\"><r:GravarResult xmlns:r=\""
+            "http://schemas.datacontract.org/2004/07/ZUD.WebService\"/></GravarResponse>",
+            u"O elemento GravarResult da resposta da operação Gravar está no namespace "
+            "\"http://schemas.datacontract.org/2004/07/ZUD.WebService\"."_s },
+        { "an empty body", "",
+            u"A resposta da operação Gravar veio sem o elemento GravarResponse."_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        answer(c.body);
+        try {
+            loja()->Gravar(nullptr, {});
+            ADD_FAILURE() << "no error";
+        } catch (const soap::ResponseError &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    // A procedure's answer is checked as well.
+    answer("<EcoResponse xmlns=\"http://tempuri.org/\"/>");
+    EXPECT_THROW(loja()->Ping(), soap::ResponseError);
+}
+
+TEST_F(SoapTest, ANilResultIsNoObjectThatTheCallerMustTest)
+{
+    answerNil("Gravar");
+    const auto r = loja()->Gravar(nullptr, {});
+    EXPECT_EQ(r, nullptr);
+    soap::Result<RetornoOfPedido2> checked(std::unique_ptr<RetornoOfPedido2>(nullptr));
+    try {
+        (void)checked->Status;
+        ADD_FAILURE() << "no error";
+    } catch (const soap::ResponseError &e) {
+        EXPECT_EQ(e.message(), u"A resposta do serviço não trouxe o objeto RetornoOfPedido2."_s);
+    }
 }
 
 } // namespace

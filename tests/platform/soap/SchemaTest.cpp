@@ -17,7 +17,7 @@ TEST_F(SoapTest, SchemaOfTheRegistrationsValidatesTheRequests)
 {
     QTemporaryDir dir;
     const QString schema = soap::writeSchemas(ILoja::soapInterface(), dir.path());
-    answer("<GravarResponse xmlns=\"http://tempuri.org/\"/>");
+    answerNilToEveryOperation();
 
     struct Case {
         const char *label;

@@ -9,7 +9,7 @@ namespace {
 
 TEST_F(SoapTest, DocumentRequestCarriesActionNamespacesOrderItemsAndNil)
 {
-    answer("<GravarResponse xmlns=\"http://tempuri.org/\"/>");
+    answerNil("Gravar");
     const auto order = sampleOrder();
     loja()->Gravar(order.get(), u"tök"_s);
     const auto got = peer.lastRequest();
@@ -68,10 +68,39 @@ TEST_F(SoapTest, OptionalMembersTravelOnceAssignedEvenWhenEmpty)
         { "empty text, zero and false are written",
             [](Pedido2 &p) {
                 p.Ativo = false;
-                p.Cliente = QString();
+                p.Cliente = u""_s;
                 p.Codigo = 0;
             },
             u"<a:Ativo>false</a:Ativo><a:Cliente/><a:Codigo>0</a:Codigo><a:Id>0</a:Id>"_s },
+        { "null text, a null array and Nullables without a value are nil",
+            [](Pedido2 &p) {
+                p.Cliente = QString();
+                p.Numeros = nullptr;
+                p.Prioridade = std::nullopt;
+                p.SituacaoAnterior = std::nullopt;
+                p.Urgente = std::nullopt;
+            },
+            u"<a:Cliente i:nil=\"true\"/><a:Id>0</a:Id><a:Numeros i:nil=\"true\"/>"
+            "<a:Prioridade i:nil=\"true\"/><a:SituacaoAnterior i:nil=\"true\"/>"
+            "<a:Urgente i:nil=\"true\"/>"_s },
+        { "Nullables with their zero values, and a null item of a text array",
+            [](Pedido2 &p) {
+                p.Prioridade = 0;
+                p.SituacaoAnterior = Situacao::Aberto;
+                p.Tags = ArrayOfstring { u"a"_s, QString(), u""_s };
+                p.Urgente = false;
+            },
+            u"<a:Id>0</a:Id><a:Prioridade>0</a:Prioridade><a:SituacaoAnterior>Aberto"
+            "</a:SituacaoAnterior><a:Tags xmlns:b=\"http://schemas.microsoft.com/2003/10/"
+            "Serialization/Arrays\"><b:string>a</b:string><b:string i:nil=\"true\"/><b:string/>"
+            "</a:Tags><a:Urgente>false</a:Urgente>"_s },
+        { "an array made from nullptr holds a value again once it has items",
+            [](Pedido2 &p) {
+                p.Numeros = nullptr;
+                p.Numeros.edit().push_back(4);
+            },
+            u"<a:Id>0</a:Id><a:Numeros xmlns:b=\"http://schemas.microsoft.com/2003/10/"
+            "Serialization/Arrays\"><b:int>4</b:int></a:Numeros>"_s },
         { "no object is nil, an empty array an empty element",
             [](Pedido2 &p) {
                 p.Endereco = nullptr;
@@ -88,7 +117,7 @@ TEST_F(SoapTest, OptionalMembersTravelOnceAssignedEvenWhenEmpty)
             [](Pedido2 &p) { p.Endereco = std::make_unique<Endereco>(); },
             u"<a:Endereco/><a:Id>0</a:Id>"_s },
     };
-    answer("<GravarResponse xmlns=\"http://tempuri.org/\"/>");
+    answerNil("Gravar");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         Pedido2 p;
@@ -100,7 +129,7 @@ TEST_F(SoapTest, OptionalMembersTravelOnceAssignedEvenWhenEmpty)
 
 TEST_F(SoapTest, ElementClassWritesAsItsTypeClass)
 {
-    answer("<GravarResponse xmlns=\"http://tempuri.org/\"/>");
+    answerNil("Gravar");
     const auto fill = [](Pedido2 &p) {
         p.Cliente = u"C"_s;
         auto e = std::make_unique<Endereco>();
@@ -119,12 +148,12 @@ TEST_F(SoapTest, ElementClassWritesAsItsTypeClass)
 
 TEST_F(SoapTest, ConverterCanLeaveEmptyNodesOut)
 {
-    answer("<GravarResponse xmlns=\"http://tempuri.org/\"/>");
+    answerNil("Gravar");
     rio.Converter.Options = soap::soDontSendEmptyNodes;
     Pedido2 p;
     p.Endereco = nullptr;
     p.Itens = ArrayOfItem();
-    p.Cliente = QString(); // text is not an empty node: still written
+    p.Cliente = u""_s; // empty text is not an empty node: still written
     loja()->Gravar(&p, {});
     EXPECT_EQ(
         pedidoElement(peer.lastRequest()), kPedidoOpen + u"<a:Cliente/><a:Id>0</a:Id></pedido>"_s);
@@ -132,7 +161,7 @@ TEST_F(SoapTest, ConverterCanLeaveEmptyNodesOut)
 
 TEST_F(SoapTest, ParametersOfListsAndNulls)
 {
-    answer("<ListarResponse xmlns=\"http://tempuri.org/\"/>");
+    answerNil("Listar");
     loja()->Listar(5, ArrayOfint { 1, 2 });
     EXPECT_TRUE(peer.lastRequest().body.contains(
         "<Listar xmlns=\"http://tempuri.org/\"><inicio>5</inicio>"
@@ -141,10 +170,29 @@ TEST_F(SoapTest, ParametersOfListsAndNulls)
         "a:int><a:int>2</a:int>"
         "</codigos></Listar>"));
 
-    answer("<GravarResponse xmlns=\"http://tempuri.org/\"/>");
+    answerNil("Gravar");
     loja()->Gravar(nullptr, {});
     EXPECT_EQ(pedidoElement(peer.lastRequest()),
         u"<pedido xmlns:a=\"http://www.w3.org/2001/XMLSchema-instance\" a:nil=\"true\"/>"_s);
+
+    answerNil("Listar");
+    loja()->Listar(5, ArrayOfint(nullptr));
+    EXPECT_TRUE(peer.lastRequest().body.contains(
+        "<inicio>5</inicio><codigos xmlns:a=\"http://www.w3.org/2001/XMLSchema-instance\" "
+        "a:nil=\"true\"/></Listar>"));
+
+    // Nillable simple parameters: "no value" is nil, "", 0 and a decimal are values.
+    answer("<AnotarResponse xmlns=\"http://tempuri.org/\"/>");
+    loja()->Anotar(QString(), std::nullopt, nullptr);
+    const QByteArray nil
+        = " xmlns:a=\"http://www.w3.org/2001/XMLSchema-instance\" a:nil=\"true\"/>";
+    EXPECT_TRUE(peer.lastRequest().body.contains("<Anotar xmlns=\"http://tempuri.org/\"><nota" + nil
+        + "<prioridade" + nil + "<peso" + nil + "</Anotar>"))
+        << peer.lastRequest().body.constData();
+    const soap::TXSDecimal peso(u"1.50"_s);
+    loja()->Anotar(u""_s, 0, &peso);
+    EXPECT_TRUE(peer.lastRequest().body.contains(
+        "<nota/><prioridade>0</prioridade><peso>1.50</peso></Anotar>"));
 
     answer("<PingResponse xmlns=\"http://tempuri.org/\"/>");
     loja()->Ping();
@@ -170,7 +218,8 @@ TEST_F(SoapTest, OnBeforeExecuteSeesAndMayChangeTheRequest)
 
 TEST_F(SoapTest, RpcRequestIsEncodedInLatin1WithTypes)
 {
-    answer("<NS1:ConsultarResponse xmlns:NS1=\"urn:LojaRpc\"/>");
+    answer("<NS1:ConsultarResponse xmlns:NS1=\"urn:LojaRpc\"><return xmlns:xsi=\"http://www.w3.org/"
+           "2001/XMLSchema-instance\" xsi:nil=\"true\"/></NS1:ConsultarResponse>");
     Endereco2 e;
     e.Rua = u"Praça € 1"_s;
     e.Numero = 0;

@@ -1,6 +1,8 @@
 #include "soap/XSTypes.h"
 #include "soap/Errors.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -78,11 +80,46 @@ TEST(TXSDateTime, ConvertsToAndFromQDateTime)
     EXPECT_EQ(soap::TXSDateTime(utc).NativeToXS(), u"2024-01-31T23:00:00.120Z"_s);
     const QDateTime offset(QDate(2024, 1, 31), QTime(20, 0), Qt::OffsetFromUTC, -3 * 3600);
     EXPECT_EQ(soap::TXSDateTime(offset).NativeToXS(), u"2024-01-31T20:00:00-03:00"_s);
+    const QDateTime london(QDate(2024, 1, 31), QTime(9, 0), QTimeZone("Europe/London"));
+    EXPECT_EQ(soap::TXSDateTime(london).NativeToXS(), u"2024-01-31T09:00:00+00:00"_s);
     soap::TXSDateTime d;
     d.XSToNative(u"2024-01-31T20:00:00-03:00"_s);
     EXPECT_EQ(d.AsDateTime().toUTC(), QDateTime(QDate(2024, 1, 31), QTime(23, 0), Qt::UTC));
     d.XSToNative(u"2024-01-31T24:00:00Z"_s);
     EXPECT_EQ(d.AsDateTime(), QDateTime(QDate(2024, 2, 1), QTime(0, 0), Qt::UTC));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TXSDateTime, KeepsSevenFractionDigitsAndItsKind)
+{
+    struct Case {
+        const char *label;
+        soap::TXSDateTime::Zone zone;
+        int offset;
+        QString fraction;
+        QString out;
+    };
+    const Case cases[] = {
+        { "unspecified: no suffix", soap::TXSDateTime::Zone::Unspecified, 0, u"1234567"_s,
+            u"2024-05-01T08:30:00.1234567"_s },
+        { "UTC: Z", soap::TXSDateTime::Zone::Utc, 0, u"5"_s, u"2024-05-01T08:30:00.5Z"_s },
+        { "an offset of zero is written as one", soap::TXSDateTime::Zone::Offset, 0, {},
+            u"2024-05-01T08:30:00+00:00"_s },
+        { "trailing zeros stay as given", soap::TXSDateTime::Zone::Offset, -180, u"1200000"_s,
+            u"2024-05-01T08:30:00.1200000-03:00"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        soap::TXSDateTime d(QDate(2024, 5, 1), QTime(8, 30), c.zone, c.offset);
+        d.setFraction(c.fraction);
+        EXPECT_EQ(d.NativeToXS(), c.out);
+    }
+    soap::TXSDateTime d;
+    EXPECT_THROW(d.setFraction(u"12345678"_s), soap::ConversionError);
+    EXPECT_THROW(d.setFraction(u"1a"_s), soap::ConversionError);
 }
 
 } // namespace
