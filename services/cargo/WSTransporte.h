@@ -1,0 +1,34 @@
+#pragma once
+// What the transport-management service's bindings (cargo here, the fiscal documents later)
+// share: its namespaces and the rules of its data types.
+//
+// The service is a WCF service: its operations live in the service namespace, its data
+// contracts in the data-contract root followed by their CLR namespace, its arrays of simple
+// values in WCF's serialization-arrays namespace. The service namespace and the data-contract
+// root are settings of the library ([transportService] serviceNamespace and dataContractRoot in
+// its INI file, see framework/LibrarySettings.h) with WCF's defaults, read once, when the
+// bindings register at load.
+//
+// The data types follow the runtime's tables (soap/Remotable.h): a type class with the members
+// in wire order and an element class that adds nothing; members are Optional (written once
+// assigned) except those of the Booking classes, which are always written.
+
+#include "soap/Remotable.h"
+
+#include <QString>
+
+namespace WSTransporte {
+
+using soap::Nillable;
+using soap::Optional;
+using soap::Required;
+using soap::TXSDateTime;
+using soap::TXSDecimal;
+using soap::Variant;
+
+QString serviceNamespace();                                 // "http://tempuri.org/" by default
+QString dataContractRoot();                                 // ".../2004/07/" by default
+QString dataContractNamespace(const QString &clrNamespace); // root + CLR namespace
+QString serializationArraysNamespace();
+
+} // namespace WSTransporte
