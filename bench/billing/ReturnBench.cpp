@@ -1,11 +1,21 @@
-// Reading a CNAB 240 return of 100,000 entries, beside reading the same file's lines into memory.
+// Reading a CNAB 240 return of 100,000 entries, beside reading the same file's lines into memory;
+// and the memory a 200 MB return takes to read, beside the file's size.
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/bsCobranca.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -18,69 +28,145 @@ QString pad(const QString &s, int width)
     return s.leftJustified(width, u' ', true);
 }
 
-// A return with one T and one U segment per entry.
-const QString &returnFile()
+QTemporaryDir &folder()
 {
     static QTemporaryDir dir;
-    static const QString file = [] {
-        const QString name = dir.filePath(u"retorno.ret"_s);
-        QStringList lines;
-        QString header = QString(240, u' ');
-        header.replace(0, 8, u"10400000"_s).replace(17, 1, u"2"_s).replace(142, 1, u"2"_s);
-        header.replace(72, 25, u"FRIGORIFICO SAO JOAO LTDA"_s);
-        QString lote = QString(240, u' ');
-        lote.replace(0, 11, u"10400011T01"_s).replace(183, 16, u"0000004215032025"_s);
-        lines << header << lote;
-        for (int i = 0; i < kEntries; ++i) {
-            const QString n = QString::number(i).rightJustified(10, u'0');
-            QString t = pad(u"1040001300001T 06"_s, 240);
-            t.replace(46, 10, n).replace(58, 11, n + u'0').replace(73, 8, u"10042025"_s);
-            t.replace(81, 15, QString::number(100000 + i).rightJustified(15, u'0'));
-            t.replace(132, 16, u"1000012345678901"_s).replace(148, 13, u"JOSE DA SILVA"_s);
-            t.replace(198, 15, QString(15, u'0'));
-            QString u = pad(u"1040001300002U 06"_s, 240);
-            for (int p : { 17, 32, 47, 62, 107, 122 })
-                u.replace(p, 15, QString(15, u'0'));
-            u.replace(145, 8, u"11042025"_s);
-            lines << t << u;
-        }
-        lines << pad(u"10400015"_s, 240) << pad(u"10499999"_s, 240);
-        QFile f(name);
-        f.open(QIODevice::WriteOnly);
-        f.write(billing::encodeLines(lines));
-        return name;
-    }();
+    return dir;
+}
+
+// A return with one T and one U segment per entry, written as it is built.
+QString writeReturn(const QString &name, int entries)
+{
+    const QString file = folder().filePath(name);
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    QString header = QString(240, u' ');
+    header.replace(0, 8, u"10400000"_s).replace(17, 1, u"2"_s).replace(142, 1, u"2"_s);
+    header.replace(72, 25, u"FRIGORIFICO SAO JOAO LTDA"_s);
+    QString lote = QString(240, u' ');
+    lote.replace(0, 11, u"10400011T01"_s).replace(183, 16, u"0000004215032025"_s);
+    f.write(billing::encodeLines({ header, lote }));
+    for (int i = 0; i < entries; ++i) {
+        const QString n = QString::number(i).rightJustified(10, u'0');
+        QString t = pad(u"1040001300001T 06"_s, 240);
+        t.replace(46, 10, n).replace(58, 11, n + u'0').replace(73, 8, u"10042025"_s);
+        t.replace(81, 15, QString::number(100000 + i).rightJustified(15, u'0'));
+        t.replace(132, 16, u"1000012345678901"_s).replace(148, 13, u"JOSE DA SILVA"_s);
+        t.replace(198, 15, QString(15, u'0'));
+        QString u = pad(u"1040001300002U 06"_s, 240);
+        for (int p : { 17, 32, 47, 62, 107, 122 })
+            u.replace(p, 15, QString(15, u'0'));
+        u.replace(145, 8, u"11042025"_s);
+        f.write(billing::encodeLines({ t, u }));
+    }
+    f.write(billing::encodeLines({ pad(u"10400015"_s, 240), pad(u"10499999"_s, 240) }));
     return file;
 }
 
+const QString &returnFile()
+{
+    static const QString file = writeReturn(u"retorno.ret"_s, kEntries);
+    return file;
+}
+
+QStringList readLinesOnly(const QString &file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    QStringList lines;
+    while (!f.atEnd())
+        lines << QString::fromLatin1(f.readLine()).chopped(2);
+    return lines;
+}
+
+// Each iteration also reads the file's lines alone, so the ratio comes from the same run.
 void BM_LerRetorno100k(benchmark::State &state)
 {
     RegisterBancos();
+    double reading = 0, limit = 0;
     for (auto _ : state) {
-        TbsCobranca c;
-        c.NomeArquivo = returnFile();
-        c.LerRetorno();
-        if (c.Titulos.Count() != kEntries) state.SkipWithError("wrong entry count");
+        QElapsedTimer clock;
+        clock.start();
+        {
+            TbsCobranca c; // freeing the slips counts, as freeing the lines counts below
+            c.NomeArquivo = returnFile();
+            c.LerRetorno();
+            if (c.Titulos.Count() != kEntries) state.SkipWithError("wrong entry count");
+        }
+        reading += clock.nsecsElapsed();
+        state.PauseTiming();
+        clock.restart();
+        benchmark::DoNotOptimize(readLinesOnly(returnFile()));
+        limit += clock.nsecsElapsed();
+        state.ResumeTiming();
     }
     state.counters["per_entry"] = benchmark::Counter(
         kEntries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["x_lines_only"] = reading / limit;
 }
 
 void BM_ReadLinesOnly100k(benchmark::State &state)
 {
-    for (auto _ : state) {
-        QFile f(returnFile());
-        f.open(QIODevice::ReadOnly);
-        QStringList lines;
-        while (!f.atEnd())
-            lines << QString::fromLatin1(f.readLine()).chopped(2);
-        benchmark::DoNotOptimize(lines);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readLinesOnly(returnFile()));
     state.counters["per_entry"] = benchmark::Counter(
         kEntries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+long statusKb(const char *key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ':';
+    while (std::getline(in, line))
+        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
+    return -1;
+}
+
+// A 200 MB return read in a child process: its peak resident memory above what it held before,
+// beside the file's size; "batch" is what the slips read still hold at the end.
+void BM_ReturnPeakMemory200MB(benchmark::State &state)
+{
+    RegisterBancos();
+    constexpr int kBigEntries = 200 * 1000 * 1000 / 484; // two 242-byte lines per entry
+    static const QString file = writeReturn(u"grande.ret"_s, kBigEntries);
+    const double fileMb = static_cast<double>(QFile(file).size()) / (1 << 20);
+    long result[3] = { 0, 0, 0 };
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) state.SkipWithError("pipe");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            malloc_trim(0);
+            {
+                std::ofstream("/proc/self/clear_refs") << "5";
+            } // resets the peak
+            const long before = statusKb("VmRSS");
+            TbsCobranca c;
+            c.NomeArquivo = file;
+            c.LerRetorno();
+            long out[3]
+                = { statusKb("VmHWM") - before, statusKb("VmRSS") - before, c.Titulos.Count() };
+            (void)!write(fds[1], out, sizeof out);
+            _exit(0);
+        }
+        close(fds[1]);
+        (void)!read(fds[0], result, sizeof result);
+        close(fds[0]);
+        waitpid(pid, nullptr, 0);
+    }
+    if (result[2] != kBigEntries) state.SkipWithError("wrong entry count");
+    const double peakMb = result[0] / 1024.0;
+    const double batchMb = result[1] / 1024.0;
+    state.counters["file_MB"] = fileMb;
+    state.counters["peak_MB"] = peakMb;
+    state.counters["peak_x_file"] = peakMb / fileMb;
+    state.counters["batch_MB"] = batchMb;
+    state.counters["reading_x_file"] = (peakMb - batchMb) / fileMb;
+}
+
 BENCHMARK(BM_LerRetorno100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadLinesOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReturnPeakMemory200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -236,9 +236,9 @@ template<typename Ler> void LerTitulosCNAB400(TbsCobranca &c, const QStringList 
     for (int i = 1; i + 1 < retorno.size(); ++i) {
         if (!retorno[i].startsWith(u'1')) continue;
         const text::LinhaRetorno l(c.NomeArquivo, i + 1, retorno[i], 400);
-        TbsTitulo t; // nothing of the previous entry carries over
-        ler(l, t);
-        c.Titulos.Add(std::move(t));
+        auto t = std::make_unique<TbsTitulo>(); // nothing of the previous entry carries over
+        ler(l, *t);
+        c.Titulos.Insert(c.Titulos.Count(), std::move(t));
     }
 }
 

@@ -402,15 +402,58 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
 
     ChaveASBACE = banco == u"021"_s ? campoLivre : QString();
     TbsCobCodBar cb;
-    cb.Codigo = semDigito.left(4) + dv + semDigito.mid(4);
+    cb.Codigo.reserve(44);
+    cb.Codigo += QStringView(semDigito).first(4);
+    cb.Codigo += dv;
+    cb.Codigo += QStringView(semDigito).sliced(4);
     return cb;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Barcode holder
 
+namespace {
+
+// Modulo 10 of the digits in place (digito() raises on any other character, as Modulo10 does).
+QChar modulo10(QStringView digitos)
+{
+    int soma = 0;
+    int peso = 2;
+    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
+        const int produto = digito(digitos[i]) * peso;
+        soma += produto / 10 + produto % 10;
+        peso = peso == 2 ? 1 : 2;
+    }
+    const int dv = 10 - soma % 10;
+    return QChar(char16_t(u'0' + (dv == 10 ? 0 : dv)));
+}
+
+} // namespace
+
 QString TbsCobCodBar::LinhaDigitavel() const
 {
+    if (Codigo.size() == 44) {
+        // Written in place: the three fields with their digits, the general digit, the rest.
+        const QStringView c(Codigo);
+        QString l;
+        l.reserve(54);
+        const auto campo = [&l](QStringView a, QStringView b) {
+            const qsizetype inicio = l.size();
+            l += a;
+            l += b;
+            const QChar dv = modulo10(QStringView(l).sliced(inicio));
+            l.insert(inicio + 5, u'.');
+            l += dv;
+            l += u' ';
+        };
+        campo(c.first(4), c.sliced(19, 5));
+        campo(c.sliced(24, 10), {});
+        campo(c.sliced(34, 10), {});
+        l += c[4];
+        l += u' ';
+        l += c.sliced(5, 14);
+        return l;
+    }
     const auto campo = [](const QString &f, qsizetype primeiros) -> QString {
         return copia(f, 1, primeiros) + u'.' + copia(f, primeiros + 1, f.size());
     };

@@ -14,6 +14,7 @@
 
 #include "text/DateTime.h"
 
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -545,6 +546,8 @@ namespace billing {
 
 // Lines of a text file as the batch reads and writes them.
 QStringList decodeLines(const QByteArray &bytes);
+// The same, read from a device in blocks (the lines are all that is kept).
+QStringList readLines(QIODevice &device);
 QByteArray encodeLines(const QStringList &lines);
 
 } // namespace billing

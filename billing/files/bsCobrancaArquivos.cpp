@@ -15,20 +15,46 @@ using namespace Qt::StringLiterals;
 
 namespace billing {
 
-QStringList decodeLines(const QByteArray &bytes)
-{
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.mid(3));
-    else if (bytes.startsWith("\xFF\xFE"))
-        text = QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
-    else if (bytes.startsWith("\xFE\xFF"))
-        text = QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
-    else
-        text = text::fromWindows1252(bytes);
+namespace {
 
-    QStringList lines;
-    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
+// Windows-1252 is one byte per character: a table of the 256 characters, taken once from the
+// code-page layer, decodes each line straight from the bytes without a copy of the whole text.
+struct Tabela1252 {
+    char16_t de[256];
+    bool valida = false;
+};
+
+const Tabela1252 &tabela1252()
+{
+    static const Tabela1252 t = [] {
+        Tabela1252 r {};
+        QByteArray todos(256, Qt::Uninitialized);
+        for (int i = 0; i < 256; ++i)
+            todos[i] = static_cast<char>(i);
+        const QString s = text::fromWindows1252(todos);
+        if (s.size() == 256) {
+            for (int i = 0; i < 256; ++i)
+                r.de[i] = s[i].unicode();
+            r.valida = true;
+        }
+        return r;
+    }();
+    return t;
+}
+
+QString linha1252(const char *p, qsizetype n, const Tabela1252 &t)
+{
+    QString l(n, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(l.data());
+    for (qsizetype i = 0; i < n; ++i)
+        o[i] = t.de[static_cast<unsigned char>(p[i])];
+    return l;
+}
+
+// Splits decoded text at CR LF, LF or CR; a last line without its break counts.
+void dividir(QStringView text, QStringList &lines)
+{
+    const char16_t *const begin = text.utf16();
     const char16_t *const end = begin + text.size();
     const char16_t *start = begin;
     for (const char16_t *p = begin; p != end; ++p) {
@@ -37,8 +63,85 @@ QStringList decodeLines(const QByteArray &bytes)
         if (*p == u'\r' && p + 1 != end && p[1] == u'\n') ++p;
         start = p + 1;
     }
-    if (start != end) // a last line without its break
-        lines << QString(reinterpret_cast<const QChar *>(start), end - start);
+    if (start != end) lines << QString(reinterpret_cast<const QChar *>(start), end - start);
+}
+
+bool temMarcaUnicode(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")
+        || bytes.startsWith("\xFE\xFF");
+}
+
+QString decodificarUnicode(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
+    return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
+}
+
+// Windows-1252 lines of a block of bytes. `cr` carries a CR that ended the previous block, so
+// that its LF is not taken for an empty line.
+void linhas1252(
+    QByteArrayView bytes, QString &resto, bool &cr, QStringList &lines, const Tabela1252 &t)
+{
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    const char *start = begin;
+    const char *p = begin;
+    if (cr && p != end && *p == '\n') start = ++p;
+    cr = false;
+    for (; p != end; ++p) {
+        if (*p != '\r' && *p != '\n') continue;
+        if (resto.isEmpty()) {
+            lines << linha1252(start, p - start, t);
+        } else {
+            lines << resto + linha1252(start, p - start, t);
+            resto.clear();
+        }
+        if (*p == '\r') {
+            if (p + 1 == end)
+                cr = true;
+            else if (p[1] == '\n')
+                ++p;
+        }
+        start = p + 1;
+    }
+    if (start != end) resto += linha1252(start, end - start, t);
+}
+
+} // namespace
+
+QStringList decodeLines(const QByteArray &bytes)
+{
+    QStringList lines;
+    const Tabela1252 &t = tabela1252();
+    if (temMarcaUnicode(bytes) || !t.valida) {
+        dividir(temMarcaUnicode(bytes) ? decodificarUnicode(bytes) : text::fromWindows1252(bytes),
+            lines);
+        return lines;
+    }
+    QString resto;
+    bool cr = false;
+    linhas1252(bytes, resto, cr, lines, t);
+    if (!resto.isEmpty()) lines << resto; // a last line without its break
+    return lines;
+}
+
+QStringList readLines(QIODevice &device)
+{
+    constexpr qsizetype kBloco = 1 << 20;
+    QByteArray bloco = device.read(kBloco);
+    const Tabela1252 &t = tabela1252();
+    if (temMarcaUnicode(bloco) || !t.valida) return decodeLines(bloco + device.readAll());
+    QStringList lines;
+    QString resto;
+    bool cr = false;
+    while (!bloco.isEmpty()) {
+        linhas1252(bloco, resto, cr, lines, t);
+        bloco = device.read(kBloco);
+    }
+    if (!resto.isEmpty()) lines << resto;
     return lines;
 }
 
@@ -106,7 +209,8 @@ bool TbsCobranca::LerRetorno()
         throw std::runtime_error(
             u"Não foi possível ler o arquivo %1: %2"_s.arg(NomeArquivo, file.errorString())
                 .toStdString());
-    QStringList retorno = billing::decodeLines(file.readAll());
+    // Read in blocks: only the lines are kept, not the file's bytes or a copy of its text.
+    QStringList retorno = billing::readLines(file);
     file.close();
     if (retorno.size() < 3) return false;
 

@@ -4,8 +4,10 @@
 
 #include "text/CodePage.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -616,3 +618,33 @@ TEST_F(Files, ReportOfAReturn)
 }
 
 } // namespace
+
+// A return is read in blocks of 1 MiB: a line across two blocks, or a CR LF split between them,
+// gives the lines that the bytes hold.
+TEST(ReturnLines, BlocksGiveTheLinesOfTheWholeFile)
+{
+    const qsizetype bloco = 1 << 20;
+    struct Case {
+        const char *label;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "CR at the end of a block, LF after it",
+            QByteArray(bloco - 1, 'A') + "\r\n" + QByteArray(10, 'B') + "\rC\n" },
+        { "a line across the blocks",
+            QByteArray(bloco - 100, 'A') + "\n" + QByteArray(1000, '\xE7') + "\r\nlast" },
+        { "CR alone at the end of a block", QByteArray(bloco - 1, 'A') + "\r" + "D\r\n" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QStringList blocks = billing::readLines(buffer);
+        EXPECT_EQ(blocks, billing::decodeLines(c.bytes));
+        QStringList whole
+            = text::fromWindows1252(c.bytes).split(QRegularExpression(u"\r\n|\r|\n"_s));
+        if (whole.last().isEmpty()) whole.removeLast();
+        EXPECT_EQ(blocks, whole);
+    }
+}

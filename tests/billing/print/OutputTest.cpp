@@ -114,6 +114,7 @@ TEST(SlipPdf, EachFormPrintsItsTextsBarcodeAndPix)
         const QString pdf2 = todas.GerarPDF({}, u"A"_s, instrucoes);
         EXPECT_EQ(pdfPages(pdf2), 2); // the four parts do not fit one page
         const QString nome = QString::fromLatin1(c.label).replace(u' ', u'_').replace(u',', u'_');
+        if (!screenshotsWanted()) continue;
         for (const QString &f : QDir(screenshotDir()).entryList({ nome + u"*"_s }))
             QFile::remove(QDir(screenshotDir()).filePath(f));
         pdfToPng(pdf2, QDir(screenshotDir()).filePath(nome), 110);
@@ -271,7 +272,8 @@ TEST(SlipPreview, OpensFittedWithEveryPage)
         EXPECT_EQ(pdfPages(salvo), 2);
         dialog->resize(900, 1000);
         QApplication::processEvents();
-        dialog->grab().save(QDir(screenshotDir()).filePath(u"preview.png"_s));
+        if (screenshotsWanted())
+            dialog->grab().save(QDir(screenshotDir()).filePath(u"preview.png"_s));
     });
     t.Visualizar();
     EXPECT_TRUE(watch.shown);
@@ -285,8 +287,10 @@ TEST(SlipPictures, PageAndCompensationCrop)
     EXPECT_EQ(pagina.size(), QSize(794, 1123));
     EXPECT_EQ(pagina.format(), QImage::Format_Mono);
     const QImage ficha = t.ImagemFichaCompensacao();
-    pagina.save(QDir(screenshotDir()).filePath(u"ImagemBoleto.png"_s));
-    ficha.save(QDir(screenshotDir()).filePath(u"ImagemFichaCompensacao.png"_s));
+    if (screenshotsWanted()) {
+        pagina.save(QDir(screenshotDir()).filePath(u"ImagemBoleto.png"_s));
+        ficha.save(QDir(screenshotDir()).filePath(u"ImagemFichaCompensacao.png"_s));
+    }
     ASSERT_EQ(ficha.size(), QSize(794, 1123 - 719));
     // The crop is x 35..762, y 720..1123 of the page, stretched to the picture.
     const QImage esperada = pagina.copy(35, 720, 727, 403)

@@ -101,7 +101,12 @@ inline TbsTitulo slipCompleto(const QString &banco, const SlipIn &in = {})
     return t;
 }
 
-// Unique by test: the PNG screenshots of the forms land next to the test binary.
+// Pictures of the forms for a person to look at are made only when VK_SCREENSHOTS is set
+// (`./dev screenshots`), not in every test run; they land next to the test binary.
+inline bool screenshotsWanted()
+{
+    return qEnvironmentVariableIsSet("VK_SCREENSHOTS");
+}
 inline QString screenshotDir()
 {
     const QString d = QStringLiteral(SCREENSHOT_DIR);
