@@ -241,7 +241,7 @@ public:
 
     QString defaultItemName(const TypeInfo &t)
     {
-        if (const auto xml = xmlName(t)) return xml->name;
+        if (const auto &xml = xmlName(t)) return xml->name;
         return QString::fromUtf8(t.name);
     }
 
