@@ -32,10 +32,8 @@ QString nomeDoCabecalho(const QString &linha)
     return (colon < 0 ? linha : linha.left(colon)).trimmed();
 }
 
-bool eRedirecionamento(int code)
-{
-    return code == 301 || code == 302 || code == 303 || code == 307;
-}
+// Redirects followed by one exchange: the eleventh redirect reply comes back as it is.
+constexpr int kMaxRedirecionamentos = 11;
 
 // The target of a redirect against the URL that answered it. An absolute target replaces the
 // URL, a relative one resolves as browsers do.
@@ -71,6 +69,8 @@ QString textoDaFalha(const net::Response &r)
         return u"Falha de conexão (%1)"_s.arg(r.errorString);
     case net::Response::Failure::Tls:
         return u"Falha na conexão segura (%1)"_s.arg(r.errorString);
+    case net::Response::Failure::TooLarge:
+        return u"Resposta grande demais (%1)"_s.arg(r.errorString);
     default:
         return u"Falha na comunicação (%1)"_s.arg(r.errorString);
     }
@@ -185,7 +185,7 @@ QString PixHttp::ResponseHeader(const QString &name) const
     return {};
 }
 
-bool PixHttp::HTTPMethod(const QByteArray &method, const QString &url)
+net::Request PixHttp::Request(const QByteArray &method, const QString &url) const
 {
     net::Request r;
     r.method = method;
@@ -221,8 +221,11 @@ bool PixHttp::HTTPMethod(const QByteArray &method, const QString &url)
         if (!cert.isEmpty())
             r.clientCertificate = net::ClientCertificate::fromPem(cert, key, KeyPassword);
     }
+    return r;
+}
 
-    const net::Response res = net::send(r);
+void PixHttp::TakeAnswer(const net::Response &res)
+{
     ResultCode = res.status;
     ResultString = res.arrived() ? QString::fromLatin1(res.reason) : textoDaFalha(res);
     Failure = res.failure;
@@ -230,6 +233,17 @@ bool PixHttp::HTTPMethod(const QByteArray &method, const QString &url)
     for (const auto &[name, value] : res.headers)
         ResponseHeaders.append(QString::fromLatin1(name) + u": "_s + QString::fromLatin1(value));
     ResponseBody = res.body;
+}
+
+bool PixHttp::HTTPMethod(const QByteArray &method, const QString &url, int maxRedirects,
+    const std::function<bool(net::Redirect &)> &onRedirect)
+{
+    net::Request r = Request(method, url);
+    r.followRedirects = maxRedirects > 0;
+    r.maxRedirects = maxRedirects;
+    r.onRedirect = onRedirect;
+    const net::Response res = net::send(r);
+    TakeAnswer(res);
     return res.arrived();
 }
 
@@ -447,24 +461,24 @@ bool TPixCDPSP::TransmitirHttp(
     const QByteArray tipo = fHttpSend.MimeType;
     QString metodo = method;
     QString endereco = url;
-    bool ok = ExecutarRequisicao(metodo, endereco);
-
-    for (int redirecionamentos = 0;
-         ok && redirecionamentos <= 10 && eRedirecionamento(fHttpSend.ResultCode);) {
-        ++redirecionamentos;
-        if (NivelLog() > 2) RegistrarLog(u"  Redirect: "_s + QString::number(redirecionamentos));
+    // The HTTP layer follows the redirects and never takes the token or the certificate off the
+    // origin; each hop is prepared, hooked and logged here as the first request was.
+    const auto redirecionar = [&](net::Redirect &hop) {
+        fHttpSend.TakeAnswer(hop.answer);
+        RegistrarResultado();
+        if (NivelLog() > 2) RegistrarLog(u"  Redirect: "_s + QString::number(hop.count));
         QString location = fHttpSend.ResponseHeader(u"Location"_s);
         if (const auto semi = location.indexOf(u';'); semi >= 0) location.truncate(semi);
         location = location.trimmed();
-        if (location.isEmpty()) break;
+        if (location.isEmpty()) return false;
         const QString alvo = alvoDoRedirecionamento(endereco, location);
         // The request carries the token and may carry the client certificate and secret: it
         // follows only within the same scheme, host and port.
         if (!mesmaOrigem(endereco, alvo)) {
             if (NivelLog() > 1) RegistrarLog(u"  Redirect recusado (outro servidor): "_s + alvo);
-            break;
+            return false;
         }
-        const int codigo = fHttpSend.ResultCode;
+        const int codigo = hop.answer.status;
         fHttpSend.Clear();
         fHttpSend.Headers = cabecalhos;
         fHttpSend.Document = corpo;
@@ -475,8 +489,16 @@ bool TPixCDPSP::TransmitirHttp(
             fHttpSend.MimeType.clear();
         }
         endereco = alvo;
-        ok = ExecutarRequisicao(metodo, endereco);
-    }
+        PrepararRequisicao(metodo, endereco);
+        fHttpSend.ResponseBody.clear();
+        hop.next = fHttpSend.Request(metodo.toLatin1(), endereco);
+        return true;
+    };
+    PrepararRequisicao(metodo, endereco);
+    fHttpSend.ResponseBody.clear();
+    const bool ok
+        = fHttpSend.HTTPMethod(metodo.toLatin1(), endereco, kMaxRedirecionamentos, redirecionar);
+    RegistrarResultado();
 
     const QString encoding = fHttpSend.ResponseHeader(u"Content-Encoding"_s);
     if ((encoding.contains(u"gzip"_s) || encoding.contains(u"compress"_s)
@@ -490,7 +512,7 @@ bool TPixCDPSP::TransmitirHttp(
     return ok;
 }
 
-bool TPixCDPSP::ExecutarRequisicao(QString &method, QString &url)
+void TPixCDPSP::PrepararRequisicao(QString &method, QString &url)
 {
     ConfigurarHTTP();
     ConfigurarHeaders(method, url);
@@ -507,8 +529,10 @@ bool TPixCDPSP::ExecutarRequisicao(QString &method, QString &url)
             linha += u"Http.Sock.SSL.CertificateFile: "_s + fHttpSend.CertificateFile + kCRLF;
         fPixCD->RegistrarLog(linha, 4);
     }
-    fHttpSend.ResponseBody.clear();
-    const bool ok = fHttpSend.HTTPMethod(method.toLatin1(), url);
+}
+
+void TPixCDPSP::RegistrarResultado()
+{
     if (NivelLog() > 1)
         RegistrarLog(u"  ResultCode: "_s + QString::number(fHttpSend.ResultCode) + u" - "_s
             + fHttpSend.ResultString);
@@ -517,7 +541,6 @@ bool TPixCDPSP::ExecutarRequisicao(QString &method, QString &url)
             u"  Sock.LastError: "_s + QString::number(static_cast<int>(fHttpSend.Failure)));
         RegistrarLog(u"  Resp.Headers:"_s + kCRLF + fHttpSend.ResponseHeaders.join(kCRLF));
     }
-    return ok;
 }
 
 void TPixCDPSP::TratarRetornoComErro(

@@ -71,9 +71,10 @@ public:
 };
 
 // The HTTP client of a provider: the request being built, the TLS client material, the proxy
-// and time-out, and the last reply. HTTPMethod() sends one request through net::send, without
-// following redirects (the provider does that), and never throws for what happens on the wire;
-// it raises net::CertificateError when the client certificate or key cannot be read.
+// and time-out, and the last reply. HTTPMethod() sends one request through net::send, following
+// up to maxRedirects redirects through onRedirect (none by default), and never throws for what
+// happens on the wire; it raises net::CertificateError when the client certificate or key cannot
+// be read.
 class PixHttp {
 public:
     // Request, emptied by Clear().
@@ -104,8 +105,12 @@ public:
     net::Response::Failure Failure = net::Response::Failure::None;
 
     void Clear();
-    bool HTTPMethod(const QByteArray &method, const QString &url);
+    bool HTTPMethod(const QByteArray &method, const QString &url, int maxRedirects = 0,
+        const std::function<bool(net::Redirect &)> &onRedirect = {});
     QString ResponseHeader(const QString &name) const; // first of that name, any case
+    // The request as it stands, without redirects; the last reply taken from an answer.
+    net::Request Request(const QByteArray &method, const QString &url) const;
+    void TakeAnswer(const net::Response &answer);
 };
 
 class TPixCDPSP {
@@ -231,7 +236,9 @@ protected:
 
 private:
     friend class TPixCDLoc;
-    bool ExecutarRequisicao(QString &method, QString &url);
+    // One request's preparation (configuration, headers, hook, log) and its result's log lines.
+    void PrepararRequisicao(QString &method, QString &url);
+    void RegistrarResultado();
     bool AutenticarManualmente();
     void ChamarEventoQuandoAcessarEndPoint(const QString &endPoint, QString &url, QString &method);
     void ChamarEventoQuandoReceberRespostaEndPoint(const QString &endPoint, const QString &url,

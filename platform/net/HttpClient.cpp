@@ -3,6 +3,7 @@
 #include "net/CoreApplication.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -15,6 +16,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -51,63 +53,104 @@ bool hasCompressionSignature(const QByteArray &b)
     return (b0 & 0x0f) == 8 && (b0 * 256 + b1) % 31 == 0; // zlib
 }
 
-// A deflate stream to bytes: windowBits 15 + 32 reads gzip or zlib, -15 a raw stream. Nothing
-// when it does not inflate to its end.
-std::optional<QByteArray> inflateStream(const char *data, qsizetype size, int windowBits)
+QString megabytes(qint64 bytes)
 {
-    z_stream zs {};
-    if (inflateInit2(&zs, windowBits) != Z_OK) return std::nullopt;
-    QByteArray out;
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-    zs.avail_in = static_cast<uInt>(size);
-    char chunk[16384];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef *>(chunk);
-        zs.avail_out = sizeof chunk;
-        rc = ::inflate(&zs, Z_NO_FLUSH);
-        out.append(chunk, static_cast<qsizetype>(sizeof chunk - zs.avail_out));
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;
+    return QStringLiteral("%1 MiB").arg(double(bytes) / (1 << 20), 0, 'g', 4);
+}
+
+// Decompression within the answer's limits: the decoded size and the exchange's deadline.
+struct Inflater {
+    Inflater(qint64 limit, const QDeadlineTimer &deadline)
+        : limit(limit)
+        , deadline(deadline)
+    {
     }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END) return std::nullopt;
-    return out;
-}
+    qint64 limit;
+    const QDeadlineTimer &deadline;
+    Response::Failure failure = Response::Failure::None;
+    QString error;
 
-quint32 littleEndian(const QByteArray &b, qsizetype at, int bytes)
-{
-    quint32 v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | static_cast<unsigned char>(b[at + i]);
-    return v;
-}
+    // A deflate stream to bytes: windowBits 15 + 32 reads gzip or zlib, -15 a raw stream.
+    std::optional<QByteArray> stream(const char *data, qsizetype size, int windowBits)
+    {
+        z_stream zs {};
+        if (inflateInit2(&zs, windowBits) != Z_OK) return fail("zlib cannot start");
+        QByteArray out;
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        zs.avail_in = static_cast<uInt>(size);
+        char chunk[16384];
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            zs.next_out = reinterpret_cast<Bytef *>(chunk);
+            zs.avail_out = sizeof chunk;
+            rc = ::inflate(&zs, Z_NO_FLUSH);
+            const auto produced = static_cast<qsizetype>(sizeof chunk - zs.avail_out);
+            if (out.size() + produced > limit) {
+                inflateEnd(&zs);
+                return tooLarge();
+            }
+            out.append(chunk, produced);
+            if (deadline.hasExpired()) {
+                inflateEnd(&zs);
+                failure = Response::Failure::Timeout;
+                return std::nullopt;
+            }
+            if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;
+        }
+        inflateEnd(&zs);
+        if (rc != Z_STREAM_END)
+            return fail(rc == Z_BUF_ERROR ? QStringLiteral("the compressed body ends early")
+                                          : QStringLiteral("the compressed body is damaged"));
+        return out;
+    }
 
-// The first entry of a ZIP archive, stored or deflated.
-std::optional<QByteArray> unzipFirst(const QByteArray &in)
-{
-    constexpr qsizetype kHeader = 30;
-    if (in.size() < kHeader) return std::nullopt;
-    const quint32 flags = littleEndian(in, 6, 2);
-    const quint32 method = littleEndian(in, 8, 2);
-    const quint32 packed = littleEndian(in, 18, 4);
-    const qsizetype start = kHeader + littleEndian(in, 26, 2) + littleEndian(in, 28, 2);
-    if (start > in.size()) return std::nullopt;
-    // With a trailing data descriptor (flag bit 3) the sizes in the header are 0.
-    const bool sized = (flags & 0x08) == 0;
-    const qsizetype available = in.size() - start;
-    if (sized && packed > available) return std::nullopt;
-    const qsizetype size = sized ? qsizetype(packed) : available;
-    if (method == 0 && sized) return in.mid(start, size);
-    if (method == 8) return inflateStream(in.constData() + start, size, -15);
-    return std::nullopt;
-}
+    static quint32 littleEndian(const QByteArray &b, qsizetype at, int bytes)
+    {
+        quint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | static_cast<unsigned char>(b[at + i]);
+        return v;
+    }
 
-// A compressed body to bytes; the input unchanged when it does not decompress.
-QByteArray inflate(const QByteArray &in)
-{
-    const auto out = isZip(in) ? unzipFirst(in) : inflateStream(in.constData(), in.size(), 15 + 32);
-    return out ? *out : in;
-}
+    // The first entry of a ZIP archive, stored or deflated.
+    std::optional<QByteArray> unzipFirst(const QByteArray &in)
+    {
+        constexpr qsizetype kHeader = 30;
+        if (in.size() < kHeader) return fail("the ZIP body ends early");
+        const quint32 flags = littleEndian(in, 6, 2);
+        const quint32 method = littleEndian(in, 8, 2);
+        const quint32 packed = littleEndian(in, 18, 4);
+        const qsizetype start = kHeader + littleEndian(in, 26, 2) + littleEndian(in, 28, 2);
+        if (start > in.size()) return fail("the ZIP body ends early");
+        // With a trailing data descriptor (flag bit 3) the sizes in the header are 0.
+        const bool sized = (flags & 0x08) == 0;
+        const qsizetype available = in.size() - start;
+        if (sized && packed > available) return fail("the ZIP body ends early");
+        const qsizetype size = sized ? qsizetype(packed) : available;
+        if (method == 0 && sized)
+            return size > limit ? tooLarge() : std::optional(in.mid(start, size));
+        if (method == 8) return stream(in.constData() + start, size, -15);
+        return fail(QStringLiteral("ZIP method %1 is not supported").arg(method));
+    }
+
+    std::optional<QByteArray> decode(const QByteArray &in)
+    {
+        return isZip(in) ? unzipFirst(in) : stream(in.constData(), in.size(), 15 + 32);
+    }
+
+    std::nullopt_t fail(const QString &why)
+    {
+        failure = Response::Failure::Other;
+        error = why;
+        return std::nullopt;
+    }
+    std::nullopt_t tooLarge()
+    {
+        failure = Response::Failure::TooLarge;
+        error = QStringLiteral("the body decompresses to more than %1").arg(megabytes(limit));
+        return std::nullopt;
+    }
+};
 
 Response::Failure failureOf(QNetworkReply::NetworkError e)
 {
@@ -126,6 +169,224 @@ Response::Failure failureOf(QNetworkReply::NetworkError e)
     default:
         return Response::Failure::Other;
     }
+}
+
+// An error of the connection or of the HTTP framing, as against an HTTP error status (which
+// Qt reports as an error too: 404 is ContentNotFoundError).
+bool isTransportError(QNetworkReply::NetworkError e)
+{
+    return (e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
+        || e == QNetworkReply::ProtocolFailure;
+}
+
+int defaultPort(const QUrl &u)
+{
+    return u.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+bool isHttps(const QUrl &u)
+{
+    return u.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+}
+
+bool hasHeader(const HeaderList &headers, const QByteArray &name)
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// What the layer never takes to another origin.
+bool carriesCredentials(const Request &r)
+{
+    return hasHeader(r.headers, "Authorization") || hasHeader(r.headers, "Cookie")
+        || hasHeader(r.headers, "Proxy-Authorization") || !r.clientCertificate.isNull();
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One request and its answer, within the exchange's deadline and the body's limits.
+Response exchange(QNetworkAccessManager &manager, const Request &request,
+    const QDeadlineTimer &deadline, int timeoutMs)
+{
+    Response response;
+    response.url = request.url;
+    const auto timedOut = [&] {
+        response = Response {};
+        response.url = request.url;
+        response.failure = Response::Failure::Timeout;
+        response.errorString = QStringLiteral("no complete answer within %1 ms").arg(timeoutMs);
+        return response;
+    };
+    if (deadline.hasExpired()) return timedOut();
+
+    QNetworkRequest req(request.url);
+    req.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!request.contentType.isEmpty())
+        req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    for (const auto &[name, value] : request.headers)
+        req.setRawHeader(name, value);
+    // Asked for here, so that Qt leaves the body compressed and the decoder below, which keeps
+    // to the limits, inflates it.
+    if (!hasHeader(request.headers, "Accept-Encoding"))
+        req.setRawHeader("Accept-Encoding", "gzip, deflate");
+    if (isHttps(request.url)) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!request.caCertificates.isEmpty()) tls.addCaCertificates(request.caCertificates);
+        if (!request.clientCertificate.isNull()) {
+            tls.setLocalCertificate(request.clientCertificate.certificate);
+            tls.setPrivateKey(request.clientCertificate.key);
+            if (!request.clientCertificate.chain.isEmpty())
+                tls.setLocalCertificateChain(
+                    QList<QSslCertificate> { request.clientCertificate.certificate }
+                    + request.clientCertificate.chain);
+        }
+        req.setSslConfiguration(tls);
+    }
+
+    const bool withBody = !request.body.isEmpty() || request.method == "POST"
+        || request.method == "PUT" || request.method == "PATCH";
+    std::unique_ptr<QNetworkReply> reply(withBody
+            ? manager.sendCustomRequest(req, request.method, request.body)
+            : manager.sendCustomRequest(req, request.method));
+
+    // Qt reads ahead only this far: the body's limit is checked while it arrives, not after
+    // Qt has buffered whatever a fast peer sent.
+    reply->setReadBufferSize(std::min<qint64>(request.maxBodyBytes + 1, 1 << 20));
+
+    QEventLoop loop;
+    bool expired = false;
+    bool tooLarge = false;
+    QByteArray raw;
+    const auto stopTooLarge = [&] {
+        tooLarge = true;
+        reply->abort();
+    };
+    const auto drain = [&] {
+        if (tooLarge || !reply->isOpen()) return;
+        const qint64 available = reply->bytesAvailable();
+        if (raw.size() + available > request.maxBodyBytes) return stopTooLarge();
+        raw += reply->readAll();
+    };
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        expired = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > request.maxBodyBytes) stopTooLarge();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, drain);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QString tlsErrors;
+    QObject::connect(
+        reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &errors) {
+            for (const auto &e : errors)
+                tlsErrors
+                    += (tlsErrors.isEmpty() ? QString() : QStringLiteral("; ")) + e.errorString();
+        });
+    timer.start(std::max<qint64>(0, deadline.remainingTime()));
+    if (!reply->isFinished()) loop.exec();
+    timer.stop();
+    drain();
+
+    if (expired) return timedOut();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        for (const auto &pair : reply->rawHeaderPairs())
+            response.headers.append(pair);
+    }
+    if (tooLarge) {
+        response.failure = Response::Failure::TooLarge;
+        response.errorString = QStringLiteral("the answer's body is larger than %1")
+                                   .arg(megabytes(request.maxBodyBytes));
+        return response;
+    }
+    if (!status.isValid()) {
+        response.failure = failureOf(reply->error());
+        if (!tlsErrors.isEmpty()) response.failure = Response::Failure::Tls;
+        response.errorString = tlsErrors.isEmpty() ? reply->errorString() : tlsErrors;
+        return response;
+    }
+    if (isTransportError(reply->error())) {
+        // The status line came, the rest did not: the body is not the peer's whole answer.
+        response.failure = failureOf(reply->error());
+        response.errorString = QStringLiteral("the answer (HTTP %1) broke off after %2 bytes: %3")
+                                   .arg(status.toInt())
+                                   .arg(raw.size())
+                                   .arg(reply->errorString());
+        return response;
+    }
+
+    const QByteArray encoding = response.header("Content-Encoding").toLower();
+    if ((encoding.contains("gzip") || encoding.contains("deflate") || encoding.contains("compress"))
+        && hasCompressionSignature(raw)) {
+        Inflater inflater(request.maxDecodedBytes, deadline);
+        auto decoded = inflater.decode(raw);
+        if (!decoded) {
+            if (inflater.failure == Response::Failure::Timeout) return timedOut();
+            response.failure = inflater.failure;
+            response.errorString = QStringLiteral("the answer (HTTP %1) %2: %3")
+                                       .arg(status.toInt())
+                                       .arg(inflater.failure == Response::Failure::TooLarge
+                                               ? QStringLiteral("is too large")
+                                               : QStringLiteral("does not decompress"),
+                                           inflater.error);
+            return response;
+        }
+        raw = std::move(*decoded);
+    }
+    response.status = status.toInt();
+    response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    response.body = std::move(raw);
+    return response;
+}
+
+bool isHttpUrl(const QUrl &u)
+{
+    return u.isValid() && (u.scheme() == u"http" || u.scheme() == u"https") && !u.host().isEmpty();
+}
+
+// The request that follows a redirect answer: its URL is empty when the answer names no usable
+// target.
+Request nextRequest(const Request &first, const Request &current, const Response &answer)
+{
+    const QByteArray location = answer.header("Location").trimmed();
+    const QUrl target = location.isEmpty()
+        ? QUrl()
+        : current.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+    const bool toGet = answer.status == 303
+        || ((answer.status == 301 || answer.status == 302) && current.method == "POST");
+    Request next = current;
+    next.url = isHttpUrl(target) ? target : QUrl();
+    if (!sameOrigin(first.url, next.url)) {
+        // Neither the caller's headers nor its certificate: a header may hold what only the
+        // first host is meant to see (an API key of its own). A body that would go again (307,
+        // 308) stops the redirect below, since it may hold a password.
+        next.headers.clear();
+        next.clientCertificate = ClientCertificate();
+        next.contentType.clear();
+    }
+    if (toGet) {
+        next.method = answer.status == 303 && current.method == "HEAD" ? "HEAD" : "GET";
+        next.body.clear();
+        next.contentType.clear();
+    }
+    return next;
 }
 
 } // namespace
@@ -210,30 +471,7 @@ QString Response::text() const
 Response send(const Request &request)
 {
     ensureCoreApplication();
-
-    QNetworkRequest req(request.url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-        request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                : QNetworkRequest::ManualRedirectPolicy);
-    req.setMaximumRedirectsAllowed(10);
-    if (!request.contentType.isEmpty())
-        req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-    for (const auto &[name, value] : request.headers)
-        req.setRawHeader(name, value);
-    if (request.url.scheme().compare(u"https", Qt::CaseInsensitive) == 0) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        if (!request.caCertificates.isEmpty()) tls.addCaCertificates(request.caCertificates);
-        if (!request.clientCertificate.isNull()) {
-            tls.setLocalCertificate(request.clientCertificate.certificate);
-            tls.setPrivateKey(request.clientCertificate.key);
-            if (!request.clientCertificate.chain.isEmpty())
-                tls.setLocalCertificateChain(
-                    QList<QSslCertificate> { request.clientCertificate.certificate }
-                    + request.clientCertificate.chain);
-        }
-        req.setSslConfiguration(tls);
-    }
+    QDeadlineTimer deadline(std::max(0, request.timeoutMs));
 
     // One manager per exchange: nothing outlives the call, whatever the host does with the
     // application object afterwards.
@@ -241,56 +479,30 @@ Response send(const Request &request)
     if (!request.proxy.host.isEmpty())
         manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, request.proxy.host,
             request.proxy.port, request.proxy.user, request.proxy.password));
-    const bool withBody = !request.body.isEmpty() || request.method == "POST"
-        || request.method == "PUT" || request.method == "PATCH";
-    std::unique_ptr<QNetworkReply> reply(withBody
-            ? manager.sendCustomRequest(req, request.method, request.body)
-            : manager.sendCustomRequest(req, request.method));
+    // Only the client follows redirects, so that every hop passes the rule on origins.
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
-    QEventLoop loop;
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QString tlsErrors;
-    QObject::connect(
-        reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError> &errors) {
-            for (const auto &e : errors)
-                tlsErrors
-                    += (tlsErrors.isEmpty() ? QString() : QStringLiteral("; ")) + e.errorString();
-        });
-    timer.start(request.timeoutMs);
-    if (!reply->isFinished()) loop.exec();
-    timer.stop();
-
-    Response response;
-    response.url = reply->url();
-    if (timedOut) {
-        response.failure = Response::Failure::Timeout;
-        response.errorString = QStringLiteral("no answer within %1 ms").arg(request.timeoutMs);
-        return response;
+    const bool credentials = carriesCredentials(request);
+    Request current = request;
+    current.onRedirect = nullptr;
+    for (int count = 1;; ++count) {
+        Response answer = exchange(manager, current, deadline, request.timeoutMs);
+        if (!answer.arrived() || !request.followRedirects || !isRedirect(answer.status)
+            || count > request.maxRedirects)
+            return answer;
+        Redirect hop { answer, count, false, nextRequest(request, current, answer) };
+        hop.sameOrigin = sameOrigin(request.url, hop.next.url);
+        if (request.onRedirect && !request.onRedirect(hop)) return answer;
+        // Checked after the hook, whatever it made of the next request.
+        if (!isHttpUrl(hop.next.url)) return answer;
+        if (!sameOrigin(request.url, hop.next.url)) {
+            if (credentials || carriesCredentials(hop.next) || !hop.next.body.isEmpty())
+                return answer;
+            if (isHttps(request.url) && !isHttps(hop.next.url)) return answer;
+        }
+        current = std::move(hop.next);
+        current.onRedirect = nullptr;
     }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        response.failure = failureOf(reply->error());
-        if (!tlsErrors.isEmpty()) response.failure = Response::Failure::Tls;
-        response.errorString = tlsErrors.isEmpty() ? reply->errorString() : tlsErrors;
-        return response;
-    }
-    response.status = status.toInt();
-    response.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    for (const auto &pair : reply->rawHeaderPairs())
-        response.headers.append(pair);
-    response.body = reply->readAll();
-    const QByteArray encoding = response.header("Content-Encoding").toLower();
-    if ((encoding.contains("gzip") || encoding.contains("deflate") || encoding.contains("compress"))
-        && hasCompressionSignature(response.body))
-        response.body = inflate(response.body);
-    return response;
 }
 
 QByteArray formEncode(const QList<std::pair<QString, QString>> &fields)

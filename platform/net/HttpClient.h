@@ -3,9 +3,14 @@
 //
 // send() is synchronous for its caller: it runs a local event loop until the answer is complete,
 // the time-out passes or the connection fails, so the host's windows keep repainting meanwhile.
-// It never throws for what happens on the wire: a response that did not arrive has status 0 and
-// says why in failure/errorString. TLS peers are always verified (system store plus any
+// It never throws for what happens on the wire: a response that did not arrive whole has status
+// 0 and says why in failure/errorString. TLS peers are always verified (system store plus any
 // certificates the request adds); there is no way to switch verification off.
+//
+// Redirects stay on the origin (scheme, host and port) of the request. A request that carries
+// credentials (an Authorization or Cookie header, a client certificate) is never taken to
+// another origin: the 3xx answer comes back. One without them is taken there as a bare request,
+// without the caller's headers and body, and never from https to http.
 
 #include <QByteArray>
 #include <QList>
@@ -14,6 +19,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -55,14 +61,27 @@ struct Proxy {
     QString password;
 };
 
+struct Response;
+struct Redirect;
+
 struct Request {
     QByteArray method = "GET"; // any verb; a body is sent with whatever verb is given
     QUrl url;
     QByteArray body;
-    QByteArray contentType;      // sent as Content-Type when not empty
-    HeaderList headers;          // extra headers, sent in this order
-    int timeoutMs = 30000;       // whole exchange, redirects included
-    bool followRedirects = true; // never from https to http
+    QByteArray contentType; // sent as Content-Type when not empty
+    HeaderList headers;     // extra headers, sent in this order
+    // The whole exchange: connection, every redirect, reading and decoding the body.
+    int timeoutMs = 30000;
+    bool followRedirects = true; // 301, 302, 303, 307 and 308, by the rule above
+    int maxRedirects = 10;       // the answer after that many redirects comes back as it is
+    // Called before each redirect is followed, with the request the client would send next; it
+    // may change that request (credentials still never leave the origin) or return false to
+    // have the 3xx answer come back.
+    std::function<bool(Redirect &)> onRedirect;
+    // Limits of the body as it travels and as it is once decompressed: past either the answer
+    // fails (Failure::TooLarge), so neither a hostile nor a broken peer can fill the memory.
+    qint64 maxBodyBytes = 64LL << 20;
+    qint64 maxDecodedBytes = 128LL << 20;
     ClientCertificate clientCertificate;
     QList<QSslCertificate> caCertificates; // trusted besides the system's store
     Proxy proxy;
@@ -74,11 +93,13 @@ struct Request {
 };
 
 struct Response {
-    enum class Failure { None, Timeout, Connection, Tls, Other };
+    // Connection also covers a body cut short after the status line; Other a body that does
+    // not decompress; TooLarge a body past Request::maxBodyBytes or maxDecodedBytes.
+    enum class Failure { None, Timeout, Connection, Tls, Other, TooLarge };
 
-    int status = 0;     // HTTP status; 0 when no answer arrived
+    int status = 0;     // HTTP status; 0 when no whole answer arrived
     QByteArray reason;  // the status line's text
-    HeaderList headers; // as received
+    HeaderList headers; // as received (those of the failed answer when one failed midway)
     QByteArray body;    // decompressed when Content-Encoding says gzip, compress or
                         // deflate and the body starts with a gzip, zlib or ZIP signature
     QUrl url;           // where the answer came from, after redirects
@@ -88,6 +109,18 @@ struct Response {
     bool arrived() const { return status != 0; }
     QByteArray header(const QByteArray &name) const; // first of that name, any case
     QString text() const; // body in the charset of Content-Type (UTF-8 when none)
+};
+
+// A redirect about to be followed, for Request::onRedirect.
+struct Redirect {
+    const Response &answer; // the 3xx as it came
+    int count;              // 1 for the first redirect of the exchange
+    bool sameOrigin;        // the target has the scheme, host and port of the first request
+    // What goes next: the target resolved against the URL that answered (empty when the answer
+    // names none); GET without a body after a 303, and after a 301 or 302 to a POST; for another
+    // origin, without the caller's headers and client certificate (and not at all with a body
+    // or credentials).
+    Request next;
 };
 
 Response send(const Request &request);

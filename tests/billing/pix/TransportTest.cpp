@@ -163,6 +163,34 @@ TEST_F(PixTransport, DecompressesAnnouncedReplies)
     EXPECT_EQ(reply, json);
 }
 
+// The provider asks for compressed replies itself; the HTTP layer's limits hold all the same,
+// and a reply that breaks off is no reply.
+TEST_F(PixTransport, AHostileReplyIsAFailure)
+{
+    struct Case {
+        const char *label;
+        Reply reply;
+        QString title;
+    };
+    Reply cut { 200, { { "Content-Length", "500" } }, R"({"id":1,)" };
+    cut.close = true;
+    const Case cases[] = {
+        { "gzip bomb",
+            Reply { 200, { { "Content-Encoding", "gzip" } }, fake::gzipOfZeros(200LL << 20) },
+            u"Resposta grande demais"_s },
+        { "body cut short", cut, u"Falha de conexão"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        peer.route("GET", "/api/v2/loc/9", c.reply);
+        EXPECT_FALSE(psp.epLoc().ConsultarLocation(u"9"_s));
+        EXPECT_EQ(peer.lastRequest().header("Accept-Encoding"), "gzip, compress, deflate");
+        const TPIXProblema &p = psp.epLoc().Problema();
+        EXPECT_EQ(p.status, 0);
+        EXPECT_TRUE(p.title.startsWith(c.title)) << p.title.toStdString();
+    }
+}
+
 TEST_F(PixTransport, ErrorRepliesFillTheProblem)
 {
     struct Case {

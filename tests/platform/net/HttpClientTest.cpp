@@ -243,3 +243,214 @@ TEST(HttpsClient, PresentsClientCertificates)
 }
 
 } // namespace
+
+namespace {
+
+// Two peers on two ports of 127.0.0.1 are two origins.
+TEST(HttpRedirects, NoCredentialHeaderOrBodyReachesAnotherOrigin)
+{
+    HttpPeer first, second;
+    second.setFallback([](const fake::RecordedRequest &) { return Reply { 200, {}, "segundo" }; });
+    first.route("GET", "/destino", Reply { 200, {}, "primeiro" });
+    first.route("POST", "/destino", Reply { 200, {}, "primeiro" });
+    const auto bearer = [](net::Request &r) { r.setBearerToken(u"tok-secreto"_s); };
+    const auto basic = [](net::Request &r) { r.setBasicAuth(u"ana"_s, u"s3nha"_s); };
+    const auto cookie = [](net::Request &r) { r.setHeader("Cookie", "sessao=42"); };
+    const auto none = [](net::Request &) {};
+    struct Case {
+        const char *label;
+        int status;
+        QByteArray method;
+        std::function<void(net::Request &)> credentials;
+        bool toSecond;
+        bool followed;
+    };
+    const Case cases[] = {
+        { "302 with a bearer token", 302, "POST", bearer, true, false },
+        { "307 with a bearer token", 307, "POST", bearer, true, false },
+        { "302 of a GET with basic authentication", 302, "GET", basic, true, false },
+        { "307 with a cookie", 307, "POST", cookie, true, false },
+        { "307 with a password in the body only", 307, "POST", none, true, false },
+        { "302 with a password in the body only: a bare GET", 302, "POST", none, true, true },
+        { "301 of a GET with a header of its own: a bare GET", 301, "GET", none, true, true },
+        { "307 within the origin keeps everything", 307, "POST", bearer, false, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        first.clearRequests();
+        second.clearRequests();
+        const QUrl target = (c.toSecond ? second : first).url(u"/destino"_s);
+        first.route(
+            c.method, "/entrar", Reply { c.status, { { "Location", target.toEncoded() } } });
+        net::Request r;
+        r.method = c.method;
+        r.url = first.url(u"/entrar"_s);
+        if (c.method == "POST") {
+            r.body = "usuario=ana&senha=s3nha";
+            r.contentType = "application/x-www-form-urlencoded";
+        }
+        r.headers = { { "X-Api-Key", "chave-secreta" } };
+        c.credentials(r);
+        const net::Response res = net::send(r);
+        EXPECT_EQ(first.requests().size(), c.toSecond || !c.followed ? 1 : 2);
+        if (!c.followed) {
+            EXPECT_EQ(res.status, c.status);
+            EXPECT_EQ(res.header("Location"), target.toEncoded());
+            EXPECT_TRUE(second.requests().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(res.status, 200);
+        EXPECT_EQ(res.url, target);
+        if (!c.toSecond) {
+            const auto got = first.lastRequest();
+            EXPECT_EQ(got.method, "POST");
+            EXPECT_EQ(got.body, r.body);
+            EXPECT_EQ(got.header("Authorization"), "Bearer tok-secreto");
+            EXPECT_EQ(got.header("X-Api-Key"), "chave-secreta");
+            continue;
+        }
+        ASSERT_EQ(second.requests().size(), 1);
+        const auto got = second.lastRequest();
+        EXPECT_EQ(got.method, "GET");
+        EXPECT_TRUE(got.body.isEmpty());
+        EXPECT_TRUE(got.header("Authorization").isEmpty());
+        EXPECT_TRUE(got.header("Cookie").isEmpty());
+        EXPECT_TRUE(got.header("X-Api-Key").isEmpty());
+        EXPECT_TRUE(got.header("Content-Type").isEmpty());
+    }
+}
+
+TEST(HttpRedirects, AClientCertificateStaysOnItsOriginAndHttpsNeverFallsToHttp)
+{
+    HttpPeer first({ HttpPeer::Tls::Trusted, true }), second({ HttpPeer::Tls::Trusted, true });
+    HttpPeer plain;
+    for (HttpPeer *p : { &second, &plain })
+        p->setFallback([](const fake::RecordedRequest &) { return Reply { 200, {}, "x" }; });
+    const fake::IssuedCertificate mine = fake::issueClientCertificate(u"Empresa Cliente"_s);
+    struct Case {
+        const char *label;
+        QUrl target;
+        bool certificate;
+    };
+    const Case cases[] = {
+        { "certificate, another https host", second.url(u"/y"_s), true },
+        { "no credentials, https to http", plain.url(u"/y"_s), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        first.route("GET", "/x", Reply { 302, { { "Location", c.target.toEncoded() } } });
+        net::Request r;
+        r.url = first.url(u"/x"_s);
+        r.caCertificates = { authority() };
+        if (c.certificate)
+            r.clientCertificate = net::ClientCertificate::fromPem(mine.certificatePem, mine.keyPem);
+        EXPECT_EQ(net::send(r).status, 302);
+        EXPECT_TRUE(second.requests().isEmpty());
+        EXPECT_TRUE(plain.requests().isEmpty());
+    }
+}
+
+TEST(HttpRedirects, TheHookSeesEachHopAndCannotTakeCredentialsAway)
+{
+    HttpPeer first, second;
+    second.setFallback([](const fake::RecordedRequest &) { return Reply { 200, {}, "x" }; });
+    first.route("GET", "/a", Reply { 302, { { "Location", "/b" } } });
+    first.route("GET", "/b", Reply { 302, { { "Location", second.url(u"/c"_s).toEncoded() } } });
+    struct Hop {
+        int count;
+        bool sameOrigin;
+        QString path;
+    };
+    QList<Hop> hops;
+    net::Request r;
+    r.url = first.url(u"/a"_s);
+    r.onRedirect = [&](net::Redirect &hop) {
+        hops.append({ hop.count, hop.sameOrigin, hop.next.url.path() });
+        EXPECT_EQ(hop.answer.status, 302);
+        hop.next.setBearerToken(u"posto-de-volta"_s);
+        return true;
+    };
+    EXPECT_EQ(net::send(r).status, 302);
+    ASSERT_EQ(hops.size(), 2);
+    EXPECT_EQ(hops[0].count, 1);
+    EXPECT_TRUE(hops[0].sameOrigin);
+    EXPECT_EQ(hops[0].path, u"/b"_s);
+    EXPECT_EQ(hops[1].count, 2);
+    EXPECT_FALSE(hops[1].sameOrigin);
+    EXPECT_EQ(hops[1].path, u"/c"_s);
+    EXPECT_EQ(first.lastRequest().header("Authorization"), "Bearer posto-de-volta");
+    EXPECT_TRUE(second.requests().isEmpty());
+
+    r.onRedirect = [](net::Redirect &) { return false; };
+    const net::Response stopped = net::send(r);
+    EXPECT_EQ(stopped.status, 302);
+    EXPECT_EQ(stopped.url.path(), u"/a"_s);
+}
+
+// Replies that never end, trickle, stop short or inflate without bound give a failure (status
+// 0) with a clear reason, never an answer.
+TEST(HttpBodies, HostilePeersGiveAFailureNotAnAnswer)
+{
+    using Failure = net::Response::Failure;
+    HttpPeer peer;
+    const QByteArray text = QByteArray("{\"valor\":\"1.00\"}").repeated(200);
+    const QByteArray packed = gzip(text);
+    QByteArray damaged = packed;
+    damaged[damaged.size() / 2] = char(~damaged[damaged.size() / 2]);
+    const auto endlessly
+        = [](QByteArray piece) { return [piece]() -> std::optional<QByteArray> { return piece; }; };
+    const auto gz = fake::HeaderList { { "Content-Encoding", "gzip" } };
+    struct Case {
+        const char *label;
+        Reply reply;
+        std::function<void(net::Request &)> limits;
+        Failure failure;
+        QString reason; // in errorString
+    };
+    Reply endless { 200 };
+    endless.more = endlessly(QByteArray(64 << 10, 'x'));
+    Reply slow { 200, {}, "{" };
+    slow.more = endlessly("x");
+    slow.pauseMs = 100;
+    Reply cut { 200, { { "Content-Length", "1000" } }, "{\"so o começo\":" };
+    cut.close = true;
+    Reply huge { 200, { { "Content-Length", "10737418240" } }, "x" };
+    huge.close = true;
+    const auto none = [](net::Request &) {};
+    const Case cases[] = {
+        { "gzip bomb past the decoded limit", Reply { 200, gz, fake::gzipOfZeros(16 << 20) },
+            [](net::Request &r) { r.maxDecodedBytes = 1 << 20; }, Failure::TooLarge,
+            u"decompresses to more than 1 MiB"_s },
+        { "gzip bomb past the default limit", Reply { 200, gz, fake::gzipOfZeros(200LL << 20) },
+            none, Failure::TooLarge, u"more than 128 MiB"_s },
+        { "endless body", endless, [](net::Request &r) { r.maxBodyBytes = 1 << 20; },
+            Failure::TooLarge, u"larger than 1 MiB"_s },
+        { "announced larger than the limit", huge, none, Failure::TooLarge,
+            u"larger than 64 MiB"_s },
+        { "body that trickles", slow, [](net::Request &r) { r.timeoutMs = 500; }, Failure::Timeout,
+            u"500 ms"_s },
+        { "body cut short", cut, none, Failure::Connection, u"HTTP 200"_s },
+        { "gzip cut short", Reply { 200, gz, packed.left(packed.size() / 2) }, none, Failure::Other,
+            u"ends early"_s },
+        { "damaged gzip", Reply { 200, gz, damaged }, none, Failure::Other, u"damaged"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        peer.route("GET", "/r", c.reply);
+        net::Request r;
+        r.url = peer.url(u"/r"_s);
+        c.limits(r);
+        const net::Response res = net::send(r);
+        EXPECT_EQ(res.status, 0);
+        EXPECT_FALSE(res.arrived());
+        EXPECT_EQ(res.failure, c.failure);
+        EXPECT_TRUE(res.errorString.contains(c.reason)) << res.errorString.toStdString();
+        EXPECT_TRUE(res.body.isEmpty());
+    }
+    peer.route("GET", "/r", Reply { 200, gz, packed }); // and a sound one still arrives
+    net::Request r;
+    r.url = peer.url(u"/r"_s);
+    EXPECT_EQ(net::send(r).body, text);
+}
+
+} // namespace

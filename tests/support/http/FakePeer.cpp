@@ -13,7 +13,9 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -31,6 +33,31 @@ QByteArray deflated(const QByteArray &in, int windowBits)
     zs.avail_out = static_cast<uInt>(out.size());
     deflate(&zs, Z_FINISH);
     out.resize(static_cast<qsizetype>(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+QByteArray gzipOfZeros(qint64 bytes)
+{
+    z_stream zs {};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char buffer[1 << 16];
+    for (qint64 left = bytes;;) {
+        const qint64 piece = std::min<qint64>(left, zeros.size());
+        left -= piece;
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        zs.avail_in = static_cast<uInt>(piece);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(buffer);
+            zs.avail_out = sizeof buffer;
+            deflate(&zs, flush);
+            out.append(buffer, static_cast<qsizetype>(sizeof buffer - zs.avail_out));
+        } while (zs.avail_out == 0);
+        if (left == 0) break;
+    }
     deflateEnd(&zs);
     return out;
 }
@@ -170,11 +197,48 @@ struct HttpPeer::Impl : QTcpServer {
                 out += name + ": " + value + "\r\n";
                 hasLength |= name.compare("Content-Length", Qt::CaseInsensitive) == 0;
             }
-            if (!hasLength)
+            const bool chunked = reply.more && !hasLength;
+            if (chunked)
+                out += "Transfer-Encoding: chunked\r\n";
+            else if (!hasLength)
                 out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-            out += "\r\n" + reply.body;
+            out += "\r\n" + (chunked ? chunk(reply.body) : reply.body);
             socket->write(out);
+            if (reply.more)
+                stream(socket, reply, chunked);
+            else if (reply.close)
+                socket->disconnectFromHost();
         }
+    }
+
+    static QByteArray chunk(const QByteArray &piece)
+    {
+        if (piece.isEmpty()) return {};
+        return QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+
+    // The rest of a body, one piece at a time, while the client reads; it stops with the
+    // connection (the timer belongs to the socket).
+    void stream(QTcpSocket *socket, const Reply &reply, bool chunked)
+    {
+        auto *timer = new QTimer(socket);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, reply, chunked] {
+            if (socket->state() != QAbstractSocket::ConnectedState) return;
+            if (socket->bytesToWrite() > (256 << 10)) { // let the client catch up
+                timer->start(1);
+                return;
+            }
+            const std::optional<QByteArray> piece = reply.more();
+            if (!piece) {
+                if (chunked) socket->write("0\r\n\r\n");
+                if (reply.close) socket->disconnectFromHost();
+                return;
+            }
+            socket->write(chunked ? chunk(*piece) : *piece);
+            timer->start(reply.pauseMs);
+        });
+        timer->start(reply.pauseMs);
     }
 };
 

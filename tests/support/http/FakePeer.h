@@ -1,7 +1,8 @@
 #pragma once
 // An HTTP peer on 127.0.0.1 for tests: a route table of method and path to a canned reply (or a
 // handler), a record of every request it received, an HTTPS variant with a certificate made at
-// test time, and a mode that accepts requests and never answers (for time-outs).
+// test time, a mode that accepts requests and never answers (for time-outs), and hostile
+// replies: a body that never ends, trickles, or stops short of its Content-Length.
 //
 // The peer runs its own thread, so it answers while the test's thread blocks in a synchronous
 // call or waits for another process. Routes may be changed between requests.
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace fake {
@@ -42,6 +44,14 @@ struct Reply {
     HeaderList headers;
     QByteArray body;
     QByteArray reason; // derived from the status when empty
+
+    // After the body, more of it: each piece `more` gives, `pauseMs` apart, until it gives
+    // nothing. Such a body goes chunked unless the headers name a Content-Length.
+    std::function<std::optional<QByteArray>()> more;
+    int pauseMs = 0;
+    // The connection closes after the reply; with a Content-Length beyond the body, the body
+    // is cut short.
+    bool close = false;
 };
 
 using Handler = std::function<Reply(const RecordedRequest &)>;
@@ -49,6 +59,8 @@ using Handler = std::function<Reply(const RecordedRequest &)>;
 // The bytes deflated, for replies that announce a Content-Encoding: windowBits 15 + 16 gives a
 // gzip stream, 15 a zlib one, -15 a raw one (as a ZIP entry holds it).
 QByteArray deflated(const QByteArray &in, int windowBits);
+// A gzip stream that inflates to that many zero bytes (a "bomb": about a thousandth of it).
+QByteArray gzipOfZeros(qint64 bytes);
 
 class HttpPeer {
 public:
