@@ -115,11 +115,12 @@ bool ClocksTooFarApart(text::DayCount server, text::DayCount local)
 void ExibeIntegracaoPedidosRoteirizacao(QObject *form, bool Modal)
 {
     const RoutePlanningFormUnit &unit = routePlanningUnit();
-    std::unique_ptr<QObject> owned(Modal ? form : nullptr); // a modal form is freed on return
-    if (!Modal) modelessForms() << QPointer<QObject>(form);
+    // A modal form is freed on return; so is a modeless one whose opening fails before it shows.
+    std::unique_ptr<QObject> owned(form);
     const text::DayCount server = DataHoraServidor();
     const text::DayCount local = text::now();
     if (!Modal) {
+        modelessForms() << QPointer<QObject>(owned.release());
         unit.showModeless(form);
         return;
     }

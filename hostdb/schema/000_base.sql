@@ -5,8 +5,9 @@
 -- SCHEMA.ROUTINE is schema.routine. "Number" arguments are double precision, so that both
 -- integer and floating-point parameters match without casts.
 --
--- Tables that the host keeps per database session (Oracle temporary tables) are views over a
--- table keyed by the backend's pid: a session sees, inserts and deletes only its own rows.
+-- Tables that the host keeps per database session (Oracle temporary tables) are views over
+-- tables that no application role can reach; a session sees, inserts and deletes only its own
+-- rows (see 010_framework.sql).
 
 SET client_min_messages = warning;
 

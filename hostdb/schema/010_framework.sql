@@ -1,30 +1,45 @@
 -- Tables and services of the host bridge and shared framework.
 
+-- Rows the host keeps per database session (Oracle temporary tables) live in velka_sessao, a
+-- schema on which nobody but its owner has any right; each is reached through a view in the
+-- product's schema that shows, inserts and deletes only the calling session's rows. A session is
+-- its backend pid together with the backend's start time, so a pid the server hands out again
+-- never sees the rows that an ended session left behind.
+CREATE SCHEMA IF NOT EXISTS velka_sessao;
+REVOKE ALL ON SCHEMA velka_sessao FROM PUBLIC;
+
+-- The calling session's key; the server's own figures, which no client can set.
+CREATE OR REPLACE FUNCTION velka.id_sessao() RETURNS text
+LANGUAGE sql STABLE PARALLEL RESTRICTED AS $$
+    SELECT pg_backend_pid() || '@' || to_char(a.backend_start AT TIME ZONE 'UTC', 'YYYYMMDDHH24MISSUS')
+      FROM pg_stat_get_activity(pg_backend_pid()) a
+$$;
+
 -- Session parameters the host writes before handing its connection to the library.
-CREATE TABLE IF NOT EXISTS velka.velka_session_dados (
-    session_id integer NOT NULL DEFAULT pg_backend_pid(),
-    name       varchar(200),
-    c_value    varchar(4000),
-    n_value    numeric
+CREATE TABLE IF NOT EXISTS velka_sessao.velka_session (
+    sessao  text NOT NULL DEFAULT velka.id_sessao(),
+    name    varchar(200),
+    c_value varchar(4000),
+    n_value numeric
 );
-CREATE INDEX IF NOT EXISTS velka_session_dados_session ON velka.velka_session_dados (session_id);
+CREATE INDEX IF NOT EXISTS velka_session_sessao ON velka_sessao.velka_session (sessao);
 CREATE OR REPLACE VIEW velka.velka_session AS
-    SELECT name, c_value, n_value FROM velka.velka_session_dados
-     WHERE session_id = pg_backend_pid()
+    SELECT name, c_value, n_value FROM velka_sessao.velka_session
+     WHERE sessao = velka.id_sessao()
     WITH CASCADED CHECK OPTION;
 
 -- Lists of selected values that reach SQL through "IN (SELECT ... WHERE CHAVE = n)".
-CREATE TABLE IF NOT EXISTS velka.clausula_in_dados (
-    session_id integer NOT NULL DEFAULT pg_backend_pid(),
-    chave      integer NOT NULL,
-    numero     numeric,
-    data       timestamp(0),
-    caracter   varchar(4000)
+CREATE TABLE IF NOT EXISTS velka_sessao.clausula_in (
+    sessao   text NOT NULL DEFAULT velka.id_sessao(),
+    chave    integer NOT NULL,
+    numero   numeric,
+    data     timestamp(0),
+    caracter varchar(4000)
 );
-CREATE INDEX IF NOT EXISTS clausula_in_dados_chave ON velka.clausula_in_dados (session_id, chave);
+CREATE INDEX IF NOT EXISTS clausula_in_chave ON velka_sessao.clausula_in (sessao, chave);
 CREATE OR REPLACE VIEW velka.clausula_in AS
-    SELECT chave, numero, data, caracter FROM velka.clausula_in_dados
-     WHERE session_id = pg_backend_pid()
+    SELECT chave, numero, data, caracter FROM velka_sessao.clausula_in
+     WHERE sessao = velka.id_sessao()
     WITH CASCADED CHECK OPTION;
 
 -- The product's configuration: one row, one column per setting (later files add columns).
@@ -48,8 +63,8 @@ CREATE TABLE IF NOT EXISTS velka.usuario_empresa (
 
 -- Accounting inconsistencies: the host's accounting records them for the session while it
 -- works (inconsistencia_sessao); grava_inconsistencia lists them in inconsistencia_contabilizacao.
-CREATE TABLE IF NOT EXISTS velka_fis.inconsistencia_sessao_dados (
-    session_id     integer NOT NULL DEFAULT pg_backend_pid(),
+CREATE TABLE IF NOT EXISTS velka_sessao.inconsistencia_sessao (
+    sessao         text NOT NULL DEFAULT velka.id_sessao(),
     codigo_empresa numeric(6),
     data           timestamp(0),
     chave          varchar(100),
@@ -57,21 +72,28 @@ CREATE TABLE IF NOT EXISTS velka_fis.inconsistencia_sessao_dados (
     documento      varchar(60),
     descricao_erro varchar(4000)
 );
+CREATE INDEX IF NOT EXISTS inconsistencia_sessao_sessao ON velka_sessao.inconsistencia_sessao (sessao);
 CREATE OR REPLACE VIEW velka_fis.inconsistencia_sessao AS
     SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
-      FROM velka_fis.inconsistencia_sessao_dados
-     WHERE session_id = pg_backend_pid()
+      FROM velka_sessao.inconsistencia_sessao
+     WHERE sessao = velka.id_sessao()
     WITH CASCADED CHECK OPTION;
 
 -- The list keeps the columns of the session's records.
-CREATE TABLE IF NOT EXISTS velka_fis.inconsistencia_contabilizacao_dados (
-    LIKE velka_fis.inconsistencia_sessao_dados INCLUDING DEFAULTS INCLUDING CONSTRAINTS
+CREATE TABLE IF NOT EXISTS velka_sessao.inconsistencia_contabilizacao (
+    LIKE velka_sessao.inconsistencia_sessao INCLUDING DEFAULTS INCLUDING CONSTRAINTS
 );
+CREATE INDEX IF NOT EXISTS inconsistencia_contabilizacao_sessao
+    ON velka_sessao.inconsistencia_contabilizacao (sessao);
 CREATE OR REPLACE VIEW velka_fis.inconsistencia_contabilizacao AS
     SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
-      FROM velka_fis.inconsistencia_contabilizacao_dados
-     WHERE session_id = pg_backend_pid()
+      FROM velka_sessao.inconsistencia_contabilizacao
+     WHERE sessao = velka.id_sessao()
     WITH CASCADED CHECK OPTION;
+
+-- The tables of an earlier layout, keyed by the pid alone and open to the application role.
+DROP TABLE IF EXISTS velka.velka_session_dados, velka.clausula_in_dados,
+    velka_fis.inconsistencia_sessao_dados, velka_fis.inconsistencia_contabilizacao_dados;
 
 -- Telephones of the host's entities (customers, carriers...), in order of preference.
 CREATE TABLE IF NOT EXISTS velka_fin.entidade_telefone (

@@ -2,6 +2,11 @@
 #include "tests/framework/LibraryFixture.h"
 
 #include "db/Query.h"
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5Report.h"
+#include "framework/U_Erro.h"
 #include "framework/U_Funcoes.h"
 
 using namespace Qt::StringLiterals;
@@ -32,6 +37,62 @@ TEST_F(LibraryTest, DBSyncTakesTheSessionRowsInOrderAndDeletesThem)
     EXPECT_EQ(
         host->scalar(u"SELECT string_agg(name, ',' ORDER BY name) FROM velka.velka_session"_s),
         u"OUTRO,x*BDE*"_s);
+}
+
+// Two sessions with the application's rights: each reaches only its own per-session rows, and
+// rows an ended session left under a pid that is reused stay out of sight.
+TEST_F(LibraryTest, SessionRowsAreReachableOnlyByTheirOwnSession)
+{
+    testdb::createApplicationRole(u"sessao_app"_s);
+    testdb::createApplicationRole(u"sessao_outra"_s);
+    testdb::HostConnection mine(testdb::odbcAttributes(), u"sessao_app"_s);
+    testdb::HostConnection other(testdb::odbcAttributes(), u"sessao_outra"_s);
+    mine.exec(u"INSERT INTO velka.velka_session (name, c_value, n_value) "
+              u"VALUES ('*BDE*DEFAULT COMPANY', '4', 1)"_s);
+    const QString pid = mine.scalar(u"SELECT pg_backend_pid()"_s);
+    // What a session of the same pid that ended without DBSync left behind.
+    testdb::psql(u"INSERT INTO velka_sessao.velka_session (sessao, name, c_value, n_value) "
+                 u"VALUES ('%1@20000101000000000000', '*BDE*LANGUAGE', '3', 0)"_s.arg(pid));
+
+    struct Case {
+        const char *label;
+        QString sql;
+    };
+    const Case refused[] = {
+        { "read the session table", u"SELECT count(*) FROM velka_sessao.velka_session"_s },
+        { "plant a row",
+            u"INSERT INTO velka_sessao.velka_session (sessao, name, c_value) "
+            u"VALUES ('%1', '*BDE*DEFAULT COMPANY', '9')"_s.arg(pid) },
+        { "delete the rows", u"DELETE FROM velka_sessao.velka_session"_s },
+        { "read the IN lists", u"SELECT count(*) FROM velka_sessao.clausula_in"_s },
+        { "empty the IN lists", u"DELETE FROM velka_sessao.clausula_in"_s },
+        { "read the inconsistencies",
+            u"SELECT count(*) FROM velka_sessao.inconsistencia_sessao"_s },
+        { "read the inconsistency list",
+            u"SELECT count(*) FROM velka_sessao.inconsistencia_contabilizacao"_s },
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.label);
+        try {
+            other.exec(c.sql);
+            ADD_FAILURE() << "allowed";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"[42501]"_s)) << e.what();
+        }
+    }
+    // Through the views the other session sees, plants and deletes only its own rows.
+    EXPECT_EQ(other.scalar(u"SELECT count(*) FROM velka.velka_session"_s), u"0"_s);
+    other.exec(u"INSERT INTO velka.velka_session (name, c_value, n_value) "
+               u"VALUES ('*BDE*DEFAULT COMPANY', '9', 0)"_s);
+    other.exec(u"DELETE FROM velka.velka_session WHERE c_value = '4'"_s);
+
+    DBSyncImpl(mine.handle());
+    EXPECT_EQ(database().params().text(), u"DEFAULT COMPANY=4\r\n"_s);
+    EXPECT_EQ(other.scalar(u"SELECT c_value FROM velka.velka_session"_s), u"9"_s);
+    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM velka_sessao.velka_session WHERE sessao LIKE "
+                           u"'%1@2000%'"_s.arg(pid)),
+        u"1"_s);                // never seen, never deleted
+    DBSyncImpl(host->handle()); // the fixture's connection, before `mine` closes
 }
 
 TEST_F(LibraryTest, DBSyncWithoutRowsLeavesAnEmptyListAndLanguageOne)
@@ -187,6 +248,38 @@ TEST_F(LibraryTest, OpeningTheRoutePlanningForm)
     EXPECT_TRUE(fake.forms[1].isNull());
     EXPECT_TRUE(fake.forms[2].isNull());
     registerRoutePlanningFormUnit({});
+}
+
+TEST_F(LibraryTest, AModelessFormWhoseClockReadFailsIsFreedAtOnce)
+{
+    DBSyncImpl(host->handle());    // no session rows: empty parameters
+    database().setHandle(nullptr); // the next query connects by itself, and cannot
+    FakeFormUnit fake;
+    registerRoutePlanningFormUnit(fake.unit());
+    EXPECT_THROW(ExFIntegracaoPedidosRoteirizacaoImpl(false), std::exception);
+    EXPECT_EQ(fake.calls, QStringList { u"create"_s });
+    EXPECT_TRUE(fake.forms[0].isNull());
+    registerRoutePlanningFormUnit({});
+}
+
+TEST_F(LibraryTest, LibExitFreesInOrderEachVariableNilFirst)
+{
+    QStringList freed;
+    const auto watch = [&](QObject *object, const QString &name, auto &variable) {
+        QObject::connect(object, &QObject::destroyed, [&freed, name, &variable] {
+            freed << name + (variable == nullptr ? u""_s : u" (still set)"_s);
+        });
+    };
+    watch(F_PesquisaGlobal, u"F_PesquisaGlobal"_s, F_PesquisaGlobal);
+    watch(F_PesquisaGlobal2, u"F_PesquisaGlobal2"_s, F_PesquisaGlobal2);
+    watch(F_PesquisaGlobal5, u"F_PesquisaGlobal5"_s, F_PesquisaGlobal5);
+    watch(F_PesquisaGlobal5Report, u"F_PesquisaGlobal5Report"_s, F_PesquisaGlobal5Report);
+    watch(F_Erro, u"F_Erro"_s, F_Erro);
+    watch(DataModule_Library, u"DataModule_Library"_s, DataModule_Library);
+    LibExitImpl();
+    EXPECT_EQ(freed,
+        (QStringList { u"F_PesquisaGlobal"_s, u"F_PesquisaGlobal2"_s, u"F_PesquisaGlobal5"_s,
+            u"F_PesquisaGlobal5Report"_s, u"F_Erro"_s, u"DataModule_Library"_s }));
 }
 
 } // namespace

@@ -140,12 +140,19 @@ void createPasswordRole(const QString &name, const QString &password)
              .arg(name, literal));
 }
 
-HostConnection::HostConnection(const QString &attributes)
+void createApplicationRole(const QString &name)
+{
+    psql(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') "
+                        "THEN CREATE ROLE %1 LOGIN; END IF; END $$; GRANT velka_user TO %1")
+             .arg(name));
+}
+
+HostConnection::HostConnection(const QString &attributes, const QString &user)
 {
     check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env), SQL_HANDLE_ENV, nullptr, "env");
     SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     check(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc), SQL_HANDLE_ENV, m_env, "dbc");
-    const QByteArray conn = (attributes + QStringLiteral(";UID=postgres")).toUtf8();
+    const QByteArray conn = (attributes + QStringLiteral(";UID=") + user).toUtf8();
     check(SQLDriverConnect(m_dbc, nullptr,
               reinterpret_cast<SQLCHAR *>(const_cast<char *>(conn.constData())), SQL_NTS, nullptr,
               0, nullptr, SQL_DRIVER_NOPROMPT),

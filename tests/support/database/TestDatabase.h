@@ -32,10 +32,16 @@ QString psql(const QString &sql, const QString &database = databaseName());
 // A login role with a password, member of velka_user and of password_login.
 void createPasswordRole(const QString &name, const QString &password);
 
-// A connection opened the way the host opens its own: raw ODBC, owned by the test.
+// A login role without a password and without superuser rights, member of velka_user: the
+// rights the application has.
+void createApplicationRole(const QString &name);
+
+// A connection opened the way the host opens its own: raw ODBC, owned by the test, logged in as
+// `user` (trusted unless a member of password_login).
 class HostConnection {
 public:
-    explicit HostConnection(const QString &attributes = odbcAttributes());
+    explicit HostConnection(const QString &attributes = odbcAttributes(),
+        const QString &user = QStringLiteral("postgres"));
     ~HostConnection();
     HostConnection(const HostConnection &) = delete;
     HostConnection &operator=(const HostConnection &) = delete;
