@@ -3,10 +3,13 @@
 #include "db/Query.h"
 #include "framework/Exception.h"
 #include "framework/LibrarySettings.h"
+#include "framework/U_Library.h"
 #include "text/Numbers.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
 
 namespace {
 
@@ -64,6 +67,50 @@ QString TcxLocalizer::text(const QString &id, const QString &fallback) const
     return m_file->value(m_languages.at(m_index) + u'/' + id, fallback).toString();
 }
 
+void applyGridStyleSheet(QTableView &grid, const GridStyleSheet &sheet)
+{
+    grid.setFont(sheet.font);
+    grid.horizontalHeader()->setFont(sheet.font);
+    QPalette p = grid.palette();
+    const auto both = [&](QPalette::ColorRole role, const QColor &colour) {
+        if (!colour.isValid()) return;
+        p.setColor(QPalette::Active, role, colour);
+        p.setColor(QPalette::Inactive, role, colour);
+    };
+    both(QPalette::Base, sheet.contentOdd.background);
+    both(QPalette::Text, sheet.content.text);
+    both(QPalette::AlternateBase, sheet.contentEven.background);
+    p.setColor(QPalette::Active, QPalette::Highlight, sheet.selection.background);
+    p.setColor(QPalette::Active, QPalette::HighlightedText, sheet.selection.text);
+    p.setColor(QPalette::Inactive, QPalette::Highlight, sheet.inactive.background);
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, sheet.inactive.text);
+    grid.setPalette(p);
+    grid.setAlternatingRowColors(true);
+
+    QString header = QStringLiteral("QHeaderView::section { background-color: %1;")
+                         .arg(sheet.header.background.name());
+    if (sheet.header.text.isValid())
+        header += QStringLiteral(" color: %1;").arg(sheet.header.text.name());
+    grid.horizontalHeader()->setStyleSheet(header + QStringLiteral(" }"));
+
+    if (QWidget *footer = grid.findChild<QWidget *>(grid.objectName() + QStringLiteral("Footer"))) {
+        QPalette f = footer->palette();
+        f.setColor(QPalette::Window, sheet.footer.background);
+        f.setColor(QPalette::WindowText, sheet.footer.text);
+        footer->setPalette(f);
+        footer->setFont(sheet.font);
+        for (QWidget *label : footer->findChildren<QWidget *>()) {
+            label->setPalette(f);
+            label->setFont(sheet.font);
+        }
+    }
+}
+
+QString localizedGridText(const QString &id, const QString &fallback)
+{
+    return DataModule_Library ? DataModule_Library->cxLocalizer.text(id, fallback) : fallback;
+}
+
 db::Params designTimeParams()
 {
     db::Params p;
@@ -111,6 +158,11 @@ TDataModule_Library::~TDataModule_Library() = default;
 const GridStyleSheet &TDataModule_Library::styleSheet(const QString &name) const
 {
     return name == u"Default2" ? m_default2 : m_default;
+}
+
+void TDataModule_Library::applyStyleSheet(QTableView &grid, const QString &name) const
+{
+    applyGridStyleSheet(grid, styleSheet(name));
 }
 
 void TDataModule_Library::DataModuleCreate()

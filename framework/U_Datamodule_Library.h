@@ -14,6 +14,8 @@
 
 #include <memory>
 
+class QTableView;
+
 // Keeps the active language of the host's session (1 Portuguese, 2 Spanish, 3 English). No form
 // of the library carries translations, so it changes no text.
 class TsiLangDispatcher {
@@ -66,6 +68,18 @@ struct GridStyleSheet {
     bool hasBandHeader = false;
 };
 
+// A style sheet on a grid: the font; the rows (as the user counts them from 1: odd ones in the
+// content colours, even ones in the even-row colours); the selection with and without the focus;
+// the header; and the footer of a ui::DataGrid (its child "<grid name>Footer"). Indicator, group
+// rows, group-by box, preview and band headers have no counterpart in our grids. A grid with
+// onCustomDrawCell paints every row in the content colours unless its callback picks the
+// sheet's contentEven itself.
+void applyGridStyleSheet(QTableView &grid, const GridStyleSheet &sheet);
+
+// The grid toolkit's text of that id in the localizer's language, or the fallback when the
+// translation file has none (or the data module is gone).
+QString localizedGridText(const QString &id, const QString &fallback);
+
 class TDataModule_Library : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +90,8 @@ public:
     db::Database Database1 { QStringLiteral("Data_Base") };
     TcxLocalizer cxLocalizer;
     const GridStyleSheet &styleSheet(const QString &name) const; // "Default" or "Default2"
+    // Gives a grid the look of the style sheet of that name (see applyGridStyleSheet).
+    void applyStyleSheet(QTableView &grid, const QString &name = QStringLiteral("Default")) const;
 
     // Makes the company the session's current company.
     void SetEmpresa(double codigo_empresa);

@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 
+#include <exception>
+
 TF_Erro *F_Erro = nullptr;
 
 namespace {
@@ -32,6 +34,24 @@ void runProcedure(const char *name)
     db::Query q(QString::fromLatin1(kDatabase));
     q.setSql(q.database().dialect().procedureCall(QString::fromLatin1(name)));
     q.execSql();
+}
+
+// The technical text of an error: its message, the database's diagnostics when it is a database
+// error, and each nested cause below it.
+QString technicalText(const std::exception &e, int depth = 0)
+{
+    QString out = QString::fromUtf8(e.what());
+    if (const auto *dbError = dynamic_cast<const db::Error *>(&e))
+        out += u'\n' + dbError->technicalText();
+    if (depth >= 16) return out;
+    try {
+        std::rethrow_if_nested(e);
+    } catch (const std::exception &cause) {
+        out += QStringLiteral("\nCausa: ") + technicalText(cause, depth + 1);
+    } catch (...) {
+        out += QStringLiteral("\nCausa: exceção desconhecida");
+    }
+    return out;
 }
 
 // A white card with a thin navy frame and band, behind the message.
@@ -128,7 +148,7 @@ void TF_Erro::Translate(QObject *, const std::exception &E)
         showInconsistencies();
         return;
     }
-    sMensagemTecnica = message;
+    sMensagemTecnica = technicalText(E);
     QString shown;
     try {
         db::Query q(QString::fromLatin1(kDatabase));
@@ -141,8 +161,8 @@ void TF_Erro::Translate(QObject *, const std::exception &E)
     } catch (const std::exception &failure) {
         // Without a translation the user still sees the error itself, and the engineer why.
         shown = message;
-        sMensagemTecnica = message + u'\n' + QStringLiteral("Falha ao traduzir a mensagem: ")
-            + QString::fromUtf8(failure.what());
+        sMensagemTecnica
+            += u'\n' + QStringLiteral("Falha ao traduzir a mensagem: ") + technicalText(failure);
     }
     Memo1->setPlainText(shown);
     showModal();

@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "framework/Exception.h"
+#include "text/Currency.h"
 #include "text/Numbers.h"
 
 #include <QDateTime>
@@ -23,7 +24,7 @@ db::Database &dataBase()
     return *d;
 }
 
-// Delphi's Trim: blanks and control characters at both ends.
+// Blanks and control characters at both ends.
 QString trimControls(const QString &s)
 {
     qsizetype begin = 0, end = s.size();
@@ -32,6 +33,16 @@ QString trimControls(const QString &s)
     while (end > begin && s[end - 1].unicode() <= 0x20)
         --end;
     return s.mid(begin, end - begin);
+}
+
+// A name of the calling code spliced into a statement: plain, and quoted as such.
+QString quotedName(const db::Dialect &dialect, const QString &name, int maxParts)
+{
+    try {
+        return dialect.quotedName(name, maxParts);
+    } catch (const std::invalid_argument &) {
+        throw Exception(QStringLiteral("Nome SQL inválido: ") + name);
+    }
 }
 
 QString upperAsciiOnly(QString s)
@@ -109,11 +120,12 @@ QString NomeEmpresaPorCodigo(double codigo)
     return upperAsciiOnly(query.fieldByName(QStringLiteral("NOME")).asString());
 }
 
-QString BuscaValorCampoSql(const QString &table, const QString &field, const QString &keyField,
-    const QString &extraCondition)
+QString BuscaValorCampoSql(const db::Dialect &dialect, const QString &table, const QString &field,
+    const QString &keyField, const QString &extraCondition)
 {
-    QString sql = QStringLiteral("SELECT ") + field + QStringLiteral(" FROM ") + table
-        + QStringLiteral(" WHERE ") + keyField + QStringLiteral(" = :1");
+    QString sql = QStringLiteral("SELECT ") + quotedName(dialect, field, 1)
+        + QStringLiteral(" FROM ") + quotedName(dialect, table, 2) + QStringLiteral(" WHERE ")
+        + quotedName(dialect, keyField, 1) + QStringLiteral(" = :1");
     if (!extraCondition.isEmpty()) sql += QStringLiteral("\nAND (") + extraCondition + u')';
     return sql;
 }
@@ -123,7 +135,7 @@ QVariant BuscaValorCampo(const QString &table, const QString &field, const QStri
 {
     db::Database &database = dataBase();
     db::Query query(database);
-    query.setSql(BuscaValorCampoSql(table, field, keyField, extraCondition));
+    query.setSql(BuscaValorCampoSql(database.dialect(), table, field, keyField, extraCondition));
     const QChar separator
         = database.dialect().textDecimalSeparator(text::formatSettings().decimalSeparator);
     query.param(QStringLiteral("1")).setString(VariantToText(keyValue, separator));
@@ -134,11 +146,12 @@ QVariant BuscaValorCampo(const QString &table, const QString &field, const QStri
 
 QVariant ValorConfiguracao(const QString &column)
 {
-    db::Query query(dataBase());
-    query.setSql(QString::fromUtf8(kConfiguracao).arg(column));
+    db::Database &database = dataBase();
+    db::Query query(database);
+    query.setSql(QString::fromUtf8(kConfiguracao).arg(quotedName(database.dialect(), column, 1)));
     query.open();
     if (query.isEmpty()) return db::null();
-    return query.fieldByName(column).value();
+    return query.field(0).value();
 }
 
 void LimpaClausulaIn(int chave)
@@ -152,25 +165,28 @@ void LimpaClausulaIn(int chave)
 void InsereClausulaIn(int chave, const QVariant &value)
 {
     QString column;
-    switch (value.typeId()) {
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::Float:
-    case QMetaType::Double:
-    case QMetaType::UChar:
+    if (value.metaType() == QMetaType::fromType<Currency>())
         column = QStringLiteral("NUMERO ) ");
-        break;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        column = QStringLiteral("DATA )");
-        break;
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-        column = QStringLiteral("CARACTER ) ");
-        break;
-    default: // empty, Null, Boolean, signed byte, unsigned 16/32, 64-bit, lists, ...
-        throw Exception(QStringLiteral("Tipo de dado inválido!"));
-    }
+    else
+        switch (value.typeId()) {
+        case QMetaType::Short:
+        case QMetaType::Int:
+        case QMetaType::Float:
+        case QMetaType::Double:
+        case QMetaType::UChar:
+            column = QStringLiteral("NUMERO ) ");
+            break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            column = QStringLiteral("DATA )");
+            break;
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            column = QStringLiteral("CARACTER ) ");
+            break;
+        default: // empty, Null, Boolean, signed byte, unsigned 16/32, 64-bit, lists, ...
+            throw Exception(QStringLiteral("Tipo de dado inválido!"));
+        }
     db::Database &database = dataBase();
     db::Query query(database);
     query.addSql(QStringLiteral("INSERT INTO VELKA.CLAUSULA_IN ( CHAVE , "));
@@ -202,6 +218,20 @@ QString SubstituiTexto(const QString &source, const QString &search, const QStri
 QString VariantToText(const QVariant &value, QChar decimalSeparator)
 {
     if (db::isNull(value) || !value.isValid()) return {};
+    if (value.metaType() == QMetaType::fromType<Currency>()) {
+        // Exact: the whole part, then the ten-thousandths without trailing zeros.
+        const std::int64_t raw = value.value<Currency>().raw();
+        const std::uint64_t magnitude
+            = raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+        QString out = QString::number(magnitude / Currency::kScale);
+        if (const std::uint64_t fraction = magnitude % Currency::kScale; fraction != 0) {
+            QString digits = QString::number(fraction).rightJustified(4, u'0');
+            while (digits.endsWith(u'0'))
+                digits.chop(1);
+            out += decimalSeparator + digits;
+        }
+        return raw < 0 ? u'-' + out : out;
+    }
     switch (value.typeId()) {
     case QMetaType::QDateTime:
         return text::dateTimeToStr(text::fromDateTime(value.toDateTime()));

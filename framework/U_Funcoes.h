@@ -9,6 +9,10 @@
 #include <QString>
 #include <QVariant>
 
+namespace db {
+class Dialect;
+}
+
 // The database server's date and time.
 text::DayCount DataHoraServidor();
 
@@ -26,20 +30,24 @@ QVariant EmpresaAtual();
 QString NomeEmpresaPorCodigo(double codigo);
 
 // One column of a table by key (bound as text), with an optional extra condition; Null when
-// there is no row. Table, field, key field and condition are written by the calling code.
+// there is no row. Table (optionally schema-qualified), field and key field must be plain names
+// and are quoted as such; anything else raises "Nome SQL inválido: ..." before the server sees
+// it. The extra condition is SQL and goes into the statement as it stands: only program text may
+// reach it, never text typed by a user or read from a file or a peer.
 QVariant BuscaValorCampo(const QString &table, const QString &field, const QString &keyField,
     const QString &extraCondition, const QVariant &keyValue);
 // The statement BuscaValorCampo sends.
-QString BuscaValorCampoSql(const QString &table, const QString &field, const QString &keyField,
-    const QString &extraCondition);
+QString BuscaValorCampoSql(const db::Dialect &dialect, const QString &table, const QString &field,
+    const QString &keyField, const QString &extraCondition);
 
-// One column of the configuration table; Null when the table has no row.
+// One column of the configuration table; Null when the table has no row. The column must be a
+// plain name, as in BuscaValorCampo.
 QVariant ValorConfiguracao(const QString &column);
 
 // Clears a key of the IN-clause table, and inserts one value under it: numbers (16/32-bit
-// integers, single, double, unsigned byte) go to NUMERO, dates to DATA, strings (QString or
-// 8-bit QByteArray) to CARACTER; any other type raises "Tipo de dado inválido!" and inserts
-// nothing.
+// integers, single, double, currency (text/Currency.h), unsigned byte) go to NUMERO, dates to DATA,
+// strings (QString or 8-bit QByteArray) to CARACTER; any other type raises "Tipo de dado inválido!"
+// and inserts nothing.
 void LimpaClausulaIn(int chave);
 void InsereClausulaIn(int chave, const QVariant &value);
 
@@ -48,5 +56,6 @@ void InsereClausulaIn(int chave, const QVariant &value);
 QString SubstituiTexto(const QString &source, const QString &search, const QString &replacement);
 
 // A variant as text with the current format settings: "" for Null, dates as the short date
-// followed by the time when it is not midnight, numbers with the decimal separator.
+// followed by the time when it is not midnight, numbers with the decimal separator (a currency
+// exactly, up to its four decimals).
 QString VariantToText(const QVariant &value, QChar decimalSeparator);

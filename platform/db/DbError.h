@@ -20,7 +20,7 @@ struct DiagnosticRecord {
 struct Diagnostics {
     std::vector<DiagnosticRecord> records;
     QString sql;             // the statement as sent, empty for statements that carry a secret
-    QStringList boundValues; // "name=value" per parameter, in order of first use
+    QStringList boundValues; // "name=value" per parameter, in order of first use; secrets masked
     // Multi-line text for the technical part of an error message.
     QString toString() const;
 };
@@ -45,6 +45,10 @@ public:
     const Diagnostics &diagnostics() const { return m_diagnostics; }
     // SQLSTATE of the first diagnostic record, empty when the error did not come from the driver.
     QString sqlState() const;
+    // For an engineer: the kind, the SQLSTATE and the diagnostics, one item a line.
+    QString technicalText() const;
+
+    static QString kindName(Kind kind);
 
 private:
     Kind m_kind;

@@ -179,6 +179,17 @@ bool isPlainName(const QString &name)
     return re.match(name).hasMatch();
 }
 
+QString Dialect::quotedName(const QString &name, int maxParts) const
+{
+    const QStringList parts = checked(name).split(u'.');
+    if (parts.size() > maxParts)
+        throw std::invalid_argument(("too many parts in SQL name: " + name).toStdString());
+    QStringList quoted;
+    for (const QString &part : parts)
+        quoted << u'"' + (kind() == Kind::Oracle ? part.toUpper() : part.toLower()) + u'"';
+    return quoted.join(u'.');
+}
+
 const Dialect &Dialect::oracle()
 {
     static const OracleDialect d;

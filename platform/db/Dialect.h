@@ -57,6 +57,12 @@ public:
     // The routine's name as the database knows it (the packaged-name rule above).
     virtual QString routineName(const QString &name) const = 0;
 
+    // A plain name of one to maxParts identifiers (see isPlainName), each part quoted in the
+    // case the database gives a bare name (Oracle upper, PostgreSQL lower), so the quoted name
+    // means exactly what the bare one would and nothing else can ride along. Anything else
+    // raises std::invalid_argument.
+    QString quotedName(const QString &name, int maxParts) const;
+
     // ODBC SQL type used to bind a blob parameter.
     virtual short blobSqlType() const = 0;
 

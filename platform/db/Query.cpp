@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstring>
 
 namespace db {
@@ -70,6 +71,17 @@ QString describe(const Param &p)
     default:
         return p.value().toString();
     }
+}
+
+// A parameter whose name says it holds a secret; its value never goes into an error.
+bool isSecretName(const QString &name)
+{
+    static const char *const words[]
+        = { "senha", "password", "passwd", "pwd", "token", "secret", "segredo" };
+    for (const char *w : words) {
+        if (name.contains(QLatin1String(w), Qt::CaseInsensitive)) return true;
+    }
+    return false;
 }
 
 FieldType fieldTypeOf(SQLSMALLINT sqlType)
@@ -214,6 +226,204 @@ private:
     const Diagnostics &m_context;
 };
 
+// Rows fetched a block at a time into arrays bound per column (row-set binding): one driver call
+// per block instead of one per value. Used when every column has a fixed size or a declared
+// length, the driver takes the array size, and it can read one value of a row of the block
+// again (SQL_GD_BLOCK), which a text longer than its declared length needs.
+class BlockReader {
+public:
+    static constexpr SQLULEN kMaxRows = 512;
+    static constexpr qsizetype kMaxBytes = 1 << 20;
+    static constexpr SQLULEN kMaxTextLength = 4000;
+
+    BlockReader(SQLHDBC dbc, SQLHSTMT stmt, const QList<FieldDef> &defs,
+        const std::vector<SQLSMALLINT> &sqlTypes, const std::vector<SQLULEN> &sizes,
+        const Diagnostics &context)
+        : m_dbc(dbc)
+        , m_stmt(stmt)
+        , m_defs(defs)
+        , m_sqlTypes(sqlTypes)
+        , m_sizes(sizes)
+        , m_context(context)
+    {
+    }
+
+    // False when the columns or the driver do not allow it; then nothing was fetched.
+    bool run(std::vector<std::vector<QVariant>> &rows)
+    {
+        if (!plan()) return false;
+        SQLULEN fetched = 0;
+        std::vector<SQLUSMALLINT> status(m_rows);
+        if (!setAttr(SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN)
+            || !setAttr(SQL_ATTR_ROW_ARRAY_SIZE, m_rows))
+            return false;
+        SQLULEN granted = 0;
+        if (!SQL_SUCCEEDED(SQLGetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr))
+            || granted != m_rows) {
+            setAttr(SQL_ATTR_ROW_ARRAY_SIZE, 1);
+            return false;
+        }
+        check(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+        check(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0));
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            Column &col = m_columns[c];
+            check(SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(c + 1), col.cType, col.data.data(),
+                col.width, col.indicators.data()));
+        }
+        for (;;) {
+            fetched = 0;
+            const SQLRETURN f = SQLFetch(m_stmt);
+            if (f == SQL_NO_DATA) break;
+            check(f);
+            for (SQLULEN r = 0; r < fetched; ++r) {
+                if (status[r] == SQL_ROW_NOROW) continue;
+                if (status[r] == SQL_ROW_ERROR)
+                    odbc::raise(Error::Statement, SQL_HANDLE_STMT, m_stmt,
+                        QStringLiteral("Cannot fetch a row"), m_context);
+                std::vector<QVariant> row;
+                row.reserve(m_columns.size());
+                for (size_t c = 0; c < m_columns.size(); ++c)
+                    row.push_back(value(c, r));
+                rows.push_back(std::move(row));
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Column {
+        SQLSMALLINT cType = 0;
+        SQLLEN width = 0; // bytes of one row's value
+        std::vector<char> data;
+        std::vector<SQLLEN> indicators;
+    };
+
+    bool plan()
+    {
+        bool hasText = false;
+        qsizetype rowBytes = 0;
+        for (qsizetype c = 0; c < m_defs.size(); ++c) {
+            Column col;
+            switch (m_defs[c].type) {
+            case FieldType::Integer:
+                col = { SQL_C_SLONG, sizeof(SQLINTEGER), {}, {} };
+                break;
+            case FieldType::LargeInt:
+                col = { SQL_C_SBIGINT, sizeof(SQLBIGINT), {}, {} };
+                break;
+            case FieldType::Float:
+                col = { SQL_C_DOUBLE, sizeof(double), {}, {} };
+                break;
+            case FieldType::Boolean:
+                col = { SQL_C_BIT, sizeof(unsigned char), {}, {} };
+                break;
+            case FieldType::Date:
+                col = { SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT), {}, {} };
+                break;
+            case FieldType::DateTime:
+                col = m_sqlTypes[static_cast<size_t>(c)] == SQL_TYPE_TIME
+                    ? Column { SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT), {}, {} }
+                    : Column { SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), {}, {} };
+                break;
+            case FieldType::String: {
+                const SQLULEN length = m_sizes[static_cast<size_t>(c)];
+                if (length == 0 || length > kMaxTextLength) return false;
+                // Room for a character outside the basic plane in every place, and the end mark.
+                col = { SQL_C_WCHAR, static_cast<SQLLEN>((2 * length + 1) * sizeof(SQLWCHAR)), {},
+                    {} };
+                hasText = true;
+                break;
+            }
+            default: // long texts and bytes are read piece by piece
+                return false;
+            }
+            rowBytes += col.width + static_cast<qsizetype>(sizeof(SQLLEN));
+            m_columns.push_back(std::move(col));
+        }
+        if (hasText) {
+            SQLUINTEGER extensions = 0;
+            if (!SQL_SUCCEEDED(SQLGetInfo(
+                    m_dbc, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))
+                || !(extensions & SQL_GD_BLOCK))
+                return false;
+        }
+        m_rows = std::clamp<SQLULEN>(
+            static_cast<SQLULEN>(kMaxBytes / std::max<qsizetype>(rowBytes, 1)), 1, kMaxRows);
+        for (Column &col : m_columns) {
+            col.data.assign(static_cast<size_t>(col.width) * m_rows, 0);
+            col.indicators.assign(m_rows, 0);
+        }
+        return true;
+    }
+
+    QVariant value(size_t c, SQLULEN r)
+    {
+        const Column &col = m_columns[c];
+        const SQLLEN indicator = col.indicators[r];
+        if (indicator == SQL_NULL_DATA) return db::null();
+        const char *at = col.data.data() + static_cast<qsizetype>(r) * col.width;
+        switch (col.cType) {
+        case SQL_C_SLONG:
+            return static_cast<int>(*reinterpret_cast<const SQLINTEGER *>(at));
+        case SQL_C_SBIGINT:
+            return static_cast<qlonglong>(*reinterpret_cast<const SQLBIGINT *>(at));
+        case SQL_C_DOUBLE:
+            return *reinterpret_cast<const double *>(at);
+        case SQL_C_BIT:
+            return *reinterpret_cast<const unsigned char *>(at) != 0;
+        case SQL_C_TYPE_DATE: {
+            const auto &d = *reinterpret_cast<const SQL_DATE_STRUCT *>(at);
+            return QDateTime(QDate(d.year, d.month, d.day), QTime(0, 0));
+        }
+        case SQL_C_TYPE_TIME: {
+            const auto &t = *reinterpret_cast<const SQL_TIME_STRUCT *>(at);
+            return QDateTime(QDate(1899, 12, 30), QTime(t.hour, t.minute, t.second));
+        }
+        case SQL_C_TYPE_TIMESTAMP: {
+            const auto &ts = *reinterpret_cast<const SQL_TIMESTAMP_STRUCT *>(at);
+            return QDateTime(QDate(ts.year, ts.month, ts.day),
+                QTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1'000'000u)));
+        }
+        default: {
+            const SQLLEN room = col.width - static_cast<SQLLEN>(sizeof(SQLWCHAR));
+            if (indicator == SQL_NO_TOTAL || indicator > room) return reread(c, r);
+            return odbc::fromWide(reinterpret_cast<const SQLWCHAR *>(at),
+                indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+        }
+        }
+    }
+
+    // A text longer than its column's declared length: the whole value, read again from its row.
+    QVariant reread(size_t c, SQLULEN r)
+    {
+        check(
+            SQLSetPos(m_stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
+        Reader reader(m_stmt, m_context);
+        return reader.read(static_cast<SQLUSMALLINT>(c + 1), FieldType::String, SQL_WVARCHAR);
+    }
+
+    bool setAttr(SQLINTEGER attribute, SQLULEN value)
+    {
+        return SQL_SUCCEEDED(
+            SQLSetStmtAttr(m_stmt, attribute, reinterpret_cast<SQLPOINTER>(value), 0));
+    }
+
+    void check(SQLRETURN rc)
+    {
+        odbc::check(rc, Error::Statement, SQL_HANDLE_STMT, m_stmt,
+            QStringLiteral("Cannot fetch a row"), m_context);
+    }
+
+    SQLHDBC m_dbc;
+    SQLHSTMT m_stmt;
+    const QList<FieldDef> &m_defs;
+    const std::vector<SQLSMALLINT> &m_sqlTypes;
+    const std::vector<SQLULEN> &m_sizes;
+    const Diagnostics &m_context;
+    std::vector<Column> m_columns;
+    SQLULEN m_rows = 1;
+};
+
 } // namespace
 
 void Param::setDate(text::DayCount v)
@@ -345,8 +555,12 @@ Diagnostics Query::diagnostics() const
     Diagnostics d;
     if (m_sensitive) return d;
     d.sql = m_sql;
-    for (const auto &p : m_params)
-        d.boundValues << p.name() + u'=' + (p.isBound() ? describe(p) : QStringLiteral("<unset>"));
+    for (const auto &p : m_params) {
+        const QString value = !p.isBound() ? QStringLiteral("<unset>")
+            : isSecretName(p.name())       ? QStringLiteral("***")
+                                           : describe(p);
+        d.boundValues << p.name() + u'=' + value;
+    }
     return d;
 }
 
@@ -471,6 +685,7 @@ void Query::run(bool wantRows)
 
     QList<FieldDef> defs;
     std::vector<SQLSMALLINT> sqlTypes;
+    std::vector<SQLULEN> sizes;
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
         SQLWCHAR name[256];
         SQLSMALLINT nameLength = 0, sqlType = 0, scale = 0, nullable = 0;
@@ -484,9 +699,15 @@ void Query::run(bool wantRows)
         def.size = def.type == FieldType::String && size < 1'000'000 ? static_cast<int>(size) : 0;
         defs << def;
         sqlTypes.push_back(sqlType);
+        sizes.push_back(size);
     }
 
     std::vector<std::vector<QVariant>> rows;
+    if (count > 0) rows.reserve(static_cast<size_t>(count));
+    if (BlockReader(dbc, stmt.get(), defs, sqlTypes, sizes, context).run(rows)) {
+        setContents(std::move(defs), std::move(rows));
+        return;
+    }
     Reader reader(stmt.get(), context);
     for (;;) {
         const SQLRETURN f = SQLFetch(stmt.get());

@@ -100,7 +100,8 @@ public:
 
     void close() override;
 
-    // For a statement whose text or values hold a secret: errors then carry neither.
+    // For a statement whose text or values hold a secret: errors then carry neither. Values of
+    // parameters named like a secret (senha, password, pwd, token, secret...) are always masked.
     void setSensitive(bool sensitive) { m_sensitive = sensitive; }
     // The statement and values of the last run, as errors carry them.
     Diagnostics diagnostics() const;

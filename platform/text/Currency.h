@@ -1,9 +1,12 @@
 #pragma once
 // Money as the host keeps it: a signed 64-bit count of ten-thousandths, so sums and the
-// conversions to whole cents are exact.
+// conversions to whole cents are exact. A QVariant holds it as QVariant::fromValue(Currency).
+
+#include "text/Numbers.h"
 
 #include <QString>
 
+#include <cmath>
 #include <compare>
 #include <cstdint>
 
@@ -18,7 +21,10 @@ public:
     }
     static constexpr Currency fromCents(std::int64_t cents) { return Currency(cents * 100); }
     // Nearest ten-thousandth, half away from zero.
-    static Currency fromDouble(double value);
+    static Currency fromDouble(double value)
+    {
+        return Currency(static_cast<std::int64_t>(std::llround(value * kScale)));
+    }
 
     constexpr std::int64_t raw() const { return m_value; }
     // Whole cents, half away from zero (the host's "0000000000" currency format rounds so).
@@ -29,7 +35,8 @@ public:
     double toDouble() const { return static_cast<double>(m_value) / kScale; }
 
     // The amount with a number mask of the host ("#,##0.00") and the process's separators.
-    QString format(const QString &mask) const;
+    // Exact up to hundreds of billions, far beyond any slip.
+    QString format(const QString &mask) const { return text::formatFloat(mask, toDouble()); }
 
     constexpr Currency operator+(Currency o) const { return Currency(m_value + o.m_value); }
     constexpr Currency operator-(Currency o) const { return Currency(m_value - o.m_value); }

@@ -2,9 +2,14 @@
 #include "tests/framework/LibraryFixture.h"
 
 #include "db/DbVariant.h"
+#include "db/Dialect.h"
+#include "framework/Exception.h"
 #include "framework/U_Funcoes.h"
+#include "text/Currency.h"
 
 #include <QDateTime>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -70,11 +75,12 @@ TEST_F(Funcoes, BuscaValorCampo)
     host->exec(
         u"INSERT INTO velka_fis.empresa (codigo_empresa, razao_social, nome_fantasia) VALUES "
         "(21, 'Empresa A', 'A'), (22, 'Empresa B', NULL) ON CONFLICT DO NOTHING"_s);
-    EXPECT_EQ(BuscaValorCampoSql(
-                  u"VELKA_FIS.EMPRESA"_s, u"RAZAO_SOCIAL"_s, u"CODIGO_EMPRESA"_s, QString()),
-        u"SELECT RAZAO_SOCIAL FROM VELKA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1"_s);
-    EXPECT_EQ(BuscaValorCampoSql(u"T"_s, u"F"_s, u"K"_s, u"X > 1"_s),
-        u"SELECT F FROM T WHERE K = :1\nAND (X > 1)"_s);
+    const db::Dialect &oracle = db::Dialect::oracle();
+    EXPECT_EQ(BuscaValorCampoSql(oracle, u"VELKA_FIS.EMPRESA"_s, u"Razao_Social"_s,
+                  u"CODIGO_EMPRESA"_s, QString()),
+        uR"(SELECT "RAZAO_SOCIAL" FROM "VELKA_FIS"."EMPRESA" WHERE "CODIGO_EMPRESA" = :1)"_s);
+    EXPECT_EQ(BuscaValorCampoSql(oracle, u"T"_s, u"F"_s, u"K"_s, u"X > 1"_s),
+        u"SELECT \"F\" FROM \"T\" WHERE \"K\" = :1\nAND (X > 1)"_s);
     EXPECT_EQ(BuscaValorCampo(
                   u"VELKA_FIS.EMPRESA"_s, u"RAZAO_SOCIAL"_s, u"CODIGO_EMPRESA"_s, QString(), 21),
         QVariant(u"Empresa A"_s));
@@ -87,6 +93,48 @@ TEST_F(Funcoes, BuscaValorCampo)
         u"VELKA_FIS.EMPRESA"_s, u"NOME_FANTASIA"_s, u"CODIGO_EMPRESA"_s, QString(), 22)));
     EXPECT_TRUE(db::isNull(BuscaValorCampo(
         u"VELKA_FIS.EMPRESA"_s, u"RAZAO_SOCIAL"_s, u"CODIGO_EMPRESA"_s, QString(), 404)));
+}
+
+// Names that are not plain are refused by the library itself: the error is its own, not the
+// server's, and the table is still there.
+TEST_F(Funcoes, SplicedNamesMustBePlain)
+{
+    const QString drop
+        = u"RAZAO_SOCIAL FROM VELKA_FIS.EMPRESA; DROP TABLE velka.config_velka; --"_s;
+    struct Case {
+        const char *label;
+        std::function<void()> call;
+        QString name;
+    };
+    const Case cases[] = {
+        { "field", [&] { BuscaValorCampo(u"VELKA_FIS.EMPRESA"_s, drop, u"K"_s, {}, 1); }, drop },
+        { "table",
+            [&] {
+                BuscaValorCampo(
+                    u"VELKA_FIS.EMPRESA; DROP TABLE velka.config_velka"_s, u"F"_s, u"K"_s, {}, 1);
+            },
+            u"VELKA_FIS.EMPRESA; DROP TABLE velka.config_velka"_s },
+        { "key field",
+            [&] { BuscaValorCampo(u"VELKA_FIS.EMPRESA"_s, u"F"_s, u"K = 1 OR 1"_s, {}, 1); },
+            u"K = 1 OR 1"_s },
+        { "qualified field",
+            [&] { BuscaValorCampo(u"VELKA_FIS.EMPRESA"_s, u"E.F"_s, u"K"_s, {}, 1); }, u"E.F"_s },
+        { "quoted table", [&] { BuscaValorCampo(u"\"velka\".x"_s, u"F"_s, u"K"_s, {}, 1); },
+            u"\"velka\".x"_s },
+        { "configuration column", [&] { ValorConfiguracao(drop); }, drop },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            c.call();
+            ADD_FAILURE() << "accepted";
+        } catch (const db::Error &e) {
+            ADD_FAILURE() << "reached the server: " << e.what();
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), u"Nome SQL inválido: "_s + c.name);
+        }
+    }
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka.config_velka"_s), u"1"_s);
 }
 
 TEST_F(Funcoes, ValorConfiguracao)
@@ -115,6 +163,8 @@ TEST_F(Funcoes, InsereClausulaInPicksTheColumnByVariantType)
         { "single", QVariant::fromValue<float>(2.5f), u"2.5||"_s },
         { "double", 1234.25, u"1234.25||"_s },
         { "unsigned byte", QVariant::fromValue<uchar>(200), u"200||"_s },
+        { "currency", QVariant::fromValue(Currency::fromRaw(-12345678)), u"-1234.5678||"_s },
+        { "whole currency", QVariant::fromValue(Currency::fromCents(1500)), u"15||"_s },
         { "date", QDateTime(QDate(2026, 12, 15), QTime(0, 0)), u"|2026-12-15 00:00:00|"_s },
         { "date with time", QDateTime(QDate(2026, 12, 15), QTime(10, 30, 5)),
             u"|2026-12-15 10:30:05|"_s },

@@ -69,6 +69,10 @@ protected:
     // Translates `message` while the dialog is answered by `step`; returns whether it showed.
     bool translate(const QString &message, std::function<void(TF_Erro *)> step = {})
     {
+        return translate(std::runtime_error(message.toStdString()), std::move(step));
+    }
+    bool translate(const std::exception &error, std::function<void(TF_Erro *)> step = {})
+    {
         bool shown = false;
         auto poll = whenModal<TF_Erro>([&](TF_Erro *d) {
             shown = true;
@@ -76,7 +80,7 @@ protected:
             d->Memo1->setFocus();
             QTest::keyClick(d->Memo1, Qt::Key_Return); // Fechar1's shortcut, from the memo
         });
-        erro->Translate(nullptr, std::runtime_error(message.toStdString()));
+        erro->Translate(nullptr, error);
         delete poll.data();
         return shown;
     }
@@ -99,6 +103,48 @@ TEST_F(ErrorDialog, ShowsTheDatabaseTranslationAndCopiesTheTechnicalText)
         u"****** Mensagem Exibida ******\n"_s + shownText
             + u"\n\n****** Mensagem Técnica ******\n"_s + raw);
     EXPECT_EQ(QApplication::clipboard()->text().split(u'\n').size(), 5);
+}
+
+// A database error under the library's own: the user reads the same translation as before; the
+// copied text has the driver's records, the statement and its values, and the cause.
+TEST_F(ErrorDialog, TheTechnicalTextCarriesTheDatabasesDiagnosticsAndTheCause)
+{
+    std::exception_ptr failure;
+    try {
+        try {
+            db::Query q(*database);
+            q.setSql(u"SELECT x FROM tabela_que_nao_existe WHERE y = :valor AND z = :senha"_s);
+            q.param(u"valor"_s).setString(u"abc"_s);
+            q.param(u"senha"_s).setString(u"Segredo#1"_s);
+            q.open();
+        } catch (const db::Error &) {
+            std::throw_with_nested(std::runtime_error("Falha ao gravar o romaneio"));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        QString shownText;
+        ASSERT_TRUE(translate(e, [&](TF_Erro *d) { shownText = d->Memo1->toPlainText(); }));
+        EXPECT_EQ(shownText, translated(u"Falha ao gravar o romaneio"_s));
+    }
+    const QString technical = erro->technicalMessage();
+    const QStringList expected = {
+        u"Falha ao gravar o romaneio\nCausa: ERROR: relation \"tabela_que_nao_existe\""_s,
+        u"Erro do banco de dados (Statement)\nSQLSTATE: 42P01\n[42P01] ("_s,
+        u") ERROR: relation \"tabela_que_nao_existe\" does not exist"_s,
+        u"\nSQL: SELECT x FROM tabela_que_nao_existe WHERE y = :valor AND z = :senha\n"_s,
+        u"Parâmetros: valor=abc, senha=***"_s,
+    };
+    for (const QString &part : expected)
+        EXPECT_TRUE(technical.contains(part)) << part.toStdString() << "\n---\n"
+                                              << technical.toStdString();
+    EXPECT_FALSE(technical.contains(u"Segredo#1"_s));
+    erro->Copiarinformaestcnicas1->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().endsWith(technical));
 }
 
 TEST_F(ErrorDialog, EmptyAndLowerCaseMarkerTakeTheOrdinaryPath)

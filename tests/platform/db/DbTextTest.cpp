@@ -135,6 +135,28 @@ TEST(Dialect, PackagedNamesInPostgreSql)
         u"CALL velka.pkg_velka__set_empresa(:empresa)"_s);
 }
 
+TEST(Dialect, QuotedNamesKeepTheMeaningOfTheBareName)
+{
+    struct Case {
+        const char *label;
+        const db::Dialect &dialect;
+        QString name;
+        QString quoted;
+    };
+    const Case cases[] = {
+        { "Oracle, schema and table", db::Dialect::oracle(), u"velka_ven.Janela_Entrega"_s,
+            uR"("VELKA_VEN"."JANELA_ENTREGA")"_s },
+        { "Oracle, column with $ and #", db::Dialect::oracle(), u"Valor$1#"_s, uR"("VALOR$1#")"_s },
+        { "PostgreSQL, schema and table", db::Dialect::postgresql(), u"VELKA_VEN.JANELA_ENTREGA"_s,
+            uR"("velka_ven"."janela_entrega")"_s },
+        { "PostgreSQL, column", db::Dialect::postgresql(), u"Descricao"_s, uR"("descricao")"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.dialect.quotedName(c.name, 2), c.quoted);
+    }
+}
+
 TEST(Dialect, RefusesNamesThatAreNotPlainIdentifiers)
 {
     const char16_t *bad[] = { u"seq; DROP TABLE x", u"a.b.c.d", u"1seq", u"", u"x'y", u"a..b" };
@@ -144,6 +166,14 @@ TEST(Dialect, RefusesNamesThatAreNotPlainIdentifiers)
             EXPECT_THROW(d->nextValue(QString::fromUtf16(name)), std::invalid_argument);
             EXPECT_THROW(d->procedureCall(QString::fromUtf16(name)), std::invalid_argument);
         }
+    }
+    for (const db::Dialect *d : { &db::Dialect::oracle(), &db::Dialect::postgresql() }) {
+        for (const char16_t *name : bad) {
+            SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+            EXPECT_THROW(d->quotedName(QString::fromUtf16(name), 2), std::invalid_argument);
+        }
+        EXPECT_THROW(d->quotedName(u"velka.tabela.coluna"_s, 2), std::invalid_argument);
+        EXPECT_THROW(d->quotedName(u"velka.coluna"_s, 1), std::invalid_argument);
     }
     EXPECT_THROW(
         db::Dialect::oracle().setRole(u"VELKA_USER"_s, u"X; DROP"_s), std::invalid_argument);

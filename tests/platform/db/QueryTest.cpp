@@ -79,6 +79,46 @@ TEST_F(QueryTest, TypedValuesRoundTrip)
         u"Ação Única ã|5003|15/12/2026 13:45:10.250"_s);
 }
 
+// More rows than one fetch block, every fixed-size type, NULLs, a text of characters outside the
+// basic plane that fills its declared length, and a text longer than the length the driver
+// declares for an unbounded varchar.
+TEST_F(QueryTest, ManyRowsArriveWhole)
+{
+    const QString emoji = QString(50, u'x').replace(u"x"_s, u"\U0001F404"_s);
+    db::Query insert(database);
+    insert.setSql(u"INSERT INTO qt_tipos (id, texto, valor, real8, grande, quando, dia, flag) "
+                  "SELECT g, CASE WHEN g % 7 = 0 THEN NULL WHEN g = 5 THEN :emoji "
+                  "ELSE 'linha ' || g END, g * 0.25, NULL, g * 10000000000, "
+                  "timestamp '2026-01-01' + g * interval '1 second', date '2026-01-01' + g, "
+                  "g % 2 = 0 FROM generate_series(1, 1300) g"_s);
+    insert.param(u"emoji"_s).setString(emoji);
+    insert.execSql();
+
+    db::Query q(database);
+    q.setSql(u"SELECT id, texto, valor, real8, grande, quando, dia, flag, "
+             u"CAST(repeat('y', 3000) || id AS varchar) AS longo FROM qt_tipos ORDER BY id"_s);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1300);
+    for (q.first(); !q.eof(); q.next()) {
+        const int id = q.fieldByName(u"id"_s).asInteger();
+        SCOPED_TRACE(id);
+        const db::Field &texto = q.fieldByName(u"texto"_s);
+        if (id % 7 == 0)
+            EXPECT_TRUE(texto.isNull());
+        else
+            EXPECT_EQ(texto.asString(), id == 5 ? emoji : u"linha "_s + QString::number(id));
+        EXPECT_DOUBLE_EQ(q.fieldByName(u"valor"_s).asFloat(), id * 0.25);
+        EXPECT_TRUE(q.fieldByName(u"real8"_s).isNull());
+        EXPECT_EQ(q.fieldByName(u"grande"_s).asLargeInt(), id * 10000000000LL);
+        EXPECT_NEAR(q.fieldByName(u"quando"_s).asDateTime(),
+            text::encodeDate(2026, 1, 1) + id / 86400.0, 1e-9);
+        EXPECT_EQ(q.fieldByName(u"dia"_s).asDateTime(), text::encodeDate(2026, 1, 1) + id);
+        EXPECT_EQ(q.fieldByName(u"flag"_s).asBoolean(), id % 2 == 0);
+        EXPECT_EQ(q.fieldByName(u"longo"_s).asString(), QString(3000, u'y') + QString::number(id));
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(QueryTest, ANameUsedTwiceBindsBothPlaces)
 {
     testdb::psql(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'a'), (2, 'b'), (3, 'c')"_s);
