@@ -1,0 +1,198 @@
+#include "routing/ReturnFiles.h"
+
+#include "routing/ReturnLine_p.h"
+
+#include "framework/U_FuncoesString.h"
+#include "text/CodePage.h"
+
+#include <QDate>
+
+namespace routing {
+namespace {
+
+const QString kNaoImportado = QStringLiteral("Não foi possível importar o arquivo!");
+
+// clang-format off
+// Header line of both versions.
+const FieldSpec kHeaderKind     {  1,  7, "Tipo de registro" };
+const FieldSpec kHeaderPlaca    {  8, 15, "Placa" };
+const FieldSpec kHeaderEntregas { 25, 26, "Quantidade de entregas" };
+const FieldSpec kHeaderKm       { 76, 83, "Distância" };
+const FieldSpec kHeaderPedagio  { 84, 90, "Valor do pedágio" };
+
+// Detail line, standard version.
+const FieldSpec kPlaca     {  8, 15, "Placa" };
+const FieldSpec kOrdem     { 17, 19, "Ordem de carregamento" };
+const FieldSpec kCliente   { 20, 34, "Cliente" };
+const FieldSpec kPedido    { 44, 58, "Pedido" };
+const FieldSpec kLatitude  { 62, 71, "Latitude" };
+const FieldSpec kLongitude { 73, 82, "Longitude" };
+
+// Detail line, version 14_6.
+const FieldSpec kRotaCodigo146 {   1,   9, "Código da rota" };
+const FieldSpec kRotaId146     {  10,  34, "idRoute" };
+const FieldSpec kPlaca146      {  35,  42, "Placa" };
+const FieldSpec kOrdem146      {  44,  46, "Ordem de carregamento" };
+const FieldSpec kCliente146    {  47,  61, "Cliente" };
+const FieldSpec kPedido146     {  71,  85, "Pedido" };
+const FieldSpec kPoi146        {  87, 101, "Ponto de interesse" };
+const FieldSpec kLatitude146   { 105, 114, "Latitude" };
+const FieldSpec kLongitude146  { 116, 125, "Longitude" };
+// clang-format on
+
+constexpr int kPolylineFrom = 17;
+constexpr int kHeaderLength = 90;
+
+bool isHeader(const QString &line)
+{
+    return line.left(7).trimmed() == u"HEADER";
+}
+
+// A 14_6 polyline line says so in its record type (positions 1-7, like "HEADER"): the route
+// code, route id and point of interest of a detail line may hold any text.
+bool isPolyline(const QString &line, PathFindVersion version)
+{
+    if (version == PathFindVersion::V14_6) {
+        const QString kind = line.left(7).trimmed();
+        return kind == u"POLY" || kind == u"POLYLIN";
+    }
+    return line.contains(u"POLY");
+}
+
+} // namespace
+
+QStringList returnFileLines(const QByteArray &bytes)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0) end = bytes.size();
+        qsizetype stop = end;
+        if (stop > start && bytes.at(stop - 1) == '\r') --stop;
+        lines.append(text::fromWindows1252(bytes.mid(start, stop - start)));
+        start = next;
+    }
+    return lines;
+}
+
+QList<PathFindLine> readPathFindReturn(
+    const QStringList &lines, const QString &fileName, PathFindVersion version)
+{
+    QList<PathFindLine> records;
+    records.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const ReturnLine line(fileName, i + 1, lines.at(i));
+        if (i == 0) {
+            if (line.text().size() != kHeaderLength)
+                throw HeaderRejected(kNaoImportado
+                    + QStringLiteral("\rO arquivo selecionado não é válido. Cabeçalho com tamanho "
+                                     "diferente de 90"));
+            if (!isHeader(line.text()))
+                throw HeaderRejected(kNaoImportado
+                    + QStringLiteral("\rO arquivo selecionado não é um arquivo de retorno. "
+                                     "Cabeçalho não inicia como HEADER"));
+        }
+        PathFindLine r;
+        r.number = i + 1;
+        r.header = isHeader(line.text());
+        r.polyline = (r.header && version == PathFindVersion::Standard)
+            ? line.text().contains(u"POLY")
+            : (!r.header && isPolyline(line.text(), version));
+        if (r.header) {
+            r.placa = line.text(kHeaderPlaca);
+            r.entregas = line.number(kHeaderEntregas);
+            r.km = line.number(kHeaderKm);
+            r.pedagio = line.number(kHeaderPedagio);
+        }
+        if (r.polyline) r.polylineText = line.text().mid(kPolylineFrom - 1);
+        if (r.detail()) {
+            if (version == PathFindVersion::Standard) {
+                r.placaDetalhe = line.text(kPlaca);
+                r.ordemCarregamento = line.number(kOrdem);
+                r.cliente = line.number(kCliente);
+                r.pedido = line.number(kPedido);
+                r.latitude = line.text(kLatitude);
+                r.longitude = line.text(kLongitude);
+                r.latitudeValue = line.optionalNumber(kLatitude, r.coordinateError);
+                r.longitudeValue = line.optionalNumber(kLongitude, r.coordinateError);
+            } else {
+                r.rotaCodigo = line.text(kRotaCodigo146);
+                r.rotaId = line.text(kRotaId146);
+                r.placaDetalhe = line.text(kPlaca146);
+                r.ordemCarregamento = line.number(kOrdem146);
+                r.cliente = line.number(kCliente146);
+                r.pedido = line.number(kPedido146);
+                r.poi = line.text(kPoi146);
+                r.latitude = line.text(kLatitude146);
+                r.longitude = line.text(kLongitude146);
+                r.latitudeValue = line.optionalNumber(kLatitude146, r.coordinateError);
+                r.longitudeValue = line.optionalNumber(kLongitude146, r.coordinateError);
+            }
+        }
+        records.append(r);
+    }
+    return records;
+}
+
+namespace {
+
+// A field is the text before the next ";" (all that is left when there is none), trimmed; it
+// is then cut off with its ";". With no ";" left the rest stays, so a short line repeats its
+// last field.
+QStringList roadnetFields(QString rest)
+{
+    QStringList fields;
+    for (int i = 0; i < 6; ++i) {
+        const qsizetype at = rest.indexOf(u';');
+        if (at < 0) {
+            fields.append(rest.trimmed());
+            continue;
+        }
+        fields.append(rest.left(at).trimmed());
+        rest = rest.mid(at + 1);
+    }
+    return fields;
+}
+
+// clang-format off
+const char *const kRoadnetNames[] = {
+    "Placa", "Distância", "Ordem de carregamento", "Data", "Pedido", "Rota",
+};
+// clang-format on
+
+} // namespace
+
+QList<RoadnetLine> readRoadnetReturn(const QStringList &lines, const QString &fileName)
+{
+    QList<RoadnetLine> records;
+    records.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList f = roadnetFields(lines.at(i));
+        const ReturnLine line(fileName, i + 1, lines.at(i));
+        RoadnetLine r;
+        r.number = i + 1;
+        r.placa = f.at(0);
+        // The distance may come with a decimal comma.
+        r.km = line.numberOf(TrocaCaracter(f.at(1), u',', u'.'), kRoadnetNames[1], 2);
+        r.ordemCarregamento = line.numberOf(f.at(2), kRoadnetNames[2], 3);
+        // Year, month and day between hyphens: checked, not stored.
+        const QString date = f.at(3);
+        const qsizetype h1 = date.indexOf(u'-');
+        const qsizetype h2 = h1 < 0 ? -1 : date.indexOf(u'-', h1 + 1);
+        bool okY = false, okM = false, okD = false;
+        const int y = h1 < 0 ? 0 : date.left(h1).trimmed().toInt(&okY);
+        const int m = h2 < 0 ? 0 : date.mid(h1 + 1, h2 - h1 - 1).trimmed().toInt(&okM);
+        const int d = h2 < 0 ? 0 : date.mid(h2 + 1).trimmed().toInt(&okD);
+        if (!okY || !okM || !okD || !QDate::isValid(y, m, d) || y < 1)
+            line.fail(kRoadnetNames[3], 4,
+                QStringLiteral("\"%1\" não é uma data válida (ano-mês-dia)").arg(date));
+        r.pedido = line.numberOf(f.at(4), kRoadnetNames[4], 5);
+        r.rota = line.numberOf(f.at(5), kRoadnetNames[5], 6);
+        records.append(r);
+    }
+    return records;
+}
+
+} // namespace routing

@@ -1,0 +1,88 @@
+#pragma once
+// The planners' return files as records: the PathFind fixed-width return in its two versions
+// and the Roadnet ";"-separated return. Reading checks every field that the import converts;
+// a failure is a ReturnFileError whose message names the file, the line and the field.
+// No database here: the import (U_ImportacaoPathFindRotas, U_ImportacaoRoadnetRotas) walks the
+// records.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <stdexcept>
+
+namespace routing {
+
+class ReturnFileError : public std::runtime_error {
+public:
+    explicit ReturnFileError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+// The first line is not a PathFind header: `notice` is the message the user is shown before
+// the import ends as failed.
+class HeaderRejected : public ReturnFileError {
+public:
+    explicit HeaderRejected(const QString &notice)
+        : ReturnFileError(notice)
+    {
+    }
+    QString notice() const { return QString::fromUtf8(what()); }
+};
+
+// The lines of a return file as text (Windows-1252; CR LF or LF). A last line without line
+// end counts; the empty text after a last line end does not.
+QStringList returnFileLines(const QByteArray &bytes);
+
+enum class PathFindVersion { Standard, V14_6 };
+
+struct PathFindLine {
+    int number = 0; // from 1
+    bool header = false;
+    bool polyline = false; // a header may be a polyline line too (standard version)
+    // Header.
+    QString placa;
+    double entregas = 0;
+    double km = 0;
+    double pedagio = 0;
+    // Polyline: from position 17 on, untrimmed.
+    QString polylineText;
+    // Detail.
+    QString placaDetalhe;
+    double ordemCarregamento = 0;
+    double cliente = 0;
+    double pedido = 0;
+    QString latitude, longitude;
+    // The coordinates as numbers (invalid when blank); `coordinateError` names the line and the
+    // field when one is not a number, for the import that stores them.
+    QVariant latitudeValue, longitudeValue;
+    QString coordinateError;
+    // Detail, version 14_6.
+    QString rotaCodigo, rotaId, poi;
+
+    bool detail() const { return !header && !polyline; }
+};
+
+// Throws HeaderRejected for a first line that is not a 90-character header, ReturnFileError
+// for a number field that does not read.
+QList<PathFindLine> readPathFindReturn(
+    const QStringList &lines, const QString &fileName, PathFindVersion version);
+
+struct RoadnetLine {
+    int number = 0;
+    QString placa;
+    double km = 0;
+    double ordemCarregamento = 0;
+    double pedido = 0;
+    double rota = 0;
+};
+
+// Throws ReturnFileError for a field 2, 3, 5 or 6 that does not read as a number and for a
+// field 4 that is not a valid year-month-day date.
+QList<RoadnetLine> readRoadnetReturn(const QStringList &lines, const QString &fileName);
+
+} // namespace routing

@@ -1,0 +1,71 @@
+#include "routing/U_ImportacaoRoadnetRotas.h"
+
+#include "routing/ReturnFiles.h"
+#include "routing/RouteImport.h"
+
+#include "framework/Exception.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+TF_ImportacaoRoadnetRotas *F_ImportacaoRoadnetRotas = nullptr;
+
+TF_ImportacaoRoadnetRotas::TF_ImportacaoRoadnetRotas(QWidget *parent)
+    : RouteImportForm(QStringLiteral("F_ImportacaoRoadnetRotas"),
+        QStringLiteral("Importação Roadnet Inconsistências"), parent)
+{
+}
+
+TF_ImportacaoRoadnetRotas::~TF_ImportacaoRoadnetRotas()
+{
+    if (F_ImportacaoRoadnetRotas == this) F_ImportacaoRoadnetRotas = nullptr;
+}
+
+double TF_ImportacaoRoadnetRotas::processaRetorno(const QString &caminho, int codigo_empresa)
+{
+    using namespace routing;
+    // The file is read once before the import: a file that cannot be read is the caller's
+    // error, and nothing has been started.
+    QFile file(caminho);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                            .arg(caminho, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                            .arg(caminho, file.errorString()));
+    file.close();
+
+    db::Database *database
+        = database_ ? database_ : db::Database::find(QStringLiteral("Data_Base"));
+    if (!database) throw Exception(QStringLiteral("Sem conexão com o banco de dados."));
+    const QString nome = QFileInfo(caminho).fileName();
+    RouteImport import(*database, kRoadnetPolicy, codigo_empresa, qryInconsistencias);
+    return import.run(nome, [&](RouteImport &im) {
+        im.setFile(bytes);
+        const QList<RoadnetLine> lines = readRoadnetReturn(returnFileLines(bytes), nome);
+        double rota = 0;
+        for (const RoadnetLine &line : lines) {
+            ui::processMessages();
+            if (line.rota != rota) {
+                LoadList values;
+                values.placa = line.placa;
+                values.kmFinal = line.km;
+                values.kmTotalRoteirizacao = line.km;
+                values.valorPedagio = 0;
+                im.newLoadList(values);
+            }
+            rota = line.rota;
+            if (!im.acceptOrder(line.pedido, line.placa)) continue;
+            OrderLink link;
+            link.pedido = line.pedido;
+            link.placa = line.placa;
+            link.ordemCarregamento = line.ordemCarregamento;
+            link.writeOrdemCarregamento = true;
+            link.writeOrdemEntrega = true;
+            im.linkOrder(link);
+        }
+    });
+}

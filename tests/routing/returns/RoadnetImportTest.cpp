@@ -1,0 +1,124 @@
+// Roadnet returns imported into load lists: routes by route number, each line's own plate, the
+// loading and delivery orders, and the files that must fail.
+#include "tests/routing/returns/ReturnsFixture.h"
+
+#include "routing/RouteImport.h"
+#include "routing/U_ImportacaoRoadnetRotas.h"
+
+using namespace Qt::StringLiterals;
+using namespace returns_test;
+
+namespace {
+
+class RoadnetImport : public ReturnsTest {
+protected:
+    double import(const QString &path)
+    {
+        TF_ImportacaoRoadnetRotas form;
+        const double r = form.processaRetorno(path, 1);
+        rejected = form.qryInconsistencias.recordCount();
+        return r;
+    }
+    // Load lists in order: "km:vehicle:orders by loading order".
+    static QString loadLists()
+    {
+        return scalar(
+            u"SELECT string_agg(r.km_final || ':' || COALESCE(r.codigo_veiculo, 0) || ':' "
+            "|| (SELECT string_agg(p.sequencial_pedido || '/' || p.ordem_carregamento || "
+            "'/' || p.ordem_entrega, ',' ORDER BY p.ordem_carregamento) FROM "
+            "velka_ven.pedido p WHERE p.sequencial_romaneio = r.sequencial_romaneio), ' ' "
+            "ORDER BY r.sequencial_romaneio) FROM velka_ven.romaneio r"_s);
+    }
+    int rejected = 0;
+};
+
+TEST_F(RoadnetImport, RoutesByRouteNumber)
+{
+    const double id = import(file(u"roadnet.csv"_s,
+        { u"ABC-1234;12,5;2;2026-12-15;1001;1"_s, u"ABC1234;12,5;1;2026-12-15;1002;1;extra"_s,
+            u"DEF5678;7.25;1;2026-12-15;1003;2"_s, u" GHI9J01 ; 3 ;1;2026-12-15; 1004 ;1"_s }));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(shown(), QStringList { routing::kImportadoComSucesso });
+    // 1, 2, 1 makes three load lists; the first takes the first line's vehicle and distance.
+    EXPECT_EQ(loadLists(), u"12.50:10:1002/1/1,1001/2/2 7.25:11:1003/1/1 3.00:12:1004/1/1"_s);
+    EXPECT_EQ(scalar(u"SELECT string_agg(sequencial_pedido || ':' || placa, ' ' ORDER BY "
+                     "sequencial_pedido) FROM velka_ven.retorno_roteirizador_pedido"_s),
+        u"1001:ABC-1234 1002:ABC1234 1003:DEF5678 1004:GHI9J01"_s);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_ven.romaneio WHERE valor_pedagio = 0 AND "
+                     "km_total_viagem_roteirizacao = km_final"_s),
+        u"3"_s);
+    EXPECT_EQ(
+        scalar(u"SELECT nome_arquivo FROM velka_ven.retorno_roteirizador"_s), u"roadnet.csv"_s);
+    EXPECT_EQ(text::formatSettings().decimalSeparator, u',');
+}
+
+TEST_F(RoadnetImport, InconsistenciesKeepNothing)
+{
+    EXPECT_EQ(import(file(u"r.csv"_s,
+                  { u"ABC-1234;1;1;2026-12-15;1001;1"_s, u"ABC-1234;1;2;2026-12-15;1007;1"_s,
+                      u"XYZ0000;1;1;2026-12-15;1002;2"_s, u"XYZ0000;1;2;2026-12-15;1003;2"_s })),
+        0);
+    // The cancelled order and the route without vehicle; its orders have no rows of their own.
+    EXPECT_EQ(rejected, 2);
+    EXPECT_EQ(shown(), QStringList { routing::kPedidosNaoImportados });
+    EXPECT_EQ(rowsLeft(), 0);
+}
+
+TEST_F(RoadnetImport, BadLines)
+{
+    struct Case {
+        const char *label;
+        QString line;
+        QString error; // after "arquivo bad.csv, linha 1, "
+    };
+    const Case cases[] = {
+        { "loading order with a decimal comma", u"ABC-1234;1;1,5;2026-12-15;1001;1"_s,
+            u"Ordem de carregamento (campo 3): \"1,5\" não é um número válido"_s },
+        { "30 February", u"ABC-1234;1;1;2026-02-30;1001;1"_s,
+            u"Data (campo 4): \"2026-02-30\" não é uma data válida (ano-mês-dia)"_s },
+        { "letters in the order", u"ABC-1234;1;1;2026-12-15;10O1;1"_s,
+            u"Pedido (campo 5): \"10O1\" não é um número válido"_s },
+        { "short line repeats its last field", u"ABC-1234;1;1"_s,
+            u"Data (campo 4): \"1\" não é uma data válida (ano-mês-dia)"_s },
+        { "empty line", QString(), u"Distância (campo 2): vazio"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        EXPECT_EQ(import(file(u"bad.csv"_s, { c.line })), -1);
+        EXPECT_EQ(shown(),
+            QStringList { routing::kFalhaImportacao + u"arquivo bad.csv, linha 1, "_s + c.error });
+        EXPECT_EQ(rowsLeft(), 0);
+    }
+}
+
+TEST_F(RoadnetImport, FirstRouteNumberZeroFindsNoLoadList)
+{
+    EXPECT_EQ(import(file(u"z.csv"_s, { u"ABC-1234;1;1;2026-12-15;1001;0"_s })), -1);
+    EXPECT_EQ(shown(),
+        QStringList {
+            routing::kFalhaImportacao + u"O pedido 1001 não pertence a nenhuma rota."_s });
+    EXPECT_EQ(rowsLeft(), 0);
+}
+
+TEST_F(RoadnetImport, UnreadableFileIsTheCallersError)
+{
+    EXPECT_THROW(import(dir.filePath(u"missing.csv"_s)), std::exception);
+    EXPECT_TRUE(script.messages.isEmpty());
+    EXPECT_EQ(rowsLeft(), 0);
+}
+
+TEST_F(RoadnetImport, OpenTransactionIsTheImportsOwn)
+{
+    // Inside a transaction someone else opened, the import commits that one.
+    database->startTransaction();
+    exec(u"UPDATE velka_fin.cliente SET razao_social = 'antes' WHERE codigo_cliente = 501"_s);
+    const double id = import(file(u"t.csv"_s, { u"ABC-1234;1;1;2026-12-15;1001;1"_s }));
+    EXPECT_GT(id, 0);
+    EXPECT_FALSE(database->inTransaction());
+    EXPECT_EQ(
+        testdb::psql(u"SELECT razao_social FROM velka_fin.cliente WHERE codigo_cliente = 501"_s),
+        u"antes"_s);
+}
+
+} // namespace
