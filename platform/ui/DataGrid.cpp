@@ -165,6 +165,7 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     // Posted at once: the dataset holds the edit in memory. Its rowChanged repaints the row.
     ds_->setValueAt(index.row(), f,
         textual ? QVariant(QString(ticked ? u'1' : u'0')) : QVariant(ticked ? 1 : 0));
+    emit grid_->tickChanged(index.row(), index.column());
     return true;
 }
 
@@ -192,7 +193,7 @@ DataGrid::DataGrid(const QString &name, QWidget *parent, Kind kind)
     : QTableView(parent)
     , kind_(kind)
     , model_(new DataSetModel(this))
-    , proxy_(new QSortFilterProxyModel(this))
+    , proxy_(new RowFilterProxy(this))
     , footer_(new QWidget(this))
 {
     setObjectName(name);
@@ -444,6 +445,18 @@ void DataGrid::placeFooter()
         l->setAlignment(model_->columns.at(c).align | Qt::AlignVCenter);
         l->show();
     }
+}
+
+void DataGrid::setRowFilter(std::function<bool(int dataSetRow)> accepts)
+{
+    static_cast<RowFilterProxy *>(proxy_)->accepts = std::move(accepts);
+    refilter();
+}
+
+void DataGrid::refilter()
+{
+    static_cast<RowFilterProxy *>(proxy_)->refilter();
+    syncFromDataSet();
 }
 
 QList<int> DataGrid::visibleRows() const

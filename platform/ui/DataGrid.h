@@ -93,6 +93,11 @@ public:
 
     std::function<void(CellPaint &)> onCustomDrawCell;
 
+    // Only the dataset rows that the filter accepts are shown (all when there is none); refilter()
+    // applies a condition that changed. A detail grid shows its master row's rows this way.
+    void setRowFilter(std::function<bool(int dataSetRow)> accepts);
+    void refilter();
+
     // Dataset rows in the order the grid shows them.
     QList<int> visibleRows() const;
     // Makes a dataset row the current one and scrolls to it.
@@ -110,6 +115,8 @@ public:
 
 signals:
     void titleClicked(int column);
+    // The user ticked or cleared a tick box; the value is already in the dataset's row.
+    void tickChanged(int dataSetRow, int column);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -4,6 +4,9 @@
 #include "ui/DataGrid.h"
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+
+#include <functional>
 
 namespace ui {
 
@@ -35,6 +38,20 @@ private:
     DataGrid *grid_;
     QPointer<db::DataSet> ds_;
     QList<QMetaObject::Connection> links_;
+};
+
+// The grid's sort proxy, which also hides the rows a row filter refuses.
+class RowFilterProxy : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    std::function<bool(int)> accepts;
+    void refilter() { invalidateFilter(); }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        return !accepts || accepts(row) || parent.isValid();
+    }
 };
 
 } // namespace ui
