@@ -332,9 +332,7 @@ BEGIN
     IF v_motivo IS NULL THEN
         SELECT 'O carregamento do romaneio ' || p.sequencial_romaneio || ' já foi iniciado.' INTO v_motivo
           FROM velka_ven.pedido p
-          JOIN velka_ven.item_pedido i ON i.sequencial_pedido = p.sequencial_pedido
-          JOIN velka_ven.item_pedido_lote l ON l.sequencial_pedido = i.sequencial_pedido
-                                           AND l.sequencial_item = i.sequencial_item
+          JOIN velka_ven.item_pedido_lote l ON l.sequencial_pedido = p.sequencial_pedido
          WHERE p.sequencial_romaneio = ANY (v_romaneios)
          ORDER BY p.sequencial_romaneio
          LIMIT 1;
