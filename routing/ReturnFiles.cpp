@@ -14,30 +14,30 @@ const QString kNaoImportado = QStringLiteral("Não foi possível importar o arqu
 
 // clang-format off
 // Header line of both versions.
-const FieldSpec kHeaderKind     {  1,  7, "Tipo de registro" };
-const FieldSpec kHeaderPlaca    {  8, 15, "Placa" };
-const FieldSpec kHeaderEntregas { 25, 26, "Quantidade de entregas" };
-const FieldSpec kHeaderKm       { 76, 83, "Distância" };
-const FieldSpec kHeaderPedagio  { 84, 90, "Valor do pedágio" };
+const FieldSpec kHeaderKind     { "Tipo de registro", 1, 7 };
+const FieldSpec kHeaderPlaca    { "Placa", 8, 15 };
+const FieldSpec kHeaderEntregas { "Quantidade de entregas", 25, 26 };
+const FieldSpec kHeaderKm       { "Distância", 76, 83 };
+const FieldSpec kHeaderPedagio  { "Valor do pedágio", 84, 90 };
 
 // Detail line, standard version.
-const FieldSpec kPlaca     {  8, 15, "Placa" };
-const FieldSpec kOrdem     { 17, 19, "Ordem de carregamento" };
-const FieldSpec kCliente   { 20, 34, "Cliente" };
-const FieldSpec kPedido    { 44, 58, "Pedido" };
-const FieldSpec kLatitude  { 62, 71, "Latitude" };
-const FieldSpec kLongitude { 73, 82, "Longitude" };
+const FieldSpec kPlaca     { "Placa", 8, 15 };
+const FieldSpec kOrdem     { "Ordem de carregamento", 17, 19 };
+const FieldSpec kCliente   { "Cliente", 20, 34 };
+const FieldSpec kPedido    { "Pedido", 44, 58 };
+const FieldSpec kLatitude  { "Latitude", 62, 71 };
+const FieldSpec kLongitude { "Longitude", 73, 82 };
 
 // Detail line, version 14_6.
-const FieldSpec kRotaCodigo146 {   1,   9, "Código da rota" };
-const FieldSpec kRotaId146     {  10,  34, "idRoute" };
-const FieldSpec kPlaca146      {  35,  42, "Placa" };
-const FieldSpec kOrdem146      {  44,  46, "Ordem de carregamento" };
-const FieldSpec kCliente146    {  47,  61, "Cliente" };
-const FieldSpec kPedido146     {  71,  85, "Pedido" };
-const FieldSpec kPoi146        {  87, 101, "Ponto de interesse" };
-const FieldSpec kLatitude146   { 105, 114, "Latitude" };
-const FieldSpec kLongitude146  { 116, 125, "Longitude" };
+const FieldSpec kRotaCodigo146 { "Código da rota", 1, 9 };
+const FieldSpec kRotaId146     { "idRoute", 10, 34 };
+const FieldSpec kPlaca146      { "Placa", 35, 42 };
+const FieldSpec kOrdem146      { "Ordem de carregamento", 44, 46 };
+const FieldSpec kCliente146    { "Cliente", 47, 61 };
+const FieldSpec kPedido146     { "Pedido", 71, 85 };
+const FieldSpec kPoi146        { "Ponto de interesse", 87, 101 };
+const FieldSpec kLatitude146   { "Latitude", 105, 114 };
+const FieldSpec kLongitude146  { "Longitude", 116, 125 };
 // clang-format on
 
 constexpr int kPolylineFrom = 17;

@@ -1,21 +1,19 @@
 #pragma once
-// One line of a return file and its fields: texts by their positions (from 1, both ends
-// included, blanks trimmed; positions past the end of the line read as blanks) and numbers
-// written with a decimal point. Every failure names the file, the line and the field.
+// One line of a return file and its fields, read through platform/text's LinhaRetorno: texts by
+// their positions (from 1, both ends included, blanks trimmed; positions past the end of the line
+// read as blanks) and numbers written with a decimal point. Every failure names the file, the
+// line and the field.
 
 #include "routing/ReturnFiles.h"
 
+#include "text/FixedWidth.h"
 #include "text/Numbers.h"
 
 #include <cmath>
 
 namespace routing {
 
-struct FieldSpec {
-    int from;
-    int to;
-    const char *name;
-};
+using FieldSpec = text::Campo;
 
 class ReturnLine {
 public:
@@ -23,32 +21,28 @@ public:
         : file_(fileName)
         , number_(number)
         , text_(text)
+        , line_(file_, number, text_, 0)
     {
     }
 
     const QString &text() const { return text_; }
-    QString text(const FieldSpec &f) const
-    {
-        return text_.mid(f.from - 1, f.to - f.from + 1).trimmed();
-    }
+    QString text(const FieldSpec &f) const { return line_.aparado(f); }
     double number(const FieldSpec &f) const
     {
-        return convert(text(f), [&] {
-            return QStringLiteral("%1 (posições %2 a %3)")
-                .arg(QString::fromUtf8(f.name))
-                .arg(f.from)
-                .arg(f.to);
-        });
+        const QString value = text(f);
+        if (value.isEmpty()) failField(f, QStringLiteral("um número (vazio)"));
+        const std::optional<double> v = convert(value);
+        if (!v) failField(f, QStringLiteral("um número válido"));
+        return *v;
     }
-    // A number field that may be blank (an invalid variant); `error` gets the failure instead of a
-    // throw.
+    // A number field that may be blank (an invalid variant); `error` gets the failure instead of
+    // a throw.
     QVariant optionalNumber(const FieldSpec &f, QString &error) const
     {
-        const QString value = text(f);
-        if (value.isEmpty()) return {};
+        if (text(f).isEmpty()) return {};
         try {
             return number(f);
-        } catch (const ReturnFileError &e) {
+        } catch (const std::exception &e) {
             if (error.isEmpty()) error = QString::fromUtf8(e.what());
             return {};
         }
@@ -56,22 +50,33 @@ public:
     // A field of a separated line: its text as cut, its name and its place.
     double numberOf(const QString &value, const char *name, int field) const
     {
-        return convert(value.trimmed(), [&] {
-            return QStringLiteral("%1 (campo %2)").arg(QString::fromUtf8(name)).arg(field);
-        });
+        const QString v = value.trimmed();
+        if (v.isEmpty()) fail(name, field, QStringLiteral("\"\" não é um número (vazio)"));
+        const std::optional<double> n = convert(v);
+        if (!n) fail(name, field, QStringLiteral("\"%1\" não é um número válido").arg(v));
+        return *n;
     }
     [[noreturn]] void fail(const char *name, int field, const QString &why) const
     {
-        throw ReturnFileError(
-            where(QStringLiteral("%1 (campo %2)").arg(QString::fromUtf8(name)).arg(field)) + why);
+        throw ReturnFileError(QStringLiteral("Arquivo %1, linha %2, campo %3 (%4º): %5")
+                                  .arg(file_)
+                                  .arg(number_)
+                                  .arg(QString::fromUtf8(name))
+                                  .arg(field)
+                                  .arg(why));
     }
 
 private:
-    QString where(const QString &field) const
+    // LinhaRetorno's message, as the readers' own error.
+    [[noreturn]] void failField(const FieldSpec &f, const QString &what) const
     {
-        return QStringLiteral("arquivo %1, linha %2, %3: ").arg(file_).arg(number_).arg(field);
+        try {
+            line_.falha(f, what);
+        } catch (const text::RecordError &e) {
+            throw ReturnFileError(e.message());
+        }
     }
-    template<typename Name> double convert(const QString &value, Name fieldName) const
+    static std::optional<double> convert(const QString &value)
     {
         static const text::FormatSettings point = [] {
             text::FormatSettings fs;
@@ -79,17 +84,15 @@ private:
             fs.thousandSeparator = u',';
             return fs;
         }();
-        if (value.isEmpty()) throw ReturnFileError(where(fieldName()) + QStringLiteral("vazio"));
         const std::optional<double> v = text::tryStrToFloat(value, point);
-        if (!v || !std::isfinite(*v))
-            throw ReturnFileError(
-                where(fieldName()) + QStringLiteral("\"%1\" não é um número válido").arg(value));
-        return *v;
+        if (!v || !std::isfinite(*v)) return std::nullopt;
+        return v;
     }
 
     QString file_;
     int number_;
     QString text_;
+    text::LinhaRetorno line_;
 };
 
 } // namespace routing

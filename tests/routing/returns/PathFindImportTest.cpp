@@ -196,15 +196,18 @@ TEST_F(PathFindImport, BadFiles)
             (h + u"\r\n"_s + detail(u"ABC-1234"_s, 1, 501, 1001).replace(50, 3, u"1A2"_s))
                 .toLatin1(),
             { routing::kFalhaImportacao
-                + u"arquivo bad.txt, linha 2, Pedido (posições 44 a 58): \"00000001A201001\" não é "
+                + u"Arquivo bad.txt, linha 2, campo Pedido (posições 44 a 58): \"00000001A201001\" "
+                  u"não é "
                   "um número válido"_s } },
         { "short detail line",
             (h + u"\r\n"_s + detail(u"ABC-1234"_s, 1, 501, 1001).left(40)).toLatin1(),
             { routing::kFalhaImportacao
-                + u"arquivo bad.txt, linha 2, Pedido (posições 44 a 58): vazio"_s } },
+                + u"Arquivo bad.txt, linha 2, campo Pedido (posições 44 a 58): \"\" não é um número (vazio)"_s } },
         { "short second header", (h + u"\r\nHEADER ABC-1234"_s).toLatin1(),
             { routing::kFalhaImportacao
-                + u"arquivo bad.txt, linha 2, Quantidade de entregas (posições 25 a 26): vazio"_s } },
+                + u"Arquivo bad.txt, linha 2, campo Quantidade de entregas (posições 25 a 26): "
+                  u"\"\" não "
+                  "é um número (vazio)"_s } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

@@ -73,21 +73,21 @@ TEST_F(RoadnetImport, BadLines)
     };
     const Case cases[] = {
         { "loading order with a decimal comma", u"ABC-1234;1;1,5;2026-12-15;1001;1"_s,
-            u"Ordem de carregamento (campo 3): \"1,5\" não é um número válido"_s },
+            u"campo Ordem de carregamento (3º): \"1,5\" não é um número válido"_s },
         { "30 February", u"ABC-1234;1;1;2026-02-30;1001;1"_s,
-            u"Data (campo 4): \"2026-02-30\" não é uma data válida (ano-mês-dia)"_s },
+            u"campo Data (4º): \"2026-02-30\" não é uma data válida (ano-mês-dia)"_s },
         { "letters in the order", u"ABC-1234;1;1;2026-12-15;10O1;1"_s,
-            u"Pedido (campo 5): \"10O1\" não é um número válido"_s },
+            u"campo Pedido (5º): \"10O1\" não é um número válido"_s },
         { "short line repeats its last field", u"ABC-1234;1;1"_s,
-            u"Data (campo 4): \"1\" não é uma data válida (ano-mês-dia)"_s },
-        { "empty line", QString(), u"Distância (campo 2): vazio"_s },
+            u"campo Data (4º): \"1\" não é uma data válida (ano-mês-dia)"_s },
+        { "empty line", QString(), u"campo Distância (2º): \"\" não é um número (vazio)"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         script.messages.clear();
         EXPECT_EQ(import(file(u"bad.csv"_s, { c.line })), -1);
         EXPECT_EQ(shown(),
-            QStringList { routing::kFalhaImportacao + u"arquivo bad.csv, linha 1, "_s + c.error });
+            QStringList { routing::kFalhaImportacao + u"Arquivo bad.csv, linha 1, "_s + c.error });
         EXPECT_EQ(rowsLeft(), 0);
     }
 }
