@@ -71,6 +71,7 @@ CREATE TABLE IF NOT EXISTS velka_ven.item_pedido (
     PRIMARY KEY (sequencial_pedido, sequencial_item)
 );
 ALTER TABLE velka_ven.item_pedido
+    ADD COLUMN IF NOT EXISTS codigo_produto numeric(10),
     ADD COLUMN IF NOT EXISTS quantidade     numeric(15,4),
     ADD COLUMN IF NOT EXISTS valor_unitario numeric(15,4);
 
