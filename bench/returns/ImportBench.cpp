@@ -139,7 +139,7 @@ int main(int argc, char **argv)
         "atualizar_coordenadas_cliente) VALUES (1, '1', 1); "
         "INSERT INTO velka_fin.cliente (codigo_cliente, razao_social) VALUES (700, 'Cliente'); "
         "INSERT INTO velka_fro.equipamento (codigo_equipamento, numero_placa, ativo_inativo) "
-        "SELECT g, 'BEN-' || lpad(CAST(g AS text), 4, '0'), 'A' FROM generate_series(0, %1) g; "
+        "SELECT g + 1, 'BEN-' || lpad(CAST(g AS text), 4, '0'), 'A' FROM generate_series(0, %1) g; "
         "INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
         "situacao, data_emissao) SELECT 100000 + g, 1, 700, 'F', now() "
         "FROM generate_series(0, %2) g; ANALYZE")
@@ -170,6 +170,15 @@ int main(int argc, char **argv)
         if (id <= 0) {
             std::fprintf(stderr, "import failed: %s\n",
                 script.messages.isEmpty() ? "" : qPrintable(script.messages.last().text));
+            if (!form.qryInconsistencias.isEmpty()) {
+                form.qryInconsistencias.first();
+                std::fprintf(stderr, "first rejection: %s %s\n",
+                    qPrintable(
+                        form.qryInconsistencias.fieldByName(QStringLiteral("PLACA")).asString()),
+                    qPrintable(form.qryInconsistencias
+                                   .fieldByName(QStringLiteral("DESCRICAO_INCONSISTENCIA"))
+                                   .asString()));
+            }
             return 1;
         }
         reset(database);
