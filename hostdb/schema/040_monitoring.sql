@@ -3,8 +3,7 @@
 -- learns about.
 --
 -- Tables that earlier files own (company parameters, orders, customers, load lists, route
--- returns, vehicles) are created here only when missing, with the columns this file's readers
--- need; the columns trip monitoring adds are added to whatever table is there.
+-- returns, vehicles) get only the columns trip monitoring adds.
 
 -- Integration registry and log -----------------------------------------------------------------
 
@@ -47,9 +46,6 @@ CREATE SEQUENCE IF NOT EXISTS velka_mat.sq_integracao_log;
 
 -- Company parameters ----------------------------------------------------------------------------
 
-CREATE TABLE IF NOT EXISTS velka_ven.parametros (
-    codigo_empresa numeric(6) NOT NULL
-);
 ALTER TABLE velka_ven.parametros
     ADD COLUMN IF NOT EXISTS layout_integracao         varchar(1),
     ADD COLUMN IF NOT EXISTS id_api_carga_pathfind     numeric(10),
@@ -64,16 +60,8 @@ ALTER TABLE velka_ven.parametros
 
 -- Customers, delivery places, products -------------------------------------------------------------
 
-CREATE TABLE IF NOT EXISTS velka_fin.tipo_cliente (
-    codigo_tipo_cliente numeric(6) PRIMARY KEY,
-    descricao           varchar(60)
-);
 ALTER TABLE velka_fin.tipo_cliente ADD COLUMN IF NOT EXISTS id_integracao_ravex varchar(100);
 
-CREATE TABLE IF NOT EXISTS velka_fin.cliente (
-    codigo_cliente numeric(10) PRIMARY KEY,
-    razao_social   varchar(60)
-);
 ALTER TABLE velka_fin.cliente
     ADD COLUMN IF NOT EXISTS id_entidade             numeric(10),
     ADD COLUMN IF NOT EXISTS codigo_tipo_cliente     numeric(6),
@@ -94,9 +82,6 @@ ALTER TABLE velka_fin.cliente
     ADD COLUMN IF NOT EXISTS id_cidade_ravex         varchar(100),
     ADD COLUMN IF NOT EXISTS id_integracao_ravex     numeric(15);
 
-CREATE TABLE IF NOT EXISTS velka_fin.local_entrega (
-    sequencial_local_entrega numeric(10) PRIMARY KEY
-);
 ALTER TABLE velka_fin.local_entrega
     ADD COLUMN IF NOT EXISTS codigo_cliente  numeric(10),
     ADD COLUMN IF NOT EXISTS endereco        varchar(200),
@@ -110,10 +95,6 @@ ALTER TABLE velka_fin.local_entrega
     ADD COLUMN IF NOT EXISTS id_uf_ravex     varchar(100),
     ADD COLUMN IF NOT EXISTS id_cidade_ravex varchar(100);
 
-CREATE TABLE IF NOT EXISTS velka_ven.produto (
-    codigo_produto numeric(10) PRIMARY KEY,
-    descricao      varchar(100)
-);
 ALTER TABLE velka_ven.produto
     ADD COLUMN IF NOT EXISTS unidade_medida_indea varchar(10),
     ADD COLUMN IF NOT EXISTS tipo_unidade_medida  varchar(1),
@@ -125,10 +106,6 @@ ALTER TABLE velka_ven.produto
 
 -- Load lists, orders and their bookkeeping ----------------------------------------------------------
 
-CREATE TABLE IF NOT EXISTS velka_ven.romaneio (
-    sequencial_romaneio numeric(12) PRIMARY KEY,
-    codigo_empresa      numeric(6)
-);
 ALTER TABLE velka_ven.romaneio
     ADD COLUMN IF NOT EXISTS status_monitoramento          numeric(3),
     ADD COLUMN IF NOT EXISTS id_viagem_trafegus            varchar(100),
@@ -169,12 +146,7 @@ ALTER TABLE velka_ven.romaneio
     ADD COLUMN IF NOT EXISTS usuario_visto                 varchar(128),
     ADD COLUMN IF NOT EXISTS valor_pedagio                 numeric(15, 2);
 CREATE INDEX IF NOT EXISTS romaneio_id_integracao_ravex ON velka_ven.romaneio (id_integracao_ravex);
-CREATE SEQUENCE IF NOT EXISTS velka_ven.sq_romaneio;
 
-CREATE TABLE IF NOT EXISTS velka_ven.pedido (
-    sequencial_pedido numeric(15) PRIMARY KEY,
-    codigo_empresa    numeric(6)
-);
 ALTER TABLE velka_ven.pedido
     ADD COLUMN IF NOT EXISTS codigo_cliente            numeric(10),
     ADD COLUMN IF NOT EXISTS codigo_cliente_remessa    numeric(10),
@@ -192,12 +164,6 @@ ALTER TABLE velka_ven.pedido
     ADD COLUMN IF NOT EXISTS rota_monitoramento_poi    varchar(100),
     ADD COLUMN IF NOT EXISTS id_integracao_ravex       varchar(100);
 
-CREATE TABLE IF NOT EXISTS velka_ven.item_pedido (
-    sequencial_pedido numeric(10) NOT NULL,
-    sequencial_item   numeric(6) NOT NULL,
-    codigo_produto    numeric(10),
-    PRIMARY KEY (sequencial_pedido, sequencial_item)
-);
 ALTER TABLE velka_ven.item_pedido
     ADD COLUMN IF NOT EXISTS quantidade          numeric(15, 4),
     ADD COLUMN IF NOT EXISTS quantidade_peso     numeric(15, 4),
@@ -206,54 +172,8 @@ ALTER TABLE velka_ven.item_pedido
     ADD COLUMN IF NOT EXISTS modo_embarque       varchar(1),
     ADD COLUMN IF NOT EXISTS id_integracao_ravex varchar(100);
 
-CREATE TABLE IF NOT EXISTS velka_ven.pedido_integracao (
-    id_pedido_integracao numeric(12) PRIMARY KEY,
-    sequencial_pedido    numeric(15),
-    situacao_pedido      varchar(1),
-    situacao_integracao  varchar(1),
-    nome_arquivo         varchar(260)
-);
-CREATE SEQUENCE IF NOT EXISTS velka_ven.sq_pedido_integracao;
-
--- Route returns (the Ravex route return writes them too).
-CREATE TABLE IF NOT EXISTS velka_ven.retorno_roteirizador (
-    id_retorno_roteirizador numeric(12) PRIMARY KEY,
-    codigo_empresa          numeric(6),
-    data_importacao         timestamp(0),
-    nome_arquivo            varchar(260),
-    situacao                varchar(1)
-);
-CREATE TABLE IF NOT EXISTS velka_ven.retorno_roteirizador_pedido (
-    id_retorno_roteirizador_pedido numeric(12) PRIMARY KEY,
-    id_retorno_roteirizador        numeric(12),
-    codigo_empresa                 numeric(6),
-    placa                          varchar(20),
-    ordem_carregamento             numeric(6),
-    sequencial_pedido              numeric(15)
-);
-CREATE TABLE IF NOT EXISTS velka_ven.retorno_roteirizador_inconsis (
-    id_inconsistencia        numeric(12) PRIMARY KEY,
-    sequencial_romaneio      numeric(12),
-    descricao_inconsistencia varchar(4000),
-    codigo_empresa           numeric(6),
-    data_importacao          timestamp(0),
-    sequencial_pedido        numeric(15),
-    placa                    varchar(20)
-);
-CREATE SEQUENCE IF NOT EXISTS velka_ven.sq_retorno_roteirizador;
-CREATE SEQUENCE IF NOT EXISTS velka_ven.sq_retorno_roteirizador_pedido;
-CREATE SEQUENCE IF NOT EXISTS velka_ven.sq_retorno_roteirizador_incon;
-
 -- Fleet, owners and drivers ---------------------------------------------------------------------------
 
-CREATE TABLE IF NOT EXISTS velka_fis.bem (
-    id_bem    numeric(10) PRIMARY KEY,
-    descricao varchar(200)
-);
-CREATE TABLE IF NOT EXISTS velka_fro.modelo (
-    codigo_modelo numeric(10) PRIMARY KEY,
-    descricao     varchar(100)
-);
 CREATE TABLE IF NOT EXISTS velka_fro.tipo_frota (
     codigo_tipo numeric(10) PRIMARY KEY,
     descricao   varchar(100)
@@ -264,17 +184,10 @@ ALTER TABLE velka_fro.tipo_frota
     ADD COLUMN IF NOT EXISTS id_integracao_ravex varchar(100);
 
 -- Vehicle owners; the Ravex platform knows them as carriers.
-CREATE TABLE IF NOT EXISTS velka_fro.proprietario (
-    codigo_proprietario numeric(10) PRIMARY KEY,
-    descricao           varchar(100)
-);
 ALTER TABLE velka_fro.proprietario
     ADD COLUMN IF NOT EXISTS cnpj_cpf            varchar(20),
     ADD COLUMN IF NOT EXISTS id_integracao_ravex varchar(100);
 
-CREATE TABLE IF NOT EXISTS velka_fro.equipamento (
-    codigo_equipamento numeric(10) PRIMARY KEY
-);
 ALTER TABLE velka_fro.equipamento
     ADD COLUMN IF NOT EXISTS descricao           varchar(200),
     ADD COLUMN IF NOT EXISTS numero_placa        varchar(10),
