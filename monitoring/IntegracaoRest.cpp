@@ -1,5 +1,7 @@
 #include "monitoring/IntegracaoRest.h"
 
+#include "db/Query.h"
+
 #include "framework/Exception.h"
 
 #include "db/DbVariant.h"
@@ -54,6 +56,15 @@ std::function<QDateTime()> &relogio()
 }
 
 } // namespace
+
+void gravarId(const char16_t *sql, const QString &id, double chave)
+{
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(sql));
+    q.param(u"id"_s).setString(id);
+    q.param(u"chave"_s).setFloat(chave);
+    q.execSql();
+}
 
 QString getCamposJsonString(const QString &json, const QString &value)
 {

@@ -21,6 +21,9 @@ inline constexpr const char16_t *kMascara = u"******";
 // text is read as 7-bit ASCII: any other character becomes "?". Never raises.
 QString getCamposJsonString(const QString &json, const QString &value);
 
+// Writes a provider id back to its row: sql binds :id (as text) and :chave.
+void gravarId(const char16_t *sql, const QString &id, double chave);
+
 // Raises the user message of an HTTP error status (Exception); returns for any other status.
 void TratarStatusHttp(int status);
 

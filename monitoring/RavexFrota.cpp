@@ -46,15 +46,6 @@ constexpr auto kGravaEquipamento = uR"(
     UPDATE velka_fro.equipamento SET id_integracao_ravex = :id WHERE codigo_equipamento = :chave)";
 // clang-format on
 
-void gravarId(const char16_t *sql, const QString &id, double chave)
-{
-    db::Query q(u"Data_Base"_s);
-    q.setSql(QString::fromUtf16(sql));
-    q.param(u"id"_s).setString(id);
-    q.param(u"chave"_s).setFloat(chave);
-    q.execSql();
-}
-
 std::string campo(db::DataSet &ds, const QString &name)
 {
     return monitoring::textoValor(ds.fieldByName(name).value()).toStdString();
@@ -112,7 +103,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const Q
         vStatusCode = 200;
         const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
         const double tipo = Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asFloat();
-        gravarId(kGravaTipo, id, tipo);
+        monitoring::gravarId(kGravaTipo, id, tipo);
         exibirLog(u"Tipo Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Tipo Veículo Concluído"_s, r.texto, envio,
             Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asString(), r.status, AIdAPI);
@@ -143,7 +134,7 @@ bool TF_IntegracaoMonitoramentoViagens::localizarTransportadora(
         vStatusCode = 200;
         vExisteTransportadora = true;
         const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
-        gravarId(
+        monitoring::gravarId(
             kGravaProprietario, id, Q_Veiculo->fieldByName(u"codigo_proprietario"_s).asFloat());
         exibirLog(u"Atualização Transportadora enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, u"{}"_s,
@@ -180,7 +171,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
         if (!sucessoRavex(r)) ui::silentAbort();
         vStatusCode = 200;
         const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
+        monitoring::gravarId(
+            kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
             Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status, AIdAPI);
@@ -214,7 +206,8 @@ bool TF_IntegracaoMonitoramentoViagens::alterarVeiculoRavex(double AIdAPI, const
         if (!sucessoRavex(r)) ui::silentAbort();
         vStatusCode = 200;
         const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
+        monitoring::gravarId(
+            kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
             Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status, AIdAPI);

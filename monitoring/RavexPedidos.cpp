@@ -136,19 +136,22 @@ constexpr auto kGravaItem = uR"(
      WHERE sequencial_pedido = :sequencial_pedido AND sequencial_item = :chave)";
 // clang-format on
 
-// One write-back of a provider id, bound as text.
-void gravarId(const char16_t *sql, const QString &id, double chave)
-{
-    db::Query q(u"Data_Base"_s);
-    q.setSql(QString::fromUtf16(sql));
-    q.param(u"id"_s).setString(id);
-    q.param(u"chave"_s).setFloat(chave);
-    q.execSql();
-}
-
 QString campo(db::DataSet &ds, const QString &name)
 {
     return monitoring::textoValor(ds.fieldByName(name).value());
+}
+
+// The state and city ids belong to the delivery place when the order identifies its state by
+// it and has one, otherwise to the customer.
+void gravarIdDoDestino(
+    db::DataSet &pedido, const char16_t *sqlLocal, const char16_t *sqlCliente, const QString &id)
+{
+    if (campo(pedido, u"identificaUF"_s) == u"localEntrega"_s
+        && !pedido.fieldByName(u"sequencial_local_entrega"_s).isNull())
+        monitoring::gravarId(
+            sqlLocal, id, pedido.fieldByName(u"sequencial_local_entrega"_s).asFloat());
+    else
+        monitoring::gravarId(sqlCliente, id, pedido.fieldByName(u"codigo_cliente"_s).asFloat());
 }
 
 // Weights and amounts as the platform reads them: two decimals and a point.
@@ -321,7 +324,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(
         if (!sucessoRavex(r)) return true; // the platform said no: the run goes on without the id
         vStatusCode = r.status;
         const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        gravarId(kGravaTipoCliente, id, vSequencialTipoCliente);
+        monitoring::gravarId(kGravaTipoCliente, id, vSequencialTipoCliente);
         exibirLog(u"Tipo de Cliente enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Grupo de Referência Concluído"_s,
             r.texto, envio, id, r.status, AIdAPI);
@@ -357,12 +360,7 @@ bool TF_IntegracaoMonitoramentoViagens::ObterEstado(double AIdAPI, const QString
         }
         vStatusCode = r.status;
         const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
-        if (campo(*Q_Pedido, u"identificaUF"_s) == u"localEntrega"_s
-            && !Q_Pedido->fieldByName(u"sequencial_local_entrega"_s).isNull())
-            gravarId(
-                kGravaUfLocal, id, Q_Pedido->fieldByName(u"sequencial_local_entrega"_s).asFloat());
-        else
-            gravarId(kGravaUfCliente, id, Q_Pedido->fieldByName(u"codigo_cliente"_s).asFloat());
+        gravarIdDoDestino(*Q_Pedido, kGravaUfLocal, kGravaUfCliente, id);
         exibirLog(u"Estado encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterEstado"_s, r.texto, u"{}"_s,
             text::floatToStr(vSequencialPedido), r.status, AIdAPI);
@@ -400,12 +398,7 @@ bool TF_IntegracaoMonitoramentoViagens::ObterCidade(double AIdAPI, const QString
         }
         vStatusCode = r.status;
         const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
-        if (campo(*Q_Pedido, u"identificaUF"_s) == u"localEntrega"_s
-            && !Q_Pedido->fieldByName(u"sequencial_local_entrega"_s).isNull())
-            gravarId(kGravaCidadeLocal, id,
-                Q_Pedido->fieldByName(u"sequencial_local_entrega"_s).asFloat());
-        else
-            gravarId(kGravaCidadeCliente, id, Q_Pedido->fieldByName(u"codigo_cliente"_s).asFloat());
+        gravarIdDoDestino(*Q_Pedido, kGravaCidadeLocal, kGravaCidadeCliente, id);
         exibirLog(u"Cidade encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterCidade"_s, r.texto, u"{}"_s,
             text::floatToStr(vSequencialPedido), r.status, AIdAPI);
@@ -435,7 +428,7 @@ bool TF_IntegracaoMonitoramentoViagens::validarPontoReferencia(
         if (monitoring::getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return true;
         vStatusCode = r.status;
         const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
-        gravarId(kGravaCliente, id, vCodigoCliente);
+        monitoring::gravarId(kGravaCliente, id, vCodigoCliente);
         vExistePontoReferencia = true;
         exibirLog(u"Ponto de Referência validado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Update de Ponto de Referência Concluído"_s, r.texto,
@@ -483,7 +476,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(
         if (!sucessoRavex(r)) ui::silentAbort();
         vStatusCode = r.status;
         const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        gravarId(kGravaCliente, id, vCodigoCliente);
+        monitoring::gravarId(kGravaCliente, id, vCodigoCliente);
         exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto,
             envio, id, r.status, AIdAPI);
@@ -514,7 +507,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const QStr
         if (!sucessoRavex(r)) ui::silentAbort();
         vStatusCode = r.status;
         const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        gravarId(kGravaProduto, id, vSequencialProduto);
+        monitoring::gravarId(kGravaProduto, id, vSequencialProduto);
         exibirLog(
             u"Produto: "_s + text::floatToStr(vSequencialProduto) + u" enviado com sucesso!"_s,
             clVerde());
@@ -569,7 +562,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QStrin
         if (!sucessoRavex(r)) ui::silentAbort();
         vStatusCode = r.status;
         const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        gravarId(kGravaPedido, id, vSequencialPedido);
+        monitoring::gravarId(kGravaPedido, id, vSequencialPedido);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Pedido Concluído"_s, r.texto,
             envio, id, r.status, AIdAPI);
         return true;
