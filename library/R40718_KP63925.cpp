@@ -6,6 +6,8 @@
 
 #include "billing/banks/BankRegistry.h"
 #include "billing/print/UDeDadosParaJSON.h"
+#include "monitoring/ApisulLog.h"
+#include "monitoring/ApisulLogProd.h"
 #include "monitoring/U_AverbacaoSeguroATM.h"
 #include "monitoring/WSIntegracaoRavex.h"
 #include "monitoring/WSIntegracaoSafeTrace.h"
@@ -40,6 +42,8 @@ __attribute__((constructor)) static void libraryLoaded()
     WS_PamCard::initialization();
     WSIntegracaoSafeTrace::initialization();
     U_AverbacaoSeguroATM::initialization();
+    ApisulLogProd::initialization();
+    ApisulLog::initialization();
     RegisterBancos();           // bank slips: the bank rules by name; nothing unregisters them
     RegisterUDeDadosParaJSON(); // the slip API field map, freed at unload
     LibraryLoad();
@@ -50,6 +54,8 @@ __attribute__((destructor)) static void libraryUnloaded()
     LibraryUnload();
     // Units finalize in the reverse order of their initialization.
     UnregisterUDeDadosParaJSON();
+    ApisulLog::finalization();
+    ApisulLogProd::finalization();
     U_AverbacaoSeguroATM::finalization();
     WSIntegracaoSafeTrace::finalization();
     WS_PamCard::finalization();

@@ -130,6 +130,10 @@ TF_IntegracaoMonitoramentoViagens::Resposta TF_IntegracaoMonitoramentoViagens::e
     req.contentType = tipoConteudo;
     req.timeoutMs = tempoLimiteMs;
     req.followRedirects = true;
+    // Trafegus knows the installation by its application code, a setting of three digits.
+    if (layoutIntegracao() == u"T"_s)
+        req.headers.append({ "X-App-Trafegus",
+            ValorConfiguracao(u"CODIGO_APLICACAO_TRAFEGUS"_s).toString().trimmed().toUtf8() });
     if (m_autenticador == Autenticador::Basico)
         req.setBasicAuth(m_usuario, m_senha);
     else if (m_autenticador == Autenticador::Portador)

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -176,6 +177,16 @@ QString textoValor(const QVariant &value)
     if (value.typeId() == QMetaType::QDateTime) return textoIsoLocal(value.toDateTime());
     if (value.typeId() == QMetaType::QDate) return textoIsoLocal(value.toDate().startOfDay());
     return value.toString();
+}
+
+QString logradouroComNumero(const QString &street, const QString &number)
+{
+    const QString rua = street.trimmed();
+    const QString numero = number.trimmed();
+    const QString sufixo = (u","_s + number).trimmed();
+    if (rua.size() + sufixo.size() <= 50) return rua + sufixo;
+    return rua.left(std::max<qsizetype>(0, std::min<qsizetype>(rua.size(), 49) - numero.size()))
+        + sufixo;
 }
 
 QDateTime agoraLocal()

@@ -57,6 +57,10 @@ QString textoNumero(double value);
 // textoIsoLocal, text as it stands.
 QString textoValor(const QVariant &value);
 
+// A stop's address within 50 characters: the trimmed street, "," and the trimmed number; a street
+// too long loses its end so that the number stays whole.
+QString logradouroComNumero(const QString &street, const QString &number);
+
 // The local clock of the exchanges (log times, pointers, token ages). Tests may set another.
 QDateTime agoraLocal();
 void definirRelogio(std::function<QDateTime()> clock); // empty restores the system clock

@@ -46,20 +46,49 @@ constexpr auto kRomaneio = uR"(
            REPLACE(e.numero_placa, ' ', '') AS placa_veiculo,
            CASE e.tipo_rodado WHEN '00' THEN 1 WHEN '03' THEN 2 WHEN '01' THEN 3
                               WHEN '04' THEN 5 WHEN '05' THEN 6 WHEN '02' THEN 7 END AS tipo_rodado,
-           f.cpf AS cpf_cnpj_motorista, f.nome, f.id_entidade AS id_entidade_motorista,
-           CAST(NULL AS VARCHAR(100)) AS id_motorista_trafegus, r.polyline_roteirizador
+           COALESCE(en.cpf_cnpj, f.cpf) AS cpf_cnpj_motorista, f.nome,
+           f.id_entidade AS id_entidade_motorista, f.id_motorista_trafegus,
+           r.polyline_roteirizador
       FROM velka_ven.romaneio r
       JOIN velka_ven.pedido p ON p.sequencial_romaneio = r.sequencial_romaneio
       LEFT JOIN velka_fro.equipamento e ON e.codigo_equipamento = r.codigo_veiculo
       LEFT JOIN velka_rh.funcionario f ON f.codigo_funcionario = r.codigo_motorista
+      LEFT JOIN velka_ven.entidade en ON en.id_entidade = f.id_entidade
      WHERE r.codigo_empresa = :codigo_empresa
        AND r.sequencial_romaneio = :sequencial_romaneio
      ORDER BY p.sequencial_pedido)";
 
+// The state, and the ApisulLog request's number and year ("number/year").
 constexpr auto kValidaStatusRomaneio = uR"(
-    SELECT COALESCE(status_monitoramento, 0) AS status_monitoramento, id_integracao_apisul
+    SELECT COALESCE(status_monitoramento, 0) AS status_monitoramento, id_integracao_apisul,
+           CASE WHEN POSITION('/' IN id_integracao_apisul) > 0
+                THEN SUBSTR(id_integracao_apisul, 1, POSITION('/' IN id_integracao_apisul) - 1)
+                ELSE id_integracao_apisul END AS NumeroSMP,
+           CASE WHEN POSITION('/' IN id_integracao_apisul) > 0
+                THEN SUBSTR(id_integracao_apisul, POSITION('/' IN id_integracao_apisul) + 1)
+                END AS AnoSMP
       FROM velka_ven.romaneio
      WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio)";
+
+// The carrier, the driver and the two delivery men of the trip, and the vehicle.
+constexpr auto kBuscaAjudanteRomaneio = uR"(
+    SELECT t.razao_social AS transportadora_nome, m.nome AS motorista_nome,
+           a1.id_entidade AS id_entidade_entregador,
+           COALESCE(e1.cpf_cnpj, a1.cpf) AS cpf_cnpj_entregador, a1.nome AS entregador_nome,
+           a2.id_entidade AS id_entidade_entregador2,
+           COALESCE(e2.cpf_cnpj, a2.cpf) AS cpf_cnpj_entregador2, a2.nome AS entregador2_nome,
+           SUBSTR(v.descricao, 1, 100) AS veiculo_descricao,
+           CASE WHEN r.codigo_entregador IS NULL AND r.codigo_entregador2 IS NULL THEN 0
+                ELSE 1 END AS possui_entregador
+      FROM velka_ven.romaneio r
+      LEFT JOIN velka_ven.transportadora t ON t.sequencial_transportadora = r.sequencial_transportadora
+      LEFT JOIN velka_rh.funcionario m ON m.codigo_funcionario = r.codigo_motorista
+      LEFT JOIN velka_rh.funcionario a1 ON a1.codigo_funcionario = r.codigo_entregador
+      LEFT JOIN velka_ven.entidade e1 ON e1.id_entidade = a1.id_entidade
+      LEFT JOIN velka_rh.funcionario a2 ON a2.codigo_funcionario = r.codigo_entregador2
+      LEFT JOIN velka_ven.entidade e2 ON e2.id_entidade = a2.id_entidade
+      LEFT JOIN velka_fro.equipamento v ON v.codigo_equipamento = r.codigo_veiculo
+     WHERE r.codigo_empresa = :codigo_empresa AND r.sequencial_romaneio = :sequencial_romaneio)";
 
 // Orders of the trip without a PathFind route id.
 constexpr auto kValidaRotaIdRomaneio = uR"(
@@ -163,7 +192,8 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
         = query(u"Q_ValidaRotaIdRomaneio"_s, QString::fromUtf16(kValidaRotaIdRomaneio));
     Q_ValidaRotaMonitoramentoPOI
         = query(u"Q_ValidaRotaMonitoramentoPOI"_s, QString::fromUtf16(kValidaRotaMonitoramentoPOI));
-    Q_BuscaAjudanteRomaneio = query(u"Q_BuscaAjudanteRomaneio"_s);
+    Q_BuscaAjudanteRomaneio
+        = query(u"Q_BuscaAjudanteRomaneio"_s, QString::fromUtf16(kBuscaAjudanteRomaneio));
     Q_ParametrosIntegracao = query(u"Q_ParametrosIntegracao"_s);
     Q_ValidaToken = query(u"Q_ValidaToken"_s);
     Q_Pedido = query(u"Q_Pedido"_s);
@@ -174,6 +204,26 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
     Q_PedidoIntegracao = query(u"Q_PedidoIntegracao"_s);
     Q_TipoVeiculo = query(u"Q_TipoVeiculo"_s);
     Q_Veiculo = query(u"Q_Veiculo"_s);
+    Q_InserirViagemTrafegus = query(u"Q_InserirViagemTrafegus"_s);
+    Q_OrigemEmpresaTrafegus = query(u"Q_OrigemEmpresaTrafegus"_s);
+    Q_LocalEntregaTrafegus = query(u"Q_LocalEntregaTrafegus"_s);
+    Q_ConhecimentosTrafegus = query(u"Q_ConhecimentosTrafegus"_s);
+    Q_VeiculoTrafegus = query(u"Q_VeiculoTrafegus"_s);
+    Q_MotoristaTrafegus = query(u"Q_MotoristaTrafegus"_s);
+    Q_NFeConhecimentosTrafegus = query(u"Q_NFeConhecimentosTrafegus"_s);
+    Q_ClienteUltimaEntregaTrafegus = query(u"Q_ClienteUltimaEntregaTrafegus"_s);
+    Q_ConhecimentoUltimaEntregaTrafegus = query(u"Q_ConhecimentoUltimaEntregaTrafegus"_s);
+    Q_ViagemFaturada = query(u"Q_ViagemFaturada"_s);
+    Q_Entregas = query(u"Q_Entregas"_s);
+    Q_NotasFiscais = query(u"Q_NotasFiscais"_s);
+    Q_ItensNotasFiscais = query(u"Q_ItensNotasFiscais"_s);
+    Q_VeiculoApisul = query(u"Q_VeiculoApisul"_s);
+    Q_MotoristaApisul = query(u"Q_MotoristaApisul"_s);
+    Q_LocalEntregaApisul = query(u"Q_LocalEntregaApisul"_s);
+    Q_RomaneioApisul = query(u"Q_RomaneioApisul"_s);
+    Q_CargaApisul = query(u"Q_CargaApisul"_s);
+    Q_TipoOPeracaoApisul = query(u"Q_TipoOPeracaoApisul"_s);
+    configurarHttprio();
 
     buildControls();
 }
@@ -272,10 +322,12 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
         &TF_IntegracaoMonitoramentoViagens::btnCancelaRotaClick);
     btnEnviaPedidos = button(u"btnEnviaPedidos"_s, u"Envia Pedidos"_s, false,
         &TF_IntegracaoMonitoramentoViagens::btnEnviaPedidosClick);
-    // The ApisulLog operations are not built yet: their buttons stay hidden and do nothing.
-    btnApisulEnvia = button(u"btnApisulEnvia"_s, u"Envia Apisul"_s, false, nullptr, true);
-    btnApisulCancela = button(u"btnApisulCancela"_s, u"Cancela Apisul"_s, false, nullptr);
-    btnApisulBusca = button(u"btnApisulBusca"_s, u"Busca Apisul"_s, false, nullptr, true);
+    btnApisulEnvia = button(u"btnApisulEnvia"_s, u"Envia Apisul"_s, false,
+        &TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick, true);
+    btnApisulCancela = button(u"btnApisulCancela"_s, u"Cancela Apisul"_s, false,
+        &TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick);
+    btnApisulBusca = button(u"btnApisulBusca"_s, u"Busca Apisul"_s, false,
+        &TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick, true);
     ops->addStretch(1);
     geral->addWidget(pnlOperacoes);
 }
@@ -331,12 +383,20 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
     show(dbTransportador, u"nome"_s);
     show(dbPlaca, u"placa_veiculo"_s);
     if (layoutIntegracao() == u"P"_s) show(dbCodTransportador, u"codigo_motorista"_s);
+    if (layoutIntegracao() == u"T"_s) {
+        Q_BuscaAjudanteRomaneio->close();
+        Q_BuscaAjudanteRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+        Q_BuscaAjudanteRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+        Q_BuscaAjudanteRomaneio->open();
+        abrirQuerysTrafegus();
+    }
 }
 
 void TF_IntegracaoMonitoramentoViagens::openQuerys(const QString &vProcesso)
 {
     if (layoutIntegracao() != u"X"_s) return;
     if (vProcesso == u"EnviaPedidoRavex"_s) openQuerysEnviaPedido();
+    if (vProcesso == u"MonitoramentoRavex"_s) openQuerysMonitoramento();
 }
 
 bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QString &AIntegracao)
@@ -438,8 +498,17 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
         if (ConfirmarCarregamento(AIdAPI, u"confirmarCarregamento"_s))
             LiberarViagem(AIdAPI, u"consultarliberacaoViagem"_s);
     }
-    // Trafegus trips, the Ravex invoiced-trip flow and ApisulLog requests are not built yet.
+    if (AIntegracao == u"T"_s) operacaoEnviaTrafegus(AIdAPI);
+    if (AIntegracao == u"X"_s) operacaoEnviaRavex(AIdAPI);
+    if (AIntegracao == u"A"_s) btnApisulEnviaClick();
     return {};
+}
+
+int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
+{
+    return Q_ValidaStatusRomaneio->active() && !Q_ValidaStatusRomaneio->isEmpty()
+        ? Q_ValidaStatusRomaneio->fieldByName(u"status_monitoramento"_s).asInteger()
+        : 0;
 }
 
 QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
@@ -457,6 +526,9 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
         else if (estado == 2)
             ConsultarLiberacaoViagem(AIdAPI, u"consultaliberacaoViagem"_s);
     }
+    if (AIntegracao == u"T"_s && estadoRomaneio() == 1)
+        AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
+    if (AIntegracao == u"A"_s) btnApisulBuscaClick();
     return {};
 }
 
@@ -467,6 +539,10 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
     if (!vErro && !Autenticacao(AIdAPI, AIntegracao == u"A"_s ? u"SMP"_s : u"Authenticate"_s))
         return {};
     if (AIntegracao == u"P"_s) ReverterLiberacaoViagem(AIdAPI, u"reverterliberacaoViagem"_s);
+    if (AIntegracao == u"T"_s && (estadoRomaneio() == 1 || estadoRomaneio() == 2))
+        CancelarViagem(AIdAPI, u"cancelarViagem"_s);
+    if (AIntegracao == u"X"_s) cancelarViagemFaturada(AIdAPI, u"cancelarViagemFaturada"_s);
+    if (AIntegracao == u"A"_s) btnApisulCancelaClick();
     return {};
 }
 

@@ -7,9 +7,12 @@
 // The methods are spread over several sources by area: the form and its dispatchers
 // (U_IntegracaoMonitoramentoViagens.cpp), the registry, authentication and log
 // (IntegracaoApi.cpp), PathFind's trip release (PathFindLiberacao.cpp), the Ravex route return
-// (RavexRotas.cpp), orders (RavexPedidos.cpp) and fleet (RavexFrota.cpp).
+// (RavexRotas.cpp), orders (RavexPedidos.cpp) and fleet (RavexFrota.cpp), the Trafegus registry
+// (TrafegusCadastro.cpp) and trips (TrafegusViagem.cpp), the Ravex invoiced trips
+// (RavexViagens.cpp) and the ApisulLog monitoring requests (ApisulLogViagem.cpp).
 
 #include "db/Query.h"
+#include "soap/HTTPRIO.h"
 #include "ui/Form.h"
 
 #include <QByteArray>
@@ -59,6 +62,20 @@ public:
         *Q_ValidaRotaMonitoramentoPOI, *Q_BuscaAjudanteRomaneio, *Q_ParametrosIntegracao,
         *Q_ValidaToken, *Q_Pedido, *Q_ValidaClienteRavex, *Q_ItemPedido, *Q_Peso, *Q_Peso_Alt,
         *Q_PedidoIntegracao, *Q_TipoVeiculo, *Q_Veiculo;
+    // Trafegus trips.
+    db::Query *Q_InserirViagemTrafegus, *Q_OrigemEmpresaTrafegus, *Q_LocalEntregaTrafegus,
+        *Q_ConhecimentosTrafegus, *Q_VeiculoTrafegus, *Q_MotoristaTrafegus,
+        *Q_NFeConhecimentosTrafegus, *Q_ClienteUltimaEntregaTrafegus,
+        *Q_ConhecimentoUltimaEntregaTrafegus;
+    // Ravex invoiced trips.
+    db::Query *Q_ViagemFaturada, *Q_Entregas, *Q_NotasFiscais, *Q_ItensNotasFiscais;
+    // ApisulLog requests.
+    db::Query *Q_VeiculoApisul, *Q_MotoristaApisul, *Q_LocalEntregaApisul, *Q_RomaneioApisul,
+        *Q_CargaApisul, *Q_TipoOPeracaoApisul;
+
+    // The ApisulLog client: its request is copied into mmRequest before it goes, its answer kept
+    // for the log.
+    soap::THTTPRIO HTTPRIO;
 
     // Public fields: set by the opener, or left by the last operation.
     int vCodigoEmpresa = 0;
@@ -139,6 +156,34 @@ public:
     bool enviarVeiculoRavex(double AIdAPI, const QString &ARecurso);
     bool alterarVeiculoRavex(double AIdAPI, const QString &ARecurso);
 
+    // Trafegus registry: look-ups (which register what Trafegus does not know), registrations
+    // and updates (no caller).
+    bool BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
+    bool EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
+    bool BuscarMotorista(double AIdAPI, const QString &ARecurso);
+    bool EnviarMotorista(double AIdAPI, const QString &ARecurso);
+    bool BuscarAjudante(double AIdAPI, const QString &ARecurso);
+    bool EnviarAjudante(double AIdAPI, const QString &ARecurso);
+    bool BuscarTransportador(double AIdAPI, const QString &ARecurso);
+    bool EnviarTransportador(double AIdAPI, const QString &ARecurso);
+    bool AtualizarVeiculo(double AIdAPI, const QString &ARecurso);
+    bool AtualizarMotorista(double AIdAPI, const QString &ARecurso);
+    bool AtualizarAjudante(double AIdAPI, const QString &ARecurso);
+
+    // Trafegus trips.
+    bool InserirViagem(double AIdAPI, const QString &ARecurso);
+    bool AtualizarViagem(double AIdAPI, const QString &ARecurso);
+    bool CancelarViagem(double AIdAPI, const QString &ARecurso);
+
+    // Ravex invoiced trips, deliveries, invoices.
+    bool localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso);
+    bool enviarViagemFaturada(double AIdAPI, const QString &ARecurso);
+    bool localizarEntrega(double AIdAPI, const QString &ARecurso);
+    bool enviarEntrega(double AIdAPI, const QString &ARecurso);
+    bool enviarNotasFiscais(double AIdAPI, const QString &ARecurso);
+    bool enviarItensNotasFiscais(double AIdAPI, const QString &ARecurso);
+    bool cancelarViagemFaturada(double AIdAPI, const QString &ARecurso);
+
     // The company's monitoring layout ('P', 'T', 'X', 'A' or anything else), as last read.
     QString layoutIntegracao() const;
     // True while an operation started by a button runs.
@@ -153,6 +198,9 @@ public slots:
     void btnCancelaRotaClick();
     void btnEnviaPedidosClick();
     void memoRetornoPropertiesChange() { }
+    void btnApisulEnviaClick();
+    void btnApisulBuscaClick();
+    void btnApisulCancelaClick();
 
 protected:
     void FormShow() override;
@@ -165,6 +213,8 @@ public:
         QString falha;  // why nothing arrived
         QString mensagem() const { return status != 0 ? texto : falha; }
     };
+    // The differences between the Trafegus parties (vehicle, driver, assistant, carrier).
+    struct CadastroTrafegus;
 
 private:
     enum class Autenticador { Nenhum, Basico, Portador };
@@ -199,6 +249,31 @@ private:
     // Order sending: the parts of one order, false when the run stops.
     bool enviarUmPedido(double AIdAPI);
     void abrirPesos(); // Q_Peso: the weights of each item of the order
+
+    // Trafegus registry: one row of per-method differences drives each kind of call.
+    bool buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
+    bool enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
+    bool atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
+    QString campoCadastro(const CadastroTrafegus &c, const char16_t *coluna) const;
+    void operacaoEnviaTrafegus(double AIdAPI);
+    void abrirQuerysTrafegus();
+
+    // Ravex invoiced-trip flow of the Envia operation.
+    void operacaoEnviaRavex(double AIdAPI);
+    void openQuerysMonitoramento();
+    int estadoRomaneio() const; // status_monitoramento as ValidaParametrizacao read it
+    void abrirItensNota(double idNota);
+    bool enviarItensDaNota(double AIdAPI); // the items of vSequencialNota still without an id
+    bool m_entregaEncontrada = false;      // the last delivery look-up found (and kept) its id
+
+    // ApisulLog: the access code of the registry row, the request's number and year.
+    void configurarHttprio();
+    void HTTPRIOBeforeExecute(const QString &MethodName, QByteArray &SOAPRequest);
+    int lerTokenApisul();
+    void abrirStatusRomaneio();
+    QString textoPedidoApisul() const; // mmRequest with the access code masked
+    QString m_respostaApisul;          // the last answer of the service, as it came
+    int token = 0;
 
     Autenticador m_autenticador = Autenticador::Nenhum;
     QString m_usuario, m_senha;

@@ -139,6 +139,7 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
 
     const net::Response r = net::send(request);
     if (!r.arrived()) transportFailure(r, request.url, request.timeoutMs);
+    if (OnAfterExecute) OnAfterExecute(op.name, r.body);
 
     const auto httpError = [&] {
         return TransportError(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2 %3.")

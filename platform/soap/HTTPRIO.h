@@ -48,6 +48,9 @@ public:
 
     // Called with the operation's name and the request about to be sent; may change it.
     std::function<void(const QString &MethodName, QByteArray &SOAPRequest)> OnBeforeExecute;
+    // Called with the operation's name and the answer as it arrived (whatever its status),
+    // before it is read.
+    std::function<void(const QString &MethodName, const QByteArray &SOAPResponse)> OnAfterExecute;
 
     struct HTTPWebNodeOptions {
         unsigned InvokeOptions = 0; // WebNodeOption

@@ -1,0 +1,483 @@
+// ApisulLog trip registration: the load list's trip as a monitoring request (SMP) with its
+// vehicles and trackers, driver and points; its look-up; its cancellation. The request's number
+// and year are kept on the load list.
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+
+#include "monitoring/ApisulLogProd.h"
+#include "monitoring/IntegracaoRest.h"
+
+#include "framework/Exception.h"
+#include "text/Numbers.h"
+#include "ui/Application.h"
+
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+namespace A = ApisulLogProd;
+
+namespace {
+
+// clang-format off
+constexpr auto kRomaneioApisul = uR"(
+    SELECT r.data_saida, r.horario_saida, r.observacoes, r.id_tipo_operacao_transp,
+           t.cgc AS transportadora_cnpj
+      FROM velka_ven.romaneio r
+      JOIN velka_fis.empresa e ON e.codigo_empresa = r.codigo_empresa
+      LEFT JOIN velka_ven.transportadora t ON t.sequencial_transportadora = r.sequencial_transportadora
+     WHERE r.codigo_empresa = :codigo_empresa AND r.sequencial_romaneio = :sequencial_romaneio)";
+
+constexpr auto kTipoOperacaoApisul = uR"(
+    SELECT codigo_integracao_apisullog FROM velka_ven.tipo_operacao_transp
+     WHERE id_tipo_operacao_transp = :id_tipo_operacao_transp)";
+
+// One row per plate of the trip's vehicle (tractor, trailers), with the tractor's tracker.
+constexpr auto kVeiculoApisul = uR"(
+    WITH b AS (
+        SELECT NULLIF(REPLACE(REPLACE(e.numero_placa, ' ', ''), '-', ''), '') AS placa_veiculo,
+               NULLIF(REPLACE(REPLACE(e.placa_carreta, ' ', ''), '-', ''), '') AS placa_carreta,
+               NULLIF(REPLACE(REPLACE(e.placa_carreta2, ' ', ''), '-', ''), '') AS placa_carreta2,
+               e.uf_placa, e.codigo_tipo, tf.descricao AS tipofrota, t.cgc AS transportadora_cnpj,
+               e.rastreador AS RASTREADOR, e.id_fabricante AS ID_FABRICANTE,
+               e.id_tipo_comunicacao AS ID_TIPO_COMUNICACAO
+          FROM velka_ven.romaneio r
+          JOIN velka_fro.equipamento e ON e.codigo_equipamento = r.codigo_veiculo
+          LEFT JOIN velka_fro.tipo_frota tf ON tf.codigo_tipo = e.codigo_tipo
+          LEFT JOIN velka_ven.transportadora t ON t.sequencial_transportadora = r.sequencial_transportadora
+         WHERE r.codigo_empresa = :codigo_empresa AND r.sequencial_romaneio = :sequencial_romaneio)
+    SELECT x.* FROM (
+        SELECT 1 AS ordem, placa_veiculo AS PLACA, 'PLACA_VEICULO' AS TIPO, b.* FROM b
+        UNION ALL
+        SELECT 2, placa_carreta, 'PLACA_CARRETA', b.* FROM b
+        UNION ALL
+        SELECT 3, placa_carreta2, 'PLACA_CARRETA2', b.* FROM b) x
+     WHERE x.PLACA IS NOT NULL
+     ORDER BY x.ordem)";
+
+constexpr auto kMotoristaApisul = uR"(
+    SELECT f.nome AS motorista_nome, COALESCE(en.cpf_cnpj, f.cpf) AS cpf_cnpj_moto,
+           CASE WHEN en.tipo_entidade = 'J' THEN 2 ELSE 1 END AS TipoMotorista
+      FROM velka_ven.romaneio r
+      JOIN velka_rh.funcionario f ON f.codigo_funcionario = r.codigo_motorista
+      LEFT JOIN velka_ven.entidade en ON en.id_entidade = f.id_entidade
+     WHERE r.codigo_empresa = :codigo_empresa AND r.sequencial_romaneio = :sequencial_romaneio)";
+
+// The origin (the company), then one row per delivery place, customer and loading order with
+// the invoiced value of its orders, the latest loading order first. %1 is the postal code of the
+// place reduced to digits.
+constexpr auto kLocalEntregaApisul = uR"(
+    SELECT * FROM (
+        SELECT 0 AS grupo, e.codigo_empresa AS CODIGO_CLIENTE,
+               CAST(e.razao_social AS VARCHAR(100)) AS NOME_FANTASIA,
+               CAST(e.endereco AS VARCHAR(100)) AS ENDERECO, CAST(e.numero AS VARCHAR(20)) AS NUMERO,
+               CAST(e.cidade AS VARCHAR(60)) AS MUNICIPIO, CAST(e.bairro AS VARCHAR(60)) AS BAIRRO,
+               CAST(e.uf AS VARCHAR(2)) AS ESTADO, CAST(e.cep AS VARCHAR(20)) AS CEP,
+               CAST(NULL AS VARCHAR(20)) AS CNPJ, CAST(NULL AS VARCHAR(10)) AS CODIGO_MUNICIPIO_IBGE,
+               CAST(NULL AS VARCHAR(30)) AS PROJETO, CAST(NULL AS VARCHAR(30)) AS TIPO_CARGA,
+               CAST(NULL AS NUMERIC(15, 2)) AS VALOR, CAST(NULL AS NUMERIC(6)) AS ORDEM_CARREGAMENTO
+          FROM velka_fis.empresa e
+         WHERE e.codigo_empresa = :codigo_empresa
+        UNION ALL
+        SELECT 1, o.CODIGO_CLIENTE, o.NOME_FANTASIA, o.ENDERECO, o.NUMERO, o.MUNICIPIO, o.BAIRRO,
+               o.ESTADO, o.CEP, o.CNPJ, o.CODIGO_MUNICIPIO_IBGE, 'DEMAIS PERCURSOS', 'DIVERSOS',
+               SUM(o.VALOR_PEDIDO), o.ORDEM_CARREGAMENTO
+          FROM (SELECT c.codigo_cliente AS CODIGO_CLIENTE,
+                       SUBSTR(REPLACE(REPLACE(REPLACE(c.razao_social, 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O'), 1, 60) AS NOME_FANTASIA,
+                       REPLACE(REPLACE(REPLACE(TRIM(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.endereco ELSE c.endereco END), 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O') AS ENDERECO,
+                       TRIM(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.numero ELSE c.numero END) AS NUMERO,
+                       SUBSTR(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cidade ELSE c.cidade END, 1, 30) AS MUNICIPIO,
+                       SUBSTR(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.bairro ELSE c.bairro END, 1, 30) AS BAIRRO,
+                       CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.uf ELSE c.uf END AS ESTADO,
+                       %1 AS CEP,
+                       SUBSTR(REPLACE(REPLACE(REPLACE(c.cgc, '.', ''), '/', ''), '-', ''), 1, 14) AS CNPJ,
+                       ci.codigo_municipio_ibge AS CODIGO_MUNICIPIO_IBGE,
+                       ns.valor AS VALOR_PEDIDO, p.ordem_carregamento AS ORDEM_CARREGAMENTO
+                  FROM velka_ven.pedido p
+                  JOIN velka_fin.cliente c ON c.codigo_cliente = COALESCE(p.codigo_cliente_remessa, p.codigo_cliente)
+                  LEFT JOIN velka_fin.local_entrega l ON l.sequencial_local_entrega = p.sequencial_local_entrega
+                  LEFT JOIN velka_fin.cidade ci ON ci.codigo_cidade =
+                       CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.codigo_cidade ELSE c.codigo_cidade END
+                  LEFT JOIN (SELECT sequencial_pedido, SUM(valor_total) AS valor
+                               FROM velka_mat.nota_saida GROUP BY sequencial_pedido) ns
+                         ON ns.sequencial_pedido = p.sequencial_pedido
+                 WHERE p.codigo_empresa = :codigo_empresa AND p.sequencial_romaneio = :sequencial_romaneio
+                   AND COALESCE(p.situacao, ' ') <> 'C'
+                   AND UPPER(COALESCE(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.uf ELSE c.uf END, ' ')) <> 'EX') o
+         GROUP BY o.CODIGO_CLIENTE, o.NOME_FANTASIA, o.ENDERECO, o.NUMERO, o.MUNICIPIO, o.BAIRRO,
+                  o.ESTADO, o.CEP, o.CNPJ, o.CODIGO_MUNICIPIO_IBGE, o.ORDEM_CARREGAMENTO) x
+     ORDER BY x.grupo, x.ORDEM_CARREGAMENTO DESC, x.CODIGO_CLIENTE)";
+
+constexpr auto kRegistraSmp = uR"(
+    UPDATE velka_ven.romaneio SET status_monitoramento = 7, id_integracao_apisul = :id
+     WHERE sequencial_romaneio = :chave)";
+
+constexpr auto kLiberaSmp = uR"(
+    UPDATE velka_ven.romaneio SET status_monitoramento = 0, id_integracao_apisul = NULL
+     WHERE sequencial_romaneio = :sequencial_romaneio)";
+// clang-format on
+
+QString texto(db::DataSet &q, const char *coluna)
+{
+    if (!q.active() || q.isEmpty()) return {};
+    db::Field &f = q.fieldByName(QString::fromLatin1(coluna));
+    return f.isNull() ? QString() : monitoring::textoValor(f.value());
+}
+
+// The access code in the request, masked: it travels as the first parameter of every call.
+QString mascararToken(const QString &pedido)
+{
+    static const QRegularExpression token(u"(<(?:[\\w.-]+:)?token\\b[^>]*>)[^<]*(</)"_s);
+    QString out = pedido;
+    return out.replace(token, u"\\1"_s + QString::fromUtf16(monitoring::kMascara) + u"\\2"_s);
+}
+
+QString mensagem(const A::RetornoMensagem2 &m, bool comRotulo)
+{
+    return u"Código: "_s + QString::number(m.Codigo.value())
+        + (comRotulo ? u" - Mensagem: "_s : u" - "_s) + m.Mensagem.value();
+}
+
+const QString kSemSmp = u"Romaneio não possui SMP, necessita ser enviado"_s;
+
+} // namespace
+
+void TF_IntegracaoMonitoramentoViagens::configurarHttprio()
+{
+    HTTPRIO.OnBeforeExecute = [this](const QString &MethodName, QByteArray &SOAPRequest) {
+        HTTPRIOBeforeExecute(MethodName, SOAPRequest);
+    };
+    HTTPRIO.OnAfterExecute = [this](const QString &, const QByteArray &SOAPResponse) {
+        m_respostaApisul = QString::fromUtf8(SOAPResponse);
+    };
+    // The server's certificate is always verified by the transport; the calls wait as long as
+    // the REST ones.
+    HTTPRIO.HTTPWebNode.ReceiveTimeout = tempoLimiteMs;
+}
+
+void TF_IntegracaoMonitoramentoViagens::HTTPRIOBeforeExecute(
+    const QString &, QByteArray &SOAPRequest)
+{
+    // A copy for the log; the request itself goes unchanged. The access code stays out of it.
+    mmRequest->setPlainText(mascararToken(QString::fromUtf8(SOAPRequest)));
+}
+
+QString TF_IntegracaoMonitoramentoViagens::textoPedidoApisul() const
+{
+    return mmRequest->toPlainText();
+}
+
+int TF_IntegracaoMonitoramentoViagens::lerTokenApisul()
+{
+    bool ok = false;
+    const int valor = Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty()
+        ? Q_ParametrosIntegracao->fieldByName(u"token"_s).asString().trimmed().toInt(&ok)
+        : 0;
+    if (!ok) throw Exception(u"Token da API ApisulLog não é um número inteiro"_s);
+    return valor;
+}
+
+void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()
+{
+    Q_ValidaStatusRomaneio->close();
+    Q_ValidaStatusRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+    Q_ValidaStatusRomaneio->open();
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
+{
+    abrirStatusRomaneio();
+    if (!texto(*Q_ValidaStatusRomaneio, "AnoSMP").isEmpty()) {
+        exibirLog(u"Romaneio já possui SMP"_s, clVerde());
+        return;
+    }
+    // The log rows go under the registry row that Autenticacao found.
+    const QString recursoLog
+        = Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty()
+        ? Q_ParametrosIntegracao->fieldByName(u"nome_recurso"_s).asString()
+        : u"SMP"_s;
+    const double apiLog = Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty()
+        ? Q_ParametrosIntegracao->fieldByName(u"id_integracao_api"_s).asFloat()
+        : vIdApi;
+    auto log = [&](const QString &resposta, int status) {
+        GravarLogIntegracao(recursoLog, 0, u"InsereSMP"_s, resposta, textoPedidoApisul(),
+            textoRomaneio(), status, apiLog);
+    };
+    mmRequest->clear();
+    m_respostaApisul.clear();
+    try {
+        exibirLog(u"Enviando Romaneio:"_s + textoRomaneio(), clPreto());
+        token = lerTokenApisul();
+        auto abrir = [this](db::Query *q, const char16_t *sql, const QString &texto = {}) {
+            q->close();
+            q->setSql(texto.isEmpty() ? QString::fromUtf16(sql) : texto);
+            q->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+            q->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+            q->open();
+        };
+        abrir(Q_RomaneioApisul, kRomaneioApisul);
+        A::SMPModeloIntegracao smp;
+        {
+            db::Query &r = *Q_RomaneioApisul;
+            const QString data = r.isEmpty() || r.fieldByName(u"data_saida"_s).isNull()
+                ? QString()
+                : r.fieldByName(u"data_saida"_s).value().toDateTime().toString(u"yyyy-MM-dd"_s);
+            auto inicio = std::make_unique<soap::TXSDateTime>();
+            inicio->XSToNative(data + u'T' + texto(r, "horario_saida"));
+            smp.DataInicioViagem = std::move(inicio);
+            Q_TipoOPeracaoApisul->close();
+            Q_TipoOPeracaoApisul->setSql(QString::fromUtf16(kTipoOperacaoApisul));
+            Q_TipoOPeracaoApisul->param(u"id_tipo_operacao_transp"_s)
+                .setFloat(r.isEmpty() ? 0 : r.fieldByName(u"id_tipo_operacao_transp"_s).asFloat());
+            Q_TipoOPeracaoApisul->open();
+            smp.IdTipoOperacao = static_cast<qint16>(Q_TipoOPeracaoApisul->isEmpty()
+                    ? 0
+                    : Q_TipoOPeracaoApisul->fieldByName(u"codigo_integracao_apisullog"_s)
+                          .asInteger());
+            smp.CNPJEmbarcador = texto(*Q_Parametros, "cnpj_embarcador_apisullog");
+            smp.CNPJTransportadora = texto(r, "transportadora_cnpj");
+            smp.Observacao = texto(r, "observacoes");
+        }
+
+        abrir(Q_VeiculoApisul, kVeiculoApisul);
+        if (!Q_VeiculoApisul->isEmpty()) {
+            A::ArrayOfVeiculoModeloIntegracao veiculos;
+            for (; !Q_VeiculoApisul->eof(); Q_VeiculoApisul->next()) {
+                db::Query &v = *Q_VeiculoApisul;
+                auto veiculo = std::make_unique<A::VeiculoModeloIntegracao>();
+                const bool cavalo = texto(v, "TIPO") == u"PLACA_VEICULO"_s;
+                veiculo->EmitenteCNPJ = texto(v, "transportadora_cnpj");
+                veiculo->IdTipoClassificacao = static_cast<qint16>(cavalo ? 1 : 2);
+                veiculo->TipoVeiculo = texto(v, "tipofrota");
+                veiculo->IdPerfil = static_cast<qint16>(1);
+                veiculo->IdTipoFaturamento = static_cast<quint8>(2);
+                veiculo->Placa = texto(v, "PLACA");
+                veiculo->Autonomo = true;
+                if (cavalo) {
+                    auto rastreador = std::make_unique<A::RastreadorModeloIntegracao2>();
+                    rastreador->IdFabricante = v.fieldByName(u"ID_FABRICANTE"_s).asInteger();
+                    rastreador->EmitenteCNPJ = texto(v, "transportadora_cnpj");
+                    rastreador->Numero = texto(v, "RASTREADOR");
+                    rastreador->IdTipoComunicacao
+                        = static_cast<quint8>(v.fieldByName(u"ID_TIPO_COMUNICACAO"_s).asInteger());
+                    A::ArrayOfRastreadorModeloIntegracao rastreadores;
+                    rastreadores.push_back(std::move(rastreador));
+                    veiculo->Rastreadores = std::move(rastreadores);
+                }
+                veiculos.push_back(std::move(veiculo));
+            }
+            smp.Veiculos = std::move(veiculos);
+        }
+
+        abrir(Q_MotoristaApisul, kMotoristaApisul);
+        if (!Q_MotoristaApisul->isEmpty()) {
+            A::ArrayOfMotoristaModeloIntegracao motoristas;
+            for (; !Q_MotoristaApisul->eof(); Q_MotoristaApisul->next()) {
+                auto m = std::make_unique<A::MotoristaModeloIntegracao2>();
+                m->Nome = texto(*Q_MotoristaApisul, "motorista_nome");
+                m->IdTipoMotorista = static_cast<qint16>(1);
+                m->NumeroDocumento = texto(*Q_MotoristaApisul, "cpf_cnpj_moto");
+                m->IdTipoDocumento = static_cast<qint16>(
+                    Q_MotoristaApisul->fieldByName(u"TipoMotorista"_s).asInteger());
+                motoristas.push_back(std::move(m));
+            }
+            smp.Motoristas = std::move(motoristas);
+        }
+
+        abrir(Q_LocalEntregaApisul, nullptr,
+            QString::fromUtf16(kLocalEntregaApisul)
+                .arg(Q_LocalEntregaApisul->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
+                    { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s })));
+        if (!Q_LocalEntregaApisul->isEmpty()) {
+            A::ArrayOfSMPPontoModeloIntegracao pontos;
+            int numero = 0;
+            for (; !Q_LocalEntregaApisul->eof(); Q_LocalEntregaApisul->next(), ++numero) {
+                db::Query &l = *Q_LocalEntregaApisul;
+                auto p = std::make_unique<A::SMPPontoModeloIntegracao2>();
+                p->Identificador
+                    = texto(l, "CODIGO_CLIENTE") + u" - "_s + texto(l, "NOME_FANTASIA");
+                p->Apelido = texto(l, "NOME_FANTASIA");
+                // One address text per point: the street and its number, within 50 characters.
+                p->Endereco
+                    = monitoring::logradouroComNumero(texto(l, "ENDERECO"), texto(l, "NUMERO"));
+                p->Cidade = texto(l, "MUNICIPIO");
+                p->Estado = texto(l, "ESTADO");
+                p->Pais = u"BR"_s;
+                p->CEP = texto(l, "CEP");
+                p->TempoPermanencia = 1;
+                p->IdTipoPontoSMP = static_cast<quint8>(numero == 0 ? 1 : 2);
+                if (numero > 0) {
+                    auto carga = std::make_unique<A::SMPPontoCargaModeloIntegracao>();
+                    carga->Projeto = texto(l, "PROJETO");
+                    carga->TipoCarga = texto(l, "TIPO_CARGA");
+                    // A place without invoiced value sends no value: an empty decimal is no
+                    // number the service could read.
+                    if (!l.fieldByName(u"VALOR"_s).isNull())
+                        carga->ValorCarga = soap::decimal(
+                            QString::number(l.fieldByName(u"VALOR"_s).value().toDouble(), 'f', 2));
+                    A::ArrayOfSMPPontoCargaModeloIntegracao cargas;
+                    cargas.push_back(std::move(carga));
+                    p->Cargas = std::move(cargas);
+                }
+                pontos.push_back(std::move(p));
+            }
+            smp.Pontos = std::move(pontos);
+        }
+
+        soap::Result<A::RetornoInsereSMP2> retorno;
+        try {
+            retorno = A::GetISMP(false, {}, &HTTPRIO)->InsereSMP(token, &smp);
+        } catch (const ui::Abort &) {
+            throw;
+        } catch (const std::exception &e) {
+            const QString msg = mascarar(QString::fromUtf8(e.what()));
+            exibirLog(u"Erro: "_s + msg, clVermelho());
+            log(u"Erro: "_s + msg, 500);
+            ui::silentAbort();
+        }
+        if (!retorno->TransacaoOk.value()) {
+            if (retorno->MensagensErro.specified())
+                for (const auto &m : retorno->MensagensErro.value())
+                    exibirLog(mensagem(*m, true), clVermelho());
+            log(m_respostaApisul, 400);
+            return;
+        }
+        const QString numeroSmp = QString::number(retorno->NumeroSMP.value());
+        const QString anoSmp = QString::number(retorno->AnoSMP.value());
+        if (retorno->MensagensSucesso.specified())
+            for (const auto &m : retorno->MensagensSucesso.value())
+                exibirLog(mensagem(*m, false), clVerde());
+        // An accepted request is kept whether or not the answer confirms it in words, so that a
+        // second send does not make a duplicate.
+        if (retorno->NumeroSMP.value() != 0)
+            monitoring::gravarId(kRegistraSmp, numeroSmp + u'/' + anoSmp, vSequencialRomaneio);
+        if (retorno->MensagensAviso.specified())
+            for (const auto &m : retorno->MensagensAviso.value())
+                exibirLog(mensagem(*m, false), clAzul());
+        exibirLog(u"SMP Inserido"_s, clVerde());
+        log(m_respostaApisul, 200);
+    } catch (const ui::Abort &) {
+        throw;
+    } catch (const std::exception &e) {
+        const QString msg = mascarar(QString::fromUtf8(e.what()));
+        exibirLog(u"Erro: "_s + msg, clVermelho());
+        log(u"Erro: "_s + msg, 500);
+    }
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
+{
+    abrirStatusRomaneio();
+    if (texto(*Q_ValidaStatusRomaneio, "NumeroSMP").isEmpty()) {
+        exibirLog(kSemSmp, clAzul());
+        return;
+    }
+    exibirLog(u"Iniciando Busca Romaneio:"_s + textoRomaneio(), clPreto());
+    const QString recursoLog = Q_ParametrosIntegracao->fieldByName(u"nome_recurso"_s).asString();
+    const double apiLog = Q_ParametrosIntegracao->fieldByName(u"id_integracao_api"_s).asFloat();
+    token = lerTokenApisul();
+    auto log = [&](const QString &resposta, int status) {
+        GravarLogIntegracao(
+            recursoLog, 0, u"BuscaSMP"_s, resposta, QString(), textoRomaneio(), status, apiLog);
+    };
+    A::BuscaSMPModeloIntegracao busca;
+    busca.NumeroSMP = Q_ValidaStatusRomaneio->fieldByName(u"NumeroSMP"_s).asString().toInt();
+    busca.AnoSMP
+        = static_cast<qint16>(Q_ValidaStatusRomaneio->fieldByName(u"AnoSMP"_s).asString().toInt());
+    // A client of its own, set up like the form's: the same transport checks, no request copy.
+    soap::THTTPRIO rio;
+    rio.HTTPWebNode = HTTPRIO.HTTPWebNode;
+    rio.Converter = HTTPRIO.Converter;
+    QString resposta;
+    rio.OnAfterExecute
+        = [&](const QString &, const QByteArray &r) { resposta = QString::fromUtf8(r); };
+    soap::Result<A::RetornoBuscaSMP2> retorno;
+    try {
+        retorno = A::GetISMP(false, {}, &rio)->BuscaSMP(token, &busca);
+    } catch (const std::exception &e) {
+        const QString msg = mascarar(QString::fromUtf8(e.what()));
+        exibirLog(u"Erro: "_s + msg, clVermelho());
+        log(u"Erro: "_s + msg, 500);
+        ui::silentAbort();
+    }
+    if (!retorno->TransacaoOk.value()) {
+        if (retorno->MensagensErro.specified())
+            for (const auto &m : retorno->MensagensErro.value())
+                exibirLog(mensagem(*m, true), clVermelho());
+        log(resposta, 400);
+        return;
+    }
+    // An accepted answer without the request cannot tell its state.
+    if (!retorno->SMP.specified() || !retorno->SMP.value()) {
+        const QString msg = u"A resposta da busca não trouxe o SMP"_s;
+        exibirLog(u"Erro: "_s + msg, clVermelho());
+        log(resposta, 500);
+        ui::silentAbort();
+    }
+    const QString status = retorno->SMP->Status.value();
+    exibirLog(status, clVerde());
+    if (status == u"Cancelada"_s || status == u"Não aprovada"_s || status == u"Recusada"_s) {
+        exibirLog(u"Executando update para reutilização do SMP"_s, clAzul());
+        db::Query q(u"Data_Base"_s);
+        q.setSql(QString::fromUtf16(kLiberaSmp));
+        q.param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+        q.execSql();
+        exibirLog(u"Update concluído"_s, clVerde());
+    }
+    log(resposta, 200);
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
+{
+    token = lerTokenApisul();
+    abrirStatusRomaneio();
+    if (texto(*Q_ValidaStatusRomaneio, "NumeroSMP").isEmpty()) {
+        exibirLog(kSemSmp, clAzul());
+        return;
+    }
+    exibirLog(u"Cancelando Romaneio:"_s + textoRomaneio(), clPreto());
+    const QString recursoLog = Q_ParametrosIntegracao->fieldByName(u"nome_recurso"_s).asString();
+    const double apiLog = Q_ParametrosIntegracao->fieldByName(u"id_integracao_api"_s).asFloat();
+    auto log = [&](const QString &resposta, int status) {
+        GravarLogIntegracao(recursoLog, 0, u"CancelamentoSMP"_s, resposta, QString(),
+            textoRomaneio(), status, apiLog);
+    };
+    A::CancelaSMPModeloIntegracao cancela;
+    cancela.NumeroSMP = Q_ValidaStatusRomaneio->fieldByName(u"NumeroSMP"_s).asString().toInt();
+    cancela.AnoSMP
+        = static_cast<qint16>(Q_ValidaStatusRomaneio->fieldByName(u"AnoSMP"_s).asString().toInt());
+    soap::THTTPRIO rio;
+    rio.HTTPWebNode = HTTPRIO.HTTPWebNode;
+    rio.Converter = HTTPRIO.Converter;
+    QString resposta;
+    rio.OnAfterExecute
+        = [&](const QString &, const QByteArray &r) { resposta = QString::fromUtf8(r); };
+    soap::Result<A::RetornoCancelaSMP2> retorno;
+    try {
+        retorno = A::GetISMP(false, {}, &rio)->CancelaSMP(token, &cancela);
+    } catch (const std::exception &e) {
+        const QString msg = mascarar(QString::fromUtf8(e.what()));
+        exibirLog(u"Erro: "_s + msg, clVermelho());
+        log(u"Erro: "_s + msg, 400);
+        ui::silentAbort();
+    }
+    if (!retorno->TransacaoOk.value()) {
+        if (retorno->MensagensErro.specified())
+            for (const auto &m : retorno->MensagensErro.value())
+                exibirLog(mensagem(*m, true), clVermelho());
+        log(resposta, 400);
+        return;
+    }
+    if (!retorno->SMPCancelada.value()) {
+        // Accepted but not cancelled: the request stays, and the row waits to be resolved.
+        exibirLog(u"Cancelamento SMP não confirmado"_s, clVermelho());
+        log(resposta, 400);
+        return;
+    }
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(kLiberaSmp));
+    q.param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+    q.execSql();
+    log(resposta, 200);
+    exibirLog(u"Cancelamento SMP Concluído"_s, clVerde());
+}

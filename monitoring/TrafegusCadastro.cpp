@@ -1,0 +1,424 @@
+// Trafegus registry of the load list's vehicle, driver, first assistant and carrier: each look-up
+// asks Trafegus by the party's key and registers the party when Trafegus does not know it; the
+// ids Trafegus answers go back to the fleet and staff tables. The four parties differ only in
+// the values of one table row; the three kinds of call (look-up, registration, update) are one
+// function each.
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+
+#include "monitoring/IntegracaoRest.h"
+#include "monitoring/RavexJson_p.h"
+
+#include "framework/Exception.h"
+#include "text/Numbers.h"
+#include "ui/Application.h"
+
+using namespace Qt::StringLiterals;
+using monitoring::Json;
+
+namespace {
+
+// clang-format off
+constexpr auto kGravaVeiculo = uR"(
+    UPDATE velka_fro.equipamento SET id_integracao_trafegus = :id
+     WHERE codigo_equipamento = :chave)";
+// Trafegus keeps drivers and assistants in two registries, so a person has one id in each.
+constexpr auto kGravaMotorista = uR"(
+    UPDATE velka_rh.funcionario SET id_motorista_trafegus = :id WHERE id_entidade = :chave)";
+constexpr auto kGravaAjudante = uR"(
+    UPDATE velka_rh.funcionario SET id_ajudante_trafegus = :id WHERE id_entidade = :chave)";
+// clang-format on
+
+enum class Parte { Veiculo, Motorista, Ajudante, Transportador };
+enum class Cor { Preto, Verde };
+
+// One member of a registration or update body: its name and the column it comes from, or a
+// fixed text.
+struct Membro {
+    const char16_t *nome;
+    const char16_t *coluna; // nullptr: `fixo`
+    const char16_t *fixo = nullptr;
+};
+
+// The answer as a JSON value; nullopt when it is no JSON at all.
+std::optional<Json> lerJson(const QString &texto)
+{
+    try {
+        return Json::parse(texto.toStdString());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// A member of the answer object itself, not searched deeper.
+QString membroTopo(const std::optional<Json> &j, const std::string &nome)
+{
+    if (!j || !j->is_object() || !j->contains(nome)) return {};
+    const Json &v = (*j)[nome];
+    if (v.is_object() || v.is_array() || v.is_null()) return {};
+    return monitoring::textoJson(v);
+}
+
+} // namespace
+
+// The differences between the parties, one row each. Texts are the ones the user reads.
+struct TF_IntegracaoMonitoramentoViagens::CadastroTrafegus {
+    Parte parte;
+    const char16_t *chave;        // column of the key the look-up appends to the address
+    const char16_t *semChave;     // refusal when the key is empty
+    const char16_t *prefixoBusca; // identifiers: prefix + plate or load-list number
+    const char16_t *prefixoEnvio;
+    bool porPlaca;             // identifiers end in the plate (else the load-list number)
+    const char16_t *colunaLog; // the log row's key (nullptr: the load-list number)
+    const char16_t *sqlId;     // the id's write-back (nullptr: not stored)
+    const char16_t *colunaId;  // the row the write-back names
+
+    // Look-up.
+    const char16_t *rotuloBusca, *linhaBusca, *encontrado, *naoEncontrado, *falhaBusca;
+    Cor corEncontrado, corNaoEncontrado;
+    const char16_t *envioFalhaBusca; // vJsonEnvio of a failed look-up
+    bool topoBusca;                  // the id is the answer's own member "codigo"
+
+    // Registration.
+    const char16_t *rotuloEnvio, *linhaEnvio, *raiz, *idEnvio, *enviado, *falhaEnvio;
+    std::vector<Membro> membros;
+    bool erroTopo;          // the refusal's text is the answer's own "error" member as JSON
+    bool textoNaoJsonFalha; // an answer that is no JSON is a failure (else a refusal)
+
+    // Update.
+    const char16_t *rotuloAtualiza, *linhaAtualiza, *linhaAtualiza2, *falhaAtualiza;
+    const char16_t *chaveAtualiza, *idAtualiza;
+    std::vector<Membro> membrosAtualiza;
+    bool topoAtualiza;
+};
+
+namespace {
+
+using Cadastro = TF_IntegracaoMonitoramentoViagens;
+
+// clang-format off
+const Cadastro::CadastroTrafegus &cadastroVeiculo()
+{
+    static const Cadastro::CadastroTrafegus c {
+        Parte::Veiculo, u"placa_veiculo", u"Atenção, romaneio sem placa do veículo",
+        u"BuscarVeiculo Placa: ", u"EnviarVeiculo Placa: ", true, nullptr,
+        kGravaVeiculo, u"codigo_veiculo",
+        u"BuscarVeiculo", u"Buscando veículo",
+        u"Veículo encontrado, iniciando atualização do veículo",
+        u"Veículo não encontrado, iniciando inclusão do veículo",
+        u"Atenção! Falha na Busca de Veículo - ", Cor::Verde, Cor::Preto, u"", false,
+        u"EnviarVeiculo", u"Enviando veículo", u"veiculo", u"codigo_veiculo",
+        u"Veículo enviado com sucesso!", u"Atenção! Falha no Envio de Veículo - ",
+        { { u"placa", u"placa_veiculo" }, { u"tipo_veiculo", u"tipo_rodado" } }, true, true,
+        u"AtualizarVeiculo", u"Atualizando veículo", u"Atualizando veículo",
+        u"Atenção! Falha na Busca de Veículo - ", u"placa_veiculo", u"codigo",
+        { { u"placa", u"placa_veiculo" }, { u"tipo_veiculo", u"tipo_rodado" } }, false,
+    };
+    return c;
+}
+
+const Cadastro::CadastroTrafegus &cadastroMotorista()
+{
+    static const Cadastro::CadastroTrafegus c {
+        Parte::Motorista, u"cpf_cnpj_motorista", u"Atenção, motorista do romaneio sem CPF",
+        u"BuscarMotorista Romaneio: ", u"EnviarMotorista Romaneio: ", false,
+        u"id_entidade_motorista", kGravaMotorista, u"id_entidade_motorista",
+        u"BuscarMotorista", u"Buscando motorista",
+        u"Motorista encontrado, iniciando atualização do motorista",
+        u"Motorista não encontrado, iniciando inclusão do motorista",
+        u"Atenção! Falha na Busca de Motorista - ", Cor::Verde, Cor::Preto, u"", false,
+        u"EnviarMotorista", u"Enviando Motorista", u"motorista", u"codigo_motorista",
+        u"Motorista enviado com sucesso!", u"Atenção! Falha no Envio do Motorista - ",
+        { { u"cpf_motorista", u"cpf_cnpj_motorista" }, { u"nome", u"nome" } }, true, true,
+        u"AtualizarMotorista", u"Atualizando motorista", u"Atualizando motorista",
+        u"Atenção! Falha na Atualização do Motorista - ", u"id_motorista_trafegus", u"codigo",
+        { { u"cpf_motorista", u"cpf_cnpj_motorista" }, { u"nome", u"nome" } }, true,
+    };
+    return c;
+}
+
+const Cadastro::CadastroTrafegus &cadastroAjudante()
+{
+    static const Cadastro::CadastroTrafegus c {
+        Parte::Ajudante, u"cpf_cnpj_entregador", u"Atenção, ajudante do romaneio sem CPF",
+        u"BuscarAjudante Romaneio:", u"EnviarAjudante Romaneio: ", false,
+        u"id_entidade_entregador", kGravaAjudante, u"id_entidade_entregador",
+        u"BuscarAjudante", u"Buscando Ajudante",
+        u"Ajudante encontrado, iniciando atualização do ajudante",
+        u"Ajudante não encontrado, iniciando inclusão do ajudante",
+        u"Atenção! Falha na Busca do Ajudante - ", Cor::Preto, Cor::Verde, u"{}", true,
+        u"EnviarAjudante", u"Enviando ajudante", u"ajudante", u"codigo_embarcador",
+        u"Ajudante enviado com sucesso!", u"Atenção! Falha no Envio do Ajudante - ",
+        { { u"cpf_ajudante", u"cpf_cnpj_entregador" }, { u"nome", u"entregador_nome" } }, false,
+        false,
+        u"AtualizarAjudante", u"Atualizando judante", u"Atualizando motorista",
+        u"Atenção! Falha na Atualização do Ajudante - ", u"cpf_cnpj_entregador",
+        u"codigo_embarcador",
+        { { u"cpf_ajudante", u"cpf_cnpj_entregador" }, { u"nome", u"entregador_nome" } }, true,
+    };
+    return c;
+}
+
+const Cadastro::CadastroTrafegus &cadastroTransportador()
+{
+    static const Cadastro::CadastroTrafegus c {
+        Parte::Transportador, u"DOCUMENTO_TRANSPORTADOR",
+        u"Atenção, transportadora do romaneio sem CNPJ",
+        u"BuscarTransportador Romaneio: ", u"EnviarTransportador Romaneio: ", false,
+        u"DOCUMENTO_TRANSPORTADOR", nullptr, nullptr,
+        u"BuscarTransportador", u"Buscando Transportador", u"Transportador encontrado",
+        u"Transportador não encontrado, iniciando inclusão do transportador",
+        u"Atenção! Falha na Busca do Transportador - ", Cor::Verde, Cor::Verde, u"{}", false,
+        u"EnviarTransportador", u"Enviando Transportador", u"transportador",
+        u"codigo_transportador", u"Transportador enviado com sucesso!",
+        u"Atenção! Falha no Envio do Transportador - ",
+        { { u"documento_transportador", u"DOCUMENTO_TRANSPORTADOR" },
+          { u"tipo_pessoa", nullptr, u"pjur" }, { u"nome", u"razao_social" },
+          { u"razao_social", u"razao_social" } }, false, false,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, {}, false,
+    };
+    return c;
+}
+// clang-format on
+
+QString s(const char16_t *t)
+{
+    return t ? QString::fromUtf16(t) : QString();
+}
+
+} // namespace
+
+QString TF_IntegracaoMonitoramentoViagens::campoCadastro(
+    const CadastroTrafegus &c, const char16_t *coluna) const
+{
+    db::Query *q = c.parte == Parte::Ajudante ? Q_BuscaAjudanteRomaneio
+        : c.parte == Parte::Transportador     ? Q_InserirViagemTrafegus
+                                              : Q_Romaneio;
+    if (!q->active() || q->isEmpty()) return {};
+    return monitoring::textoValor(q->fieldByName(s(coluna)).value());
+}
+
+bool TF_IntegracaoMonitoramentoViagens::buscarCadastro(
+    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+{
+    // The assistant's look-up leaves vMsgRetorno alone and logs every answer before the test.
+    const bool ajudante = c.parte == Parte::Ajudante;
+    exibirLog(s(c.linhaBusca), clPreto());
+    if (c.parte == Parte::Transportador) abrirQuerysTrafegus();
+    if (!verificarRegistro(AIdAPI, ARecurso, s(c.rotuloBusca))) ui::silentAbort();
+
+    const QString chave = campoCadastro(c, c.chave);
+    const QString identificador
+        = s(c.prefixoBusca) + (c.porPlaca ? campoCadastro(c, u"placa_veiculo") : textoRomaneio());
+    const QString chaveLog = c.colunaLog ? campoCadastro(c, c.colunaLog) : textoRomaneio();
+    // Without a key the look-up would ask the bare resource address, whose answer names some
+    // other party: refused before anything is sent.
+    if (chave.trimmed().isEmpty()) {
+        vStatusCode = 999;
+        vRecurso = s(c.rotuloBusca);
+        vJsonEnvio.clear();
+        vIdentificador = identificador;
+        exibirLog(s(c.semChave), clVermelho());
+        vErro = true;
+        return false;
+    }
+    const QString endereco = recurso() + monitoring::codificarUrl(chave);
+    Resposta r;
+    try {
+        if (!ajudante) vMsgRetorno.clear();
+        r = executar("GET", endereco, "{}");
+        if (r.status == 0) ui::silentAbort(); // nothing arrived: a failure, not "unknown"
+        monitoring::TratarStatusHttp(r.status);
+        const auto json = lerJson(r.texto);
+        if (json && !json->is_object()) ui::silentAbort();
+        if (ajudante)
+            GravarLogIntegracao(
+                ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
+        const QString codigo = monitoring::getCamposJsonString(r.texto, u"codigo"_s);
+        if (!codigo.isEmpty()) {
+            exibirLog(s(c.encontrado), c.corEncontrado == Cor::Verde ? clVerde() : clPreto());
+            if (!ajudante) {
+                vMsgRetorno = u"Sucesso"_s;
+                GravarLogIntegracao(
+                    ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
+            }
+            if (c.sqlId) {
+                const QString id = c.topoBusca ? membroTopo(json, "codigo") : codigo;
+                if (id.isEmpty()) ui::silentAbort();
+                monitoring::gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
+            }
+            return true;
+        }
+        exibirLog(s(c.naoEncontrado), c.corNaoEncontrado == Cor::Verde ? clVerde() : clPreto());
+        const bool enviado = enviarCadastro(c, AIdAPI, s(c.rotuloEnvio));
+        return c.parte == Parte::Veiculo ? enviado : true;
+    } catch (...) {
+        vStatusCode = r.status;
+        vRecurso = s(c.rotuloBusca);
+        vJsonEnvio = s(c.envioFalhaBusca);
+        vIdentificador = identificador;
+        if (!ajudante) vMsgRetorno = u"Falha"_s;
+        exibirLog(s(c.falhaBusca) + r.mensagem(), clVermelho());
+        throw;
+    }
+}
+
+bool TF_IntegracaoMonitoramentoViagens::enviarCadastro(
+    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(s(c.linhaEnvio), clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, s(c.rotuloEnvio))) ui::silentAbort();
+    Json objeto = Json::object();
+    for (const Membro &m : c.membros)
+        objeto[QString::fromUtf16(m.nome).toStdString()]
+            = (m.coluna ? campoCadastro(c, m.coluna) : s(m.fixo)).toStdString();
+    Json raiz = Json::object();
+    raiz[QString::fromUtf16(c.raiz).toStdString()] = Json::array({ objeto });
+    const QByteArray corpo = QByteArray::fromStdString(raiz.dump());
+    const QString envio = QString::fromUtf8(corpo);
+    const QString identificador
+        = s(c.prefixoEnvio) + (c.porPlaca ? campoCadastro(c, u"placa_veiculo") : textoRomaneio());
+    const QString chaveLog = c.colunaLog ? campoCadastro(c, c.colunaLog) : textoRomaneio();
+    const bool ajudante = c.parte == Parte::Ajudante;
+    const bool paraOperacao = !ajudante; // a refused assistant lets the operation go on
+    const bool registraRecusa = c.parte != Parte::Veiculo;
+
+    Resposta r;
+    QString erro;
+    try {
+        if (c.parte == Parte::Motorista || c.parte == Parte::Transportador) vMsgRetorno.clear();
+        r = executar("POST", recurso(), corpo);
+        if (c.parte == Parte::Veiculo) vMsgRetorno.clear();
+        if (r.status == 0) ui::silentAbort(); // nothing arrived
+        const auto json = lerJson(r.texto);
+        if (json && !json->is_object()) ui::silentAbort();
+        if (!json && c.textoNaoJsonFalha) ui::silentAbort();
+        if (c.erroTopo) {
+            if (json && json->contains("error")) {
+                if (c.parte == Parte::Motorista && !(*json)["error"].is_array()) ui::silentAbort();
+                erro = QString::fromStdString((*json)["error"].dump());
+            }
+        } else {
+            erro = monitoring::getCamposJsonString(r.texto, u"error"_s);
+        }
+        if (ajudante)
+            GravarLogIntegracao(
+                ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
+        const QString id = monitoring::getCamposJsonString(r.texto, s(c.idEnvio));
+        if (!id.isEmpty()) {
+            if (c.sqlId) monitoring::gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
+            if (!ajudante) {
+                vMsgRetorno = u"Sucesso"_s;
+                GravarLogIntegracao(
+                    ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
+            }
+            exibirLog(s(c.enviado), clVerde());
+            return true;
+        }
+        exibirLog(u"Falha! "_s + erro, clVermelho());
+        if (paraOperacao) {
+            vErro = true;
+            vMsgRetorno = u"Falha"_s;
+        }
+        if (registraRecusa)
+            GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI);
+        return true;
+    } catch (...) {
+        vStatusCode = r.status;
+        vRecurso = s(c.rotuloEnvio);
+        vJsonEnvio = envio;
+        vIdentificador = identificador;
+        if (!ajudante) vMsgRetorno = u"Falha"_s;
+        exibirLog(s(c.falhaEnvio) + erro, clVermelho());
+        ui::silentAbort();
+    }
+}
+
+bool TF_IntegracaoMonitoramentoViagens::atualizarCadastro(
+    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(s(c.linhaAtualiza), clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, s(c.rotuloAtualiza))) ui::silentAbort();
+    Json objeto = Json::object();
+    for (const Membro &m : c.membrosAtualiza)
+        objeto[QString::fromUtf16(m.nome).toStdString()]
+            = (m.coluna ? campoCadastro(c, m.coluna) : s(m.fixo)).toStdString();
+    const QByteArray corpo = QByteArray::fromStdString(objeto.dump());
+    const QString envio = QString::fromUtf8(corpo);
+    const QString endereco
+        = recurso() + monitoring::codificarUrl(campoCadastro(c, c.chaveAtualiza));
+    const QString identificador = c.porPlaca ? campoCadastro(c, u"placa_veiculo") : textoRomaneio();
+    const QString chaveLog = c.colunaLog ? campoCadastro(c, c.colunaLog) : textoRomaneio();
+    Resposta r;
+    try {
+        r = executar("PUT", endereco, corpo);
+        if (r.status == 0) ui::silentAbort();
+        const auto json = lerJson(r.texto);
+        if (json && !json->is_object()) ui::silentAbort();
+        if (r.status != 200) return true;
+        exibirLog(s(c.linhaAtualiza2), clPreto());
+        const QString id = c.topoAtualiza
+            ? membroTopo(json, QString::fromUtf16(c.idAtualiza).toStdString())
+            : monitoring::getCamposJsonString(r.texto, s(c.idAtualiza));
+        if (id.isEmpty()) {
+            if (c.topoAtualiza) ui::silentAbort();
+        } else if (c.sqlId) {
+            monitoring::gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
+        }
+        GravarLogIntegracao(ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
+        return true;
+    } catch (...) {
+        vStatusCode = r.status;
+        vRecurso = s(c.rotuloAtualiza);
+        vJsonEnvio = envio;
+        vIdentificador = identificador;
+        exibirLog(s(c.falhaAtualiza) + r.mensagem(), clVermelho());
+        ui::silentAbort();
+    }
+}
+
+bool TF_IntegracaoMonitoramentoViagens::BuscarVeiculoTrafegus(
+    double AIdAPI, const QString &ARecurso)
+{
+    return buscarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
+}
+bool TF_IntegracaoMonitoramentoViagens::EnviarVeiculoTrafegus(
+    double AIdAPI, const QString &ARecurso)
+{
+    return enviarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
+}
+bool TF_IntegracaoMonitoramentoViagens::BuscarMotorista(double AIdAPI, const QString &ARecurso)
+{
+    return buscarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
+}
+bool TF_IntegracaoMonitoramentoViagens::EnviarMotorista(double AIdAPI, const QString &ARecurso)
+{
+    return enviarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
+}
+bool TF_IntegracaoMonitoramentoViagens::BuscarAjudante(double AIdAPI, const QString &ARecurso)
+{
+    return buscarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
+}
+bool TF_IntegracaoMonitoramentoViagens::EnviarAjudante(double AIdAPI, const QString &ARecurso)
+{
+    return enviarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
+}
+bool TF_IntegracaoMonitoramentoViagens::BuscarTransportador(double AIdAPI, const QString &ARecurso)
+{
+    return buscarCadastro(cadastroTransportador(), AIdAPI, ARecurso);
+}
+bool TF_IntegracaoMonitoramentoViagens::EnviarTransportador(double AIdAPI, const QString &ARecurso)
+{
+    return enviarCadastro(cadastroTransportador(), AIdAPI, ARecurso);
+}
+bool TF_IntegracaoMonitoramentoViagens::AtualizarVeiculo(double AIdAPI, const QString &ARecurso)
+{
+    return atualizarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
+}
+bool TF_IntegracaoMonitoramentoViagens::AtualizarMotorista(double AIdAPI, const QString &ARecurso)
+{
+    return atualizarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
+}
+bool TF_IntegracaoMonitoramentoViagens::AtualizarAjudante(double AIdAPI, const QString &ARecurso)
+{
+    return atualizarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
+}

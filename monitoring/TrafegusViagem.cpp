@@ -1,0 +1,502 @@
+// Trafegus trips: the load list becomes a trip with its vehicle, driver, forecast window, route,
+// origin, stops with their transport documents and invoices, and destination; then it is made
+// effective, or cancelled. Each step records the trip's monitoring state.
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+
+#include "monitoring/IntegracaoRest.h"
+#include "monitoring/RavexJson_p.h"
+
+#include "ui/Application.h"
+
+#include <QTimeZone>
+
+using namespace Qt::StringLiterals;
+using monitoring::Json;
+
+namespace {
+
+// clang-format off
+// The load list as a trip: not cancelled, with outgoing invoices and a carrier. Company 0 stands
+// for any company.
+constexpr auto kInserirViagem = uR"(
+    SELECT r.sequencial_romaneio AS VIAG_CODIGO_EXTERNO,
+           CASE WHEN EXISTS (SELECT 1 FROM velka_mat.nota_saida n
+                              WHERE n.sequencial_romaneio = r.sequencial_romaneio
+                                AND n.uf_dest <> n.uf) THEN '2' ELSE '1' END AS VIAG_TTRA_CODIGO,
+           pa.codigo_pgr_padrao AS VIAG_PGPG_CODIGO, t.cgc AS DOCUMENTO_TRANSPORTADOR,
+           t.razao_social AS RAZAO_SOCIAL, t.id_entidade AS ID_ENTIDADE,
+           (SELECT ROUND(COALESCE(SUM(COALESCE(n.valor_total, 0)), 0), 2)
+              FROM velka_mat.nota_saida n
+             WHERE n.sequencial_romaneio = r.sequencial_romaneio) AS VIAG_VALOR_CARGA,
+           pa.cnpj_embarcador_trafegus AS CNPJ_EMBA
+      FROM velka_ven.romaneio r
+      JOIN velka_ven.transportadora t ON t.sequencial_transportadora = r.sequencial_transportadora
+      LEFT JOIN velka_ven.parametros pa ON pa.codigo_empresa = r.codigo_empresa
+     WHERE r.sequencial_romaneio = :SEQUENCIAL_ROMANEIO
+       AND (r.codigo_empresa = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)
+       AND COALESCE(r.situacao, ' ') <> 'C'
+       AND EXISTS (SELECT 1 FROM velka_mat.nota_saida n
+                    WHERE n.sequencial_romaneio = r.sequencial_romaneio))";
+
+constexpr auto kVeiculo = uR"(
+    SELECT e.numero_placa AS NUMERO_PLACA, e.uf_placa AS UF_PLACA
+      FROM velka_ven.romaneio r
+      JOIN velka_fro.equipamento e ON e.codigo_equipamento = r.codigo_veiculo
+     WHERE r.sequencial_romaneio = :SEQUENCIAL_ROMANEIO
+       AND (r.codigo_empresa = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0))";
+
+constexpr auto kMotorista = uR"(
+    SELECT f.nome AS motorista_nome, COALESCE(en.cpf_cnpj, f.cpf) AS cpf_moto
+      FROM velka_ven.romaneio r
+      JOIN velka_rh.funcionario f ON f.codigo_funcionario = r.codigo_motorista
+      LEFT JOIN velka_ven.entidade en ON en.id_entidade = f.id_entidade
+     WHERE r.sequencial_romaneio = :SEQUENCIAL_ROMANEIO
+       AND (r.codigo_empresa = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0))";
+
+// The company, with the coordinates of the customer record that bears its tax number.
+constexpr auto kOrigemEmpresa = uR"(
+    SELECT e.nome_fantasia, e.endereco, e.cep, e.numero, e.bairro, e.cidade, e.uf,
+           c.latitude AS refe_latitude, c.longitude AS refe_longitude, c.codigo_cliente
+      FROM velka_fis.empresa e
+      LEFT JOIN velka_fin.cliente c ON c.cgc = e.cgc
+     WHERE e.codigo_empresa = :CODIGO_EMPRESA
+     ORDER BY c.codigo_cliente)";
+
+// The stops: one per customer, loading order and address among the load list's orders; the
+// address of the order's delivery place, else of its customer; abroad left out. %1 is the
+// postal code reduced to digits, %2 the street before it is joined with the number.
+constexpr auto kLocalEntrega = uR"(
+    SELECT DISTINCT c.codigo_cliente AS CODIGO_CLIENTE,
+           SUBSTR(REPLACE(REPLACE(REPLACE(COALESCE(c.nome_fantazia, c.razao_social), 'Ç', 'C'),
+                  'Ã', 'A'), 'Õ', 'O'), 1, 30) AS NOME_FANTASIA,
+           %2 AS LOGRADOURO,
+           CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.numero ELSE c.numero END AS NUMERO,
+           SUBSTR(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cidade ELSE c.cidade END, 1, 30) AS MUNICIPIO,
+           SUBSTR(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.bairro ELSE c.bairro END, 1, 30) AS BAIRRO,
+           CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.uf ELSE c.uf END AS ESTADO,
+           %1 AS CEP,
+           SUBSTR(CAST(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.latitude ELSE c.latitude END AS VARCHAR(30)), 1, 10) AS LATITUDE,
+           SUBSTR(CAST(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.longitude ELSE c.longitude END AS VARCHAR(30)), 1, 10) AS LONGITUDE,
+           SUBSTR(REPLACE(REPLACE(REPLACE(c.cgc, '.', ''), '/', ''), '-', ''), 1, 14) AS CNPJ,
+           ci.codigo_municipio_ibge AS CODIGO_MUNICIPIO_IBGE,
+           p.ordem_carregamento AS ORDEM_CARREGAMENTO
+      FROM velka_ven.pedido p
+      JOIN velka_fin.cliente c ON c.codigo_cliente = COALESCE(p.codigo_cliente_remessa, p.codigo_cliente)
+      LEFT JOIN velka_fin.local_entrega l ON l.sequencial_local_entrega = p.sequencial_local_entrega
+      LEFT JOIN velka_fin.cidade ci ON ci.codigo_cidade =
+           CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.codigo_cidade ELSE c.codigo_cidade END
+     WHERE p.sequencial_romaneio = :SEQUENCIAL_ROMANEIO
+       AND (p.codigo_empresa = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)
+       AND UPPER(COALESCE(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.uf ELSE c.uf END, ' ')) <> 'EX'
+     ORDER BY p.ordem_carregamento, c.codigo_cliente)";
+
+// The destination: the order with the lowest loading order (the first row).
+constexpr auto kClienteUltimaEntrega = uR"(
+    SELECT SUBSTR(REPLACE(REPLACE(REPLACE(COALESCE(c.nome_fantazia, c.razao_social), 'Ç', 'C'),
+                  'Ã', 'A'), 'Õ', 'O'), 1, 30) AS NOME_FANTASIA,
+           %2 AS ENDERECO,
+           CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.numero ELSE c.numero END AS NUMERO,
+           SUBSTR(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cidade ELSE c.cidade END, 1, 30) AS MUNICIPIO,
+           SUBSTR(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.bairro ELSE c.bairro END, 1, 30) AS BAIRRO,
+           CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.uf ELSE c.uf END AS ESTADO,
+           %1 AS CEP,
+           SUBSTR(CAST(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.latitude ELSE c.latitude END AS VARCHAR(30)), 1, 10) AS LATITUDE,
+           SUBSTR(CAST(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.longitude ELSE c.longitude END AS VARCHAR(30)), 1, 10) AS LONGITUDE,
+           SUBSTR(REPLACE(REPLACE(REPLACE(c.cgc, '.', ''), '/', ''), '-', ''), 1, 14) AS CNPJ,
+           ci.codigo_municipio_ibge AS CODIGO_MUNICIPIO_IBGE
+      FROM velka_ven.pedido p
+      JOIN velka_fin.cliente c ON c.codigo_cliente = COALESCE(p.codigo_cliente_remessa, p.codigo_cliente)
+      LEFT JOIN velka_fin.local_entrega l ON l.sequencial_local_entrega = p.sequencial_local_entrega
+      LEFT JOIN velka_fin.cidade ci ON ci.codigo_cidade =
+           CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.codigo_cidade ELSE c.codigo_cidade END
+     WHERE p.sequencial_romaneio = :SEQUENCIAL_ROMANEIO
+       AND (p.codigo_empresa = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)
+       AND UPPER(COALESCE(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.uf ELSE c.uf END, ' ')) <> 'EX'
+     ORDER BY p.ordem_carregamento, p.sequencial_pedido)";
+
+// The active CT-e of the load list's outgoing invoices of one customer, once per invoice.
+constexpr auto kConhecimentos = uR"(
+    SELECT c.numero_documento AS NUMERO_DOCUMENTO,
+           c.valor_prestacao_servico_total AS VALOR_PRESTACAO_SERVICO_TOTAL, c.id_cte AS ID_CTE
+      FROM velka_mat.nota_saida n
+      JOIN velka_fis.cte_viagem_pedido vp ON vp.sequencial_nota_saida = n.sequencial_nota_saida
+      JOIN velka_fis.cte_viagem v ON v.id_cte_viagem = vp.id_cte_viagem
+      JOIN velka_fis.cte c ON c.id_cte = v.id_cte AND c.situacao = 'A'
+     WHERE n.sequencial_romaneio = :SEQUENCIAL_ROMANEIO
+       AND (n.codigo_empresa = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)
+       AND n.codigo_cliente = :CODIGO_CLIENTE
+     ORDER BY n.sequencial_nota_saida)";
+
+// The electronic invoices of one CT-e within the load list.
+constexpr auto kNFeConhecimentos = uR"(
+    SELECT nf.numero_documento AS vnfi_numero, nf.sequencial_pedido AS vnfi_pedido,
+           nf.valor_total AS vnfi_valor
+      FROM velka_fis.cte_viagem v
+      JOIN velka_fis.cte_viagem_pedido vp ON vp.id_cte_viagem = v.id_cte_viagem
+      JOIN velka_mat.nota_saida n ON n.sequencial_nota_saida = vp.sequencial_nota_saida
+      JOIN velka_nfe.nota_fiscal nf ON nf.sequencial_nota_saida = n.sequencial_nota_saida
+     WHERE v.id_cte = :ID_CTE AND n.sequencial_romaneio = :SEQUENCIAL_ROMANEIO
+       AND (n.codigo_empresa = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)
+     ORDER BY nf.numero_documento)";
+
+// The active CT-e of the first invoice of the load list by loading order (the first row).
+constexpr auto kConhecimentoUltimaEntrega = uR"(
+    SELECT c.numero_documento AS NUMERO_DOCUMENTO,
+           c.valor_prestacao_servico_total AS VALOR_PRESTACAO_SERVICO_TOTAL, c.id_cte AS ID_CTE
+      FROM velka_mat.nota_saida n
+      JOIN velka_ven.pedido p ON p.sequencial_pedido = n.sequencial_pedido
+      JOIN velka_fis.cte_viagem_pedido vp ON vp.sequencial_nota_saida = n.sequencial_nota_saida
+      JOIN velka_fis.cte_viagem v ON v.id_cte_viagem = vp.id_cte_viagem
+      JOIN velka_fis.cte c ON c.id_cte = v.id_cte AND c.situacao = 'A'
+     WHERE n.sequencial_romaneio = :SEQUENCIAL_ROMANEIO
+       AND (n.codigo_empresa = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)
+     ORDER BY p.ordem_carregamento, n.sequencial_nota_saida)";
+
+constexpr auto kGravaViagem = uR"(
+    UPDATE velka_ven.romaneio SET status_monitoramento = 1, id_viagem_trafegus = :id
+     WHERE sequencial_romaneio = :chave)";
+// clang-format on
+
+const char *const kAcentos = "REPLACE(REPLACE(REPLACE(TRIM(%1), 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O')";
+
+// The street of the stop's address, trimmed and with the three capitals replaced.
+QString logradouro()
+{
+    return QString::fromLatin1(kAcentos).arg(
+        u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.endereco ELSE c.endereco "
+        u"END"_s);
+}
+
+// A value as the trip body carries it: the column's text, numbers with a point.
+std::string texto(db::DataSet &q, const char *coluna)
+{
+    if (!q.active() || q.isEmpty()) return {};
+    return monitoring::textoValor(q.fieldByName(QString::fromLatin1(coluna)).value()).toStdString();
+}
+
+// Amounts: two decimals and a point, the separator Trafegus reads, for every value of the body.
+std::string valor(db::DataSet &q, const char *coluna)
+{
+    if (!q.active() || q.isEmpty()) return {};
+    db::Field &f = q.fieldByName(QString::fromLatin1(coluna));
+    if (f.isNull()) return {};
+    return QString::number(f.value().toDouble(), 'f', 2).toStdString();
+}
+
+// ISO 8601 with milliseconds and the local offset; "Z" where the offset is zero.
+std::string previsao(const QDateTime &t)
+{
+    if (t.offsetFromUtc() == 0)
+        return (t.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z').toStdString();
+    return monitoring::textoIsoLocal(t).toStdString();
+}
+
+// The fixed body of a status change: one blank before it and after each colon.
+QByteArray corpoStatus(int status)
+{
+    return " {\"status_viagem\": {\"id_novo_status\": " + QByteArray::number(status) + "}}";
+}
+
+} // namespace
+
+void TF_IntegracaoMonitoramentoViagens::abrirQuerysTrafegus()
+{
+    Q_InserirViagemTrafegus->close();
+    Q_InserirViagemTrafegus->setSql(QString::fromUtf16(kInserirViagem));
+    Q_InserirViagemTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(vSequencialRomaneio);
+    Q_InserirViagemTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(vCodigoEmpresa);
+    Q_InserirViagemTrafegus->open();
+}
+
+bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Enviando Viagem"_s, clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"InserirViagem"_s)) ui::silentAbort();
+    const QString identificador = u"InserirViagem Romaneio: "_s + textoRomaneio();
+
+    const db::Dialect &dialect = Q_LocalEntregaTrafegus->database().dialect();
+    const QString cep = dialect.functionCall(u"VELKA.SO_NUMERO"_s,
+        { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s });
+    auto abrir = [this](db::Query *q, const char16_t *sql, const QString &texto = {}) {
+        q->close();
+        q->setSql(texto.isEmpty() ? QString::fromUtf16(sql) : texto);
+        q->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(vSequencialRomaneio);
+        q->param(u"CODIGO_EMPRESA"_s).setInteger(vCodigoEmpresa);
+    };
+    abrirQuerysTrafegus();
+    abrir(Q_VeiculoTrafegus, kVeiculo);
+    Q_VeiculoTrafegus->open();
+    abrir(Q_MotoristaTrafegus, kMotorista);
+    Q_MotoristaTrafegus->open();
+    Q_OrigemEmpresaTrafegus->close();
+    Q_OrigemEmpresaTrafegus->setSql(QString::fromUtf16(kOrigemEmpresa));
+    Q_OrigemEmpresaTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(vCodigoEmpresa);
+    Q_OrigemEmpresaTrafegus->open();
+    abrir(Q_ClienteUltimaEntregaTrafegus, nullptr,
+        QString::fromUtf16(kClienteUltimaEntrega).arg(cep, logradouro()));
+    Q_ClienteUltimaEntregaTrafegus->open();
+
+    // The CT-e of one customer's stop, or of the destination, with their invoices.
+    auto conhecimentos = [this](db::Query *q) {
+        Json lista = Json::array();
+        for (q->first(); !q->eof(); q->next()) {
+            Json cte = Json::object();
+            cte["vlco_numero"] = texto(*q, "NUMERO_DOCUMENTO");
+            cte["vlco_valor"] = valor(*q, "VALOR_PRESTACAO_SERVICO_TOTAL");
+            Q_NFeConhecimentosTrafegus->close();
+            Q_NFeConhecimentosTrafegus->setSql(QString::fromUtf16(kNFeConhecimentos));
+            Q_NFeConhecimentosTrafegus->param(u"ID_CTE"_s)
+                .setFloat(q->fieldByName(u"ID_CTE"_s).asFloat());
+            Q_NFeConhecimentosTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s)
+                .setFloat(vSequencialRomaneio);
+            Q_NFeConhecimentosTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(vCodigoEmpresa);
+            Q_NFeConhecimentosTrafegus->open();
+            Json notas = Json::array();
+            for (; !Q_NFeConhecimentosTrafegus->eof(); Q_NFeConhecimentosTrafegus->next()) {
+                Json nf = Json::object();
+                nf["vnfi_numero"] = texto(*Q_NFeConhecimentosTrafegus, "vnfi_numero");
+                nf["vnfi_pedido"] = texto(*Q_NFeConhecimentosTrafegus, "vnfi_pedido");
+                nf["vnfi_valor"] = valor(*Q_NFeConhecimentosTrafegus, "vnfi_valor");
+                notas.push_back(std::move(nf));
+            }
+            cte["notas_fiscais"] = std::move(notas);
+            lista.push_back(std::move(cte));
+        }
+        return lista;
+    };
+    // A stop's address members; the city is the IBGE code for the stops and the destination.
+    auto local = [](db::Query &q, const QString &endereco) {
+        Json o = Json::object();
+        o["vloc_descricao"] = texto(q, "NOME_FANTASIA");
+        o["logradouro"] = endereco.toStdString();
+        o["complemento"] = "";
+        o["cep"] = texto(q, "CEP");
+        o["numero"] = texto(q, "NUMERO");
+        o["bairro"] = texto(q, "BAIRRO");
+        o["cida_descricao_ibge"] = texto(q, "CODIGO_MUNICIPIO_IBGE");
+        o["sigla_estado"] = texto(q, "ESTADO");
+        o["pais"] = "";
+        o["refe_latitude"] = texto(q, "LATITUDE");
+        o["refe_longitude"] = texto(q, "LONGITUDE");
+        return o;
+    };
+
+    Json viagem = Json::object();
+    for (; !Q_InserirViagemTrafegus->eof(); Q_InserirViagemTrafegus->next()) {
+        db::Query &v = *Q_InserirViagemTrafegus;
+        viagem["viag_codigo_externo"] = texto(v, "VIAG_CODIGO_EXTERNO");
+        viagem["viag_ttra_codigo"] = texto(v, "VIAG_TTRA_CODIGO");
+        viagem["viag_pgpg_codigo"] = texto(v, "VIAG_PGPG_CODIGO");
+        viagem["documento_transportador"] = texto(v, "DOCUMENTO_TRANSPORTADOR");
+        viagem["cnpj_emba"] = texto(v, "CNPJ_EMBA");
+        viagem["viag_valor_carga"] = valor(v, "VIAG_VALOR_CARGA");
+        Json veiculos = Json::array();
+        for (Q_VeiculoTrafegus->first(); !Q_VeiculoTrafegus->eof(); Q_VeiculoTrafegus->next())
+            veiculos.push_back({ { "placa", texto(*Q_VeiculoTrafegus, "NUMERO_PLACA") } });
+        viagem["veiculos"] = std::move(veiculos);
+        Json motoristas = Json::array();
+        for (Q_MotoristaTrafegus->first(); !Q_MotoristaTrafegus->eof(); Q_MotoristaTrafegus->next())
+            motoristas.push_back({ { "cpf_moto", texto(*Q_MotoristaTrafegus, "cpf_moto") } });
+        viagem["motoristas"] = std::move(motoristas);
+        const QDateTime agora = monitoring::agoraLocal();
+        viagem["viag_previsao_inicio"] = previsao(agora.addSecs(600));
+        viagem["viag_previsao_fim"] = previsao(monitoring::agoraLocal().addSecs(24 * 3600));
+        viagem["coordenadas"] = texto(*Q_Romaneio, "polyline_roteirizador");
+
+        db::Query &o = *Q_OrigemEmpresaTrafegus;
+        Json origem = Json::object();
+        origem["vloc_descricao"] = texto(o, "nome_fantasia");
+        origem["logradouro"] = texto(o, "endereco");
+        origem["complemento"] = "";
+        origem["cep"] = texto(o, "cep");
+        origem["numero"] = texto(o, "numero");
+        origem["bairro"] = texto(o, "bairro");
+        origem["cida_descricao_ibge"] = texto(o, "cidade");
+        origem["sigla_estado"] = texto(o, "uf");
+        origem["pais"] = "";
+        origem["refe_latitude"] = texto(o, "refe_latitude");
+        origem["refe_longitude"] = texto(o, "refe_longitude");
+        viagem["origem"] = std::move(origem);
+
+        abrir(Q_LocalEntregaTrafegus, nullptr,
+            QString::fromUtf16(kLocalEntrega).arg(cep, logradouro()));
+        Q_LocalEntregaTrafegus->open();
+        Json locais = Json::array();
+        for (; !Q_LocalEntregaTrafegus->eof(); Q_LocalEntregaTrafegus->next()) {
+            db::Query &l = *Q_LocalEntregaTrafegus;
+            Json parada = local(l,
+                monitoring::logradouroComNumero(l.fieldByName(u"LOGRADOURO"_s).asString(),
+                    l.fieldByName(u"NUMERO"_s).asString()));
+            abrir(Q_ConhecimentosTrafegus, kConhecimentos);
+            Q_ConhecimentosTrafegus->param(u"CODIGO_CLIENTE"_s)
+                .setFloat(l.fieldByName(u"CODIGO_CLIENTE"_s).asFloat());
+            Q_ConhecimentosTrafegus->open();
+            if (!Q_ConhecimentosTrafegus->isEmpty())
+                parada["conhecimentos"] = conhecimentos(Q_ConhecimentosTrafegus);
+            locais.push_back(std::move(parada));
+        }
+        viagem["locais"] = std::move(locais);
+
+        db::Query &d = *Q_ClienteUltimaEntregaTrafegus;
+        d.first();
+        Json destino = local(d, QString::fromStdString(texto(d, "ENDERECO")));
+        abrir(Q_ConhecimentoUltimaEntregaTrafegus, kConhecimentoUltimaEntrega);
+        Q_ConhecimentoUltimaEntregaTrafegus->open();
+        if (!Q_ConhecimentoUltimaEntregaTrafegus->isEmpty()) {
+            // One CT-e at most: the first invoice's.
+            Json lista = conhecimentos(Q_ConhecimentoUltimaEntregaTrafegus);
+            lista.erase(lista.begin() + 1, lista.end());
+            destino["conhecimentos"] = std::move(lista);
+        }
+        viagem["destino"] = std::move(destino);
+    }
+    Json raiz = Json::object();
+    raiz["viagem"] = Json::array({ viagem });
+    const QByteArray corpo = QByteArray::fromStdString(raiz.dump(4));
+    const QString envio = QString::fromUtf8(corpo);
+
+    Resposta r;
+    QString mensagens;
+    try {
+        vMsgRetorno.clear();
+        r = executar("POST", recurso(), corpo);
+        if (r.status == 0) ui::silentAbort(); // nothing arrived
+        monitoring::TratarStatusHttp(r.status);
+        Json resposta;
+        try {
+            resposta = Json::parse(r.texto.toStdString());
+        } catch (...) {
+            ui::silentAbort();
+        }
+        if (!resposta.is_object()) ui::silentAbort();
+        if (resposta.contains("mensagem") && resposta["mensagem"].is_array())
+            mensagens = QString::fromStdString(resposta["mensagem"].dump());
+        else if (resposta.contains("error") && resposta["error"].is_array())
+            mensagens = QString::fromStdString(resposta["error"].dump());
+        const QString codigo = monitoring::getCamposJsonString(r.texto, u"cod_viagem"_s);
+        if (!codigo.isEmpty()) {
+            vStatusCode = r.status;
+            monitoring::gravarId(kGravaViagem, codigo, vSequencialRomaneio);
+            exibirLog(u"Viagem enviado com sucesso!"_s, clVerde());
+            vMsgRetorno = u"Sucesso"_s;
+            GravarLogIntegracao(
+                ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), r.status, AIdAPI);
+            return true;
+        }
+        exibirLog(mensagens, clVermelho());
+        vErro = true;
+        vMsgRetorno = u"Falha"_s;
+        GravarLogIntegracao(
+            ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), 999, AIdAPI);
+        return true;
+    } catch (...) {
+        vStatusCode = r.status;
+        vRecurso = u"enviarViagem"_s;
+        vJsonEnvio = envio;
+        vIdentificador = identificador;
+        vMsgRetorno = u"Falha"_s;
+        exibirLog(u"Atenção! Falha no Envio de Viagem - "_s + mensagens, clVermelho());
+        throw;
+    }
+}
+
+bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Efetivando Viagem"_s, clPreto());
+    CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
+    if (!verificarRegistro(AIdAPI, ARecurso, u"AtualizarViagem"_s)) ui::silentAbort();
+    const QString endereco = monitoring::substituirMarcador(recurso(), u":id_viagem"_s,
+        QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
+    Resposta r;
+    try {
+        vMsgRetorno.clear();
+        r = executar("PUT", endereco, corpoStatus(1));
+        if (r.status == 0) ui::silentAbort();
+        try {
+            if (!Json::parse(r.texto.toStdString()).is_object()) ui::silentAbort();
+        } catch (const nlohmann::json::exception &) {
+            // no JSON: judged by the status alone
+        }
+        if (r.status == 201) {
+            vStatusCode = 201;
+            atualizarStatusRomaneio(2);
+            exibirLog(u"Viagem Efetivada com sucesso!"_s, clVerde());
+            vMsgRetorno = u"Sucesso"_s;
+            GravarLogIntegracao(ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s,
+                textoRomaneio(), r.status, AIdAPI);
+            return true;
+        }
+        // Anything but 201 leaves the trip where it was: a failure, logged as one to resolve.
+        exibirLog(r.texto, clVermelho());
+        vMsgRetorno = u"Falha"_s;
+        vErro = true;
+        GravarLogIntegracao(
+            ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, AIdAPI);
+        return false;
+    } catch (...) {
+        falhar(r.status, u"efetivarviagem"_s, u"{}"_s, u"Efetivando viagem Pendente"_s,
+            u"Atenção! Falha na efetivação da viagem - "_s + r.mensagem(), false);
+        vMsgRetorno = u"Falha"_s;
+        ui::silentAbort();
+    }
+}
+
+bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"CancelarViagem"_s, clPreto());
+    CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
+    if (!verificarRegistro(AIdAPI, ARecurso, u"CancelarViagem"_s)) ui::silentAbort();
+    const QString endereco = monitoring::substituirMarcador(recurso(), u":id_viagem"_s,
+        QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
+    Resposta r;
+    try {
+        r = executar("PUT", endereco, corpoStatus(2));
+        if (r.status == 0) ui::silentAbort();
+        try {
+            if (!Json::parse(r.texto.toStdString()).is_object()) ui::silentAbort();
+        } catch (const nlohmann::json::exception &) {
+        }
+        if (r.status == 201) {
+            vStatusCode = 201;
+            atualizarStatusRomaneio(3);
+            exibirLog(u"Viagem Cancelada com sucesso!"_s, clVerde());
+            GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
+                textoRomaneio(), 201, AIdAPI);
+            return true;
+        }
+        exibirLog(r.texto, clVermelho());
+        vErro = true;
+        GravarLogIntegracao(
+            ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, AIdAPI);
+        return false;
+    } catch (...) {
+        falhar(r.status, u"CancelarViagem"_s, u"{}"_s, u"Cancelamento viagem Pendente"_s,
+            u"Atenção! Falha no cancelamento da viagem - "_s + r.mensagem()
+                + u", verique no console de integração"_s,
+            false);
+    }
+    return false;
+}
+
+void TF_IntegracaoMonitoramentoViagens::operacaoEnviaTrafegus(double AIdAPI)
+{
+    CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
+    if (!BuscarVeiculoTrafegus(AIdAPI, u"BuscarVeiculo"_s) || vErro) return;
+    if (!BuscarMotorista(AIdAPI, u"BuscarMotorista"_s) || vErro) return;
+    if (!Q_BuscaAjudanteRomaneio->isEmpty()
+        && Q_BuscaAjudanteRomaneio->fieldByName(u"possui_entregador"_s).asInteger() == 1) {
+        // Only the first assistant goes to Trafegus; without one (or without a CPF) there is
+        // nobody to look up.
+        if (Q_BuscaAjudanteRomaneio->fieldByName(u"cpf_cnpj_entregador"_s)
+                .asString()
+                .trimmed()
+                .isEmpty())
+            exibirLog(
+                u"Romaneio sem primeiro ajudante com CPF, ajudante não enviado"_s, clDestaque());
+        else if (!BuscarAjudante(AIdAPI, u"BuscarAjudante"_s) || vErro)
+            return;
+    }
+    if (!BuscarTransportador(AIdAPI, u"BuscarTransportador"_s) || vErro) return;
+    if (!InserirViagem(AIdAPI, u"InserirViagem"_s) || vErro) return;
+    AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
+}

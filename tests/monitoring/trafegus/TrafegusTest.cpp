@@ -1,0 +1,389 @@
+// Trafegus: the registry of vehicle, driver, assistant and carrier, the trip, its effect and its
+// cancellation, against a fake Trafegus. The operations run as an opener of one trip would start
+// them: the load list set on the form, then the Envia, Resolve and Cancela buttons.
+#include "tests/monitoring/integracao/MonitoringFixture.h"
+
+#include <QTimeZone>
+
+#include <nlohmann/json.hpp>
+
+using namespace monitoringtest;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+fake::Reply json(int status, const QByteArray &body)
+{
+    return fake::Reply(status, { { "Content-Type", "application/json" } }, body);
+}
+
+const QByteArray kEfetiva = R"( {"status_viagem": {"id_novo_status": 1}})";
+const QByteArray kCancela = R"( {"status_viagem": {"id_novo_status": 2}})";
+
+class Trafegus : public MonitoringTest {
+protected:
+    void SetUp() override
+    {
+        MonitoringTest::SetUp();
+        host->exec(u"TRUNCATE velka_mat.nota_saida, velka_nfe.nota_fiscal, velka_fis.cte, "
+                   u"velka_fis.cte_viagem, velka_fis.cte_viagem_pedido, velka_fin.cidade, "
+                   u"velka_ven.transportadora, velka_ven.entidade, velka_rh.funcionario"_s);
+        host->exec(u"UPDATE velka.config_velka SET codigo_aplicacao_trafegus = '123'"_s);
+        parametros(u"T"_s, 1, u"codigo_pgr_padrao=77"_s);
+        host->exec(
+            u"UPDATE velka_ven.parametros SET cnpj_embarcador_trafegus = '99888777000166'"_s);
+        api(1, peer.url());
+        for (const auto &[nome, caminho] : std::initializer_list<std::pair<QString, QString>> {
+                 { u"BuscarVeiculo"_s, u"veiculos/"_s }, { u"EnviarVeiculo"_s, u"veiculos"_s },
+                 { u"BuscarMotorista"_s, u"motoristas/"_s },
+                 { u"EnviarMotorista"_s, u"motoristas"_s },
+                 { u"BuscarAjudante"_s, u"ajudantes/"_s }, { u"EnviarAjudante"_s, u"ajudantes"_s },
+                 { u"BuscarTransportador"_s, u"transportadores/"_s },
+                 { u"EnviarTransportador"_s, u"transportadores"_s },
+                 { u"InserirViagem"_s, u"viagens"_s },
+                 { u"AtualizarViagem"_s, u"viagens/:id_viagem/status"_s },
+                 { u"cancelarViagem"_s, u"viagens/:id_viagem/status"_s } })
+            recurso(1, nome, caminho);
+
+        host->exec(u"UPDATE velka_fis.empresa SET nome_fantasia = 'Frigo Um', endereco = 'Rua da "
+                   u"Fábrica', numero = '10', bairro = 'Centro', cidade = 'Cuiabá', uf = 'MT', "
+                   u"cep = '78000000', cgc = '11.111.111/0001-11' WHERE codigo_empresa = 1"_s);
+        host->exec(u"INSERT INTO velka_fin.cidade (codigo_cidade, nome, uf, codigo_municipio_ibge) "
+                   u"VALUES (1, 'São Paulo', 'SP', '3550308')"_s);
+        host->exec(
+            u"INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, nome_fantazia, cgc, "
+            u"endereco, numero, bairro, cidade, uf, cep, latitude, longitude, codigo_cidade) "
+            u"VALUES (20, 'Mercado Vinte', 'MERCADO ÇÃO', '22.222.222/0001-22', "
+            u"'Avenida das Nações Unidas do Brasil Central e do Sul Paulist', '123', 'Vila', "
+            u"'São Paulo', 'SP', '01000-000', -23.5505200, -46.6333080, 1), "
+            u"(21, 'Mercado Vinte e Um', 'VINTE E UM', '33.333.333/0001-33', 'Rua B', NULL, "
+            u"'Bairro', 'Campinas', 'SP', '13000-000', NULL, NULL, NULL), "
+            u"(22, 'Empresa Um Cliente', 'EMPRESA', '11.111.111/0001-11', 'Rua', '1', 'B', "
+            u"'C', 'MT', '78000000', -15.6, -56.1, NULL)"_s);
+        host->exec(
+            u"INSERT INTO velka_fro.equipamento (codigo_equipamento, numero_placa, tipo_rodado, "
+            u"uf_placa) VALUES (10, 'ABC 1234', '01', 'MT')"_s);
+        host->exec(u"INSERT INTO velka_ven.entidade (id_entidade, cpf_cnpj) VALUES "
+                   u"(300, '11122233344'), (301, '55566677788'), (302, '99900011122')"_s);
+        host->exec(
+            u"INSERT INTO velka_rh.funcionario (codigo_funcionario, nome, id_entidade) VALUES "
+            u"(30, 'João Motorista', 300), (31, 'Pedro Ajudante', 301), "
+            u"(32, 'Ana Segunda', 302)"_s);
+        host->exec(
+            u"INSERT INTO velka_ven.transportadora (sequencial_transportadora, id_entidade, "
+            u"cgc, razao_social) VALUES (40, 400, '12.345.678/0001-99', 'Transportes Lima')"_s);
+        host->exec(
+            u"INSERT INTO velka_ven.romaneio (sequencial_romaneio, codigo_empresa, "
+            u"codigo_veiculo, codigo_motorista, codigo_entregador, sequencial_transportadora, "
+            u"polyline_roteirizador) VALUES (500, 1, 10, 30, 31, 40, 'abc~def')"_s);
+        host->exec(
+            u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+            u"data_emissao, sequencial_romaneio, ordem_carregamento) VALUES "
+            u"(600, 1, 20, now(), 500, 1), (601, 1, 21, now(), 500, 2)"_s);
+        host->exec(
+            u"INSERT INTO velka_mat.nota_saida (sequencial_nota_saida, codigo_empresa, "
+            u"sequencial_romaneio, sequencial_pedido, codigo_cliente, uf, uf_dest, valor_total) "
+            u"VALUES (700, 1, 500, 600, 20, 'MT', 'MT', 1500.5), "
+            u"(701, 1, 500, 601, 21, 'MT', 'MT', 99.99)"_s);
+        host->exec(u"INSERT INTO velka_nfe.nota_fiscal (id_nota_fiscal, sequencial_nota_saida, "
+                   u"sequencial_pedido, numero_documento, valor_total, situacao) VALUES "
+                   u"(800, 700, 600, 1234, 1500.5, 'A')"_s);
+        host->exec(u"INSERT INTO velka_fis.cte (id_cte, numero_documento, situacao, "
+                   u"valor_prestacao_servico_total) VALUES (900, 55, 'A', 120.5)"_s);
+        host->exec(u"INSERT INTO velka_fis.cte_viagem (id_cte_viagem, id_cte) VALUES (910, 900)"_s);
+        host->exec(u"INSERT INTO velka_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, "
+                   u"sequencial_nota_saida) VALUES (920, 910, 700)"_s);
+
+        peer.route("POST", "/login", json(200, "{}"));
+        peer.route("GET", "/veiculos/ABC1234", json(200, R"({"mensagem":"nao encontrado"})"));
+        peer.route("POST", "/veiculos", json(200, R"({"codigo_veiculo":"V9"})"));
+        peer.route("GET", "/motoristas/11122233344", json(200, R"({"codigo":"M1"})"));
+        peer.route("GET", "/ajudantes/55566677788", json(200, R"({"mensagem":[]})"));
+        peer.route("POST", "/ajudantes", json(200, R"({"codigo_embarcador":"A1"})"));
+        peer.route("GET", "/transportadores/12.345.678%2F0001-99", json(200, R"({"codigo":"T1"})"));
+        peer.route("POST", "/viagens", json(200, R"({"viagem":{"cod_viagem":"VG1"}})"));
+        peer.route("PUT", "/viagens/VG1/status", json(201, R"({"status":"ok"})"));
+
+        // A fixed local clock three hours behind UTC.
+        monitoring::definirRelogio([] {
+            return QDateTime(QDate(2026, 3, 10), QTime(14, 5, 0), Qt::OffsetFromUTC, -3 * 3600);
+        });
+        form->vSequencialRomaneio = 500;
+        form->show();
+    }
+
+    QList<fake::RecordedRequest> sent(const QByteArray &method, const QByteArray &path) const
+    {
+        QList<fake::RecordedRequest> out;
+        for (const auto &r : peer.requests())
+            if (r.method == method && r.path == path) out << r;
+        return out;
+    }
+    QString romaneio(const QString &column)
+    {
+        return scalar(
+            u"SELECT %1 FROM velka_ven.romaneio WHERE sequencial_romaneio = 500"_s.arg(column));
+    }
+    void estado(int s, const QString &id = u"VG1"_s)
+    {
+        host->exec(
+            u"UPDATE velka_ven.romaneio SET status_monitoramento = %1, id_viagem_trafegus = '%2'"_s
+                .arg(s)
+                .arg(id));
+    }
+
+    fake::HttpPeer peer;
+};
+
+TEST_F(Trafegus, EnviaRegistersWhatTrafegusLacksThenCreatesAndEffectsTheTrip)
+{
+    form->btn_EnviaClick();
+
+    // Look-ups are GETs of the address and the key, URL-encoded, with an empty object as body.
+    ASSERT_EQ(sent("GET", "/veiculos/ABC1234").size(), 1);
+    EXPECT_EQ(sent("GET", "/veiculos/ABC1234")[0].body, "{}");
+    EXPECT_EQ(sent("GET", "/transportadores/12.345.678%2F0001-99").size(), 1);
+    for (const auto &r : peer.requests()) {
+        SCOPED_TRACE(r.target.toStdString());
+        EXPECT_EQ(r.header("X-App-Trafegus"), "123");
+        EXPECT_EQ(
+            r.header("Authorization"), "Basic " + QByteArray("usuario:s3nh@Secreta").toBase64());
+    }
+    EXPECT_EQ(sent("POST", "/veiculos")[0].body,
+        R"({"veiculo":[{"placa":"ABC1234","tipo_veiculo":"3"}]})");
+    EXPECT_EQ(sent("POST", "/ajudantes")[0].body,
+        R"({"ajudante":[{"cpf_ajudante":"55566677788","nome":"Pedro Ajudante"}]})");
+    EXPECT_TRUE(sent("POST", "/motoristas").isEmpty());
+    EXPECT_TRUE(sent("POST", "/transportadores").isEmpty());
+
+    const Json body = Json::parse(sent("POST", "/viagens")[0].body.toStdString());
+    const Json expected = Json::parse(R"({"viagem":[{
+        "viag_codigo_externo":"500","viag_ttra_codigo":"1","viag_pgpg_codigo":"77",
+        "documento_transportador":"12.345.678/0001-99","cnpj_emba":"99888777000166",
+        "viag_valor_carga":"1600.49",
+        "veiculos":[{"placa":"ABC 1234"}],"motoristas":[{"cpf_moto":"11122233344"}],
+        "viag_previsao_inicio":"2026-03-10T14:15:00.000-03:00",
+        "viag_previsao_fim":"2026-03-11T14:05:00.000-03:00",
+        "coordenadas":"abc~def",
+        "origem":{"vloc_descricao":"Frigo Um","logradouro":"Rua da Fábrica","complemento":"",
+            "cep":"78000000","numero":"10","bairro":"Centro","cida_descricao_ibge":"Cuiabá",
+            "sigla_estado":"MT","pais":"","refe_latitude":"-15.6","refe_longitude":"-56.1"},
+        "locais":[
+            {"vloc_descricao":"MERCADO CAO","logradouro":"Avenida das Nações Unidas do Brasil Central e ,123",
+             "complemento":"","cep":"01000000","numero":"123","bairro":"Vila",
+             "cida_descricao_ibge":"3550308","sigla_estado":"SP","pais":"",
+             "refe_latitude":"-23.550520","refe_longitude":"-46.633308",
+             "conhecimentos":[{"vlco_numero":"55","vlco_valor":"120.50",
+                "notas_fiscais":[{"vnfi_numero":"1234","vnfi_pedido":"600","vnfi_valor":"1500.50"}]}]},
+            {"vloc_descricao":"VINTE E UM","logradouro":"Rua B,","complemento":"","cep":"13000000",
+             "numero":"","bairro":"Bairro","cida_descricao_ibge":"","sigla_estado":"SP","pais":"",
+             "refe_latitude":"","refe_longitude":""}],
+        "destino":{"vloc_descricao":"MERCADO CAO",
+            "logradouro":"Avenida das Nações Unidas do Brasil Central e do Sul Paulist",
+            "complemento":"","cep":"01000000","numero":"123","bairro":"Vila",
+            "cida_descricao_ibge":"3550308","sigla_estado":"SP","pais":"",
+            "refe_latitude":"-23.550520","refe_longitude":"-46.633308",
+            "conhecimentos":[{"vlco_numero":"55","vlco_valor":"120.50",
+                "notas_fiscais":[{"vnfi_numero":"1234","vnfi_pedido":"600","vnfi_valor":"1500.50"}]}]}
+    }]})");
+    EXPECT_EQ(body.dump(2), expected.dump(2));
+
+    ASSERT_EQ(sent("PUT", "/viagens/VG1/status").size(), 1);
+    EXPECT_EQ(sent("PUT", "/viagens/VG1/status")[0].body, kEfetiva);
+
+    EXPECT_EQ(romaneio(u"status_monitoramento"_s), u"2"_s);
+    EXPECT_EQ(romaneio(u"id_viagem_trafegus"_s), u"VG1"_s);
+    EXPECT_EQ(scalar(u"SELECT id_integracao_trafegus FROM velka_fro.equipamento"_s), u"V9"_s);
+    // Driver and assistant ids are two registries: neither overwrites the other.
+    EXPECT_EQ(scalar(u"SELECT id_motorista_trafegus || '|' || COALESCE(id_ajudante_trafegus, '-') "
+                     u"FROM velka_rh.funcionario WHERE codigo_funcionario = 30"_s),
+        u"M1|-"_s);
+    EXPECT_EQ(scalar(u"SELECT COALESCE(id_motorista_trafegus, '-') || '|' || id_ajudante_trafegus "
+                     u"FROM velka_rh.funcionario WHERE codigo_funcionario = 31"_s),
+        u"-|A1"_s);
+
+    const auto rows = logRows();
+    QStringList ids;
+    for (const auto &r : rows)
+        ids << r.recurso + u": "_s + r.identificador + u" ["_s + r.mensagem + u"]"_s;
+    EXPECT_EQ(ids,
+        (QStringList { u"EnviarVeiculo: EnviarVeiculo Placa: ABC1234 INCLUSÃO [Sucesso]"_s,
+            u"BuscarMotorista: BuscarMotorista Romaneio: 500 CONSULTA [Sucesso]"_s,
+            u"BuscarAjudante: BuscarAjudante Romaneio:500 CONSULTA [Sucesso]"_s,
+            u"EnviarAjudante: EnviarAjudante Romaneio: 500 INCLUSÃO [Sucesso]"_s,
+            u"BuscarTransportador: BuscarTransportador Romaneio: 500 CONSULTA [Sucesso]"_s,
+            u"InserirViagem: InserirViagem Romaneio: 500 INCLUSÃO [Sucesso]"_s,
+            u"AtualizarViagem: Efetivando viagem INCLUSÃO [Sucesso]"_s }));
+    EXPECT_EQ(rows[1].envio, peer.url(u"/motoristas/11122233344"_s).toString());
+    EXPECT_EQ(rows[1].chave, u"300"_s);
+    EXPECT_EQ(rows[6].envio, u"{}"_s);
+    for (const auto &r : rows)
+        EXPECT_FALSE(r.envio.contains(u"s3nh@Secreta"_s) || r.retorno.contains(u"s3nh@Secreta"_s));
+    EXPECT_TRUE(lines().contains(u"Viagem Efetivada com sucesso!"_s));
+    EXPECT_EQ(
+        colourOf(u"Viagem enviado com sucesso!"_s), TF_IntegracaoMonitoramentoViagens::clVerde());
+}
+
+TEST_F(Trafegus, TheStateDecidesWhatEachButtonDoes)
+{
+    struct Case {
+        const char *label;
+        int from;
+        const char *button;
+        QString line;
+        int to;
+        QByteArray put; // the status change sent, empty for none
+    };
+    const Case cases[] = {
+        { "envia on a scheduled trip", 1, "Envia",
+            u"Atenção Viagem Agendada, utilize a opção resolve!"_s, 1, {} },
+        { "envia on an effective trip", 2, "Envia", u"Atenção Viagem Enviada!"_s, 2, {} },
+        { "envia on a cancelled trip", 3, "Envia", u"Atenção Viagem Cancelada"_s, 3, {} },
+        { "resolve before sending", 0, "Resolve",
+            u"Atenção, viagem não enviada, utilize o botão Envia"_s, 0, {} },
+        { "resolve effects a scheduled trip", 1, "Resolve", u"Viagem Efetivada com sucesso!"_s, 2,
+            kEfetiva },
+        { "resolve on a cancelled trip", 3, "Resolve", u"Atenção Viagem Cancelada"_s, 3, {} },
+        { "cancela a scheduled trip", 1, "Cancela", u"Viagem Cancelada com sucesso!"_s, 3,
+            kCancela },
+        { "cancela an effective trip", 2, "Cancela", u"Viagem Cancelada com sucesso!"_s, 3,
+            kCancela },
+        { "cancela a cancelled trip", 3, "Cancela", u"Atenção, Viagem Cancelada"_s, 3, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        estado(c.from);
+        peer.clearRequests();
+        form->memoRetorno->clear();
+        script.answer(ui::Button::Yes);
+        if (QByteArray(c.button) == "Envia")
+            form->btn_EnviaClick();
+        else if (QByteArray(c.button) == "Resolve")
+            form->btnCorrigeClick();
+        else
+            form->btnCancelaClick();
+        EXPECT_TRUE(lines().contains(c.line)) << lines().join(u'\n').toStdString();
+        EXPECT_EQ(romaneio(u"status_monitoramento"_s), QString::number(c.to));
+        const auto puts = sent("PUT", "/viagens/VG1/status");
+        if (c.put.isEmpty()) {
+            EXPECT_TRUE(puts.isEmpty());
+        } else {
+            ASSERT_EQ(puts.size(), 1);
+            EXPECT_EQ(puts[0].body, c.put);
+        }
+    }
+}
+
+TEST_F(Trafegus, AnEffectOrCancelWithoutItsStatusIsAFailureLoggedAsOne)
+{
+    peer.route("PUT", "/viagens/VG1/status", json(200, R"({"status":"recebido"})"));
+    estado(1);
+    form->btnCorrigeClick();
+    EXPECT_EQ(romaneio(u"status_monitoramento"_s), u"1"_s);
+    EXPECT_EQ(
+        colourOf(u"{\"status\":\"recebido\"}"_s), TF_IntegracaoMonitoramentoViagens::clVermelho());
+    auto row = logRows().last();
+    EXPECT_EQ(row.identificador, u"Efetivando viagem INCLUSÃO"_s);
+    EXPECT_EQ(row.situacao, u"Integração Pendente (Falha)"_s);
+    EXPECT_EQ(row.resolve, u"1"_s);
+    EXPECT_EQ(row.mensagem, u"Falha"_s);
+
+    script.answer(ui::Button::Yes);
+    form->btnCancelaClick();
+    EXPECT_EQ(romaneio(u"status_monitoramento"_s), u"1"_s);
+    row = logRows().last();
+    EXPECT_EQ(row.identificador, u"Cancelamento viagem INCLUSÃO"_s);
+    EXPECT_EQ(row.situacao, u"Integração Pendente (Falha)"_s);
+}
+
+TEST_F(Trafegus, WithoutAFirstAssistantNoBareLookUpIsSent)
+{
+    host->exec(
+        u"UPDATE velka_ven.romaneio SET codigo_entregador = NULL, codigo_entregador2 = 32"_s);
+    form->btn_EnviaClick();
+    EXPECT_TRUE(sent("GET", "/ajudantes/").isEmpty());
+    EXPECT_TRUE(sent("POST", "/ajudantes").isEmpty());
+    EXPECT_TRUE(
+        lines().contains(u"Romaneio sem primeiro ajudante com CPF, ajudante não enviado"_s));
+    // The second assistant is never sent; the trip goes on.
+    EXPECT_EQ(romaneio(u"status_monitoramento"_s), u"2"_s);
+}
+
+TEST_F(Trafegus, ARefusedAssistantIsLoggedTwiceAndTheOperationGoesOn)
+{
+    peer.route("POST", "/ajudantes", json(200, R"({"error":"CPF inválido"})"));
+    form->btn_EnviaClick();
+    const auto rows = logRows();
+    QList<LogRow> ajudante;
+    for (const auto &r : rows)
+        if (r.recurso == u"EnviarAjudante"_s) ajudante << r;
+    ASSERT_EQ(ajudante.size(), 2);
+    EXPECT_EQ(ajudante[0].situacao, u"Integração Concluida"_s);
+    EXPECT_EQ(ajudante[1].situacao, u"Integração Pendente (Falha)"_s);
+    EXPECT_TRUE(lines().contains(u"Falha! CPF inv?lido"_s));
+    EXPECT_EQ(sent("GET", "/transportadores/12.345.678%2F0001-99").size(), 1);
+    EXPECT_EQ(scalar(u"SELECT COUNT(id_ajudante_trafegus) FROM velka_rh.funcionario"_s), u"0"_s);
+}
+
+TEST_F(Trafegus, ARefusedVehicleStopsTheOperation)
+{
+    peer.route("POST", "/veiculos", json(200, R"({"error":[{"placa":"inválida"}]})"));
+    form->btn_EnviaClick();
+    EXPECT_TRUE(lines().contains(u"Falha! [{\"placa\":\"inválida\"}]"_s))
+        << lines().join(u'\n').toStdString();
+    EXPECT_TRUE(sent("GET", "/motoristas/11122233344").isEmpty());
+    EXPECT_TRUE(sent("POST", "/viagens").isEmpty());
+    EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
+}
+
+TEST_F(Trafegus, ALookUpRefusedByStatusShowsItsMessageAndLogsTheFailure)
+{
+    peer.route("GET", "/veiculos/ABC1234", json(401, R"({"error":"unauthorized"})"));
+    form->btn_EnviaClick();
+    EXPECT_TRUE(sent("POST", "/veiculos").isEmpty());
+    EXPECT_TRUE(
+        lines().contains(u"Atenção! Falha na Busca de Veículo - {\"error\":\"unauthorized\"}"_s));
+    EXPECT_EQ(
+        lines().last(), u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s);
+    const auto row = logRows().last();
+    EXPECT_EQ(row.recurso, u"BuscarVeiculo"_s);
+    EXPECT_EQ(row.identificador, u"BuscarVeiculo Placa: ABC1234 INCLUSÃO"_s);
+    EXPECT_EQ(row.situacao, u"Integração Pendente (Cliente)"_s);
+}
+
+TEST_F(Trafegus, ATripTrafegusRefusesStopsBeforeTheEffect)
+{
+    peer.route("POST", "/viagens", json(200, R"({"mensagem":["Veículo sem rastreador"]})"));
+    form->btn_EnviaClick();
+    EXPECT_TRUE(sent("PUT", "/viagens/VG1/status").isEmpty());
+    EXPECT_TRUE(lines().contains(u"[\"Ve?culo sem rastreador\"]"_s)
+        || lines().contains(u"[\"Veículo sem rastreador\"]"_s))
+        << lines().join(u'\n').toStdString();
+    const auto row = logRows().last();
+    EXPECT_EQ(row.recurso, u"InserirViagem"_s);
+    EXPECT_EQ(row.situacao, u"Integração Pendente (Falha)"_s);
+    EXPECT_EQ(row.mensagem, u"Falha"_s);
+    EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
+}
+
+TEST_F(Trafegus, TheAddressOfAStopKeepsItsNumberWithinFiftyCharacters)
+{
+    struct Case {
+        const char *label;
+        QString street, number, out;
+    };
+    const QString sixty = QString(60, u'R');
+    const Case cases[] = {
+        { "a long street is cut before the number", sixty, u"123"_s,
+            QString(46, u'R') + u",123"_s },
+        { "no number keeps 49 characters and the comma", sixty, QString(),
+            QString(49, u'R') + u","_s },
+        { "a short street stays whole", QString(40, u'R'), u"12"_s, QString(40, u'R') + u",12"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(monitoring::logradouroComNumero(c.street, c.number), c.out);
+    }
+}
+
+} // namespace
