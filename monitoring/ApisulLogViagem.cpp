@@ -176,6 +176,16 @@ int TF_IntegracaoMonitoramentoViagens::lerTokenApisul()
     return valor;
 }
 
+void TF_IntegracaoMonitoramentoViagens::marcarFalhaApisul(
+    int status, const QString &recurso, const QString &identificador, const QString &envio)
+{
+    // For the row the operation's button writes when the abort reaches it.
+    vStatusCode = status;
+    vRecurso = recurso;
+    vIdentificador = identificador;
+    vJsonEnvio = envio;
+}
+
 void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()
 {
     Q_ValidaStatusRomaneio->close();
@@ -333,6 +343,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
             const QString msg = mascarar(QString::fromUtf8(e.what()));
             exibirLog(u"Erro: "_s + msg, clVermelho());
             log(u"Erro: "_s + msg, 500);
+            marcarFalhaApisul(500, recursoLog, u"InsereSMP"_s, textoPedidoApisul());
             ui::silentAbort();
         }
         if (!retorno->TransacaoOk.value()) {
@@ -398,6 +409,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
         const QString msg = mascarar(QString::fromUtf8(e.what()));
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(u"Erro: "_s + msg, 500);
+        marcarFalhaApisul(500, recursoLog, u"BuscaSMP"_s, QString());
         ui::silentAbort();
     }
     if (!retorno->TransacaoOk.value()) {
@@ -412,6 +424,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
         const QString msg = u"A resposta da busca não trouxe o SMP"_s;
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(resposta, 500);
+        marcarFalhaApisul(500, recursoLog, u"BuscaSMP"_s, QString());
         ui::silentAbort();
     }
     const QString status = retorno->SMP->Status.value();
@@ -459,6 +472,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
         const QString msg = mascarar(QString::fromUtf8(e.what()));
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(u"Erro: "_s + msg, 400);
+        marcarFalhaApisul(400, recursoLog, u"CancelamentoSMP"_s, QString());
         ui::silentAbort();
     }
     if (!retorno->TransacaoOk.value()) {

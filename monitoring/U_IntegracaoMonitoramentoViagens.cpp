@@ -617,14 +617,17 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
             = Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty()
             ? Q_ParametrosIntegracao->fieldByName(u"nome_recurso"_s).asString()
             : QString();
+        // A failure after an answer with a success status (a refusal in its body, a write-back
+        // that failed) is still a failure: its row waits to be resolved.
+        const int status = vStatusCode >= 200 && vStatusCode <= 299 ? 999 : vStatusCode;
         try {
             m_ultimoLogGravado = false;
             if (!vRecurso.isEmpty())
                 GravarLogIntegracao(vRecurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
-                    textoRomaneio(), vStatusCode, vIdApi);
+                    textoRomaneio(), status, vIdApi);
             if (!m_ultimoLogGravado && !ultimo.isEmpty())
                 GravarLogIntegracao(ultimo, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
-                    textoRomaneio(), vStatusCode, vIdApi);
+                    textoRomaneio(), status, vIdApi);
         } catch (const std::exception &logError) {
             exibirLog(mascarar(QString::fromUtf8(logError.what())), clVermelho());
         }

@@ -271,6 +271,8 @@ private:
     void HTTPRIOBeforeExecute(const QString &MethodName, QByteArray &SOAPRequest);
     int lerTokenApisul();
     void abrirStatusRomaneio();
+    void marcarFalhaApisul(
+        int status, const QString &recurso, const QString &identificador, const QString &envio);
     QString textoPedidoApisul() const; // mmRequest with the access code masked
     QString m_respostaApisul;          // the last answer of the service, as it came
     int token = 0;

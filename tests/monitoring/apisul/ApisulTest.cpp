@@ -283,3 +283,69 @@ TEST(ApisulFactory, TheAddressSettingGivesEndpointAndWsdl)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Apisul, AFaultOfTheSendIsShownAndLoggedWithoutTheAccessCode)
+{
+    peer.route("POST", "/ApisulLog.Integracao.SMP.svc",
+        fake::Reply(500, { { "Content-Type", "text/xml; charset=utf-8" } },
+            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+            "<faultcode>s:Client</faultcode><faultstring>Token inválido</faultstring></s:Fault>"
+            "</s:Body></s:Envelope>"));
+    form->btn_EnviaClick();
+    bool erro = false;
+    for (const QString &l : lines())
+        erro = erro || (l.startsWith(u"Erro: "_s) && l.contains(u"Token inválido"_s));
+    EXPECT_TRUE(erro) << lines().join(u'\n').toStdString();
+    EXPECT_EQ(romaneio(), u"0 -"_s);
+    const auto rows = logRows();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.first().identificador, u"InsereSMP INCLUSÃO"_s);
+    EXPECT_EQ(rows.first().situacao, u"Integração Pendente (Servidor)"_s);
+    for (const auto &r : rows) {
+        EXPECT_FALSE(r.envio.contains(u"4321"_s)) << r.envio.toStdString();
+        EXPECT_FALSE(r.envio.contains(u"s3nh@Secreta"_s));
+    }
+}
+
+TEST_F(Apisul, AnAccessCodeThatIsNoNumberSendsNothing)
+{
+    host->exec(u"UPDATE velka_mat.integracao_api SET token = 'abc'"_s);
+    form->btn_EnviaClick();
+    EXPECT_TRUE(peer.requests().isEmpty());
+    EXPECT_TRUE(lines().contains(u"Erro: Token da API ApisulLog não é um número inteiro"_s));
+    EXPECT_EQ(logRows().last().situacao, u"Integração Pendente (Servidor)"_s);
+}
+
+TEST_F(Apisul, BuscaOfARequestStillRunningChangesNothing)
+{
+    host->exec(
+        u"UPDATE velka_ven.romaneio SET status_monitoramento = 7, id_integracao_apisul = '4711/2026'"_s);
+    busca.replace("Cancelada", "Em andamento");
+    form->btnCorrigeClick();
+    EXPECT_EQ(romaneio(), u"7 4711/2026"_s);
+    EXPECT_EQ(colourOf(u"Em andamento"_s), TF_IntegracaoMonitoramentoViagens::clVerde());
+    EXPECT_EQ(logRows().last().situacao, u"Integração Concluida"_s);
+}
+
+TEST_F(Apisul, WithoutTheSmpResourceNothingIsSent)
+{
+    host->exec(u"DELETE FROM velka_mat.integracao_recurso WHERE nome_recurso = 'SMP'"_s);
+    form->btn_EnviaClick();
+    EXPECT_TRUE(peer.requests().isEmpty());
+    EXPECT_TRUE(
+        lines().contains(u"Atenção, recurso login não parametrizado no Console de Integração"_s));
+    EXPECT_EQ(romaneio(), u"0 -"_s);
+}
+
+TEST_F(Apisul, LookUpAndCancelOfALoadListWithoutRequestSendNothing)
+{
+    form->btnCorrigeClick();
+    script.answer(ui::Button::Yes);
+    form->btnCancelaClick();
+    EXPECT_TRUE(peer.requests().isEmpty());
+    EXPECT_EQ(lines().count(u"Romaneio não possui SMP, necessita ser enviado"_s), 2);
+}
+
+} // namespace

@@ -387,3 +387,94 @@ TEST_F(Trafegus, TheAddressOfAStopKeepsItsNumberWithinFiftyCharacters)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Trafegus, RegistrationsSendTheirRootKeyAndMembers)
+{
+    peer.route("GET", "/motoristas/11122233344", json(200, R"({"mensagem":"nao encontrado"})"));
+    peer.route("POST", "/motoristas", json(200, R"({"codigo_motorista":"M5"})"));
+    peer.route("GET", "/transportadores/12.345.678%2F0001-99", json(200, "{}"));
+    peer.route("POST", "/transportadores", json(200, R"({"codigo_transportador":"T5"})"));
+    form->btn_EnviaClick();
+    EXPECT_EQ(sent("POST", "/motoristas")[0].body,
+        R"({"motorista":[{"cpf_motorista":"11122233344","nome":"João Motorista"}]})");
+    EXPECT_EQ(sent("POST", "/transportadores")[0].body,
+        R"({"transportador":[{"documento_transportador":"12.345.678/0001-99","tipo_pessoa":"pjur","nome":"Transportes Lima","razao_social":"Transportes Lima"}]})");
+    EXPECT_EQ(
+        scalar(
+            u"SELECT id_motorista_trafegus FROM velka_rh.funcionario WHERE codigo_funcionario = 30"_s),
+        u"M5"_s);
+    EXPECT_TRUE(lines().contains(u"Transportador enviado com sucesso!"_s));
+    EXPECT_EQ(romaneio(u"status_monitoramento"_s), u"2"_s);
+}
+
+TEST_F(Trafegus, UpdatesSendTheObjectUnwrappedAndLogAChange)
+{
+    recurso(1, u"AtualizarMotorista"_s, u"motoristas/"_s);
+    recurso(1, u"AtualizarVeiculo"_s, u"veiculos/"_s);
+    host->exec(
+        u"UPDATE velka_rh.funcionario SET id_motorista_trafegus = 'M/1' WHERE codigo_funcionario = 30"_s);
+    peer.route("PUT", "/motoristas/M%2F1", json(200, R"({"codigo":"M2"})"));
+    peer.route("PUT", "/veiculos/ABC1234", json(500, R"({"error":"down"})"));
+    form->CarregaDadosRomaneio(1, 500);
+    EXPECT_TRUE(form->AtualizarMotorista(1, u"AtualizarMotorista"_s));
+    EXPECT_EQ(sent("PUT", "/motoristas/M%2F1")[0].body,
+        R"({"cpf_motorista":"11122233344","nome":"João Motorista"})");
+    EXPECT_EQ(
+        scalar(
+            u"SELECT id_motorista_trafegus FROM velka_rh.funcionario WHERE codigo_funcionario = 30"_s),
+        u"M2"_s);
+    EXPECT_EQ(logRows().last().identificador, u"500 ALTERAÇÃO"_s);
+    // Any other status: nothing further, no row.
+    const auto antes = logRows().size();
+    EXPECT_TRUE(form->AtualizarVeiculo(1, u"AtualizarVeiculo"_s));
+    EXPECT_EQ(
+        sent("PUT", "/veiculos/ABC1234")[0].body, R"({"placa":"ABC1234","tipo_veiculo":"3"})");
+    EXPECT_EQ(logRows().size(), antes);
+}
+
+TEST_F(Trafegus, AResourceTheRegistryLacksIsRefusedBeforeAnythingIsSent)
+{
+    host->exec(u"DELETE FROM velka_mat.integracao_recurso WHERE nome_recurso = 'EnviarVeiculo'"_s);
+    form->btn_EnviaClick();
+    EXPECT_TRUE(sent("POST", "/veiculos").isEmpty());
+    EXPECT_TRUE(
+        lines().contains(u"Atenção, recurso login não parametrizado no Console de Integração"_s));
+    EXPECT_TRUE(lines().contains(
+        u"Atenção! Falha na Busca de Veículo - {\"mensagem\":\"nao encontrado\"}"_s));
+    const auto row = logRows().last();
+    EXPECT_EQ(row.recurso, u"BuscarVeiculo"_s);
+    EXPECT_EQ(row.identificador, u"BuscarVeiculo Placa: ABC1234 INCLUSÃO"_s);
+    EXPECT_FALSE(row.envio.contains(u"s3nh@Secreta"_s));
+    // The failure follows an answer with status 200: it is still no success.
+    EXPECT_EQ(row.situacao, u"Integração Pendente (Falha)"_s);
+}
+
+TEST_F(Trafegus, NoAnswerAtAllIsAFailureNeverAPartyToRegister)
+{
+    peer.route("GET", "/veiculos/ABC1234", [](const fake::RecordedRequest &) {
+        fake::Reply r(200, { { "Content-Length", "100" } }, "{");
+        r.close = true;
+        return r;
+    });
+    form->btn_EnviaClick();
+    EXPECT_TRUE(sent("POST", "/veiculos").isEmpty());
+    EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
+    EXPECT_EQ(logRows().last().situacao, u"ERRO DESCONHECIDO"_s); // status 0: nothing arrived
+}
+
+TEST_F(Trafegus, AClientErrorToTheTripRaisesTheStatusMessage)
+{
+    peer.route("POST", "/viagens", json(400, R"({"error":["inválido"]})"));
+    form->btn_EnviaClick();
+    EXPECT_TRUE(lines().contains(u"Atenção! Falha no Envio de Viagem - "_s));
+    EXPECT_EQ(lines().last(), u"Falha de Comunicação, verifique a URL no Cadastro de API"_s);
+    const auto row = logRows().last();
+    EXPECT_EQ(row.identificador, u"InserirViagem Romaneio: 500 INCLUSÃO"_s);
+    EXPECT_EQ(row.situacao, u"Integração Pendente (Cliente)"_s);
+    EXPECT_TRUE(row.envio.contains(u"\"viag_codigo_externo\""_s));
+    EXPECT_TRUE(sent("PUT", "/viagens/VG1/status").isEmpty());
+}
+
+} // namespace
