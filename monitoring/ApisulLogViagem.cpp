@@ -197,7 +197,9 @@ void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()
 void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
 {
     abrirStatusRomaneio();
-    if (!texto(*Q_ValidaStatusRomaneio, "AnoSMP").isEmpty()) {
+    // Any request id refuses the send, with or without its year: no duplicate request.
+    if (!texto(*Q_ValidaStatusRomaneio, "AnoSMP").isEmpty()
+        || !texto(*Q_ValidaStatusRomaneio, "id_integracao_apisul").isEmpty()) {
         exibirLog(u"Romaneio já possui SMP"_s, clVerde());
         return;
     }

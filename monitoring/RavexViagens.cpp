@@ -289,7 +289,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
         r = executar("POST", recurso(), corpo(body));
         if (r.status == 0) ui::silentAbort();
         if (!sucessoRavex(r)) {
-            exibirLog(r.texto, clVermelho());
+            falhar(r.status, u"enviarViagemFaturada"_s, envio,
+                u"Envio de Viagem Faturada Pendente"_s, r.texto, false);
             vErro = true;
             return false;
         }
@@ -377,7 +378,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QStri
         r = executar("POST", endereco, corpo(body));
         if (r.status == 0) ui::silentAbort();
         if (!sucessoRavex(r)) {
-            exibirLog(r.texto, clVermelho());
+            falhar(r.status, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s, r.texto,
+                false);
             vErro = true;
             return false;
         }
@@ -505,7 +507,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(
         r = executar("POST", endereco, corpo(body));
         if (r.status == 0) ui::silentAbort();
         if (!sucessoRavex(r)) {
-            exibirLog(r.texto, clVermelho());
+            falhar(r.status, u"enviarItensNotasFiscais"_s, envio,
+                u"Envio de Itens da Nota Fiscal Pendente"_s, r.texto, false);
             return false;
         }
         vStatusCode = 200;
@@ -572,6 +575,9 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(
             u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s + r.mensagem()
                 + kConsoleVerique,
             false);
+        vErro = true;
+        GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.mensagem(),
+            QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
     }
     return false;
 }
@@ -588,22 +594,24 @@ void TF_IntegracaoMonitoramentoViagens::operacaoEnviaRavex(double AIdAPI)
         vErro = true;
         return;
     }
+    // A step that failed has left its marks and its red line: the abort takes them to the
+    // button's log row.
     if (!localizarViagemFaturadaIdentificador(AIdAPI, u"localizarViagemFaturadaIdentificador"_s))
-        return;
+        ui::silentAbort();
     openQuerysMonitoramento(); // a trip the look-up found now carries its id
     if (texto(*Q_ViagemFaturada, "id_monitoramento") == u"0"_s) {
-        if (!enviarViagemFaturada(AIdAPI, u"enviarViagemFaturada"_s)) return;
+        if (!enviarViagemFaturada(AIdAPI, u"enviarViagemFaturada"_s)) ui::silentAbort();
     } else {
         exibirLog(u"Viagem já está integrado com Ravex"_s, clDestaque());
     }
-    if (vErro) return;
+    if (vErro) ui::silentAbort();
 
     openQuerys(u"MonitoramentoRavex"_s);
     for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
         vSequencialPedido = Q_Entregas->fieldByName(u"sequencial_pedido"_s).asFloat();
         const QString pedido = text::floatToStr(vSequencialPedido);
         exibirLog(u"Localizando Entrega: "_s + pedido, clPreto());
-        if (!localizarEntrega(AIdAPI, u"localizarEntrega"_s)) return;
+        if (!localizarEntrega(AIdAPI, u"localizarEntrega"_s)) ui::silentAbort();
         exibirLog(u"Enviando Entrega"_s, clPreto());
         if (!Q_Entregas->fieldByName(u"id_entrega_monitoramento"_s).isNull()
             || m_entregaEncontrada) {
@@ -614,9 +622,9 @@ void TF_IntegracaoMonitoramentoViagens::operacaoEnviaRavex(double AIdAPI)
             continue;
         }
         exibirLog(u"Entrega do pedido: "_s + pedido, clPreto());
-        if (!enviarEntrega(AIdAPI, u"enviarEntregas"_s)) return;
+        if (!enviarEntrega(AIdAPI, u"enviarEntregas"_s)) ui::silentAbort();
     }
-    if (vErro) return;
+    if (vErro) ui::silentAbort();
 
     openQuerys(u"MonitoramentoRavex"_s);
     exibirLog(u"Enviando Notas Fiscais"_s, clPreto());
@@ -626,7 +634,7 @@ void TF_IntegracaoMonitoramentoViagens::operacaoEnviaRavex(double AIdAPI)
         vSequencialNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
         if (Q_NotasFiscais->fieldByName(u"id_monitoramento_nota"_s).isNull()) {
             exibirLog(documento, clPreto());
-            if (!enviarNotasFiscais(AIdAPI, u"enviarNotasFiscais"_s)) return;
+            if (!enviarNotasFiscais(AIdAPI, u"enviarNotasFiscais"_s)) ui::silentAbort();
             // The send read the invoices again: go on after this one.
             Q_NotasFiscais->locate(u"id_nota_fiscal"_s, vSequencialNota);
             continue;
@@ -634,7 +642,7 @@ void TF_IntegracaoMonitoramentoViagens::operacaoEnviaRavex(double AIdAPI)
         exibirLog(documento + u" já está integrado com Ravex"_s, clDestaque());
         abrirItensNota(vSequencialNota);
         exibirLog(u"Verificando Itens Pendentes de Nota Fiscal Integrada"_s, clPreto());
-        if (!enviarItensDaNota(AIdAPI)) return;
+        if (!enviarItensDaNota(AIdAPI)) ui::silentAbort();
     }
     exibirLog(u"Notas Fiscal Concluída"_s, clVerde());
 }

@@ -217,7 +217,14 @@ bool TF_IntegracaoMonitoramentoViagens::buscarCadastro(
         vRecurso = s(c.rotuloBusca);
         vJsonEnvio.clear();
         vIdentificador = identificador;
-        exibirLog(s(c.semChave), clVermelho());
+        // The carrier comes with the trip's row, which a load list without outgoing invoices
+        // (or without a carrier) does not have.
+        const bool semViagem
+            = c.parte == Parte::Transportador && Q_InserirViagemTrafegus->isEmpty();
+        exibirLog(semViagem
+                ? u"Atenção, romaneio sem notas fiscais de saída ou sem transportadora"_s
+                : s(c.semChave),
+            clVermelho());
         vErro = true;
         return false;
     }

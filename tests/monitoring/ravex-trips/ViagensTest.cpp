@@ -255,3 +255,55 @@ TEST_F(Viagens, ALoadListThatIsNoInvoicedTripSendsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Viagens, AFailedTripSendIsShownAndLoggedAndStopsTheFlow)
+{
+    peer.route("POST", "/viagens", ravex(503, R"({"success":false})"));
+    form->btn_EnviaClick();
+    EXPECT_EQ(colourOf(u"{\"success\":false}"_s), TF_IntegracaoMonitoramentoViagens::clVermelho());
+    EXPECT_TRUE(sent("GET", "/viagens/VF1/entregas/2020").isEmpty());
+    EXPECT_EQ(ids(), u"- -,- -,- -,-,-"_s);
+    const auto row = logRows().last();
+    EXPECT_EQ(row.recurso, u"enviarViagemFaturada"_s);
+    EXPECT_EQ(row.identificador, u"Envio de Viagem Faturada Pendente INCLUSÃO"_s);
+    EXPECT_EQ(row.situacao, u"Integração Pendente (Servidor)"_s);
+    EXPECT_TRUE(row.envio.contains(u"\"identificador\":\"500\""_s));
+
+    // No answer at all: the failure line names the transport's reason.
+    peer.route("POST", "/viagens", [](const fake::RecordedRequest &) {
+        fake::Reply r(200, { { "Content-Length", "100" } }, "{");
+        r.close = true;
+        return r;
+    });
+    form->memoRetorno->clear();
+    form->btn_EnviaClick();
+    bool falha = false;
+    for (const QString &l : lines())
+        falha = falha || l.startsWith(u"Atenção! Falha no Envio de Viagem Faturada - "_s);
+    EXPECT_TRUE(falha) << lines().join(u'\n').toStdString();
+    EXPECT_EQ(logRows().last().situacao, u"ERRO DESCONHECIDO"_s);
+}
+
+TEST_F(Viagens, ARefusedDeliveryEndsTheFlowWithoutCallingTheOthersIntegrated)
+{
+    peer.route(
+        "POST", "/viagens/VF1/entregas", ravex(200, R"({"success":false,"message":"ponto"})"));
+    form->btn_EnviaClick();
+    EXPECT_TRUE(lines().contains(u"{\"success\":false,\"message\":\"ponto\"}"_s));
+    EXPECT_FALSE(lines().contains(u"Entrega do pedido: 600 já está integrado com Ravex"_s));
+    EXPECT_TRUE(sent("POST", "/viagens/VF1/entregas/E1/notas").isEmpty());
+}
+
+TEST_F(Viagens, AResourceTheRegistryLacksSendsNothing)
+{
+    host->exec(
+        u"DELETE FROM velka_mat.integracao_recurso WHERE nome_recurso = 'enviarViagemFaturada'"_s);
+    form->btn_EnviaClick();
+    EXPECT_TRUE(sent("POST").isEmpty());
+    EXPECT_TRUE(
+        lines().contains(u"Atenção, recurso login não parametrizado no Console de Integração"_s));
+}
+
+} // namespace

@@ -478,3 +478,18 @@ TEST_F(Trafegus, AClientErrorToTheTripRaisesTheStatusMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Trafegus, ALoadListWithoutOutgoingInvoicesStopsAtTheCarrier)
+{
+    host->exec(u"DELETE FROM velka_mat.nota_saida"_s);
+    form->btn_EnviaClick();
+    EXPECT_TRUE(sent("GET", "/transportadores/").isEmpty());
+    EXPECT_TRUE(sent("POST", "/viagens").isEmpty());
+    EXPECT_TRUE(
+        lines().contains(u"Atenção, romaneio sem notas fiscais de saída ou sem transportadora"_s));
+    EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
+}
+
+} // namespace
