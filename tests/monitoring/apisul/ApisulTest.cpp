@@ -349,3 +349,103 @@ TEST_F(Apisul, LookUpAndCancelOfALoadListWithoutRequestSendNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The binding on its own: messages written from the registrations, checked by xmllint.
+class SmpBinding : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ApisulLogProd::initialization();
+        ApisulLog::initialization();
+    }
+    void SetUp() override
+    {
+        rio.URL = peer.url(u"/smp"_s).toString();
+        ASSERT_TRUE(dir.isValid());
+        schema = soap::writeSchemas(ApisulLogProd::ISMP::soapInterface(), dir.filePath(u"smp"_s));
+    }
+    void answer(const QByteArray &op, const QByteArray &members)
+    {
+        peer.route("POST", "/smp", soapReply(envelope(op, members)));
+    }
+    QString body() const { return QString::fromUtf8(peer.lastRequest().body); }
+    void valid()
+    {
+        const fake::Validation v = fake::validateWithXmllint(schema, peer.lastRequest().body);
+        EXPECT_TRUE(v.valid) << v.output.toStdString() << peer.lastRequest().body.toStdString();
+    }
+
+    fake::HttpPeer peer;
+    soap::THTTPRIO rio;
+    QTemporaryDir dir;
+    QString schema;
+};
+
+TEST_F(SmpBinding, MembersNeverWrittenTravelNotAtAll)
+{
+    answer("InsereSMP", "<a:TransacaoOk>true</a:TransacaoOk>");
+    ApisulLogProd::SMPModeloIntegracao smp;
+    const auto r = rio.as<ApisulLogProd::ISMP>()->InsereSMP(7, &smp);
+    valid();
+    EXPECT_FALSE(body().contains(u"AnoSMP"_s));
+    EXPECT_FALSE(body().contains(u"IdSMP"_s));
+    EXPECT_FALSE(body().contains(u"Status"_s));
+    EXPECT_TRUE(r->TransacaoOk.value());
+    // An answer without success messages leaves them unset.
+    EXPECT_FALSE(r->MensagensSucesso.specified());
+    EXPECT_TRUE(r->MensagensSucesso.value().empty());
+}
+
+TEST_F(SmpBinding, ElementAndTypeClassesWriteTheSameRequest)
+{
+    answer("BuscaSMP", "<a:TransacaoOk>false</a:TransacaoOk>");
+    auto smp = rio.as<ApisulLogProd::ISMP>();
+    ApisulLogProd::BuscaSMPModeloIntegracao elemento;
+    elemento.NumeroSMP = 4711;
+    elemento.AnoSMP = qint16(2026);
+    smp->BuscaSMP(1, &elemento);
+    const QString primeiro = body();
+    valid();
+    ApisulLogProd::BuscaSMPModeloIntegracao2 tipo;
+    tipo.NumeroSMP = 4711;
+    tipo.AnoSMP = qint16(2026);
+    smp->BuscaSMP(1, &tipo);
+    EXPECT_EQ(body(), primeiro);
+    EXPECT_EQ(peer.lastRequest().header("SOAPAction"), "\"http://tempuri.org/ISMP/BuscaSMP\"");
+}
+
+TEST_F(SmpBinding, ListsOfPointsCarryTheirItemNames)
+{
+    answer("InserePontoSMP", "<a:TransacaoOk>true</a:TransacaoOk>");
+    ApisulLogProd::ArrayOfSMPPontoModeloIntegracao pontos;
+    auto p = std::make_unique<ApisulLogProd::SMPPontoModeloIntegracao2>();
+    p->Identificador = u"1 - Origem"_s;
+    ApisulLogProd::ArrayOfSMPPontoCargaModeloIntegracao cargas;
+    auto c = std::make_unique<ApisulLogProd::SMPPontoCargaModeloIntegracao2>();
+    c->ValorCarga = soap::decimal(u"10.50"_s);
+    cargas.push_back(std::move(c));
+    p->Cargas = std::move(cargas);
+    pontos.push_back(std::move(p));
+    rio.as<ApisulLogProd::ISMP>()->InserePontoSMP(1, pontos, 99);
+    valid();
+    EXPECT_TRUE(body().contains(u"SMPPontoModeloIntegracao>"_s));
+    EXPECT_TRUE(body().contains(u"SMPPontoCargaModeloIntegracao>"_s));
+    EXPECT_TRUE(body().contains(u"<idSMP>99</idSMP>"_s)) << body().toStdString();
+}
+
+TEST(SmpClasses, AReprogrammedPointWritesThePointsMembersFirst)
+{
+    const auto &names
+        = ApisulLogProd::SMPPontoReprogramacaoModeloIntegracao2::soapMeta().memberNames();
+    ASSERT_EQ(names.size(), 24u);
+    EXPECT_EQ(names.front(), u"Apelido"_s);
+    EXPECT_EQ(names[names.size() - 2], u"TempoPermanencia"_s);
+    EXPECT_EQ(names.back(), u"StatusPonto"_s);
+    // Capitals sort before small letters.
+    EXPECT_EQ(names[2], u"CEP"_s);
+    EXPECT_EQ(names[4], u"Cargas"_s);
+}
+
+} // namespace
