@@ -174,8 +174,11 @@ TEST_F(PixItau, TokenFailuresRaise)
         EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
         EXPECT_FALSE(psp.Autenticado());
         EXPECT_TRUE(itau.requestsOf("loc.post").isEmpty());
-        EXPECT_EQ(itau.requests().size(), 1); // nothing followed the refused redirect
+        // Nothing followed the refused redirect. A slow machine may give up on the time-out
+        // before the request is even sent: at most one went out either way.
+        EXPECT_LE(itau.requests().size(), 1);
     }
+    itau.delayNext("token", 0); // a delay the time-out left unused
     pix.setTimeOut(90000);
     EXPECT_TRUE(psp.epLoc().CriarLocation({})); // the next call asks again
 }

@@ -266,6 +266,8 @@ TEST_F(SlipPix, FailedCreationsLeaveNoQrCode)
         const char *label;
         QByteArray operation;
         std::function<void(SlipPix &)> arrange;
+        // A slow machine may give up before the request is sent: then fewer went out.
+        bool mayEndEarly = false;
     };
     const Case cases[] = {
         { "400 with a problem", "cob.put",
@@ -281,7 +283,8 @@ TEST_F(SlipPix, FailedCreationsLeaveNoQrCode)
             [](SlipPix &t) {
                 t.slip.EmissaoQrCode.TimeOut = 300;
                 t.itau.delayNext("cob.put", 1500);
-            } },
+            },
+            true },
         { "redirect to another host", "cob.put",
             [](SlipPix &t) {
                 t.itau.replyNext("cob.put",
@@ -300,8 +303,14 @@ TEST_F(SlipPix, FailedCreationsLeaveNoQrCode)
         const TQrCodePIX q = slip.GerarCobrancaImediataPix();
         EXPECT_TRUE(q.QrCode.isEmpty() && q.IdTX.isEmpty() && q.Location.isEmpty()
             && q.idLocation.isEmpty());
-        EXPECT_EQ(itau.requestsOf(c.operation).size(), 1);
-        EXPECT_EQ(itau.requests().size(), 2); // token and the charge: nothing else went out
+        if (c.mayEndEarly) {
+            EXPECT_LE(itau.requestsOf(c.operation).size(), 1);
+            EXPECT_LE(itau.requests().size(), 2);
+            itau.delayNext(c.operation, 0); // a delay the time-out left unused
+        } else {
+            EXPECT_EQ(itau.requestsOf(c.operation).size(), 1);
+            EXPECT_EQ(itau.requests().size(), 2); // token and the charge: nothing else went out
+        }
         slip.EmissaoQrCode.TimeOut = 5000;
     }
 }

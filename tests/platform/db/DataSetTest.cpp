@@ -3,6 +3,8 @@
 
 #include "text/FormatSettings.h"
 
+#include "tests/platform/db/ErrorKind.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -81,7 +83,7 @@ TEST_F(MemoryTable, LocateByKey)
         EXPECT_EQ(found, c.recNo != 0);
         EXPECT_EQ(ds.recNo(), c.recNo ? c.recNo : 3); // not found: stays where it was
     }
-    EXPECT_THROW(ds.locate(u"NOPE"_s, QVariant(1)), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { ds.locate(u"NOPE"_s, QVariant(1)); }), db::Error::Field);
 }
 
 TEST_F(MemoryTable, TypedReadsAndNull)
@@ -94,14 +96,15 @@ TEST_F(MemoryTable, TypedReadsAndNull)
     EXPECT_DOUBLE_EQ(
         ds.fieldByName(u"DATA"_s).asDateTime(), text::encodeDate(2026, 12, 15) + 8.5 / 24);
     EXPECT_EQ(ds.fieldByName(u"CODIGO"_s).asString(), u"1"_s);
-    EXPECT_THROW(ds.fieldByName(u"NOME"_s).asFloat(), db::Error);
+    EXPECT_EQ(
+        testdb::errorKind([&] { ds.fieldByName(u"NOME"_s).asFloat(); }), db::Error::Conversion);
     ds.setRecNo(2);
     const db::Field &valor = ds.fieldByName(u"VALOR"_s);
     EXPECT_TRUE(valor.isNull());
     EXPECT_TRUE(db::isNull(valor.value()));
     EXPECT_EQ(valor.asFloat(), 0.0);
     EXPECT_EQ(valor.asString(), QString());
-    EXPECT_THROW(ds.fieldByName(u"MISSING"_s), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { ds.fieldByName(u"MISSING"_s); }), db::Error::Field);
 }
 
 TEST_F(MemoryTable, EditsStayInMemoryAndCancelUndoes)
@@ -131,8 +134,8 @@ TEST(DataSet, ClosedDataSetRefusesWork)
 {
     db::DataSet ds;
     EXPECT_FALSE(ds.active());
-    EXPECT_THROW(ds.first(), db::Error);
-    EXPECT_THROW(ds.fieldByName(u"X"_s), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { ds.first(); }), db::Error::State);
+    EXPECT_EQ(testdb::errorKind([&] { ds.fieldByName(u"X"_s); }), db::Error::State);
     ds.createDataSet({ { u"X"_s, FieldType::Integer } });
     EXPECT_TRUE(ds.isEmpty());
     EXPECT_TRUE(ds.eof());

@@ -5,6 +5,8 @@
 
 #include "tests/support/database/TestDatabase.h"
 
+#include "tests/platform/db/ErrorKind.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -21,11 +23,16 @@ int countRows(db::Database &d, const QString &table)
 
 class DatabaseTest : public ::testing::Test {
 protected:
+    // An independent session for the whole suite, for setting up and checking.
     static void SetUpTestSuite()
     {
-        testdb::psql(u"CREATE TABLE IF NOT EXISTS dt_linhas (id integer)"_s);
+        check = new testdb::HostConnection();
+        check->exec(u"CREATE TABLE IF NOT EXISTS dt_linhas (id integer)"_s);
     }
-    void SetUp() override { testdb::psql(u"TRUNCATE dt_linhas"_s); }
+    static void TearDownTestSuite() { delete std::exchange(check, nullptr); }
+    void SetUp() override { check->exec(u"TRUNCATE dt_linhas"_s); }
+
+    static inline testdb::HostConnection *check = nullptr;
 };
 
 TEST_F(DatabaseTest, AttachedHandleStaysTheHosts)
@@ -58,7 +65,7 @@ TEST_F(DatabaseTest, LibraryWorkRunsInsideTheHostsTransaction)
     q.setSql(u"INSERT INTO dt_linhas VALUES (:id)"_s);
     q.param(u"id"_s).setInteger(11);
     q.execSql();
-    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM dt_linhas"_s), u"0"_s); // not committed yet
+    EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"0"_s); // not committed yet
     host.rollback();
     EXPECT_EQ(countRows(d, u"dt_linhas"_s), 0);
 }
@@ -69,16 +76,16 @@ TEST_F(DatabaseTest, OwnTransactionsCommitAndRollBack)
     db::Database d;
     d.setHandle(host.handle());
     EXPECT_FALSE(d.inTransaction());
-    EXPECT_THROW(d.commit(), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { d.commit(); }), db::Error::Transaction);
 
     d.startTransaction();
-    EXPECT_THROW(d.startTransaction(), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { d.startTransaction(); }), db::Error::Transaction);
     db::Query q(d);
     q.setSql(u"INSERT INTO dt_linhas VALUES (1)"_s);
     q.execSql();
     d.rollback();
     EXPECT_FALSE(d.inTransaction());
-    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM dt_linhas"_s), u"0"_s);
+    EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"0"_s);
 
     {
         db::Transaction t(d);
@@ -90,7 +97,7 @@ TEST_F(DatabaseTest, OwnTransactionsCommitAndRollBack)
         db::Transaction t(d);
         q.execSql();
     } // not committed: rolled back
-    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM dt_linhas"_s), u"1"_s);
+    EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"1"_s);
 }
 
 TEST_F(DatabaseTest, TransactionGuardLeavesTheHostsTransactionAlone)
@@ -109,7 +116,7 @@ TEST_F(DatabaseTest, TransactionGuardLeavesTheHostsTransactionAlone)
     }
     EXPECT_TRUE(d.inTransaction());
     host.commit();
-    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM dt_linhas"_s), u"1"_s);
+    EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"1"_s);
 }
 
 TEST_F(DatabaseTest, AFailedStatementDoesNotSpoilTheTransaction)
@@ -122,11 +129,11 @@ TEST_F(DatabaseTest, AFailedStatementDoesNotSpoilTheTransaction)
     q.setSql(u"INSERT INTO dt_linhas VALUES (1)"_s);
     q.execSql();
     q.setSql(u"SELECT no_such_column FROM dt_linhas"_s);
-    EXPECT_THROW(q.open(), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { q.open(); }), db::Error::Statement);
     q.setSql(u"INSERT INTO dt_linhas VALUES (2)"_s);
     q.execSql();
     host.commit();
-    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM dt_linhas"_s), u"2"_s);
+    EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"2"_s);
 }
 
 TEST_F(DatabaseTest, RefusesAHandleThatIsNotAnOpenConnection)
@@ -181,7 +188,7 @@ TEST_F(DatabaseTest, AFailingHandlerLeavesNoConnection)
         q.setSql(u"CALL velka.no_such_procedure()"_s);
         q.execSql();
     });
-    EXPECT_THROW(d.open(), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { d.open(); }), db::Error::Statement);
     EXPECT_FALSE(d.connected());
 }
 
@@ -209,9 +216,9 @@ TEST_F(DatabaseTest, QueriesOfAFreedDatabaseFailCleanly)
     auto d = std::make_unique<db::Database>(u"Temporary"_s);
     db::Query q(*d);
     d.reset();
-    EXPECT_THROW(q.database(), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { q.database(); }), db::Error::State);
     q.setSql(u"SELECT 1"_s);
-    EXPECT_THROW(q.open(), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { q.open(); }), db::Error::State);
     EXPECT_EQ(db::Database::find(u"Temporary"_s), nullptr);
 }
 

@@ -3,6 +3,8 @@
 
 #include "tests/support/database/TestDatabase.h"
 
+#include "tests/platform/db/ErrorKind.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -13,23 +15,32 @@ namespace {
 
 class QueryTest : public ::testing::Test {
 protected:
+    // One host connection for the library side and one independent session for setting up and
+    // checking, both for the whole suite.
     static void SetUpTestSuite()
     {
-        testdb::psql(
+        host = new testdb::HostConnection();
+        check = new testdb::HostConnection();
+        check->exec(
             u"CREATE TABLE IF NOT EXISTS qt_tipos (id integer PRIMARY KEY, texto varchar(50), "
             "memo text, valor numeric(15,4), real8 double precision, grande bigint, quando "
             "timestamp(3), "
             "dia date, flag boolean, dados bytea)"_s);
     }
+    static void TearDownTestSuite()
+    {
+        delete std::exchange(host, nullptr);
+        delete std::exchange(check, nullptr);
+    }
     void SetUp() override
     {
-        testdb::psql(u"TRUNCATE qt_tipos"_s);
-        host = std::make_unique<testdb::HostConnection>();
+        check->exec(u"TRUNCATE qt_tipos"_s);
         database.setHandle(host->handle());
     }
     void TearDown() override { database.setHandle(nullptr); }
 
-    std::unique_ptr<testdb::HostConnection> host;
+    static inline testdb::HostConnection *host = nullptr;
+    static inline testdb::HostConnection *check = nullptr;
     db::Database database { u"QueryTestBase"_s };
 };
 
@@ -73,9 +84,9 @@ TEST_F(QueryTest, TypedValuesRoundTrip)
     EXPECT_EQ(q.fieldByName(u"dia"_s).asDateTime(), text::encodeDate(2026, 12, 15));
     EXPECT_EQ(q.fieldByName(u"dados"_s).asBytes(), bytes);
     EXPECT_TRUE(q.fieldByName(u"flag"_s).isNull());
-    EXPECT_EQ(testdb::psql(u"SELECT texto || '|' || length(memo) || '|' || to_char(quando, "
-                           u"'DD/MM/YYYY HH24:MI:SS.MS') "
-                           "FROM qt_tipos"_s),
+    EXPECT_EQ(check->scalar(u"SELECT texto || '|' || length(memo) || '|' || to_char(quando, "
+                            u"'DD/MM/YYYY HH24:MI:SS.MS') "
+                            "FROM qt_tipos"_s),
         u"Ação Única ã|5003|15/12/2026 13:45:10.250"_s);
 }
 
@@ -121,7 +132,7 @@ TEST_F(QueryTest, ManyRowsArriveWhole)
 
 TEST_F(QueryTest, ANameUsedTwiceBindsBothPlaces)
 {
-    testdb::psql(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'a'), (2, 'b'), (3, 'c')"_s);
+    check->exec(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'a'), (2, 'b'), (3, 'c')"_s);
     db::Query q(database);
     q.setSql(u"SELECT id FROM qt_tipos WHERE id >= :limite AND id - 1 < :LIMITE ORDER BY id"_s);
     EXPECT_EQ(q.paramCount(), 1);
@@ -141,7 +152,7 @@ TEST_F(QueryTest, NullsBindAndRead)
     q.param(u"q"_s).setNull(db::ParamType::DateTime);
     q.execSql();
     EXPECT_EQ(
-        testdb::psql(
+        check->scalar(
             u"SELECT count(*) FROM qt_tipos WHERE texto IS NULL AND valor IS NULL AND quando IS NULL"_s),
         u"1"_s);
 }
@@ -154,7 +165,7 @@ TEST_F(QueryTest, ParamsKeepTheirValuesAcrossTextChanges)
     q.setSql(u"SELECT CAST(:a AS integer) + 1 AS v"_s);
     q.open();
     EXPECT_EQ(q.fieldByName(u"v"_s).asInteger(), 8);
-    EXPECT_THROW(q.param(u"b"_s), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { q.param(u"b"_s); }), db::Error::Parameter);
 }
 
 TEST_F(QueryTest, ErrorsCarryTheDriversTextAndTheStatement)
@@ -196,16 +207,17 @@ TEST_F(QueryTest, MisuseGetsClearErrors)
 {
     db::Query q(database);
     q.setSql(u"SELECT :never_set AS x FROM dual"_s);
-    EXPECT_THROW(q.open(), db::Error); // a parameter without a value
+    EXPECT_EQ(
+        testdb::errorKind([&] { q.open(); }), db::Error::Parameter); // a parameter without a value
     q.setSql(u"DELETE FROM qt_tipos WHERE id = -1"_s);
-    EXPECT_THROW(q.open(), db::Error); // no result set
+    EXPECT_EQ(testdb::errorKind([&] { q.open(); }), db::Error::Statement); // no result set
     q.execSql();
     EXPECT_EQ(q.rowsAffected(), 0);
 }
 
 TEST_F(QueryTest, CachedRowsOutliveTheStatementAndEditsAreNeverWritten)
 {
-    testdb::psql(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'um'), (2, 'dois')"_s);
+    check->exec(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'um'), (2, 'dois')"_s);
     db::Query q(database);
     q.setSql(u"SELECT id, texto FROM qt_tipos ORDER BY id"_s);
     q.open();
@@ -213,7 +225,7 @@ TEST_F(QueryTest, CachedRowsOutliveTheStatementAndEditsAreNeverWritten)
     q.fieldByName(u"texto"_s).setString(u"alterado"_s);
     q.post();
     EXPECT_EQ(q.fieldByName(u"texto"_s).asString(), u"alterado"_s);
-    EXPECT_EQ(testdb::psql(u"SELECT texto FROM qt_tipos WHERE id = 2"_s), u"dois"_s);
+    EXPECT_EQ(check->scalar(u"SELECT texto FROM qt_tipos WHERE id = 2"_s), u"dois"_s);
 }
 
 TEST_F(QueryTest, QueryFindsItsDatabaseByName)
@@ -222,14 +234,14 @@ TEST_F(QueryTest, QueryFindsItsDatabaseByName)
     q.setSql(u"SELECT 1 AS um FROM dual"_s);
     q.open();
     EXPECT_EQ(q.fieldByName(u"UM"_s).asInteger(), 1);
-    EXPECT_THROW(db::Query(u"No_Such_Base"_s), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { db::Query(u"No_Such_Base"_s); }), db::Error::State);
 }
 
 TEST_F(QueryTest, LateBoundQueryFindsADatabaseMadeAfterIt)
 {
     db::Query q(db::Query::LateBound {}, u"Late_Base"_s);
     q.setSql(u"SELECT 2 AS dois FROM dual"_s);
-    EXPECT_THROW(q.open(), db::Error);
+    EXPECT_EQ(testdb::errorKind([&] { q.open(); }), db::Error::State);
     {
         db::Database late(u"Late_Base"_s);
         late.setHandle(host->handle());
@@ -237,14 +249,14 @@ TEST_F(QueryTest, LateBoundQueryFindsADatabaseMadeAfterIt)
         EXPECT_EQ(q.fieldByName(u"DOIS"_s).asInteger(), 2);
         late.setHandle(nullptr);
     }
-    EXPECT_THROW(q.open(), db::Error); // gone again
+    EXPECT_EQ(testdb::errorKind([&] { q.open(); }), db::Error::State); // gone again
 }
 
 TEST_F(QueryTest, PostgreSqlDialectStatementsRun)
 {
     const db::Dialect &d = database.dialect();
     ASSERT_EQ(d.kind(), db::Dialect::Kind::PostgreSQL);
-    testdb::psql(u"CREATE SEQUENCE IF NOT EXISTS velka.seq_teste"_s);
+    check->exec(u"CREATE SEQUENCE IF NOT EXISTS velka.seq_teste"_s);
 
     db::Query q(database);
     q.setSql(d.serverClockQuery());
@@ -264,7 +276,7 @@ TEST_F(QueryTest, PostgreSqlDialectStatementsRun)
     q.setSql(d.currentUserIdQuery());
     q.open();
     EXPECT_EQ(q.fieldByName(u"CODIGO_USER"_s).asInteger(),
-        testdb::psql(u"SELECT oid FROM pg_roles WHERE rolname = 'postgres'"_s).toInt());
+        check->scalar(u"SELECT oid FROM pg_roles WHERE rolname = 'postgres'"_s).toInt());
 
     q.setSql(u"SELECT "_s + d.truncDate(d.addDays(u"CAST(:d AS timestamp)"_s, u"2"_s))
         + u" AS t, "_s + d.sessionContext(u"DB_NAME"_s) + u" AS db, "_s
@@ -292,7 +304,7 @@ namespace {
 // The database turns a text parameter into the type the statement needs, as it does a literal.
 TEST_F(QueryTest, TextParametersTakeTheTypeTheStatementNeeds)
 {
-    testdb::psql(u"INSERT INTO qt_tipos (id, valor, dia) VALUES (7, 2.5, '2026-12-15')"_s);
+    check->exec(u"INSERT INTO qt_tipos (id, valor, dia) VALUES (7, 2.5, '2026-12-15')"_s);
     db::Query q(database);
     q.setSql(u"SELECT id FROM qt_tipos WHERE id = :1 AND valor = :v AND dia = :d"_s);
     q.param(u"1"_s).setString(u"7"_s);
@@ -303,7 +315,7 @@ TEST_F(QueryTest, TextParametersTakeTheTypeTheStatementNeeds)
     q.setSql(u"INSERT INTO qt_tipos (id, valor, dia) VALUES (:1, :v, :d)"_s);
     q.param(u"1"_s).setString(u"8"_s);
     q.execSql();
-    EXPECT_EQ(testdb::psql(u"SELECT valor || ' ' || dia FROM qt_tipos WHERE id = 8"_s),
+    EXPECT_EQ(check->scalar(u"SELECT valor || ' ' || dia FROM qt_tipos WHERE id = 8"_s),
         u"2.5000 2026-12-15"_s);
 }
 
