@@ -8,8 +8,6 @@
 
 #include "ui/Application.h"
 
-#include <QTimeZone>
-
 using namespace Qt::StringLiterals;
 using monitoring::Json;
 
