@@ -10,6 +10,7 @@ set(VK_FRAMEWORK_FORMS_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/C_PesquisaGlobal2.cpp
     ${CMAKE_CURRENT_LIST_DIR}/C_PesquisaGlobal5.cpp
     ${CMAKE_CURRENT_LIST_DIR}/C_PesquisaGlobal5Report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GridStyles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NumEdit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/U_Erro.cpp
     ${CMAKE_CURRENT_LIST_DIR}/U_ProcessarContabilizacaoInconsistencia.cpp)

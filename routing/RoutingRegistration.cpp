@@ -1,5 +1,6 @@
 #include "routing/RoutingRegistration.h"
 
+#include "routing/DemoRun.h"
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "framework/U_Library.h"
@@ -18,7 +19,11 @@ void registerRouting()
 {
     registerRoutePlanningFormUnit({
         [] { return ui::createForm(F_IntegracaoPedidosRoteirizacao, nullptr); },
-        [](QObject *f) { formOf(f)->showModal(); }, // the modal result is not used
+        [](QObject *f) {
+            if (const QString demo = demoRunFolder(); !demo.isEmpty())
+                scheduleDemoRun(formOf(f), demo);
+            formOf(f)->showModal(); // the modal result is not used
+        },
         [](QObject *f) { formOf(f)->show(); },
         [](const QString &text) { ui::Dialogs::warning(text); },
     });

@@ -38,15 +38,27 @@ if [ $new = yes ]; then
                                 CREATE ROLE demo LOGIN; END IF; END \$\$; GRANT velka_user TO demo"
 fi
 
+# The planner files of the demo companies go to a folder of the demo.
+mkdir -p "$dir/export"
+echo "UPDATE velka_ven.parametros SET caminho_gravacao_arquivo_exp = :'folder';" \
+    | psql_demo -d velka -v folder="$dir/export"
+
 # The demo opens the route-planning form modally unless the arguments say otherwise. With no
 # display it runs offscreen and the library saves a picture of each form it opens.
 calls=(--calls DBSync,modal,LibExit)
 for a in "$@"; do [ "$a" = --calls ] && calls=(); done
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
-    export R40718_KP63925_SCREENSHOTS=${VK_DEMO_SCREENSHOTS:-$dir/screenshots}
-    rm -rf "$R40718_KP63925_SCREENSHOTS"
-    echo "demo: no display; pictures of the forms go to $R40718_KP63925_SCREENSHOTS"
+    pictures=${VK_DEMO_SCREENSHOTS:-$dir/screenshots}
+    rm -rf "$pictures"
+    if [ ${#calls[@]} -gt 0 ]; then
+        # The route-planning form is driven: listed, ticked, Gerar, a picture of each page.
+        export R40718_KP63925_DEMO_RUN=$pictures
+        echo "demo: no display; the form is driven and its pages saved to $pictures"
+    else
+        export R40718_KP63925_SCREENSHOTS=$pictures
+        echo "demo: no display; pictures of the forms go to $pictures"
+    fi
 fi
 
 "$build/host/velka_host" --library "$build/R40718_KP63925.so" \

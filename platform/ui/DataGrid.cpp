@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 
@@ -66,8 +67,19 @@ void DataSetModel::setDataSet(db::DataSet *ds)
     ds_ = ds;
     if (ds) {
         links_ << connect(ds, &db::DataSet::layoutReset, this, [this] { reset(); })
-               << connect(ds, &db::DataSet::rowInserted, this, [this](int) { reset(); })
-               << connect(ds, &db::DataSet::rowRemoved, this, [this](int) { reset(); })
+               // One row more or less is told as such: a reset per appended row makes filling
+               // a long list quadratic in the view. The dataset tells after the change, which
+               // the views and the sort proxy take as well as a notice before it.
+               << connect(ds, &db::DataSet::rowInserted, this,
+                      [this](int row) {
+                          beginInsertRows({}, row, row);
+                          endInsertRows();
+                      })
+               << connect(ds, &db::DataSet::rowRemoved, this,
+                      [this](int row) {
+                          beginRemoveRows({}, row, row);
+                          endRemoveRows();
+                      })
                << connect(ds, &db::DataSet::rowChanged, this,
                       [this](int row) {
                           if (row >= 0 && row < rowCount())
@@ -143,10 +155,16 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
     case Qt::BackgroundRole: {
         if (!grid_->onCustomDrawCell) return {};
+        // Only a colour the callback changed is told: the rest keeps the view's own (the
+        // style sheet's alternating rows, the selection).
+        const QColor text = grid_->palette().color(QPalette::Text);
+        const QColor base = grid_->palette().color(QPalette::Base);
         CellPaint paint { index.row(), index.column(), ds_ && ds_->currentRow() == index.row(),
-            grid_->palette().color(QPalette::Text), grid_->palette().color(QPalette::Base) };
+            text, base };
         grid_->onCustomDrawCell(paint);
-        return role == Qt::ForegroundRole ? paint.text : paint.background;
+        if (role == Qt::ForegroundRole)
+            return paint.text != text ? QVariant(paint.text) : QVariant();
+        return paint.background != base ? QVariant(paint.background) : QVariant();
     }
     default:
         return {};
@@ -513,6 +531,19 @@ void DataGrid::moveToNextColumnWrapping()
     const qsizetype pos = at.isValid() ? shown.indexOf(at.column()) : -1;
     const int next = pos < 0 || pos + 1 >= shown.size() ? shown.first() : shown.at(pos + 1);
     setCurrentIndex(proxy_->index(at.isValid() ? at.row() : 0, next));
+}
+
+void DataGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (model_->rowCount() > 0 || model_->columns.isEmpty()) return;
+    const QString fallback = QStringLiteral("<No data to display>");
+    const QString text
+        = texts ? texts(QStringLiteral("scxGridNoDataInfoText"), fallback) : fallback;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(
+        viewport()->rect().adjusted(0, 8, 0, 0), Qt::AlignHCenter | Qt::AlignTop, text);
 }
 
 void DataGrid::keyPressEvent(QKeyEvent *event)

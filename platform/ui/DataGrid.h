@@ -97,6 +97,9 @@ public:
     // applies a condition that changed. A detail grid shows its master row's rows this way.
     void setRowFilter(std::function<bool(int dataSetRow)> accepts);
     void refilter();
+    // The grid's own texts by the grid toolkit's text ids, for a translation source; unset, the
+    // fallback is shown. The only one today: "scxGridNoDataInfoText", shown over an empty grid.
+    std::function<QString(const QString &id, const QString &fallback)> texts;
 
     // Dataset rows in the order the grid shows them.
     QList<int> visibleRows() const;
@@ -122,6 +125,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void rebuild();

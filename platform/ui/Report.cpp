@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <memory>
 #include <stdexcept>
 
 namespace ui {
@@ -210,6 +211,20 @@ void previewReport(const BandedReport &report, QWidget *parent)
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
         [&report](QPrinter *p) { guard(nullptr, [&] { renderReport(report, *p); }); });
     preview.exec();
+}
+
+void previewReportModeless(const BandedReport &report, QWidget *parent, const QString &name)
+{
+    ensureApplication();
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    setUp(*printer, report);
+    auto *preview = new QPrintPreviewDialog(printer.get(), parent);
+    preview->setObjectName(name);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview,
+        [report, printer](QPrinter *p) { guard(nullptr, [&] { renderReport(report, *p); }); });
+    preview->setWindowState(Qt::WindowMaximized);
+    preview->show();
 }
 
 QStringList installedPrinters()

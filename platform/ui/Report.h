@@ -49,6 +49,10 @@ void printReport(const BandedReport &report, const QString &jobName);
 // Shows the report in a modal print preview from which the user may print.
 void previewReport(const BandedReport &report, QWidget *parent);
 
+// Shows the report in a print preview that is not modal, maximised, owned by `parent` and
+// named `name`; it keeps its own copy of the report and frees itself when closed.
+void previewReportModeless(const BandedReport &report, QWidget *parent, const QString &name);
+
 // The machine's printers by name, and its default one (empty when there is none).
 QStringList installedPrinters();
 QString defaultPrinter();

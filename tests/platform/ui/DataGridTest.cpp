@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,41 @@ TEST_F(GridFixture, CellColoursComeFromTheCallback)
     EXPECT_EQ(colour(1, Qt::ForegroundRole), QColor(Qt::red));
     EXPECT_NE(colour(0, Qt::ForegroundRole), QColor(Qt::red));
     EXPECT_EQ(colour(0, Qt::BackgroundRole), QColor(0x0A, 0x24, 0x6A));
+}
+
+TEST_F(GridFixture, AppendsAndDeletesAreRowNoticesNotResets)
+{
+    grid->sortByColumn(1, Qt::DescendingOrder);
+    QAbstractItemModel *source = static_cast<QSortFilterProxyModel *>(grid->model())->sourceModel();
+    QSignalSpy resets(source, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(source, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(source, &QAbstractItemModel::rowsRemoved);
+    for (int i = 0; i < 500; ++i)
+        add(0, 100 + i, u"Cliente %1"_s.arg(i), i, QDate(2024, 3, 3), u"1"_s);
+    orders.setRecNo(1);
+    orders.deleteRecord();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 500);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(grid->model()->rowCount(), 502);
+    EXPECT_TRUE(shownOrders().contains(599));
+    EXPECT_FALSE(shownOrders().contains(30)) << "the deleted row is gone";
+    // A refill is one reset.
+    orders.close();
+    EXPECT_EQ(resets.count(), 1);
+}
+
+TEST_F(GridFixture, AnEmptyGridAsksForItsNoDataText)
+{
+    QString asked;
+    grid->texts = [&asked](const QString &id, const QString &) {
+        asked = id;
+        return u"<Nenhum dado para exibir>"_s;
+    };
+    orders.close();
+    grid->show();
+    grid->grab();
+    EXPECT_EQ(asked, u"scxGridNoDataInfoText"_s);
 }
 
 TEST(PlainGrid, ReportsTitleClicksAndWrapsColumnsOnEnter)

@@ -1,0 +1,76 @@
+// The generic planner's text files on their own: filling, names from the server clock, the
+// record widths and the code page.
+#include "routing/PlannerTextFiles.h"
+
+#include "text/CodePage.h"
+#include "text/FixedWidth.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(PlannerTextFiles, FillsAndCutsOnTheRight)
+{
+    struct Case {
+        const char *label;
+        QString text;
+        int width;
+        QString left, right;
+    };
+    const Case cases[] = {
+        { "shorter", u"501"_s, 6, u"   501"_s, u"501   "_s },
+        { "exact", u"123456"_s, 6, u"123456"_s, u"123456"_s },
+        { "longer keeps its first characters", u"12345678"_s, 6, u"123456"_s, u"123456"_s },
+        { "empty", u""_s, 2, u"  "_s, u"  "_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(PreencheEsquerda(c.text, c.width, u" "_s), c.left);
+        EXPECT_EQ(PreencheDireita(c.text, c.width, u" "_s), c.right);
+    }
+}
+
+TEST(PlannerTextFiles, NamesComeFromTheServerClock)
+{
+    const text::DayCount day = text::encodeDate(2026, 12, 13);
+    EXPECT_EQ(routing::plannerFileName(u"CLI"_s, day + text::encodeTime(20, 52, 14), u".txt"_s),
+        u"CLI13122026_205214.txt"_s);
+    EXPECT_EQ(routing::plannerFileName(u"PED"_s, day, u".txt"_s), u"PED13122026.txt"_s)
+        << "at midnight the name has no time";
+}
+
+TEST(PlannerTextFiles, RecordsHaveTheirWidthsInTheCodePage)
+{
+    TPedidoRoteirizador o { u"            501"_s, u"           1001"_s, u" "_s,
+        u"000000012,500000"_s, u"000000003,000000"_s, u"L"_s, u"E"_s };
+    const QByteArray ped = routing::pedFile({ o });
+    EXPECT_EQ(ped, "            501           1001 000000012,500000000000003,000000\r\n");
+
+    TClienteRoteirizador c { u"            501"_s, PreencheDireita(u"Açougue Ωmega"_s, 60, u" "_s),
+        PreencheDireita(u"Rua São João, 1"_s, 50, u" "_s),
+        PreencheDireita(u"São Paulo"_s, 30, u" "_s), PreencheDireita(u"São Paulo"_s, 20, u" "_s),
+        PreencheEsquerda(u"01010000"_s, 10, u" "_s), PreencheEsquerda(u"1133334444"_s, 20, u" "_s),
+        PreencheEsquerda(u""_s, 20, u" "_s) };
+    const QByteArray cli = routing::cliFile({ c, c });
+    ASSERT_EQ(cli.size(), 2 * 227);
+    EXPECT_EQ(cli.mid(15, 13), text::toWindows1252(u"Açougue ?mega"_s)) << "no Omega in 1252";
+    EXPECT_EQ(cli.mid(225, 2), "\r\n");
+}
+
+TEST(PlannerTextFiles, AValueTooWideNamesTheOrderAndTheField)
+{
+    TPedidoRoteirizador o { u"            501"_s, u"           1001"_s, u" "_s,
+        u"-000000012,500000"_s, u"000000003,000000"_s, u"L"_s, u"E"_s };
+    try {
+        routing::pedFile({ o });
+        FAIL() << "a negative weight widened the record";
+    } catch (const text::RecordError &e) {
+        EXPECT_EQ(e.message(),
+            u"Registro do pedido 1001: o valor \"-000000012,500000\" do campo peso não cabe em 16 "
+            u"posições"_s);
+    }
+}
+
+} // namespace

@@ -1,0 +1,762 @@
+// The route-planning form against the test database: the three lists and their rules, the
+// amounts, the window filter, selection, Gerar for the generic planner (byte-exact files and
+// the bookkeeping), the failures that must record nothing, and the layouts' dispatch. The form
+// is opened through the export and driven with clicks and key presses; boxes are answered by
+// the dialogs service's script.
+#include "routing/RoutingRegistration.h"
+#include "routing/U_IntegracaoPedidosRoteirizacao.h"
+
+#include "tests/framework/forms/FormDriver.h"
+
+#include "db/Query.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/NumEdit.h"
+#include "framework/U_Erro.h"
+#include "framework/U_Library.h"
+#include "tests/support/database/TestDatabase.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using testsupport::whenModal;
+
+namespace {
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+// Nothing may wait for a user: a modal window that no step of the test closes within three
+// seconds fails the test and is closed (an error dialog's text goes into the failure).
+QPointer<QTimer> closeForgottenDialogs()
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(100);
+    QObject::connect(
+        poll, &QTimer::timeout, poll, [seen = QPointer<QWidget>(), ticks = 0]() mutable {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w != seen) {
+                seen = w;
+                ticks = 0;
+                return;
+            }
+            if (++ticks < 30) return;
+            const auto *error = qobject_cast<TF_Erro *>(w);
+            ADD_FAILURE() << "a modal " << w->metaObject()->className() << " was left open"
+                          << (error ? ": " + error->Memo1->toPlainText().toStdString()
+                                    : std::string());
+            w->close();
+            seen = nullptr;
+        });
+    poll->start();
+    return poll;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Rows and state the tests change, put back after each test.
+constexpr auto kReset = R"(
+    DELETE FROM velka_ven.pedido_integracao WHERE id_pedido_integracao > 3;
+    UPDATE velka_ven.pedido_integracao SET nome_arquivo = 'PED01012026_080000.txt' WHERE id_pedido_integracao = 1;
+    DELETE FROM velka_ven.item_pedido WHERE sequencial_pedido >= 3000;
+    DELETE FROM velka_ven.pedido WHERE sequencial_pedido >= 3000;
+    UPDATE velka_ven.parametros SET caminho_gravacao_arquivo_exp = '/nowhere' WHERE codigo_empresa IN (1, 2, 4);
+    DELETE FROM velka.clausula_in;)";
+
+class RoutePlanningForm : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testdb::psql(readText(QStringLiteral(FIXTURES_DIR "/orders.sql")));
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(settingsDir.isValid() && exportDir.isValid());
+        qputenv("R40718_KP63925_SETTINGS", (settingsDir.path() + u"/lib.ini"_s).toLocal8Bit());
+        registerRouting();
+        LibraryLoad();
+        host = std::make_unique<testdb::HostConnection>();
+        host->exec(u"CALL velka.pkg_velka__set_empresa(1)"_s);
+        DBSyncImpl(host->handle());
+        polls << closeForgottenDialogs();
+        ExFIntegracaoPedidosRoteirizacaoImpl(false);
+        form = F_IntegracaoPedidosRoteirizacao;
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    void TearDown() override
+    {
+        for (auto &p : polls)
+            delete p.data();
+        routing::hooks() = {};
+        LibExitImpl();
+        LibraryUnload();
+        host->exec(QString::fromUtf8(kReset));
+        host.reset();
+    }
+
+    void useExportFolder(int company, const QString &folder)
+    {
+        host->exec(u"UPDATE velka_ven.parametros SET caminho_gravacao_arquivo_exp = '%1' "
+                   u"WHERE codigo_empresa = %2"_s.arg(folder)
+                       .arg(company));
+    }
+    void chooseCompany(int company)
+    {
+        const int index = form->cmbEmpresa->findData(company);
+        ASSERT_GE(index, 0);
+        form->cmbEmpresa->setFocus();
+        // Choosing the company already shown goes through another one, as a user would, so the
+        // form reads the company's parameters again.
+        if (form->cmbEmpresa->currentIndex() == index && form->cmbEmpresa->count() > 1)
+            form->cmbEmpresa->setCurrentIndex(index == 0 ? 1 : 0);
+        form->cmbEmpresa->setCurrentIndex(index);
+    }
+    // Shows a page of the order lists, which lists it.
+    void showPage(QWidget *page)
+    {
+        if (form->pgPedidos->currentWidget() == page)
+            QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
+        else
+            form->pgPedidos->setCurrentWidget(page);
+    }
+    // The order numbers a grid shows, in display order.
+    static QList<int> shown(ui::DataGrid *grid)
+    {
+        QList<int> orders;
+        db::DataSet *ds = grid->dataSet();
+        if (!ds->active()) return orders;
+        const int f = ds->fieldByName(u"SEQUENCIAL_PEDIDO"_s).index();
+        for (int row : grid->visibleRows())
+            orders << ds->valueAt(row, f).toInt();
+        return orders;
+    }
+    // Ticks an order by a space on its tick cell.
+    static void tick(ui::DataGrid *grid, int order)
+    {
+        const QList<int> orders = shown(grid);
+        const int at = int(orders.indexOf(order));
+        ASSERT_GE(at, 0) << "order " << order << " is not listed";
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(at, 0));
+        QTest::keyClick(grid, Qt::Key_Space);
+    }
+    static QVariant value(ui::DataGrid *grid, int order, const QString &field)
+    {
+        db::DataSet *ds = grid->dataSet();
+        const int key = ds->fieldByName(u"SEQUENCIAL_PEDIDO"_s).index();
+        const int f = ds->fieldByName(field).index();
+        for (int row = 0; row < ds->recordCount(); ++row)
+            if (ds->valueAt(row, key).toInt() == order) return ds->valueAt(row, f);
+        ADD_FAILURE() << "order " << order << " is not listed";
+        return {};
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const ui::Message &m : script.messages)
+            t << m.text;
+        return t;
+    }
+    // Closes the error dialog once it shows, keeping its text.
+    void closeErrorDialog(QString &text)
+    {
+        polls << whenModal<TF_Erro>([&text](TF_Erro *d) {
+            text = d->Memo1->toPlainText();
+            d->SpeedButton1->click();
+        });
+    }
+    QStringList exported() const
+    {
+        return QDir(exportDir.path()).entryList(QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir settingsDir, exportDir;
+    std::unique_ptr<testdb::HostConnection> host;
+    ui::DialogScript script;
+    QList<QPointer<QTimer>> polls;
+    TF_IntegracaoPedidosRoteirizacao *form = nullptr;
+};
+
+TEST_F(RoutePlanningForm, ListsTakeTheOrdersTheirRulesSelect)
+{
+    struct Case {
+        const char *label;
+        int company;
+        int page; // 0 Pendentes, 1 Inconsistentes, 2 Enviados
+        QList<int> orders;
+    };
+    // 1002 open, 1003 other situation, 1004 out of the period, 1007 sent, 1009 labelled, 1011
+    // state unknown, 1013 no representative, 1016 cancelled: in none.
+    const Case cases[] = {
+        { "pending: ready, period ends included, other customer, remittance customer", 1, 0,
+            { 1001, 1005, 1006, 1010, 1014 } },
+        { "inconsistent: blocked, also without a category", 1, 1, { 1008, 1012 } },
+        { "sent: whatever situation, closing or registry state", 1, 2, { 1007, 1015 } },
+        { "made-to-order production: ES (also null) and FI only, by delivery date", 2, 0,
+            { 2002, 2003 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        chooseCompany(c.company);
+        QWidget *pages[]
+            = { form->tabPedidoPendente, form->tabPedidosInconsistente, form->tabPedidoEnviado };
+        ui::DataGrid *grids[] = { form->cxGridPendentesDBTV, form->cxGridInsocnsistentesDBTV,
+            form->cxGridEnviadosDBTV };
+        showPage(pages[c.page]);
+        EXPECT_EQ(shown(grids[c.page]), c.orders);
+    }
+    EXPECT_TRUE(script.messages.isEmpty()) << texts().join(u'\n').toStdString();
+}
+
+TEST_F(RoutePlanningForm, ListsCarryTheirColumnsAndValues)
+{
+    const QStringList common { u"SELECIONADO"_s, u"SEQUENCIAL_PEDIDO"_s, u"PEDIDO_INATIVO"_s,
+        u"SITUACAO"_s };
+    const QStringList middle { u"DATA_EMISSAO"_s, u"DATA_ENTREGA"_s, u"OBSERVACAO_PEDIDO"_s,
+        u"TEMPO_SERVICO"_s, u"TOTAL_QTDE"_s, u"TOTAL_PESO"_s, u"VALOR_TOTAL"_s, u"CODIGO_CLIENTE"_s,
+        u"RAZAO_SOCIAL"_s, u"ENDERECO"_s };
+    const QStringList address { u"BAIRRO"_s, u"CIDADE"_s, u"UF"_s, u"ESTADO"_s, u"CEP"_s,
+        u"TELEFONE"_s, u"FAX"_s, u"ID_ENTRADA"_s, u"SEQUENCIAL_REGIAO_VENDA"_s, u"NOME"_s,
+        u"NOME_FANTAZIA"_s, u"SEQUENCIAL_ROMANEIO"_s, u"REPRESENTANTE"_s };
+    const QStringList registry { u"CGC"_s, u"CODIGO_EMPRESA"_s, u"TIPO_PESSOA"_s,
+        u"CONSULTA_SEFAZ"_s, u"DESCRICAO_TIPO_CLIENTE"_s, u"INSCRICAO_ESTADUAL"_s, u"E_MAIL"_s,
+        u"CONTATO"_s, u"ID_INTEGRACAO_RAVEX"_s, u"CODIGO_REPRESENTANTE"_s };
+    const QStringList sector { u"ID_SETOR_ENTREGA"_s, u"DESCRICAO_SETOR_ENTREGA"_s };
+    auto fields = [](db::Query *q) {
+        QStringList names;
+        for (const db::FieldDef &d : q->fieldDefs())
+            names << d.name.toUpper();
+        return names;
+    };
+
+    showPage(form->tabPedidoPendente);
+    EXPECT_EQ(fields(form->Q_Pedidos),
+        common + QStringList { u"SITUACAO_SINTEGRA"_s } + middle + QStringList { u"NUMERO"_s }
+            + address + registry + sector);
+    ui::DataGrid *g = form->cxGridPendentesDBTV;
+    // The delivery place's address for an order that has one; the remittance customer.
+    EXPECT_EQ(value(g, 1014, u"ENDERECO"_s).toString(), u"Estrada do Açude, 9"_s);
+    EXPECT_EQ(value(g, 1014, u"CEP"_s).toString(), u"13200100"_s);
+    EXPECT_EQ(value(g, 1014, u"ESTADO"_s).toString(), u"São Paulo"_s);
+    EXPECT_EQ(value(g, 1014, u"CODIGO_CLIENTE"_s).toInt(), 501);
+    EXPECT_EQ(value(g, 1014, u"CONSULTA_SEFAZ"_s).toInt(), 0);
+    // The customer's own address, telephone digits, note from the trade name, service time.
+    EXPECT_EQ(value(g, 1001, u"ENDERECO"_s).toString(), u"Rua São João, 120"_s);
+    EXPECT_EQ(value(g, 1001, u"TELEFONE"_s).toString(), u"1133334444"_s);
+    EXPECT_EQ(value(g, 1001, u"FAX"_s).toString(), u"1133334444"_s);
+    EXPECT_EQ(value(g, 1001, u"OBSERVACAO_PEDIDO"_s).toString(), u"Araújo"_s);
+    EXPECT_EQ(value(g, 1001, u"TEMPO_SERVICO"_s).toDouble(), 15);
+    EXPECT_EQ(value(g, 1001, u"CONSULTA_SEFAZ"_s).toInt(), 1);
+    EXPECT_EQ(value(g, 1001, u"NOME"_s).toString(), u"Grande São Paulo"_s);
+    EXPECT_EQ(value(g, 1001, u"DESCRICAO_SETOR_ENTREGA"_s).toString(), u"Zona Norte"_s);
+    // Missing parts: number 0, blanks, service time 20, no address number, the note's first 20.
+    EXPECT_EQ(value(g, 1010, u"NUMERO"_s).toString(), u"0"_s);
+    EXPECT_EQ(value(g, 1010, u"BAIRRO"_s).toString(), u" "_s);
+    EXPECT_EQ(value(g, 1010, u"ENDERECO"_s).toString(), u"Avenida Paraná"_s);
+    EXPECT_EQ(value(g, 1010, u"CEP"_s).toString(), u"80000123"_s);
+    EXPECT_EQ(value(g, 1010, u"TEMPO_SERVICO"_s).toDouble(), 20);
+    EXPECT_TRUE(db::isNull(value(g, 1010, u"TELEFONE"_s)));
+    EXPECT_EQ(value(g, 1006, u"OBSERVACAO_PEDIDO"_s).toString(), u"Entregar pela doca 3"_s);
+
+    showPage(form->tabPedidosInconsistente);
+    EXPECT_EQ(fields(form->Q_PedidosInconsistente),
+        common + QStringList { u"SITUACAO_SINTEGRA"_s } + middle + QStringList { u"NUMERO"_s }
+            + address + sector);
+    EXPECT_EQ(value(form->cxGridInsocnsistentesDBTV, 1008, u"SITUACAO_SINTEGRA"_s).toString(),
+        u"Bloqueado na SEFAZ"_s);
+
+    showPage(form->tabPedidoEnviado);
+    EXPECT_EQ(fields(form->Q_PedidosEnviados),
+        common + middle + address + sector + QStringList { u"NOME_ARQUIVO"_s });
+    EXPECT_EQ(value(form->cxGridEnviadosDBTV, 1015, u"NOME_ARQUIVO"_s).toString(),
+        u"PED02012026_080000.txt"_s);
+    EXPECT_EQ(value(form->cxGridEnviadosDBTV, 1015, u"PEDIDO_INATIVO"_s).toString(), u"S"_s);
+
+    // Visible columns and their captions.
+    QStringList captions;
+    for (int c = 0; c < g->columnCount(); ++c)
+        if (g->column(c).visible) captions << g->column(c).caption;
+    EXPECT_EQ(captions,
+        (QStringList { u""_s, u"Pedido"_s, u"Romaneio"_s, u"Razão Social"_s, u"Nome Fantasia"_s,
+            u"Bairro"_s, u"Cidade"_s, u"Vendedor"_s, u"Setor Entrega"_s, u"Emissão"_s, u"Entrega"_s,
+            u"Peso"_s, u"Volumes"_s, u"Região Venda"_s }));
+    const int peso = g->columnIndex(u"cxGridPendentesDBTVTOTAL_PESO"_s);
+    ASSERT_GE(peso, 0);
+    EXPECT_EQ(g->column(peso).displayFormat, u"##,##0.00"_s);
+}
+
+TEST_F(RoutePlanningForm, AmountsFollowTheItemRules)
+{
+    struct Case {
+        const char *label;
+        int product;
+        int shipped;
+        const char *quantidade, *peso, *expedido, *modo, *unitario;
+        double volume, weight, total; // NAN: null
+    };
+    // Products: 1 weighed (net 1), 2 unit box (net 2.5, average 3), 3 weighed (net 5, average
+    // 4), 4 unit weighed in KG (net 2), 5 weighed without weights.
+    const Case cases[] = {
+        { "shipped unit: units shipped", 2, 1, "5", "NULL", "4", "'N'", "10", 4, 5, 40 },
+        { "shipped unit, none counted: quantity; weight weighed", 2, 1, "5", "12", "0", "'N'", "10",
+            5, 12, 50 },
+        { "shipped by the box: weight from the average", 2, 1, "5", "12", "4", "'B'", "10", 4, 15,
+            40 },
+        { "unit without quantity: one volume", 2, 0, "NULL", "NULL", "NULL", "NULL", "10", 1, NAN,
+            0 },
+        { "unit: quantity, weight by the average", 2, 0, "3", "NULL", "NULL", "NULL", "10", 3, 9,
+            30 },
+        { "unit weighed in KG, no average: net weight", 4, 0, "3", "NULL", "NULL", "NULL", "10", 3,
+            6, 60 },
+        { "weighed: quantity by the average", 3, 0, "20", "NULL", "NULL", "NULL", "2", 5, 20, 40 },
+        { "weighed below one average: one volume", 3, 0, "2", "NULL", "NULL", "NULL", "2", 1, 2,
+            4 },
+        { "weighed, no average: net weight", 1, 0, "7", "NULL", "NULL", "NULL", "2", 7, 7, 14 },
+        { "weighed without weights: one volume", 5, 0, "7", "NULL", "NULL", "NULL", "2", 1, 7, 14 },
+        { "shipped weighed: quantity, weight weighed", 3, 1, "20", "19.5", "NULL", "'N'", "2", 20,
+            19.5, 39 },
+        { "shipped unit in KG: value by the weight", 4, 1, "3", "6.4", "3", "'N'", "10", 3, 6.4,
+            64 },
+        { "shipped unit in KG, not weighed: by the net weight", 4, 1, "3", "0", "3", "'N'", "10", 3,
+            3, 60 },
+        { "value rounded to cents", 1, 0, "3", "NULL", "NULL", "NULL", "1.3333", 3, 3, 4 },
+    };
+    QString sql;
+    int order = 3000;
+    for (const Case &c : cases) {
+        ++order;
+        sql += u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+               u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
+               u"situacao) VALUES (%1, 1, 501, 1, 1, current_date, 1, 'L');"
+               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, "
+               u"codigo_produto, quantidade, quantidade_peso, quantidade_expedido, expedido, "
+               u"modo_embarque, valor_unitario) VALUES (%1, 1, %2, %3, %4, %5, %6, %7, %8);"_s
+                   .arg(order)
+                   .arg(c.product)
+                   .arg(QString::fromLatin1(c.quantidade), QString::fromLatin1(c.peso),
+                       QString::fromLatin1(c.expedido))
+                   .arg(c.shipped)
+                   .arg(QString::fromLatin1(c.modo), QString::fromLatin1(c.unitario));
+    }
+    host->exec(sql);
+    showPage(form->tabPedidoPendente);
+    ui::DataGrid *g = form->cxGridPendentesDBTV;
+    auto same = [](const QVariant &v, double expected) {
+        if (std::isnan(expected)) return db::isNull(v);
+        return !db::isNull(v) && std::abs(v.toDouble() - expected) < 1e-9;
+    };
+    order = 3000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ++order;
+        EXPECT_TRUE(same(value(g, order, u"TOTAL_QTDE"_s), c.volume))
+            << value(g, order, u"TOTAL_QTDE"_s).toString().toStdString();
+        EXPECT_TRUE(same(value(g, order, u"TOTAL_PESO"_s), c.weight))
+            << value(g, order, u"TOTAL_PESO"_s).toString().toStdString();
+        EXPECT_TRUE(same(value(g, order, u"VALOR_TOTAL"_s), c.total))
+            << value(g, order, u"VALOR_TOTAL"_s).toString().toStdString();
+    }
+    // Two items, one of them labelled: both count.
+    EXPECT_EQ(value(g, 1001, u"TOTAL_QTDE"_s).toDouble(), 14);
+    EXPECT_EQ(value(g, 1001, u"VALOR_TOTAL"_s).toDouble(), 29);
+}
+
+TEST_F(RoutePlanningForm, WindowFilterTypedOrSearched)
+{
+    EXPECT_FALSE(form->edtJanela->isEnabled());
+    QTest::mouseClick(form->cbJanela, Qt::LeftButton);
+    ASSERT_TRUE(form->edtJanela->isEnabled() && form->btnJanela->isEnabled());
+
+    struct Case {
+        const char *label;
+        const char *typed;
+        QString label_;
+        QList<int> orders;
+    };
+    const Case cases[] = {
+        { "an active window", "2", u"Tarde"_s, { 1010 } },
+        { "a window nobody has", "1", u"Manhã"_s, {} },
+        { "an inactive window still filters", "3",
+            u"Janela de entrega não cadastrada ou inativa."_s, {} },
+        { "a code that does not exist", "42", u"Janela de entrega não cadastrada ou inativa."_s,
+            {} },
+        { "zero lists every window", "0", u"<Todas>"_s, { 1001, 1005, 1006, 1010, 1014 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        form->edtJanela->setFocus();
+        form->edtJanela->selectAll();
+        QTest::keyClicks(form->edtJanela, QString::fromLatin1(c.typed));
+        QTest::keyClick(form->edtJanela, Qt::Key_Tab);
+        EXPECT_EQ(form->lblJanela->text(), c.label_);
+        showPage(form->tabPedidoPendente);
+        EXPECT_EQ(shown(form->cxGridPendentesDBTV), c.orders);
+    }
+
+    // F3 opens the search; the "<Todas>" row and the active windows; choosing one sets it.
+    QStringList rows;
+    polls << whenModal<TF_PesquisaGlobal5>([&rows](TF_PesquisaGlobal5 *d) {
+        db::DataSet *ds = d->DBGrid1->dataSet();
+        for (ds->first(); !ds->eof(); ds->next())
+            rows << ds->field(0).asString();
+        ds->locate(u"Código"_s, 2);
+        d->B_OK->click();
+    });
+    form->edtJanela->setFocus();
+    QTest::keyClick(form->edtJanela, Qt::Key_F3);
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList { u"<Todas>"_s, u"Manhã"_s, u"Tarde"_s }));
+    EXPECT_EQ(form->edtJanela->value(), 2);
+    EXPECT_EQ(form->lblJanela->text(), u"Tarde"_s);
+
+    // Cancelling the search resets the filter.
+    polls << whenModal<TF_PesquisaGlobal5>([](TF_PesquisaGlobal5 *d) { d->B_Cancela->click(); });
+    QTest::mouseClick(form->btnJanela, Qt::LeftButton);
+    EXPECT_EQ(form->edtJanela->value(), 0);
+    EXPECT_EQ(form->lblJanela->text(), u"<Todas>"_s);
+
+    // Unticking clears and disables the filter.
+    form->edtJanela->setValue(2);
+    QTest::mouseClick(form->cbJanela, Qt::LeftButton);
+    EXPECT_FALSE(form->edtJanela->isEnabled());
+    EXPECT_EQ(form->edtJanela->value(), 0);
+    EXPECT_EQ(form->lblJanela->text(), u"<Todas>"_s);
+}
+
+TEST_F(RoutePlanningForm, BadPeriodsAreRefusedBeforeListing)
+{
+    struct Case {
+        const char *label;
+        QString from, to, message;
+    };
+    const Case cases[] = {
+        { "empty start", u""_s, u"01/01/2026"_s,
+            u"Informe um período válido: data inicial e data final."_s },
+        { "impossible end", u"01/01/2026"_s, u"31/02/2026"_s,
+            u"Informe um período válido: data inicial e data final."_s },
+        { "inverted", u"02/01/2026"_s, u"01/01/2026"_s,
+            u"A data inicial do período é maior que a data final."_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        for (auto [edit, text] : { std::pair { form->edtDataInicial, c.from },
+                 std::pair { form->edtDataFinal, c.to } }) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, QString(text).remove(u'/'));
+        }
+        QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
+        ASSERT_EQ(script.messages.size(), 1);
+        EXPECT_EQ(script.messages[0].text, c.message);
+        EXPECT_FALSE(form->Q_Pedidos->active());
+    }
+}
+
+TEST_F(RoutePlanningForm, SelectionButtonsActOnTheShownRowsInDisplayOrder)
+{
+    showPage(form->tabPedidoPendente);
+    ui::DataGrid *g = form->cxGridPendentesDBTV;
+    // Sorted by the order number, descending (two clicks on its title).
+    const int column = g->columnIndex(u"cxGridPendentesDBTVSEQUENCIAL_PEDIDO"_s);
+    g->sortByColumn(column, Qt::DescendingOrder);
+    ASSERT_EQ(shown(g), (QList<int> { 1014, 1010, 1006, 1005, 1001 }));
+    auto ticked = [&] {
+        QList<int> t;
+        for (int order : shown(g))
+            if (value(g, order, u"SELECIONADO"_s).toInt() == 1) t << order;
+        return t;
+    };
+    tick(g, 1006);
+    EXPECT_EQ(ticked(), (QList<int> { 1006 }));
+    QTest::mouseClick(form->b_InverterSelecao, Qt::LeftButton);
+    EXPECT_EQ(ticked(), (QList<int> { 1014, 1010, 1005, 1001 }));
+    // The walk ends on the last row shown.
+    EXPECT_EQ(g->focusedRow(), g->visibleRows().last());
+    QTest::mouseClick(form->b_SelecionarTodos, Qt::LeftButton);
+    EXPECT_EQ(ticked().size(), 5);
+    QTest::mouseClick(form->b_DesmarcarTodos, Qt::LeftButton);
+    EXPECT_TRUE(ticked().isEmpty());
+    // Ticks live in memory only and go with the next listing.
+    tick(g, 1001);
+    EXPECT_EQ(form->carregaPedidosSelecionados(form->Q_Pedidos), 1);
+    EXPECT_EQ(host->scalar(u"SELECT numero FROM velka.clausula_in WHERE chave = 1"_s), u"1001"_s);
+    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM velka.clausula_in"_s), u"0"_s)
+        << "another session sees the selection";
+    showPage(form->tabPedidoPendente);
+    EXPECT_TRUE(ticked().isEmpty());
+}
+
+TEST_F(RoutePlanningForm, GerarWritesTheGenericFilesAndMovesTheOrdersToEnviados)
+{
+    useExportFolder(1, exportDir.path());
+    chooseCompany(1);
+    showPage(form->tabPedidoPendente);
+    ui::DataGrid *g = form->cxGridPendentesDBTV;
+    // Two orders of customer 501 (the second by remittance, at its delivery place) and one of 502.
+    for (int order : { 1014, 1001, 1010 })
+        tick(g, order);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+
+    EXPECT_EQ(texts(),
+        (QStringList { u"Confirma a geração dos Arquivos de Roteirização de Remessa para os "
+                       u"pedidos selecionados?"_s,
+            u"Arquivo gerado com sucesso!"_s }));
+    const QStringList files = exported();
+    ASSERT_EQ(files.size(), 2) << files.join(u' ').toStdString();
+    const QRegularExpression name(u"^(CLI|PED)\\d{8}(_\\d{6})?\\.txt$"_s);
+    for (const QString &f : files)
+        EXPECT_TRUE(name.match(f).hasMatch()) << f.toStdString();
+    const QString cli = files[0], ped = files[1];
+    ASSERT_TRUE(cli.startsWith(u"CLI"_s) && ped.startsWith(u"PED"_s));
+    EXPECT_EQ(readBytes(exportDir.filePath(ped)),
+        readBytes(QStringLiteral(FIXTURES_DIR "/generic-PED.txt")));
+    EXPECT_EQ(readBytes(exportDir.filePath(cli)),
+        readBytes(QStringLiteral(FIXTURES_DIR "/generic-CLI.txt")));
+
+    EXPECT_EQ(host->scalar(u"SELECT string_agg(sequencial_pedido || ' ' || situacao_pedido || ' ' "
+                           u"|| situacao_integracao || ' ' || nome_arquivo, ',' ORDER BY "
+                           u"sequencial_pedido) FROM velka_ven.pedido_integracao WHERE "
+                           u"id_pedido_integracao > 3"_s),
+        u"1001 L E %1,1010 L E %1,1014 L E %1"_s.arg(ped));
+    EXPECT_EQ(shown(g), (QList<int> { 1005, 1006 }));
+    showPage(form->tabPedidoEnviado);
+    EXPECT_EQ(shown(form->cxGridEnviadosDBTV), (QList<int> { 1001, 1007, 1010, 1014, 1015 }));
+
+    // Sent again from Enviados: the rows take the new file's name, none is added.
+    script.messages.clear();
+    tick(form->cxGridEnviadosDBTV, 1007);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    EXPECT_EQ(texts().value(0),
+        u"Confima a geração dos Arquivos de Remessa para os pedidos selecionados?"_s);
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"6"_s);
+    EXPECT_NE(host->scalar(u"SELECT nome_arquivo FROM velka_ven.pedido_integracao WHERE "
+                           u"sequencial_pedido = 1007"_s),
+        u"PED01012026_080000.txt"_s);
+}
+
+TEST_F(RoutePlanningForm, FailuresRecordNothing)
+{
+    struct Case {
+        const char *label;
+        QString folder;    // export folder of company 1
+        const char *setup; // extra SQL
+        QString expected;  // what the user is told (error dialog or box), a part of it
+        bool box;          // a message box, not the error dialog
+    };
+    const Case cases[] = {
+        { "a folder that cannot be written", u"/proc/nao-existe"_s, "",
+            u"Não foi possível gravar o arquivo"_s, false },
+        { "no folder configured", u" "_s, "",
+            u"OPERAÇÃO NÃO PERMITIDA! É necessário configurar o \"Caminho Arquivo Exportação\""_s,
+            true },
+        { "a weight too wide for its field", exportDir.path(),
+            "UPDATE velka_ven.item_pedido SET quantidade = 1234567890 WHERE sequencial_pedido = "
+            "1001 AND sequencial_item = 1",
+            u"Registro do pedido 1001: o valor \"1234567894,000000\" do campo peso não cabe em "
+            u"16 posições"_s,
+            false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        useExportFolder(1, c.folder);
+        if (*c.setup) host->exec(QString::fromLatin1(c.setup));
+        chooseCompany(1);
+        showPage(form->tabPedidoPendente);
+        tick(form->cxGridPendentesDBTV, 1001);
+        QString error;
+        closeErrorDialog(error);
+        script.answer(ui::Button::Yes);
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        if (c.box)
+            EXPECT_TRUE(texts().join(u'\n').contains(c.expected) && error.isEmpty())
+                << error.toStdString() << texts().join(u'\n').toStdString();
+        else
+            EXPECT_TRUE(error.contains(c.expected)) << error.toStdString();
+        EXPECT_FALSE(texts().contains(u"Arquivo gerado com sucesso!"_s));
+        EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"3"_s);
+        EXPECT_TRUE(exported().isEmpty());
+        EXPECT_FALSE(form->pnlProgressBar->isVisible());
+        host->exec(
+            u"UPDATE velka_ven.item_pedido SET quantidade = 10 WHERE sequencial_pedido = 1001 "
+            u"AND sequencial_item = 1"_s);
+    }
+    // No order ticked.
+    script.messages.clear();
+    useExportFolder(1, exportDir.path());
+    showPage(form->tabPedidoPendente);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    EXPECT_EQ(
+        texts().value(1), u"É necessário selecionar ao menos um pedido. Por favor verifique."_s);
+    EXPECT_TRUE(exported().isEmpty());
+    // Answered No.
+    script.messages.clear();
+    tick(form->cxGridPendentesDBTV, 1001);
+    script.answer(ui::Button::No);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    EXPECT_EQ(script.messages.size(), 1);
+    EXPECT_TRUE(exported().isEmpty());
+}
+
+TEST_F(RoutePlanningForm, ASecondGerarWhileOneRunsStartsNothing)
+{
+    useExportFolder(1, exportDir.path());
+    chooseCompany(1); // the parameters are read when the company is chosen
+    showPage(form->tabPedidoPendente);
+    tick(form->cxGridPendentesDBTV, 1001);
+    int checks = 0;
+    routing::hooks().registryCheck = [&](TF_IntegracaoPedidosRoteirizacao &f) {
+        ++checks;
+        f.B_Gerar->click(); // while the first run goes on
+    };
+    script.answer(ui::Button::Yes);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(texts().count(u"Arquivo gerado com sucesso!"_s), 1);
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"4"_s);
+}
+
+TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
+{
+    struct Case {
+        const char *label;
+        int company;
+        QString caption, gerar;
+        bool retorno, cargaInicial;
+    };
+    const Case cases[] = {
+        { "generic", 1, u"Integração Pedidos Roteirizador"_s, u"&Gerar"_s, false, false },
+        { "PathFind", 2, u"Integração Pedidos Pathfind"_s, u"&Gerar"_s, true, true },
+        { "no parameters", 3, u"Integração Roteirização"_s, u"&Gerar"_s, false, false },
+        { "Ravex", 4, u"Integração Pedidos Ravex 2.0"_s, u"Enviar"_s, true, true },
+        { "Roadnet", 5, u"Integração Pedidos Roadnet"_s, u"&Gerar"_s, true, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        chooseCompany(c.company);
+        EXPECT_EQ(form->windowTitle(), c.caption);
+        EXPECT_EQ(form->B_Gerar->text(), c.gerar);
+        EXPECT_EQ(form->B_ProcessarRetorno->isVisible(), c.retorno);
+        EXPECT_EQ(
+            form->pgPedidos->isTabVisible(form->pgPedidos->indexOf(form->tabPedidoRoteirizado)),
+            c.retorno);
+        EXPECT_EQ(form->pgPrincipal->isTabVisible(form->pgPrincipal->indexOf(form->tbCargaInicial)),
+            c.cargaInicial);
+    }
+
+    // The branches other units build say plainly that they are not there.
+    struct Dispatch {
+        const char *label;
+        int company;
+        bool gerar; // else Processar Retorno
+        QString message;
+    };
+    useExportFolder(2, exportDir.path());
+    const Dispatch dispatches[] = {
+        { "PathFind files", 2, true,
+            u"A geração dos arquivos do roteirizador PathFind não está disponível nesta versão da "
+            u"biblioteca."_s },
+        { "PathFind return", 2, false,
+            u"A importação das rotas do roteirizador PathFind não está disponível nesta versão da "
+            u"biblioteca."_s },
+        { "Ravex return", 4, false,
+            u"O retorno de rotas do Ravex não está disponível nesta versão da biblioteca."_s },
+        { "Roadnet without a folder", 5, true,
+            u"OPERAÇÃO NÃO PERMITIDA! É necessário configurar o \"Caminho Arquivo Exportação\" "
+            u"nos Parâmetros Venda aba \"Roteirização\". Por favor verifique."_s },
+    };
+    for (const Dispatch &d : dispatches) {
+        SCOPED_TRACE(d.label);
+        script.messages.clear();
+        chooseCompany(d.company);
+        if (d.gerar) {
+            showPage(form->tabPedidoPendente);
+            if (!shown(form->cxGridPendentesDBTV).isEmpty())
+                tick(form->cxGridPendentesDBTV, shown(form->cxGridPendentesDBTV).first());
+        }
+        script.answer(ui::Button::Yes);
+        QTest::mouseClick(d.gerar ? form->B_Gerar : form->B_ProcessarRetorno, Qt::LeftButton);
+        EXPECT_EQ(texts().value(1), d.message) << texts().join(u'\n').toStdString();
+        EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"3"_s);
+    }
+
+    // Enviar (Ravex) without a tick warns and sends nothing.
+    script.messages.clear();
+    chooseCompany(4);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    EXPECT_EQ(texts(),
+        QStringList { u"É necessário selecionar ao menos um pedido. Por favor verifique."_s });
+}
+
+TEST_F(RoutePlanningForm, TwoModelessFormsKeepTheirOwnLists)
+{
+    showPage(form->tabPedidoPendente);
+    ExFIntegracaoPedidosRoteirizacaoImpl(false);
+    TF_IntegracaoPedidosRoteirizacao *second = F_IntegracaoPedidosRoteirizacao;
+    ASSERT_NE(second, form);
+    second->cmbEmpresa->setCurrentIndex(second->cmbEmpresa->findData(2));
+    QTest::mouseClick(second->B_Localizar, Qt::LeftButton);
+    EXPECT_EQ(shown(second->cxGridPendentesDBTV), (QList<int> { 2002, 2003 }));
+    EXPECT_EQ(shown(form->cxGridPendentesDBTV), (QList<int> { 1001, 1005, 1006, 1010, 1014 }));
+    EXPECT_EQ(form->codigoEmpresa(), 1);
+    EXPECT_EQ(form->Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger(), 1);
+    EXPECT_EQ(second->Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger(), 2);
+}
+
+TEST_F(RoutePlanningForm, ExportAndPrintout)
+{
+    showPage(form->tabPedidoPendente);
+    const QString sheet = exportDir.filePath(u"pendentes.xlsx"_s);
+    script.answerFile(sheet);
+    QTest::mouseClick(form->btnExportaExcel, Qt::LeftButton);
+    EXPECT_GT(QFile(sheet).size(), 0);
+
+    // The printout: a message when the list is empty, else a preview that is not modal.
+    QTest::mouseClick(form->SpeedButton3, Qt::LeftButton);
+    EXPECT_EQ(
+        texts().last(), u"ATENÇÃO! Não existem dados inconsistentes visíveis para a impressão"_s);
+    showPage(form->tabPedidosInconsistente);
+    QTest::mouseClick(form->SpeedButton3, Qt::LeftButton);
+    auto *preview = form->findChild<QPrintPreviewDialog *>(u"PrintGridInconsistentes"_s);
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_FALSE(preview->isModal());
+    preview->close();
+}
+
+} // namespace
