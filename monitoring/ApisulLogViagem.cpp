@@ -139,7 +139,37 @@ QString mensagem(const A::RetornoMensagem2 &m, bool comRotulo)
 
 const QString kSemSmp = u"Romaneio não possui SMP, necessita ser enviado"_s;
 
+// The refusals of an answer that did not go through, in red.
+template<typename Retorno>
+void exibirErros(TF_IntegracaoMonitoramentoViagens &form, const Retorno &retorno)
+{
+    if (retorno.MensagensErro.specified())
+        for (const auto &m : retorno.MensagensErro.value())
+            form.exibirLog(mensagem(*m, true), form.clVermelho());
+}
+
+// A client of its own for the look-up and the cancel, set up like the form's: the same transport
+// checks, no request copy; the answer as it came goes into `resposta`.
+void configurarCliente(soap::THTTPRIO &rio, const soap::THTTPRIO &modelo, QString &resposta)
+{
+    rio.HTTPWebNode = modelo.HTTPWebNode;
+    rio.Converter = modelo.Converter;
+    rio.OnAfterExecute
+        = [&resposta](const QString &, const QByteArray &r) { resposta = QString::fromUtf8(r); };
+}
+
 } // namespace
+
+void TF_IntegracaoMonitoramentoViagens::falhaChamadaApisul(const std::exception &e, int status,
+    const QString &recurso, const QString &operacao, const QString &envio,
+    const std::function<void(const QString &, int)> &log)
+{
+    const QString msg = mascarar(QString::fromUtf8(e.what()));
+    exibirLog(u"Erro: "_s + msg, clVermelho());
+    log(u"Erro: "_s + msg, status);
+    marcarFalhaApisul(status, recurso, operacao, envio);
+    ui::silentAbort();
+}
 
 void TF_IntegracaoMonitoramentoViagens::configurarHttprio()
 {
@@ -342,16 +372,10 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
         } catch (const ui::Abort &) {
             throw;
         } catch (const std::exception &e) {
-            const QString msg = mascarar(QString::fromUtf8(e.what()));
-            exibirLog(u"Erro: "_s + msg, clVermelho());
-            log(u"Erro: "_s + msg, 500);
-            marcarFalhaApisul(500, recursoLog, u"InsereSMP"_s, textoPedidoApisul());
-            ui::silentAbort();
+            falhaChamadaApisul(e, 500, recursoLog, u"InsereSMP"_s, textoPedidoApisul(), log);
         }
         if (!retorno->TransacaoOk.value()) {
-            if (retorno->MensagensErro.specified())
-                for (const auto &m : retorno->MensagensErro.value())
-                    exibirLog(mensagem(*m, true), clVermelho());
+            exibirErros(*this, *retorno);
             log(m_respostaApisul, 400);
             return;
         }
@@ -397,27 +421,17 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
     busca.NumeroSMP = Q_ValidaStatusRomaneio->fieldByName(u"NumeroSMP"_s).asString().toInt();
     busca.AnoSMP
         = static_cast<qint16>(Q_ValidaStatusRomaneio->fieldByName(u"AnoSMP"_s).asString().toInt());
-    // A client of its own, set up like the form's: the same transport checks, no request copy.
     soap::THTTPRIO rio;
-    rio.HTTPWebNode = HTTPRIO.HTTPWebNode;
-    rio.Converter = HTTPRIO.Converter;
     QString resposta;
-    rio.OnAfterExecute
-        = [&](const QString &, const QByteArray &r) { resposta = QString::fromUtf8(r); };
+    configurarCliente(rio, HTTPRIO, resposta);
     soap::Result<A::RetornoBuscaSMP2> retorno;
     try {
         retorno = A::GetISMP(false, {}, &rio)->BuscaSMP(token, &busca);
     } catch (const std::exception &e) {
-        const QString msg = mascarar(QString::fromUtf8(e.what()));
-        exibirLog(u"Erro: "_s + msg, clVermelho());
-        log(u"Erro: "_s + msg, 500);
-        marcarFalhaApisul(500, recursoLog, u"BuscaSMP"_s, QString());
-        ui::silentAbort();
+        falhaChamadaApisul(e, 500, recursoLog, u"BuscaSMP"_s, QString(), log);
     }
     if (!retorno->TransacaoOk.value()) {
-        if (retorno->MensagensErro.specified())
-            for (const auto &m : retorno->MensagensErro.value())
-                exibirLog(mensagem(*m, true), clVermelho());
+        exibirErros(*this, *retorno);
         log(resposta, 400);
         return;
     }
@@ -462,25 +476,16 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
     cancela.AnoSMP
         = static_cast<qint16>(Q_ValidaStatusRomaneio->fieldByName(u"AnoSMP"_s).asString().toInt());
     soap::THTTPRIO rio;
-    rio.HTTPWebNode = HTTPRIO.HTTPWebNode;
-    rio.Converter = HTTPRIO.Converter;
     QString resposta;
-    rio.OnAfterExecute
-        = [&](const QString &, const QByteArray &r) { resposta = QString::fromUtf8(r); };
+    configurarCliente(rio, HTTPRIO, resposta);
     soap::Result<A::RetornoCancelaSMP2> retorno;
     try {
         retorno = A::GetISMP(false, {}, &rio)->CancelaSMP(token, &cancela);
     } catch (const std::exception &e) {
-        const QString msg = mascarar(QString::fromUtf8(e.what()));
-        exibirLog(u"Erro: "_s + msg, clVermelho());
-        log(u"Erro: "_s + msg, 400);
-        marcarFalhaApisul(400, recursoLog, u"CancelamentoSMP"_s, QString());
-        ui::silentAbort();
+        falhaChamadaApisul(e, 400, recursoLog, u"CancelamentoSMP"_s, QString(), log);
     }
     if (!retorno->TransacaoOk.value()) {
-        if (retorno->MensagensErro.specified())
-            for (const auto &m : retorno->MensagensErro.value())
-                exibirLog(mensagem(*m, true), clVermelho());
+        exibirErros(*this, *retorno);
         log(resposta, 400);
         return;
     }

@@ -271,6 +271,11 @@ private:
     void HTTPRIOBeforeExecute(const QString &MethodName, QByteArray &SOAPRequest);
     int lerTokenApisul();
     void abrirStatusRomaneio();
+    // A call that failed before answering: shown, logged with `status`, marked for the button's
+    // row, and the operation ends.
+    [[noreturn]] void falhaChamadaApisul(const std::exception &e, int status,
+        const QString &recurso, const QString &operacao, const QString &envio,
+        const std::function<void(const QString &, int)> &log);
     void marcarFalhaApisul(
         int status, const QString &recurso, const QString &identificador, const QString &envio);
     QString textoPedidoApisul() const; // mmRequest with the access code masked
