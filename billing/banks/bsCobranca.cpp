@@ -74,7 +74,7 @@ bool alfanumericoAscii(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
-// Delphi-like Copy: 1-based, clipped to the text.
+// A piece of text by 1-based position and length, clipped to the text (as the layouts count).
 QString copia(const QString &s, qsizetype inicio, qsizetype tamanho)
 {
     if (inicio < 1) inicio = 1;
@@ -491,8 +491,7 @@ QString TbsCobCodBar::GetBarras() const
 QImage TbsCobCodBar::Imagem() const
 {
     const QString barras = GetBarras();
-    if (barras == u"Erro"_s)
-        return QImage(); // the original draws "Erro" on a picture 0 pixels wide
+    if (barras == u"Erro"_s) return QImage(); // an invalid code has no bars to draw
     int largura = 0;
     for (QChar e : barras)
         largura += e == u'1' ? 3 : 1;

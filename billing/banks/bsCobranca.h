@@ -324,7 +324,7 @@ public:
     QString TXID;
     QString idLocation;
     QString Location;
-    QString QrCode; // the charge's BR Code text; no property of the original exposes it
+    QString QrCode; // the charge's BR Code text, for callers that draw it themselves
 };
 
 class TQrCodePIX {
