@@ -13,6 +13,8 @@
 #include "monitoring/WSIntegracaoSafeTrace.h"
 #include "monitoring/WS_PamCard.h"
 #include "routing/RoutingRegistration.h"
+#include "routing/U_RoterizacaoVisilogWS.h"
+#include "routing/WS_CEP.h"
 
 #define VK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -38,6 +40,8 @@ __attribute__((constructor)) static void libraryLoaded()
     // The subsystems' registrations, in link order, before the main block: the one list, one
     // line per unit. They live here, not in the framework, whose own tests link no subsystem.
     registerRouting();
+    U_RoterizacaoVisilogWS::initialization();
+    WS_CEP::initialization();
     WSIntegracaoRavex::initialization();
     WS_PamCard::initialization();
     WSIntegracaoSafeTrace::initialization();
@@ -60,4 +64,6 @@ __attribute__((destructor)) static void libraryUnloaded()
     WSIntegracaoSafeTrace::finalization();
     WS_PamCard::finalization();
     WSIntegracaoRavex::finalization();
+    WS_CEP::finalization();
+    U_RoterizacaoVisilogWS::finalization();
 }

@@ -126,6 +126,8 @@ public:
             return QStringLiteral("CAST(session_user AS text)");
         if (a == u"HOST" || a == u"TERMINAL" || a == u"IP_ADDRESS")
             return QStringLiteral("COALESCE(host(inet_client_addr()), 'localhost')");
+        if (a == u"SERVER_HOST")
+            return QStringLiteral("COALESCE(host(inet_server_addr()), 'localhost')");
         if (a == u"DB_NAME") return QStringLiteral("CAST(current_database() AS text)");
         if (a == u"CURRENT_SCHEMA") return QStringLiteral("CAST(current_schema() AS text)");
         throw std::invalid_argument(("no session context attribute " + a).toStdString());

@@ -38,7 +38,7 @@ public:
     virtual QString truncDate(const QString &expr) const = 0;     // midnight of a date-time
     virtual QString addDays(const QString &expr, const QString &days) const = 0;
     // SYS_CONTEXT('USERENV', attribute) for SESSIONID, SESSION_USER, OS_USER, HOST, TERMINAL,
-    // IP_ADDRESS, DB_NAME, CURRENT_SCHEMA.
+    // IP_ADDRESS, SERVER_HOST, DB_NAME, CURRENT_SCHEMA.
     virtual QString sessionContext(const QString &attribute) const = 0;
     // A stored function's value: the name with its arguments (SQL expressions, usually :params).
     virtual QString functionCall(const QString &name, const QStringList &args = {}) const = 0;

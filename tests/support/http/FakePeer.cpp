@@ -127,7 +127,10 @@ struct HttpPeer::Impl : QTcpServer {
             QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
             conf.setLocalCertificate(QSslCertificate(serverCertificate.certificatePem));
             conf.setPrivateKey(QSslKey(serverCertificate.keyPem, QSsl::Ec));
-            if (options.askClientCertificate) {
+            if (options.requireClientCertificate) {
+                conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+                conf.setCaCertificates({ QSslCertificate(testAuthority().certificatePem) });
+            } else if (options.askClientCertificate) {
                 conf.setPeerVerifyMode(QSslSocket::QueryPeer);
                 conf.setCaCertificates({ QSslCertificate(testAuthority().certificatePem) });
             } else {
@@ -135,7 +138,16 @@ struct HttpPeer::Impl : QTcpServer {
             }
             tls->setSslConfiguration(conf);
             // A client that refuses our certificate drops the connection; nothing to answer.
-            connect(tls, &QSslSocket::sslErrors, tls, [tls] { tls->ignoreSslErrors(); });
+            // A peer that requires a client certificate drops a client without a valid one.
+            const bool require = options.requireClientCertificate;
+            connect(
+                tls, &QSslSocket::sslErrors, tls, [tls, require](const QList<QSslError> &errors) {
+                    if (require && (!errors.isEmpty() || tls->peerCertificate().isNull())) {
+                        tls->abort();
+                        return;
+                    }
+                    tls->ignoreSslErrors();
+                });
             tls->startServerEncryption();
             socket = tls;
         }

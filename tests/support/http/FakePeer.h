@@ -67,7 +67,8 @@ public:
     enum class Tls { None, Trusted, Untrusted };
     struct Options {
         Tls tls = Tls::None;
-        bool askClientCertificate = false; // ask for one, accept connections without it
+        bool askClientCertificate = false;     // ask for one, accept connections without it
+        bool requireClientCertificate = false; // refuse connections without one of the authority
     };
 
     HttpPeer();

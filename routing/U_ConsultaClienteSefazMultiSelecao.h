@@ -1,0 +1,66 @@
+#pragma once
+// The registry check of the customers of the ticked pending orders, run from Gerar: each
+// company customer is looked up in the state registry, the outcome is recorded with the
+// customer (occurrence, block history) and the order (SITUACAO_SINTEGRA), blocked orders are
+// unticked so they are not sent, and the outcomes are listed. No statement here commits.
+
+#include "framework/C_Form5.h"
+
+#include "db/DataSet.h"
+
+class QLabel;
+class QProgressBar;
+class TF_SEFAZ;
+
+namespace ui {
+class DataGrid;
+}
+
+class TF_ConsultaClienteSefazMultiSelecao : public TF_Single_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_ConsultaClienteSefazMultiSelecao(QWidget *parent = nullptr);
+    ~TF_ConsultaClienteSefazMultiSelecao() override;
+
+    // The pending orders (the route-planning form's Q_Pedidos), whose SELECIONADO the check
+    // clears for blocked orders. Not owned.
+    void setPedidos(db::DataSet *pedidos) { pedidos_ = pedidos; }
+
+    // Shows the form, which runs the check, when a ticked order asks for it.
+    void gerenciaConsultaClienteSefaz();
+    // Whether the session user may release orders without the check and confirms it with the
+    // account's password.
+    bool validarPedidosSemConsulta();
+
+    bool bloqueado = false;
+    double pedidoConsulta = 0;
+    double qtdeNaoConsultado = 0;
+    QString sMsg;
+
+    QLabel *lblConsultandoPedido;
+    QProgressBar *barraProgressoConsulta;
+    ui::DataGrid *cxGridConsultaView;
+    db::DataSet memPedidos;
+    TF_SEFAZ *F_SEFAZ = nullptr;
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    void FormDestroy() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool existePedidoParaConsulta();
+    void consultarDadosSefaz();
+    void limpaResultadoConsulta();
+    void adicionaResultadoConsulta(double pedido, const QString &cliente, const QString &situacao,
+        const QString &cor, const QString &bloqueadoTexto);
+    void insereOcorrenciaCliente(const QString &cnpj, const QString &historico,
+        const QString &tipoConsulta, const QStringList &xml, double cliente);
+    void insereHistoricoBloqueio(double cliente);
+    void atualizaSituacaoSintegra(const QString &situacao, double pedido);
+
+    db::DataSet *pedidos_ = nullptr;
+};
+
+extern TF_ConsultaClienteSefazMultiSelecao *F_ConsultaClienteSefazMultiSelecao;

@@ -1,0 +1,67 @@
+#pragma once
+// The postal-code service of the product's application server (rpc/encoded): the street,
+// district, city and state of a postal code, or the postal codes of an address. Registered at
+// load; TF_CEP calls ConsultaCep and ConsultaEndereco.
+
+#include "soap/HTTPRIO.h"
+#include "soap/Invokable.h"
+#include "soap/Remotable.h"
+
+namespace WS_CEP {
+
+inline const QString kNamespace = QStringLiteral("urn:U_KXR-IKXRCep");
+inline const QString kTypes = QStringLiteral("urn:ActionWebService");
+
+// clang-format off
+SOAP_CLASS(CepStruct, soap::TRemotable,
+    (QString, cod_munic,  soap::Optional),
+    (QString, cep,        soap::Optional),
+    (QString, endereco,   soap::Optional),
+    (QString, uf,         soap::Optional),
+    (QString, nome_munic, soap::Optional),
+    (QString, bairro,     soap::Optional));
+SOAP_ARRAY(CepStructArray, CepStruct);
+
+// The dataset-provider operations travel without their out values (ErrorCount, RecsOut) and
+// give back only their result: the runtime has no out parameters, and nothing here calls them.
+class IKXRCep : public soap::IInvokable {
+    SOAP_INTERFACE(IKXRCep, "{FBC15975-7967-BAC4-3087-4AD43087F34B}",
+        (soap::Variant, AS_ApplyUpdates, {},
+            (QString, ProviderName), (soap::Variant, Delta), (int, MaxErrors),
+            (soap::Variant, OwnerData)),
+        (soap::Variant, AS_GetRecords, {},
+            (QString, ProviderName), (int, Count), (int, Options), (QString, CommandText),
+            (soap::Variant, Params), (soap::Variant, OwnerData)),
+        (soap::Variant, AS_DataRequest, {},
+            (QString, ProviderName), (soap::Variant, Data)),
+        (soap::Variant, AS_GetProviderNames, {}),
+        (soap::Variant, AS_GetParams, {},
+            (QString, ProviderName), (soap::Variant, OwnerData)),
+        (soap::Variant, AS_RowRequest, {},
+            (QString, ProviderName), (soap::Variant, Row), (int, RequestType),
+            (soap::Variant, OwnerData)),
+        (void, AS_Execute, {},
+            (QString, ProviderName), (QString, CommandText), (soap::Variant, Params),
+            (soap::Variant, OwnerData)),
+        (CepStructArray, ConsultaCep, {},
+            (QString, pHashAut), (QString, cep), (QString, pInfo)),
+        (CepStructArray, ConsultaEndereco, {},
+            (QString, pHashAut), (QString, endereco), (QString, bairro), (QString, nome_munic),
+            (QString, uf), (int, limit), (QString, pInfo)));
+};
+// clang-format on
+
+// The service's host ("https://host:port"), a setting of the installation: the default address
+// and WSDL are paths on it. Empty until set; a call without a host fails with a message.
+void setServiceHost(const QString &host);
+QString serviceHost();
+
+// The client: UseWSDL reads the address from the service's WSDL; Addr replaces the default
+// address (or WSDL); an HTTPRIO passed in stays the caller's.
+std::shared_ptr<IKXRCep> GetIKXRCep(
+    bool UseWSDL = false, const QString &Addr = {}, soap::THTTPRIO *HTTPRIO = nullptr);
+
+void initialization();
+void finalization();
+
+} // namespace WS_CEP

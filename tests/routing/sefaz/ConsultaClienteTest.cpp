@@ -1,0 +1,194 @@
+// The registry check of the ticked pending orders' customers: the look-up per customer, the
+// occurrence, block history and order situation written, blocked orders unticked, the list of
+// outcomes; and the release of orders without the check.
+#include "tests/routing/sefaz/SefazFixture.h"
+
+#include "routing/U_ConsultaClienteSefazMultiSelecao.h"
+#include "routing/U_ExpedicaoLogin.h"
+
+#include "ui/DataGrid.h"
+
+#include <QTimer>
+#include <QUrlQuery>
+
+using namespace sefaz_test;
+
+namespace {
+
+class ConsultaCliente : public SefazTest {
+protected:
+    void SetUp() override
+    {
+        SefazTest::SetUp();
+        exec(u"TRUNCATE velka_ven.pedido, velka_fin.cliente CASCADE;"
+             "INSERT INTO velka_fin.cliente (codigo_cliente, razao_social) VALUES "
+             "(501, 'Um'), (502, 'Dois'), (503, 'Tres'), (504, 'Quatro'), (505, 'Cinco'), "
+             "(506, 'Seis');"
+             "INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+             "situacao, data_emissao) SELECT n, 1, 500 + (n - 1000), 'L', DATE '2026-12-01' "
+             "FROM generate_series(1001, 1006) n;"_s);
+        manager(peer);
+        peer.setFallback([](const fake::RecordedRequest &r) {
+            const QString cnpj = QUrlQuery(QString::fromUtf8(r.query))
+                                     .queryItemValue(u"CNPJConsCad"_s, QUrl::FullyDecoded);
+            Cadastro c;
+            if (cnpj.startsWith(u"111"_s))
+                return fake::Reply(200, {}, registryReply(u"111"_s, { c }).toUtf8());
+            if (cnpj.startsWith(u"222"_s)) {
+                c.cSit = u"0"_s;
+                return fake::Reply(200, {}, registryReply(u"111"_s, { c }).toUtf8());
+            }
+            if (cnpj.startsWith(u"333"_s))
+                return fake::Reply(200, {}, registryReply(u"259"_s, {}).toUtf8());
+            return fake::Reply(500, {}, "falhou");
+        });
+        using T = db::FieldType;
+        pedidos.createDataSet({ { u"SELECIONADO"_s, T::Integer },
+            { u"SEQUENCIAL_PEDIDO"_s, T::Float }, { u"CONSULTA_SEFAZ"_s, T::Float },
+            { u"CGC"_s, T::String, 18 }, { u"UF"_s, T::String, 2 },
+            { u"TIPO_PESSOA"_s, T::String, 1 }, { u"CODIGO_EMPRESA"_s, T::Float },
+            { u"CODIGO_CLIENTE"_s, T::Float }, { u"REPRESENTANTE"_s, T::String, 60 } });
+    }
+    void order(int selecionado, double pedido, double consulta, const QString &cgc,
+        const QString &tipo, double cliente)
+    {
+        pedidos.append();
+        pedidos.fieldByName(u"SELECIONADO"_s).setInteger(selecionado);
+        pedidos.fieldByName(u"SEQUENCIAL_PEDIDO"_s).setFloat(pedido);
+        pedidos.fieldByName(u"CONSULTA_SEFAZ"_s).setFloat(consulta);
+        pedidos.fieldByName(u"CGC"_s).setString(cgc);
+        pedidos.fieldByName(u"UF"_s).setString(u"SP"_s);
+        pedidos.fieldByName(u"TIPO_PESSOA"_s).setString(tipo);
+        pedidos.fieldByName(u"CODIGO_EMPRESA"_s).setFloat(1);
+        pedidos.fieldByName(u"CODIGO_CLIENTE"_s).setFloat(cliente);
+        pedidos.fieldByName(u"REPRESENTANTE"_s).setString(u"ANA"_s);
+        pedidos.post();
+    }
+    // Runs the check as Gerar does; `rows` results close the form once listed.
+    void check(TF_ConsultaClienteSefazMultiSelecao &form, int rows, const QString &png = {})
+    {
+        form.setPedidos(&pedidos);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+            if (!form.isVisible() || form.memPedidos.recordCount() < rows) return;
+            poll.stop();
+            if (!png.isEmpty()) form.grab().save(picture(png));
+            form.B_SairClick();
+        });
+        poll.start();
+        form.gerenciaConsultaClienteSefaz();
+    }
+    QString results(TF_ConsultaClienteSefazMultiSelecao &form)
+    {
+        QStringList out;
+        for (int r = 0; r < form.memPedidos.recordCount(); ++r)
+            out << form.memPedidos.valueAt(r, 0).toString() + u'|'
+                    + form.memPedidos.valueAt(r, 1).toString() + u'|'
+                    + form.memPedidos.valueAt(r, 2).toString() + u'|'
+                    + form.memPedidos.valueAt(r, 3).toString() + u'|'
+                    + form.memPedidos.valueAt(r, 4).toString();
+        return out.join(u'\n');
+    }
+
+    fake::HttpPeer peer;
+    db::DataSet pedidos;
+};
+
+TEST_F(ConsultaCliente, ChecksTheTickedOrders)
+{
+    order(1, 1001, 1, u"11111111000111"_s, u"J"_s, 501);
+    order(1, 1002, 1, u"22222222000122"_s, u"J"_s, 502);
+    order(1, 1003, 1, u"33333333000133"_s, u"J"_s, 503);
+    order(1, 1004, 1, u"44444444000144"_s, u"J"_s, 504);
+    order(1, 1005, 2, u"12345678901"_s, u"F"_s, 505);
+    order(0, 1006, 1, u"22222222000122"_s, u"J"_s, 506); // not ticked
+    order(1, 1007, 0, u"22222222000122"_s, u"J"_s, 506); // no check asked
+    order(1, 1008, 1, u"22222222000199"_s, u"J"_s, 506);
+    TF_ConsultaClienteSefazMultiSelecao *form
+        = ui::createForm(F_ConsultaClienteSefazMultiSelecao, nullptr);
+    check(*form, 6, u"consulta-cliente-sefaz.png"_s);
+    EXPECT_EQ(results(*form),
+        u"1001|     501-ANA|HABILITADO|NÃO|Green\n1002|     502-ANA|BLOQUEADO|SIM|Red\n"
+        "1003|     503-ANA|ISENTO|NÃO|Green\n1004|     504-ANA|NAO CONSULTADO|NÃO|clBlack\n"
+        "1005|     505-ANA|HABILITADO|NÃO|Green\n1008|     506-ANA|BLOQUEADO|SIM|Red"_s);
+    EXPECT_EQ(form->sMsg, u"502\r506"_s);
+    EXPECT_EQ(form->qtdeNaoConsultado, 1);
+    EXPECT_EQ(scalar(u"SELECT string_agg(sequencial_pedido || ':' || COALESCE(situacao_sintegra, "
+                     "'-'), ' ' ORDER BY sequencial_pedido) FROM velka_ven.pedido"_s),
+        u"1001:H 1002:B 1003:H 1004:N 1005:H 1006:-"_s);
+    // The ticks: the blocked orders are no longer sent.
+    QStringList ticks;
+    for (pedidos.first(); !pedidos.eof(); pedidos.next())
+        ticks << pedidos.fieldByName(u"SELECIONADO"_s).asString();
+    EXPECT_EQ(ticks.join(u""_s), u"10111010"_s);
+    const QString d = QDate::currentDate().toString(u"ddMMyyyy"_s);
+    const QString expected = u"501:Consulta Automática Sefaz:Z:11111111000111"_s + d
+        + u".xml | 502:Consulta Automática Sefaz:Z:22222222000122"_s + d
+        + u".xml | 503:Consulta Automática Sefaz:Z:33333333000133"_s + d
+        + u".xml | 504:Não foi possível efetuar a consulta na Sefaz no momento da Expedição por "
+          "problemas com conexão na Internet.:Z:- | 506:Consulta Automática Sefaz:Z:22222222000199"_s
+        + d + u".xml"_s;
+    EXPECT_EQ(
+        scalar(u"SELECT string_agg(codigo_cliente || ':' || historico || ':' || tipo_consulta "
+               "|| ':' || COALESCE(nome_arquivo, '-'), ' | ' ORDER BY codigo_cliente) FROM "
+               "velka_fin.ocorrencia_cliente"_s)
+            .toStdString(),
+        expected.toStdString());
+    EXPECT_TRUE(
+        scalar(u"SELECT arquivo FROM velka_fin.ocorrencia_cliente WHERE codigo_cliente = 501"_s)
+            .contains(u"<cStat>111</cStat>"_s));
+    EXPECT_EQ(scalar(u"SELECT string_agg(codigo_cliente || ':' || motivo || ':' || tipo || ':' || "
+                     "tipo_motivo, ' ' ORDER BY codigo_cliente) FROM "
+                     "velka_fin.historico_bloqueio_cliente"_s),
+        u"502:NEGATIVADO - INATIVO NA SEFAZ:B:7 506:NEGATIVADO - INATIVO NA SEFAZ:B:7"_s);
+    delete form;
+    EXPECT_EQ(F_ConsultaClienteSefazMultiSelecao, nullptr);
+}
+
+TEST_F(ConsultaCliente, NothingToCheck)
+{
+    order(1, 1001, 0, u"11111111000111"_s, u"J"_s, 501);
+    order(0, 1002, 1, u"22222222000122"_s, u"J"_s, 502);
+    TF_ConsultaClienteSefazMultiSelecao *form
+        = ui::createForm(F_ConsultaClienteSefazMultiSelecao, nullptr);
+    form->bloqueado = true;
+    form->qtdeNaoConsultado = 5;
+    form->setPedidos(&pedidos);
+    form->gerenciaConsultaClienteSefaz();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->bloqueado);
+    EXPECT_EQ(form->qtdeNaoConsultado, 0);
+    EXPECT_TRUE(peer.requests().isEmpty());
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_fin.ocorrencia_cliente"_s), u"0"_s);
+    delete form;
+}
+
+TEST_F(ConsultaCliente, ReleaseWithoutCheckNeedsTheRight)
+{
+    exec(u"DELETE FROM velka_rh.funcionario WHERE codigo_funcionario = 90"_s);
+    TF_ConsultaClienteSefazMultiSelecao *form
+        = ui::createForm(F_ConsultaClienteSefazMultiSelecao, nullptr);
+    bool aborted = false;
+    try {
+        form->validarPedidosSemConsulta();
+    } catch (const ui::Abort &) {
+        aborted = true;
+    }
+    EXPECT_TRUE(aborted);
+    ASSERT_EQ(script.messages.size(), 1);
+    EXPECT_EQ(script.messages[0].text, u"Usuário sem permissão para Liberar Romaneio"_s);
+
+    exec(u"INSERT INTO velka_rh.funcionario (codigo_funcionario, nome, username, "
+         "libera_pedido_sem_sintegra) VALUES (90, 'Supervisor', session_user, 1)"_s);
+    QTimer::singleShot(0, [] {
+        ASSERT_NE(F_ExpedicaoLogin, nullptr);
+        F_ExpedicaoLogin->B_CancelaClick();
+    });
+    EXPECT_FALSE(form->validarPedidosSemConsulta());
+    EXPECT_EQ(F_ExpedicaoLogin, nullptr);
+    exec(u"DELETE FROM velka_rh.funcionario WHERE codigo_funcionario = 90"_s);
+    delete form;
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// The taxpayer-registry look-up through the e-document manager's HTTP API: the results by the
+// registry's answer, the failures that mean "not consulted", the one-day cache, the several
+// establishments of one CNPJ, the decoding of the reply and the request's form.
+#include "tests/routing/sefaz/SefazFixture.h"
+
+#include "routing/U_SEFAZ.h"
+
+#include <QTimer>
+#include <QUrlQuery>
+
+using namespace sefaz_test;
+
+namespace {
+
+fake::Reply xmlReply(const QString &body, int status = 200)
+{
+    return fake::Reply(status, { { "Content-Type", "text/xml; charset=utf-8" } }, body.toUtf8());
+}
+
+class Registry : public SefazTest {
+protected:
+    void SetUp() override
+    {
+        SefazTest::SetUp();
+        manager(peer);
+    }
+    int consulta(const QString &cnpj = u"44555666000177"_s, const QString &uf = u"SP"_s)
+    {
+        return form.ConsultaCNPJ(1, cnpj, uf);
+    }
+    int cached() { return scalar(u"SELECT count(*) FROM velka.cache_cadastro"_s).toInt(); }
+    void answer(const QString &body, int status = 200)
+    {
+        peer.route("GET", "/ManagerAPIWeb/nfe/conscad", xmlReply(body, status));
+    }
+
+    fake::HttpPeer peer;
+    TF_SEFAZ form;
+};
+
+TEST_F(Registry, ResultsByAnswer)
+{
+    Cadastro disabled;
+    disabled.cSit = u"0"_s;
+    struct Case {
+        const char *label;
+        QString body;
+        int status;
+        int result;
+        bool cached;
+    };
+    const QString longReply = registryReply(u"111"_s, { Cadastro {} })
+                                  .replace(u"<verAplic>SP_NFE_PL009</verAplic>"_s,
+                                      u"<verAplic>"_s + QString(4000, u'x') + u"</verAplic>"_s);
+    const Case cases[] = {
+        { "111 enabled", registryReply(u"111"_s, { Cadastro {} }), 200, 0, true },
+        { "111 not enabled", registryReply(u"111"_s, { disabled }), 200, 1, true },
+        { "not registered", registryReply(u"259"_s, {}, u"Rejeicao: CNPJ nao cadastrado"_s), 200,
+            -1, false },
+        { "manager exception", u"EspdManNFeException|Falha; EXCEPTION certificado vencido"_s, 200,
+            9, false },
+        { "manager exception with 500", u"EXCEPTION|servidor fora"_s, 500, 9, false },
+        { "more than 4,000 characters", longReply, 200, 0, false },
+        { "no cStat", u"<html><body>Manutenção</body></html>"_s, 200, 9, false },
+        { "HTTP 500", u"<retConsCad><infCons><cStat>111</cStat></infCons></retConsCad>"_s, 500, 9,
+            false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        execOne(u"DELETE FROM velka.cache_cadastro"_s);
+        answer(c.body, c.status);
+        EXPECT_EQ(consulta(), c.result);
+        EXPECT_EQ(cached(), c.cached ? 1 : 0);
+        EXPECT_EQ(form.XMLCadastro.FalhaComunicacao, c.result == 9);
+    }
+}
+
+TEST_F(Registry, ReplyFieldsDecoded)
+{
+    answer(registryReply(u"111"_s, { Cadastro {} }));
+    ASSERT_EQ(consulta(), 0);
+    const TXMLCadastro &x = form.XMLCadastro;
+    EXPECT_EQ(x.SituacaoRetorno, u"111"_s);
+    EXPECT_EQ(x.MotivoRetorno, u"Consulta cadastro com uma ocorrencia"_s);
+    EXPECT_EQ(x.Nome, u"A&B Carnes Ltda"_s);
+    EXPECT_EQ(x.Fantasia, u"Casa Ótima"_s);
+    EXPECT_EQ(x.Endereco, u"Rua São Bento, Sala 2"_s);
+    EXPECT_EQ(x.Numero, u"10"_s);
+    EXPECT_EQ(x.Cidade, u"SAO PAULO"_s);
+    EXPECT_EQ(x.CEP, u"01310-100"_s);
+    EXPECT_EQ(x.IE, u"111222333444"_s);
+    EXPECT_EQ(x.CNAE, u"4722901"_s);
+    EXPECT_EQ(form.R_endereco1->text(), u"Rua São Bento, Sala 2 10 Centro SAO PAULO-SP"_s);
+}
+
+TEST_F(Registry, CityFromItsCode)
+{
+    Cadastro c;
+    c.xMun = u"-"_s;
+    c.cMun = u"3509502"_s;
+    answer(registryReply(u"111"_s, { c }));
+    ASSERT_EQ(consulta(), 0);
+    EXPECT_EQ(form.XMLCadastro.Cidade, u"CAMPINAS"_s);
+}
+
+TEST_F(Registry, Decoding)
+{
+    struct Case {
+        const char *label;
+        QString in, out;
+    };
+    const Case cases[] = {
+        { "five XML references", u"&lt;a&gt; &amp; &quot;b&quot; &apos;c&apos;"_s,
+            u"<a> & \"b\" 'c'"_s },
+        { "decimal and hex", u"S&#227;o Jo&#xE3;o"_s, u"São João"_s },
+        { "Latin-1 names", u"A&ccedil;&uacute;car &Eacute;"_s, u"Açúcar É"_s },
+        { "one pass only", u"&amp;amp;"_s, u"&amp;"_s },
+        { "unknown stays", u"&foo; & &#;"_s, u"&foo; & &#;"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(DecodificaReferencias(c.in), c.out);
+    }
+}
+
+TEST_F(Registry, CacheByOneDay)
+{
+    const QString cachedReply = registryReply(u"111"_s, { Cadastro {} });
+    answer(registryReply(u"259"_s, {}));
+    struct Case {
+        const char *label;
+        QString age;
+        bool network;
+    };
+    const Case cases[] = {
+        { "23 hours old", u"23 hours"_s, false },
+        { "25 hours old", u"25 hours"_s, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        execOne(u"DELETE FROM velka.cache_cadastro"_s);
+        db::Query q(*database);
+        q.setSql(u"INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES "
+                 "('44555666000177', 'SP', :xml, LOCALTIMESTAMP(0) - CAST(:age AS interval))"_s);
+        q.param(u"xml"_s).setString(cachedReply);
+        q.param(u"age"_s).setString(c.age);
+        q.execSql();
+        peer.clearRequests();
+        EXPECT_EQ(consulta(), c.network ? -1 : 0);
+        EXPECT_EQ(peer.requests().size(), c.network ? 1 : 0);
+    }
+    // Another state is another question.
+    peer.clearRequests();
+    consulta(u"44555666000177"_s, u"PR"_s);
+    EXPECT_EQ(peer.requests().size(), 1);
+}
+
+TEST_F(Registry, OldRowsGoWhenAFreshReplyIsCached)
+{
+    execOne(u"INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES "
+            "('1', 'SP', 'x', LOCALTIMESTAMP(0) - interval '3 days'), "
+            "('2', 'SP', 'x', LOCALTIMESTAMP(0) - interval '1 day')"_s);
+    answer(registryReply(u"111"_s, { Cadastro {} }));
+    ASSERT_EQ(consulta(), 0);
+    EXPECT_EQ(scalar(u"SELECT string_agg(cnpj, ' ' ORDER BY cnpj) FROM velka.cache_cadastro"_s),
+        u"2 44555666000177"_s);
+}
+
+TEST_F(Registry, SeveralEstablishments)
+{
+    execOne(u"TRUNCATE velka_fin.cliente CASCADE"_s);
+    execOne(
+        u"INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, cgc, "
+        "inscricao_estadual) VALUES (501, 'Cliente', '44.555.666/0001-77', '222.333.444.555')"_s);
+    Cadastro outra, propria, semEndereco;
+    outra.ie = u"111222333444"_s;
+    propria.ie = u"222333444555"_s;
+    propria.nome = u"Filial"_s;
+    propria.cep = u"04.538-132"_s;
+    semEndereco.ie = u"999"_s;
+    semEndereco.ender = false;
+    struct Case {
+        const char *label;
+        QString outraSit, propriaSit;
+        int result;
+        QString nome;
+    };
+    const Case cases[] = {
+        { "the customer's own block enabled after a disabled one", u"0"_s, u"1"_s, 0, u"Filial"_s },
+        { "the customer's own block disabled after an enabled one", u"1"_s, u"0"_s, 1,
+            u"Filial"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        execOne(u"DELETE FROM velka.cache_cadastro"_s);
+        outra.cSit = c.outraSit;
+        propria.cSit = c.propriaSit;
+        answer(registryReply(u"112"_s, { outra, propria }, u"Varias ocorrencias"_s));
+        EXPECT_EQ(consulta(), c.result);
+        EXPECT_EQ(form.XMLCadastro.Nome, c.nome);
+        EXPECT_EQ(form.XMLCadastro.CEP, u"04538-132"_s);
+    }
+    // Without a block of the customer's registration: the first enabled one.
+    execOne(u"DELETE FROM velka.cache_cadastro"_s);
+    outra.cSit = u"0"_s;
+    semEndereco.cSit = u"1"_s;
+    semEndereco.nome = u"Habilitada"_s;
+    answer(registryReply(u"112"_s, { outra, semEndereco }, u"Varias"_s));
+    EXPECT_EQ(consulta(u"77888999000100"_s), 0);
+    EXPECT_EQ(form.XMLCadastro.Nome, u"Habilitada"_s);
+    // No complete block: nothing to judge by.
+    execOne(u"DELETE FROM velka.cache_cadastro"_s);
+    answer(u"<retConsCad><infCons><cStat>112</cStat><infCad><IE>1</IE></infCons>"_s);
+    EXPECT_EQ(consulta(), 9);
+}
+
+TEST_F(Registry, RequestForm)
+{
+    execOne(u"UPDATE velka_nfe.parametros SET edoc_grupo = 'a&b c+d'"_s);
+    answer(registryReply(u"111"_s, { Cadastro {} }));
+    ASSERT_EQ(consulta(u"44.555.666/0001-77"_s), 0);
+    const fake::RecordedRequest r = peer.lastRequest();
+    EXPECT_EQ(r.path, QByteArray("/ManagerAPIWeb/nfe/conscad"));
+    EXPECT_EQ(r.query,
+        QByteArray(
+            "grupo=a%26b%20c%2Bd&cnpj=11222333000181&CNPJConsCad=44.555.666%2F0001-77&UF=SP"));
+    EXPECT_EQ(r.header("encode"), QByteArray("true"));
+    EXPECT_EQ(r.header("cnpj"), QByteArray("11222333000181"));
+    EXPECT_EQ(r.header("grupo"), QByteArray("a&b c+d"));
+    EXPECT_EQ(r.header("Authorization"), "Basic " + QByteArray("edoc:S3nha:Forte").toBase64());
+    // Another messenger sends neither the headers nor the password.
+    execOne(u"DELETE FROM velka.cache_cadastro"_s);
+    execOne(u"UPDATE velka_nfe.parametros SET mensageiro = 'E'"_s);
+    ASSERT_EQ(consulta(), 0);
+    EXPECT_TRUE(peer.lastRequest().header("Authorization").isEmpty());
+    EXPECT_TRUE(peer.lastRequest().header("grupo").isEmpty());
+}
+
+TEST_F(Registry, HostWithoutSchemeGoesOverTls)
+{
+    fake::HttpPeer tls({ fake::HttpPeer::Tls::Trusted });
+    tls.route(
+        "GET", "/ManagerAPIWeb/nfe/conscad", xmlReply(registryReply(u"111"_s, { Cadastro {} })));
+    writeFile(u"ca.pem"_s, fake::testAuthority().certificatePem);
+    writeFile(u"nfeConfig.ini"_s,
+        "[Certificados]\nAutoridades=" + dir.filePath(u"ca.pem"_s).toUtf8() + "\n");
+    manager(u"127.0.0.1:"_s + QString::number(tls.port()));
+    EXPECT_EQ(consulta(), 0);
+    ASSERT_EQ(tls.requests().size(), 1);
+    EXPECT_EQ(tls.lastRequest().header("Authorization"),
+        "Basic " + QByteArray("edoc:S3nha:Forte").toBase64());
+}
+
+TEST_F(Registry, FailuresAreNotConsulted)
+{
+    struct Case {
+        const char *label;
+        std::function<void()> arrange;
+        QString motivo; // the start of MotivoRetorno
+    };
+    const Case cases[] = {
+        { "nobody listens",
+            [&] {
+                manager(u"http://127.0.0.1:"_s + QString::number(fake::HttpPeer::unusedPort()));
+            },
+            u"Não foi possível conectar ao serviço"_s },
+        { "no NF-e parameters", [&] { execOne(u"DELETE FROM velka_nfe.parametros"_s); },
+            u"Parametros NFE não configurado para a empresa"_s },
+        { "database error",
+            [&] { execOne(u"ALTER TABLE velka.cache_cadastro RENAME TO cache_cadastro_x"_s); },
+            u""_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        manager(peer);
+        answer(registryReply(u"111"_s, { Cadastro {} }));
+        c.arrange();
+        EXPECT_EQ(consulta(), 9);
+        EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.startsWith(c.motivo))
+            << form.XMLCadastro.MotivoRetorno.toStdString();
+        execOne(u"DO $$ BEGIN IF to_regclass('velka.cache_cadastro_x') IS NOT NULL THEN "
+                "ALTER TABLE velka.cache_cadastro_x RENAME TO cache_cadastro; END IF; END $$"_s);
+    }
+}
+
+TEST_F(Registry, TimeOut)
+{
+    peer.setNeverAnswer(true);
+    EXPECT_EQ(consulta(), 9);
+    EXPECT_EQ(form.XMLCadastro.MotivoRetorno.left(24), u"O serviço http://127.0.0"_s);
+    EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.endsWith(u"não respondeu em 12 segundos."_s));
+}
+
+TEST_F(Registry, DialogDrivenByTheUser)
+{
+    execOne(u"TRUNCATE velka_fin.cep"_s);
+    answer(registryReply(u"111"_s, { Cadastro {} }));
+    form.runCreate();
+    bool shown = false;
+    QTimer::singleShot(0, &form, [&] {
+        shown = form.isVisible();
+        form.cmbUF->setCurrentText(u"SP"_s);
+        // The postal-code service is not configured: the look-up reports the service's failure.
+        script.answer(ui::Button::Yes);
+        form.cxButton1->click();
+        form.grab().save(picture(u"sefaz-consulta.png"_s));
+        script.answer(ui::Button::No);
+        form.cxButton1->click();
+    });
+    EXPECT_EQ(form.ConsultaNovoCNPJ(1, u"44555666000177"_s), 9);
+    EXPECT_TRUE(shown);
+    ASSERT_GE(script.messages.size(), 2);
+    EXPECT_EQ(script.messages[0].text, u"Deseja efetuar nova consulta?"_s);
+    EXPECT_EQ(form.LProgresso->text(),
+        u"Problema de comunicação com WebService CEP. Verifique sua conexão com a Internet e "
+        "tente consultar novamente."_s);
+}
+
+} // namespace

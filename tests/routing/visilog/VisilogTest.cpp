@@ -1,0 +1,253 @@
+// The Visilog route service and the import of its JSON route list: the request and its
+// authentication text, the answer's "T" prefix and faults, and the routes and orders kept,
+// rejected or refused.
+#include "tests/routing/returns/ReturnsFixture.h"
+
+#include "routing/RouteImport.h"
+#include "routing/U_ImportacaoVisilogRotas.h"
+#include "routing/U_RoterizacaoVisilogWS.h"
+
+#include "soap/Errors.h"
+#include "tests/support/http/FakePeer.h"
+
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
+using namespace returns_test;
+
+namespace {
+
+QByteArray soapAnswer(const QString &result)
+{
+    QString escaped = result.toHtmlEscaped();
+    return (u"<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+            "<getRotasPerResponse xmlns=\"http://tempuri.org/\"><getRotasPerResult>"_s
+        + escaped + u"</getRotasPerResult></getRotasPerResponse></soap:Body></soap:Envelope>"_s)
+        .toUtf8();
+}
+
+// The texts of the request's parameters, by name.
+QMap<QString, QString> parameters(const QByteArray &body)
+{
+    QMap<QString, QString> out;
+    QXmlStreamReader r(body);
+    bool in = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == u"getRotasPer") {
+            EXPECT_EQ(r.namespaceUri(), u"http://tempuri.org/"_s);
+            in = true;
+        } else if (in && r.isStartElement()) {
+            EXPECT_EQ(r.namespaceUri(), u"http://tempuri.org/"_s);
+            const QString name = r.name().toString();
+            out[name] = r.readElementText();
+        }
+    }
+    return out;
+}
+
+routing::VisilogAccount account(const fake::HttpPeer &peer)
+{
+    routing::VisilogAccount a;
+    a.host = peer.url(u"/"_s).toString();
+    a.conta = 1234;
+    a.local = u"007"_s;
+    a.usuario = u"frigo"_s;
+    a.senha = u"se\"nha\\1"_s;
+    return a;
+}
+
+class VisilogService : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ui::ensureApplication();
+        U_RoterizacaoVisilogWS::initialization();
+    }
+    fake::HttpPeer peer;
+};
+
+TEST_F(VisilogService, AuthenticationIsEscapedJson)
+{
+    EXPECT_EQ(routing::visilogAuthentication(account(peer)),
+        uR"([{"AUT_CONTA":1234,"AUT_LOCAL":"007","AUT_SENHA":"se\"nha\\1","AUT_USUARIO":"frigo"}])"_s);
+}
+
+TEST_F(VisilogService, RequestAndAnswer)
+{
+    struct Case {
+        const char *label;
+        QString answer, result;
+    };
+    const Case cases[] = {
+        { "plain list", u"[{\"ROT_PLACA\":\"ABC1234\"}]"_s, u"[{\"ROT_PLACA\":\"ABC1234\"}]"_s },
+        { "T prefix", u"T;[]"_s, u"[]"_s },
+        { "empty", u"[]"_s, u"[]"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        peer.route("POST", "/Visilog_Rotas_PR_G/Service/VisiLog_Rotas_PRO_WS.asmx",
+            fake::Reply(
+                200, { { "Content-Type", "text/xml; charset=utf-8" } }, soapAnswer(c.answer)));
+        EXPECT_EQ(routing::consultaRotasVisilog(account(peer), u"01/12/2026"_s, u"15/12/2026"_s),
+            c.result);
+    }
+    const fake::RecordedRequest r = peer.lastRequest();
+    EXPECT_EQ(r.header("SOAPAction"), QByteArray("\"http://tempuri.org/getRotasPer\""));
+    const QMap<QString, QString> p = parameters(r.body);
+    EXPECT_EQ(p.keys(),
+        (QStringList {
+            u"Lote"_s, u"SeacAut"_s, u"codRota"_s, u"dateF"_s, u"dateI"_s, u"status"_s }));
+    EXPECT_EQ(p[u"SeacAut"_s], routing::visilogAuthentication(account(peer)));
+    EXPECT_EQ(p[u"dateI"_s], u"01/12/2026"_s);
+    EXPECT_EQ(p[u"dateF"_s], u"15/12/2026"_s);
+    EXPECT_EQ(p[u"Lote"_s], QString());
+}
+
+TEST_F(VisilogService, FaultReachesTheCaller)
+{
+    peer.route("POST", "/Visilog_Rotas_PR_G/Service/VisiLog_Rotas_PRO_WS.asmx",
+        fake::Reply(500, { { "Content-Type", "text/xml" } },
+            "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/"
+            "envelope/\"><soap:Body><soap:Fault><faultcode>soap:Server</faultcode><faultstring>"
+            "Usuario invalido</faultstring></soap:Fault></soap:Body></soap:Envelope>"));
+    try {
+        routing::consultaRotasVisilog(account(peer), u"01/12/2026"_s, u"15/12/2026"_s);
+        FAIL() << "no fault";
+    } catch (const soap::Fault &f) {
+        EXPECT_TRUE(QString::fromUtf8(f.what()).contains(u"Usuario invalido"_s));
+    }
+}
+
+class VisilogImport : public ReturnsTest {
+protected:
+    void SetUp() override
+    {
+        ReturnsTest::SetUp();
+        exec(u"DELETE FROM velka_ven.transportadora;"
+             "INSERT INTO velka_ven.entidade (id_entidade, cpf_cnpj) VALUES (70, '44555666000177');"
+             "INSERT INTO velka_ven.transportadora (sequencial_transportadora, id_entidade) "
+             "VALUES (80, 70)"_s);
+    }
+    double import(const QString &json)
+    {
+        TF_ImportacaoVisilogRotas form;
+        const double r = form.processaRetorno(json, 1);
+        listed.clear();
+        for (int i = 0; i < form.qryInconsistencias.recordCount(); ++i)
+            listed << form.qryInconsistencias.valueAt(i, 2).toString() + u'|'
+                    + form.qryInconsistencias.valueAt(i, 6).toString() + u'|'
+                    + form.qryInconsistencias.valueAt(i, 3).toString();
+        return r;
+    }
+    // Load lists in order: "vehicle:plate:carrier:orders by loading order".
+    static QString loadLists()
+    {
+        return scalar(
+            u"SELECT string_agg(r.codigo_veiculo || ':' || r.placa_veiculo || ':' || "
+            "COALESCE(CAST(r.sequencial_transportadora AS text), '-') || ':' || r.tipo_transporte "
+            "|| ':' || COALESCE(r.frete, '-') || ':' || (SELECT string_agg(p.sequencial_pedido || "
+            "'/' || p.ordem_carregamento, ',' ORDER BY p.ordem_carregamento) FROM velka_ven.pedido "
+            "p WHERE p.sequencial_romaneio = r.sequencial_romaneio), ' ' ORDER BY "
+            "r.sequencial_romaneio) FROM velka_ven.romaneio r"_s);
+    }
+    QStringList listed;
+};
+
+TEST_F(VisilogImport, RoutesInReverseSequence)
+{
+    const double id = import(uR"([{"ROT_PLACA":"ABC-1234","ROT_CODROTA":"R1","ROT_LISTPED":[
+        {"PED_DOC":1001,"PED_ROTA_SEQ":1,"PED_ROTA":77},
+        {"PED_DOC":"1002","PED_ROTA_SEQ":2,"PED_ROTA":77},
+        {"PED_DOC":1003,"PED_ROTA_SEQ":"3","PED_ROTA":77}]},
+        {"ROT_PLACA":"DEF5678","ROT_LISTPED":[{"PED_DOC":1004,"PED_ROTA_SEQ":1,"PED_ROTA":78}]}])"_s);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(shown(), QStringList { routing::kImportadoComSucesso });
+    EXPECT_EQ(loadLists(), u"10:ABC-1234:80:TE:-:1003/1,1002/2,1001/3 11:DEF5678:80:TE:-:1004/1"_s);
+    EXPECT_EQ(scalar(u"SELECT string_agg(sequencial_pedido || ':' || placa || ':' || "
+                     "ordem_carregamento || ':' || codigo_rota_visilog, ' ' ORDER BY "
+                     "sequencial_pedido) FROM velka_ven.retorno_roteirizador_pedido"_s),
+        u"1001:ABC-1234:3:77 1002:ABC-1234:2:77 1003:ABC-1234:1:77 1004:DEF5678:1:78"_s);
+    EXPECT_EQ(scalar(u"SELECT nome_arquivo || ':' || situacao || ':' || COALESCE(length(arquivo), "
+                     "0) FROM velka_ven.retorno_roteirizador"_s),
+        u"WSVisilog.txt:F:0"_s);
+    EXPECT_TRUE(listed.isEmpty());
+}
+
+TEST_F(VisilogImport, KeepsWhatPassed)
+{
+    const double id = import(uR"([
+        {"ROT_PLACA":"ABC1234","ROT_LISTPED":[{"PED_DOC":1001,"PED_ROTA_SEQ":1,"PED_ROTA":5},
+            {"PED_DOC":1007,"PED_ROTA_SEQ":2,"PED_ROTA":5},{"PED_DOC":1002,"PED_ROTA_SEQ":3,"PED_ROTA":5}]},
+        {"ROT_PLACA":null,"ROT_CODROTA":9},
+        {"ROT_PLACA":"DEF5678","ROT_LISTPED":[{"PED_DOC":2001,"PED_ROTA_SEQ":1,"PED_ROTA":6}]},
+        {"ROT_PLACA":"GHI9J01"}])"_s);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(shown(), QStringList { routing::kPedidosNaoImportados });
+    // The consistent orders stay; the route without plate, the all-rejected route and the route
+    // without orders leave no load list.
+    EXPECT_EQ(loadLists(), u"10:ABC1234:80:TE:-:1002/1,1001/3"_s);
+    EXPECT_EQ(listed,
+        (QStringList { u"0||Placa não Cadastrada para a Rota: 9"_s,
+            u"1007|ABC1234|O pedido está cancelado ou reprovado."_s,
+            u"2001|DEF5678|O pedido não é da empresa selecionada."_s }));
+    // The rejection of the route without plate carries the load-list number drawn for it.
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_ven.retorno_roteirizador_inconsis i WHERE "
+                     "i.sequencial_pedido = 0 AND i.sequencial_romaneio > (SELECT "
+                     "min(sequencial_romaneio) FROM velka_ven.romaneio) AND "
+                     "i.data_importacao = CAST(CURRENT_DATE AS timestamp)"_s),
+        u"1"_s);
+    EXPECT_EQ(count(u"velka_ven.retorno_roteirizador"_s), 1);
+}
+
+TEST_F(VisilogImport, PlateWithoutVehicleIsShown)
+{
+    const double id = import(
+        uR"([{"ROT_PLACA":"ZZZ9999","ROT_LISTPED":[{"PED_DOC":1001,"PED_ROTA_SEQ":1,"PED_ROTA":1}]}])"_s);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(loadLists(), u"0:ZZZ9999:-:TE:-:1001/1"_s);
+    EXPECT_EQ(listed, QStringList { u"0|ZZZ9999|Veículo não cadastrado."_s });
+}
+
+TEST_F(VisilogImport, EmptyListsAndRefusedText)
+{
+    struct Case {
+        const char *label;
+        QString json;
+        int result; // 1: a new id
+        QString message;
+        int returns;
+    };
+    const Case cases[] = {
+        { "empty array with a blank", u"[ ]"_s, 1, routing::kImportadoComSucesso, 1 },
+        { "not JSON", u"<html>erro</html>"_s, -1, routing::kFalhaImportacao, 0 },
+        { "not an array", u"{\"ROT_PLACA\":\"A\"}"_s, -1, routing::kFalhaImportacao, 0 },
+        { "order without PED_ROTA",
+            uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[{"PED_DOC":1001,"PED_ROTA_SEQ":1}]}])"_s, -1,
+            routing::kFalhaImportacao, 0 },
+        { "ROT_LISTPED null", uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":null}])"_s, -1,
+            routing::kFalhaImportacao, 0 },
+        { "text PED_DOC",
+            uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[{"PED_DOC":"x","PED_ROTA_SEQ":1,"PED_ROTA":1}]}])"_s,
+            -1, routing::kFalhaImportacao, 0 },
+        { "no plate member", uR"([{"ROT_CODROTA":1}])"_s, -1, routing::kFalhaImportacao, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(QString::fromUtf8(kSeed));
+        script.messages.clear();
+        const double r = import(c.json);
+        if (c.result == 1)
+            EXPECT_GT(r, 0);
+        else
+            EXPECT_EQ(r, c.result);
+        ASSERT_EQ(script.messages.size(), 1);
+        EXPECT_TRUE(script.messages[0].text.startsWith(c.message))
+            << script.messages[0].text.toStdString();
+        EXPECT_EQ(count(u"velka_ven.retorno_roteirizador"_s), c.returns);
+        EXPECT_EQ(count(u"velka_ven.romaneio"_s), 0);
+    }
+}
+
+} // namespace
