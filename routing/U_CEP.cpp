@@ -110,6 +110,8 @@ TF_CEP::TF_CEP(QWidget *parent)
     setWindowTitle(QStringLiteral("Pesquisa CEP"));
     setCentred(true);
     setStyleSheet(QStringLiteral("TF_CEP { background: white; }"));
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(640, 420);
 
     B_OK = toolButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), this);
@@ -253,12 +255,11 @@ void TF_CEP::SincronizaTabelas()
             ins.param(QStringLiteral("id_cidade")).setFloat(Dados.IDCidade);
             ins.param(QStringLiteral("descricao")).setString(Dados.Municipio);
             ins.param(QStringLiteral("uf")).setString(Dados.UF);
-            bool ok = false;
-            const double ibge = Dados.CodigoMunicipio.trimmed().toDouble(&ok);
-            if (ok)
-                ins.param(QStringLiteral("codigo_municipio_ibge")).setFloat(ibge);
+            const QString ibge = SomenteNumeros(Dados.CodigoMunicipio);
+            if (ibge.isEmpty())
+                ins.param(QStringLiteral("codigo_municipio_ibge")).setNull();
             else
-                ins.param(QStringLiteral("codigo_municipio_ibge")).setNull(db::ParamType::Float);
+                ins.param(QStringLiteral("codigo_municipio_ibge")).setString(ibge);
             ins.execSql();
         }
     }

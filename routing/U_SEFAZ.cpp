@@ -53,7 +53,7 @@ constexpr auto kCacheGrava = R"(
 
 constexpr auto kCidade = R"(
     SELECT descricao FROM velka_fin.cidade
-     WHERE codigo_municipio_ibge = :cmun AND uf = :uf ORDER BY id_cidade)";
+     WHERE CAST(codigo_municipio_ibge AS VARCHAR(10)) = :cmun AND uf = :uf ORDER BY id_cidade)";
 
 // %1, %2, %3: the digits of the inscription, of the stored CNPJ and of the CNPJ asked about.
 constexpr auto kInscricaoCliente = R"(
@@ -371,12 +371,11 @@ void leCadastro(const QString &block, const QString &reply, TXMLCadastro &c, boo
         c.Cidade = DecodificaReferencias(tag("xMun"));
     if ((c.Cidade.isEmpty() || c.Cidade == u"-")
         && TF_SEFAZ::FindString(QStringLiteral("<cMun>"), block)) {
-        bool ok = false;
-        const double cMun = tag("cMun").trimmed().toDouble(&ok);
-        if (ok) {
+        const QString cMun = SomenteNumeros(tag("cMun"));
+        if (!cMun.isEmpty()) {
             db::Query q(database);
             q.setSql(QString::fromLatin1(kCidade));
-            q.param(QStringLiteral("cmun")).setFloat(cMun);
+            q.param(QStringLiteral("cmun")).setString(cMun);
             q.param(QStringLiteral("uf")).setString(c.UF);
             q.open();
             if (!q.isEmpty()) c.Cidade = q.field(0).asString();

@@ -58,20 +58,38 @@ CREATE TABLE IF NOT EXISTS velka_fin.historico_bloqueio_cliente (
 );
 
 -- Cities and postal codes -------------------------------------------------------------------
+-- The city table of the trip operations (045) is keyed by codigo_cidade; the postal-code look-up
+-- writes id_cidade and codigo (both its new id) and descricao, so the key follows id_cidade.
 CREATE SEQUENCE IF NOT EXISTS velka_fin.sq_cidade;
 CREATE TABLE IF NOT EXISTS velka_fin.cidade (
-    id_cidade             numeric(10) PRIMARY KEY,
-    codigo                numeric(10),
-    descricao             varchar(100) NOT NULL,
-    uf                    varchar(2) NOT NULL,
-    codigo_municipio_ibge numeric(7)
+    codigo_cidade numeric(10) PRIMARY KEY
 );
+ALTER TABLE velka_fin.cidade
+    ADD COLUMN IF NOT EXISTS id_cidade             numeric(10),
+    ADD COLUMN IF NOT EXISTS codigo                numeric(10),
+    ADD COLUMN IF NOT EXISTS descricao             varchar(100),
+    ADD COLUMN IF NOT EXISTS nome                  varchar(60),
+    ADD COLUMN IF NOT EXISTS uf                    varchar(2),
+    ADD COLUMN IF NOT EXISTS codigo_municipio_ibge varchar(7);
+CREATE UNIQUE INDEX IF NOT EXISTS cidade_id_cidade ON velka_fin.cidade (id_cidade);
 CREATE INDEX IF NOT EXISTS cidade_uf_descricao ON velka_fin.cidade (uf, descricao);
+
+CREATE OR REPLACE FUNCTION velka_fin.cidade_chaves() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    NEW.codigo_cidade := COALESCE(NEW.codigo_cidade, NEW.id_cidade);
+    NEW.id_cidade := COALESCE(NEW.id_cidade, NEW.codigo_cidade);
+    NEW.descricao := COALESCE(NEW.descricao, NEW.nome);
+    NEW.nome := COALESCE(NEW.nome, NEW.descricao);
+    RETURN NEW;
+END $$;
+DROP TRIGGER IF EXISTS cidade_chaves ON velka_fin.cidade;
+CREATE TRIGGER cidade_chaves BEFORE INSERT ON velka_fin.cidade
+    FOR EACH ROW EXECUTE FUNCTION velka_fin.cidade_chaves();
 
 CREATE TABLE IF NOT EXISTS velka_fin.cep (
     cep           varchar(9) PRIMARY KEY,          -- 00000-000
     logradouro    varchar(200),
-    codigo_cidade numeric(10) REFERENCES velka_fin.cidade,
+    codigo_cidade numeric(10),                       -- velka_fin.cidade.id_cidade
     bairro        varchar(100)
 );
 
