@@ -13,6 +13,7 @@
 #include "monitoring/WSIntegracaoSafeTrace.h"
 #include "monitoring/WS_PamCard.h"
 #include "routing/RoutingRegistration.h"
+#include "routing/SefazRegistration.h"
 #include "routing/U_RoterizacaoVisilogWS.h"
 #include "routing/WS_CEP.h"
 
@@ -40,6 +41,7 @@ __attribute__((constructor)) static void libraryLoaded()
     // The subsystems' registrations, in link order, before the main block: the one list, one
     // line per unit. They live here, not in the framework, whose own tests link no subsystem.
     registerRouting();
+    registerSefaz(); // the registry check and the Visilog import on the form's hooks
     U_RoterizacaoVisilogWS::initialization();
     WS_CEP::initialization();
     WSIntegracaoRavex::initialization();

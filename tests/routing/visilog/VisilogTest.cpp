@@ -4,12 +4,15 @@
 #include "tests/routing/returns/ReturnsFixture.h"
 
 #include "routing/RouteImport.h"
+#include "routing/SefazRegistration.h"
 #include "routing/U_ImportacaoVisilogRotas.h"
+#include "routing/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/U_RoterizacaoVisilogWS.h"
 
 #include "soap/Errors.h"
 #include "tests/support/http/FakePeer.h"
 
+#include <QLineEdit>
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -248,6 +251,66 @@ TEST_F(VisilogImport, EmptyListsAndRefusedText)
         EXPECT_EQ(count(u"velka_ven.retorno_roteirizador"_s), c.returns);
         EXPECT_EQ(count(u"velka_ven.romaneio"_s), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Processar Retorno of the Visilog layout through the form's hook.
+class VisilogHook : public ReturnsTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        ReturnsTest::SetUpTestSuite();
+        U_RoterizacaoVisilogWS::initialization();
+        registerSefaz();
+    }
+    void SetUp() override
+    {
+        ReturnsTest::SetUp();
+        QString url = peer.url(u"/"_s).toString();
+        url.chop(1);
+        db::Query q(*database);
+        q.setSql(u"UPDATE velka.config_velka SET url_ws_visilog = :url, conta_ws_visilog = 12, "
+                 "local_ws_visilog = '001'"_s);
+        q.param(u"url"_s).setString(url);
+        q.execSql();
+    }
+    void answer(const QString &text)
+    {
+        peer.route("POST", "/Visilog_Rotas_PR_G/Service/VisiLog_Rotas_PRO_WS.asmx",
+            fake::Reply(200, { { "Content-Type", "text/xml" } }, soapAnswer(text)));
+    }
+    fake::HttpPeer peer;
+};
+
+TEST_F(VisilogHook, ProcessarRetorno)
+{
+    ASSERT_TRUE(routing::hooks().importRoutes);
+    TF_IntegracaoPedidosRoteirizacao form;
+    form.edtDataInicial->setText(u"01/12/2026"_s);
+    form.edtDataFinal->setText(u"15/12/2026"_s);
+    struct Case {
+        const char *label;
+        QString answer;
+        QString message;
+        int returns;
+    };
+    const Case cases[] = {
+        { "no routes", u"[]"_s, u"Não foi Encontrada rotas Ativas nesse Período!"_s, 0 },
+        { "T and an empty list with a blank", u"T;[ ]"_s, routing::kImportadoComSucesso, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        answer(c.answer);
+        routing::hooks().importRoutes(form, PlannerLayout::Visilog);
+        EXPECT_EQ(shown(), QStringList { c.message });
+        EXPECT_EQ(count(u"velka_ven.retorno_roteirizador"_s), c.returns);
+        EXPECT_EQ(F_ImportacaoVisilogRotas, nullptr);
+    }
+    EXPECT_EQ(parameters(peer.lastRequest().body)[u"dateI"_s], u"01/12/2026"_s);
 }
 
 } // namespace
