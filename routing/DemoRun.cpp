@@ -1,5 +1,6 @@
 #include "routing/DemoRun.h"
 
+#include "routing/U_ConsultaClienteSefazMultiSelecao.h"
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "db/Query.h"
@@ -50,7 +51,18 @@ public:
             form_->Q_Pedidos->setValueAt(rows[i], f, 1);
         say(QStringLiteral("%1 orders ticked").arg(std::min<qsizetype>(rows.size(), 25)));
         picture(QStringLiteral("Pendentes-marcados"));
+        // The registry check lists its outcomes modally: the demo closes that list (the check
+        // itself runs to its end inside the show).
+        QTimer closeCheck;
+        closeCheck.setInterval(100);
+        QObject::connect(&closeCheck, &QTimer::timeout, form_, [] {
+            if (F_ConsultaClienteSefazMultiSelecao
+                && F_ConsultaClienteSefazMultiSelecao->inModalRun())
+                F_ConsultaClienteSefazMultiSelecao->setModalResult(ui::mrOk);
+        });
+        closeCheck.start();
         form_->B_Gerar->click();
+        closeCheck.stop();
         for (const ui::Message &m : script.messages)
             say(QStringLiteral("box: ") + m.text);
         const QString folder
