@@ -1,5 +1,7 @@
 #include "routing/DemoRun.h"
 
+#include "routing/RoteirizadosPage.h"
+#include "routing/RouteImportForm.h"
 #include "routing/U_ConsultaClienteSefazMultiSelecao.h"
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
@@ -8,6 +10,7 @@
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QPointer>
@@ -71,12 +74,44 @@ public:
         for (const QString &file : QDir(folder).entryList(QDir::Files, QDir::Time))
             say(QStringLiteral("file: ") + QDir(folder).filePath(file));
         pictures(QStringLiteral("depois"));
+        importRoutes(script);
         say(QStringLiteral("pictures in ") + folder_);
         form_->setModalResult(ui::mrCancel);
         form_->close();
     }
 
 private:
+    // The Roadnet company's return file (scripts/demo-returns.sh) through Processar Retorno, and
+    // its routes on the Roteirizados page.
+    void importRoutes(ui::DialogScript &script)
+    {
+        const QString returns = qEnvironmentVariable("R40718_KP63925_DEMO_RETURNS");
+        const int index = form_->cmbEmpresa->findData(5);
+        if (returns.isEmpty() || index < 0) return;
+        form_->cmbEmpresa->setCurrentIndex(index);
+        script.messages.clear();
+        script.answer(ui::Button::Yes);
+        script.answerFile(QDir(returns).filePath(QStringLiteral("roadnet.csv")));
+        // The list of inconsistencies, when the import found some, is shown and closed.
+        QTimer close;
+        QObject::connect(&close, &QTimer::timeout, [] {
+            if (auto *f = qobject_cast<RouteImportForm *>(QApplication::activeModalWidget())) {
+                say(QStringLiteral("%1 inconsistencies listed")
+                        .arg(f->qryInconsistencias.recordCount()));
+                f->close();
+            }
+        });
+        close.start(500);
+        form_->B_ProcessarRetorno->click();
+        for (const ui::Message &m : script.messages)
+            say(QStringLiteral("box: ") + m.text);
+        form_->pgPedidos->setCurrentWidget(form_->tabPedidoRoteirizado);
+        say(QStringLiteral("%1: %2 imported routes listed")
+                .arg(form_->cmbEmpresa->currentText())
+                .arg(form_->roteirizados->qryRetorno.recordCount()));
+        picture(QStringLiteral("Roteirizados-importado"));
+    }
+
     void pictures(const QString &when)
     {
         for (QWidget *page : { form_->tabPedidoPendente, form_->tabPedidosInconsistente,

@@ -1,6 +1,12 @@
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "routing/PlannerTextFiles.h"
+#include "routing/RoteirizadosPage.h"
+#include "routing/U_ImportacaoPathFindRotas.h"
+#include "routing/U_ImportacaoRoadnetRotas.h"
+#include "routing/U_RoteirizadosDetalhes.h"
+
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
 #include "db/Query.h"
 #include "framework/C_ExportacaoGrid.h"
@@ -28,6 +34,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -239,32 +246,32 @@ QString plannerName(int layout)
 const ui::GridColumn kSelecao { .name = u"SELECIONADO"_s, .fieldName = u"SELECIONADO"_s,
     .caption = u""_s, .check = true, .align = Qt::AlignHCenter, .width = 24 };
 const ui::GridColumn kPedido { .name = u"SEQUENCIAL_PEDIDO"_s, .fieldName = u"SEQUENCIAL_PEDIDO"_s,
-    .caption = u"Pedido"_s, .align = Qt::AlignRight, .width = 70 };
+    .caption = u"Pedido"_s, .align = Qt::AlignRight, .width = 60 };
 const ui::GridColumn kRomaneio { .name = u"SEQUENCIAL_ROMANEIO"_s, .fieldName = u"SEQUENCIAL_ROMANEIO"_s,
-    .caption = u"Romaneio"_s, .align = Qt::AlignRight, .width = 70 };
+    .caption = u"Romaneio"_s, .align = Qt::AlignRight, .width = 62 };
 const ui::GridColumn kMotivo { .name = u"SITUACAO_SINTEGRA"_s, .fieldName = u"SITUACAO_SINTEGRA"_s,
     .caption = u"Motivo"_s, .width = 130 };
 const ui::GridColumn kRazaoSocial { .name = u"RAZAO_SOCIAL"_s, .fieldName = u"RAZAO_SOCIAL"_s,
-    .caption = u"Razão Social"_s, .width = 240 };
+    .caption = u"Razão Social"_s, .width = 170 };
 const ui::GridColumn kNomeFantasia { .name = u"NOME_FANTAZIA"_s, .fieldName = u"NOME_FANTAZIA"_s,
-    .caption = u"Nome Fantasia"_s, .width = 150 };
+    .caption = u"Nome Fantasia"_s, .width = 125 };
 const ui::GridColumn kBairro { .name = u"BAIRRO"_s, .fieldName = u"BAIRRO"_s,
-    .caption = u"Bairro"_s, .width = 120 };
+    .caption = u"Bairro"_s, .width = 100 };
 const ui::GridColumn kCidade { .name = u"CIDADE"_s, .fieldName = u"CIDADE"_s,
-    .caption = u"Cidade"_s, .width = 110 };
+    .caption = u"Cidade"_s, .width = 95 };
 const ui::GridColumn kVendedor { .name = u"REPRESENTANTE"_s, .fieldName = u"REPRESENTANTE"_s,
-    .caption = u"Vendedor"_s, .width = 90 };
+    .caption = u"Vendedor"_s, .width = 80 };
 const ui::GridColumn kSetor { .name = u"DESCRICAO_SETOR_ENTREGA"_s, .fieldName = u"DESCRICAO_SETOR_ENTREGA"_s,
-    .caption = u"Setor Entrega"_s, .width = 100 };
+    .caption = u"Setor Entrega"_s, .width = 90 };
 const ui::GridColumn kEmissao { .name = u"DATA_EMISSAO"_s, .fieldName = u"DATA_EMISSAO"_s,
-    .caption = u"Emissão"_s, .width = 110 };
+    .caption = u"Emissão"_s, .width = 112 };
 const ui::GridColumn kEntrega { .name = u"DATA_ENTREGA"_s, .fieldName = u"DATA_ENTREGA"_s,
-    .caption = u"Entrega"_s, .width = 75 };
+    .caption = u"Entrega"_s, .width = 72 };
 const ui::GridColumn kPeso { .name = u"TOTAL_PESO"_s, .fieldName = u"TOTAL_PESO"_s,
-    .caption = u"Peso"_s, .displayFormat = u"##,##0.00"_s, .align = Qt::AlignRight, .width = 80,
+    .caption = u"Peso"_s, .displayFormat = u"##,##0.00"_s, .align = Qt::AlignRight, .width = 78,
     .summary = ui::GridColumn::Summary::Sum, .summaryFormat = u"##,##0.00"_s };
 const ui::GridColumn kVolumes { .name = u"TOTAL_QTDE"_s, .fieldName = u"TOTAL_QTDE"_s,
-    .caption = u"Volumes"_s, .displayFormat = u"##,##0"_s, .align = Qt::AlignRight, .width = 65,
+    .caption = u"Volumes"_s, .displayFormat = u"##,##0"_s, .align = Qt::AlignRight, .width = 58,
     .summary = ui::GridColumn::Summary::Sum, .summaryFormat = u"##,##0"_s };
 const ui::GridColumn kArquivo { .name = u"NOME_ARQUIVO"_s, .fieldName = u"NOME_ARQUIVO"_s,
     .caption = u"Arquivo"_s, .width = 170 };
@@ -436,7 +443,7 @@ TF_IntegracaoPedidosRoteirizacao::TF_IntegracaoPedidosRoteirizacao(QWidget *pare
     setWindowTitle(u"Integração Roteirização"_s);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     buildControls();
-    resize(1000, 650);
+    resize(1100, 650);
 }
 
 TF_IntegracaoPedidosRoteirizacao::~TF_IntegracaoPedidosRoteirizacao()
@@ -618,9 +625,18 @@ void TF_IntegracaoPedidosRoteirizacao::buildControls()
 
     {
         auto *v = new QVBoxLayout(tabPedidoRoteirizado);
-        auto *l = ui::child<QLabel>(tabPedidoRoteirizado, u"lblRoteirizados"_s,
-            u"A lista de rotas importadas não está disponível nesta versão da biblioteca."_s);
-        v->addWidget(l, 0, Qt::AlignTop);
+        v->setContentsMargins(0, 0, 0, 0);
+        roteirizados = new RoteirizadosPage(tabPedidoRoteirizado);
+        roteirizados->setObjectName(u"RoteirizadosPage"_s);
+        v->addWidget(roteirizados);
+        // The page reads the company, period and layout chosen now; a period that is not one
+        // lists nothing (Localizar says why before the page is asked).
+        roteirizados->empresa = [this] { return double(codigoEmpresa()); };
+        roteirizados->dataInicial = [this] { return typedDay(edtDataInicial).value_or(0); };
+        roteirizados->dataFinal = [this] { return typedDay(edtDataFinal).value_or(0); };
+        roteirizados->layout = [this] { return layout(); };
+        roteirizados->detalhes = [this] { return detalhes_.data(); };
+        roteirizados->caption = [this] { return windowTitle(); };
     }
 
     pnlProgressBar = ui::child<QWidget>(clientArea(), u"pnlProgressBar"_s);
@@ -683,12 +699,16 @@ bool TF_IntegracaoPedidosRoteirizacao::eventFilter(QObject *watched, QEvent *eve
 void TF_IntegracaoPedidosRoteirizacao::FormCreate()
 {
     TF_Single_Form5::FormCreate();
-    // The route details dialog comes with the imported-routes page.
+    // One route details dialog for the form's life.
+    detalhes_ = new TF_RoteirizadosDetalhes(this);
+    F_RoteirizadosDetalhes = detalhes_;
     pgPedidos->setCurrentWidget(tabPedidoPendente);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::FormDestroy()
 {
+    if (F_RoteirizadosDetalhes == detalhes_) F_RoteirizadosDetalhes = nullptr;
+    delete detalhes_.data();
     TF_Single_Form5::FormDestroy();
 }
 
@@ -839,7 +859,7 @@ void TF_IntegracaoPedidosRoteirizacao::tabPedidosShow()
     pgPedidos->setCurrentWidget(tabPedidoPendente);
 }
 
-void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
+std::pair<double, double> TF_IntegracaoPedidosRoteirizacao::periodo() const
 {
     const auto from = typedDay(edtDataInicial);
     const auto to = typedDay(edtDataFinal);
@@ -851,6 +871,12 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
         ui::Dialogs::warning(u"A data inicial do período é maior que a data final."_s);
         ui::silentAbort();
     }
+    return { *from, *to };
+}
+
+void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
+{
+    const auto [from, to] = periodo();
     const routing::OrderList kind = list == Q_Pedidos ? routing::OrderList::Pendentes
         : list == Q_PedidosEnviados                   ? routing::OrderList::Enviados
                                                       : routing::OrderList::Inconsistentes;
@@ -858,8 +884,8 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
     if (list->sql().isEmpty())
         list->setSql(routing::orderListSql(kind, list->database().dialect()));
     list->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
-    list->param(u"DATA_INICIAL"_s).setDate(*from);
-    list->param(u"DATA_FINAL"_s).setDate(*to);
+    list->param(u"DATA_INICIAL"_s).setDate(from);
+    list->param(u"DATA_FINAL"_s).setDate(to);
     // Before open: the delivery window.
     list->param(u"ID_JANELA_ENTREGA"_s).setFloat(cbJanela->isChecked() ? edtJanela->value() : 0);
     list->open();
@@ -884,7 +910,9 @@ void TF_IntegracaoPedidosRoteirizacao::B_LocalizarClick()
         openList(Q_PedidosEnviados);
     else if (page == tabPedidosInconsistente)
         openList(Q_PedidosInconsistente);
-    if (routing::hooks().refreshRoutes) routing::hooks().refreshRoutes(*this);
+    else
+        periodo();
+    roteirizados->reopen();
     pnlProgressBar->hide();
     ui::processMessages();
 }
@@ -1003,8 +1031,7 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
             ui::Dialogs::warning(kSelecioneUmPedido);
             ui::silentAbort();
         }
-        if (!routing::hooks().ravexOrders) notAvailable(u"O envio de pedidos ao Ravex"_s);
-        routing::hooks().ravexOrders(*this);
+        enviarPedidosRavex();
         B_LocalizarClick();
         return;
     }
@@ -1364,13 +1391,84 @@ void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
         return;
     }
     if (l == int(PlannerLayout::Ravex)) {
-        if (!routing::hooks().ravexReturn) notAvailable(u"O retorno de rotas do Ravex"_s);
-        routing::hooks().ravexReturn(*this);
+        IntegracaoMonitoramentoHandoff(this, codigoEmpresa(),
+            [](TF_IntegracaoMonitoramentoViagens &m) { m.btnProcessaRetornoClick(); });
         B_LocalizarClick();
+        return;
+    }
+    if (l == int(PlannerLayout::PathFind) || l == int(PlannerLayout::Roadnet)) {
+        importaArquivoRetorno(l);
         return;
     }
     if (!routing::hooks().importRoutes)
         notAvailable(u"A importação das rotas do roteirizador "_s + plannerName(l));
     routing::hooks().importRoutes(*this, PlannerLayout(l));
-    if (routing::hooks().refreshRoutes) routing::hooks().refreshRoutes(*this);
+    roteirizados->reopen();
+}
+
+namespace {
+
+// An import form for one run, in its unit variable until it is released (also on failure).
+template<typename Form> class ImportRun {
+public:
+    ImportRun(Form *&unitVariable, QWidget *owner)
+        : var_(unitVariable)
+        , form_(new Form(owner))
+    {
+        var_ = form_.get();
+    }
+    ~ImportRun()
+    {
+        if (var_ == form_.get()) var_ = nullptr;
+    }
+    Form *operator->() const { return form_.get(); }
+    ImportRun(const ImportRun &) = delete;
+    ImportRun &operator=(const ImportRun &) = delete;
+
+private:
+    Form *&var_;
+    std::unique_ptr<Form> form_;
+};
+
+} // namespace
+
+void TF_IntegracaoPedidosRoteirizacao::importaArquivoRetorno(int l)
+{
+    const QString arquivo
+        = ui::Dialogs::openFileName(QString(), u"Arquivos de Texto (*.txt)|*.TXT"_s);
+    if (arquivo.isEmpty()) return;
+    const db::Field &pedagio = Q_Parametros->fieldByName(u"ID_TIPO_DESPESA_PEDAGIO"_s);
+    const QVariant idTipoDespesaPedagio = pedagio.isNull() ? QVariant(0) : pedagio.value();
+    const int empresa = Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger();
+    double resultado = 0;
+    if (l == int(PlannerLayout::PathFind)) {
+        ImportRun<TF_ImportacaoPathFindRotas> f(F_ImportacaoPathFindRotas, this);
+        f->idTipoDespesaPedagio = idTipoDespesaPedagio;
+        const bool monitoramento
+            = Q_Parametros->fieldByName(u"UTILIZA_MONITORAMENTO_VIAGEM"_s).asFloat() == 1
+            && Q_Parametros->fieldByName(u"LAYOUT_INTEGRACAO"_s).asString() == u"P";
+        resultado = monitoramento ? f->processaRetorno14_6(arquivo, empresa)
+                                  : f->processaRetorno(arquivo, empresa);
+        if (resultado == 0) f->showModal();
+        roteirizados->reopen();
+    } else {
+        ImportRun<TF_ImportacaoRoadnetRotas> f(F_ImportacaoRoadnetRotas, this);
+        f->idTipoDespesaPedagio = idTipoDespesaPedagio;
+        resultado = f->processaRetorno(arquivo, empresa);
+        if (resultado == 0) f->showModal();
+        roteirizados->reopen();
+    }
+}
+
+void TF_IntegracaoPedidosRoteirizacao::enviarPedidosRavex()
+{
+    // The current order after the walk of carregaPedidosSelecionados (the list's last row).
+    const double pedido = Q_Pedidos->active() && !Q_Pedidos->isEmpty()
+        ? Q_Pedidos->fieldByName(u"SEQUENCIAL_PEDIDO"_s).asFloat()
+        : 0;
+    IntegracaoMonitoramentoHandoff(
+        this, codigoEmpresa(), [pedido](TF_IntegracaoMonitoramentoViagens &m) {
+            m.vSequencialPedido = pedido;
+            m.btnEnviaPedidosClick();
+        });
 }

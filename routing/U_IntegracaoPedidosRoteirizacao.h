@@ -3,9 +3,10 @@
 // user tick some and hands them to the company's route planner (files, spreadsheets or the
 // monitoring form, by the company's layout); Processar Retorno brings the planned routes back.
 //
-// What another unit builds (the planner files of PathFind, Roadnet and Visilog, the route
-// imports, the Ravex hand-offs, the registry check) is reached through routing::hooks(): a
-// point nobody has filled says that it is not available and does nothing else.
+// What another unit builds (the planner files of PathFind, Roadnet and Visilog, the Visilog
+// route import, the registry check, the Carga Inicial page) is reached through routing::hooks():
+// a point nobody has filled says that it is not available and does nothing else. The PathFind
+// and Roadnet imports, the Roteirizados page and the Ravex hand-offs are called directly.
 
 #include "routing/PlannerData.h"
 
@@ -14,6 +15,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -22,8 +24,10 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class RoteirizadosPage;
 class TNumEdit;
 class TF_IntegracaoPedidosRoteirizacao;
+class TF_RoteirizadosDetalhes;
 
 namespace db {
 class DataSet;
@@ -53,12 +57,9 @@ struct RoutingHooks {
     // Gerar on Pendentes: the taxpayer-registry check of the ticked orders' customers, which may
     // untick blocked orders. Empty: no check.
     std::function<void(TF_IntegracaoPedidosRoteirizacao &)> registryCheck;
-    // Processar Retorno for layouts 2, 3 and 5 (import of the planned routes), layout 4 (Ravex
-    // route return) and Enviar for layout 4 (orders under IN-clause key 1).
+    // Processar Retorno for layout 2: the request of the Visilog routes and their import (the
+    // layout is passed for the record); the route list is refreshed after it.
     std::function<void(TF_IntegracaoPedidosRoteirizacao &, PlannerLayout)> importRoutes;
-    std::function<void(TF_IntegracaoPedidosRoteirizacao &)> ravexReturn, ravexOrders;
-    // The route list of the Roteirizados page, refreshed after every listing.
-    std::function<void(TF_IntegracaoPedidosRoteirizacao &)> refreshRoutes;
     // The Carga Inicial page: listing when it is shown and Localizar is pressed.
     std::function<void(TF_IntegracaoPedidosRoteirizacao &)> initialLoadList;
 };
@@ -102,6 +103,7 @@ public:
     QWidget *tabPedidosInconsistente;
     QWidget *tabPedidoEnviado;
     QWidget *tabPedidoRoteirizado;
+    RoteirizadosPage *roteirizados; // on tabPedidoRoteirizado: qryRetorno, cxGridRota, ...
 
     ui::DataGrid *cxGridPendentesDBTV;
     ui::SpeedButton *b_SelecionarTodos;
@@ -173,6 +175,10 @@ protected:
 
 private:
     void buildControls();
+    void importaArquivoRetorno(int layout);
+    void enviarPedidosRavex();
+    // The period typed; a message and a silent abort when it is not one.
+    std::pair<double, double> periodo() const;
     void openList(db::Query *query);
     void Q_ParametrosAfterOpen();
     void applyLayoutCaptions();
@@ -194,6 +200,8 @@ private:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // This form's route details dialog (two modeless forms each have their own).
+    QPointer<TF_RoteirizadosDetalhes> detalhes_;
     bool running_ = false;  // a Gerar or Processar Retorno run is going on
     bool recorded_ = false; // the run's bookkeeping has begun
 };

@@ -54,6 +54,9 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     if [ ${#calls[@]} -gt 0 ]; then
         # The route-planning form is driven: listed, ticked, Gerar, a picture of each page.
         export R40718_KP63925_DEMO_RUN=$pictures
+        # Return files of the demo's planners, from the orders still pending, for the import.
+        "$root/scripts/demo-returns.sh" "$dir"
+        export R40718_KP63925_DEMO_RETURNS=$dir/returns
         echo "demo: no display; the form is driven and its pages saved to $pictures"
     else
         export R40718_KP63925_SCREENSHOTS=$pictures

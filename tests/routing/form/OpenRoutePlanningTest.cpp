@@ -120,7 +120,7 @@ TEST_F(Opening, ScreenshotRunSavesTheFormAndClosesItOffscreen)
     ui::stopScreenshots();
     const QImage shot(pictures.filePath(u"01-F_IntegracaoPedidosRoteirizacao.png"_s));
     EXPECT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.width(), 1000);
+    EXPECT_EQ(shot.width(), 1100);
 }
 
 TEST_F(Opening, DBSyncRoutesErrorsToTheErrorDialog)

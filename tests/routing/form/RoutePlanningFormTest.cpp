@@ -3,8 +3,12 @@
 // the bookkeeping), the failures that must record nothing, and the layouts' dispatch. The form
 // is opened through the export and driven with clicks and key presses; boxes are answered by
 // the dialogs service's script.
+#include "routing/RoteirizadosPage.h"
 #include "routing/RoutingRegistration.h"
+#include "routing/U_ImportacaoRoadnetRotas.h"
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
+
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
 #include "tests/framework/forms/FormDriver.h"
 
@@ -88,7 +92,12 @@ constexpr auto kReset = R"(
     DELETE FROM velka_ven.item_pedido WHERE sequencial_pedido >= 3000;
     DELETE FROM velka_ven.pedido WHERE sequencial_pedido >= 3000;
     UPDATE velka_ven.parametros SET caminho_gravacao_arquivo_exp = '/nowhere' WHERE codigo_empresa IN (1, 2, 4);
-    DELETE FROM velka.clausula_in;)";
+    DELETE FROM velka.clausula_in;
+    UPDATE velka_ven.pedido SET sequencial_romaneio = NULL WHERE sequencial_pedido = 2901;
+    DELETE FROM velka_ven.retorno_roteirizador_pedido;
+    DELETE FROM velka_ven.retorno_roteirizador_inconsis;
+    DELETE FROM velka_ven.retorno_roteirizador;
+    DELETE FROM velka_ven.romaneio;)";
 
 class RoutePlanningForm : public ::testing::Test {
 protected:
@@ -691,11 +700,9 @@ TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
         { "PathFind files", 2, true,
             u"A geração dos arquivos do roteirizador PathFind não está disponível nesta versão da "
             u"biblioteca."_s },
-        { "PathFind return", 2, false,
-            u"A importação das rotas do roteirizador PathFind não está disponível nesta versão da "
+        { "Visilog return", 6, false,
+            u"A importação das rotas do roteirizador Visilog não está disponível nesta versão da "
             u"biblioteca."_s },
-        { "Ravex return", 4, false,
-            u"O retorno de rotas do Ravex não está disponível nesta versão da biblioteca."_s },
         { "Roadnet without a folder", 5, true,
             u"OPERAÇÃO NÃO PERMITIDA! É necessário configurar o \"Caminho Arquivo Exportação\" "
             u"nos Parâmetros Venda aba \"Roteirização\". Por favor verifique."_s },
@@ -721,6 +728,85 @@ TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
     QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
     EXPECT_EQ(texts(),
         QStringList { u"É necessário selecionar ao menos um pedido. Por favor verifique."_s });
+}
+
+TEST_F(RoutePlanningForm, ProcessarRetornoImportsARoadnetFileIntoTheRoteirizadosPage)
+{
+    chooseCompany(5);
+    // Cancelling the file dialog imports nothing.
+    script.answer(ui::Button::Yes);
+    script.answerFile(QString());
+    QTest::mouseClick(form->B_ProcessarRetorno, Qt::LeftButton);
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s), u"0"_s);
+
+    const QString file = exportDir.filePath(u"rotas.txt"_s);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QDate::currentDate()
+                    .toString(u"'ABC-1234;12,5;1;'yyyy-MM-dd';2901;1\r\n'"_s)
+                    .toLatin1());
+    }
+    script.messages.clear();
+    script.answer(ui::Button::Yes);
+    script.answerFile(file);
+    // Shown only when the import found inconsistencies, which it must not here.
+    QStringList inconsistencias;
+    polls << whenModal<TF_ImportacaoRoadnetRotas>([&](TF_ImportacaoRoadnetRotas *f) {
+        db::DataSet &list = f->qryInconsistencias;
+        for (list.first(); !list.eof(); list.next())
+            inconsistencias << list.fieldByName(u"DESCRICAO_INCONSISTENCIA"_s).asString();
+        f->close();
+    });
+    QTest::mouseClick(form->B_ProcessarRetorno, Qt::LeftButton);
+    EXPECT_TRUE(inconsistencias.isEmpty()) << inconsistencias.join(u'\n').toStdString();
+    EXPECT_EQ(script.messages.size(), 2) << texts().join(u'\n').toStdString();
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido WHERE sequencial_pedido = 2901 "
+                           u"AND sequencial_romaneio IS NOT NULL"_s),
+        u"1"_s);
+    EXPECT_EQ(F_ImportacaoRoadnetRotas, nullptr) << "the import form is released";
+    // The page lists the new return without another Localizar.
+    EXPECT_EQ(form->roteirizados->qryRetorno.recordCount(), 1);
+    EXPECT_EQ(
+        form->roteirizados->qryRetorno.fieldByName(u"NOME_ARQUIVO"_s).asString(), u"rotas.txt"_s);
+    showPage(form->tabPedidoRoteirizado);
+    EXPECT_EQ(form->roteirizados->qryRetorno.recordCount(), 1);
+}
+
+TEST_F(RoutePlanningForm, RavexHandsOffToTheMonitoringForm)
+{
+    struct Case {
+        const char *label;
+        bool enviar; // else Processar Retorno
+    };
+    for (const Case c : { Case { "Enviar", true }, Case { "route return", false } }) {
+        SCOPED_TRACE(c.label);
+        chooseCompany(4);
+        int empresa = -1;
+        bool panelsHidden = false;
+        polls << whenModal<TF_IntegracaoMonitoramentoViagens>(
+            [&](TF_IntegracaoMonitoramentoViagens *m) {
+                empresa = m->vCodigoEmpresa;
+                panelsHidden = !m->pnlRomaneio->isVisible() && !m->pnlOperacoes->isVisible();
+                m->close();
+            });
+        if (c.enviar) {
+            showPage(form->tabPedidoPendente);
+            host->exec(u"UPDATE velka_ven.pedido SET codigo_empresa = 4 WHERE sequencial_pedido "
+                       u"= 1001"_s);
+            QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
+            tick(form->cxGridPendentesDBTV, 1001);
+            QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+            host->exec(u"UPDATE velka_ven.pedido SET codigo_empresa = 1 WHERE sequencial_pedido "
+                       u"= 1001"_s);
+        } else {
+            script.answer(ui::Button::Yes);
+            QTest::mouseClick(form->B_ProcessarRetorno, Qt::LeftButton);
+        }
+        EXPECT_EQ(empresa, 4);
+        EXPECT_TRUE(panelsHidden);
+        EXPECT_EQ(F_IntegracaoMonitoramentoViagens, nullptr);
+    }
 }
 
 TEST_F(RoutePlanningForm, TwoModelessFormsKeepTheirOwnLists)
