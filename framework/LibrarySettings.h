@@ -9,6 +9,11 @@
 //   password=...        that user's password ("PASSWORD")
 //   rolePassword=...    password of the role VELKA_USER (capital letters and digits)
 //
+//   [transportService]  the transport-management service's SOAP bindings (services/)
+//   serviceNamespace=... its service namespace ("http://tempuri.org/" when empty)
+//   dataContractRoot=... the root of its data-contract namespaces
+//                        ("http://schemas.datacontract.org/2004/07/" when empty)
+//
 // Missing keys are empty. Passwords are never shown or logged.
 
 #include <QString>

@@ -16,6 +16,7 @@
 #include "routing/SefazRegistration.h"
 #include "routing/U_RoterizacaoVisilogWS.h"
 #include "routing/WS_CEP.h"
+#include "services/cargo/WSCargas.h"
 
 #define VK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -52,6 +53,7 @@ __attribute__((constructor)) static void libraryLoaded()
     ApisulLog::initialization();
     RegisterBancos();           // bank slips: the bank rules by name; nothing unregisters them
     RegisterUDeDadosParaJSON(); // the slip API field map, freed at unload
+    WSCargas::initialization(); // the cargo service's interface and types
     LibraryLoad();
 }
 
@@ -59,6 +61,7 @@ __attribute__((destructor)) static void libraryUnloaded()
 {
     LibraryUnload();
     // Units finalize in the reverse order of their initialization.
+    WSCargas::finalization();
     UnregisterUDeDadosParaJSON();
     ApisulLog::finalization();
     ApisulLogProd::finalization();

@@ -187,6 +187,13 @@ public:
                 w.ensure(memberNs); // once, on the object's element
             const QString &memberName = names[k];
             const void *mv = mt.get(f.holder);
+            if (!mv && (m->flags & DefaultWhenUnset) && mt.kind == Kind::Simple
+                && mt.xs == Xs::DateTime) {
+                // An always-written date-time of a data contract that was never set goes out as
+                // its type's default value, as the service itself writes it.
+                static const TXSDateTime unset;
+                mv = &unset;
+            }
             if (mt.kind == Kind::Array) {
                 QString item = itemNameOf(meta, m);
                 if (m->flags & Unbounded) {

@@ -56,11 +56,12 @@ namespace soap {
 // XML options of a member, parameter or result; combine them with |.
 enum XmlOption : int {
     Required = 0,
-    Optional = 1,     // written only once assigned (its Specified flag)
-    Unbounded = 2,    // an array written as repeated elements with no wrapper element
-    Nillable = 4,     // "no value" travels as an empty element with xsi:nil="true"
-    Unqualified = 8,  // the element is in no namespace
-    ElementRef = 128, // the element is a global element of its type's namespace
+    Optional = 1,           // written only once assigned (its Specified flag)
+    Unbounded = 2,          // an array written as repeated elements with no wrapper element
+    Nillable = 4,           // "no value" travels as an empty element with xsi:nil="true"
+    Unqualified = 8,        // the element is in no namespace
+    ElementRef = 128,       // the element is a global element of its type's namespace
+    DefaultWhenUnset = 256, // a member's date-time never set is written as 0001-01-01T00:00:00
 };
 
 enum class Kind { Simple, Class, Array, Enum };
@@ -629,8 +630,10 @@ template<class T> const ClassMeta &classOf()
     { #name, &::soap::typeOf<soapTypes_::name##_t>, (flags),                                       \
         [](::soap::TRemotable *o) { return static_cast<Self *>(o)->name.soapRef(); } },
 
-// A data class and its member table; rows are (Type, Name, XML options), in wire order.
-#define SOAP_CLASS(Name, Base, ...)                                                                \
+// The part of a data class that both forms share: the helper struct of the row types, the
+// fields and soapMetaOf(), the description built from the rows (a template, so that a unit
+// that only declares the class compiles no description).
+#define SOAP_PP_CLASS_HEAD(Name, Base, ...)                                                        \
     struct Name##_soapTypes {                                                                      \
         SOAP_FOR_EACH(SOAP_PP_TYPE, __VA_ARGS__)                                                   \
     };                                                                                             \
@@ -640,8 +643,7 @@ template<class T> const ClassMeta &classOf()
     public:                                                                                        \
         SOAP_FOR_EACH(SOAP_PP_FIELD, __VA_ARGS__)                                                  \
         Name() = default;                                                                          \
-        ~Name() override { ::soap::releaseOwned(this, soapMeta()); }                               \
-        static const ::soap::ClassMeta &soapMeta()                                                 \
+        template<int = 0> static const ::soap::ClassMeta &soapMetaOf()                             \
         {                                                                                          \
             using Self [[maybe_unused]] = Name;                                                    \
             static const ::soap::MemberSpec members[]                                              \
@@ -650,8 +652,46 @@ template<class T> const ClassMeta &classOf()
                 #Name, &Base::soapMeta(), members, std::size(members) - 1,                         \
                 []() -> ::soap::TRemotable * { return new Name; }, sizeof(Name));                  \
             return meta;                                                                           \
-        }                                                                                          \
-        const ::soap::ClassMeta &soapClass() const override { return soapMeta(); }                 \
+        }
+
+// A data class and its member table; rows are (Type, Name, XML options), in wire order.
+#define SOAP_CLASS(Name, Base, ...)                                                                \
+    SOAP_PP_CLASS_HEAD(Name, Base, __VA_ARGS__)                                                    \
+    ~Name() override                                                                               \
+    {                                                                                              \
+        ::soap::releaseOwned(this, soapMeta());                                                    \
+    }                                                                                              \
+    static const ::soap::ClassMeta &soapMeta()                                                     \
+    {                                                                                              \
+        return soapMetaOf<>();                                                                     \
+    }                                                                                              \
+    const ::soap::ClassMeta &soapClass() const override                                            \
+    {                                                                                              \
+        return soapMeta();                                                                         \
+    }                                                                                              \
+    }
+
+// The same class with its description, destructor and virtual table compiled once, in the
+// unit that writes SOAP_CLASS_DEFINE(Name): for catalogues of hundreds of classes, whose
+// header many units include.
+#define SOAP_CLASS_EXTERN(Name, Base, ...)                                                         \
+    SOAP_PP_CLASS_HEAD(Name, Base, __VA_ARGS__)                                                    \
+    ~Name() override;                                                                              \
+    static const ::soap::ClassMeta &soapMeta();                                                    \
+    const ::soap::ClassMeta &soapClass() const override;                                           \
+    }
+#define SOAP_CLASS_DEFINE(Name)                                                                    \
+    Name::~Name()                                                                                  \
+    {                                                                                              \
+        ::soap::releaseOwned(this, soapMeta());                                                    \
+    }                                                                                              \
+    const ::soap::ClassMeta &Name::soapMeta()                                                      \
+    {                                                                                              \
+        return soapMetaOf<>();                                                                     \
+    }                                                                                              \
+    const ::soap::ClassMeta &Name::soapClass() const                                               \
+    {                                                                                              \
+        return soapMeta();                                                                         \
     }
 
 // A named array type of Item (a data class or a simple type).
@@ -681,15 +721,22 @@ template<class T> const ClassMeta &classOf()
 //     SOAP_RETORNO_OF(RetornoOfint2, int);
 //     SOAP_RETORNO_OF(RetornoOfArrayOfCargaVQbIXuKl2, ArrayOfCarga);
 // Objeto is Optional, and Nillable when T is text, a class, an array or a Nullable.
-#define SOAP_RETORNO_OF(Name, T)                                                                   \
-    SOAP_CLASS(Name, ::soap::TRemotable, (int, CodigoMensagem, ::soap::Optional),                  \
+#define SOAP_PP_RETORNO_ROWS(T)                                                                    \
+    (int, CodigoMensagem, ::soap::Optional),                                                       \
         (QString, DataRetorno, ::soap::Optional | ::soap::Nillable),                               \
         (QString, Mensagem, ::soap::Optional | ::soap::Nillable),                                  \
         (T, Objeto, ::soap::Optional | ::soap::detail::nillableByDefault<T>()),                    \
-        (bool, Status, ::soap::Optional))
+        (bool, Status, ::soap::Optional)
+#define SOAP_RETORNO_OF(Name, T) SOAP_CLASS(Name, ::soap::TRemotable, SOAP_PP_RETORNO_ROWS(T))
+#define SOAP_RETORNO_OF_EXTERN(Name, T)                                                            \
+    SOAP_CLASS_EXTERN(Name, ::soap::TRemotable, SOAP_PP_RETORNO_ROWS(T))
 
 // The page wrapper PaginacaoOf<T>: SOAP_PAGINACAO_OF(PaginacaoOfint2, ArrayOfint). Its items
 // are named after their type's XML name unless an item-name row says otherwise.
+#define SOAP_PP_PAGINACAO_ROWS(ArrayType)                                                          \
+    (ArrayType, Itens, ::soap::Optional | ::soap::Nillable),                                       \
+        (int, NumeroTotalDeRegistro, ::soap::Optional)
 #define SOAP_PAGINACAO_OF(Name, ArrayType)                                                         \
-    SOAP_CLASS(Name, ::soap::TRemotable, (ArrayType, Itens, ::soap::Optional | ::soap::Nillable),  \
-        (int, NumeroTotalDeRegistro, ::soap::Optional))
+    SOAP_CLASS(Name, ::soap::TRemotable, SOAP_PP_PAGINACAO_ROWS(ArrayType))
+#define SOAP_PAGINACAO_OF_EXTERN(Name, ArrayType)                                                  \
+    SOAP_CLASS_EXTERN(Name, ::soap::TRemotable, SOAP_PP_PAGINACAO_ROWS(ArrayType))

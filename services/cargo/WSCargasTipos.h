@@ -202,7 +202,7 @@ SOAP_ARRAY(ArrayOfValePedagio, ValePedagio2);
 SOAP_ARRAY(ArrayOfVeiculo, Veiculo3);
 SOAP_ARRAY(ArrayOfanyType, Variant);
 
-SOAP_CLASS(Funcionario2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Funcionario2, soap::TRemotable,
     (QString,       CNPJ,             Optional | Nillable),
     (QString,       CPF,              Optional | Nillable),
     (QString,       CodigoIntegracao, Optional | Nillable),
@@ -213,9 +213,9 @@ SOAP_CLASS(Funcionario2, soap::TRemotable,
     (QString,       RG,               Optional | Nillable),
     (QString,       Telefone,         Optional | Nillable),
     (TipoComercial, TipoComercial,    Optional));
-SOAP_CLASS(Funcionario, Funcionario2);
+SOAP_CLASS_EXTERN(Funcionario, Funcionario2);
 
-SOAP_CLASS(Carregamento3, soap::TRemotable,
+SOAP_CLASS_EXTERN(Carregamento3, soap::TRemotable,
     (ArrayOfBlocosPedidosCarregamento, BlocosPedidosCarregamento,    Optional | Nillable),
     (QString,                          CodigoIntegracaoFilial,       Optional | Nillable),
     (QString,                          CodigoIntegracaoTipoCarga,    Optional | Nillable),
@@ -230,37 +230,37 @@ SOAP_CLASS(Carregamento3, soap::TRemotable,
     (ArrayOfint,                       ProtocolosPedidos,            Optional | Nillable),
     (Veiculo4,                         Reboque1,                     Optional | Nillable),
     (Veiculo4,                         Veiculo,                      Optional | Nillable));
-SOAP_CLASS(Carregamento2, Carregamento3);
+SOAP_CLASS_EXTERN(Carregamento2, Carregamento3);
 
-SOAP_CLASS(CarregamentoPreCarga2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CarregamentoPreCarga2, soap::TRemotable,
     (ArrayOfMotorista2, Motoristas,     Optional | Nillable),
     (QString,           NumeroPreCarga, Optional | Nillable),
     (Empresa3,          Transportador,  Optional | Nillable),
     (Veiculo4,          Veiculo,        Optional | Nillable));
-SOAP_CLASS(CarregamentoPreCarga, CarregamentoPreCarga2);
+SOAP_CLASS_EXTERN(CarregamentoPreCarga, CarregamentoPreCarga2);
 
-SOAP_CLASS(AgrupamentoCarga2, soap::TRemotable,
+SOAP_CLASS_EXTERN(AgrupamentoCarga2, soap::TRemotable,
     (int,        ProtocoloCargaAgrupadora, Optional),
     (ArrayOfint, ProtocoloCargasAgrupadas, Optional | Nillable));
-SOAP_CLASS(AgrupamentoCarga, AgrupamentoCarga2);
+SOAP_CLASS_EXTERN(AgrupamentoCarga, AgrupamentoCarga2);
 
-SOAP_CLASS(BlocoCarregamento4, soap::TRemotable,
+SOAP_CLASS_EXTERN(BlocoCarregamento4, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(BlocoCarregamento2, BlocoCarregamento4);
+SOAP_CLASS_EXTERN(BlocoCarregamento2, BlocoCarregamento4);
 
-SOAP_CLASS(BlocoCarregamento3, soap::TRemotable,
+SOAP_CLASS_EXTERN(BlocoCarregamento3, soap::TRemotable,
     (QString, Bloco,  Optional | Nillable),
     (int,     Codigo, Optional));
-SOAP_CLASS(BlocoCarregamento, BlocoCarregamento3);
+SOAP_CLASS_EXTERN(BlocoCarregamento, BlocoCarregamento3);
 
-SOAP_CLASS(Distribuicao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Distribuicao2, soap::TRemotable,
     (TipoOperacao2, TipoOperacao,              Optional | Nillable),
     (Empresa3,      TransportadorDistribuidor, Optional | Nillable),
     (Veiculo4,      Veiculo,                   Optional | Nillable));
-SOAP_CLASS(Distribuicao, Distribuicao2);
+SOAP_CLASS_EXTERN(Distribuicao, Distribuicao2);
 
-SOAP_CLASS(Carregamento4, soap::TRemotable,
+SOAP_CLASS_EXTERN(Carregamento4, soap::TRemotable,
     (QString,              DataHoraEncaixe, Optional | Nillable),
     (Filial4,              Filial,          Optional | Nillable),
     (ModeloVeicular2,      ModeloVeicular,  Optional | Nillable),
@@ -270,58 +270,58 @@ SOAP_CLASS(Carregamento4, soap::TRemotable,
     (TipoOperacao2,        TipoOperacao,    Optional | Nillable),
     (Empresa3,             Transportador,   Optional | Nillable),
     (Veiculo4,             Veiculo,         Optional | Nillable));
-SOAP_CLASS(Carregamento, Carregamento4);
+SOAP_CLASS_EXTERN(Carregamento, Carregamento4);
 
-SOAP_CLASS(Pedido8, soap::TRemotable,
+SOAP_CLASS_EXTERN(Pedido8, soap::TRemotable,
     (int,             CodigoIntegracao, Optional),
     (int,             IdLote,           Optional),
     (int,             IdProposta,       Optional),
     (ArrayOfProduto2, Produtos,         Optional | Nillable));
-SOAP_CLASS(Pedido4, Pedido8);
+SOAP_CLASS_EXTERN(Pedido4, Pedido8);
 
-SOAP_CLASS(Produto4, soap::TRemotable,
+SOAP_CLASS_EXTERN(Produto4, soap::TRemotable,
     (QString,    CodigoIntegracao, Optional | Nillable),
     (TXSDecimal, Peso,             Optional),
     (TXSDecimal, Quantidade,       Optional));
-SOAP_CLASS(Produto2, Produto4);
+SOAP_CLASS_EXTERN(Produto2, Produto4);
 
-SOAP_CLASS(EDINotfis2, soap::TRemotable,
+SOAP_CLASS_EXTERN(EDINotfis2, soap::TRemotable,
     (QString, DataCriacaoEDI, Optional | Nillable),
     (QString, EDI,            Optional | Nillable),
     (int,     ProtocoloCarga, Optional));
-SOAP_CLASS(EDINotfis, EDINotfis2);
+SOAP_CLASS_EXTERN(EDINotfis, EDINotfis2);
 
-SOAP_CLASS(FreteNegociado2, soap::TRemotable,
+SOAP_CLASS_EXTERN(FreteNegociado2, soap::TRemotable,
     (ArrayOfFreteNegociadoAprovador, Aprovadores,  Optional | Nillable),
     (QString,                        CPFOperador,  Optional | Nillable),
     (QString,                        NomeOperador, Optional | Nillable));
-SOAP_CLASS(FreteNegociado, FreteNegociado2);
+SOAP_CLASS_EXTERN(FreteNegociado, FreteNegociado2);
 
-SOAP_CLASS(FreteNegociadoAprovador2, soap::TRemotable,
+SOAP_CLASS_EXTERN(FreteNegociadoAprovador2, soap::TRemotable,
     (QString, CPF,  Optional | Nillable),
     (QString, Nome, Optional | Nillable));
-SOAP_CLASS(FreteNegociadoAprovador, FreteNegociadoAprovador2);
+SOAP_CLASS_EXTERN(FreteNegociadoAprovador, FreteNegociadoAprovador2);
 
-SOAP_CLASS(TipoDetalhe2, soap::TRemotable,
+SOAP_CLASS_EXTERN(TipoDetalhe2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(TipoDetalhe, TipoDetalhe2);
+SOAP_CLASS_EXTERN(TipoDetalhe, TipoDetalhe2);
 
-SOAP_CLASS(FaixaTemperatura2, soap::TRemotable,
+SOAP_CLASS_EXTERN(FaixaTemperatura2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(FaixaTemperatura, FaixaTemperatura2);
+SOAP_CLASS_EXTERN(FaixaTemperatura, FaixaTemperatura2);
 
-SOAP_CLASS(EmpresaResponsavel2, soap::TRemotable,
+SOAP_CLASS_EXTERN(EmpresaResponsavel2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(EmpresaResponsavel, EmpresaResponsavel2);
+SOAP_CLASS_EXTERN(EmpresaResponsavel, EmpresaResponsavel2);
 
-SOAP_CLASS(Doca2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Doca2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable));
-SOAP_CLASS(Doca, Doca2);
+SOAP_CLASS_EXTERN(Doca, Doca2);
 
-SOAP_CLASS(FreteRota2, soap::TRemotable,
+SOAP_CLASS_EXTERN(FreteRota2, soap::TRemotable,
     (QString,                  Codigo,                Optional | Nillable),
     (QString,                  DescricaoDestinos,     Optional | Nillable),
     (QString,                  Destino,               Optional | Nillable),
@@ -338,318 +338,318 @@ SOAP_CLASS(FreteRota2, soap::TRemotable,
     (Variant,                  rotaSemFrete,          Optional | Nillable),
     (SituacaoRetornoFreteRota, situacao,              Optional),
     (Variant,                  tabelas,               Optional | Nillable));
-SOAP_CLASS(FreteRota, FreteRota2);
+SOAP_CLASS_EXTERN(FreteRota, FreteRota2);
 
-SOAP_CLASS(Justificativa2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Justificativa2, soap::TRemotable,
     (int,     Codigo,           Optional),
     (QString, CodigoIntegradao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(Justificativa, Justificativa2);
+SOAP_CLASS_EXTERN(Justificativa, Justificativa2);
 
-SOAP_CLASS(CargaIntegracao2, soap::TRemotable,
-    (AcondicionamentoCarga,      AcondicionamentoCarga,                     Optional | Nillable),
-    (QString,                    Adicional1,                                Optional | Nillable),
-    (QString,                    Adicional2,                                Optional | Nillable),
-    (QString,                    Adicional3,                                Optional | Nillable),
-    (QString,                    Adicional4,                                Optional | Nillable),
-    (QString,                    Adicional5,                                Optional | Nillable),
-    (QString,                    Adicional6,                                Optional | Nillable),
-    (QString,                    Adicional7,                                Optional | Nillable),
-    (bool,                       AntecipacaoICMS,                           Optional),
-    (Averbacao2,                 Averbacao,                                 Optional | Nillable),
-    (ArrayOfBlocoCarregamento2,  BlocosCarregamento,                        Optional | Nillable),
-    (int,                        CFOP,                                      Optional),
-    (ArrayOfstring,              CNPJsDestinatariosNaoAutorizados,          Optional | Nillable),
-    (ArrayOfCTe,                 CTes,                                      Optional | Nillable),
-    (CanalEntrega2,              CanalEntrega,                              Optional | Nillable),
-    (CanalVenda2,                CanalVenda,                                Optional | Nillable),
-    (bool,                       CargaDePreCarga,                           Optional),
-    (bool,                       CargaPaletizada,                           Optional),
-    (bool,                       CargaRefrigeradaPrecisaEnergia,            Optional),
-    (CentroCusto2,               CentroCusto,                               Optional | Nillable),
-    (ArrayOfstring,              ChavesCTes,                                Optional | Nillable),
-    (Pessoa2,                    ClienteAdicional,                          Optional | Nillable),
-    (Pessoa2,                    ClienteDonoContainer,                      Optional | Nillable),
-    (Pessoa2,                    ClientePropostaComercial,                  Optional | Nillable),
-    (QString,                    ClusterRota,                               Optional | Nillable),
-    (QString,                    CodigoAgrupamento,                         Optional | Nillable),
-    (QString,                    CodigoAgrupamentoCarregamento,             Optional | Nillable),
-    (int,                        CodigoBooking,                             Optional),
-    (QString,                    CodigoIntegracaoRota,                      Optional | Nillable),
-    (int,                        CodigoOrdemServico,                        Optional),
-    (QString,                    CodigoPedidoCliente,                       Optional | Nillable),
-    (QString,                    Companhia,                                 Optional | Nillable),
-    (QString,                    CondicaoExpedicao,                         Optional | Nillable),
-    (Container2,                 Container,                                 Optional | Nillable),
-    (bool,                       ContainerADefinir,                         Optional),
-    (bool,                       ContemCargaPerigosa,                       Optional),
-    (bool,                       ContemCargaRefrigerada,                    Optional),
-    (TXSDecimal,                 CubagemTotal,                              Optional),
-    (DadosTransporteMaritimo2,   DadosTransporteMaritimo,                   Optional | Nillable),
-    (QString,                    DataAgendamento,                           Optional | Nillable),
-    (QString,                    DataAnulacaoCarga,                         Optional | Nillable),
-    (QString,                    DataCancelamentoCarga,                     Optional | Nillable),
-    (QString,                    DataColeta,                                Optional | Nillable),
-    (QString,                    DataCriacaoCarga,                          Optional | Nillable),
-    (QString,                    DataCriacaoRemessa,                        Optional | Nillable),
-    (QString,                    DataCriacaoVenda,                          Optional | Nillable),
-    (QString,                    DataEstufagem,                             Optional | Nillable),
-    (QString,                    DataFinalAcerto,                           Optional | Nillable),
-    (QString,                    DataFinalCarregamento,                     Optional | Nillable),
-    (QString,                    DataInclusaoBooking,                       Optional | Nillable),
-    (QString,                    DataInclusaoPCP,                           Optional | Nillable),
-    (QString,                    DataInicialAcerto,                         Optional | Nillable),
-    (QString,                    DataInicioCarregamento,                    Optional | Nillable),
-    (QString,                    DataInicioViagem,                          Optional | Nillable),
-    (QString,                    DataPrevisaoChegadaDestinatario,           Optional | Nillable),
-    (QString,                    DataPrevisaoEntrega,                       Optional | Nillable),
-    (QString,                    DataPrevisaoInicioViagem,                  Optional | Nillable),
-    (QString,                    DataSeparacaoMercadoria,                   Optional | Nillable),
-    (QString,                    DataTerminoCarregamento,                   Optional | Nillable),
-    (QString,                    DataUltimaLiberacao,                       Optional | Nillable),
-    (QString,                    DataValidade,                              Optional | Nillable),
-    (QString,                    DeliveryTerm,                              Optional | Nillable),
-    (Deposito2,                  Deposito,                                  Optional | Nillable),
-    (QString,                    DescricaoCarrierNavioViagem,               Optional | Nillable),
-    (QString,                    DescricaoRota,                             Optional | Nillable),
-    (QString,                    DescricaoTipoPropostaFeeder,               Optional | Nillable),
-    (Despachante2,               Despachante,                               Optional | Nillable),
-    (Pessoa2,                    Destinatario,                              Optional | Nillable),
-    (Endereco2,                  Destino,                                   Optional | Nillable),
-    (TipoDetalhe2,               DetalheEntrega,                            Optional | Nillable),
-    (int,                        DiasItinerario,                            Optional),
-    (ArrayOfDiaSemana,           DiasRestricaoEntrega,                      Optional | Nillable),
-    (int,                        DiasUteisPrazoTransportador,               Optional),
-    (TXSDecimal,                 Distancia,                                 Optional),
-    (ArrayOfDistribuicao,        Distribuicoes,                             Optional | Nillable),
-    (Doca2,                      Doca,                                      Optional | Nillable),
-    (QString,                    ETA,                                       Optional | Nillable),
-    (QString,                    ETS,                                       Optional | Nillable),
-    (Pessoa2,                    Embarcador,                                Optional | Nillable),
-    (QString,                    Embarque,                                  Optional | Nillable),
-    (EmpresaResponsavel2,        EmpresaResponsavel,                        Optional | Nillable),
-    (bool,                       EntregaAgendada,                           Optional),
-    (Especie2,                   Especie,                                   Optional | Nillable),
-    (bool,                       ExecaoCab,                                 Optional | Nillable),
-    (Pessoa2,                    Expedidor,                                 Optional | Nillable),
-    (FaixaTemperatura2,          FaixaTemperatura,                          Optional | Nillable),
-    (bool,                       FecharCargaAutomaticamente,                Optional),
-    (Filial4,                    Filial,                                    Optional | Nillable),
-    (Filial4,                    FilialVenda,                               Optional | Nillable),
-    (FormaAverbacaoCTE,          FormaAverbacaoCTE,                         Optional | Nillable),
-    (int,                        FreeDeten,                                 Optional),
-    (FreteNegociado2,            FreteNegociado,                            Optional | Nillable),
-    (FreteRota2,                 FreteRota,                                 Optional | Nillable),
-    (Fronteira2,                 Fronteira,                                 Optional | Nillable),
-    (Funcionario2,               FuncionarioGerente,                        Optional | Nillable),
-    (Funcionario2,               FuncionarioSupervisor,                     Optional | Nillable),
-    (Funcionario2,               FuncionarioVendedor,                       Optional | Nillable),
-    (QString,                    GrupoFreteMaterial,                        Optional | Nillable),
-    (QString,                    HoraPrevisaoEntrega,                       Optional | Nillable),
-    (TipoDetalhe2,               HorarioEntrega,                            Optional | Nillable),
-    (int,                        IDLoteRoriz,                               Optional),
-    (int,                        IDPropostaRoriz,                           Optional),
-    (QString,                    IMOClasse,                                 Optional | Nillable),
-    (QString,                    IMOSequencia,                              Optional | Nillable),
-    (QString,                    IMOUnidade,                                Optional | Nillable),
-    (QString,                    IdAutorizacao,                             Optional | Nillable),
-    (QString,                    IdentificacaoAdicional,                    Optional | Nillable),
-    (QString,                    ImpressoraNumero,                          Optional | Nillable),
-    (InLand2,                    InLand,                                    Optional | Nillable),
-    (QString,                    IndicadorPOF,                              Optional | Nillable),
-    (IndicativoColetaEntrega,    IndicativoColetaEntrega,                   Optional),
-    (TXSDecimal,                 KMAsfaltoAteDestino,                       Optional),
-    (TXSDecimal,                 KMChaoAteDestino,                          Optional),
-    (ArrayOfstring,              Lacres,                                    Optional | Nillable),
-    (QString,                    MasterBL,                                  Optional | Nillable),
-    (ModeloVeicular2,            ModeloVeicular,                            Optional | Nillable),
-    (ArrayOfMotorista2,          Motoristas,                                Optional | Nillable),
-    (bool,                       NaoAtualizarDadosDoPedido,                 Optional),
-    (bool,                       NaoGlobalizarPedido,                       Optional),
-    (QString,                    Navio,                                     Optional | Nillable),
-    (NavioViagem2,               NavioViagem,                               Optional | Nillable),
-    (bool,                       NecessarioAjudante,                        Optional),
-    (bool,                       NecessitaAverbacao,                        Optional),
-    (ArrayOfNotaFiscal2,         NotasFiscais,                              Optional | Nillable),
-    (int,                        NumeroAcerto,                              Optional),
-    (QString,                    NumeroAutorizacaoColetaEntrega,            Optional | Nillable),
-    (QString,                    NumeroBL,                                  Optional | Nillable),
-    (QString,                    NumeroBooking,                             Optional | Nillable),
-    (QString,                    NumeroCE,                                  Optional | Nillable),
-    (QString,                    NumeroCIOT,                                Optional | Nillable),
-    (QString,                    NumeroCarga,                               Optional | Nillable),
-    (TXSDecimal,                 NumeroCombis,                              Optional),
-    (TXSDecimal,                 NumeroCombisPagas,                         Optional),
-    (QString,                    NumeroControlePedido,                      Optional | Nillable),
-    (QString,                    NumeroDIEmbarque,                          Optional | Nillable),
-    (QString,                    NumeroEXP,                                 Optional | Nillable),
-    (int,                        NumeroEntregasFinais,                      Optional),
-    (QString,                    NumeroLacre1,                              Optional | Nillable),
-    (QString,                    NumeroLacre2,                              Optional | Nillable),
-    (QString,                    NumeroLacre3,                              Optional | Nillable),
-    (QString,                    NumeroOSMae,                               Optional | Nillable),
-    (QString,                    NumeroOrdem,                               Optional | Nillable),
-    (QString,                    NumeroOrdemServico,                        Optional | Nillable),
-    (QString,                    NumeroPager,                               Optional | Nillable),
-    (int,                        NumeroPaletes,                             Optional),
-    (TXSDecimal,                 NumeroPaletesFracionado,                   Optional),
-    (TXSDecimal,                 NumeroPaletesPagos,                        Optional),
-    (QString,                    NumeroPedidoCliente,                       Optional | Nillable),
-    (QString,                    NumeroPedidoDevolucao,                     Optional | Nillable),
-    (QString,                    NumeroPedidoEmbarcador,                    Optional | Nillable),
-    (QString,                    NumeroPedidoICT,                           Optional | Nillable),
-    (QString,                    NumeroPedidoProvisorio,                    Optional | Nillable),
-    (QString,                    NumeroPedidoTrocaNota,                     Optional | Nillable),
-    (QString,                    NumeroPreCarga,                            Optional | Nillable),
-    (QString,                    NumeroRastreioCorreios,                    Optional | Nillable),
-    (TXSDecimal,                 NumeroSemiPaletes,                         Optional),
-    (TXSDecimal,                 NumeroSemiPaletesPagos,                    Optional),
-    (QString,                    Observacao,                                Optional | Nillable),
-    (QString,                    ObservacaoCTe,                             Optional | Nillable),
-    (QString,                    ObservacaoInterna,                         Optional | Nillable),
-    (QString,                    ObservacaoLocalEntrega,                    Optional | Nillable),
-    (QString,                    ObservacaoProposta,                        Optional | Nillable),
-    (QString,                    ObservacaoTransportador,                   Optional | Nillable),
-    (QString,                    Onda,                                      Optional | Nillable),
-    (QString,                    OperadorCargaCPF,                          Optional | Nillable),
-    (QString,                    OperadorCargaEmail,                        Optional | Nillable),
-    (QString,                    OperadorCargaNome,                         Optional | Nillable),
-    (QString,                    Ordem,                                     Optional | Nillable),
-    (int,                        OrdemColeta,                               Optional),
-    (int,                        OrdemColetaProgramada,                     Optional),
-    (int,                        OrdemEntrega,                              Optional),
-    (Endereco2,                  Origem,                                    Optional | Nillable),
-    (PagamentoMaritimo,          PagamentoMaritimo,                         Optional | Nillable),
-    (QString,                    ParametroIdentificacaoCliente,             Optional | Nillable),
-    (bool,                       PedidoDeDevolucao,                         Optional),
-    (bool,                       PedidoDeSVMTerceiro,                       Optional),
-    (bool,                       PedidoPallet,                              Optional),
-    (bool,                       PedidoTrocaNota,                           Optional),
-    (TXSDecimal,                 PercentualADValorem,                       Optional),
-    (TipoDetalhe2,               PeriodoEntrega,                            Optional | Nillable),
-    (bool,                       PermiteQuebraPedidoMultiplosCarregamentos, Optional),
-    (TXSDecimal,                 PesoBruto,                                 Optional),
-    (TXSDecimal,                 PesoLiquido,                               Optional),
-    (TXSDecimal,                 PesoTotalPaletes,                          Optional),
-    (Pessoa2,                    PontoPartida,                              Optional | Nillable),
-    (QString,                    PortoChegada,                              Optional | Nillable),
-    (Porto2,                     PortoDestino,                              Optional | Nillable),
-    (Porto2,                     PortoOrigem,                               Optional | Nillable),
-    (QString,                    PortoSaida,                                Optional | Nillable),
-    (PortoViagem2,               PortoViagemDestino,                        Optional | Nillable),
-    (PortoViagem2,               PortoViagemOrigem,                         Optional | Nillable),
-    (bool,                       PossuiGenset,                              Optional),
-    (bool,                       PossuiPendenciaRoteirizacao,               Optional),
-    (QString,                    PrevisaoEntregaTransportador,              Optional | Nillable),
-    (TipoDetalhe2,               ProcessamentoEspecial,                     Optional | Nillable),
-    (Produto3,                   ProdutoPredominante,                       Optional | Nillable),
-    (bool,                       ProdutoVolumoso,                           Optional),
-    (ArrayOfProduto,             Produtos,                                  Optional | Nillable),
-    (PropostaComercial2,         PropostaComercial,                         Optional | Nillable),
-    (int,                        ProtocoloCarga,                            Optional),
-    (qint64,                     ProtocoloCotacao,                          Optional),
-    (int,                        ProtocoloPedido,                           Optional),
-    (Pessoa2,                    ProvedorOS,                                Optional | Nillable),
-    (int,                        QuantidadeConhecimentosTaxaDocumentacao,   Optional),
-    (int,                        QuantidadeContainerBooking,                Optional),
-    (int,                        QuantidadeTipoContainerReserva,            Optional),
-    (int,                        QuantidadeVolumes,                         Optional),
-    (bool,                       RealizarCobrancaTaxaDocumentacao,          Optional),
-    (Pessoa2,                    Recebedor,                                 Optional | Nillable),
-    (QString,                    RefEXPTransferencia,                       Optional | Nillable),
-    (Regiao2,                    RegiaoDestino,                             Optional | Nillable),
-    (Pessoa2,                    Remetente,                                 Optional | Nillable),
-    (QString,                    Reserva,                                   Optional | Nillable),
-    (QString,                    RestricaoEntrega,                          Optional | Nillable),
-    (QString,                    Resumo,                                    Optional | Nillable),
-    (QString,                    RotaEmbarcador,                            Optional | Nillable),
-    (QString,                    SenhaAgendamentoEntrega,                   Optional | Nillable),
-    (SituacaoCarga,              SituacaoCarga,                             Optional),
-    (StatusEXP,                  StatusEXP,                                 Optional | Nillable),
-    (StatusPedidoEmbarcador,     StatusPedidoEmbarcador,                    Optional | Nillable),
-    (int,                        TaraContainer,                             Optional),
-    (QString,                    Temperatura,                               Optional | Nillable),
-    (QString,                    TemperaturaObservacao,                     Optional | Nillable),
-    (TerminalPorto2,             TerminalPortoDestino,                      Optional | Nillable),
-    (TerminalPorto2,             TerminalPortoOrigem,                       Optional | Nillable),
-    (TipoCalculoCargaFracionada, TipoCalculoCargaFracionada,                Optional | Nillable),
-    (TipoCargaEmbarcador2,       TipoCargaEmbarcador,                       Optional | Nillable),
-    (TipoContainer2,             TipoContainerReserva,                      Optional | Nillable),
-    (TipoDocumentoAverbacao,     TipoDocumentoAverbacao,                    Optional | Nillable),
-    (QString,                    TipoEmbarque,                              Optional | Nillable),
-    (TipoOperacao2,              TipoOperacao,                              Optional | Nillable),
-    (TipoPagamento,              TipoPagamento,                             Optional),
-    (TipoPedido,                 TipoPedido,                                Optional | Nillable),
-    (TipoProbe,                  TipoProbe,                                 Optional | Nillable),
-    (TipoPropostaFeeder,         TipoPropostaFeeder,                        Optional | Nillable),
-    (TipoRateioProdutos,         TipoRateioProdutos,                        Optional),
-    (QString,                    TipoSeguro,                                Optional | Nillable),
-    (QString,                    TipoServico,                               Optional | Nillable),
-    (TipoServicoCarga,           TipoServicoCarga,                          Optional | Nillable),
-    (TipoTomador,                TipoTomador,                               Optional),
-    (Pessoa2,                    Tomador,                                   Optional | Nillable),
-    (ArrayOfTransbordo,          Transbordo,                                Optional | Nillable),
-    (Empresa3,                   TransportadoraEmitente,                    Optional | Nillable),
-    (bool,                       UsarOutroEnderecoDestino,                  Optional),
-    (bool,                       UsarOutroEnderecoOrigem,                   Optional),
-    (QString,                    UsuarioCriacaoRemessa,                     Optional | Nillable),
-    (bool,                       UtilizarTipoTomadorInformado,              Optional),
-    (bool,                       ValidarNumeroContainer,                    Optional),
-    (TXSDecimal,                 ValorCusteioSVM,                           Optional),
-    (TXSDecimal,                 ValorCustoFrete,                           Optional),
-    (TXSDecimal,                 ValorDescarga,                             Optional),
-    (FreteValor2,                ValorFrete,                                Optional | Nillable),
-    (bool,                       ValorFreteCalculado,                       Optional),
-    (TXSDecimal,                 ValorFreteCobradoCliente,                  Optional),
-    (FreteValor2,                ValorFreteFilialEmissora,                  Optional | Nillable),
-    (TXSDecimal,                 ValorFreteInformativo,                     Optional),
-    (TXSDecimal,                 ValorPedagio,                              Optional),
-    (TXSDecimal,                 ValorTaxaDocumento,                        Optional),
-    (TXSDecimal,                 ValorTaxaFeeder,                           Optional),
-    (TXSDecimal,                 ValorTotalPaletes,                         Optional),
-    (TXSDecimal,                 ValorTotalPedido,                          Optional),
-    (Veiculo4,                   Veiculo,                                   Optional | Nillable),
-    (Veiculo4,                   VeiculoDaNota,                             Optional | Nillable),
-    (QString,                    Vendedor,                                  Optional | Nillable),
-    (ViaTransporte2,             ViaTransporte,                             Optional | Nillable),
-    (Viagem2,                    Viagem,                                    Optional | Nillable),
-    (bool,                       ViagemJaFoiFinalizada,                     Optional),
-    (Viagem2,                    ViagemLongoCurso,                          Optional | Nillable),
-    (TipoDetalhe2,               ZonaTransporte,                            Optional | Nillable));
-SOAP_CLASS(CargaIntegracao, CargaIntegracao2);
+SOAP_CLASS_EXTERN(CargaIntegracao2, soap::TRemotable,
+    (soap::Nullable<AcondicionamentoCarga>,      AcondicionamentoCarga,                     Optional | Nillable),
+    (QString,                                    Adicional1,                                Optional | Nillable),
+    (QString,                                    Adicional2,                                Optional | Nillable),
+    (QString,                                    Adicional3,                                Optional | Nillable),
+    (QString,                                    Adicional4,                                Optional | Nillable),
+    (QString,                                    Adicional5,                                Optional | Nillable),
+    (QString,                                    Adicional6,                                Optional | Nillable),
+    (QString,                                    Adicional7,                                Optional | Nillable),
+    (bool,                                       AntecipacaoICMS,                           Optional),
+    (Averbacao2,                                 Averbacao,                                 Optional | Nillable),
+    (ArrayOfBlocoCarregamento2,                  BlocosCarregamento,                        Optional | Nillable),
+    (int,                                        CFOP,                                      Optional),
+    (ArrayOfstring,                              CNPJsDestinatariosNaoAutorizados,          Optional | Nillable),
+    (ArrayOfCTe,                                 CTes,                                      Optional | Nillable),
+    (CanalEntrega2,                              CanalEntrega,                              Optional | Nillable),
+    (CanalVenda2,                                CanalVenda,                                Optional | Nillable),
+    (bool,                                       CargaDePreCarga,                           Optional),
+    (bool,                                       CargaPaletizada,                           Optional),
+    (bool,                                       CargaRefrigeradaPrecisaEnergia,            Optional),
+    (CentroCusto2,                               CentroCusto,                               Optional | Nillable),
+    (ArrayOfstring,                              ChavesCTes,                                Optional | Nillable),
+    (Pessoa2,                                    ClienteAdicional,                          Optional | Nillable),
+    (Pessoa2,                                    ClienteDonoContainer,                      Optional | Nillable),
+    (Pessoa2,                                    ClientePropostaComercial,                  Optional | Nillable),
+    (QString,                                    ClusterRota,                               Optional | Nillable),
+    (QString,                                    CodigoAgrupamento,                         Optional | Nillable),
+    (QString,                                    CodigoAgrupamentoCarregamento,             Optional | Nillable),
+    (int,                                        CodigoBooking,                             Optional),
+    (QString,                                    CodigoIntegracaoRota,                      Optional | Nillable),
+    (int,                                        CodigoOrdemServico,                        Optional),
+    (QString,                                    CodigoPedidoCliente,                       Optional | Nillable),
+    (QString,                                    Companhia,                                 Optional | Nillable),
+    (QString,                                    CondicaoExpedicao,                         Optional | Nillable),
+    (Container2,                                 Container,                                 Optional | Nillable),
+    (bool,                                       ContainerADefinir,                         Optional),
+    (bool,                                       ContemCargaPerigosa,                       Optional),
+    (bool,                                       ContemCargaRefrigerada,                    Optional),
+    (TXSDecimal,                                 CubagemTotal,                              Optional),
+    (DadosTransporteMaritimo2,                   DadosTransporteMaritimo,                   Optional | Nillable),
+    (QString,                                    DataAgendamento,                           Optional | Nillable),
+    (QString,                                    DataAnulacaoCarga,                         Optional | Nillable),
+    (QString,                                    DataCancelamentoCarga,                     Optional | Nillable),
+    (QString,                                    DataColeta,                                Optional | Nillable),
+    (QString,                                    DataCriacaoCarga,                          Optional | Nillable),
+    (QString,                                    DataCriacaoRemessa,                        Optional | Nillable),
+    (QString,                                    DataCriacaoVenda,                          Optional | Nillable),
+    (QString,                                    DataEstufagem,                             Optional | Nillable),
+    (QString,                                    DataFinalAcerto,                           Optional | Nillable),
+    (QString,                                    DataFinalCarregamento,                     Optional | Nillable),
+    (QString,                                    DataInclusaoBooking,                       Optional | Nillable),
+    (QString,                                    DataInclusaoPCP,                           Optional | Nillable),
+    (QString,                                    DataInicialAcerto,                         Optional | Nillable),
+    (QString,                                    DataInicioCarregamento,                    Optional | Nillable),
+    (QString,                                    DataInicioViagem,                          Optional | Nillable),
+    (QString,                                    DataPrevisaoChegadaDestinatario,           Optional | Nillable),
+    (QString,                                    DataPrevisaoEntrega,                       Optional | Nillable),
+    (QString,                                    DataPrevisaoInicioViagem,                  Optional | Nillable),
+    (QString,                                    DataSeparacaoMercadoria,                   Optional | Nillable),
+    (QString,                                    DataTerminoCarregamento,                   Optional | Nillable),
+    (QString,                                    DataUltimaLiberacao,                       Optional | Nillable),
+    (QString,                                    DataValidade,                              Optional | Nillable),
+    (QString,                                    DeliveryTerm,                              Optional | Nillable),
+    (Deposito2,                                  Deposito,                                  Optional | Nillable),
+    (QString,                                    DescricaoCarrierNavioViagem,               Optional | Nillable),
+    (QString,                                    DescricaoRota,                             Optional | Nillable),
+    (QString,                                    DescricaoTipoPropostaFeeder,               Optional | Nillable),
+    (Despachante2,                               Despachante,                               Optional | Nillable),
+    (Pessoa2,                                    Destinatario,                              Optional | Nillable),
+    (Endereco2,                                  Destino,                                   Optional | Nillable),
+    (TipoDetalhe2,                               DetalheEntrega,                            Optional | Nillable),
+    (int,                                        DiasItinerario,                            Optional),
+    (ArrayOfDiaSemana,                           DiasRestricaoEntrega,                      Optional | Nillable),
+    (int,                                        DiasUteisPrazoTransportador,               Optional),
+    (TXSDecimal,                                 Distancia,                                 Optional),
+    (ArrayOfDistribuicao,                        Distribuicoes,                             Optional | Nillable),
+    (Doca2,                                      Doca,                                      Optional | Nillable),
+    (QString,                                    ETA,                                       Optional | Nillable),
+    (QString,                                    ETS,                                       Optional | Nillable),
+    (Pessoa2,                                    Embarcador,                                Optional | Nillable),
+    (QString,                                    Embarque,                                  Optional | Nillable),
+    (EmpresaResponsavel2,                        EmpresaResponsavel,                        Optional | Nillable),
+    (bool,                                       EntregaAgendada,                           Optional),
+    (Especie2,                                   Especie,                                   Optional | Nillable),
+    (soap::Nullable<bool>,                       ExecaoCab,                                 Optional | Nillable),
+    (Pessoa2,                                    Expedidor,                                 Optional | Nillable),
+    (FaixaTemperatura2,                          FaixaTemperatura,                          Optional | Nillable),
+    (bool,                                       FecharCargaAutomaticamente,                Optional),
+    (Filial4,                                    Filial,                                    Optional | Nillable),
+    (Filial4,                                    FilialVenda,                               Optional | Nillable),
+    (soap::Nullable<FormaAverbacaoCTE>,          FormaAverbacaoCTE,                         Optional | Nillable),
+    (int,                                        FreeDeten,                                 Optional),
+    (FreteNegociado2,                            FreteNegociado,                            Optional | Nillable),
+    (FreteRota2,                                 FreteRota,                                 Optional | Nillable),
+    (Fronteira2,                                 Fronteira,                                 Optional | Nillable),
+    (Funcionario2,                               FuncionarioGerente,                        Optional | Nillable),
+    (Funcionario2,                               FuncionarioSupervisor,                     Optional | Nillable),
+    (Funcionario2,                               FuncionarioVendedor,                       Optional | Nillable),
+    (QString,                                    GrupoFreteMaterial,                        Optional | Nillable),
+    (QString,                                    HoraPrevisaoEntrega,                       Optional | Nillable),
+    (TipoDetalhe2,                               HorarioEntrega,                            Optional | Nillable),
+    (int,                                        IDLoteRoriz,                               Optional),
+    (int,                                        IDPropostaRoriz,                           Optional),
+    (QString,                                    IMOClasse,                                 Optional | Nillable),
+    (QString,                                    IMOSequencia,                              Optional | Nillable),
+    (QString,                                    IMOUnidade,                                Optional | Nillable),
+    (QString,                                    IdAutorizacao,                             Optional | Nillable),
+    (QString,                                    IdentificacaoAdicional,                    Optional | Nillable),
+    (QString,                                    ImpressoraNumero,                          Optional | Nillable),
+    (InLand2,                                    InLand,                                    Optional | Nillable),
+    (QString,                                    IndicadorPOF,                              Optional | Nillable),
+    (IndicativoColetaEntrega,                    IndicativoColetaEntrega,                   Optional),
+    (TXSDecimal,                                 KMAsfaltoAteDestino,                       Optional),
+    (TXSDecimal,                                 KMChaoAteDestino,                          Optional),
+    (ArrayOfstring,                              Lacres,                                    Optional | Nillable),
+    (QString,                                    MasterBL,                                  Optional | Nillable),
+    (ModeloVeicular2,                            ModeloVeicular,                            Optional | Nillable),
+    (ArrayOfMotorista2,                          Motoristas,                                Optional | Nillable),
+    (bool,                                       NaoAtualizarDadosDoPedido,                 Optional),
+    (bool,                                       NaoGlobalizarPedido,                       Optional),
+    (QString,                                    Navio,                                     Optional | Nillable),
+    (NavioViagem2,                               NavioViagem,                               Optional | Nillable),
+    (bool,                                       NecessarioAjudante,                        Optional),
+    (bool,                                       NecessitaAverbacao,                        Optional),
+    (ArrayOfNotaFiscal2,                         NotasFiscais,                              Optional | Nillable),
+    (int,                                        NumeroAcerto,                              Optional),
+    (QString,                                    NumeroAutorizacaoColetaEntrega,            Optional | Nillable),
+    (QString,                                    NumeroBL,                                  Optional | Nillable),
+    (QString,                                    NumeroBooking,                             Optional | Nillable),
+    (QString,                                    NumeroCE,                                  Optional | Nillable),
+    (QString,                                    NumeroCIOT,                                Optional | Nillable),
+    (QString,                                    NumeroCarga,                               Optional | Nillable),
+    (TXSDecimal,                                 NumeroCombis,                              Optional),
+    (TXSDecimal,                                 NumeroCombisPagas,                         Optional),
+    (QString,                                    NumeroControlePedido,                      Optional | Nillable),
+    (QString,                                    NumeroDIEmbarque,                          Optional | Nillable),
+    (QString,                                    NumeroEXP,                                 Optional | Nillable),
+    (int,                                        NumeroEntregasFinais,                      Optional),
+    (QString,                                    NumeroLacre1,                              Optional | Nillable),
+    (QString,                                    NumeroLacre2,                              Optional | Nillable),
+    (QString,                                    NumeroLacre3,                              Optional | Nillable),
+    (QString,                                    NumeroOSMae,                               Optional | Nillable),
+    (QString,                                    NumeroOrdem,                               Optional | Nillable),
+    (QString,                                    NumeroOrdemServico,                        Optional | Nillable),
+    (QString,                                    NumeroPager,                               Optional | Nillable),
+    (int,                                        NumeroPaletes,                             Optional),
+    (TXSDecimal,                                 NumeroPaletesFracionado,                   Optional),
+    (TXSDecimal,                                 NumeroPaletesPagos,                        Optional),
+    (QString,                                    NumeroPedidoCliente,                       Optional | Nillable),
+    (QString,                                    NumeroPedidoDevolucao,                     Optional | Nillable),
+    (QString,                                    NumeroPedidoEmbarcador,                    Optional | Nillable),
+    (QString,                                    NumeroPedidoICT,                           Optional | Nillable),
+    (QString,                                    NumeroPedidoProvisorio,                    Optional | Nillable),
+    (QString,                                    NumeroPedidoTrocaNota,                     Optional | Nillable),
+    (QString,                                    NumeroPreCarga,                            Optional | Nillable),
+    (QString,                                    NumeroRastreioCorreios,                    Optional | Nillable),
+    (TXSDecimal,                                 NumeroSemiPaletes,                         Optional),
+    (TXSDecimal,                                 NumeroSemiPaletesPagos,                    Optional),
+    (QString,                                    Observacao,                                Optional | Nillable),
+    (QString,                                    ObservacaoCTe,                             Optional | Nillable),
+    (QString,                                    ObservacaoInterna,                         Optional | Nillable),
+    (QString,                                    ObservacaoLocalEntrega,                    Optional | Nillable),
+    (QString,                                    ObservacaoProposta,                        Optional | Nillable),
+    (QString,                                    ObservacaoTransportador,                   Optional | Nillable),
+    (QString,                                    Onda,                                      Optional | Nillable),
+    (QString,                                    OperadorCargaCPF,                          Optional | Nillable),
+    (QString,                                    OperadorCargaEmail,                        Optional | Nillable),
+    (QString,                                    OperadorCargaNome,                         Optional | Nillable),
+    (QString,                                    Ordem,                                     Optional | Nillable),
+    (int,                                        OrdemColeta,                               Optional),
+    (int,                                        OrdemColetaProgramada,                     Optional),
+    (int,                                        OrdemEntrega,                              Optional),
+    (Endereco2,                                  Origem,                                    Optional | Nillable),
+    (soap::Nullable<PagamentoMaritimo>,          PagamentoMaritimo,                         Optional | Nillable),
+    (QString,                                    ParametroIdentificacaoCliente,             Optional | Nillable),
+    (bool,                                       PedidoDeDevolucao,                         Optional),
+    (bool,                                       PedidoDeSVMTerceiro,                       Optional),
+    (bool,                                       PedidoPallet,                              Optional),
+    (bool,                                       PedidoTrocaNota,                           Optional),
+    (TXSDecimal,                                 PercentualADValorem,                       Optional),
+    (TipoDetalhe2,                               PeriodoEntrega,                            Optional | Nillable),
+    (bool,                                       PermiteQuebraPedidoMultiplosCarregamentos, Optional),
+    (TXSDecimal,                                 PesoBruto,                                 Optional),
+    (TXSDecimal,                                 PesoLiquido,                               Optional),
+    (TXSDecimal,                                 PesoTotalPaletes,                          Optional),
+    (Pessoa2,                                    PontoPartida,                              Optional | Nillable),
+    (QString,                                    PortoChegada,                              Optional | Nillable),
+    (Porto2,                                     PortoDestino,                              Optional | Nillable),
+    (Porto2,                                     PortoOrigem,                               Optional | Nillable),
+    (QString,                                    PortoSaida,                                Optional | Nillable),
+    (PortoViagem2,                               PortoViagemDestino,                        Optional | Nillable),
+    (PortoViagem2,                               PortoViagemOrigem,                         Optional | Nillable),
+    (bool,                                       PossuiGenset,                              Optional),
+    (bool,                                       PossuiPendenciaRoteirizacao,               Optional),
+    (QString,                                    PrevisaoEntregaTransportador,              Optional | Nillable),
+    (TipoDetalhe2,                               ProcessamentoEspecial,                     Optional | Nillable),
+    (Produto3,                                   ProdutoPredominante,                       Optional | Nillable),
+    (bool,                                       ProdutoVolumoso,                           Optional),
+    (ArrayOfProduto,                             Produtos,                                  Optional | Nillable),
+    (PropostaComercial2,                         PropostaComercial,                         Optional | Nillable),
+    (int,                                        ProtocoloCarga,                            Optional),
+    (qint64,                                     ProtocoloCotacao,                          Optional),
+    (int,                                        ProtocoloPedido,                           Optional),
+    (Pessoa2,                                    ProvedorOS,                                Optional | Nillable),
+    (int,                                        QuantidadeConhecimentosTaxaDocumentacao,   Optional),
+    (int,                                        QuantidadeContainerBooking,                Optional),
+    (int,                                        QuantidadeTipoContainerReserva,            Optional),
+    (int,                                        QuantidadeVolumes,                         Optional),
+    (bool,                                       RealizarCobrancaTaxaDocumentacao,          Optional),
+    (Pessoa2,                                    Recebedor,                                 Optional | Nillable),
+    (QString,                                    RefEXPTransferencia,                       Optional | Nillable),
+    (Regiao2,                                    RegiaoDestino,                             Optional | Nillable),
+    (Pessoa2,                                    Remetente,                                 Optional | Nillable),
+    (QString,                                    Reserva,                                   Optional | Nillable),
+    (QString,                                    RestricaoEntrega,                          Optional | Nillable),
+    (QString,                                    Resumo,                                    Optional | Nillable),
+    (QString,                                    RotaEmbarcador,                            Optional | Nillable),
+    (QString,                                    SenhaAgendamentoEntrega,                   Optional | Nillable),
+    (SituacaoCarga,                              SituacaoCarga,                             Optional),
+    (soap::Nullable<StatusEXP>,                  StatusEXP,                                 Optional | Nillable),
+    (soap::Nullable<StatusPedidoEmbarcador>,     StatusPedidoEmbarcador,                    Optional | Nillable),
+    (int,                                        TaraContainer,                             Optional),
+    (QString,                                    Temperatura,                               Optional | Nillable),
+    (QString,                                    TemperaturaObservacao,                     Optional | Nillable),
+    (TerminalPorto2,                             TerminalPortoDestino,                      Optional | Nillable),
+    (TerminalPorto2,                             TerminalPortoOrigem,                       Optional | Nillable),
+    (soap::Nullable<TipoCalculoCargaFracionada>, TipoCalculoCargaFracionada,                Optional | Nillable),
+    (TipoCargaEmbarcador2,                       TipoCargaEmbarcador,                       Optional | Nillable),
+    (TipoContainer2,                             TipoContainerReserva,                      Optional | Nillable),
+    (soap::Nullable<TipoDocumentoAverbacao>,     TipoDocumentoAverbacao,                    Optional | Nillable),
+    (QString,                                    TipoEmbarque,                              Optional | Nillable),
+    (TipoOperacao2,                              TipoOperacao,                              Optional | Nillable),
+    (TipoPagamento,                              TipoPagamento,                             Optional),
+    (soap::Nullable<TipoPedido>,                 TipoPedido,                                Optional | Nillable),
+    (soap::Nullable<TipoProbe>,                  TipoProbe,                                 Optional | Nillable),
+    (soap::Nullable<TipoPropostaFeeder>,         TipoPropostaFeeder,                        Optional | Nillable),
+    (TipoRateioProdutos,                         TipoRateioProdutos,                        Optional),
+    (QString,                                    TipoSeguro,                                Optional | Nillable),
+    (QString,                                    TipoServico,                               Optional | Nillable),
+    (soap::Nullable<TipoServicoCarga>,           TipoServicoCarga,                          Optional | Nillable),
+    (TipoTomador,                                TipoTomador,                               Optional),
+    (Pessoa2,                                    Tomador,                                   Optional | Nillable),
+    (ArrayOfTransbordo,                          Transbordo,                                Optional | Nillable),
+    (Empresa3,                                   TransportadoraEmitente,                    Optional | Nillable),
+    (bool,                                       UsarOutroEnderecoDestino,                  Optional),
+    (bool,                                       UsarOutroEnderecoOrigem,                   Optional),
+    (QString,                                    UsuarioCriacaoRemessa,                     Optional | Nillable),
+    (bool,                                       UtilizarTipoTomadorInformado,              Optional),
+    (bool,                                       ValidarNumeroContainer,                    Optional),
+    (TXSDecimal,                                 ValorCusteioSVM,                           Optional),
+    (TXSDecimal,                                 ValorCustoFrete,                           Optional),
+    (TXSDecimal,                                 ValorDescarga,                             Optional),
+    (FreteValor2,                                ValorFrete,                                Optional | Nillable),
+    (bool,                                       ValorFreteCalculado,                       Optional),
+    (TXSDecimal,                                 ValorFreteCobradoCliente,                  Optional),
+    (FreteValor2,                                ValorFreteFilialEmissora,                  Optional | Nillable),
+    (TXSDecimal,                                 ValorFreteInformativo,                     Optional),
+    (TXSDecimal,                                 ValorPedagio,                              Optional),
+    (TXSDecimal,                                 ValorTaxaDocumento,                        Optional),
+    (TXSDecimal,                                 ValorTaxaFeeder,                           Optional),
+    (TXSDecimal,                                 ValorTotalPaletes,                         Optional),
+    (TXSDecimal,                                 ValorTotalPedido,                          Optional),
+    (Veiculo4,                                   Veiculo,                                   Optional | Nillable),
+    (Veiculo4,                                   VeiculoDaNota,                             Optional | Nillable),
+    (QString,                                    Vendedor,                                  Optional | Nillable),
+    (ViaTransporte2,                             ViaTransporte,                             Optional | Nillable),
+    (Viagem2,                                    Viagem,                                    Optional | Nillable),
+    (bool,                                       ViagemJaFoiFinalizada,                     Optional),
+    (Viagem2,                                    ViagemLongoCurso,                          Optional | Nillable),
+    (TipoDetalhe2,                               ZonaTransporte,                            Optional | Nillable));
+SOAP_CLASS_EXTERN(CargaIntegracao, CargaIntegracao2);
 
-SOAP_CLASS(CodigosIntegracao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CodigosIntegracao2, soap::TRemotable,
     (QString, CodigoIntegracaoFilial, Optional | Nillable),
     (QString, NumeroCarga,            Optional | Nillable),
     (QString, NumeroPedidoEmbarcador, Optional | Nillable));
-SOAP_CLASS(CodigosIntegracao, CodigosIntegracao2);
+SOAP_CLASS_EXTERN(CodigosIntegracao, CodigosIntegracao2);
 
-SOAP_CLASS(CargaSituacao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CargaSituacao2, soap::TRemotable,
     (QString,       Mensagem,       Optional | Nillable),
     (QString,       NumeroCarga,    Optional | Nillable),
     (int,           ProtocoloCarga, Optional),
     (SituacaoCarga, SituacaoCarga,  Optional));
-SOAP_CLASS(CargaSituacao, CargaSituacao2);
+SOAP_CLASS_EXTERN(CargaSituacao, CargaSituacao2);
 
-SOAP_CLASS(CargaCancelamento4, soap::TRemotable,
+SOAP_CLASS_EXTERN(CargaCancelamento4, soap::TRemotable,
     (QString,                        DataCancelamento,           Optional | Nillable),
     (QString,                        MotivoCancelamento,         Optional | Nillable),
     (QString,                        MotivoRejeicaoCancelamento, Optional | Nillable),
     (RetornoSolicitacaoCancelamento, SituacaoCancelamento,       Optional),
     (QString,                        UsuarioERP,                 Optional | Nillable),
     (QString,                        UsuarioVoridadivoder,       Optional | Nillable));
-SOAP_CLASS(CargaCancelamento2, CargaCancelamento4);
+SOAP_CLASS_EXTERN(CargaCancelamento2, CargaCancelamento4);
 
-SOAP_CLASS(CargaAgrupadaAguardandoIntegracao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CargaAgrupadaAguardandoIntegracao2, soap::TRemotable,
     (ArrayOfCargaFilhaAguardandoIntegracao, CargasFilhas,   Optional | Nillable),
     (int,                                   ProtocoloCarga, Optional));
-SOAP_CLASS(CargaAgrupadaAguardandoIntegracao, CargaAgrupadaAguardandoIntegracao2);
+SOAP_CLASS_EXTERN(CargaAgrupadaAguardandoIntegracao, CargaAgrupadaAguardandoIntegracao2);
 
-SOAP_CLASS(CargaFilhaAguardandoIntegracao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CargaFilhaAguardandoIntegracao2, soap::TRemotable,
     (int, ProtocoloCarga, Optional));
-SOAP_CLASS(CargaFilhaAguardandoIntegracao, CargaFilhaAguardandoIntegracao2);
+SOAP_CLASS_EXTERN(CargaFilhaAguardandoIntegracao, CargaFilhaAguardandoIntegracao2);
 
-SOAP_CLASS(CargaDocumentos2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CargaDocumentos2, soap::TRemotable,
     (ArrayOfCTe2, Conhecimentos,        Optional | Nillable),
     (TXSDecimal,  PesoBruto,            Optional),
     (TXSDecimal,  PesoLiquido,          Optional),
@@ -659,15 +659,15 @@ SOAP_CLASS(CargaDocumentos2, soap::TRemotable,
     (TXSDecimal,  ValorFreteEmbarcador, Optional),
     (TXSDecimal,  ValorFreteLiquido,    Optional),
     (TXSDecimal,  ValorICMS,            Optional));
-SOAP_CLASS(CargaDocumentos, CargaDocumentos2);
+SOAP_CLASS_EXTERN(CargaDocumentos, CargaDocumentos2);
 
-SOAP_CLASS(AjusteDatasPedido2, soap::TRemotable,
+SOAP_CLASS_EXTERN(AjusteDatasPedido2, soap::TRemotable,
     (QString, DataPrevisaoEntrega, Optional | Nillable),
     (QString, DataValidade,        Optional | Nillable),
     (int,     ProtocoloPedido,     Optional));
-SOAP_CLASS(AjusteDatasPedido, AjusteDatasPedido2);
+SOAP_CLASS_EXTERN(AjusteDatasPedido, AjusteDatasPedido2);
 
-SOAP_CLASS(DadosTransporte2, soap::TRemotable,
+SOAP_CLASS_EXTERN(DadosTransporte2, soap::TRemotable,
     (ArrayOfMotorista2, Motoristas,     Optional | Nillable),
     (QString,           NumeroCarga,    Optional | Nillable),
     (int,               ProtocoloCarga, Optional),
@@ -675,15 +675,15 @@ SOAP_CLASS(DadosTransporte2, soap::TRemotable,
     (Veiculo4,          Reboque2,       Optional | Nillable),
     (Empresa3,          Transportador,  Optional | Nillable),
     (Veiculo4,          Veiculo,        Optional | Nillable));
-SOAP_CLASS(DadosTransporte, DadosTransporte2);
+SOAP_CLASS_EXTERN(DadosTransporte, DadosTransporte2);
 
-SOAP_CLASS(PostagemCorreios2, soap::TRemotable,
+SOAP_CLASS_EXTERN(PostagemCorreios2, soap::TRemotable,
     (QString, NumeroEtiqueta,         Optional | Nillable),
     (QString, NumeroPedidoEmbarcador, Optional | Nillable),
     (QString, PLP,                    Optional | Nillable));
-SOAP_CLASS(PostagemCorreios, PostagemCorreios2);
+SOAP_CLASS_EXTERN(PostagemCorreios, PostagemCorreios2);
 
-SOAP_CLASS(Carga4, soap::TRemotable,
+SOAP_CLASS_EXTERN(Carga4, soap::TRemotable,
     (bool,                 CargaDePreCarga,     Optional),
     (QString,              DataCriacaoCarga,    Optional | Nillable),
     (QString,              DataPrevisaoEntrega, Optional | Nillable),
@@ -697,18 +697,18 @@ SOAP_CLASS(Carga4, soap::TRemotable,
     (TipoCargaEmbarcador2, TipoCarga,           Optional | Nillable),
     (Empresa3,             Transportador,       Optional | Nillable),
     (Veiculo4,             Veiculo,             Optional | Nillable));
-SOAP_CLASS(Carga2, Carga4);
+SOAP_CLASS_EXTERN(Carga2, Carga4);
 
-SOAP_CLASS(CargaIntegracaoCompleta2, soap::TRemotable,
-    (QString,       DataCriacaoCarga,           Optional | Nillable),
-    (bool,          FecharCargaAutomaticamente, Optional | Nillable),
-    (Filial4,       Filial,                     Optional | Nillable),
-    (QString,       NumeroCarga,                Optional | Nillable),
-    (QString,       NumeroPreCarga,             Optional | Nillable),
-    (ArrayOfPedido, Pedidos,                    Optional | Nillable));
-SOAP_CLASS(CargaIntegracaoCompleta, CargaIntegracaoCompleta2);
+SOAP_CLASS_EXTERN(CargaIntegracaoCompleta2, soap::TRemotable,
+    (QString,              DataCriacaoCarga,           Optional | Nillable),
+    (soap::Nullable<bool>, FecharCargaAutomaticamente, Optional | Nillable),
+    (Filial4,              Filial,                     Optional | Nillable),
+    (QString,              NumeroCarga,                Optional | Nillable),
+    (QString,              NumeroPreCarga,             Optional | Nillable),
+    (ArrayOfPedido,        Pedidos,                    Optional | Nillable));
+SOAP_CLASS_EXTERN(CargaIntegracaoCompleta, CargaIntegracaoCompleta2);
 
-SOAP_CLASS(DadosTransporteMaritimo2, soap::TRemotable,
+SOAP_CLASS_EXTERN(DadosTransporteMaritimo2, soap::TRemotable,
     (QString,      CodigoContratoFOB,                    Optional | Nillable),
     (QString,      CodigoIdentificacaoCarga,             Optional | Nillable),
     (QString,      CodigoNCM,                            Optional | Nillable),
@@ -741,49 +741,49 @@ SOAP_CLASS(DadosTransporteMaritimo2, soap::TRemotable,
     (QString,      SegundaDataDeadLineDraf,              Optional | Nillable),
     (QString,      TipoEnvio,                            Optional | Nillable),
     (QString,      Transbordo,                           Optional | Nillable));
-SOAP_CLASS(DadosTransporteMaritimo, DadosTransporteMaritimo2);
+SOAP_CLASS_EXTERN(DadosTransporteMaritimo, DadosTransporteMaritimo2);
 
-SOAP_CLASS(Despachante2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Despachante2, soap::TRemotable,
     (QString, Codigo,    Optional | Nillable),
     (QString, Descricao, Optional | Nillable));
-SOAP_CLASS(Despachante, Despachante2);
+SOAP_CLASS_EXTERN(Despachante, Despachante2);
 
-SOAP_CLASS(Especie2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Especie2, soap::TRemotable,
     (QString, Codigo,    Optional | Nillable),
     (QString, Descricao, Optional | Nillable));
-SOAP_CLASS(Especie, Especie2);
+SOAP_CLASS_EXTERN(Especie, Especie2);
 
-SOAP_CLASS(InLand2, soap::TRemotable,
+SOAP_CLASS_EXTERN(InLand2, soap::TRemotable,
     (QString, Codigo,    Optional | Nillable),
     (QString, Descricao, Optional | Nillable));
-SOAP_CLASS(InLand, InLand2);
+SOAP_CLASS_EXTERN(InLand, InLand2);
 
-SOAP_CLASS(NavioViagem2, soap::TRemotable,
+SOAP_CLASS_EXTERN(NavioViagem2, soap::TRemotable,
     (QString, Codigo,         Optional | Nillable),
     (QString, DataDeadLCarga, Optional | Nillable),
     (QString, DataDeadLine,   Optional | Nillable),
     (QString, Nome,           Optional | Nillable));
-SOAP_CLASS(NavioViagem, NavioViagem2);
+SOAP_CLASS_EXTERN(NavioViagem, NavioViagem2);
 
-SOAP_CLASS(PortoViagem2, soap::TRemotable,
+SOAP_CLASS_EXTERN(PortoViagem2, soap::TRemotable,
     (QString, Codigo,    Optional | Nillable),
     (QString, Descricao, Optional | Nillable),
     (QString, Pais,      Optional | Nillable),
     (QString, SiglaPais, Optional | Nillable));
-SOAP_CLASS(PortoViagem, PortoViagem2);
+SOAP_CLASS_EXTERN(PortoViagem, PortoViagem2);
 
-SOAP_CLASS(ViaTransporte2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ViaTransporte2, soap::TRemotable,
     (QString, Codigo,    Optional | Nillable),
     (QString, Descricao, Optional | Nillable));
-SOAP_CLASS(ViaTransporte, ViaTransporte2);
+SOAP_CLASS_EXTERN(ViaTransporte, ViaTransporte2);
 
-SOAP_CLASS(EmbarqueContainer2, soap::TRemotable,
+SOAP_CLASS_EXTERN(EmbarqueContainer2, soap::TRemotable,
     (QString, CodigoIntegracaoContainer, Optional | Nillable),
     (QString, DataEmbarque,              Optional | Nillable),
     (QString, Descricao,                 Optional | Nillable));
-SOAP_CLASS(EmbarqueContainer, EmbarqueContainer2);
+SOAP_CLASS_EXTERN(EmbarqueContainer, EmbarqueContainer2);
 
-SOAP_CLASS(CargaAtualizacaoRolagem2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CargaAtualizacaoRolagem2, soap::TRemotable,
     (Container2,        Container,            Optional | Nillable),
     (QString,           Lacre1,               Optional | Nillable),
     (QString,           Lacre2,               Optional | Nillable),
@@ -796,9 +796,9 @@ SOAP_CLASS(CargaAtualizacaoRolagem2, soap::TRemotable,
     (TerminalPorto2,    TerminalPortoOrigem,  Optional | Nillable),
     (ArrayOfTransbordo, Transbordo,           Optional | Nillable),
     (Viagem2,           Viagem,               Optional | Nillable));
-SOAP_CLASS(CargaAtualizacaoRolagem, CargaAtualizacaoRolagem2);
+SOAP_CLASS_EXTERN(CargaAtualizacaoRolagem, CargaAtualizacaoRolagem2);
 
-SOAP_CLASS(Booking2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Booking2, soap::TRemotable,
     (QString,           ProtocolReferenceIntegration, Nillable),
     (QString,           ClientReference,              Nillable),
     (QString,           Reference,                    Nillable),
@@ -807,91 +807,91 @@ SOAP_CLASS(Booking2, soap::TRemotable,
     (BookingStatus2,    Status,                       Nillable),
     (BookingPortage2,   Portage,                      Nillable),
     (BookingContainer2, Container,                    Nillable));
-SOAP_CLASS(Booking, Booking2);
+SOAP_CLASS_EXTERN(Booking, Booking2);
 
-SOAP_CLASS(BookingStatus2, soap::TRemotable,
+SOAP_CLASS_EXTERN(BookingStatus2, soap::TRemotable,
     (int,                   ShipmentStatus, Required),
     (BookingStatusMaritme2, StatusMaritme,  Nillable),
     (BookingStatusAir2,     StatusAir,      Nillable));
-SOAP_CLASS(BookingStatus, BookingStatus2);
+SOAP_CLASS_EXTERN(BookingStatus, BookingStatus2);
 
-SOAP_CLASS(BookingStatusMaritme2, soap::TRemotable,
+SOAP_CLASS_EXTERN(BookingStatusMaritme2, soap::TRemotable,
     (QString,     StatusCode,        Nillable),
-    (TXSDateTime, StatusDateTime,    Required),
+    (TXSDateTime, StatusDateTime,    soap::DefaultWhenUnset),
     (QString,     UTCTimeDifference, Nillable),
     (QString,     StatusLocation,    Nillable),
     (QString,     StatusRemarks,     Nillable));
-SOAP_CLASS(BookingStatusMaritme, BookingStatusMaritme2);
+SOAP_CLASS_EXTERN(BookingStatusMaritme, BookingStatusMaritme2);
 
-SOAP_CLASS(BookingStatusAir2, soap::TRemotable,
+SOAP_CLASS_EXTERN(BookingStatusAir2, soap::TRemotable,
     (QString,     StatusCode,        Nillable),
-    (TXSDateTime, StatusDateTime,    Required),
+    (TXSDateTime, StatusDateTime,    soap::DefaultWhenUnset),
     (QString,     UTCTimeDifference, Nillable),
     (QString,     StatusLocation,    Nillable));
-SOAP_CLASS(BookingStatusAir, BookingStatusAir2);
+SOAP_CLASS_EXTERN(BookingStatusAir, BookingStatusAir2);
 
-SOAP_CLASS(BookingPortage2, soap::TRemotable,
+SOAP_CLASS_EXTERN(BookingPortage2, soap::TRemotable,
     (BookingPortageFreight2,            Freight,            Nillable),
     (BookingPortageRoutingInformation2, RoutingInformation, Nillable),
     (BookingPortageCargoDetails2,       CargoDetails,       Nillable));
-SOAP_CLASS(BookingPortage, BookingPortage2);
+SOAP_CLASS_EXTERN(BookingPortage, BookingPortage2);
 
-SOAP_CLASS(BookingPortageFreight2, soap::TRemotable,
-    (TXSDateTime, BookingDate,          Required),
+SOAP_CLASS_EXTERN(BookingPortageFreight2, soap::TRemotable,
+    (TXSDateTime, BookingDate,          soap::DefaultWhenUnset),
     (int,         BookingNumber,        Required),
     (QString,     Despachante,          Nillable),
     (QString,     PortOfLoading,        Nillable),
-    (TXSDateTime, PortOfLoadingETS,     Required),
-    (TXSDateTime, PortOfDischargeETA,   Required),
-    (TXSDateTime, RevisionOfDeparture,  Required),
-    (TXSDateTime, Departure,            Required),
-    (TXSDateTime, RevisionArrival,      Required),
-    (TXSDateTime, FinalArrival,         Required),
-    (TXSDateTime, GateOutDestination,   Required),
+    (TXSDateTime, PortOfLoadingETS,     soap::DefaultWhenUnset),
+    (TXSDateTime, PortOfDischargeETA,   soap::DefaultWhenUnset),
+    (TXSDateTime, RevisionOfDeparture,  soap::DefaultWhenUnset),
+    (TXSDateTime, Departure,            soap::DefaultWhenUnset),
+    (TXSDateTime, RevisionArrival,      soap::DefaultWhenUnset),
+    (TXSDateTime, FinalArrival,         soap::DefaultWhenUnset),
+    (TXSDateTime, GateOutDestination,   soap::DefaultWhenUnset),
     (QString,     ShippingLineSCACCode, Nillable),
     (QString,     OceanBLNo,            Nillable),
     (QString,     VoyageNo,             Nillable),
     (QString,     VesselName,           Nillable),
     (int,         ShipmentMovement,     Required),
-    (TXSDateTime, CargoDeadline,        Required),
-    (TXSDateTime, DraftDeadline,        Required));
-SOAP_CLASS(BookingPortageFreight, BookingPortageFreight2);
+    (TXSDateTime, CargoDeadline,        soap::DefaultWhenUnset),
+    (TXSDateTime, DraftDeadline,        soap::DefaultWhenUnset));
+SOAP_CLASS_EXTERN(BookingPortageFreight, BookingPortageFreight2);
 
-SOAP_CLASS(BookingPortageRoutingInformation2, soap::TRemotable,
+SOAP_CLASS_EXTERN(BookingPortageRoutingInformation2, soap::TRemotable,
     (int,         RoutingCode,            Required),
     (int,         VoyageNo,               Required),
     (QString,     VesselName,             Nillable),
     (QString,     PortOfoadingLocation,   Nillable),
-    (TXSDateTime, PortOfLoading,          Required),
+    (TXSDateTime, PortOfLoading,          soap::DefaultWhenUnset),
     (QString,     PortOfDischargLocation, Nillable),
-    (TXSDateTime, PortOfDischarge,        Required));
-SOAP_CLASS(BookingPortageRoutingInformation, BookingPortageRoutingInformation2);
+    (TXSDateTime, PortOfDischarge,        soap::DefaultWhenUnset));
+SOAP_CLASS_EXTERN(BookingPortageRoutingInformation, BookingPortageRoutingInformation2);
 
-SOAP_CLASS(BookingPortageCargoDetails2, soap::TRemotable,
+SOAP_CLASS_EXTERN(BookingPortageCargoDetails2, soap::TRemotable,
     (int, TotalNumberOfPackages, Required));
-SOAP_CLASS(BookingPortageCargoDetails, BookingPortageCargoDetails2);
+SOAP_CLASS_EXTERN(BookingPortageCargoDetails, BookingPortageCargoDetails2);
 
-SOAP_CLASS(BookingContainer2, soap::TRemotable,
+SOAP_CLASS_EXTERN(BookingContainer2, soap::TRemotable,
     (BookingContainerDetails2, ContainerDetails, Nillable));
-SOAP_CLASS(BookingContainer, BookingContainer2);
+SOAP_CLASS_EXTERN(BookingContainer, BookingContainer2);
 
-SOAP_CLASS(BookingContainerDetails2, soap::TRemotable,
-    (TXSDateTime, EmptyGate,              Required),
+SOAP_CLASS_EXTERN(BookingContainerDetails2, soap::TRemotable,
+    (TXSDateTime, EmptyGate,              soap::DefaultWhenUnset),
     (QString,     TerminalName,           Nillable),
-    (TXSDateTime, ContainerAtCY,          Required),
+    (TXSDateTime, ContainerAtCY,          soap::DefaultWhenUnset),
     (QString,     ContainerNumber,        Nillable),
     (QString,     SealNumber,             Nillable),
-    (TXSDateTime, EmptyGateInDestination, Required));
-SOAP_CLASS(BookingContainerDetails, BookingContainerDetails2);
+    (TXSDateTime, EmptyGateInDestination, soap::DefaultWhenUnset));
+SOAP_CLASS_EXTERN(BookingContainerDetails, BookingContainerDetails2);
 
-SOAP_CLASS(RetornoBooking2, soap::TRemotable,
+SOAP_CLASS_EXTERN(RetornoBooking2, soap::TRemotable,
     (int,     CodigoMensagem,      Optional),
     (QString, Mensagem,            Optional | Nillable),
     (QString, ProtocoloReferencia, Optional | Nillable),
     (bool,    Status,              Optional));
-SOAP_CLASS(RetornoBooking, RetornoBooking2);
+SOAP_CLASS_EXTERN(RetornoBooking, RetornoBooking2);
 
-SOAP_CLASS(ValePedagio2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ValePedagio2, soap::TRemotable,
     (bool,                    CompraComEixosSuspensos, Optional),
     (QString,                 NumeroValePedagio,       Optional | Nillable),
     (QString,                 Observacao,              Optional | Nillable),
@@ -900,45 +900,45 @@ SOAP_CLASS(ValePedagio2, soap::TRemotable,
     (int,                     QuantidadeEixos,         Optional),
     (TipoIntegracao,          TipoIntegradora,         Optional),
     (TXSDecimal,              ValorTotalValePedagio,   Optional));
-SOAP_CLASS(ValePedagio, ValePedagio2);
+SOAP_CLASS_EXTERN(ValePedagio, ValePedagio2);
 
-SOAP_CLASS(PracaValePedagio2, soap::TRemotable,
+SOAP_CLASS_EXTERN(PracaValePedagio2, soap::TRemotable,
     (int,        CodigoPraca,          Optional),
     (int,        ConcessionariaCodigo, Optional),
     (QString,    ConcessionariaNome,   Optional | Nillable),
     (QString,    NomePraca,            Optional | Nillable),
     (QString,    NomeRodovia,          Optional | Nillable),
     (TXSDecimal, Valor,                Optional));
-SOAP_CLASS(PracaValePedagio, PracaValePedagio2);
+SOAP_CLASS_EXTERN(PracaValePedagio, PracaValePedagio2);
 
-SOAP_CLASS(CargaRotaFrete2, soap::TRemotable,
-    (QString,                     Polilinha,                   Optional | Nillable),
-    (int,                         ProtocoloCarga,              Optional),
-    (int,                         TempoViagemMinutos,          Optional),
-    (TipoUltimoPontoRoteirizacao, TipoUltimoPontoRoteirizacao, Optional | Nillable));
-SOAP_CLASS(CargaRotaFrete, CargaRotaFrete2);
+SOAP_CLASS_EXTERN(CargaRotaFrete2, soap::TRemotable,
+    (QString,                                     Polilinha,                   Optional | Nillable),
+    (int,                                         ProtocoloCarga,              Optional),
+    (int,                                         TempoViagemMinutos,          Optional),
+    (soap::Nullable<TipoUltimoPontoRoteirizacao>, TipoUltimoPontoRoteirizacao, Optional | Nillable));
+SOAP_CLASS_EXTERN(CargaRotaFrete, CargaRotaFrete2);
 
-SOAP_CLASS(CargaPreCalculoFrete2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CargaPreCalculoFrete2, soap::TRemotable,
     (ArrayOfCargaPreCalculoFreteDadosPedido, DadosPedidos,          Optional | Nillable),
     (int,                                    ProtocoloCarga,        Optional),
     (QString,                                ProtocoloTipoOperacao, Optional | Nillable));
-SOAP_CLASS(CargaPreCalculoFrete, CargaPreCalculoFrete2);
+SOAP_CLASS_EXTERN(CargaPreCalculoFrete, CargaPreCalculoFrete2);
 
-SOAP_CLASS(CargaPreCalculoFreteDadosPedido2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CargaPreCalculoFreteDadosPedido2, soap::TRemotable,
     (TXSDecimal, PesoCargaPedido, Optional),
     (int,        ProtocoloPedido, Optional));
-SOAP_CLASS(CargaPreCalculoFreteDadosPedido, CargaPreCalculoFreteDadosPedido2);
+SOAP_CLASS_EXTERN(CargaPreCalculoFreteDadosPedido, CargaPreCalculoFreteDadosPedido2);
 
-SOAP_CLASS(PerfilAcesso2, soap::TRemotable,
+SOAP_CLASS_EXTERN(PerfilAcesso2, soap::TRemotable,
     (QString, CodigoIntegracao,    Optional | Nillable),
     (QString, Descricao,           Optional | Nillable),
     (QString, HorarioFinalAcesso,  Optional | Nillable),
     (QString, HorarioInicioAcesso, Optional | Nillable),
     (int,     Protocolo,           Optional),
     (QString, Situacao,            Optional | Nillable));
-SOAP_CLASS(PerfilAcesso, PerfilAcesso2);
+SOAP_CLASS_EXTERN(PerfilAcesso, PerfilAcesso2);
 
-SOAP_CLASS(Cliente2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Cliente2, soap::TRemotable,
     (QString,               Area,                      Optional | Nillable),
     (QString,               Bairro,                    Optional | Nillable),
     (QString,               CEP,                       Optional | Nillable),
@@ -985,32 +985,32 @@ SOAP_CLASS(Cliente2, soap::TRemotable,
     (QString,               Tipo,                      Optional | Nillable),
     (TipoArea,              TipoArea,                  Optional),
     (QString,               UF,                        Optional | Nillable));
-SOAP_CLASS(Cliente, Cliente2);
+SOAP_CLASS_EXTERN(Cliente, Cliente2);
 
-SOAP_CLASS(Filial3, soap::TRemotable,
+SOAP_CLASS_EXTERN(Filial3, soap::TRemotable,
     (QString, CNPJ,         Optional | Nillable),
     (int,     Codigo,       Optional),
     (QString, NomeFantasia, Optional | Nillable),
     (QString, RazaoSocial,  Optional | Nillable));
-SOAP_CLASS(Filial, Filial3);
+SOAP_CLASS_EXTERN(Filial, Filial3);
 
-SOAP_CLASS(Fronteira2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Fronteira2, soap::TRemotable,
     (QString,     CodigoFronteiraEmbarcador, Optional | Nillable),
     (QString,     CodigoIntegracao,          Optional | Nillable),
     (QString,     Descricao,                 Optional | Nillable),
     (Fronteira2,  FronteiraOutroLado,        Optional | Nillable),
     (Localidade2, Localidade,                Optional | Nillable));
-SOAP_CLASS(Fronteira, Fronteira2);
+SOAP_CLASS_EXTERN(Fronteira, Fronteira2);
 
-SOAP_CLASS(SubareaCliente2, soap::TRemotable,
+SOAP_CLASS_EXTERN(SubareaCliente2, soap::TRemotable,
     (QString,                Area,          Optional | Nillable),
     (int,                    Codigo,        Optional),
     (double,                 CodigoCliente, Optional),
     (QString,                Descricao,     Optional | Nillable),
     (TipoTipoSubareaCliente, TipoSubarea,   Optional));
-SOAP_CLASS(SubareaCliente, SubareaCliente2);
+SOAP_CLASS_EXTERN(SubareaCliente, SubareaCliente2);
 
-SOAP_CLASS(AlteracaoPedido2, soap::TRemotable,
+SOAP_CLASS_EXTERN(AlteracaoPedido2, soap::TRemotable,
     (QString,    Companhia,                 Optional | Nillable),
     (QString,    DataPrevisaoEntrega,       Optional | Nillable),
     (Pessoa2,    Destinatario,              Optional | Nillable),
@@ -1028,37 +1028,37 @@ SOAP_CLASS(AlteracaoPedido2, soap::TRemotable,
     (QString,    Temperatura,               Optional | Nillable),
     (QString,    TipoEmbarque,              Optional | Nillable),
     (QString,    Vendedor,                  Optional | Nillable));
-SOAP_CLASS(AlteracaoPedido, AlteracaoPedido2);
+SOAP_CLASS_EXTERN(AlteracaoPedido, AlteracaoPedido2);
 
-SOAP_CLASS(RetornoAlteracaoPedido2, soap::TRemotable,
+SOAP_CLASS_EXTERN(RetornoAlteracaoPedido2, soap::TRemotable,
     (QString,                 MotivoRejeicao,            Optional | Nillable),
     (int,                     ProtocoloIntegracaoPedido, Optional),
     (SituacaoAlteracaoPedido, Situacao,                  Optional));
-SOAP_CLASS(RetornoAlteracaoPedido, RetornoAlteracaoPedido2);
+SOAP_CLASS_EXTERN(RetornoAlteracaoPedido, RetornoAlteracaoPedido2);
 
-SOAP_CLASS(CanalEntrega2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CanalEntrega2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable),
     (Filial4, Filial,           Optional | Nillable));
-SOAP_CLASS(CanalEntrega, CanalEntrega2);
+SOAP_CLASS_EXTERN(CanalEntrega, CanalEntrega2);
 
-SOAP_CLASS(CanalVenda2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CanalVenda2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable),
     (Filial4, Filial,           Optional | Nillable));
-SOAP_CLASS(CanalVenda, CanalVenda2);
+SOAP_CLASS_EXTERN(CanalVenda, CanalVenda2);
 
-SOAP_CLASS(Deposito2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Deposito2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(Deposito, Deposito2);
+SOAP_CLASS_EXTERN(Deposito, Deposito2);
 
-SOAP_CLASS(BlocosPedidosCarregamento2, soap::TRemotable,
+SOAP_CLASS_EXTERN(BlocosPedidosCarregamento2, soap::TRemotable,
     (ArrayOfBlocoCarregamento, BlocosCarregamento, Optional | Nillable),
     (int,                      ProtocoloPedido,    Optional));
-SOAP_CLASS(BlocosPedidosCarregamento, BlocosPedidosCarregamento2);
+SOAP_CLASS_EXTERN(BlocosPedidosCarregamento, BlocosPedidosCarregamento2);
 
-SOAP_CLASS(RateioFreteProduto2, soap::TRemotable,
+SOAP_CLASS_EXTERN(RateioFreteProduto2, soap::TRemotable,
     (QString,                              ChaveNFe,                 Optional | Nillable),
     (QString,                              CodigoProduto,            Optional | Nillable),
     (QString,                              DescricaoProduto,         Optional | Nillable),
@@ -1069,15 +1069,15 @@ SOAP_CLASS(RateioFreteProduto2, soap::TRemotable,
     (TXSDecimal,                           ValorRateadoFreteLiquido, Optional),
     (TXSDecimal,                           ValorRateadoICMS,         Optional),
     (TXSDecimal,                           ValorRateadoValePedagio,  Optional));
-SOAP_CLASS(RateioFreteProduto, RateioFreteProduto2);
+SOAP_CLASS_EXTERN(RateioFreteProduto, RateioFreteProduto2);
 
-SOAP_CLASS(RateioFreteProdutoComponentes2, soap::TRemotable,
+SOAP_CLASS_EXTERN(RateioFreteProdutoComponentes2, soap::TRemotable,
     (QString,    CodigoIntegracaoComponente, Optional | Nillable),
     (QString,    DescricaoComponente,        Optional | Nillable),
     (TXSDecimal, ValorRateadoComponete,      Optional));
-SOAP_CLASS(RateioFreteProdutoComponentes, RateioFreteProdutoComponentes2);
+SOAP_CLASS_EXTERN(RateioFreteProdutoComponentes, RateioFreteProdutoComponentes2);
 
-SOAP_CLASS(EnvioCancelamentoCarga2, soap::TRemotable,
+SOAP_CLASS_EXTERN(EnvioCancelamentoCarga2, soap::TRemotable,
     (ArrayOfEnvioCancelamentoAverbacaoCTe, AverbacaoCTes,                          Optional | Nillable),
     (ArrayOfEnvioCancelamentoCTe,          CTes,                                   Optional | Nillable),
     (bool,                                 CancelarDocumentosEmitidosNoEmbarcador, Optional),
@@ -1094,9 +1094,9 @@ SOAP_CLASS(EnvioCancelamentoCarga2, soap::TRemotable,
     (SituacaoCarga,                        SituacaoCargaNoCancelamento,            Optional),
     (TipoCancelamentoCarga,                Tipo,                                   Optional),
     (QString,                              Usuario,                                Optional | Nillable));
-SOAP_CLASS(EnvioCancelamentoCarga, EnvioCancelamentoCarga2);
+SOAP_CLASS_EXTERN(EnvioCancelamentoCarga, EnvioCancelamentoCarga2);
 
-SOAP_CLASS(EnvioCancelamentoCTe2, soap::TRemotable,
+SOAP_CLASS_EXTERN(EnvioCancelamentoCTe2, soap::TRemotable,
     (QString,     Cancelado,                         Optional | Nillable),
     (QString,     ChaveCTe,                          Optional | Nillable),
     (TXSDateTime, DataAnulacao,                      Optional | Nillable),
@@ -1106,9 +1106,9 @@ SOAP_CLASS(EnvioCancelamentoCTe2, soap::TRemotable,
     (QString,     ObservacaoCancelamento,            Optional | Nillable),
     (QString,     ProtocoloCancelamentoInutilizacao, Optional | Nillable),
     (QString,     Status,                            Optional | Nillable));
-SOAP_CLASS(EnvioCancelamentoCTe, EnvioCancelamentoCTe2);
+SOAP_CLASS_EXTERN(EnvioCancelamentoCTe, EnvioCancelamentoCTe2);
 
-SOAP_CLASS(EnvioCancelamentoAverbacaoCTe2, soap::TRemotable,
+SOAP_CLASS_EXTERN(EnvioCancelamentoAverbacaoCTe2, soap::TRemotable,
     (QString,            ChaveCTe,         Optional | Nillable),
     (int,                CodigoIntegracao, Optional),
     (QString,            CodigoRetorno,    Optional | Nillable),
@@ -1117,44 +1117,44 @@ SOAP_CLASS(EnvioCancelamentoAverbacaoCTe2, soap::TRemotable,
     (QString,            Protocolo,        Optional | Nillable),
     (StatusAverbacaoCTe, Status,           Optional),
     (TipoAverbacaoCTe,   Tipo,             Optional));
-SOAP_CLASS(EnvioCancelamentoAverbacaoCTe, EnvioCancelamentoAverbacaoCTe2);
+SOAP_CLASS_EXTERN(EnvioCancelamentoAverbacaoCTe, EnvioCancelamentoAverbacaoCTe2);
 
-SOAP_CLASS(JustificativaCancelamento2, soap::TRemotable,
+SOAP_CLASS_EXTERN(JustificativaCancelamento2, soap::TRemotable,
     (int,     Codigo,           Optional),
     (QString, CodigoIntegradao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(JustificativaCancelamento, JustificativaCancelamento2);
+SOAP_CLASS_EXTERN(JustificativaCancelamento, JustificativaCancelamento2);
 
-SOAP_CLASS(CargaCancelamento3, soap::TRemotable,
+SOAP_CLASS_EXTERN(CargaCancelamento3, soap::TRemotable,
     (TXSDateTime, DataCancelamento,         Optional | Nillable),
     (QString,     MotivoCancelamento,       Optional | Nillable),
     (bool,        PossuiDocumentoCancelado, Optional),
     (int,         ProtocoloCancelamento,    Optional),
     (int,         ProtocoloCarga,           Optional));
-SOAP_CLASS(CargaCancelamento, CargaCancelamento3);
+SOAP_CLASS_EXTERN(CargaCancelamento, CargaCancelamento3);
 
-SOAP_CLASS(Carga3, soap::TRemotable,
+SOAP_CLASS_EXTERN(Carga3, soap::TRemotable,
     (QString,        NumeroCarga, Optional | Nillable),
     (ArrayOfPedido3, Pedidos,     Optional | Nillable),
     (int,            Protocolo,   Optional),
     (QString,        Situacao,    Optional | Nillable));
-SOAP_CLASS(Carga, Carga3);
+SOAP_CLASS_EXTERN(Carga, Carga3);
 
-SOAP_CLASS(Pedido6, soap::TRemotable,
+SOAP_CLASS_EXTERN(Pedido6, soap::TRemotable,
     (ArrayOfDocumento, CTe,                    Optional | Nillable),
     (ArrayOfDocumento, NFSe,                   Optional | Nillable),
     (QString,          NumeroPedidoEmbarcador, Optional | Nillable),
     (int,              Protocolo,              Optional));
-SOAP_CLASS(Pedido2, Pedido6);
+SOAP_CLASS_EXTERN(Pedido2, Pedido6);
 
-SOAP_CLASS(Documento2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Documento2, soap::TRemotable,
     (QString, ChaveCTe,       Optional | Nillable),
     (QString, CodigoMensagem, Optional | Nillable),
     (QString, Mensagem,       Optional | Nillable),
     (QString, Status,         Optional | Nillable));
-SOAP_CLASS(Documento, Documento2);
+SOAP_CLASS_EXTERN(Documento, Documento2);
 
-SOAP_CLASS(Documentacao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Documentacao2, soap::TRemotable,
     (QString,                      CPFOperadorCarga,                 Optional | Nillable),
     (bool,                         CargaIMO,                         Optional),
     (QString,                      DataGeracao,                      Optional | Nillable),
@@ -1168,13 +1168,13 @@ SOAP_CLASS(Documentacao2, soap::TRemotable,
     (TipoIMO,                      TipoIMO,                          Optional),
     (TipoTrackingDocumentacao,     TipoTrackingDocumentacao,         Optional),
     (Viagem2,                      Viagem,                           Optional | Nillable));
-SOAP_CLASS(Documentacao, Documentacao2);
+SOAP_CLASS_EXTERN(Documentacao, Documentacao2);
 
-SOAP_CLASS(Protocolos3, soap::TRemotable,
+SOAP_CLASS_EXTERN(Protocolos3, soap::TRemotable,
     (qint64, Protocolo, Optional));
-SOAP_CLASS(Protocolos, Protocolos3);
+SOAP_CLASS_EXTERN(Protocolos, Protocolos3);
 
-SOAP_CLASS(DocumentoTransporte2, soap::TRemotable,
+SOAP_CLASS_EXTERN(DocumentoTransporte2, soap::TRemotable,
     (QString,                DataCriacaoCarga,        Optional | Nillable),
     (QString,                DataInicioCarregamento,  Optional | Nillable),
     (QString,                DataTerminoCarregamento, Optional | Nillable),
@@ -1193,25 +1193,25 @@ SOAP_CLASS(DocumentoTransporte2, soap::TRemotable,
     (Empresa3,               TransportadoraEmitente,  Optional | Nillable),
     (UnidadeNegocio2,        UnidadeNegocio,          Optional | Nillable),
     (Veiculo3,               Veiculo,                 Optional | Nillable));
-SOAP_CLASS(DocumentoTransporte, DocumentoTransporte2);
+SOAP_CLASS_EXTERN(DocumentoTransporte, DocumentoTransporte2);
 
-SOAP_CLASS(Motorista4, soap::TRemotable,
+SOAP_CLASS_EXTERN(Motorista4, soap::TRemotable,
     (QString, CPF,  Optional | Nillable),
     (QString, Nome, Optional | Nillable));
-SOAP_CLASS(Motorista, Motorista4);
+SOAP_CLASS_EXTERN(Motorista, Motorista4);
 
-SOAP_CLASS(Veiculo3, soap::TRemotable,
+SOAP_CLASS_EXTERN(Veiculo3, soap::TRemotable,
     (QString,        Placa,    Optional | Nillable),
     (ArrayOfVeiculo, Reboques, Optional | Nillable));
-SOAP_CLASS(Veiculo, Veiculo3);
+SOAP_CLASS_EXTERN(Veiculo, Veiculo3);
 
-SOAP_CLASS(Pedido5, soap::TRemotable,
+SOAP_CLASS_EXTERN(Pedido5, soap::TRemotable,
     (QString,       ProtocoloPedido, Optional | Nillable),
     (ArrayOfStage,  Stage,           Optional | Nillable),
     (TipoPercurso2, TipoPercurso,    Optional | Nillable));
-SOAP_CLASS(Pedido, Pedido5);
+SOAP_CLASS_EXTERN(Pedido, Pedido5);
 
-SOAP_CLASS(Stage2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Stage2, soap::TRemotable,
     (QString,         Agrupamento,          Optional | Nillable),
     (CanalEntrega2,   CanalEntrega,         Optional | Nillable),
     (CanalVenda2,     CanalVenda,           Optional | Nillable),
@@ -1226,28 +1226,28 @@ SOAP_CLASS(Stage2, soap::TRemotable,
     (bool,            RelevanciaCusto,      Optional),
     (TipoModal,       TipoModal,            Optional),
     (Vazio,           TipoPercurso,         Optional));
-SOAP_CLASS(Stage, Stage2);
+SOAP_CLASS_EXTERN(Stage, Stage2);
 
-SOAP_CLASS(InformacoesAdicionais2, soap::TRemotable,
+SOAP_CLASS_EXTERN(InformacoesAdicionais2, soap::TRemotable,
     (QString, GlobalStatus, Optional | Nillable));
-SOAP_CLASS(InformacoesAdicionais, InformacoesAdicionais2);
+SOAP_CLASS_EXTERN(InformacoesAdicionais, InformacoesAdicionais2);
 
-SOAP_CLASS(TipoDT2, soap::TRemotable,
+SOAP_CLASS_EXTERN(TipoDT2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(TipoDT, TipoDT2);
+SOAP_CLASS_EXTERN(TipoDT, TipoDT2);
 
-SOAP_CLASS(TipoPercurso2, soap::TRemotable,
+SOAP_CLASS_EXTERN(TipoPercurso2, soap::TRemotable,
     (int,     Codigo,    Optional),
     (QString, Descricao, Optional | Nillable));
-SOAP_CLASS(TipoPercurso, TipoPercurso2);
+SOAP_CLASS_EXTERN(TipoPercurso, TipoPercurso2);
 
-SOAP_CLASS(UnidadeNegocio2, soap::TRemotable,
+SOAP_CLASS_EXTERN(UnidadeNegocio2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(UnidadeNegocio, UnidadeNegocio2);
+SOAP_CLASS_EXTERN(UnidadeNegocio, UnidadeNegocio2);
 
-SOAP_CLASS(Agrupador2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Agrupador2, soap::TRemotable,
     (QString,                  CodigoAgrupador,          Optional | Nillable),
     (QString,                  DataPrevisaoInicioViagem, Optional | Nillable),
     (ArrayOfPedidoAgrupamento, Pedidos,                  Optional | Nillable),
@@ -1255,9 +1255,9 @@ SOAP_CLASS(Agrupador2, soap::TRemotable,
     (QString,                  TipoViagem,               Optional | Nillable),
     (Empresa3,                 Transportadora,           Optional | Nillable),
     (Veiculo4,                 Veiculo,                  Optional | Nillable));
-SOAP_CLASS(Agrupador, Agrupador2);
+SOAP_CLASS_EXTERN(Agrupador, Agrupador2);
 
-SOAP_CLASS(PedidoAgrupamento2, soap::TRemotable,
+SOAP_CLASS_EXTERN(PedidoAgrupamento2, soap::TRemotable,
     (QString,            DataCarregamento,    Optional | Nillable),
     (QString,            DataPrevisaoEntrega, Optional | Nillable),
     (Pessoa2,            Expedidor,           Optional | Nillable),
@@ -1268,9 +1268,9 @@ SOAP_CLASS(PedidoAgrupamento2, soap::TRemotable,
     (bool,               PedidoDeEncaixe,     Optional),
     (Pessoa2,            Recebedor,           Optional | Nillable),
     (bool,               Reentrega,           Optional));
-SOAP_CLASS(PedidoAgrupamento, PedidoAgrupamento2);
+SOAP_CLASS_EXTERN(PedidoAgrupamento, PedidoAgrupamento2);
 
-SOAP_CLASS(Roteirizacao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Roteirizacao2, soap::TRemotable,
     (QString, DataInicioDescarregamento,   Optional | Nillable),
     (QString, DataPrevisaoChegada,         Optional | Nillable),
     (Pessoa2, Destinatario,                Optional | Nillable),
@@ -1278,232 +1278,103 @@ SOAP_CLASS(Roteirizacao2, soap::TRemotable,
     (QString, JanelaDeRecebimento,         Optional | Nillable),
     (int,     Sequencia,                   Optional),
     (int,     TempoDescarregamentoMinutos, Optional));
-SOAP_CLASS(Roteirizacao, Roteirizacao2);
+SOAP_CLASS_EXTERN(Roteirizacao, Roteirizacao2);
 
-SOAP_CLASS(AtualizacaoStatusEtapa2, soap::TRemotable,
+SOAP_CLASS_EXTERN(AtualizacaoStatusEtapa2, soap::TRemotable,
     (QString, Data,   Optional | Nillable),
     (QString, Hora,   Optional | Nillable),
     (QString, Status, Optional | Nillable));
-SOAP_CLASS(AtualizacaoStatusEtapa, AtualizacaoStatusEtapa2);
+SOAP_CLASS_EXTERN(AtualizacaoStatusEtapa, AtualizacaoStatusEtapa2);
 
-SOAP_CLASS(PaginacaoOfCarregamentoYCIsJlsP2, soap::TRemotable,
-    (ArrayOfCarregamento, Itens,                 Optional | Nillable),
-    (int,                 NumeroTotalDeRegistro, Optional));
-SOAP_CLASS(PaginacaoOfCarregamentoYCIsJlsP, PaginacaoOfCarregamentoYCIsJlsP2);
+SOAP_PAGINACAO_OF_EXTERN(PaginacaoOfCarregamentoYCIsJlsP2, ArrayOfCarregamento);
+SOAP_CLASS_EXTERN(PaginacaoOfCarregamentoYCIsJlsP, PaginacaoOfCarregamentoYCIsJlsP2);
 
-SOAP_CLASS(PaginacaoOfModeloVeicularYCIsJlsP2, soap::TRemotable,
-    (ArrayOfModeloVeicular, Itens,                 Optional | Nillable),
-    (int,                   NumeroTotalDeRegistro, Optional));
-SOAP_CLASS(PaginacaoOfModeloVeicularYCIsJlsP, PaginacaoOfModeloVeicularYCIsJlsP2);
+SOAP_PAGINACAO_OF_EXTERN(PaginacaoOfModeloVeicularYCIsJlsP2, ArrayOfModeloVeicular);
+SOAP_CLASS_EXTERN(PaginacaoOfModeloVeicularYCIsJlsP, PaginacaoOfModeloVeicularYCIsJlsP2);
 
-SOAP_CLASS(PaginacaoOfProtocolosoGuvdyq52, soap::TRemotable,
-    (ArrayOfProtocolos, Itens,                 Optional | Nillable),
-    (int,               NumeroTotalDeRegistro, Optional));
-SOAP_CLASS(PaginacaoOfProtocolosoGuvdyq5, PaginacaoOfProtocolosoGuvdyq52);
+SOAP_PAGINACAO_OF_EXTERN(PaginacaoOfProtocolosoGuvdyq52, ArrayOfProtocolos);
+SOAP_CLASS_EXTERN(PaginacaoOfProtocolosoGuvdyq5, PaginacaoOfProtocolosoGuvdyq52);
 
-SOAP_CLASS(PaginacaoOfRetornoAlteracaoPedidoR2jBdO9H2, soap::TRemotable,
-    (ArrayOfRetornoAlteracaoPedido, Itens,                 Optional | Nillable),
-    (int,                           NumeroTotalDeRegistro, Optional));
-SOAP_CLASS(PaginacaoOfRetornoAlteracaoPedidoR2jBdO9H, PaginacaoOfRetornoAlteracaoPedidoR2jBdO9H2);
+SOAP_PAGINACAO_OF_EXTERN(PaginacaoOfRetornoAlteracaoPedidoR2jBdO9H2, ArrayOfRetornoAlteracaoPedido);
+SOAP_CLASS_EXTERN(PaginacaoOfRetornoAlteracaoPedidoR2jBdO9H, PaginacaoOfRetornoAlteracaoPedidoR2jBdO9H2);
 
-SOAP_CLASS(PaginacaoOfTipoCargaEmbarcadorYCIsJlsP2, soap::TRemotable,
-    (ArrayOfTipoCargaEmbarcador, Itens,                 Optional | Nillable),
-    (int,                        NumeroTotalDeRegistro, Optional));
-SOAP_CLASS(PaginacaoOfTipoCargaEmbarcadorYCIsJlsP, PaginacaoOfTipoCargaEmbarcadorYCIsJlsP2);
+SOAP_PAGINACAO_OF_EXTERN(PaginacaoOfTipoCargaEmbarcadorYCIsJlsP2, ArrayOfTipoCargaEmbarcador);
+SOAP_CLASS_EXTERN(PaginacaoOfTipoCargaEmbarcadorYCIsJlsP, PaginacaoOfTipoCargaEmbarcadorYCIsJlsP2);
 
-SOAP_CLASS(PaginacaoOfTipoOperacaoYCIsJlsP2, soap::TRemotable,
-    (ArrayOfTipoOperacao, Itens,                 Optional | Nillable),
-    (int,                 NumeroTotalDeRegistro, Optional));
-SOAP_CLASS(PaginacaoOfTipoOperacaoYCIsJlsP, PaginacaoOfTipoOperacaoYCIsJlsP2);
+SOAP_PAGINACAO_OF_EXTERN(PaginacaoOfTipoOperacaoYCIsJlsP2, ArrayOfTipoOperacao);
+SOAP_CLASS_EXTERN(PaginacaoOfTipoOperacaoYCIsJlsP, PaginacaoOfTipoOperacaoYCIsJlsP2);
 
-SOAP_CLASS(PaginacaoOfValePedagioVQbIXuKl2, soap::TRemotable,
-    (ArrayOfValePedagio, Itens,                 Optional | Nillable),
-    (int,                NumeroTotalDeRegistro, Optional));
-SOAP_CLASS(PaginacaoOfValePedagioVQbIXuKl, PaginacaoOfValePedagioVQbIXuKl2);
+SOAP_PAGINACAO_OF_EXTERN(PaginacaoOfValePedagioVQbIXuKl2, ArrayOfValePedagio);
+SOAP_CLASS_EXTERN(PaginacaoOfValePedagioVQbIXuKl, PaginacaoOfValePedagioVQbIXuKl2);
 
-SOAP_CLASS(RetornoOfAgrupamentoCargaYCIsJlsP2, soap::TRemotable,
-    (int,               CodigoMensagem, Optional),
-    (QString,           DataRetorno,    Optional | Nillable),
-    (QString,           Mensagem,       Optional | Nillable),
-    (AgrupamentoCarga2, Objeto,         Optional | Nillable),
-    (bool,              Status,         Optional));
-SOAP_CLASS(RetornoOfAgrupamentoCargaYCIsJlsP, RetornoOfAgrupamentoCargaYCIsJlsP2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfAgrupamentoCargaYCIsJlsP2, AgrupamentoCarga2);
+SOAP_CLASS_EXTERN(RetornoOfAgrupamentoCargaYCIsJlsP, RetornoOfAgrupamentoCargaYCIsJlsP2);
 
-SOAP_CLASS(RetornoOfArrayOfCargaAgrupadaAguardandoIntegracaoVQbIXuKl2, soap::TRemotable,
-    (int,                                      CodigoMensagem, Optional),
-    (QString,                                  DataRetorno,    Optional | Nillable),
-    (QString,                                  Mensagem,       Optional | Nillable),
-    (ArrayOfCargaAgrupadaAguardandoIntegracao, Objeto,         Optional | Nillable),
-    (bool,                                     Status,         Optional));
-SOAP_CLASS(RetornoOfArrayOfCargaAgrupadaAguardandoIntegracaoVQbIXuKl, RetornoOfArrayOfCargaAgrupadaAguardandoIntegracaoVQbIXuKl2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfArrayOfCargaAgrupadaAguardandoIntegracaoVQbIXuKl2, ArrayOfCargaAgrupadaAguardandoIntegracao);
+SOAP_CLASS_EXTERN(RetornoOfArrayOfCargaAgrupadaAguardandoIntegracaoVQbIXuKl, RetornoOfArrayOfCargaAgrupadaAguardandoIntegracaoVQbIXuKl2);
 
-SOAP_CLASS(RetornoOfArrayOfCargaCancelamentog6I2ue_Sm2, soap::TRemotable,
-    (int,                      CodigoMensagem, Optional),
-    (QString,                  DataRetorno,    Optional | Nillable),
-    (QString,                  Mensagem,       Optional | Nillable),
-    (ArrayOfCargaCancelamento, Objeto,         Optional | Nillable),
-    (bool,                     Status,         Optional));
-SOAP_CLASS(RetornoOfArrayOfCargaCancelamentog6I2ue_Sm, RetornoOfArrayOfCargaCancelamentog6I2ue_Sm2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfArrayOfCargaCancelamentog6I2ue_Sm2, ArrayOfCargaCancelamento);
+SOAP_CLASS_EXTERN(RetornoOfArrayOfCargaCancelamentog6I2ue_Sm, RetornoOfArrayOfCargaCancelamentog6I2ue_Sm2);
 
-SOAP_CLASS(RetornoOfArrayOfCargaIntegracaoVQbIXuKl2, soap::TRemotable,
-    (int,                    CodigoMensagem, Optional),
-    (QString,                DataRetorno,    Optional | Nillable),
-    (QString,                Mensagem,       Optional | Nillable),
-    (ArrayOfCargaIntegracao, Objeto,         Optional | Nillable),
-    (bool,                   Status,         Optional));
-SOAP_CLASS(RetornoOfArrayOfCargaIntegracaoVQbIXuKl, RetornoOfArrayOfCargaIntegracaoVQbIXuKl2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfArrayOfCargaIntegracaoVQbIXuKl2, ArrayOfCargaIntegracao);
+SOAP_CLASS_EXTERN(RetornoOfArrayOfCargaIntegracaoVQbIXuKl, RetornoOfArrayOfCargaIntegracaoVQbIXuKl2);
 
-SOAP_CLASS(RetornoOfArrayOfCargaSituacaoVQbIXuKl2, soap::TRemotable,
-    (int,                  CodigoMensagem, Optional),
-    (QString,              DataRetorno,    Optional | Nillable),
-    (QString,              Mensagem,       Optional | Nillable),
-    (ArrayOfCargaSituacao, Objeto,         Optional | Nillable),
-    (bool,                 Status,         Optional));
-SOAP_CLASS(RetornoOfArrayOfCargaSituacaoVQbIXuKl, RetornoOfArrayOfCargaSituacaoVQbIXuKl2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfArrayOfCargaSituacaoVQbIXuKl2, ArrayOfCargaSituacao);
+SOAP_CLASS_EXTERN(RetornoOfArrayOfCargaSituacaoVQbIXuKl, RetornoOfArrayOfCargaSituacaoVQbIXuKl2);
 
-SOAP_CLASS(RetornoOfArrayOfCargaVQbIXuKl2, soap::TRemotable,
-    (int,          CodigoMensagem, Optional),
-    (QString,      DataRetorno,    Optional | Nillable),
-    (QString,      Mensagem,       Optional | Nillable),
-    (ArrayOfCarga, Objeto,         Optional | Nillable),
-    (bool,         Status,         Optional));
-SOAP_CLASS(RetornoOfArrayOfCargaVQbIXuKl, RetornoOfArrayOfCargaVQbIXuKl2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfArrayOfCargaVQbIXuKl2, ArrayOfCarga);
+SOAP_CLASS_EXTERN(RetornoOfArrayOfCargaVQbIXuKl, RetornoOfArrayOfCargaVQbIXuKl2);
 
-SOAP_CLASS(RetornoOfArrayOfDocumentacaooGuvdyq52, soap::TRemotable,
-    (int,                 CodigoMensagem, Optional),
-    (QString,             DataRetorno,    Optional | Nillable),
-    (QString,             Mensagem,       Optional | Nillable),
-    (ArrayOfDocumentacao, Objeto,         Optional | Nillable),
-    (bool,                Status,         Optional));
-SOAP_CLASS(RetornoOfArrayOfDocumentacaooGuvdyq5, RetornoOfArrayOfDocumentacaooGuvdyq52);
+SOAP_RETORNO_OF_EXTERN(RetornoOfArrayOfDocumentacaooGuvdyq52, ArrayOfDocumentacao);
+SOAP_CLASS_EXTERN(RetornoOfArrayOfDocumentacaooGuvdyq5, RetornoOfArrayOfDocumentacaooGuvdyq52);
 
-SOAP_CLASS(RetornoOfArrayOfEDINotfisYCIsJlsP2, soap::TRemotable,
-    (int,              CodigoMensagem, Optional),
-    (QString,          DataRetorno,    Optional | Nillable),
-    (QString,          Mensagem,       Optional | Nillable),
-    (ArrayOfEDINotfis, Objeto,         Optional | Nillable),
-    (bool,             Status,         Optional));
-SOAP_CLASS(RetornoOfArrayOfEDINotfisYCIsJlsP, RetornoOfArrayOfEDINotfisYCIsJlsP2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfArrayOfEDINotfisYCIsJlsP2, ArrayOfEDINotfis);
+SOAP_CLASS_EXTERN(RetornoOfArrayOfEDINotfisYCIsJlsP, RetornoOfArrayOfEDINotfisYCIsJlsP2);
 
-SOAP_CLASS(RetornoOfArrayOfProtocolosVQbIXuKl2, soap::TRemotable,
-    (int,                CodigoMensagem, Optional),
-    (QString,            DataRetorno,    Optional | Nillable),
-    (QString,            Mensagem,       Optional | Nillable),
-    (ArrayOfProtocolos2, Objeto,         Optional | Nillable),
-    (bool,               Status,         Optional));
-SOAP_CLASS(RetornoOfArrayOfProtocolosVQbIXuKl, RetornoOfArrayOfProtocolosVQbIXuKl2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfArrayOfProtocolosVQbIXuKl2, ArrayOfProtocolos2);
+SOAP_CLASS_EXTERN(RetornoOfArrayOfProtocolosVQbIXuKl, RetornoOfArrayOfProtocolosVQbIXuKl2);
 
-SOAP_CLASS(RetornoOfArrayOfRateioFreteProdutoknUzgH842, soap::TRemotable,
-    (int,                       CodigoMensagem, Optional),
-    (QString,                   DataRetorno,    Optional | Nillable),
-    (QString,                   Mensagem,       Optional | Nillable),
-    (ArrayOfRateioFreteProduto, Objeto,         Optional | Nillable),
-    (bool,                      Status,         Optional));
-SOAP_CLASS(RetornoOfArrayOfRateioFreteProdutoknUzgH84, RetornoOfArrayOfRateioFreteProdutoknUzgH842);
+SOAP_RETORNO_OF_EXTERN(RetornoOfArrayOfRateioFreteProdutoknUzgH842, ArrayOfRateioFreteProduto);
+SOAP_CLASS_EXTERN(RetornoOfArrayOfRateioFreteProdutoknUzgH84, RetornoOfArrayOfRateioFreteProdutoknUzgH842);
 
-SOAP_CLASS(RetornoOfArrayOfstringuHEDJ7Dj2, soap::TRemotable,
-    (int,           CodigoMensagem, Optional),
-    (QString,       DataRetorno,    Optional | Nillable),
-    (QString,       Mensagem,       Optional | Nillable),
-    (ArrayOfstring, Objeto,         Optional | Nillable),
-    (bool,          Status,         Optional));
-SOAP_CLASS(RetornoOfArrayOfstringuHEDJ7Dj, RetornoOfArrayOfstringuHEDJ7Dj2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfArrayOfstringuHEDJ7Dj2, ArrayOfstring);
+SOAP_CLASS_EXTERN(RetornoOfArrayOfstringuHEDJ7Dj, RetornoOfArrayOfstringuHEDJ7Dj2);
 
-SOAP_CLASS(RetornoOfCargaCancelamentoVQbIXuKl2, soap::TRemotable,
-    (int,                CodigoMensagem, Optional),
-    (QString,            DataRetorno,    Optional | Nillable),
-    (QString,            Mensagem,       Optional | Nillable),
-    (CargaCancelamento4, Objeto,         Optional | Nillable),
-    (bool,               Status,         Optional));
-SOAP_CLASS(RetornoOfCargaCancelamentoVQbIXuKl, RetornoOfCargaCancelamentoVQbIXuKl2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfCargaCancelamentoVQbIXuKl2, CargaCancelamento4);
+SOAP_CLASS_EXTERN(RetornoOfCargaCancelamentoVQbIXuKl, RetornoOfCargaCancelamentoVQbIXuKl2);
 
-SOAP_CLASS(RetornoOfCargapqvO6z3K2, soap::TRemotable,
-    (int,     CodigoMensagem, Optional),
-    (QString, DataRetorno,    Optional | Nillable),
-    (QString, Mensagem,       Optional | Nillable),
-    (Carga3,  Objeto,         Optional | Nillable),
-    (bool,    Status,         Optional));
-SOAP_CLASS(RetornoOfCargapqvO6z3K, RetornoOfCargapqvO6z3K2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfCargapqvO6z3K2, Carga3);
+SOAP_CLASS_EXTERN(RetornoOfCargapqvO6z3K, RetornoOfCargapqvO6z3K2);
 
-SOAP_CLASS(RetornoOfCargaVQbIXuKl2, soap::TRemotable,
-    (int,     CodigoMensagem, Optional),
-    (QString, DataRetorno,    Optional | Nillable),
-    (QString, Mensagem,       Optional | Nillable),
-    (Carga4,  Objeto,         Optional | Nillable),
-    (bool,    Status,         Optional));
-SOAP_CLASS(RetornoOfCargaVQbIXuKl, RetornoOfCargaVQbIXuKl2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfCargaVQbIXuKl2, Carga4);
+SOAP_CLASS_EXTERN(RetornoOfCargaVQbIXuKl, RetornoOfCargaVQbIXuKl2);
 
-SOAP_CLASS(RetornoOfCarregamentoPreCargaYCIsJlsP2, soap::TRemotable,
-    (int,                   CodigoMensagem, Optional),
-    (QString,               DataRetorno,    Optional | Nillable),
-    (QString,               Mensagem,       Optional | Nillable),
-    (CarregamentoPreCarga2, Objeto,         Optional | Nillable),
-    (bool,                  Status,         Optional));
-SOAP_CLASS(RetornoOfCarregamentoPreCargaYCIsJlsP, RetornoOfCarregamentoPreCargaYCIsJlsP2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfCarregamentoPreCargaYCIsJlsP2, CarregamentoPreCarga2);
+SOAP_CLASS_EXTERN(RetornoOfCarregamentoPreCargaYCIsJlsP, RetornoOfCarregamentoPreCargaYCIsJlsP2);
 
-SOAP_CLASS(RetornoOfPaginacaoOfCarregamentoYCIsJlsP51p1vPsU2, soap::TRemotable,
-    (int,                              CodigoMensagem, Optional),
-    (QString,                          DataRetorno,    Optional | Nillable),
-    (QString,                          Mensagem,       Optional | Nillable),
-    (PaginacaoOfCarregamentoYCIsJlsP2, Objeto,         Optional | Nillable),
-    (bool,                             Status,         Optional));
-SOAP_CLASS(RetornoOfPaginacaoOfCarregamentoYCIsJlsP51p1vPsU, RetornoOfPaginacaoOfCarregamentoYCIsJlsP51p1vPsU2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfPaginacaoOfCarregamentoYCIsJlsP51p1vPsU2, PaginacaoOfCarregamentoYCIsJlsP2);
+SOAP_CLASS_EXTERN(RetornoOfPaginacaoOfCarregamentoYCIsJlsP51p1vPsU, RetornoOfPaginacaoOfCarregamentoYCIsJlsP51p1vPsU2);
 
-SOAP_CLASS(RetornoOfPaginacaoOfModeloVeicularYCIsJlsP51p1vPsU2, soap::TRemotable,
-    (int,                                CodigoMensagem, Optional),
-    (QString,                            DataRetorno,    Optional | Nillable),
-    (QString,                            Mensagem,       Optional | Nillable),
-    (PaginacaoOfModeloVeicularYCIsJlsP2, Objeto,         Optional | Nillable),
-    (bool,                               Status,         Optional));
-SOAP_CLASS(RetornoOfPaginacaoOfModeloVeicularYCIsJlsP51p1vPsU, RetornoOfPaginacaoOfModeloVeicularYCIsJlsP51p1vPsU2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfPaginacaoOfModeloVeicularYCIsJlsP51p1vPsU2, PaginacaoOfModeloVeicularYCIsJlsP2);
+SOAP_CLASS_EXTERN(RetornoOfPaginacaoOfModeloVeicularYCIsJlsP51p1vPsU, RetornoOfPaginacaoOfModeloVeicularYCIsJlsP51p1vPsU2);
 
-SOAP_CLASS(RetornoOfPaginacaoOfProtocolosoGuvdyq551p1vPsU2, soap::TRemotable,
-    (int,                            CodigoMensagem, Optional),
-    (QString,                        DataRetorno,    Optional | Nillable),
-    (QString,                        Mensagem,       Optional | Nillable),
-    (PaginacaoOfProtocolosoGuvdyq52, Objeto,         Optional | Nillable),
-    (bool,                           Status,         Optional));
-SOAP_CLASS(RetornoOfPaginacaoOfProtocolosoGuvdyq551p1vPsU, RetornoOfPaginacaoOfProtocolosoGuvdyq551p1vPsU2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfPaginacaoOfProtocolosoGuvdyq551p1vPsU2, PaginacaoOfProtocolosoGuvdyq52);
+SOAP_CLASS_EXTERN(RetornoOfPaginacaoOfProtocolosoGuvdyq551p1vPsU, RetornoOfPaginacaoOfProtocolosoGuvdyq551p1vPsU2);
 
-SOAP_CLASS(RetornoOfPaginacaoOfRetornoAlteracaoPedidoR2jBdO9H51p1vPsU2, soap::TRemotable,
-    (int,                                        CodigoMensagem, Optional),
-    (QString,                                    DataRetorno,    Optional | Nillable),
-    (QString,                                    Mensagem,       Optional | Nillable),
-    (PaginacaoOfRetornoAlteracaoPedidoR2jBdO9H2, Objeto,         Optional | Nillable),
-    (bool,                                       Status,         Optional));
-SOAP_CLASS(RetornoOfPaginacaoOfRetornoAlteracaoPedidoR2jBdO9H51p1vPsU, RetornoOfPaginacaoOfRetornoAlteracaoPedidoR2jBdO9H51p1vPsU2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfPaginacaoOfRetornoAlteracaoPedidoR2jBdO9H51p1vPsU2, PaginacaoOfRetornoAlteracaoPedidoR2jBdO9H2);
+SOAP_CLASS_EXTERN(RetornoOfPaginacaoOfRetornoAlteracaoPedidoR2jBdO9H51p1vPsU, RetornoOfPaginacaoOfRetornoAlteracaoPedidoR2jBdO9H51p1vPsU2);
 
-SOAP_CLASS(RetornoOfPaginacaoOfTipoCargaEmbarcadorYCIsJlsP51p1vPsU2, soap::TRemotable,
-    (int,                                     CodigoMensagem, Optional),
-    (QString,                                 DataRetorno,    Optional | Nillable),
-    (QString,                                 Mensagem,       Optional | Nillable),
-    (PaginacaoOfTipoCargaEmbarcadorYCIsJlsP2, Objeto,         Optional | Nillable),
-    (bool,                                    Status,         Optional));
-SOAP_CLASS(RetornoOfPaginacaoOfTipoCargaEmbarcadorYCIsJlsP51p1vPsU, RetornoOfPaginacaoOfTipoCargaEmbarcadorYCIsJlsP51p1vPsU2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfPaginacaoOfTipoCargaEmbarcadorYCIsJlsP51p1vPsU2, PaginacaoOfTipoCargaEmbarcadorYCIsJlsP2);
+SOAP_CLASS_EXTERN(RetornoOfPaginacaoOfTipoCargaEmbarcadorYCIsJlsP51p1vPsU, RetornoOfPaginacaoOfTipoCargaEmbarcadorYCIsJlsP51p1vPsU2);
 
-SOAP_CLASS(RetornoOfPaginacaoOfTipoOperacaoYCIsJlsP51p1vPsU2, soap::TRemotable,
-    (int,                              CodigoMensagem, Optional),
-    (QString,                          DataRetorno,    Optional | Nillable),
-    (QString,                          Mensagem,       Optional | Nillable),
-    (PaginacaoOfTipoOperacaoYCIsJlsP2, Objeto,         Optional | Nillable),
-    (bool,                             Status,         Optional));
-SOAP_CLASS(RetornoOfPaginacaoOfTipoOperacaoYCIsJlsP51p1vPsU, RetornoOfPaginacaoOfTipoOperacaoYCIsJlsP51p1vPsU2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfPaginacaoOfTipoOperacaoYCIsJlsP51p1vPsU2, PaginacaoOfTipoOperacaoYCIsJlsP2);
+SOAP_CLASS_EXTERN(RetornoOfPaginacaoOfTipoOperacaoYCIsJlsP51p1vPsU, RetornoOfPaginacaoOfTipoOperacaoYCIsJlsP51p1vPsU2);
 
-SOAP_CLASS(RetornoOfPaginacaoOfValePedagioVQbIXuKl51p1vPsU2, soap::TRemotable,
-    (int,                             CodigoMensagem, Optional),
-    (QString,                         DataRetorno,    Optional | Nillable),
-    (QString,                         Mensagem,       Optional | Nillable),
-    (PaginacaoOfValePedagioVQbIXuKl2, Objeto,         Optional | Nillable),
-    (bool,                            Status,         Optional));
-SOAP_CLASS(RetornoOfPaginacaoOfValePedagioVQbIXuKl51p1vPsU, RetornoOfPaginacaoOfValePedagioVQbIXuKl51p1vPsU2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfPaginacaoOfValePedagioVQbIXuKl51p1vPsU2, PaginacaoOfValePedagioVQbIXuKl2);
+SOAP_CLASS_EXTERN(RetornoOfPaginacaoOfValePedagioVQbIXuKl51p1vPsU, RetornoOfPaginacaoOfValePedagioVQbIXuKl51p1vPsU2);
 
-SOAP_CLASS(RetornoOfProtocolosVQbIXuKl2, soap::TRemotable,
-    (int,         CodigoMensagem, Optional),
-    (QString,     DataRetorno,    Optional | Nillable),
-    (QString,     Mensagem,       Optional | Nillable),
-    (Protocolos4, Objeto,         Optional | Nillable),
-    (bool,        Status,         Optional));
-SOAP_CLASS(RetornoOfProtocolosVQbIXuKl, RetornoOfProtocolosVQbIXuKl2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfProtocolosVQbIXuKl2, Protocolos4);
+SOAP_CLASS_EXTERN(RetornoOfProtocolosVQbIXuKl, RetornoOfProtocolosVQbIXuKl2);
 
 // clang-format on
 

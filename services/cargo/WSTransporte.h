@@ -13,9 +13,15 @@
 // in wire order and an element class that adds nothing; members are Optional (written once
 // assigned) except those of the Booking classes, which are always written.
 
+#include "services/cargo/WSTransporteNamespaces.h"
+
+#include "soap/Registry.h"
 #include "soap/Remotable.h"
 
 #include <QString>
+
+#include <span>
+#include <vector>
 
 namespace WSTransporte {
 
@@ -30,5 +36,20 @@ QString serviceNamespace();                                 // "http://tempuri.o
 QString dataContractRoot();                                 // ".../2004/07/" by default
 QString dataContractNamespace(const QString &clrNamespace); // root + CLR namespace
 QString serializationArraysNamespace();
+
+// A registration row of a catalogue as constant data, so that hundreds of rows compile to a
+// table: a type or element class (cls), an array or enumeration (info), or the item name of a
+// list member (cls, member, and the item's name in ext). ext is otherwise the XML name where it
+// differs from the declared name, else null.
+struct TypeRow {
+    const soap::ClassMeta &(*cls)();
+    const soap::TypeInfo &(*info)();
+    QString Namespaces::*ns;
+    const char *ext;
+    const char *member;
+};
+
+// The rows as the registry takes them, namespaces made from the settings.
+std::vector<soap::TypeRegistration> typeRegistrations(std::span<const TypeRow> rows);
 
 } // namespace WSTransporte

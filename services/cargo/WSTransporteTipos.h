@@ -253,49 +253,49 @@ SOAP_ARRAY(ArrayOfVolume, Volume2);
 SOAP_ARRAY(ArrayOfint, int);
 SOAP_ARRAY(ArrayOfstring, QString);
 
-SOAP_CLASS(Motorista6, soap::TRemotable,
-    (bool,                    Ativo,                     Optional | Nillable),
-    (QString,                 CPF,                       Optional | Nillable),
-    (QString,                 CategoriaCNH,              Optional | Nillable),
-    (int,                     Codigo,                    Optional),
-    (QString,                 CodigoIntegracao,          Optional | Nillable),
-    (DadosBancarios2,         DadosBancarios,            Optional | Nillable),
-    (QString,                 DataAdmissao,              Optional | Nillable),
-    (QString,                 DataEmissaoRG,             Optional | Nillable),
-    (QString,                 DataHabilitacao,           Optional | Nillable),
-    (QString,                 DataNascimento,            Optional | Nillable),
-    (QString,                 DataSuspensaoFim,          Optional | Nillable),
-    (QString,                 DataSuspensaoInicio,       Optional | Nillable),
-    (QString,                 DataValidadeGR,            Optional | Nillable),
-    (QString,                 DataVencimentoHabilitacao, Optional | Nillable),
-    (QString,                 Email,                     Optional | Nillable),
-    (Endereco2,               Endereco,                  Optional | Nillable),
-    (Escolaridade,            Escolaridade,              Optional | Nillable),
-    (EstadoCivil,             EstadoCivil,               Optional | Nillable),
-    (QString,                 EstadoRG,                  Optional | Nillable),
-    (ArrayOfMotoristaContato, ListaContatos,             Optional | Nillable),
-    (ArrayOfDadosBancarios,   ListaDadosBancarios,       Optional | Nillable),
-    (QString,                 MotivoBloqueio,            Optional | Nillable),
-    (QString,                 Nome,                      Optional | Nillable),
-    (QString,                 NumeroCartao,              Optional | Nillable),
-    (QString,                 NumeroHabilitacao,         Optional | Nillable),
-    (QString,                 NumeroPISPASEP,            Optional | Nillable),
-    (OrgaoEmissorRG,          OrgaoEmissorRG,            Optional | Nillable),
-    (QString,                 RG,                        Optional | Nillable),
-    (Empresa3,                Transportador,             Optional | Nillable),
-    (TipoMotorista,           tipoMotorista,             Optional));
-SOAP_CLASS(Motorista3, Motorista6);
+SOAP_CLASS_EXTERN(Motorista6, soap::TRemotable,
+    (soap::Nullable<bool>,           Ativo,                     Optional | Nillable),
+    (QString,                        CPF,                       Optional | Nillable),
+    (QString,                        CategoriaCNH,              Optional | Nillable),
+    (int,                            Codigo,                    Optional),
+    (QString,                        CodigoIntegracao,          Optional | Nillable),
+    (DadosBancarios2,                DadosBancarios,            Optional | Nillable),
+    (QString,                        DataAdmissao,              Optional | Nillable),
+    (QString,                        DataEmissaoRG,             Optional | Nillable),
+    (QString,                        DataHabilitacao,           Optional | Nillable),
+    (QString,                        DataNascimento,            Optional | Nillable),
+    (QString,                        DataSuspensaoFim,          Optional | Nillable),
+    (QString,                        DataSuspensaoInicio,       Optional | Nillable),
+    (QString,                        DataValidadeGR,            Optional | Nillable),
+    (QString,                        DataVencimentoHabilitacao, Optional | Nillable),
+    (QString,                        Email,                     Optional | Nillable),
+    (Endereco2,                      Endereco,                  Optional | Nillable),
+    (soap::Nullable<Escolaridade>,   Escolaridade,              Optional | Nillable),
+    (soap::Nullable<EstadoCivil>,    EstadoCivil,               Optional | Nillable),
+    (QString,                        EstadoRG,                  Optional | Nillable),
+    (ArrayOfMotoristaContato,        ListaContatos,             Optional | Nillable),
+    (ArrayOfDadosBancarios,          ListaDadosBancarios,       Optional | Nillable),
+    (QString,                        MotivoBloqueio,            Optional | Nillable),
+    (QString,                        Nome,                      Optional | Nillable),
+    (QString,                        NumeroCartao,              Optional | Nillable),
+    (QString,                        NumeroHabilitacao,         Optional | Nillable),
+    (QString,                        NumeroPISPASEP,            Optional | Nillable),
+    (soap::Nullable<OrgaoEmissorRG>, OrgaoEmissorRG,            Optional | Nillable),
+    (QString,                        RG,                        Optional | Nillable),
+    (Empresa3,                       Transportador,             Optional | Nillable),
+    (TipoMotorista,                  tipoMotorista,             Optional));
+SOAP_CLASS_EXTERN(Motorista3, Motorista6);
 
-SOAP_CLASS(MotoristaContato2, soap::TRemotable,
+SOAP_CLASS_EXTERN(MotoristaContato2, soap::TRemotable,
     (QString,        CPF,            Optional | Nillable),
     (QString,        DataNascimento, Optional | Nillable),
     (QString,        Email,          Optional | Nillable),
     (QString,        Nome,           Optional | Nillable),
     (QString,        Telefone,       Optional | Nillable),
     (TipoParentesco, TipoParentesco, Optional));
-SOAP_CLASS(MotoristaContato, MotoristaContato2);
+SOAP_CLASS_EXTERN(MotoristaContato, MotoristaContato2);
 
-SOAP_CLASS(ModeloVeicular2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModeloVeicular2, soap::TRemotable,
     (QString,                                CodigoAgrupamentoCarga,           Optional | Nillable),
     (QString,                                CodigoIntegracao,                 Optional | Nillable),
     (int,                                    CodigoInterno,                    Optional),
@@ -303,46 +303,46 @@ SOAP_CLASS(ModeloVeicular2, soap::TRemotable,
     (ArrayOfDivisaoCapacidadeModeloVeicular, DivisaoCapacidade,                Optional | Nillable),
     (TXSDecimal,                             QuantidadeExtraExcedenteTolerado, Optional),
     (TipoModeloVeicularCarga,                TipoModeloVeicular,               Optional));
-SOAP_CLASS(ModeloVeicular, ModeloVeicular2);
+SOAP_CLASS_EXTERN(ModeloVeicular, ModeloVeicular2);
 
-SOAP_CLASS(DivisaoCapacidadeModeloVeicular2, soap::TRemotable,
-    (TXSDecimal,       Capacidade,      Optional),
-    (int,              Codigo,          Optional),
-    (int,              Coluna,          Optional | Nillable),
-    (QString,          Descricao,       Optional | Nillable),
-    (int,              Piso,            Optional | Nillable),
-    (UnidadeDeMedida2, UnidadeDeMedida, Optional | Nillable));
-SOAP_CLASS(DivisaoCapacidadeModeloVeicular, DivisaoCapacidadeModeloVeicular2);
+SOAP_CLASS_EXTERN(DivisaoCapacidadeModeloVeicular2, soap::TRemotable,
+    (TXSDecimal,          Capacidade,      Optional),
+    (int,                 Codigo,          Optional),
+    (soap::Nullable<int>, Coluna,          Optional | Nillable),
+    (QString,             Descricao,       Optional | Nillable),
+    (soap::Nullable<int>, Piso,            Optional | Nillable),
+    (UnidadeDeMedida2,    UnidadeDeMedida, Optional | Nillable));
+SOAP_CLASS_EXTERN(DivisaoCapacidadeModeloVeicular, DivisaoCapacidadeModeloVeicular2);
 
-SOAP_CLASS(UnidadeDeMedida2, soap::TRemotable,
+SOAP_CLASS_EXTERN(UnidadeDeMedida2, soap::TRemotable,
     (int,            Codigo,        Optional),
     (QString,        Descricao,     Optional | Nillable),
     (UnidadeMedida2, UnidadeMedida, Optional));
-SOAP_CLASS(UnidadeDeMedida, UnidadeDeMedida2);
+SOAP_CLASS_EXTERN(UnidadeDeMedida, UnidadeDeMedida2);
 
-SOAP_CLASS(Anexo2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Anexo2, soap::TRemotable,
     (QString, Arquivo,  Optional | Nillable),
     (QString, Extensao, Optional | Nillable),
     (QString, Nome,     Optional | Nillable));
-SOAP_CLASS(Anexo, Anexo2);
+SOAP_CLASS_EXTERN(Anexo, Anexo2);
 
-SOAP_CLASS(Porto2, soap::TRemotable,
-    (bool,      AtivarDespachanteComoConsignatario,    Optional),
-    (bool,      Atualizar,                             Optional),
-    (int,       Codigo,                                Optional),
-    (QString,   CodigoDocumento,                       Optional | Nillable),
-    (QString,   CodigoIATA,                            Optional | Nillable),
-    (int,       CodigoIntegracao,                      Optional),
-    (QString,   CodigoMercante,                        Optional | Nillable),
-    (QString,   Descricao,                             Optional | Nillable),
-    (int,       DiasAntesDoPodParaEnvioDaDocumentacao, Optional | Nillable),
-    (Empresa3,  Empresa,                               Optional | Nillable),
-    (bool,      InativarCadastro,                      Optional),
-    (Endereco2, Localidade,                            Optional | Nillable),
-    (int,       QuantidadeHorasFaturamentoAutomatico,  Optional));
-SOAP_CLASS(Porto, Porto2);
+SOAP_CLASS_EXTERN(Porto2, soap::TRemotable,
+    (bool,                AtivarDespachanteComoConsignatario,    Optional),
+    (bool,                Atualizar,                             Optional),
+    (int,                 Codigo,                                Optional),
+    (QString,             CodigoDocumento,                       Optional | Nillable),
+    (QString,             CodigoIATA,                            Optional | Nillable),
+    (int,                 CodigoIntegracao,                      Optional),
+    (QString,             CodigoMercante,                        Optional | Nillable),
+    (QString,             Descricao,                             Optional | Nillable),
+    (soap::Nullable<int>, DiasAntesDoPodParaEnvioDaDocumentacao, Optional | Nillable),
+    (Empresa3,            Empresa,                               Optional | Nillable),
+    (bool,                InativarCadastro,                      Optional),
+    (Endereco2,           Localidade,                            Optional | Nillable),
+    (int,                 QuantidadeHorasFaturamentoAutomatico,  Optional));
+SOAP_CLASS_EXTERN(Porto, Porto2);
 
-SOAP_CLASS(TerminalPorto2, soap::TRemotable,
+SOAP_CLASS_EXTERN(TerminalPorto2, soap::TRemotable,
     (bool,    Atualizar,                       Optional),
     (int,     Codigo,                          Optional),
     (QString, CodigoDocumento,                 Optional | Nillable),
@@ -355,9 +355,9 @@ SOAP_CLASS(TerminalPorto2, soap::TRemotable,
     (Porto2,  Porto,                           Optional | Nillable),
     (int,     QuantidadeDiasEnvioDocumentacao, Optional),
     (Pessoa2, Terminal,                        Optional | Nillable));
-SOAP_CLASS(TerminalPorto, TerminalPorto2);
+SOAP_CLASS_EXTERN(TerminalPorto, TerminalPorto2);
 
-SOAP_CLASS(Navio2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Navio2, soap::TRemotable,
     (bool,           Atualizar,        Optional),
     (int,            Codigo,           Optional),
     (QString,        CodigoDocumento,  Optional | Nillable),
@@ -368,9 +368,9 @@ SOAP_CLASS(Navio2, soap::TRemotable,
     (QString,        Descricao,        Optional | Nillable),
     (bool,           InativarCadastro, Optional),
     (TipoEmbarcacao, TipoEmbarcacao,   Optional));
-SOAP_CLASS(Navio, Navio2);
+SOAP_CLASS_EXTERN(Navio, Navio2);
 
-SOAP_CLASS(Viagem2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Viagem2, soap::TRemotable,
     (bool,                    Atualizar,                Optional),
     (int,                     Codigo,                   Optional),
     (int,                     CodigoIntegracao,         Optional),
@@ -387,9 +387,9 @@ SOAP_CLASS(Viagem2, soap::TRemotable,
     (Porto2,                  PortoAtracacao,           Optional | Nillable),
     (ArrayOfSchedule,         Schedules,                Optional | Nillable),
     (TerminalPorto2,          TerminalAtracacao,        Optional | Nillable));
-SOAP_CLASS(Viagem, Viagem2);
+SOAP_CLASS_EXTERN(Viagem, Viagem2);
 
-SOAP_CLASS(Schedule2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Schedule2, soap::TRemotable,
     (bool,           Atualizar,                Optional),
     (QString,        DataDeadLine,             Optional | Nillable),
     (QString,        DataPrevisaoChegadaNavio, Optional | Nillable),
@@ -399,18 +399,18 @@ SOAP_CLASS(Schedule2, soap::TRemotable,
     (bool,           InativarCadastro,         Optional),
     (Porto2,         PortoAtracacao,           Optional | Nillable),
     (TerminalPorto2, TerminalAtracacao,        Optional | Nillable));
-SOAP_CLASS(Schedule, Schedule2);
+SOAP_CLASS_EXTERN(Schedule, Schedule2);
 
-SOAP_CLASS(Transbordo2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Transbordo2, soap::TRemotable,
     (int,            CodigoIntegracao, Optional),
     (Navio2,         Navio,            Optional | Nillable),
     (Porto2,         Porto,            Optional | Nillable),
     (int,            Sequencia,        Optional),
     (TerminalPorto2, Terminal,         Optional | Nillable),
     (Viagem2,        Viagem,           Optional | Nillable));
-SOAP_CLASS(Transbordo, Transbordo2);
+SOAP_CLASS_EXTERN(Transbordo, Transbordo2);
 
-SOAP_CLASS(Container2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Container2, soap::TRemotable,
     (bool,                     Atualizar,        Optional),
     (int,                      Codigo,           Optional),
     (int,                      CodigoIntegracao, Optional),
@@ -426,9 +426,9 @@ SOAP_CLASS(Container2, soap::TRemotable,
     (TipoContainer2,           TipoContainer,    Optional | Nillable),
     (TipoPropriedadeContainer, TipoPropriedade,  Optional),
     (TXSDecimal,               Volume,           Optional));
-SOAP_CLASS(Container, Container2);
+SOAP_CLASS_EXTERN(Container, Container2);
 
-SOAP_CLASS(TipoContainer2, soap::TRemotable,
+SOAP_CLASS_EXTERN(TipoContainer2, soap::TRemotable,
     (bool,       Atualizar,        Optional),
     (int,        Codigo,           Optional),
     (QString,    CodigoDocumento,  Optional | Nillable),
@@ -442,9 +442,9 @@ SOAP_CLASS(TipoContainer2, soap::TRemotable,
     (QString,    TEU,              Optional | Nillable),
     (TXSDecimal, Tara,             Optional),
     (TXSDecimal, Valor,            Optional));
-SOAP_CLASS(TipoContainer, TipoContainer2);
+SOAP_CLASS_EXTERN(TipoContainer, TipoContainer2);
 
-SOAP_CLASS(CargaPedidoProduto2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CargaPedidoProduto2, soap::TRemotable,
     (QString,    NumeroLotePedidoProdutoLote, Optional | Nillable),
     (TXSDecimal, PesoTotalEmbalagem,          Optional),
     (TXSDecimal, PesoUnitario,                Optional),
@@ -453,9 +453,9 @@ SOAP_CLASS(CargaPedidoProduto2, soap::TRemotable,
     (TXSDecimal, QuantidadePlanejada,         Optional),
     (TXSDecimal, Valor,                       Optional),
     (TXSDecimal, ValorUnitario,               Optional));
-SOAP_CLASS(CargaPedidoProduto, CargaPedidoProduto2);
+SOAP_CLASS_EXTERN(CargaPedidoProduto, CargaPedidoProduto2);
 
-SOAP_CLASS(TipoCargaEmbarcador2, soap::TRemotable,
+SOAP_CLASS_EXTERN(TipoCargaEmbarcador2, soap::TRemotable,
     (ArrayOfstring, CNPJsDoTipoCargaNoEmbarcador, Optional | Nillable),
     (QString,       ClasseONU,                    Optional | Nillable),
     (QString,       CodigoIntegracao,             Optional | Nillable),
@@ -463,9 +463,9 @@ SOAP_CLASS(TipoCargaEmbarcador2, soap::TRemotable,
     (QString,       Descricao,                    Optional | Nillable),
     (QString,       ObservacaoONU,                Optional | Nillable),
     (QString,       SequenciaONU,                 Optional | Nillable));
-SOAP_CLASS(TipoCargaEmbarcador, TipoCargaEmbarcador2);
+SOAP_CLASS_EXTERN(TipoCargaEmbarcador, TipoCargaEmbarcador2);
 
-SOAP_CLASS(TipoOperacao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(TipoOperacao2, soap::TRemotable,
     (bool,                    Atualizar,                            Optional),
     (bool,                    BloquearEmissaoDeEntidadeSemCadastro, Optional),
     (bool,                    BloquearEmissaoDosDestinatario,       Optional),
@@ -477,27 +477,27 @@ SOAP_CLASS(TipoOperacao2, soap::TRemotable,
     (TipoCobrancaMultimodal,  TipoCobrancaMultimodal,               Optional),
     (TipoPropostaMultimodal,  TipoPropostaMultimodal,               Optional),
     (TipoServicoMultimodal,   TipoServicoMultimodal,                Optional));
-SOAP_CLASS(TipoOperacao, TipoOperacao2);
+SOAP_CLASS_EXTERN(TipoOperacao, TipoOperacao2);
 
-SOAP_CLASS(Averbacao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Averbacao2, soap::TRemotable,
     (QString, CNPJResponsavel, Optional | Nillable),
     (QString, CNPJSeguradora,  Optional | Nillable),
     (QString, NomeSeguradora,  Optional | Nillable),
     (QString, NumeroApolice,   Optional | Nillable),
     (QString, NumeroAverbacao, Optional | Nillable));
-SOAP_CLASS(Averbacao, Averbacao2);
+SOAP_CLASS_EXTERN(Averbacao, Averbacao2);
 
-SOAP_CLASS(CentroCusto2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CentroCusto2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(CentroCusto, CentroCusto2);
+SOAP_CLASS_EXTERN(CentroCusto, CentroCusto2);
 
-SOAP_CLASS(PropostaComercial2, soap::TRemotable,
+SOAP_CLASS_EXTERN(PropostaComercial2, soap::TRemotable,
     (int,     CodigoIntegracao, Optional),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(PropostaComercial, PropostaComercial2);
+SOAP_CLASS_EXTERN(PropostaComercial, PropostaComercial2);
 
-SOAP_CLASS(FreteValor2, soap::TRemotable,
+SOAP_CLASS_EXTERN(FreteValor2, soap::TRemotable,
     (ArrayOfComponenteAdicional, ComponentesAdicionais,          Optional | Nillable),
     (TXSDecimal,                 FreteFilialEmissora,            Optional),
     (TXSDecimal,                 FreteProprio,                   Optional),
@@ -506,152 +506,152 @@ SOAP_CLASS(FreteValor2, soap::TRemotable,
     (TXSDecimal,                 ValorAReceberSemImpostoIncluso, Optional),
     (TXSDecimal,                 ValorPrestacaoServico,          Optional),
     (TXSDecimal,                 ValorTotalAReceber,             Optional));
-SOAP_CLASS(FreteValor, FreteValor2);
+SOAP_CLASS_EXTERN(FreteValor, FreteValor2);
 
-SOAP_CLASS(ComponenteAdicional2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ComponenteAdicional2, soap::TRemotable,
     (Componente2, Componente,                  Optional | Nillable),
     (bool,        DescontarValorTotalAReceber, Optional),
     (bool,        IncluirBaseCalculoICMS,      Optional),
     (TXSDecimal,  ValorComponente,             Optional));
-SOAP_CLASS(ComponenteAdicional, ComponenteAdicional2);
+SOAP_CLASS_EXTERN(ComponenteAdicional, ComponenteAdicional2);
 
-SOAP_CLASS(Componente2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Componente2, soap::TRemotable,
     (QString,             CodigoIntegracao,    Optional | Nillable),
     (QString,             Descricao,           Optional | Nillable),
     (TipoComponenteFrete, TipoComponenteFrete, Optional));
-SOAP_CLASS(Componente, Componente2);
+SOAP_CLASS_EXTERN(Componente, Componente2);
 
-SOAP_CLASS(ISS2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ISS2, soap::TRemotable,
     (TXSDecimal, Aliquota,              Optional),
     (bool,       IncluirISSBaseCalculo, Optional),
     (TXSDecimal, PercentualRetencao,    Optional),
     (TXSDecimal, ValorBaseCalculoISS,   Optional),
     (TXSDecimal, ValorISS,              Optional),
     (TXSDecimal, ValorRetencaoISS,      Optional));
-SOAP_CLASS(ISS, ISS2);
+SOAP_CLASS_EXTERN(ISS, ISS2);
 
-SOAP_CLASS(CentroResultado3, soap::TRemotable,
+SOAP_CLASS_EXTERN(CentroResultado3, soap::TRemotable,
     (int,     Codigo,    Optional),
     (QString, Descricao, Optional | Nillable));
-SOAP_CLASS(CentroResultado, CentroResultado3);
+SOAP_CLASS_EXTERN(CentroResultado, CentroResultado3);
 
-SOAP_CLASS(PlanoDeConta2, soap::TRemotable,
+SOAP_CLASS_EXTERN(PlanoDeConta2, soap::TRemotable,
     (int,     Codigo,           Optional),
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable),
     (QString, Plano,            Optional | Nillable));
-SOAP_CLASS(PlanoDeConta, PlanoDeConta2);
+SOAP_CLASS_EXTERN(PlanoDeConta, PlanoDeConta2);
 
-SOAP_CLASS(ContaContabil2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ContaContabil2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable));
-SOAP_CLASS(ContaContabil, ContaContabil2);
+SOAP_CLASS_EXTERN(ContaContabil, ContaContabil2);
 
-SOAP_CLASS(CentroResultado4, soap::TRemotable,
+SOAP_CLASS_EXTERN(CentroResultado4, soap::TRemotable,
     (QString,    CodigoIntegracao, Optional | Nillable),
     (TXSDecimal, Valor,            Optional));
-SOAP_CLASS(CentroResultado2, CentroResultado4);
+SOAP_CLASS_EXTERN(CentroResultado2, CentroResultado4);
 
-SOAP_CLASS(Protocolos4, soap::TRemotable,
+SOAP_CLASS_EXTERN(Protocolos4, soap::TRemotable,
     (Pessoa2, Destinatario,                  Optional | Nillable),
     (QString, ParametroIdentificacaoCliente, Optional | Nillable),
     (QString, RastreamentoPedido,            Optional | Nillable),
     (Pessoa2, Remetente,                     Optional | Nillable),
     (int,     protocoloIntegracaoCarga,      Optional),
     (int,     protocoloIntegracaoPedido,     Optional));
-SOAP_CLASS(Protocolos2, Protocolos4);
+SOAP_CLASS_EXTERN(Protocolos2, Protocolos4);
 
-SOAP_CLASS(Pedido7, soap::TRemotable,
-    (ArrayOfstring,             CNPJsDestinatariosNaoAutorizados,        Optional | Nillable),
-    (bool,                      CargaRefrigeradaPrecisaEnergia,          Optional),
-    (CentroCusto2,              CentroCusto,                             Optional | Nillable),
-    (int,                       CodigoBooking,                           Optional),
-    (int,                       CodigoOrdemServico,                      Optional),
-    (Container2,                Container,                               Optional | Nillable),
-    (bool,                      ContainerADefinir,                       Optional),
-    (bool,                      ContemCargaPerigosa,                     Optional),
-    (bool,                      ContemCargaRefrigerada,                  Optional),
-    (TXSDecimal,                CubagemTotal,                            Optional),
-    (QString,                   DataFinalCarregamento,                   Optional | Nillable),
-    (QString,                   DataInicioCarregamento,                  Optional | Nillable),
-    (QString,                   DataPrevisaoEntrega,                     Optional | Nillable),
-    (QString,                   DescricaoCarrierNavioViagem,             Optional | Nillable),
-    (QString,                   DescricaoTipoPropostaFeeder,             Optional | Nillable),
-    (Pessoa2,                   Destinatario,                            Optional | Nillable),
-    (Endereco2,                 Destino,                                 Optional | Nillable),
-    (Pessoa2,                   Embarcador,                              Optional | Nillable),
-    (Empresa4,                  EmpresaResponsavel,                      Optional | Nillable),
-    (bool,                      ExecaoCap,                               Optional | Nillable),
-    (Pessoa2,                   Expedidor,                               Optional | Nillable),
-    (FormaAverbacaoCTE,         FormaAverbacaoCTE,                       Optional),
-    (bool,                      NecessitaAverbacao,                      Optional),
-    (ArrayOfNotaFiscal,         NotasFiscais,                            Optional | Nillable),
-    (QString,                   NumeroBL,                                Optional | Nillable),
-    (QString,                   NumeroBooking,                           Optional | Nillable),
-    (QString,                   NumeroLacre1,                            Optional | Nillable),
-    (QString,                   NumeroLacre2,                            Optional | Nillable),
-    (QString,                   NumeroLacre3,                            Optional | Nillable),
-    (QString,                   NumeroOrdemServico,                      Optional | Nillable),
-    (QString,                   NumeroPedido,                            Optional | Nillable),
-    (QString,                   NumeroPedidoEmbarcador,                  Optional | Nillable),
-    (QString,                   Observacao,                              Optional | Nillable),
-    (QString,                   ObservacaoLocalEntrega,                  Optional | Nillable),
-    (QString,                   ObservacaoProposta,                      Optional | Nillable),
-    (QString,                   Ordem,                                   Optional | Nillable),
-    (Endereco2,                 Origem,                                  Optional | Nillable),
-    (QString,                   PalletAgrupamento,                       Optional | Nillable),
-    (bool,                      PedidoCancelado,                         Optional),
-    (TXSDecimal,                PercentualADValorem,                     Optional),
-    (TXSDecimal,                PesoBruto,                               Optional),
-    (Porto2,                    PortoDestino,                            Optional | Nillable),
-    (Porto2,                    PortoOrigem,                             Optional | Nillable),
-    (bool,                      PossuiCTe,                               Optional),
-    (bool,                      PossuiNFS,                               Optional),
-    (bool,                      PossuiNFSManual,                         Optional),
-    (ArrayOfCargaPedidoProduto, Produtos,                                Optional | Nillable),
-    (ArrayOfProduto,            ProdutosPedido,                          Optional | Nillable),
-    (PropostaComercial2,        PropostaComercial,                       Optional | Nillable),
-    (int,                       Protocolo,                               Optional),
-    (Pessoa2,                   ProvedorOS,                              Optional | Nillable),
-    (int,                       QuantidadeConhecimentosTaxaDocumentacao, Optional),
-    (int,                       QuantidadeContainerBooking,              Optional),
-    (int,                       QuantidadeTipoContainerReserva,          Optional),
-    (int,                       QuantidadeVolumes,                       Optional),
-    (bool,                      RealizarCobrancaTaxaDocumentacao,        Optional),
-    (Pessoa2,                   Recebedor,                               Optional | Nillable),
-    (Pessoa2,                   Remetente,                               Optional | Nillable),
-    (int,                       TaraContainer,                           Optional),
-    (QString,                   Temperatura,                             Optional | Nillable),
-    (QString,                   TemperaturaObservacao,                   Optional | Nillable),
-    (TerminalPorto2,            TerminalPortoDestino,                    Optional | Nillable),
-    (TerminalPorto2,            TerminalPortoOrigem,                     Optional | Nillable),
-    (TipoCargaEmbarcador2,      TipoCargaEmbarcador,                     Optional | Nillable),
-    (TipoContainer2,            TipoContainerReserva,                    Optional | Nillable),
-    (TipoDocumentoAverbacao,    TipoDocumentoAverbacao,                  Optional),
-    (TipoOperacao2,             TipoOperacao,                            Optional | Nillable),
-    (TipoPagamento,             TipoPagamento,                           Optional),
-    (TipoPropostaFeeder,        TipoPropostaFeeder,                      Optional),
-    (TipoEmissaoCTeDocumentos,  TipoRateio,                              Optional),
-    (TipoServicoCarga,          TipoServicoCarga,                        Optional | Nillable),
-    (TipoTomador,               TipoTomador,                             Optional),
-    (Pessoa2,                   Tomador,                                 Optional | Nillable),
-    (ArrayOfTransbordo,         Transbordo,                              Optional | Nillable),
-    (Empresa4,                  TransportadoraEmitente,                  Optional | Nillable),
-    (Empresa3,                  TransportadoraEmitentePedido,            Optional | Nillable),
-    (bool,                      UsarOutroEnderecoDestino,                Optional),
-    (bool,                      UsarOutroEnderecoOrigem,                 Optional),
-    (bool,                      ValidarNumeroContainer,                  Optional),
-    (TXSDecimal,                ValorDescarga,                           Optional),
-    (FreteValor2,               ValorFrete,                              Optional | Nillable),
-    (bool,                      ValorFreteCalculado,                     Optional),
-    (TXSDecimal,                ValorPedagio,                            Optional),
-    (TXSDecimal,                ValorTaxaDocumento,                      Optional),
-    (TXSDecimal,                ValorTotalPaletes,                       Optional),
-    (Viagem2,                   Viagem,                                  Optional | Nillable),
-    (bool,                      ViagemJaFoiFinalizada,                   Optional),
-    (Viagem2,                   ViagemLongoCurso,                        Optional | Nillable));
-SOAP_CLASS(Pedido3, Pedido7);
+SOAP_CLASS_EXTERN(Pedido7, soap::TRemotable,
+    (ArrayOfstring,                    CNPJsDestinatariosNaoAutorizados,        Optional | Nillable),
+    (bool,                             CargaRefrigeradaPrecisaEnergia,          Optional),
+    (CentroCusto2,                     CentroCusto,                             Optional | Nillable),
+    (int,                              CodigoBooking,                           Optional),
+    (int,                              CodigoOrdemServico,                      Optional),
+    (Container2,                       Container,                               Optional | Nillable),
+    (bool,                             ContainerADefinir,                       Optional),
+    (bool,                             ContemCargaPerigosa,                     Optional),
+    (bool,                             ContemCargaRefrigerada,                  Optional),
+    (TXSDecimal,                       CubagemTotal,                            Optional),
+    (QString,                          DataFinalCarregamento,                   Optional | Nillable),
+    (QString,                          DataInicioCarregamento,                  Optional | Nillable),
+    (QString,                          DataPrevisaoEntrega,                     Optional | Nillable),
+    (QString,                          DescricaoCarrierNavioViagem,             Optional | Nillable),
+    (QString,                          DescricaoTipoPropostaFeeder,             Optional | Nillable),
+    (Pessoa2,                          Destinatario,                            Optional | Nillable),
+    (Endereco2,                        Destino,                                 Optional | Nillable),
+    (Pessoa2,                          Embarcador,                              Optional | Nillable),
+    (Empresa4,                         EmpresaResponsavel,                      Optional | Nillable),
+    (soap::Nullable<bool>,             ExecaoCap,                               Optional | Nillable),
+    (Pessoa2,                          Expedidor,                               Optional | Nillable),
+    (FormaAverbacaoCTE,                FormaAverbacaoCTE,                       Optional),
+    (bool,                             NecessitaAverbacao,                      Optional),
+    (ArrayOfNotaFiscal,                NotasFiscais,                            Optional | Nillable),
+    (QString,                          NumeroBL,                                Optional | Nillable),
+    (QString,                          NumeroBooking,                           Optional | Nillable),
+    (QString,                          NumeroLacre1,                            Optional | Nillable),
+    (QString,                          NumeroLacre2,                            Optional | Nillable),
+    (QString,                          NumeroLacre3,                            Optional | Nillable),
+    (QString,                          NumeroOrdemServico,                      Optional | Nillable),
+    (QString,                          NumeroPedido,                            Optional | Nillable),
+    (QString,                          NumeroPedidoEmbarcador,                  Optional | Nillable),
+    (QString,                          Observacao,                              Optional | Nillable),
+    (QString,                          ObservacaoLocalEntrega,                  Optional | Nillable),
+    (QString,                          ObservacaoProposta,                      Optional | Nillable),
+    (QString,                          Ordem,                                   Optional | Nillable),
+    (Endereco2,                        Origem,                                  Optional | Nillable),
+    (QString,                          PalletAgrupamento,                       Optional | Nillable),
+    (bool,                             PedidoCancelado,                         Optional),
+    (TXSDecimal,                       PercentualADValorem,                     Optional),
+    (TXSDecimal,                       PesoBruto,                               Optional),
+    (Porto2,                           PortoDestino,                            Optional | Nillable),
+    (Porto2,                           PortoOrigem,                             Optional | Nillable),
+    (bool,                             PossuiCTe,                               Optional),
+    (bool,                             PossuiNFS,                               Optional),
+    (bool,                             PossuiNFSManual,                         Optional),
+    (ArrayOfCargaPedidoProduto,        Produtos,                                Optional | Nillable),
+    (ArrayOfProduto,                   ProdutosPedido,                          Optional | Nillable),
+    (PropostaComercial2,               PropostaComercial,                       Optional | Nillable),
+    (int,                              Protocolo,                               Optional),
+    (Pessoa2,                          ProvedorOS,                              Optional | Nillable),
+    (int,                              QuantidadeConhecimentosTaxaDocumentacao, Optional),
+    (int,                              QuantidadeContainerBooking,              Optional),
+    (int,                              QuantidadeTipoContainerReserva,          Optional),
+    (int,                              QuantidadeVolumes,                       Optional),
+    (bool,                             RealizarCobrancaTaxaDocumentacao,        Optional),
+    (Pessoa2,                          Recebedor,                               Optional | Nillable),
+    (Pessoa2,                          Remetente,                               Optional | Nillable),
+    (int,                              TaraContainer,                           Optional),
+    (QString,                          Temperatura,                             Optional | Nillable),
+    (QString,                          TemperaturaObservacao,                   Optional | Nillable),
+    (TerminalPorto2,                   TerminalPortoDestino,                    Optional | Nillable),
+    (TerminalPorto2,                   TerminalPortoOrigem,                     Optional | Nillable),
+    (TipoCargaEmbarcador2,             TipoCargaEmbarcador,                     Optional | Nillable),
+    (TipoContainer2,                   TipoContainerReserva,                    Optional | Nillable),
+    (TipoDocumentoAverbacao,           TipoDocumentoAverbacao,                  Optional),
+    (TipoOperacao2,                    TipoOperacao,                            Optional | Nillable),
+    (TipoPagamento,                    TipoPagamento,                           Optional),
+    (TipoPropostaFeeder,               TipoPropostaFeeder,                      Optional),
+    (TipoEmissaoCTeDocumentos,         TipoRateio,                              Optional),
+    (soap::Nullable<TipoServicoCarga>, TipoServicoCarga,                        Optional | Nillable),
+    (TipoTomador,                      TipoTomador,                             Optional),
+    (Pessoa2,                          Tomador,                                 Optional | Nillable),
+    (ArrayOfTransbordo,                Transbordo,                              Optional | Nillable),
+    (Empresa4,                         TransportadoraEmitente,                  Optional | Nillable),
+    (Empresa3,                         TransportadoraEmitentePedido,            Optional | Nillable),
+    (bool,                             UsarOutroEnderecoDestino,                Optional),
+    (bool,                             UsarOutroEnderecoOrigem,                 Optional),
+    (bool,                             ValidarNumeroContainer,                  Optional),
+    (TXSDecimal,                       ValorDescarga,                           Optional),
+    (FreteValor2,                      ValorFrete,                              Optional | Nillable),
+    (bool,                             ValorFreteCalculado,                     Optional),
+    (TXSDecimal,                       ValorPedagio,                            Optional),
+    (TXSDecimal,                       ValorTaxaDocumento,                      Optional),
+    (TXSDecimal,                       ValorTotalPaletes,                       Optional),
+    (Viagem2,                          Viagem,                                  Optional | Nillable),
+    (bool,                             ViagemJaFoiFinalizada,                   Optional),
+    (Viagem2,                          ViagemLongoCurso,                        Optional | Nillable));
+SOAP_CLASS_EXTERN(Pedido3, Pedido7);
 
-SOAP_CLASS(NotaFiscal4, soap::TRemotable,
+SOAP_CLASS_EXTERN(NotaFiscal4, soap::TRemotable,
     (QString,                Chave,                  Optional | Nillable),
     (TXSDateTime,            DataEmissao,            Optional),
     (Pessoa2,                Destinatario,           Optional | Nillable),
@@ -667,9 +667,9 @@ SOAP_CLASS(NotaFiscal4, soap::TRemotable,
     (TXSDecimal,             Valor,                  Optional),
     (TXSDecimal,             ValorFrete,             Optional),
     (int,                    Volumes,                Optional));
-SOAP_CLASS(NotaFiscal, NotaFiscal4);
+SOAP_CLASS_EXTERN(NotaFiscal, NotaFiscal4);
 
-SOAP_CLASS(CTe3, soap::TRemotable,
+SOAP_CLASS_EXTERN(CTe3, soap::TRemotable,
     (int,                             CFOP,                              Optional),
     (CTeAnulacao2,                    CTeAnulacao,                       Optional | Nillable),
     (CTeComplementar2,                CTeComplementar,                   Optional | Nillable),
@@ -690,7 +690,7 @@ SOAP_CLASS(CTe3, soap::TRemotable,
     (Empresa3,                        Emitente,                          Optional | Nillable),
     (Pessoa2,                         Expedidor,                         Optional | Nillable),
     (OpcaoSimNao,                     IndicadorGlobalizado,              Optional),
-    (IndicadorIE,                     IndicadorIETomador,                Optional | Nillable),
+    (soap::Nullable<IndicadorIE>,     IndicadorIETomador,                Optional | Nillable),
     (QString,                         InformacaoAdicionalContribuinte,   Optional | Nillable),
     (QString,                         InformacaoAdicionalFisco,          Optional | Nillable),
     (InformacaoCarga2,                InformacaoCarga,                   Optional | Nillable),
@@ -737,18 +737,18 @@ SOAP_CLASS(CTe3, soap::TRemotable,
     (FreteValor2,                     ValorFrete,                        Optional | Nillable),
     (QString,                         Versao,                            Optional | Nillable),
     (QString,                         Xml,                               Optional | Nillable));
-SOAP_CLASS(CTe2, CTe3);
+SOAP_CLASS_EXTERN(CTe2, CTe3);
 
-SOAP_CLASS(CTeAnulacao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CTeAnulacao2, soap::TRemotable,
     (QString,     ChaveCTeAnulado, Optional | Nillable),
     (TXSDateTime, DataAnulacao,    Optional));
-SOAP_CLASS(CTeAnulacao, CTeAnulacao2);
+SOAP_CLASS_EXTERN(CTeAnulacao, CTeAnulacao2);
 
-SOAP_CLASS(CTeComplementar2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CTeComplementar2, soap::TRemotable,
     (QString, ChaveCTeComplementado, Optional | Nillable));
-SOAP_CLASS(CTeComplementar, CTeComplementar2);
+SOAP_CLASS_EXTERN(CTeComplementar, CTeComplementar2);
 
-SOAP_CLASS(CTeSubstituicao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CTeSubstituicao2, soap::TRemotable,
     (QString,               Chave,                 Optional | Nillable),
     (QString,               ChaveCTeSubstituido,   Optional | Nillable),
     (OpcaoSimNao,           ContribuinteICMS,      Optional),
@@ -760,20 +760,20 @@ SOAP_CLASS(CTeSubstituicao2, soap::TRemotable,
     (QString,               Subserie,              Optional | Nillable),
     (TipoDocumentoAnulacao, Tipo,                  Optional),
     (TXSDecimal,            Valor,                 Optional));
-SOAP_CLASS(CTeSubstituicao, CTeSubstituicao2);
+SOAP_CLASS_EXTERN(CTeSubstituicao, CTeSubstituicao2);
 
-SOAP_CLASS(Duplicata2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Duplicata2, soap::TRemotable,
     (TXSDateTime, DataDuplicata,  Optional),
     (int,         Parcela,        Optional),
     (TXSDecimal,  ValorDuplicata, Optional));
-SOAP_CLASS(Duplicata, Duplicata2);
+SOAP_CLASS_EXTERN(Duplicata, Duplicata2);
 
-SOAP_CLASS(Observacao3, soap::TRemotable,
+SOAP_CLASS_EXTERN(Observacao3, soap::TRemotable,
     (QString, Campo, Optional | Nillable),
     (QString, Texto, Optional | Nillable));
-SOAP_CLASS(Observacao2, Observacao3);
+SOAP_CLASS_EXTERN(Observacao2, Observacao3);
 
-SOAP_CLASS(ICMS2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ICMS2, soap::TRemotable,
     (TXSDecimal, Aliquota,              Optional),
     (QString,    CST,                   Optional | Nillable),
     (bool,       ExibirNaDacte,         Optional),
@@ -786,9 +786,9 @@ SOAP_CLASS(ICMS2, soap::TRemotable,
     (TXSDecimal, ValorCreditoPresumido, Optional),
     (TXSDecimal, ValorICMS,             Optional),
     (TXSDecimal, ValorTotalTributos,    Optional));
-SOAP_CLASS(ICMS, ICMS2);
+SOAP_CLASS_EXTERN(ICMS, ICMS2);
 
-SOAP_CLASS(InformacaoCarga2, soap::TRemotable,
+SOAP_CLASS_EXTERN(InformacaoCarga2, soap::TRemotable,
     (QString,     CaracteristicaServico,    Optional | Nillable),
     (QString,     CaracteristicaTransporte, Optional | Nillable),
     (QString,     Container,                Optional | Nillable),
@@ -798,55 +798,55 @@ SOAP_CLASS(InformacaoCarga2, soap::TRemotable,
     (QString,     ProdutoPredominante,      Optional | Nillable),
     (TXSDecimal,  ValorCargaAverbacao,      Optional),
     (TXSDecimal,  ValorTotalCarga,          Optional));
-SOAP_CLASS(InformacaoCarga, InformacaoCarga2);
+SOAP_CLASS_EXTERN(InformacaoCarga, InformacaoCarga2);
 
-SOAP_CLASS(QuantidadeCarga2, soap::TRemotable,
+SOAP_CLASS_EXTERN(QuantidadeCarga2, soap::TRemotable,
     (QString,        Medida,        Optional | Nillable),
     (TXSDecimal,     Quantidade,    Optional),
     (UnidadeMedida2, Unidade,       Optional),
     (UnidadeMedida3, UnidadeMedida, Optional | Nillable));
-SOAP_CLASS(QuantidadeCarga, QuantidadeCarga2);
+SOAP_CLASS_EXTERN(QuantidadeCarga, QuantidadeCarga2);
 
-SOAP_CLASS(UnidadeMedida3, soap::TRemotable,
+SOAP_CLASS_EXTERN(UnidadeMedida3, soap::TRemotable,
     (int,     Codigo,    Optional),
     (QString, Descricao, Optional | Nillable));
-SOAP_CLASS(UnidadeMedida, UnidadeMedida3);
+SOAP_CLASS_EXTERN(UnidadeMedida, UnidadeMedida3);
 
-SOAP_CLASS(ProdutoPerigoso2, soap::TRemotable,
-    (QString,                 ClasseRisco,     Optional | Nillable),
-    (QString,                 Grupo,           Optional | Nillable),
-    (QString,                 NomeApropriado,  Optional | Nillable),
-    (int,                     NumeroONU,       Optional),
-    (QString,                 PontoFulgor,     Optional | Nillable),
-    (QString,                 Quantidade,      Optional | Nillable),
-    (TXSDecimal,              QuantidadeTotal, Optional | Nillable),
-    (UnidadeDeMedidaCTeAereo, UnidadeDeMedida, Optional | Nillable),
-    (QString,                 Volumes,         Optional | Nillable));
-SOAP_CLASS(ProdutoPerigoso, ProdutoPerigoso2);
+SOAP_CLASS_EXTERN(ProdutoPerigoso2, soap::TRemotable,
+    (QString,                                 ClasseRisco,     Optional | Nillable),
+    (QString,                                 Grupo,           Optional | Nillable),
+    (QString,                                 NomeApropriado,  Optional | Nillable),
+    (int,                                     NumeroONU,       Optional),
+    (QString,                                 PontoFulgor,     Optional | Nillable),
+    (QString,                                 Quantidade,      Optional | Nillable),
+    (TXSDecimal,                              QuantidadeTotal, Optional | Nillable),
+    (soap::Nullable<UnidadeDeMedidaCTeAereo>, UnidadeDeMedida, Optional | Nillable),
+    (QString,                                 Volumes,         Optional | Nillable));
+SOAP_CLASS_EXTERN(ProdutoPerigoso, ProdutoPerigoso2);
 
-SOAP_CLASS(Seguro2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Seguro2, soap::TRemotable,
     (QString,    Apolice,           Optional | Nillable),
     (QString,    Averbacao,         Optional | Nillable),
     (QString,    CNPJSeguradora,    Optional | Nillable),
     (TipoSeguro, ResponsavelSeguro, Optional),
     (QString,    Seguradora,        Optional | Nillable),
     (TXSDecimal, Valor,             Optional));
-SOAP_CLASS(Seguro, Seguro2);
+SOAP_CLASS_EXTERN(Seguro, Seguro2);
 
-SOAP_CLASS(DocumentoAnterior2, soap::TRemotable,
+SOAP_CLASS_EXTERN(DocumentoAnterior2, soap::TRemotable,
     (QString, ChaveAcesso, Optional | Nillable),
     (Pessoa2, Emitente,    Optional | Nillable));
-SOAP_CLASS(DocumentoAnterior, DocumentoAnterior2);
+SOAP_CLASS_EXTERN(DocumentoAnterior, DocumentoAnterior2);
 
-SOAP_CLASS(DocumentoAnteriorPapel2, soap::TRemotable,
+SOAP_CLASS_EXTERN(DocumentoAnteriorPapel2, soap::TRemotable,
     (TXSDateTime, DataEmissao,                          Optional),
     (Pessoa2,     Emitente,                             Optional | Nillable),
     (QString,     Numero,                               Optional | Nillable),
     (QString,     Serie,                                Optional | Nillable),
     (QString,     TipoDocumentoTransportaAnteriorPapel, Optional | Nillable));
-SOAP_CLASS(DocumentoAnteriorPapel, DocumentoAnteriorPapel2);
+SOAP_CLASS_EXTERN(DocumentoAnteriorPapel, DocumentoAnteriorPapel2);
 
-SOAP_CLASS(NFe2, soap::TRemotable,
+SOAP_CLASS_EXTERN(NFe2, soap::TRemotable,
     (QString,     CFOP,                  Optional | Nillable),
     (QString,     Chave,                 Optional | Nillable),
     (TXSDateTime, DataEmissao,           Optional),
@@ -863,9 +863,9 @@ SOAP_CLASS(NFe2, soap::TRemotable,
     (Empresa3,    Transportador,         Optional | Nillable),
     (TXSDecimal,  Valor,                 Optional),
     (TXSDecimal,  Volumes,               Optional));
-SOAP_CLASS(NFe, NFe2);
+SOAP_CLASS_EXTERN(NFe, NFe2);
 
-SOAP_CLASS(NotaFiscal6, soap::TRemotable,
+SOAP_CLASS_EXTERN(NotaFiscal6, soap::TRemotable,
     (TXSDecimal,       BaseCalculoICMS,       Optional),
     (TXSDecimal,       BaseCalculoICMSST,     Optional),
     (QString,          CFOP,                  Optional | Nillable),
@@ -883,9 +883,9 @@ SOAP_CLASS(NotaFiscal6, soap::TRemotable,
     (TXSDecimal,       ValorICMS,             Optional),
     (TXSDecimal,       ValorICMSST,           Optional),
     (TXSDecimal,       ValorProdutos,         Optional));
-SOAP_CLASS(NotaFiscal3, NotaFiscal6);
+SOAP_CLASS_EXTERN(NotaFiscal3, NotaFiscal6);
 
-SOAP_CLASS(OutroDocumento2, soap::TRemotable,
+SOAP_CLASS_EXTERN(OutroDocumento2, soap::TRemotable,
     (QString,            CFOP,                  Optional | Nillable),
     (TXSDateTime,        DataEmissao,           Optional),
     (QString,            Descricao,             Optional | Nillable),
@@ -897,9 +897,9 @@ SOAP_CLASS(OutroDocumento2, soap::TRemotable,
     (TXSDecimal,         Peso,                  Optional),
     (TipoOutroDocumento, Tipo,                  Optional),
     (TXSDecimal,         Valor,                 Optional));
-SOAP_CLASS(OutroDocumento, OutroDocumento2);
+SOAP_CLASS_EXTERN(OutroDocumento, OutroDocumento2);
 
-SOAP_CLASS(InformacaoModal2, soap::TRemotable,
+SOAP_CLASS_EXTERN(InformacaoModal2, soap::TRemotable,
     (QString,            CodigoDocumentacaoPortoDestino,        Optional | Nillable),
     (QString,            CodigoDocumentacaoPortoOrigem,         Optional | Nillable),
     (QString,            CodigoDocumentacaoPortoPassagemCinco,  Optional | Nillable),
@@ -925,105 +925,105 @@ SOAP_CLASS(InformacaoModal2, soap::TRemotable,
     (int,                TerminalOrigem,                        Optional),
     (TipoPropostaFeeder, TipoPropostaFeeder,                    Optional),
     (int,                Viagem,                                Optional));
-SOAP_CLASS(InformacaoModal, InformacaoModal2);
+SOAP_CLASS_EXTERN(InformacaoModal, InformacaoModal2);
 
-SOAP_CLASS(ModalAereo2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalAereo2, soap::TRemotable,
     (QString,                   ClasseTarifa,                       Optional | Nillable),
     (QString,                   CodigoTarifa,                       Optional | Nillable),
     (TXSDateTime,               DataPrevistaEntrega,                Optional),
     (QString,                   Dimensao,                           Optional | Nillable),
     (ArrayOfModalAereoManuseio, Manuseios,                          Optional | Nillable),
-    (qint64,                    NumeroMinuta,                       Optional | Nillable),
-    (qint64,                    NumeroOperacionalConhecimentoAereo, Optional | Nillable),
+    (soap::Nullable<qint64>,    NumeroMinuta,                       Optional | Nillable),
+    (soap::Nullable<qint64>,    NumeroOperacionalConhecimentoAereo, Optional | Nillable),
     (TXSDecimal,                ValorTarifa,                        Optional | Nillable));
-SOAP_CLASS(ModalAereo, ModalAereo2);
+SOAP_CLASS_EXTERN(ModalAereo, ModalAereo2);
 
-SOAP_CLASS(ModalAereoManuseio2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalAereoManuseio2, soap::TRemotable,
     (InformacaoManuseio, InformacaoManuseio, Optional));
-SOAP_CLASS(ModalAereoManuseio, ModalAereoManuseio2);
+SOAP_CLASS_EXTERN(ModalAereoManuseio, ModalAereoManuseio2);
 
-SOAP_CLASS(ModalAquaviario2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalAquaviario2, soap::TRemotable,
     (ArrayOfModalAquaviarioBalsa, Balsas,              Optional | Nillable),
     (QString,                     Direcao,             Optional | Nillable),
     (int,                         Navio,               Optional),
     (QString,                     NumeroViagem,        Optional | Nillable),
     (TXSDecimal,                  ValorAdicionalAfrmm, Optional | Nillable),
     (TXSDecimal,                  ValorPrestacaoAfrmm, Optional | Nillable));
-SOAP_CLASS(ModalAquaviario, ModalAquaviario2);
+SOAP_CLASS_EXTERN(ModalAquaviario, ModalAquaviario2);
 
-SOAP_CLASS(ModalAquaviarioBalsa2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalAquaviarioBalsa2, soap::TRemotable,
     (QString, Balsa, Optional | Nillable));
-SOAP_CLASS(ModalAquaviarioBalsa, ModalAquaviarioBalsa2);
+SOAP_CLASS_EXTERN(ModalAquaviarioBalsa, ModalAquaviarioBalsa2);
 
-SOAP_CLASS(ModalAquaviarioContainer2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalAquaviarioContainer2, soap::TRemotable,
     (int,                                      Container,       Optional),
     (ArrayOfModalAquaviarioContainerDocumento, Documentos,      Optional | Nillable),
     (QString,                                  Lacre1,          Optional | Nillable),
     (QString,                                  Lacre2,          Optional | Nillable),
     (QString,                                  Lacre3,          Optional | Nillable),
     (QString,                                  NumeroContainer, Optional | Nillable));
-SOAP_CLASS(ModalAquaviarioContainer, ModalAquaviarioContainer2);
+SOAP_CLASS_EXTERN(ModalAquaviarioContainer, ModalAquaviarioContainer2);
 
-SOAP_CLASS(ModalAquaviarioContainerDocumento2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalAquaviarioContainerDocumento2, soap::TRemotable,
     (QString,          Chave,                Optional | Nillable),
     (QString,          Numero,               Optional | Nillable),
     (QString,          Serie,                Optional | Nillable),
     (TipoDocumentoCTe, TipoDocumento,        Optional),
     (TXSDecimal,       UnidadeMedidaRateada, Optional));
-SOAP_CLASS(ModalAquaviarioContainerDocumento, ModalAquaviarioContainerDocumento2);
+SOAP_CLASS_EXTERN(ModalAquaviarioContainerDocumento, ModalAquaviarioContainerDocumento2);
 
-SOAP_CLASS(ModalDutoviario2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalDutoviario2, soap::TRemotable,
     (TXSDateTime, DataFimPrestacaoServico,    Optional | Nillable),
     (TXSDateTime, DataInicioPrestacaoServico, Optional | Nillable),
     (TXSDecimal,  ValorTarifa,                Optional | Nillable));
-SOAP_CLASS(ModalDutoviario, ModalDutoviario2);
+SOAP_CLASS_EXTERN(ModalDutoviario, ModalDutoviario2);
 
-SOAP_CLASS(ModalFerroviario2, soap::TRemotable,
-    (QString,                         ChaveCTeFerroviaOrigem, Optional | Nillable),
-    (FerroviaResponsavel,             FerroviaEmitente,       Optional | Nillable),
-    (ArrayOfModalFerroviarioFerrovia, Ferrovias,              Optional | Nillable),
-    (QString,                         NumeroFluxoFerroviario, Optional | Nillable),
-    (FerroviaResponsavel,             ResponsavelFaturamento, Optional | Nillable),
-    (TipoTrafego,                     TipoTrafego,            Optional),
-    (TXSDecimal,                      ValorFrete,             Optional));
-SOAP_CLASS(ModalFerroviario, ModalFerroviario2);
+SOAP_CLASS_EXTERN(ModalFerroviario2, soap::TRemotable,
+    (QString,                             ChaveCTeFerroviaOrigem, Optional | Nillable),
+    (soap::Nullable<FerroviaResponsavel>, FerroviaEmitente,       Optional | Nillable),
+    (ArrayOfModalFerroviarioFerrovia,     Ferrovias,              Optional | Nillable),
+    (QString,                             NumeroFluxoFerroviario, Optional | Nillable),
+    (soap::Nullable<FerroviaResponsavel>, ResponsavelFaturamento, Optional | Nillable),
+    (TipoTrafego,                         TipoTrafego,            Optional),
+    (TXSDecimal,                          ValorFrete,             Optional));
+SOAP_CLASS_EXTERN(ModalFerroviario, ModalFerroviario2);
 
-SOAP_CLASS(ModalFerroviarioFerrovia2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalFerroviarioFerrovia2, soap::TRemotable,
     (double, Ferrovia, Optional));
-SOAP_CLASS(ModalFerroviarioFerrovia, ModalFerroviarioFerrovia2);
+SOAP_CLASS_EXTERN(ModalFerroviarioFerrovia, ModalFerroviarioFerrovia2);
 
-SOAP_CLASS(ModalMultimodal2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalMultimodal2, soap::TRemotable,
     (ArrayOfModalMultimodalContainer, Containers,          Optional | Nillable),
-    (OpcaoSimNao,                     IndicadorNegociavel, Optional | Nillable),
+    (soap::Nullable<OpcaoSimNao>,     IndicadorNegociavel, Optional | Nillable),
     (QString,                         NumeroCOTM,          Optional | Nillable));
-SOAP_CLASS(ModalMultimodal, ModalMultimodal2);
+SOAP_CLASS_EXTERN(ModalMultimodal, ModalMultimodal2);
 
-SOAP_CLASS(ModalMultimodalContainer2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalMultimodalContainer2, soap::TRemotable,
     (int,                                      Container,  Optional),
     (ArrayOfModalMultimodalContainerDocumento, Documentos, Optional | Nillable),
     (QString,                                  Lacre1,     Optional | Nillable),
     (QString,                                  Lacre2,     Optional | Nillable),
     (QString,                                  Lacre3,     Optional | Nillable));
-SOAP_CLASS(ModalMultimodalContainer, ModalMultimodalContainer2);
+SOAP_CLASS_EXTERN(ModalMultimodalContainer, ModalMultimodalContainer2);
 
-SOAP_CLASS(ModalMultimodalContainerDocumento2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalMultimodalContainerDocumento2, soap::TRemotable,
     (QString,          Chave,                Optional | Nillable),
     (QString,          Numero,               Optional | Nillable),
     (QString,          Serie,                Optional | Nillable),
     (TipoDocumentoCTe, TipoDocumento,        Optional),
     (TXSDecimal,       UnidadeMedidaRateada, Optional));
-SOAP_CLASS(ModalMultimodalContainerDocumento, ModalMultimodalContainerDocumento2);
+SOAP_CLASS_EXTERN(ModalMultimodalContainerDocumento, ModalMultimodalContainerDocumento2);
 
-SOAP_CLASS(ModalRodoviario2, soap::TRemotable,
+SOAP_CLASS_EXTERN(ModalRodoviario2, soap::TRemotable,
     (QString,           CIOT,        Optional | Nillable),
     (QString,           DataEntrega, Optional | Nillable),
     (bool,              Lotacao,     Optional),
     (ArrayOfMotorista3, Motoristas,  Optional | Nillable),
     (QString,           RNTRC,       Optional | Nillable),
     (ArrayOfVeiculo2,   Veiculos,    Optional | Nillable));
-SOAP_CLASS(ModalRodoviario, ModalRodoviario2);
+SOAP_CLASS_EXTERN(ModalRodoviario, ModalRodoviario2);
 
-SOAP_CLASS(CTe4, soap::TRemotable,
+SOAP_CLASS_EXTERN(CTe4, soap::TRemotable,
     (bool,                 Afretamento,                       Optional),
     (TXSDecimal,           AliquotaCofins,                    Optional),
     (TXSDecimal,           AliquotaISS,                       Optional),
@@ -1151,9 +1151,9 @@ SOAP_CLASS(CTe4, soap::TRemotable,
     (QString,              XML,                               Optional | Nillable),
     (QString,              XMLAutorizacao,                    Optional | Nillable),
     (QString,              XMLCancelamento,                   Optional | Nillable));
-SOAP_CLASS(CTe, CTe4);
+SOAP_CLASS_EXTERN(CTe, CTe4);
 
-SOAP_CLASS(CTeAnterior2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CTeAnterior2, soap::TRemotable,
     (QString,                CNPJCPF,         Optional | Nillable),
     (QString,                ChaveCTe,        Optional | Nillable),
     (QString,                DataHoraEmissao, Optional | Nillable),
@@ -1165,9 +1165,9 @@ SOAP_CLASS(CTeAnterior2, soap::TRemotable,
     (QString,                TipoDocumento,   Optional | Nillable),
     (TXSDecimal,             ValorMercadoria, Optional),
     (TXSDecimal,             ValorTotal,      Optional));
-SOAP_CLASS(CTeAnterior, CTeAnterior2);
+SOAP_CLASS_EXTERN(CTeAnterior, CTeAnterior2);
 
-SOAP_CLASS(CTeAnteriorNota2, soap::TRemotable,
+SOAP_CLASS_EXTERN(CTeAnteriorNota2, soap::TRemotable,
     (QString, ChaveNFe,        Optional | Nillable),
     (QString, CodigoProduto,   Optional | Nillable),
     (QString, NCMPredominante, Optional | Nillable),
@@ -1175,9 +1175,9 @@ SOAP_CLASS(CTeAnteriorNota2, soap::TRemotable,
     (QString, PINSuframa,      Optional | Nillable),
     (QString, ReferenciaEDI,   Optional | Nillable),
     (QString, Serie,           Optional | Nillable));
-SOAP_CLASS(CTeAnteriorNota, CTeAnteriorNota2);
+SOAP_CLASS_EXTERN(CTeAnteriorNota, CTeAnteriorNota2);
 
-SOAP_CLASS(DocumentosCTe2, soap::TRemotable,
+SOAP_CLASS_EXTERN(DocumentosCTe2, soap::TRemotable,
     (QString, ChaveNFe,              Optional | Nillable),
     (QString, CodigoProduto,         Optional | Nillable),
     (QString, Descricao,             Optional | Nillable),
@@ -1189,107 +1189,107 @@ SOAP_CLASS(DocumentosCTe2, soap::TRemotable,
     (QString, PINSuframa,            Optional | Nillable),
     (QString, Serie,                 Optional | Nillable),
     (QString, XML,                   Optional | Nillable));
-SOAP_CLASS(DocumentosCTe, DocumentosCTe2);
+SOAP_CLASS_EXTERN(DocumentosCTe, DocumentosCTe2);
 
-SOAP_CLASS(Observacao4, soap::TRemotable,
+SOAP_CLASS_EXTERN(Observacao4, soap::TRemotable,
     (QString, Descricao,     Optional | Nillable),
     (QString, Identificador, Optional | Nillable));
-SOAP_CLASS(Observacao, Observacao4);
+SOAP_CLASS_EXTERN(Observacao, Observacao4);
 
-SOAP_CLASS(NotaFiscal5, soap::TRemotable,
-    (TXSDecimal,                AliquotaICMS,                     Optional),
-    (TXSDecimal,                BaseCalculoICMS,                  Optional),
-    (TXSDecimal,                BaseCalculoST,                    Optional),
-    (QString,                   CFOPPredominante,                 Optional | Nillable),
-    (Canhoto2,                  Canhoto,                          Optional | Nillable),
-    (QString,                   Chave,                            Optional | Nillable),
-    (QString,                   ChaveCTe,                         Optional | Nillable),
-    (ClassificacaoNFe,          ClassificacaoNFe,                 Optional | Nillable),
-    (QString,                   CodigoIntegracaoCliente,          Optional | Nillable),
-    (QString,                   CodigoProduto,                    Optional | Nillable),
-    (NotaFiscalContabilizacao2, Contabilizacao,                   Optional | Nillable),
-    (ArrayOfContainer,          Containeres,                      Optional | Nillable),
-    (TXSDecimal,                Cubagem,                          Optional),
-    (QString,                   DataEmissao,                      Optional | Nillable),
-    (QString,                   DataEmissaoDT,                    Optional | Nillable),
-    (QString,                   DataHoraCriacaoEmbrcador,         Optional | Nillable),
-    (QString,                   DataPrevisao,                     Optional | Nillable),
-    (QString,                   DescricaoMercadoria,              Optional | Nillable),
-    (Pessoa2,                   Destinatario,                     Optional | Nillable),
-    (bool,                      DocumentoRecebidoViaNOTFIS,       Optional),
-    (Pessoa2,                   Emitente,                         Optional | Nillable),
-    (Pessoa2,                   Expedidor,                        Optional | Nillable),
-    (QString,                   GrauRisco,                        Optional | Nillable),
-    (QString,                   IBGEInicioPrestacao,              Optional | Nillable),
-    (QString,                   InformacoesComplementares,        Optional | Nillable),
-    (TXSDecimal,                KMRota,                           Optional),
-    (QString,                   MasterBL,                         Optional | Nillable),
-    (TXSDecimal,                MetroCubico,                      Optional),
-    (ModalidadePagamentoFrete,  ModalidadeFrete,                  Optional),
-    (QString,                   Modelo,                           Optional | Nillable),
-    (QString,                   ModeloVeicular,                   Optional | Nillable),
-    (QString,                   NCMPredominante,                  Optional | Nillable),
-    (QString,                   NaturezaOP,                       Optional | Nillable),
-    (int,                       Numero,                           Optional),
-    (QString,                   NumeroCanhoto,                    Optional | Nillable),
-    (QString,                   NumeroCarregamento,               Optional | Nillable),
-    (QString,                   NumeroControleCliente,            Optional | Nillable),
-    (QString,                   NumeroDT,                         Optional | Nillable),
-    (QString,                   NumeroDocumentoEmbarcador,        Optional | Nillable),
-    (QString,                   NumeroOutroDocumento,             Optional | Nillable),
-    (QString,                   NumeroPedido,                     Optional | Nillable),
-    (QString,                   NumeroReferenciaEDI,              Optional | Nillable),
-    (QString,                   NumeroRomaneio,                   Optional | Nillable),
-    (QString,                   NumeroSolicitacao,                Optional | Nillable),
-    (QString,                   NumeroTransporte,                 Optional | Nillable),
-    (QString,                   ObsPlaca,                         Optional | Nillable),
-    (QString,                   ObsTransporte,                    Optional | Nillable),
-    (QString,                   Observacao,                       Optional | Nillable),
-    (QString,                   PINSuframa,                       Optional | Nillable),
-    (TXSDecimal,                PesoAferido,                      Optional),
-    (TXSDecimal,                PesoBruto,                        Optional),
-    (TXSDecimal,                PesoLiquido,                      Optional),
-    (QString,                   PesoMiligrama,                    Optional | Nillable),
-    (ArrayOfProduto,            Produtos,                         Optional | Nillable),
-    (int,                       Protocolo,                        Optional),
-    (TXSDecimal,                QuantidadePallets,                Optional),
-    (Pessoa2,                   Recebedor,                        Optional | Nillable),
-    (QString,                   Rota,                             Optional | Nillable),
-    (QString,                   Serie,                            Optional | Nillable),
-    (SituacaoNFeSefaz,          SituacaoNFeSefaz,                 Optional),
-    (QString,                   SubRota,                          Optional | Nillable),
-    (TipoCargaEmbarcador2,      TipoCarga,                        Optional | Nillable),
-    (QString,                   TipoDeCarga,                      Optional | Nillable),
-    (QString,                   TipoDocumento,                    Optional | Nillable),
-    (QString,                   TipoOperacao,                     Optional | Nillable),
-    (TipoOperacaoNotaFiscal,    TipoOperacaoNotaFiscal,           Optional),
-    (Pessoa2,                   Tomador,                          Optional | Nillable),
-    (Empresa3,                  Transportador,                    Optional | Nillable),
-    (QString,                   Ultimos7DigitosNumeroPedido,      Optional | Nillable),
-    (TXSDecimal,                Valor,                            Optional),
-    (TXSDecimal,                ValorCOFINS,                      Optional),
-    (TXSDecimal,                ValorComponenteAdValorem,         Optional),
-    (TXSDecimal,                ValorComponenteAdicionalEntrega,  Optional),
-    (TXSDecimal,                ValorComponenteDescarga,          Optional),
-    (TXSDecimal,                ValorComponenteFreteCrossDocking, Optional),
-    (TXSDecimal,                ValorComponentePedagio,           Optional),
-    (TXSDecimal,                ValorDesconto,                    Optional),
-    (TXSDecimal,                ValorFrete,                       Optional),
-    (TXSDecimal,                ValorFreteLiquido,                Optional),
-    (TXSDecimal,                ValorICMS,                        Optional),
-    (TXSDecimal,                ValorIPI,                         Optional),
-    (TXSDecimal,                ValorImpostoImportacao,           Optional),
-    (TXSDecimal,                ValorOutros,                      Optional),
-    (TXSDecimal,                ValorPIS,                         Optional),
-    (TXSDecimal,                ValorST,                          Optional),
-    (TXSDecimal,                ValorSeguro,                      Optional),
-    (TXSDecimal,                ValorTotalProdutos,               Optional),
-    (Veiculo4,                  Veiculo,                          Optional | Nillable),
-    (ArrayOfVolume,             Volumes,                          Optional | Nillable),
-    (TXSDecimal,                VolumesTotal,                     Optional));
-SOAP_CLASS(NotaFiscal2, NotaFiscal5);
+SOAP_CLASS_EXTERN(NotaFiscal5, soap::TRemotable,
+    (TXSDecimal,                       AliquotaICMS,                     Optional),
+    (TXSDecimal,                       BaseCalculoICMS,                  Optional),
+    (TXSDecimal,                       BaseCalculoST,                    Optional),
+    (QString,                          CFOPPredominante,                 Optional | Nillable),
+    (Canhoto2,                         Canhoto,                          Optional | Nillable),
+    (QString,                          Chave,                            Optional | Nillable),
+    (QString,                          ChaveCTe,                         Optional | Nillable),
+    (soap::Nullable<ClassificacaoNFe>, ClassificacaoNFe,                 Optional | Nillable),
+    (QString,                          CodigoIntegracaoCliente,          Optional | Nillable),
+    (QString,                          CodigoProduto,                    Optional | Nillable),
+    (NotaFiscalContabilizacao2,        Contabilizacao,                   Optional | Nillable),
+    (ArrayOfContainer,                 Containeres,                      Optional | Nillable),
+    (TXSDecimal,                       Cubagem,                          Optional),
+    (QString,                          DataEmissao,                      Optional | Nillable),
+    (QString,                          DataEmissaoDT,                    Optional | Nillable),
+    (QString,                          DataHoraCriacaoEmbrcador,         Optional | Nillable),
+    (QString,                          DataPrevisao,                     Optional | Nillable),
+    (QString,                          DescricaoMercadoria,              Optional | Nillable),
+    (Pessoa2,                          Destinatario,                     Optional | Nillable),
+    (bool,                             DocumentoRecebidoViaNOTFIS,       Optional),
+    (Pessoa2,                          Emitente,                         Optional | Nillable),
+    (Pessoa2,                          Expedidor,                        Optional | Nillable),
+    (QString,                          GrauRisco,                        Optional | Nillable),
+    (QString,                          IBGEInicioPrestacao,              Optional | Nillable),
+    (QString,                          InformacoesComplementares,        Optional | Nillable),
+    (TXSDecimal,                       KMRota,                           Optional),
+    (QString,                          MasterBL,                         Optional | Nillable),
+    (TXSDecimal,                       MetroCubico,                      Optional),
+    (ModalidadePagamentoFrete,         ModalidadeFrete,                  Optional),
+    (QString,                          Modelo,                           Optional | Nillable),
+    (QString,                          ModeloVeicular,                   Optional | Nillable),
+    (QString,                          NCMPredominante,                  Optional | Nillable),
+    (QString,                          NaturezaOP,                       Optional | Nillable),
+    (int,                              Numero,                           Optional),
+    (QString,                          NumeroCanhoto,                    Optional | Nillable),
+    (QString,                          NumeroCarregamento,               Optional | Nillable),
+    (QString,                          NumeroControleCliente,            Optional | Nillable),
+    (QString,                          NumeroDT,                         Optional | Nillable),
+    (QString,                          NumeroDocumentoEmbarcador,        Optional | Nillable),
+    (QString,                          NumeroOutroDocumento,             Optional | Nillable),
+    (QString,                          NumeroPedido,                     Optional | Nillable),
+    (QString,                          NumeroReferenciaEDI,              Optional | Nillable),
+    (QString,                          NumeroRomaneio,                   Optional | Nillable),
+    (QString,                          NumeroSolicitacao,                Optional | Nillable),
+    (QString,                          NumeroTransporte,                 Optional | Nillable),
+    (QString,                          ObsPlaca,                         Optional | Nillable),
+    (QString,                          ObsTransporte,                    Optional | Nillable),
+    (QString,                          Observacao,                       Optional | Nillable),
+    (QString,                          PINSuframa,                       Optional | Nillable),
+    (TXSDecimal,                       PesoAferido,                      Optional),
+    (TXSDecimal,                       PesoBruto,                        Optional),
+    (TXSDecimal,                       PesoLiquido,                      Optional),
+    (QString,                          PesoMiligrama,                    Optional | Nillable),
+    (ArrayOfProduto,                   Produtos,                         Optional | Nillable),
+    (int,                              Protocolo,                        Optional),
+    (TXSDecimal,                       QuantidadePallets,                Optional),
+    (Pessoa2,                          Recebedor,                        Optional | Nillable),
+    (QString,                          Rota,                             Optional | Nillable),
+    (QString,                          Serie,                            Optional | Nillable),
+    (SituacaoNFeSefaz,                 SituacaoNFeSefaz,                 Optional),
+    (QString,                          SubRota,                          Optional | Nillable),
+    (TipoCargaEmbarcador2,             TipoCarga,                        Optional | Nillable),
+    (QString,                          TipoDeCarga,                      Optional | Nillable),
+    (QString,                          TipoDocumento,                    Optional | Nillable),
+    (QString,                          TipoOperacao,                     Optional | Nillable),
+    (TipoOperacaoNotaFiscal,           TipoOperacaoNotaFiscal,           Optional),
+    (Pessoa2,                          Tomador,                          Optional | Nillable),
+    (Empresa3,                         Transportador,                    Optional | Nillable),
+    (QString,                          Ultimos7DigitosNumeroPedido,      Optional | Nillable),
+    (TXSDecimal,                       Valor,                            Optional),
+    (TXSDecimal,                       ValorCOFINS,                      Optional),
+    (TXSDecimal,                       ValorComponenteAdValorem,         Optional),
+    (TXSDecimal,                       ValorComponenteAdicionalEntrega,  Optional),
+    (TXSDecimal,                       ValorComponenteDescarga,          Optional),
+    (TXSDecimal,                       ValorComponenteFreteCrossDocking, Optional),
+    (TXSDecimal,                       ValorComponentePedagio,           Optional),
+    (TXSDecimal,                       ValorDesconto,                    Optional),
+    (TXSDecimal,                       ValorFrete,                       Optional),
+    (TXSDecimal,                       ValorFreteLiquido,                Optional),
+    (TXSDecimal,                       ValorICMS,                        Optional),
+    (TXSDecimal,                       ValorIPI,                         Optional),
+    (TXSDecimal,                       ValorImpostoImportacao,           Optional),
+    (TXSDecimal,                       ValorOutros,                      Optional),
+    (TXSDecimal,                       ValorPIS,                         Optional),
+    (TXSDecimal,                       ValorST,                          Optional),
+    (TXSDecimal,                       ValorSeguro,                      Optional),
+    (TXSDecimal,                       ValorTotalProdutos,               Optional),
+    (Veiculo4,                         Veiculo,                          Optional | Nillable),
+    (ArrayOfVolume,                    Volumes,                          Optional | Nillable),
+    (TXSDecimal,                       VolumesTotal,                     Optional));
+SOAP_CLASS_EXTERN(NotaFiscal2, NotaFiscal5);
 
-SOAP_CLASS(Canhoto2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Canhoto2, soap::TRemotable,
     (QString,                      ChaveAcesso,                  Optional | Nillable),
     (QString,                      DataEntregaNota,              Optional | Nillable),
     (QString,                      DataEnvioCanhoto,             Optional | Nillable),
@@ -1302,9 +1302,9 @@ SOAP_CLASS(Canhoto2, soap::TRemotable,
     (SituacaoCanhoto,              SituacaoCanhoto,              Optional),
     (SituacaoDigitalizacaoCanhoto, SituacaoDigitalizacaoCanhoto, Optional),
     (TipoCanhoto,                  TipoCanhoto,                  Optional));
-SOAP_CLASS(Canhoto, Canhoto2);
+SOAP_CLASS_EXTERN(Canhoto, Canhoto2);
 
-SOAP_CLASS(NotaFiscalContabilizacao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(NotaFiscalContabilizacao2, soap::TRemotable,
     (QString, CFOPEntrada,                Optional | Nillable),
     (bool,    CalcularPisCofins,          Optional),
     (int,     CodigoEmpresa,              Optional),
@@ -1323,9 +1323,9 @@ SOAP_CLASS(NotaFiscalContabilizacao2, soap::TRemotable,
     (bool,    ReversaoRecebimento,        Optional),
     (QString, TransacaoRecebimento,       Optional | Nillable),
     (QString, UC,                         Optional | Nillable));
-SOAP_CLASS(NotaFiscalContabilizacao, NotaFiscalContabilizacao2);
+SOAP_CLASS_EXTERN(NotaFiscalContabilizacao, NotaFiscalContabilizacao2);
 
-SOAP_CLASS(Volume2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Volume2, soap::TRemotable,
     (QString,    Especie,     Optional | Nillable),
     (QString,    MarcaVolume, Optional | Nillable),
     (QString,    Numeracao,   Optional | Nillable),
@@ -1333,111 +1333,111 @@ SOAP_CLASS(Volume2, soap::TRemotable,
     (TXSDecimal, PesoBruto,   Optional),
     (TXSDecimal, PesoLiquido, Optional),
     (int,        Quantidade,  Optional));
-SOAP_CLASS(Volume, Volume2);
+SOAP_CLASS_EXTERN(Volume, Volume2);
 
-SOAP_CLASS(Lote2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Lote2, soap::TRemotable,
     (TXSDateTime, DataFabricacao, Optional),
     (TXSDateTime, DataValidade,   Optional),
     (QString,     NumeroLote,     Optional | Nillable),
     (TXSDecimal,  QuantidadeLote, Optional));
-SOAP_CLASS(Lote, Lote2);
+SOAP_CLASS_EXTERN(Lote, Lote2);
 
-SOAP_CLASS(Pessoa2, soap::TRemotable,
-    (bool,                     AdicionarComoOutroEndereco,              Optional),
-    (bool,                     AtualizarEnderecoPessoa,                 Optional),
-    (QString,                  CNAE,                                    Optional | Nillable),
-    (QString,                  CPFCNPJ,                                 Optional | Nillable),
-    (bool,                     Cliente,                                 Optional),
-    (bool,                     ClienteExterior,                         Optional),
-    (QString,                  Codigo,                                  Optional | Nillable),
-    (int,                      CodigoAtividade,                         Optional),
-    (QString,                  CodigoCategoria,                         Optional | Nillable),
-    (QString,                  CodigoDocumento,                         Optional | Nillable),
-    (QString,                  CodigoDocumentoFornecedor,               Optional | Nillable),
-    (QString,                  CodigoIntegracao,                        Optional | Nillable),
-    (DadosBancarios2,          DadosBancarios,                          Optional | Nillable),
-    (QString,                  Email,                                   Optional | Nillable),
-    (QString,                  EmailFatura,                             Optional | Nillable),
-    (Endereco2,                Endereco,                                Optional | Nillable),
-    (bool,                     ExigeAgendamento,                        Optional | Nillable),
-    (bool,                     ExigirNumeroControleCliente,             Optional),
-    (bool,                     ExigirNumeroNumeroReferenciaCliente,     Optional),
-    (bool,                     Fornecedor,                              Optional),
-    (bool,                     GerarCIOT,                               Optional | Nillable),
-    (GrupoPessoa2,             GrupoPessoa,                             Optional | Nillable),
-    (QString,                  IM,                                      Optional | Nillable),
-    (bool,                     InativarCliente,                         Optional),
-    (IndicadorIE,              IndicadorIE,                             Optional | Nillable),
-    (MesoRegiao2,              MesoRegiao,                              Optional | Nillable),
-    (bool,                     NaoEObrigatorioInformarNfeNaColeta,      Optional | Nillable),
-    (bool,                     NaoEnviarParaDocsys,                     Optional),
-    (bool,                     NaoExigePreenchimentoDeChecklistEntrega, Optional | Nillable),
-    (QString,                  NomeFantasia,                            Optional | Nillable),
-    (QString,                  NumeroCUITRUIT,                          Optional | Nillable),
-    (QString,                  NumeroCartaoCIOT,                        Optional | Nillable),
-    (QString,                  Observacao,                              Optional | Nillable),
-    (ParametroRateioFormula,   ParametroRateioFormulaExclusivo,         Optional),
-    (QString,                  RGIE,                                    Optional | Nillable),
-    (QString,                  RNTRC,                                   Optional | Nillable),
-    (int,                      RaioEmMetros,                            Optional),
-    (QString,                  RazaoSocial,                             Optional | Nillable),
-    (RegimeTributario,         RegimeTributario,                        Optional),
-    (TipoEmissaoCTeDocumentos, TipoEmissaoCTeDocumentosExclusivo,       Optional),
-    (TipoFavorecidoCIOT,       TipoFavorecidoCIOT,                      Optional | Nillable),
-    (TipoPagamentoCIOT,        TipoPagamentoCIOT,                       Optional | Nillable),
-    (TipoPessoa,               TipoPessoa,                              Optional));
-SOAP_CLASS(Pessoa, Pessoa2);
+SOAP_CLASS_EXTERN(Pessoa2, soap::TRemotable,
+    (bool,                               AdicionarComoOutroEndereco,              Optional),
+    (bool,                               AtualizarEnderecoPessoa,                 Optional),
+    (QString,                            CNAE,                                    Optional | Nillable),
+    (QString,                            CPFCNPJ,                                 Optional | Nillable),
+    (bool,                               Cliente,                                 Optional),
+    (bool,                               ClienteExterior,                         Optional),
+    (QString,                            Codigo,                                  Optional | Nillable),
+    (int,                                CodigoAtividade,                         Optional),
+    (QString,                            CodigoCategoria,                         Optional | Nillable),
+    (QString,                            CodigoDocumento,                         Optional | Nillable),
+    (QString,                            CodigoDocumentoFornecedor,               Optional | Nillable),
+    (QString,                            CodigoIntegracao,                        Optional | Nillable),
+    (DadosBancarios2,                    DadosBancarios,                          Optional | Nillable),
+    (QString,                            Email,                                   Optional | Nillable),
+    (QString,                            EmailFatura,                             Optional | Nillable),
+    (Endereco2,                          Endereco,                                Optional | Nillable),
+    (soap::Nullable<bool>,               ExigeAgendamento,                        Optional | Nillable),
+    (bool,                               ExigirNumeroControleCliente,             Optional),
+    (bool,                               ExigirNumeroNumeroReferenciaCliente,     Optional),
+    (bool,                               Fornecedor,                              Optional),
+    (soap::Nullable<bool>,               GerarCIOT,                               Optional | Nillable),
+    (GrupoPessoa2,                       GrupoPessoa,                             Optional | Nillable),
+    (QString,                            IM,                                      Optional | Nillable),
+    (bool,                               InativarCliente,                         Optional),
+    (soap::Nullable<IndicadorIE>,        IndicadorIE,                             Optional | Nillable),
+    (MesoRegiao2,                        MesoRegiao,                              Optional | Nillable),
+    (soap::Nullable<bool>,               NaoEObrigatorioInformarNfeNaColeta,      Optional | Nillable),
+    (bool,                               NaoEnviarParaDocsys,                     Optional),
+    (soap::Nullable<bool>,               NaoExigePreenchimentoDeChecklistEntrega, Optional | Nillable),
+    (QString,                            NomeFantasia,                            Optional | Nillable),
+    (QString,                            NumeroCUITRUIT,                          Optional | Nillable),
+    (QString,                            NumeroCartaoCIOT,                        Optional | Nillable),
+    (QString,                            Observacao,                              Optional | Nillable),
+    (ParametroRateioFormula,             ParametroRateioFormulaExclusivo,         Optional),
+    (QString,                            RGIE,                                    Optional | Nillable),
+    (QString,                            RNTRC,                                   Optional | Nillable),
+    (int,                                RaioEmMetros,                            Optional),
+    (QString,                            RazaoSocial,                             Optional | Nillable),
+    (RegimeTributario,                   RegimeTributario,                        Optional),
+    (TipoEmissaoCTeDocumentos,           TipoEmissaoCTeDocumentosExclusivo,       Optional),
+    (soap::Nullable<TipoFavorecidoCIOT>, TipoFavorecidoCIOT,                      Optional | Nillable),
+    (soap::Nullable<TipoPagamentoCIOT>,  TipoPagamentoCIOT,                       Optional | Nillable),
+    (TipoPessoa,                         TipoPessoa,                              Optional));
+SOAP_CLASS_EXTERN(Pessoa, Pessoa2);
 
-SOAP_CLASS(Empresa3, soap::TRemotable,
-    (int,              Atividade,                        Optional),
-    (bool,             Ativo,                            Optional | Nillable),
-    (QString,          CNPJ,                             Optional | Nillable),
-    (Certificado2,     Certificado,                      Optional | Nillable),
-    (QString,          CodigoDocumento,                  Optional | Nillable),
-    (QString,          CodigoIntegracao,                 Optional | Nillable),
-    (DadosBancarios2,  DadosBancarios,                   Optional | Nillable),
-    (QString,          Emails,                           Optional | Nillable),
-    (bool,             EmissaoDocumentosForaDoSistema,   Optional),
-    (Endereco2,        Endereco,                         Optional | Nillable),
-    (QString,          IE,                               Optional | Nillable),
-    (QString,          InscricaoMunicipal,               Optional | Nillable),
-    (QString,          InscricaoST,                      Optional | Nillable),
-    (bool,             LiberacaoParaPagamentoAutomatico, Optional),
-    (QString,          NomeFantasia,                     Optional | Nillable),
-    (QString,          RNTRC,                            Optional | Nillable),
-    (QString,          RazaoSocial,                      Optional | Nillable),
-    (RegimeTributario, RegimeTributario,                 Optional),
-    (bool,             SimplesNacional,                  Optional));
-SOAP_CLASS(Empresa, Empresa3);
+SOAP_CLASS_EXTERN(Empresa3, soap::TRemotable,
+    (int,                  Atividade,                        Optional),
+    (soap::Nullable<bool>, Ativo,                            Optional | Nillable),
+    (QString,              CNPJ,                             Optional | Nillable),
+    (Certificado2,         Certificado,                      Optional | Nillable),
+    (QString,              CodigoDocumento,                  Optional | Nillable),
+    (QString,              CodigoIntegracao,                 Optional | Nillable),
+    (DadosBancarios2,      DadosBancarios,                   Optional | Nillable),
+    (QString,              Emails,                           Optional | Nillable),
+    (bool,                 EmissaoDocumentosForaDoSistema,   Optional),
+    (Endereco2,            Endereco,                         Optional | Nillable),
+    (QString,              IE,                               Optional | Nillable),
+    (QString,              InscricaoMunicipal,               Optional | Nillable),
+    (QString,              InscricaoST,                      Optional | Nillable),
+    (bool,                 LiberacaoParaPagamentoAutomatico, Optional),
+    (QString,              NomeFantasia,                     Optional | Nillable),
+    (QString,              RNTRC,                            Optional | Nillable),
+    (QString,              RazaoSocial,                      Optional | Nillable),
+    (RegimeTributario,     RegimeTributario,                 Optional),
+    (bool,                 SimplesNacional,                  Optional));
+SOAP_CLASS_EXTERN(Empresa, Empresa3);
 
-SOAP_CLASS(GrupoPessoa2, soap::TRemotable,
+SOAP_CLASS_EXTERN(GrupoPessoa2, soap::TRemotable,
     (QString,               CodigoIntegracao,  Optional | Nillable),
     (QString,               Descricao,         Optional | Nillable),
     (ArrayOfModeloVeicular, ModelosVeiculares, Optional | Nillable),
     (ArrayOfTipoOperacao,   TiposOperacaoes,   Optional | Nillable));
-SOAP_CLASS(GrupoPessoa, GrupoPessoa2);
+SOAP_CLASS_EXTERN(GrupoPessoa, GrupoPessoa2);
 
-SOAP_CLASS(DadosBancarios2, soap::TRemotable,
+SOAP_CLASS_EXTERN(DadosBancarios2, soap::TRemotable,
     (QString,        Agencia,        Optional | Nillable),
     (Banco2,         Banco,          Optional | Nillable),
     (QString,        DigitoAgencia,  Optional | Nillable),
     (QString,        NumeroConta,    Optional | Nillable),
     (Pessoa2,        PortadorConta,  Optional | Nillable),
     (TipoContaBanco, TipoContaBanco, Optional));
-SOAP_CLASS(DadosBancarios, DadosBancarios2);
+SOAP_CLASS_EXTERN(DadosBancarios, DadosBancarios2);
 
-SOAP_CLASS(Banco2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Banco2, soap::TRemotable,
     (QString, CodigoBanco, Optional | Nillable),
     (QString, NomeBanco,   Optional | Nillable));
-SOAP_CLASS(Banco, Banco2);
+SOAP_CLASS_EXTERN(Banco, Banco2);
 
-SOAP_CLASS(Certificado2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Certificado2, soap::TRemotable,
     (bool,        CertificadoAtivo, Optional),
     (TXSDateTime, DataFim,          Optional),
     (TXSDateTime, DataInicio,       Optional));
-SOAP_CLASS(Certificado, Certificado2);
+SOAP_CLASS_EXTERN(Certificado, Certificado2);
 
-SOAP_CLASS(Filial4, soap::TRemotable,
+SOAP_CLASS_EXTERN(Filial4, soap::TRemotable,
     (bool,       Ativo,            Optional),
     (QString,    CNPJ,             Optional | Nillable),
     (int,        CodigoAtividade,  Optional),
@@ -1445,9 +1445,9 @@ SOAP_CLASS(Filial4, soap::TRemotable,
     (QString,    Descricao,        Optional | Nillable),
     (Endereco2,  Endereco,         Optional | Nillable),
     (TipoFilial, TipoFilial,       Optional));
-SOAP_CLASS(Filial2, Filial4);
+SOAP_CLASS_EXTERN(Filial2, Filial4);
 
-SOAP_CLASS(Empresa4, soap::TRemotable,
+SOAP_CLASS_EXTERN(Empresa4, soap::TRemotable,
     (QString,                            ANTT,                               Optional | Nillable),
     (QString,                            Bairro,                             Optional | Nillable),
     (QString,                            CEP,                                Optional | Nillable),
@@ -1471,7 +1471,7 @@ SOAP_CLASS(Empresa4, soap::TRemotable,
     (QString,                            NomeContador,                       Optional | Nillable),
     (QString,                            NomeFantasia,                       Optional | Nillable),
     (QString,                            Numero,                             Optional | Nillable),
-    (bool,                               OptanteSimplesNacional,             Optional | Nillable),
+    (soap::Nullable<bool>,               OptanteSimplesNacional,             Optional | Nillable),
     (QString,                            RazaoSocial,                        Optional | Nillable),
     (QString,                            Responsavel,                        Optional | Nillable),
     (QString,                            SenhaCertificado,                   Optional | Nillable),
@@ -1485,17 +1485,17 @@ SOAP_CLASS(Empresa4, soap::TRemotable,
     (QString,                            TelefoneContador,                   Optional | Nillable),
     (QString,                            TelefoneContato,                    Optional | Nillable),
     (TipoInclusaoPedagioBaseCalculoICMS, TipoInclusaoPedagioBaseCalculoICMS, Optional));
-SOAP_CLASS(Empresa2, Empresa4);
+SOAP_CLASS_EXTERN(Empresa2, Empresa4);
 
-SOAP_CLASS(Motorista5, soap::TRemotable,
+SOAP_CLASS_EXTERN(Motorista5, soap::TRemotable,
     (bool,    Ativo,   Optional),
     (QString, CPF,     Optional | Nillable),
     (int,     Codigo,  Optional),
     (bool,    Excluir, Optional),
     (QString, Nome,    Optional | Nillable));
-SOAP_CLASS(Motorista2, Motorista5);
+SOAP_CLASS_EXTERN(Motorista2, Motorista5);
 
-SOAP_CLASS(Endereco2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Endereco2, soap::TRemotable,
     (QString,                      Bairro,               Optional | Nillable),
     (QString,                      CEP,                  Optional | Nillable),
     (QString,                      CEPSemFormato,        Optional | Nillable),
@@ -1514,16 +1514,16 @@ SOAP_CLASS(Endereco2, soap::TRemotable,
     (QString,                      Telefone,             Optional | Nillable),
     (QString,                      Telefone2,            Optional | Nillable),
     (QString,                      UF,                   Optional | Nillable));
-SOAP_CLASS(Endereco, Endereco2);
+SOAP_CLASS_EXTERN(Endereco, Endereco2);
 
-SOAP_CLASS(EnderecoDadosComplementares2, soap::TRemotable,
+SOAP_CLASS_EXTERN(EnderecoDadosComplementares2, soap::TRemotable,
     (QString, Bairro,      Optional | Nillable),
     (QString, Complemento, Optional | Nillable),
     (QString, Endereco,    Optional | Nillable),
     (QString, NumeroLote,  Optional | Nillable));
-SOAP_CLASS(EnderecoDadosComplementares, EnderecoDadosComplementares2);
+SOAP_CLASS_EXTERN(EnderecoDadosComplementares, EnderecoDadosComplementares2);
 
-SOAP_CLASS(Localidade2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Localidade2, soap::TRemotable,
     (bool,    Atualizar,        Optional),
     (int,     Codigo,           Optional),
     (QString, CodigoDocumento,  Optional | Nillable),
@@ -1533,84 +1533,84 @@ SOAP_CLASS(Localidade2, soap::TRemotable,
     (Pais2,   Pais,             Optional | Nillable),
     (Regiao2, Regiao,           Optional | Nillable),
     (QString, SiglaUF,          Optional | Nillable));
-SOAP_CLASS(Localidade, Localidade2);
+SOAP_CLASS_EXTERN(Localidade, Localidade2);
 
-SOAP_CLASS(Pais2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Pais2, soap::TRemotable,
     (int,     CodigoPais, Optional),
     (QString, NomePais,   Optional | Nillable),
     (QString, SiglaPais,  Optional | Nillable));
-SOAP_CLASS(Pais, Pais2);
+SOAP_CLASS_EXTERN(Pais, Pais2);
 
-SOAP_CLASS(Regiao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Regiao2, soap::TRemotable,
     (QString, CodigoIntegracao,               Optional | Nillable),
     (QString, CodigoIntegracaoLocalidadePolo, Optional | Nillable),
     (QString, Descricao,                      Optional | Nillable),
     (int,     IBGELocalidadePolo,             Optional));
-SOAP_CLASS(Regiao, Regiao2);
+SOAP_CLASS_EXTERN(Regiao, Regiao2);
 
-SOAP_CLASS(MesoRegiao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(MesoRegiao2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(MesoRegiao, MesoRegiao2);
+SOAP_CLASS_EXTERN(MesoRegiao, MesoRegiao2);
 
-SOAP_CLASS(Veiculo4, soap::TRemotable,
-    (ArrayOfAnexo,                Anexos,                      Optional | Nillable),
-    (int,                         AnoFabricacao,               Optional),
-    (int,                         AnoModelo,                   Optional),
-    (bool,                        Ativo,                       Optional),
-    (int,                         CapacidadeKG,                Optional),
-    (int,                         CapacidadeM3,                Optional),
-    (TXSDecimal,                  CapacidadeMaximaTanque,      Optional),
-    (CentroResultado3,            CentroResultado,             Optional | Nillable),
-    (int,                         Codigo,                      Optional),
-    (QString,                     Cor,                         Optional | Nillable),
-    (QString,                     DataAquisicao,               Optional | Nillable),
-    (QString,                     DataRetiradaCtrn,            Optional | Nillable),
-    (QString,                     DataSuspensaoFim,            Optional | Nillable),
-    (QString,                     DataSuspensaoInicio,         Optional | Nillable),
-    (QString,                     DataValidadeGR,              Optional | Nillable),
-    (QString,                     DescricaoMarcaVeiculo,       Optional | Nillable),
-    (QString,                     DescricaoModeloVeiculo,      Optional | Nillable),
-    (ArrayOfEquipamento,          Equipamentos,                Optional | Nillable),
-    (GrupoPessoa2,                GrupoPessoaSegmento,         Optional | Nillable),
-    (int,                         KilometragemAtual,           Optional),
-    (int,                         MaxGross,                    Optional),
-    (Modelo2,                     Modelo,                      Optional | Nillable),
-    (ModeloVeicular2,             ModeloVeicular,              Optional | Nillable),
-    (QString,                     MotivoBloqueio,              Optional | Nillable),
-    (ArrayOfMotorista2,           Motoristas,                  Optional | Nillable),
-    (QString,                     NumeroCartaoValePedagio,     Optional | Nillable),
-    (QString,                     NumeroChassi,                Optional | Nillable),
-    (QString,                     NumeroContainer,             Optional | Nillable),
-    (QString,                     NumeroEquipamentoRastreador, Optional | Nillable),
-    (QString,                     NumeroFrota,                 Optional | Nillable),
-    (QString,                     NumeroMotor,                 Optional | Nillable),
-    (int,                         OrdemReboque,                Optional),
-    (QString,                     Placa,                       Optional | Nillable),
-    (bool,                        PossuiRastreador,            Optional),
-    (bool,                        PossuiTagValePedagio,        Optional | Nillable),
-    (Proprietario2,               Proprietario,                Optional | Nillable),
-    (QString,                     RNTC,                        Optional | Nillable),
-    (ArrayOfVeiculo2,             Reboques,                    Optional | Nillable),
-    (QString,                     Renavam,                     Optional | Nillable),
-    (SegmentoVeiculo2,            SegmentoVeiculo,             Optional | Nillable),
-    (int,                         Tara,                        Optional),
-    (int,                         TaraContainer,               Optional),
-    (TecnologiaRastreador2,       TecnologiaRastreador,        Optional | Nillable),
-    (TipoCarroceria,              TipoCarroceria,              Optional),
-    (TipoComunicacaoRastreador2,  TipoComunicacaoRastreador,   Optional | Nillable),
-    (TipoPropriedadeVeiculo,      TipoPropriedadeVeiculo,      Optional),
-    (TipoRodado,                  TipoRodado,                  Optional),
-    (ModoCompraValePedagioTarget, TipoTagValePedagio,          Optional | Nillable),
-    (TipoVeiculo,                 TipoVeiculo,                 Optional),
-    (Empresa3,                    Transportador,               Optional | Nillable),
-    (QString,                     UF,                          Optional | Nillable),
-    (TXSDecimal,                  ValorContainerAverbacao,     Optional),
-    (QString,                     XCampo,                      Optional | Nillable),
-    (QString,                     XTexto,                      Optional | Nillable));
-SOAP_CLASS(Veiculo2, Veiculo4);
+SOAP_CLASS_EXTERN(Veiculo4, soap::TRemotable,
+    (ArrayOfAnexo,                                Anexos,                      Optional | Nillable),
+    (int,                                         AnoFabricacao,               Optional),
+    (int,                                         AnoModelo,                   Optional),
+    (bool,                                        Ativo,                       Optional),
+    (int,                                         CapacidadeKG,                Optional),
+    (int,                                         CapacidadeM3,                Optional),
+    (TXSDecimal,                                  CapacidadeMaximaTanque,      Optional),
+    (CentroResultado3,                            CentroResultado,             Optional | Nillable),
+    (int,                                         Codigo,                      Optional),
+    (QString,                                     Cor,                         Optional | Nillable),
+    (QString,                                     DataAquisicao,               Optional | Nillable),
+    (QString,                                     DataRetiradaCtrn,            Optional | Nillable),
+    (QString,                                     DataSuspensaoFim,            Optional | Nillable),
+    (QString,                                     DataSuspensaoInicio,         Optional | Nillable),
+    (QString,                                     DataValidadeGR,              Optional | Nillable),
+    (QString,                                     DescricaoMarcaVeiculo,       Optional | Nillable),
+    (QString,                                     DescricaoModeloVeiculo,      Optional | Nillable),
+    (ArrayOfEquipamento,                          Equipamentos,                Optional | Nillable),
+    (GrupoPessoa2,                                GrupoPessoaSegmento,         Optional | Nillable),
+    (int,                                         KilometragemAtual,           Optional),
+    (int,                                         MaxGross,                    Optional),
+    (Modelo2,                                     Modelo,                      Optional | Nillable),
+    (ModeloVeicular2,                             ModeloVeicular,              Optional | Nillable),
+    (QString,                                     MotivoBloqueio,              Optional | Nillable),
+    (ArrayOfMotorista2,                           Motoristas,                  Optional | Nillable),
+    (QString,                                     NumeroCartaoValePedagio,     Optional | Nillable),
+    (QString,                                     NumeroChassi,                Optional | Nillable),
+    (QString,                                     NumeroContainer,             Optional | Nillable),
+    (QString,                                     NumeroEquipamentoRastreador, Optional | Nillable),
+    (QString,                                     NumeroFrota,                 Optional | Nillable),
+    (QString,                                     NumeroMotor,                 Optional | Nillable),
+    (int,                                         OrdemReboque,                Optional),
+    (QString,                                     Placa,                       Optional | Nillable),
+    (bool,                                        PossuiRastreador,            Optional),
+    (soap::Nullable<bool>,                        PossuiTagValePedagio,        Optional | Nillable),
+    (Proprietario2,                               Proprietario,                Optional | Nillable),
+    (QString,                                     RNTC,                        Optional | Nillable),
+    (ArrayOfVeiculo2,                             Reboques,                    Optional | Nillable),
+    (QString,                                     Renavam,                     Optional | Nillable),
+    (SegmentoVeiculo2,                            SegmentoVeiculo,             Optional | Nillable),
+    (int,                                         Tara,                        Optional),
+    (int,                                         TaraContainer,               Optional),
+    (TecnologiaRastreador2,                       TecnologiaRastreador,        Optional | Nillable),
+    (TipoCarroceria,                              TipoCarroceria,              Optional),
+    (TipoComunicacaoRastreador2,                  TipoComunicacaoRastreador,   Optional | Nillable),
+    (TipoPropriedadeVeiculo,                      TipoPropriedadeVeiculo,      Optional),
+    (TipoRodado,                                  TipoRodado,                  Optional),
+    (soap::Nullable<ModoCompraValePedagioTarget>, TipoTagValePedagio,          Optional | Nillable),
+    (TipoVeiculo,                                 TipoVeiculo,                 Optional),
+    (Empresa3,                                    Transportador,               Optional | Nillable),
+    (QString,                                     UF,                          Optional | Nillable),
+    (TXSDecimal,                                  ValorContainerAverbacao,     Optional),
+    (QString,                                     XCampo,                      Optional | Nillable),
+    (QString,                                     XTexto,                      Optional | Nillable));
+SOAP_CLASS_EXTERN(Veiculo2, Veiculo4);
 
-SOAP_CLASS(Equipamento2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Equipamento2, soap::TRemotable,
     (int,              AnoFabricacao,    Optional),
     (int,              AnoModelo,        Optional),
     (bool,             Ativo,            Optional),
@@ -1628,9 +1628,9 @@ SOAP_CLASS(Equipamento2, soap::TRemotable,
     (QString,          Numero,           Optional | Nillable),
     (QString,          Renavan,          Optional | Nillable),
     (QString,          Segmento,         Optional | Nillable));
-SOAP_CLASS(Equipamento, Equipamento2);
+SOAP_CLASS_EXTERN(Equipamento, Equipamento2);
 
-SOAP_CLASS(Modelo2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Modelo2, soap::TRemotable,
     (bool,    Ativo,            Optional),
     (QString, CodigoFIPE,       Optional | Nillable),
     (QString, CodigoIntegracao, Optional | Nillable),
@@ -1638,16 +1638,16 @@ SOAP_CLASS(Modelo2, soap::TRemotable,
     (Marca2,  Marca,            Optional | Nillable),
     (int,     NumeroEixos,      Optional),
     (bool,    PossuiArla32,     Optional));
-SOAP_CLASS(Modelo, Modelo2);
+SOAP_CLASS_EXTERN(Modelo, Modelo2);
 
-SOAP_CLASS(Marca2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Marca2, soap::TRemotable,
     (bool,        Ativo,            Optional),
     (QString,     CodigoIntegracao, Optional | Nillable),
     (QString,     Descricao,        Optional | Nillable),
     (TipoVeiculo, TipoVeiculo,      Optional));
-SOAP_CLASS(Marca, Marca2);
+SOAP_CLASS_EXTERN(Marca, Marca2);
 
-SOAP_CLASS(Proprietario2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Proprietario2, soap::TRemotable,
     (QString,                 CIOT,                    Optional | Nillable),
     (Pessoa2,                 FornecedorValePedagio,   Optional | Nillable),
     (QString,                 NumeroCompraValePedagio, Optional | Nillable),
@@ -1655,25 +1655,25 @@ SOAP_CLASS(Proprietario2, soap::TRemotable,
     (TipoProprietarioVeiculo, TipoTACVeiculo,          Optional),
     (Empresa3,                TransportadorTerceiro,   Optional | Nillable),
     (TXSDecimal,              ValorValePedagio,        Optional));
-SOAP_CLASS(Proprietario, Proprietario2);
+SOAP_CLASS_EXTERN(Proprietario, Proprietario2);
 
-SOAP_CLASS(SegmentoVeiculo2, soap::TRemotable,
+SOAP_CLASS_EXTERN(SegmentoVeiculo2, soap::TRemotable,
     (int,     Codigo,    Optional),
     (QString, Descricao, Optional | Nillable));
-SOAP_CLASS(SegmentoVeiculo, SegmentoVeiculo2);
+SOAP_CLASS_EXTERN(SegmentoVeiculo, SegmentoVeiculo2);
 
-SOAP_CLASS(TecnologiaRastreador2, soap::TRemotable,
+SOAP_CLASS_EXTERN(TecnologiaRastreador2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (int,     CodigoInterno,    Optional),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(TecnologiaRastreador, TecnologiaRastreador2);
+SOAP_CLASS_EXTERN(TecnologiaRastreador, TecnologiaRastreador2);
 
-SOAP_CLASS(TipoComunicacaoRastreador2, soap::TRemotable,
+SOAP_CLASS_EXTERN(TipoComunicacaoRastreador2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(TipoComunicacaoRastreador, TipoComunicacaoRastreador2);
+SOAP_CLASS_EXTERN(TipoComunicacaoRastreador, TipoComunicacaoRastreador2);
 
-SOAP_CLASS(Produto3, soap::TRemotable,
+SOAP_CLASS_EXTERN(Produto3, soap::TRemotable,
     (TXSDecimal,                      Altura,                           Optional),
     (TXSDecimal,                      AlturaCM,                         Optional),
     (bool,                            Atualizar,                        Optional),
@@ -1699,7 +1699,7 @@ SOAP_CLASS(Produto3, soap::TRemotable,
     (ArrayOfFiliais,                  Filiais,                          Optional | Nillable),
     (FinalidadeProduto2,              FinalidadeProduto,                Optional | Nillable),
     (QString,                         IdDemanda,                        Optional | Nillable),
-    (int,                             Imuno,                            Optional | Nillable),
+    (soap::Nullable<int>,             Imuno,                            Optional | Nillable),
     (bool,                            InativarCadastro,                 Optional),
     (TXSDecimal,                      Largura,                          Optional),
     (TXSDecimal,                      LarguraCM,                        Optional),
@@ -1737,123 +1737,89 @@ SOAP_CLASS(Produto3, soap::TRemotable,
     (TXSDecimal,                      ValorDesconto,                    Optional),
     (TXSDecimal,                      ValorTotal,                       Optional),
     (TXSDecimal,                      ValorUnitario,                    Optional));
-SOAP_CLASS(Produto, Produto3);
+SOAP_CLASS_EXTERN(Produto, Produto3);
 
-SOAP_CLASS(FinalidadeProduto2, soap::TRemotable,
+SOAP_CLASS_EXTERN(FinalidadeProduto2, soap::TRemotable,
     (QString,       CodigoIntegracao,  Optional | Nillable),
     (QString,       Descricao,         Optional | Nillable),
     (PlanoDeConta2, PlanoContaCredito, Optional | Nillable),
     (PlanoDeConta2, PlanoContaDebito,  Optional | Nillable));
-SOAP_CLASS(FinalidadeProduto, FinalidadeProduto2);
+SOAP_CLASS_EXTERN(FinalidadeProduto, FinalidadeProduto2);
 
-SOAP_CLASS(LinhaSeparacao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(LinhaSeparacao2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable),
     (Filial4, Filial,           Optional | Nillable),
     (int,     NivelPrioridade,  Optional),
     (bool,    Roteiriza,        Optional));
-SOAP_CLASS(LinhaSeparacao, LinhaSeparacao2);
+SOAP_CLASS_EXTERN(LinhaSeparacao, LinhaSeparacao2);
 
-SOAP_CLASS(EnderecoProduto2, soap::TRemotable,
+SOAP_CLASS_EXTERN(EnderecoProduto2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable),
     (Filial4, Filial,           Optional | Nillable),
     (int,     NivelPrioridade,  Optional));
-SOAP_CLASS(EnderecoProduto, EnderecoProduto2);
+SOAP_CLASS_EXTERN(EnderecoProduto, EnderecoProduto2);
 
-SOAP_CLASS(MarcaProduto2, soap::TRemotable,
+SOAP_CLASS_EXTERN(MarcaProduto2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(MarcaProduto, MarcaProduto2);
+SOAP_CLASS_EXTERN(MarcaProduto, MarcaProduto2);
 
-SOAP_CLASS(TipoEmbalagem2, soap::TRemotable,
+SOAP_CLASS_EXTERN(TipoEmbalagem2, soap::TRemotable,
     (QString, CodigoIntegracao, Optional | Nillable),
     (QString, Descricao,        Optional | Nillable));
-SOAP_CLASS(TipoEmbalagem, TipoEmbalagem2);
+SOAP_CLASS_EXTERN(TipoEmbalagem, TipoEmbalagem2);
 
-SOAP_CLASS(ProdutoDivisaoCapacidade2, soap::TRemotable,
-    (TXSDecimal,       Capacidade,          Optional),
-    (int,              Coluna,              Optional | Nillable),
-    (QString,          Descricao,           Optional | Nillable),
-    (int,              Piso,                Optional | Nillable),
-    (TXSDecimal,       Quantidade,          Optional),
-    (TXSDecimal,       QuantidadePlanejada, Optional),
-    (UnidadeDeMedida2, UnidadeDeMedida,     Optional | Nillable));
-SOAP_CLASS(ProdutoDivisaoCapacidade, ProdutoDivisaoCapacidade2);
+SOAP_CLASS_EXTERN(ProdutoDivisaoCapacidade2, soap::TRemotable,
+    (TXSDecimal,          Capacidade,          Optional),
+    (soap::Nullable<int>, Coluna,              Optional | Nillable),
+    (QString,             Descricao,           Optional | Nillable),
+    (soap::Nullable<int>, Piso,                Optional | Nillable),
+    (TXSDecimal,          Quantidade,          Optional),
+    (TXSDecimal,          QuantidadePlanejada, Optional),
+    (UnidadeDeMedida2,    UnidadeDeMedida,     Optional | Nillable));
+SOAP_CLASS_EXTERN(ProdutoDivisaoCapacidade, ProdutoDivisaoCapacidade2);
 
-SOAP_CLASS(Filiais2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Filiais2, soap::TRemotable,
     (QString,        CodigoIntegracao, Optional | Nillable),
     (QString,        NCM,              Optional | Nillable),
     (SituacaoFilial, Situacao,         Optional),
     (UsoMaterial,    UsoMaterial,      Optional));
-SOAP_CLASS(Filiais, Filiais2);
+SOAP_CLASS_EXTERN(Filiais, Filiais2);
 
-SOAP_CLASS(Organizacao2, soap::TRemotable,
+SOAP_CLASS_EXTERN(Organizacao2, soap::TRemotable,
     (QString, Canal,               Optional | Nillable),
     (QString, CodigoIntegracao,    Optional | Nillable),
     (QString, DescricaoHierarquia, Optional | Nillable),
     (QString, Hierarquia,          Optional | Nillable),
     (QString, Nivel,               Optional | Nillable),
     (QString, Setor,               Optional | Nillable));
-SOAP_CLASS(Organizacao, Organizacao2);
+SOAP_CLASS_EXTERN(Organizacao, Organizacao2);
 
-SOAP_CLASS(PaginacaoOfint2, soap::TRemotable,
-    (ArrayOfint, Itens,                 Optional | Nillable),
-    (int,        NumeroTotalDeRegistro, Optional));
-SOAP_CLASS(PaginacaoOfint, PaginacaoOfint2);
+SOAP_PAGINACAO_OF_EXTERN(PaginacaoOfint2, ArrayOfint);
+SOAP_CLASS_EXTERN(PaginacaoOfint, PaginacaoOfint2);
 
-SOAP_CLASS(PaginacaoOfProtocolosVQbIXuKl2, soap::TRemotable,
-    (ArrayOfProtocolos2, Itens,                 Optional | Nillable),
-    (int,                NumeroTotalDeRegistro, Optional));
-SOAP_CLASS(PaginacaoOfProtocolosVQbIXuKl, PaginacaoOfProtocolosVQbIXuKl2);
+SOAP_PAGINACAO_OF_EXTERN(PaginacaoOfProtocolosVQbIXuKl2, ArrayOfProtocolos2);
+SOAP_CLASS_EXTERN(PaginacaoOfProtocolosVQbIXuKl, PaginacaoOfProtocolosVQbIXuKl2);
 
-SOAP_CLASS(RetornoOfboolean2, soap::TRemotable,
-    (int,     CodigoMensagem, Optional),
-    (QString, DataRetorno,    Optional | Nillable),
-    (QString, Mensagem,       Optional | Nillable),
-    (bool,    Objeto,         Optional),
-    (bool,    Status,         Optional));
-SOAP_CLASS(RetornoOfboolean, RetornoOfboolean2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfboolean2, bool);
+SOAP_CLASS_EXTERN(RetornoOfboolean, RetornoOfboolean2);
 
-SOAP_CLASS(RetornoOfint2, soap::TRemotable,
-    (int,     CodigoMensagem, Optional),
-    (QString, DataRetorno,    Optional | Nillable),
-    (QString, Mensagem,       Optional | Nillable),
-    (int,     Objeto,         Optional),
-    (bool,    Status,         Optional));
-SOAP_CLASS(RetornoOfint, RetornoOfint2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfint2, int);
+SOAP_CLASS_EXTERN(RetornoOfint, RetornoOfint2);
 
-SOAP_CLASS(RetornoOfPaginacaoOfint51p1vPsU2, soap::TRemotable,
-    (int,             CodigoMensagem, Optional),
-    (QString,         DataRetorno,    Optional | Nillable),
-    (QString,         Mensagem,       Optional | Nillable),
-    (PaginacaoOfint2, Objeto,         Optional | Nillable),
-    (bool,            Status,         Optional));
-SOAP_CLASS(RetornoOfPaginacaoOfint51p1vPsU, RetornoOfPaginacaoOfint51p1vPsU2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfPaginacaoOfint51p1vPsU2, PaginacaoOfint2);
+SOAP_CLASS_EXTERN(RetornoOfPaginacaoOfint51p1vPsU, RetornoOfPaginacaoOfint51p1vPsU2);
 
-SOAP_CLASS(RetornoOfPaginacaoOfProtocolosVQbIXuKl51p1vPsU2, soap::TRemotable,
-    (int,                            CodigoMensagem, Optional),
-    (QString,                        DataRetorno,    Optional | Nillable),
-    (QString,                        Mensagem,       Optional | Nillable),
-    (PaginacaoOfProtocolosVQbIXuKl2, Objeto,         Optional | Nillable),
-    (bool,                           Status,         Optional));
-SOAP_CLASS(RetornoOfPaginacaoOfProtocolosVQbIXuKl51p1vPsU, RetornoOfPaginacaoOfProtocolosVQbIXuKl51p1vPsU2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfPaginacaoOfProtocolosVQbIXuKl51p1vPsU2, PaginacaoOfProtocolosVQbIXuKl2);
+SOAP_CLASS_EXTERN(RetornoOfPaginacaoOfProtocolosVQbIXuKl51p1vPsU, RetornoOfPaginacaoOfProtocolosVQbIXuKl51p1vPsU2);
 
-SOAP_CLASS(RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX2, soap::TRemotable,
-    (int,                            CodigoMensagem, Optional),
-    (QString,                        DataRetorno,    Optional | Nillable),
-    (QString,                        Mensagem,       Optional | Nillable),
-    (RetornoSolicitacaoCancelamento, Objeto,         Optional),
-    (bool,                           Status,         Optional));
-SOAP_CLASS(RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX, RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX2, RetornoSolicitacaoCancelamento);
+SOAP_CLASS_EXTERN(RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX, RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX2);
 
-SOAP_CLASS(RetornoOfstring2, soap::TRemotable,
-    (int,     CodigoMensagem, Optional),
-    (QString, DataRetorno,    Optional | Nillable),
-    (QString, Mensagem,       Optional | Nillable),
-    (QString, Objeto,         Optional | Nillable),
-    (bool,    Status,         Optional));
-SOAP_CLASS(RetornoOfstring, RetornoOfstring2);
+SOAP_RETORNO_OF_EXTERN(RetornoOfstring2, QString);
+SOAP_CLASS_EXTERN(RetornoOfstring, RetornoOfstring2);
 
 // clang-format on
 

@@ -252,7 +252,7 @@ TEST_F(Catalogue, EveryReferencedTypeIsRegisteredBeforeTheClassesThatUseIt)
         }
         seen.insert(r.cls);
         for (const auto &m : r.cls->ownMembers()) {
-            const soap::TypeInfo &t = m.type();
+            const soap::TypeInfo &t = m.type().registered(); // a Nullable<T> is registered as T
             SCOPED_TRACE(std::string(r.cls->name()) + "." + m.name);
             EXPECT_TRUE(t.kind == soap::Kind::Simple || soap::RemClassRegistry().isRegistered(t));
             if (t.kind == soap::Kind::Array || t.kind == soap::Kind::Enum

@@ -324,4 +324,81 @@ TEST_F(Wire, BookingWritesEveryMemberInItsOwnOrder)
     EXPECT_TRUE(k.contains(u"booking.Container=nil"_s));
 }
 
+TEST_F(Wire, BookingWritesAnUnsetDateTimeAsTheDefaultValue)
+{
+    answer(u"RecebimentoBooking"_s, u"<a:Objeto>true</a:Objeto>"_s);
+    Booking2 b;
+    auto status = std::make_unique<BookingStatus2>();
+    auto maritimo = std::make_unique<BookingStatusMaritme2>();
+    maritimo->StatusCode = u"EMB"_s;
+    status->StatusMaritme = std::move(maritimo);
+    auto aereo = std::make_unique<BookingStatusAir2>();
+    aereo->StatusDateTime = std::make_unique<soap::TXSDateTime>(
+        QDate(2026, 12, 15), QTime(9, 30), soap::TXSDateTime::Zone::Utc);
+    status->StatusAir = std::move(aereo);
+    b.Status = std::move(status);
+    cargas->RecebimentoBooking(&b);
+    expectReadWhole();
+    const QStringList k = kept();
+    for (const QString &line : { u"booking.Status.StatusMaritme.StatusCode=EMB"_s,
+             u"booking.Status.StatusMaritme.StatusDateTime=0001-01-01T00:00:00"_s,
+             u"booking.Status.StatusMaritme.StatusRemarks=nil"_s,
+             u"booking.Status.StatusAir.StatusDateTime=2026-12-15T09:30:00Z"_s })
+        EXPECT_TRUE(k.contains(line)) << line.toStdString() << "\n" << k.join(u'\n').toStdString();
+}
+
+TEST_F(Wire, NullableNumbersTravelAsNilAndComeBackWithoutAValue)
+{
+    answer(u"AtualizarModeloVeicularCarga"_s, u"<a:Objeto>true</a:Objeto>"_s);
+    ModeloVeicular2 modelo;
+    modelo.Descricao = u"Truck refrigerado"_s;
+    auto divisao = std::make_unique<DivisaoCapacidadeModeloVeicular2>();
+    divisao->Coluna = std::nullopt; // no value: nil, not 0
+    divisao->Piso = 0;
+    ArrayOfDivisaoCapacidadeModeloVeicular divisoes;
+    divisoes.push_back(std::move(divisao));
+    modelo.DivisaoCapacidade = std::move(divisoes);
+    Protocolos4 p;
+    p.protocoloIntegracaoCarga = 8;
+    cargas->AtualizarModeloVeicularCarga(&modelo, &p);
+    expectReadWhole();
+    const QStringList k = kept();
+    EXPECT_TRUE(k.contains(u"modeloVeicular.DivisaoCapacidade[0].Coluna=nil"_s))
+        << k.join(u'\n').toStdString();
+    EXPECT_TRUE(k.contains(u"modeloVeicular.DivisaoCapacidade[0].Piso=0"_s));
+    EXPECT_TRUE(k.contains(u"protocolo.protocoloIntegracaoCarga=8"_s));
+
+    answer(u"BuscarModelosVeiculares"_s,
+        u"<a:Objeto><a:Itens xmlns:b=\"http://schemas.datacontract.org/2004/07/"
+        "Dominio.ObjetosDeValor.Embarcador.Carga\"><b:ModeloVeicular><b:DivisaoCapacidade>"
+        "<b:DivisaoCapacidadeModeloVeicular><b:Coluna i:nil=\"true\"/><b:Piso>2</b:Piso>"
+        "</b:DivisaoCapacidadeModeloVeicular></b:DivisaoCapacidade></b:ModeloVeicular>"
+        "</a:Itens><a:NumeroTotalDeRegistro>1</a:NumeroTotalDeRegistro></a:Objeto>"_s);
+    const auto r = cargas->BuscarModelosVeiculares(0, 10);
+    ASSERT_NE(r, nullptr);
+    const auto &itens = *r->Objeto->Itens;
+    ASSERT_EQ(itens.size(), 1u);
+    const auto &d = *(*itens[0]->DivisaoCapacidade)[0];
+    EXPECT_FALSE(d.Coluna.value().has_value()); // nil: no value, left unassigned
+    EXPECT_FALSE(d.Coluna.specified());
+    EXPECT_EQ(d.Piso.value(), 2);
+}
+
+TEST_F(Wire, ANilResultIsNoObjectAndAMissingOneAnError)
+{
+    answerBody = ("<BuscarCargaPorTransportadorResponse xmlns=\"http://tempuri.org/\">"
+                  "<BuscarCargaPorTransportadorResult i:nil=\"true\" "
+                  "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"/>"
+                  "</BuscarCargaPorTransportadorResponse>");
+    const auto r = cargas->BuscarCargaPorTransportador(4);
+    EXPECT_EQ(r.get(), nullptr);
+    EXPECT_THROW((void)r->Status, soap::ResponseError);
+
+    answerBody = "<BuscarCargaPorTransportadorResponse xmlns=\"http://tempuri.org/\"/>";
+    EXPECT_THROW(cargas->BuscarCargaPorTransportador(4), soap::ResponseError);
+    answerBody = "<OutraResponse xmlns=\"http://tempuri.org/\"><BuscarCargaPorTransportadorResult/>"
+                 "</OutraResponse>";
+    EXPECT_THROW(cargas->BuscarCargaPorTransportador(4), soap::ResponseError);
+}
+
 } // namespace

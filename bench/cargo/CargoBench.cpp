@@ -1,0 +1,218 @@
+// Writes and reads back a cargo answer of 10,000 records: the result of
+// BuscarCarregamentosPendentesIntegracao, a RetornoOf page of loads, each with a driver, a
+// vehicle, order keys and texts; parses the same bytes with `xmllint --stream` in the same run
+// and prints both throughputs and their ratio.
+
+#include "services/cargo/ICargas.h"
+#include "services/cargo/WSCargas.h"
+
+#include "soap/Envelope_p.h"
+#include "soap/Registry.h"
+#include "soap/Xml_p.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+namespace Bench {
+
+using namespace WSCargas;
+using Pagina = RetornoOfPaginacaoOfCarregamentoYCIsJlsP51p1vPsU2;
+
+// The answer's Result element written by the runtime's own writer: an operation whose single
+// parameter has the result's type and record.
+class IResposta : public soap::IInvokable {
+    // clang-format off
+    SOAP_INTERFACE(IResposta, "{6F1D2C3B-4A59-4E68-8C7B-9DAE0F112233}",
+        (void, BuscarCarregamentosPendentesIntegracaoResponse, {},
+            (Pagina, BuscarCarregamentosPendentesIntegracaoResult,
+                soap::param(ns().ZUD_WebService, soap::Nillable))));
+    // clang-format on
+};
+
+void registerBinding()
+{
+    WSCargas::initialization();
+    const QString service = serviceNamespace();
+    soap::registerInterface<IResposta>(service, QStringLiteral("utf-8"), {}, soap::ioDocument);
+}
+
+std::unique_ptr<Pagina> makeAnswer(int items)
+{
+    auto answer = std::make_unique<Pagina>();
+    answer->CodigoMensagem = 200;
+    answer->DataRetorno = QStringLiteral("15/12/2026 10:00:00");
+    answer->Mensagem = QString();
+    answer->Status = true;
+    auto page = std::make_unique<PaginacaoOfCarregamentoYCIsJlsP2>();
+    ArrayOfCarregamento loads;
+    loads.reserve(static_cast<std::size_t>(items));
+    for (int i = 0; i < items; ++i) {
+        auto c = std::make_unique<Carregamento3>();
+        c->CodigoIntegracaoFilial = QStringLiteral("F-%1").arg(i % 40, 3, 10, QLatin1Char('0'));
+        c->CodigoIntegracaoTipoCarga = QStringLiteral("RESFRIADO");
+        c->CodigoIntegracaoTipoOperacao = QStringLiteral("VENDA");
+        c->CodigoModeloVeicular = QStringLiteral("TRUCK-REF");
+        auto m = std::make_unique<Motorista6>();
+        m->Ativo = true;
+        m->CPF = QStringLiteral("123.456.789-%1").arg(i % 100, 2, 10, QLatin1Char('0'));
+        m->Codigo = 5000 + i;
+        m->Email = QString();
+        m->Nome = QStringLiteral("José da Silva Gonçalves");
+        c->Motorista = std::move(m);
+        c->NumeroCarregamento = QStringLiteral("CARR-%1").arg(i);
+        c->Observacao = QStringLiteral("Carga de cortes bovinos & suínos <câmara %1>").arg(i % 9);
+        c->ProtocoloCarregamento = 900000 + i;
+        c->ProtocoloIntegracaoCarga = 100000 + i;
+        c->ProtocolosPedidos = ArrayOfint { 3 * i, 3 * i + 1, 3 * i + 2 };
+        auto v = std::make_unique<Veiculo4>();
+        v->Ativo = true;
+        v->CapacidadeKG = 14000;
+        v->Placa = QStringLiteral("ABC1D%1").arg(i % 100, 2, 10, QLatin1Char('0'));
+        v->Renavam = QStringLiteral("00912345678");
+        c->Veiculo = std::move(v);
+        loads.push_back(std::move(c));
+    }
+    page->Itens = std::move(loads);
+    page->NumeroTotalDeRegistro = items;
+    answer->Objeto = std::move(page);
+    return answer;
+}
+
+struct Fixture {
+    std::unique_ptr<Pagina> answer = makeAnswer(10000);
+    QByteArray bytes;
+    QString file;
+    QTemporaryDir dir;
+
+    Fixture()
+    {
+        bytes = write();
+        file = dir.filePath(QStringLiteral("answer.xml"));
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+
+    QByteArray write() const
+    {
+        const soap::InterfaceRecord &record
+            = *soap::InvRegistry().find(IResposta::soapInterface().guid);
+        const soap::OperationSpec &op = IResposta::soapInterface().operations[0];
+        const soap::envelope::Call call { record, record.method(op.name), op, 0 };
+        const void *args[] = { static_cast<const soap::TRemotable *>(answer.get()) };
+        return soap::envelope::writeRequest(call, args);
+    }
+
+    static std::unique_ptr<Pagina> read(const QByteArray &bytes)
+    {
+        const auto doc = soap::xml::Document::parse(bytes, {});
+        const int body = doc.child(doc.root(), soap::xml::kEnvelopeNs, QStringLiteral("Body"));
+        const int result = doc.firstElement(doc.firstElement(body));
+        std::unique_ptr<Pagina> out;
+        soap::envelope::readValue(soap::typeOf<Pagina>(), &out, doc, result);
+        return out;
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_Write(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.write());
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+void BM_Read(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        auto answer = Fixture::read(f.bytes);
+        if (!answer->Objeto.value() || answer->Objeto->Itens->size() != 10000)
+            state.SkipWithError("read back a different number of records");
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+void BM_WriteAndRead(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        const QByteArray bytes = f.write();
+        benchmark::DoNotOptimize(Fixture::read(bytes));
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+// The independent reader, a process per run as one would use it.
+void BM_XmllintStream(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral("xmllint"),
+            { QStringLiteral("--stream"), QStringLiteral("--noout"), f.file });
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            state.SkipWithError("xmllint --stream failed");
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each benchmark's throughput for the closing lines.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> bytesPerSecond;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.counters.count("bytes_per_second"))
+                bytesPerSecond[r.benchmark_name()] = r.counters.at("bytes_per_second");
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace Bench
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Bench::registerBinding();
+    benchmark::Initialize(&argc, argv);
+    Bench::Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto mb = [&](const char *name) {
+        for (const auto &[run, value] : reporter.bytesPerSecond)
+            if (run == name || run.rfind(std::string(name) + "/", 0) == 0) return value / 1e6;
+        return 0.0;
+    };
+    const double read = mb("BM_Read"), both = mb("BM_WriteAndRead"),
+                 xmllint = mb("BM_XmllintStream");
+    std::printf("\nanswer: %lld bytes, a page of 10000 loads\n",
+        static_cast<long long>(Bench::fixture().bytes.size()));
+    std::printf("write %.1f MB/s, read %.1f MB/s, write and read back %.1f MB/s\n", mb("BM_Write"),
+        read, both);
+    std::printf("xmllint --stream %.1f MB/s\n", xmllint);
+    if (xmllint > 0) {
+        std::printf("ratio (read / xmllint --stream): %.2f\n", read / xmllint);
+        std::printf("ratio (write and read back / xmllint --stream): %.2f\n", both / xmllint);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
