@@ -87,6 +87,14 @@ const char16_t *const kPadroes[10] = { u"00110", u"10001", u"01001", u"11000", u
 
 constexpr std::int64_t kMaiorValorCodigoBarra = 9'999'999'999; // cents in 10 digits
 
+// A check digit as text: the ten texts are static, so handing one out allocates nothing.
+QString digitoTexto(int d)
+{
+    static const QString k[10]
+        = { u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s };
+    return d >= 0 && d <= 9 ? k[d] : QString::number(d);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -109,15 +117,15 @@ QString Modulo10(const QString &digitos)
         peso = peso == 2 ? 1 : 2;
     }
     const int dv = 10 - soma % 10;
-    return QString::number(dv == 10 ? 0 : dv);
+    return digitoTexto(dv == 10 ? 0 : dv);
 }
 
 QString Modulo11(const QString &digitos, int pesoMaximo, bool resto)
 {
     const int r = somaModulo11(digitos, pesoMaximo) % 11;
-    if (resto) return QString::number(r);
+    if (resto) return digitoTexto(r);
     const int dv = 11 - r;
-    return QString::number(dv > 9 ? 0 : dv);
+    return digitoTexto(dv > 9 ? 0 : dv);
 }
 
 QString Modulo11Peso9(const QString &digitos)
@@ -134,16 +142,16 @@ QString Modulo10Pesos(const QString &digitos)
         if (i < kPesos.size()) // digits past the 21st weigh nothing
             soma += d * (kPesos[i].unicode() - u'0');
     }
-    return QString::number(soma % 10);
+    return digitoTexto(soma % 10);
 }
 
 QString Modulo11ZeroUm(const QString &digitos, int pesoMaximo, bool resto)
 {
     const int r = somaModulo11(digitos, pesoMaximo) % 11;
-    if (resto) return QString::number(r);
+    if (resto) return digitoTexto(r);
     if (r == 0) return u"1"_s;
     if (r == 1) return u"0"_s;
-    return QString::number(11 - r);
+    return digitoTexto(11 - r);
 }
 
 QString FormatarCampo(const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento)
@@ -332,7 +340,12 @@ QString TbsBanco::Nome() const
 
 QString TbsTitulo::CodigoBancoCedente() const
 {
-    return FormatarCampo(Cedente.ContaBancaria.Banco.Codigo(), 3, false, u'0');
+    // A code of three digits is its own lookup code: shared, not formatted again.
+    const QString &c = Cedente.ContaBancaria.Banco.Codigo();
+    if (c.size() == 3
+        && std::all_of(c.begin(), c.end(), [](QChar d) { return d >= u'0' && d <= u'9'; }))
+        return c;
+    return FormatarCampo(c, 3, false, u'0');
 }
 
 namespace {
@@ -367,17 +380,28 @@ void TbsTitulo::FormatarBoleto(QString &AAgenciaCodigoCedente, QString &ANossoNu
 
 TbsCobCodBar TbsTitulo::CodigoBarra()
 {
-    const QString banco = CodigoBancoCedente();
+    const QString banco = CodigoBancoCedente(); // always three characters
 
-    // A slip without due date carries the factor 0000, as the barcode standard gives it.
-    QString fator = u"0000"_s;
+    // The 43 characters before the general digit, written in place: bank, currency, factor,
+    // value, free field. A slip without due date carries the factor 0000, as the barcode
+    // standard gives it.
+    char16_t semDigito[43];
+    std::copy(banco.utf16(), banco.utf16() + 3, semDigito);
+    semDigito[3] = u'9';
+    const auto decimal = [&semDigito](qsizetype de, qsizetype largura, std::int64_t v) {
+        for (qsizetype k = de + largura - 1; k >= de; --k, v /= 10)
+            semDigito[k] = char16_t(u'0' + v % 10);
+    };
+    decimal(4, 4, 0);
     if (DataVencimento != 0) {
-        const QString f = CalcularFatorVencimento(DataVencimento);
-        if (f.startsWith(u'-'))
+        const double dias = DataVencimento >= kReinicioFator
+            ? std::trunc(DataVencimento - kReinicioFator) + 1000
+            : std::trunc(DataVencimento - kPrimeiroDiaFator);
+        if (dias < 0)
             throw EBoletoError(
                 u"A data de vencimento %1 é anterior a 07/10/1997 e não pode ser representada no código de barras"_s
                     .arg(text::dateToStr(DataVencimento)));
-        fator = FormatarCampo(f, 4, false, u'0');
+        decimal(4, 4, static_cast<std::int64_t>(dias)); // its last four digits
     }
 
     const std::int64_t centavos = ValorDocumento.cents();
@@ -385,27 +409,34 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
         throw EBoletoError(
             u"O valor do documento (%1) não cabe no código de barras: deve estar entre 0,00 e 99.999.999,99"_s
                 .arg(ValorDocumento.format(u"#,##0.00"_s)));
-    const QString valor = QString::number(centavos).rightJustified(10, u'0');
+    decimal(8, 10, centavos);
 
     const auto op
         = billing::bankOperation<billing::GetCampoLivreCodigoBarraOp>(banco, codigoMostrado(banco),
             u"GetCampoLivreCodigoBarra"_s, u"Os boletos para o banco %1 não estão disponíveis",
             u"A geração de código de barras para títulos do banco %1 não está disponível");
     const QString campoLivre = op(*this);
-
-    const QString semDigito = banco + u'9' + fator + valor + campoLivre;
-    if (semDigito.size() != 43)
+    if (campoLivre.size() != 25)
         throw EBoletoError(u"O campo livre do banco %1 não tem 25 dígitos: \"%2\""_s.arg(
             codigoMostrado(banco), campoLivre));
-    QString dv = Modulo11(semDigito, 9, false);
-    if (dv == u"0"_s) dv = u"1"_s;
+    std::copy(campoLivre.utf16(), campoLivre.utf16() + 25, semDigito + 18);
+
+    int soma = 0;
+    int peso = 2;
+    for (int i = 42; i >= 0; --i) {
+        soma += digito(QChar(semDigito[i])) * peso;
+        peso = peso >= 9 ? 2 : peso + 1;
+    }
+    const int resto = 11 - soma % 11;
+    const char16_t dv = resto > 9 || resto == 0 ? u'1' : char16_t(u'0' + resto);
 
     ChaveASBACE = banco == u"021"_s ? campoLivre : QString();
     TbsCobCodBar cb;
-    cb.Codigo.reserve(44);
-    cb.Codigo += QStringView(semDigito).first(4);
-    cb.Codigo += dv;
-    cb.Codigo += QStringView(semDigito).sliced(4);
+    cb.Codigo.resize(44);
+    char16_t *o = reinterpret_cast<char16_t *>(cb.Codigo.data());
+    std::copy(semDigito, semDigito + 4, o);
+    o[4] = dv;
+    std::copy(semDigito + 4, semDigito + 43, o + 5);
     return cb;
 }
 
