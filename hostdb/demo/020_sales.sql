@@ -84,7 +84,7 @@ SELECT 1000 + i,
        round((2 + (i * 37) % 23 + ((i * 13) % 10) / 10.0)::numeric, 3),
        round((2.5 + (i * 37) % 23 + ((i * 13) % 10) / 10.0)::numeric, 3),
        CASE WHEN i % 5 = 0 THEN NULL ELSE round((2.2 + (i * 29) % 19)::numeric, 3) END,
-       'A'
+       0
   FROM generate_series(1, 40) AS i
 ON CONFLICT DO NOTHING;
 

@@ -1,7 +1,8 @@
 #pragma once
 // A sheet of values as a grid exports it, and the two writers that turn it into a workbook file:
 // XLSX (Office Open XML, through libxlsxwriter) and XLS (BIFF8 inside an OLE2 compound file,
-// written here). Both write the header row in bold, then one row per record.
+// written here). Both write the header row (in bold unless the sheet says otherwise), then one
+// row per record.
 
 #include <QList>
 #include <QString>
@@ -34,6 +35,7 @@ struct Sheet {
     QString name = QStringLiteral("Sheet1");
     QList<Column> columns;
     QList<QVariantList> rows; // one value per column; shorter rows leave cells empty
+    bool boldHeader = true;   // false: the header row in the normal font
 };
 
 void writeXlsx(const QString &path, const Sheet &sheet);

@@ -237,7 +237,7 @@ QByteArray workbookStream(const Sheet &sheet)
         styles.append(s);
         return id;
     };
-    const quint16 headerXf = styleId({ kBoldFont, 0, 0 });
+    const quint16 headerXf = styleId({ sheet.boldHeader ? kBoldFont : quint16(0), 0, 0 });
     std::vector<quint16> valueXf(columns), dateXf(columns);
     for (int c = 0; c < columns; ++c) {
         const Column &col = sheet.columns.at(c);

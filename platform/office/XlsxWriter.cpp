@@ -78,7 +78,8 @@ void writeXlsx(const QString &path, const Sheet &sheet)
 
     for (int c = 0; c < sheet.columns.size(); ++c) {
         const QByteArray caption = sheet.columns.at(c).caption.toUtf8();
-        if (lxw_error e = worksheet_write_string(ws, 0, lxw_col_t(c), caption.constData(), bold))
+        if (lxw_error e = worksheet_write_string(
+                ws, 0, lxw_col_t(c), caption.constData(), sheet.boldHeader ? bold : nullptr))
             fail(path, e);
     }
     for (qsizetype r = 0; r < sheet.rows.size(); ++r) {

@@ -1,0 +1,101 @@
+#pragma once
+// What the PathFind and Roadnet planner files share: the field builder of their fixed-width
+// records (FormataCampo), the file names with their "_n" numbering, the progress they show, the
+// orders an order file carried, the whole-or-nothing write in the workstation's code page, and
+// the report of a writer that failed.
+
+#include "text/FixedWidth.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+namespace db {
+class Field;
+class Query;
+} // namespace db
+
+namespace routing {
+
+// A planner field: kind 'A' is text, left-aligned and filled with blanks, a longer value keeping
+// its first `width` characters; kind 'N' is a number, right-aligned and filled with zeros, and a
+// number too wide for its field is an error naming the record and the field (a number cut on
+// the right would be another number). Blanks and control characters at both ends are removed
+// first.
+constexpr text::Field FormataCampo(
+    const char *name, char kind, int width, text::FieldFormat format = nullptr)
+{
+    return kind == 'N' ? text::numeric(name, width, text::Overflow::Error, format)
+                       : text::alpha(name, width, text::Overflow::KeepLeft, format);
+}
+
+// Text passed through RemoveAcentos with the symbols removed ("folded" fields).
+QString folded(QStringView value);
+
+// The route-planning form's progress panel as the writers drive it. Empty functions do nothing.
+struct PlannerProgress {
+    // Sets the bar (position, maximum; -1 keeps either) and the label (a null text keeps it)
+    // and lets pending events through.
+    std::function<void(int position, int maximum, const QString &label)> show;
+    std::function<void()> hide;
+};
+
+// Moves the bar to `position` and lets events through now and then (every 50 ms at most), so a
+// long file is written in about the time its bytes take and the bar still moves.
+class ProgressSteps {
+public:
+    ProgressSteps(const PlannerProgress &progress, int count, const QString &label);
+    void step(int position);
+
+private:
+    const PlannerProgress &m_progress;
+    qint64 m_last = 0;
+};
+
+// An order that an order file carried: its key and its situation when it was written.
+struct SentOrder {
+    QString pedido;
+    QString situacao;
+};
+struct OrderFileResult {
+    QString fileName; // the full name: folder and name
+    std::vector<SentOrder> orders;
+};
+
+// folder/PREFIX-dd-mm-yyyy.txt of the server's day, or with "_1", "_2", ... before ".txt": the
+// first name whose file does not exist.
+QString plannerFilePath(const QString &folder, const QString &prefix, text::DayCount serverDay);
+
+// Creates the folder with every missing parent; raises naming it when that fails (an empty
+// folder fails too).
+void createFolder(const QString &folder);
+
+// Writes the text as the file in the workstation's code page (Windows-1252); the file appears
+// whole or not at all. Raises naming the file when it cannot be written.
+void savePlannerFile(const QString &path, const QString &text);
+
+// A field's value as text: "" for null, whole numbers in decimal digits, other numbers with a
+// point; never with the process's separators.
+QString fieldText(const db::Field &field);
+QString valueText(const QVariant &value);
+// The field's number, 0 for null.
+double fieldNumber(const db::Field &field);
+
+// Closes the query, binds :CODIGO_EMPRESA as a float when its text has that parameter (the
+// other parameters keep the values the caller bound) and opens it.
+void openSource(db::Query &query, int codigoEmpresa);
+
+// Runs a writer's body. On a failure it shows "Não foi possível gerar o arquivo de remessa
+// para " + what + "! " + CR + "Ocorreu o seguinte erro: " + the error (error box), runs
+// `cleanup` and ends the run silently, so the caller records nothing; a silent abort passes
+// as it is (after `cleanup`).
+void runWriter(
+    const QString &what, const std::function<void()> &body, const std::function<void()> &cleanup);
+
+// A record error with the record named in front ("Pedido 1001: Registro ...").
+[[noreturn]] void recordFailed(const QString &record, const text::RecordError &e);
+
+} // namespace routing

@@ -1,0 +1,216 @@
+// The PathFind and Roadnet planner files from one fixture: golden files per record type and
+// planner, the "_n" numbering, what a value too wide for its field, an unwritable folder and the
+// process's separators do, and the sources of the initial loads.
+#include "tests/routing/files/FilesFixture.h"
+
+#include "routing/PlannerFileQueries.h"
+#include "routing/PlannerFilesPathFind.h"
+#include "routing/PlannerFilesRoadnet.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+using namespace files_test;
+
+namespace {
+
+class PlannerFiles : public FilesTest {
+protected:
+    void SetUp() override
+    {
+        FilesTest::SetUp();
+        clientes.setSql(routing::remessaClienteSql(database->dialect()));
+        produtos.setSql(routing::remessaProdutoSql());
+        pedidosQ.setSql(routing::remessaPedidoSql());
+        itens.setSql(routing::remessaItensPedidoSql());
+        veiculosQ.setSql(routing::remessaVeiculoSql());
+        cargaProdutos.setSql(routing::cargaInicialProdutoSql());
+        cargaClientes.setSql(routing::cargaInicialClienteSql(database->dialect()));
+    }
+
+    // The file's lines without their CR LF.
+    static QStringList lines(const QString &path)
+    {
+        QStringList l = text::fromWindows1252(readFile(path)).split(u"\r\n"_s);
+        if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
+        return l;
+    }
+
+    db::Query clientes { *database };
+    db::Query produtos { *database };
+    db::Query pedidosQ { *database };
+    db::Query itens { *database };
+    db::Query veiculosQ { *database };
+    db::Query cargaProdutos { *database };
+    db::Query cargaClientes { *database };
+};
+
+TEST_F(PlannerFiles, PathFindFilesOfAGeneration)
+{
+    pedidos({ 1001, 1002, 1003, 1004, 2001 });
+    const QString cli = ExportaClientesPathFind(folder, 1, clientes);
+    ExportaProdutosPathFind(folder, 1, false, produtos);
+    const routing::OrderFileResult ped = ExportaPedidosPathFind(folder, 1, pedidosQ, itens);
+
+    EXPECT_EQ(cli, expectedName(u"REMESSA_CLIENTE"_s));
+    EXPECT_EQ(ped.fileName, expectedName(u"REMESSA_PEDIDO"_s));
+    expectGolden(cli, u"pathfind-REMESSA_CLIENTE.txt"_s);
+    expectGolden(expectedName(u"REMESSA_PRODUTO"_s), u"pathfind-REMESSA_PRODUTO.txt"_s);
+    expectGolden(ped.fileName, u"pathfind-REMESSA_PEDIDO.txt"_s);
+    EXPECT_EQ(shown(), QStringList { u"Arquivos gerados com sucesso!"_s });
+
+    // Every line has its record's width; an order line its part and one part per item.
+    for (const QString &l : lines(cli))
+        EXPECT_EQ(l.size(), 237);
+    for (const QString &l : lines(expectedName(u"REMESSA_PRODUTO"_s)))
+        EXPECT_EQ(l.size(), 153);
+    const QStringList p = lines(ped.fileName);
+    ASSERT_EQ(p.size(), 4); // company 2's order is not the company's
+    QList<int> widths;
+    for (const QString &l : p)
+        widths << int(l.size());
+    EXPECT_EQ(widths, (QList<int> { 118 + 2 * 68, 118 + 2 * 68, 118 + 68, 118 + 2 * 68 }));
+
+    // The orders the file carries, in its order (by customer), with their situation.
+    QStringList sent;
+    for (const routing::SentOrder &o : ped.orders)
+        sent << o.pedido + u"|"_s + o.situacao;
+    EXPECT_EQ(sent, (QStringList { u"1001|L"_s, u"1002|L"_s, u"1004|L"_s, u"1003|F"_s }));
+}
+
+TEST_F(PlannerFiles, PathFindVehicles)
+{
+    veiculos({ 10, 11, 12 });
+    ExportaVeiculosPathFind(folder, 1, veiculosQ);
+    expectGolden(expectedName(u"REMESSA_VEICULO"_s), u"pathfind-REMESSA_VEICULO.txt"_s);
+    EXPECT_EQ(shown(), QStringList { u"Arquivo gerado com sucesso!"_s });
+}
+
+TEST_F(PlannerFiles, RoadnetFilesOfAGeneration)
+{
+    pedidos({ 1001, 1002, 1003, 1004 });
+    const QString cli = ExportaClientesRoadnet(folder, 1, clientes);
+    const routing::OrderFileResult ped = ExportaPedidosRoadnet(folder, 1, pedidosQ, itens);
+    EXPECT_EQ(ped.fileName, expectedName(u"Pedido"_s));
+    expectGolden(cli, u"roadnet-REMESSA_CLIENTE.txt"_s);
+    expectGolden(ped.fileName, u"roadnet-Pedido.txt"_s);
+    expectGolden(expectedName(u"Produto"_s), u"roadnet-Produto.txt"_s);
+    EXPECT_EQ(shown(),
+        (QStringList { u"Arquivo gerado com sucesso!"_s, u"Arquivos gerados com sucesso!"_s }));
+    EXPECT_EQ(ped.orders.size(), 4u);
+}
+
+TEST_F(PlannerFiles, RoadnetNumbersIgnoreTheProcessSeparators)
+{
+    // Left by some other code with a point as decimal separator and a comma between thousands.
+    text::formatSettings().decimalSeparator = u'.';
+    text::formatSettings().thousandSeparator = u',';
+    pedidos({ 1001, 1002, 1003, 1004 });
+    const routing::OrderFileResult ped = ExportaPedidosRoadnet(folder, 1, pedidosQ, itens);
+    expectGolden(ped.fileName, u"roadnet-Pedido.txt"_s);
+    expectGolden(expectedName(u"Produto"_s), u"roadnet-Produto.txt"_s);
+}
+
+TEST_F(PlannerFiles, InitialLoadProductsAreThoseOfTheTickedPairs)
+{
+    // (1, 11) and (2, 21) ticked: Cupim (1, 21) is a cross pair and stays out; the inactive
+    // product stays out too.
+    LimpaClausulaIn(routing::kChaveFamiliaGrupo);
+    InsereClausulaIn(routing::kChaveFamiliaGrupo, u"1/11"_s);
+    InsereClausulaIn(routing::kChaveFamiliaGrupo, u"2/21"_s);
+    ExportaProdutosPathFind(folder, 1, true, cargaProdutos);
+    expectGolden(expectedName(u"REMESSA_PRODUTO"_s), u"pathfind-carga-REMESSA_PRODUTO.txt"_s);
+    ExportaProdutosRoadnet(folder, 1, true, cargaProdutos);
+    expectGolden(expectedName(u"REMESSA_PRODUTO"_s, u"_1"_s), u"roadnet-REMESSA_PRODUTO.txt"_s);
+    EXPECT_EQ(shown(),
+        (QStringList { u"Arquivo gerado com sucesso!"_s, u"Arquivo gerado com sucesso!"_s }));
+}
+
+TEST_F(PlannerFiles, InitialLoadCustomersOfThePeriodOncePerDeliveryPlace)
+{
+    // Company 1 filters by issue date: 1001 to 1004 in December (1003 goes to 505, 504 is
+    // abroad and stays out); 1005 is of November and cancelled. By name, once per place.
+    cargaClientes.param(u"DATA_FATURAMENTO_INICIAL"_s).setDate(text::encodeDate(2026, 12, 1));
+    cargaClientes.param(u"DATA_FATURAMENTO_FINAL"_s).setDate(text::encodeDate(2026, 12, 31));
+    const QString cli = ExportaClientesPathFind(folder, 1, cargaClientes);
+    QStringList codes;
+    for (const QString &l : lines(cli))
+        codes << l.mid(2, 15).trimmed() + u"|"_s + l.mid(47, 50).trimmed();
+    EXPECT_EQ(codes,
+        (QStringList { u"501|Rua Sao Joao120"_s, u"505|Rua dos Andradas77"_s,
+            u"502|Avenida das Nacoes Unidas do Distrito Industrial"_s,
+            u"502|Rua do Deposito15"_s }));
+    // The customer's own coordinates first, else the place's.
+    const QStringList l = lines(cli);
+    EXPECT_EQ(l[0].mid(193, 21), u"-23.5505   -46.6333  "_s);
+    EXPECT_EQ(l[2].mid(193, 21), u"-23.1857   -46.8978  "_s); // 502 has none of its own
+
+    cargaClientes.param(u"DATA_FATURAMENTO_INICIAL"_s).setDate(text::encodeDate(2026, 12, 11));
+    const QString again = ExportaClientesPathFind(folder, 1, cargaClientes);
+    EXPECT_EQ(again, expectedName(u"REMESSA_CLIENTE"_s, u"_1"_s));
+    EXPECT_EQ(lines(again).size(), 1); // 1003's 505 (1004's customer is abroad)
+}
+
+TEST_F(PlannerFiles, EachPrefixNumbersOnByItself)
+{
+    pedidos({ 1001 });
+    for (int i = 0; i < 3; ++i)
+        ExportaPedidosPathFind(folder, 1, pedidosQ, itens);
+    ExportaClientesPathFind(folder, 1, clientes);
+    EXPECT_TRUE(QFileInfo::exists(expectedName(u"REMESSA_PEDIDO"_s)));
+    EXPECT_TRUE(QFileInfo::exists(expectedName(u"REMESSA_PEDIDO"_s, u"_1"_s)));
+    EXPECT_TRUE(QFileInfo::exists(expectedName(u"REMESSA_PEDIDO"_s, u"_2"_s)));
+    EXPECT_TRUE(QFileInfo::exists(expectedName(u"REMESSA_CLIENTE"_s)));
+    EXPECT_FALSE(QFileInfo::exists(expectedName(u"REMESSA_CLIENTE"_s, u"_1"_s)));
+}
+
+TEST_F(PlannerFiles, ANumberTooWideForItsFieldIsAnErrorAndLeavesNoFile)
+{
+    // 1001's value becomes 1234567.89: ten characters in the nine of VALOR_TOTAL.
+    exec(u"UPDATE velka_ven.item_pedido SET valor_unitario = 308563.2225 "
+         "WHERE sequencial_pedido = 1001 AND sequencial_item = 2"_s);
+    pedidos({ 1001, 1002 });
+    EXPECT_THROW(ExportaPedidosPathFind(folder, 1, pedidosQ, itens), ui::Abort);
+    ASSERT_EQ(script.messages.size(), 1);
+    EXPECT_EQ(script.messages[0].kind, ui::MessageKind::Error);
+    EXPECT_EQ(script.messages[0].text,
+        u"Não foi possível gerar o arquivo de remessa para pedidos! \rOcorreu o seguinte erro: "
+        "Pedido 1001: Registro pedido: o valor \"1234567.89\" do campo VALOR_TOTAL não cabe em 9 "
+        "posições"_s);
+    EXPECT_FALSE(QFileInfo::exists(expectedName(u"REMESSA_PEDIDO"_s)));
+    EXPECT_FALSE(pedidosQ.active());
+}
+
+TEST_F(PlannerFiles, AFolderThatCannotBeMadeIsReportedAndNothingIsWritten)
+{
+    QFile blocker(dir.filePath(u"exportacao"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+    blocker.close();
+    pedidos({ 1001 });
+    EXPECT_THROW(ExportaClientesPathFind(folder, 1, clientes), ui::Abort);
+    ASSERT_EQ(script.messages.size(), 1);
+    EXPECT_TRUE(script.messages[0].text.startsWith(
+        u"Não foi possível gerar o arquivo de remessa para clientes! \rOcorreu o seguinte erro: "
+        "Não foi possível criar a pasta"_s));
+}
+
+TEST_F(PlannerFiles, RoadnetLineHelpers)
+{
+    struct Case {
+        const char *label;
+        QString line;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "semicolon becomes a blank", routing::roadnetLine({ u"1"_s, u"a;b"_s }, false),
+            u"1;a b"_s },
+        { "last separator", routing::roadnetLine({ u"7"_s, u"Picanha"_s }, true), u"7;Picanha;"_s },
+        { "thousands", routing::roadnetMilhar(1234.5), u"1.234,500"_s },
+        { "millions", routing::roadnetMilhar(1234567.891), u"1.234.567,891"_s },
+        { "zero", routing::roadnetMilhar(0), u"0,000"_s },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.line, c.expected) << c.label;
+}
+
+} // namespace
