@@ -1,0 +1,177 @@
+// The PathFind order file of 10,000 orders of five items each, against its physical limit in
+// the same run: psql running the same two statements (orders, items) and writing the same bytes
+// to a file. Prints the statements the writer sent, the best of three runs of each side and
+// their ratio (writer / limit).
+#include "routing/PlannerFileQueries.h"
+#include "routing/PlannerFilesPathFind.h"
+
+#include "db/Query.h"
+#include "framework/U_Funcoes.h"
+#include "tests/support/database/TestDatabase.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kOrders = 10000;
+constexpr int kItems = 5;
+constexpr int kRuns = 3;
+
+double best(std::vector<double> v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+// Opens of a query (the statements it sent).
+void countOpens(db::Query &q, int &counter)
+{
+    QObject::connect(&q, &db::DataSet::layoutReset, [&q, &counter] {
+        if (q.active()) ++counter;
+    });
+}
+
+// The statement as psql runs it: the company bound, the orders in the session's IN-clause.
+QString forPsql(QString sql)
+{
+    return sql.replace(QStringLiteral(":CODIGO_EMPRESA"), QStringLiteral("1"));
+}
+
+// Milliseconds of the two statements as psql times them (the IN-clause fill before them not
+// counted).
+double psqlSelects(const QString &pedidos, const QString &itens)
+{
+    const QString script = QStringLiteral("\\timing on\n\\o /dev/null\n"
+                                          "INSERT INTO velka.clausula_in (chave, numero) "
+                                          "SELECT 1, 100000 + g FROM generate_series(1, %1) g;\n"
+                                          "%2;\n%3;\n")
+                               .arg(kOrders)
+                               .arg(forPsql(pedidos), forPsql(itens));
+    QProcess p;
+    p.start(QStringLiteral("psql"),
+        { QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-h"), testdb::socketDir(),
+            QStringLiteral("-p"), QStringLiteral("5432"), QStringLiteral("-U"),
+            QStringLiteral("postgres"), QStringLiteral("-d"), testdb::databaseName(),
+            QStringLiteral("-f"), QStringLiteral("-") });
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(120'000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
+    std::vector<double> ms;
+    for (auto it = time.globalMatch(out); it.hasNext();)
+        ms.push_back(it.next().captured(1).toDouble());
+    if (ms.size() < 3) {
+        std::fprintf(stderr, "psql gave no timings: %s\n", qPrintable(out));
+        return 0;
+    }
+    return ms[1] + ms[2];
+}
+
+} // namespace
+
+int main()
+{
+    ui::ensureApplication();
+    testdb::psql(QStringLiteral(
+        "TRUNCATE velka_ven.pedido_integracao, velka_ven.item_pedido, velka_ven.pedido, "
+        "velka_fin.cliente, velka_ven.produto, velka_fin.representante, velka_ven.parametros "
+        "CASCADE; "
+        "INSERT INTO velka_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Bench') "
+        "ON CONFLICT DO NOTHING; "
+        "INSERT INTO velka_ven.parametros (codigo_empresa, layout_exportacao_dados) VALUES (1, 3); "
+        "INSERT INTO velka_fin.representante (codigo_representante, nome, razao_social) "
+        "SELECT g, 'Rep ' || g, 'Representações ' || g || ' Ltda' FROM generate_series(1, 20) g; "
+        "INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, uf) "
+        "SELECT 1000 + g, 'Cliente ' || g, 'SP' FROM generate_series(1, 500) g; "
+        "INSERT INTO velka_ven.produto (codigo_produto, descricao, tipo_unidade_medida, "
+        "codigo_unidade_medida, peso_liquido, peso_bruto, situacao, tipo_classificacao) "
+        "SELECT g, 'Produto ' || g, CASE WHEN g % 2 = 0 THEN 'U' ELSE 'P' END, 'KG', 2.5, 2.7, 0, "
+        "CASE WHEN g % 10 = 0 THEN 'CCO' END FROM generate_series(1, 50) g; "
+        "INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, "
+        "codigo_cliente, codigo_representante, data_emissao, data_entrega, situacao) "
+        "SELECT 100000 + g, 1, g, 1000 + 1 + g % 500, 1 + g % 20, now(), now() + interval '2 "
+        "days', "
+        "'L' FROM generate_series(1, %1) g; "
+        "INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, codigo_produto, "
+        "quantidade, valor_unitario) SELECT 100000 + g, k, 1 + (g * 7 + k * 3) % 50, "
+        "1 + (g + k) % 20, 10 + k FROM generate_series(1, %1) g, generate_series(1, %2) k; "
+        "ANALYZE")
+                     .arg(kOrders)
+                     .arg(kItems));
+
+    db::Database database(QStringLiteral("Data_Base"));
+    database.params() = testdb::params();
+    database.open();
+    ui::DialogScript script;
+    LimpaClausulaIn(1);
+    for (int g = 1; g <= kOrders; ++g)
+        InsereClausulaIn(1, 100000 + g);
+
+    db::Query pedidos(database), itens(database);
+    pedidos.setSql(routing::remessaPedidoSql());
+    itens.setSql(routing::remessaItensPedidoSql());
+    int statements = 0;
+    countOpens(pedidos, statements);
+    countOpens(itens, statements);
+
+    QTemporaryDir dir;
+    std::vector<double> writerMs, limitMs, aloneMs;
+    int writerStatements = 0;
+    QByteArray bytes;
+    for (int run = 0; run < kRuns; ++run) {
+        const QString folder = dir.filePath(QStringLiteral("run%1").arg(run));
+        statements = 0;
+        QElapsedTimer timer;
+        timer.start();
+        const routing::OrderFileResult r = ExportaPedidosPathFind(folder, 1, pedidos, itens);
+        writerMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        writerStatements = statements;
+        if (r.orders.size() != size_t(kOrders)) {
+            std::fprintf(stderr, "the writer wrote %zu orders: %s\n", r.orders.size(),
+                script.messages.isEmpty() ? "" : qPrintable(script.messages.last().text));
+            return 1;
+        }
+        // The writer's two statements alone, through the same connection.
+        timer.restart();
+        pedidos.open();
+        itens.open();
+        aloneMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        pedidos.close();
+        itens.close();
+
+        QFile written(r.fileName);
+        written.open(QIODevice::ReadOnly);
+        bytes = written.readAll();
+
+        // The limit: the same statements in psql, and the same bytes written to a file.
+        const double selects
+            = psqlSelects(routing::remessaPedidoSql(), routing::remessaItensPedidoSql());
+        timer.restart();
+        QFile same(dir.filePath(QStringLiteral("same%1.txt").arg(run)));
+        same.open(QIODevice::WriteOnly);
+        same.write(bytes);
+        same.close();
+        limitMs.push_back(selects + double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double w = best(writerMs), l = best(limitMs), a = best(aloneMs);
+    std::printf("PathFind order file: %d orders, %d items each, %lld bytes, best of %d runs\n",
+        kOrders, kItems, static_cast<long long>(bytes.size()), kRuns);
+    std::printf("statements sent by the writer: %d (orders, items; plus one server-clock read)\n",
+        writerStatements);
+    std::printf("writer (statements, records, file):             %8.1f ms\n", w);
+    std::printf("the two statements alone (same connection):      %8.1f ms\n", a);
+    std::printf("limit (psql on the same statements + the bytes): %8.1f ms\n", l);
+    std::printf("ratio writer / limit: %.2f\n", w / l);
+    return 0;
+}

@@ -1,0 +1,188 @@
+// The Carga Inicial page: its tabs per layout, the bulk selection of the rows the grid shows,
+// the product, vehicle and customer loads with their questions and refusals.
+#include "tests/routing/files/FilesFixture.h"
+
+#include "routing/CargaInicialPage.h"
+
+#include "ui/DataGrid.h"
+#include "ui/Form.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+using namespace files_test;
+
+namespace {
+
+class CargaInicial : public FilesTest {
+protected:
+    void SetUp() override
+    {
+        FilesTest::SetUp();
+        page.empresa = [] { return 1; };
+        page.layout = [this] { return layout; };
+        page.pasta = [this] { return folder; };
+        page.caption = [] { return u"Integração Pedidos Pathfind"_s; };
+        page.progress.show = [this](int, int, const QString &label) {
+            if (!label.isNull()) labels << label;
+        };
+        page.progress.hide = [this] { ++hidden; };
+    }
+    static QStringList fileLines(const QString &path)
+    {
+        QStringList l = text::fromWindows1252(readFile(path)).split(u"\r\n"_s);
+        if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
+        return l;
+    }
+    // Ticks the rows of a list whose field has one of the values.
+    static void tickWhere(db::DataSet &ds, const QString &field, const QVariantList &values)
+    {
+        const int s = ds.fieldByName(u"SELECIONADO"_s).index();
+        const int f = ds.fieldByName(field).index();
+        for (int row = 0; row < ds.recordCount(); ++row)
+            if (values.contains(QVariant(ds.valueAt(row, f).toInt()))) ds.setValueAt(row, s, 1);
+    }
+    QStringList tabs() const
+    {
+        QStringList t;
+        for (int i = 0; i < page.pgCargaInicial->count(); ++i)
+            if (page.pgCargaInicial->isTabVisible(i)) t << page.pgCargaInicial->tabText(i);
+        return t;
+    }
+
+    int layout = 3;
+    int hidden = 0;
+    QStringList labels;
+    CargaInicialPage page;
+};
+
+TEST_F(CargaInicial, TabsAndCaptionsPerLayout)
+{
+    struct Case {
+        const char *label;
+        int layout;
+        QStringList tabs;
+        QString button;
+        bool ravexColumn;
+    };
+    const Case cases[] = {
+        { "PathFind", 3, { u"Produtos"_s, u"Veículos"_s, u"Clientes"_s }, u"Gerar Carga"_s, false },
+        { "Ravex", 4, { u"Veículos"_s }, u"Enviar"_s, true },
+        { "Roadnet", 5, { u"Produtos"_s, u"Clientes"_s }, u"Gerar Carga"_s, false },
+    };
+    for (const Case &c : cases) {
+        layout = c.layout;
+        page.pgPrincipalChange();
+        EXPECT_EQ(tabs(), c.tabs) << c.label;
+        EXPECT_EQ(page.btnCargaVeiculos->text(), c.button) << c.label;
+        EXPECT_EQ(page.cxGridCargaVeiculo->isColumnHidden(
+                      page.cxGridCargaVeiculo->columnIndex(u"ID_INTEGRACAO_RAVEX"_s)),
+            !c.ravexColumn)
+            << c.label;
+    }
+}
+
+TEST_F(CargaInicial, ProductLoadWritesTheTickedPairsOnly)
+{
+    page.pgPrincipalChange(); // Produtos is open: its list opens
+    ASSERT_TRUE(page.qryProdutos.active());
+    EXPECT_EQ(page.qryProdutos.recordCount(), 4); // the inactive group is not offered
+    tickWhere(page.qryProdutos, u"CODIGO_GRUPO"_s, { 11, 21 });
+    script.answer(ui::Button::Yes);
+    page.btnCargaProdutosClick();
+    EXPECT_EQ(shown(),
+        (QStringList { u"Deseja gerar a carga inicial dos produtos selecionados?"_s,
+            u"Arquivo gerado com sucesso!"_s }));
+    EXPECT_EQ(script.messages[0].title, u"Integração Pedidos Pathfind"_s);
+    expectGolden(expectedName(u"REMESSA_PRODUTO"_s), u"pathfind-carga-REMESSA_PRODUTO.txt"_s);
+    // The IN-clause keys of the families and groups hold the ticked rows.
+    EXPECT_EQ(scalar(u"SELECT string_agg(CAST(numero AS text), ',' ORDER BY numero) FROM "
+                     "velka.clausula_in WHERE chave = 3"_s),
+        u"1,2"_s);
+    EXPECT_EQ(scalar(u"SELECT string_agg(CAST(numero AS text), ',' ORDER BY numero) FROM "
+                     "velka.clausula_in WHERE chave = 4"_s),
+        u"11,21"_s);
+}
+
+TEST_F(CargaInicial, NothingTickedIsRefusedAndNothingWritten)
+{
+    page.pgPrincipalChange();
+    script.answer(ui::Button::Yes);
+    EXPECT_THROW(page.btnCargaProdutosClick(), ui::Abort);
+    EXPECT_EQ(shown().last(),
+        u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um registro. Por favor "
+        "verifique."_s);
+    EXPECT_GE(hidden, 1);
+
+    page.pgCargaInicial->setCurrentWidget(page.tbVeiculos);
+    script.answer(ui::Button::Yes);
+    EXPECT_THROW(page.btnCargaVeiculosClick(), ui::Abort);
+    EXPECT_EQ(shown().last(),
+        u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um veículo. Por favor "
+        "verifique."_s);
+    EXPECT_FALSE(QDir(folder).exists());
+
+    // No to the question: nothing at all.
+    script.messages.clear();
+    script.answer(ui::Button::No);
+    page.btnCargaVeiculosClick();
+    EXPECT_EQ(script.messages.size(), 1);
+}
+
+TEST_F(CargaInicial, VehicleLoadOfTheTickedVehiclesKeepsTheCurrentRow)
+{
+    page.pgPrincipalChange();
+    page.pgCargaInicial->setCurrentWidget(page.tbVeiculos);
+    ASSERT_TRUE(page.qryVeiculos.active());
+    EXPECT_EQ(page.qryVeiculos.recordCount(), 2); // the inactive one is not offered
+    page.btnSelecionarTodosVeiculosClick();
+    EXPECT_TRUE(labels.contains(u"Selecionando registros..."_s));
+    page.qryVeiculos.locate(u"CODIGO"_s, 12);
+    script.answer(ui::Button::Yes);
+    page.btnCargaVeiculosClick();
+    expectGolden(expectedName(u"REMESSA_VEICULO"_s), u"pathfind-REMESSA_VEICULO.txt"_s);
+    EXPECT_EQ(page.qryVeiculos.fieldByName(u"CODIGO"_s).asInteger(), 12);
+}
+
+TEST_F(CargaInicial, SelectionTouchesOnlyTheRowsTheGridShows)
+{
+    page.pgPrincipalChange();
+    page.pgCargaInicial->setCurrentWidget(page.tbVeiculos);
+    db::DataSet &v = page.qryVeiculos;
+    const int codigo = v.fieldByName(u"CODIGO"_s).index();
+    page.cxGridCargaVeiculo->setRowFilter(
+        [&v, codigo](int row) { return v.valueAt(row, codigo).toInt() == 10; });
+    page.btnInverterSelecaoVeiculosClick();
+    const int selecionado = v.fieldByName(u"SELECIONADO"_s).index();
+    QStringList ticks;
+    for (int row = 0; row < v.recordCount(); ++row)
+        ticks << u"%1=%2"_s.arg(v.valueAt(row, codigo).toInt())
+                     .arg(v.valueAt(row, selecionado).toInt());
+    EXPECT_EQ(ticks, (QStringList { u"10=1"_s, u"12=0"_s }));
+    EXPECT_TRUE(labels.contains(u"Invertendo seleção de registros..."_s));
+}
+
+TEST_F(CargaInicial, CustomerLoadUsesThePeriodOnScreen)
+{
+    page.cxDtInicialCargaDados->setText(u"01/12/2026"_s);
+    page.cxDtFinalCargaDados->setText(u"31/12/2026"_s);
+    page.abreCargaInicialClientes();
+    EXPECT_EQ(page.Q_CargaIinicialCliente.recordCount(), 4);
+
+    // The edits changed since the listing: the load takes what they show now.
+    page.cxDtInicialCargaDados->setText(u"11/12/2026"_s);
+    page.SpeedButton2Click();
+    EXPECT_EQ(fileLines(expectedName(u"REMESSA_CLIENTE"_s)).size(), 1);
+    EXPECT_EQ(shown(), QStringList { u"Arquivo gerado com sucesso!"_s });
+    // Then the list follows the edits too.
+    EXPECT_EQ(page.Q_CargaIinicialCliente.recordCount(), 1);
+
+    page.cxDtFinalCargaDados->setText(u"31/02/2026"_s);
+    page.SpeedButton2Click();
+    EXPECT_EQ(shown().last(), u"Informe um período válido: data inicial e data final."_s);
+    EXPECT_FALSE(QFileInfo::exists(expectedName(u"REMESSA_CLIENTE"_s, u"_1"_s)));
+}
+
+} // namespace
