@@ -1,6 +1,7 @@
 #include "routing/RoutingRegistration.h"
 
 #include "routing/DemoRun.h"
+#include "routing/PlannerFilesRegistration.h"
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "framework/U_Library.h"
@@ -17,6 +18,7 @@ TF_IntegracaoPedidosRoteirizacao *formOf(QObject *o)
 
 void registerRouting()
 {
+    registerPlannerFiles();
     registerRoutePlanningFormUnit({
         [] { return ui::createForm(F_IntegracaoPedidosRoteirizacao, nullptr); },
         [](QObject *f) {

@@ -1,5 +1,6 @@
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
+#include "routing/CargaInicialPage.h"
 #include "routing/PlannerTextFiles.h"
 #include "routing/RoteirizadosPage.h"
 #include "routing/U_ImportacaoPathFindRotas.h"
@@ -497,17 +498,23 @@ void TF_IntegracaoPedidosRoteirizacao::buildControls()
     pgPrincipal->addTab(tabPedidos, u"Pedidos"_s);
     pgPrincipal->addTab(tbCargaInicial, u"Carga Inicial"_s);
 
-    // Carga Inicial: its lists come with the initial loads; the period is set at show.
+    // Carga Inicial: the page of the initial loads; its period is set at show.
     {
-        auto *row = new QHBoxLayout(tbCargaInicial);
-        row->addWidget(ui::child<QLabel>(tbCargaInicial, u"lblPeriodoCarga"_s, u"Período"_s));
-        cxDtInicialCargaDados = dateEdit(tbCargaInicial, u"cxDtInicialCargaDados"_s);
-        cxDtFinalCargaDados = dateEdit(tbCargaInicial, u"cxDtFinalCargaDados"_s);
-        row->addWidget(cxDtInicialCargaDados);
-        row->addWidget(ui::child<QLabel>(tbCargaInicial, u"lblAteCarga"_s, u"a"_s));
-        row->addWidget(cxDtFinalCargaDados);
-        row->addStretch(1);
-        row->setAlignment(Qt::AlignTop);
+        cargaInicial = new CargaInicialPage(tbCargaInicial);
+        auto *row = new QVBoxLayout(tbCargaInicial);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(cargaInicial);
+        cxDtInicialCargaDados = cargaInicial->cxDtInicialCargaDados;
+        cxDtFinalCargaDados = cargaInicial->cxDtFinalCargaDados;
+        cargaInicial->empresa = [this] { return codigoEmpresa(); };
+        cargaInicial->layout = [this] { return layout(); };
+        cargaInicial->pasta = [this] { return exportFolder(); };
+        cargaInicial->caption = [this] { return windowTitle(); };
+        cargaInicial->progress.show = [this](int position, int maximum, const QString &label) {
+            pnlProgressBar->show();
+            progress(position, maximum, label);
+        };
+        cargaInicial->progress.hide = [this] { pnlProgressBar->hide(); };
     }
 
     auto *pedidos = new QVBoxLayout(tabPedidos);
@@ -669,6 +676,7 @@ void TF_IntegracaoPedidosRoteirizacao::buildControls()
     ui::on(pgPedidos, &QTabWidget::currentChanged, this, [this] { pgPedidosChange(); });
     ui::on(pgPrincipal, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == pgPrincipal->indexOf(tabPedidos)) tabPedidosShow();
+        if (index == pgPrincipal->indexOf(tbCargaInicial)) cargaInicial->pgPrincipalChange();
     });
     ui::on(b_SelecionarTodos, &QToolButton::clicked, this, [this] { b_SelecionarTodosClick(); });
     ui::on(b_DesmarcarTodos, &QToolButton::clicked, this, [this] { b_DesmarcarTodosClick(); });
@@ -1277,12 +1285,13 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     const auto &writer = l == 5 ? routing::hooks().roadnetFiles : routing::hooks().pathFindFiles;
     if (!writer)
         notAvailable(u"A geração dos arquivos do roteirizador "_s + plannerName(l == 5 ? 5 : 3));
-    const QString nome = writer(*this, exportFolder(), codigoEmpresa());
-    if (l == 5)
-        collect(lists.pedidosRoadnet);
-    else
-        collect(lists.pedidos);
-    atualizaPedidoIntegracao(numeros, situacoes, nome);
+    // The orders recorded are the orders the order file carries: one walk over one source.
+    const routing::OrderFileResult sent = writer(*this, exportFolder(), codigoEmpresa());
+    for (const routing::SentOrder &o : sent.orders) {
+        numeros.push_back(o.pedido);
+        situacoes.push_back(o.situacao);
+    }
+    atualizaPedidoIntegracao(numeros, situacoes, sent.fileName);
 }
 
 QString TF_IntegracaoPedidosRoteirizacao::gravarArquivoRoteirizador(

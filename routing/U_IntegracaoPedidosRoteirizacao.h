@@ -9,6 +9,7 @@
 // and Roadnet imports, the Roteirizados page and the Ravex hand-offs are called directly.
 
 #include "routing/PlannerData.h"
+#include "routing/PlannerFiles.h"
 
 #include "framework/C_Form5.h"
 
@@ -28,6 +29,7 @@ class RoteirizadosPage;
 class TNumEdit;
 class TF_IntegracaoPedidosRoteirizacao;
 class TF_RoteirizadosDetalhes;
+class CargaInicialPage;
 
 namespace db {
 class DataSet;
@@ -46,8 +48,10 @@ namespace routing {
 // progress controls and lists) and raises on failure; an empty one is "not available".
 struct RoutingHooks {
     // Gerar, layouts 3 and 5: write the planner files of the orders under IN-clause key 1 into
-    // the folder; return the order file's full name, which is recorded.
-    std::function<QString(TF_IntegracaoPedidosRoteirizacao &, const QString &folder, int company)>
+    // the folder; return the order file's full name and the orders it carries, which are the
+    // ones recorded.
+    std::function<routing::OrderFileResult(
+        TF_IntegracaoPedidosRoteirizacao &, const QString &folder, int company)>
         pathFindFiles, roadnetFiles;
     // Gerar, layout 2: write one spreadsheet (kind 2 orders, 3 customers) of the lists into the
     // folder and return its name without the folder; an empty name means nothing was written.
@@ -86,6 +90,7 @@ public:
     QTabWidget *pgPrincipal;
     QWidget *tabPedidos;
     QWidget *tbCargaInicial;
+    CargaInicialPage *cargaInicial; // the page on tbCargaInicial
     QLineEdit *cxDtInicialCargaDados;
     QLineEdit *cxDtFinalCargaDados;
 

@@ -688,24 +688,26 @@ TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
             c.cargaInicial);
     }
 
-    // The branches other units build say plainly that they are not there.
+    // The branches other units build run (the PathFind files record the ticked order) or say
+    // plainly that they are not there.
     struct Dispatch {
         const char *label;
         int company;
         bool gerar; // else Processar Retorno
         QString message;
+        QString recorded; // rows of velka_ven.pedido_integracao afterwards
     };
     useExportFolder(2, exportDir.path());
     const Dispatch dispatches[] = {
-        { "PathFind files", 2, true,
-            u"A geração dos arquivos do roteirizador PathFind não está disponível nesta versão da "
-            u"biblioteca."_s },
+        { "PathFind files", 2, true, u"Arquivos gerados com sucesso!"_s, u"4"_s },
         { "Visilog return", 6, false,
             u"A importação das rotas do roteirizador Visilog não está disponível nesta versão da "
-            u"biblioteca."_s },
+            u"biblioteca."_s,
+            u"4"_s },
         { "Roadnet without a folder", 5, true,
             u"OPERAÇÃO NÃO PERMITIDA! É necessário configurar o \"Caminho Arquivo Exportação\" "
-            u"nos Parâmetros Venda aba \"Roteirização\". Por favor verifique."_s },
+            u"nos Parâmetros Venda aba \"Roteirização\". Por favor verifique."_s,
+            u"4"_s },
     };
     for (const Dispatch &d : dispatches) {
         SCOPED_TRACE(d.label);
@@ -719,7 +721,7 @@ TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
         script.answer(ui::Button::Yes);
         QTest::mouseClick(d.gerar ? form->B_Gerar : form->B_ProcessarRetorno, Qt::LeftButton);
         EXPECT_EQ(texts().value(1), d.message) << texts().join(u'\n').toStdString();
-        EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"3"_s);
+        EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), d.recorded);
     }
 
     // Enviar (Ravex) without a tick warns and sends nothing.
