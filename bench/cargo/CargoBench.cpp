@@ -12,13 +12,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "bench/support/XmlThroughput.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
 namespace Bench {
 
@@ -156,37 +156,15 @@ void BM_WriteAndRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-// The independent reader, a process per run as one would use it.
 void BM_XmllintStream(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("xmllint"),
-            { QStringLiteral("--stream"), QStringLiteral("--noout"), f.file });
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            state.SkipWithError("xmllint --stream failed");
-    }
-    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+    bench::xmllintStream(state, fixture().file, fixture().bytes);
 }
 
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Keeps each benchmark's throughput for the closing lines.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> bytesPerSecond;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.counters.count("bytes_per_second"))
-                bytesPerSecond[r.benchmark_name()] = r.counters.at("bytes_per_second");
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace Bench
 
@@ -195,13 +173,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Bench::registerBinding();
     benchmark::Initialize(&argc, argv);
-    Bench::Reporter reporter;
+    bench::ThroughputReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto mb = [&](const char *name) {
-        for (const auto &[run, value] : reporter.bytesPerSecond)
-            if (run == name || run.rfind(std::string(name) + "/", 0) == 0) return value / 1e6;
-        return 0.0;
-    };
+    const auto mb = [&](const char *name) { return reporter.mb(name); };
     const double read = mb("BM_Read"), both = mb("BM_WriteAndRead"),
                  xmllint = mb("BM_XmllintStream");
     std::printf("\nanswer: %lld bytes, a page of 10000 loads\n",

@@ -10,13 +10,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "bench/support/XmlThroughput.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 
 namespace Bench {
 
@@ -178,18 +178,9 @@ void BM_WriteAndRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.request.size());
 }
 
-// The independent reader, a process per run as one would use it.
 void BM_XmllintStream(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("xmllint"),
-            { QStringLiteral("--stream"), QStringLiteral("--noout"), f.file });
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            state.SkipWithError("xmllint --stream failed");
-    }
-    state.SetBytesProcessed(state.iterations() * f.request.size());
+    bench::xmllintStream(state, fixture().file, fixture().request);
 }
 
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
@@ -206,19 +197,6 @@ BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's throughput for the closing lines.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> bytesPerSecond;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.counters.count("bytes_per_second"))
-                bytesPerSecond[r.benchmark_name()] = r.counters.at("bytes_per_second");
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace Bench
 
 int main(int argc, char **argv)
@@ -226,13 +204,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Bench::registerBinding();
     benchmark::Initialize(&argc, argv);
-    Bench::Reporter reporter;
+    bench::ThroughputReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto mb = [&](const char *name) {
-        for (const auto &[run, value] : reporter.bytesPerSecond)
-            if (run == name || run.rfind(std::string(name) + "/", 0) == 0) return value / 1e6;
-        return 0.0;
-    };
+    const auto mb = [&](const char *name) { return reporter.mb(name); };
     const double ours = mb("BM_WriteAndRead"), xmllint = mb("BM_XmllintStream");
     std::printf("\nrequest: %lld bytes, 10000 items of 20 members\n",
         static_cast<long long>(Bench::fixture().request.size()));
