@@ -17,6 +17,8 @@
 #include "routing/U_RoterizacaoVisilogWS.h"
 #include "routing/WS_CEP.h"
 #include "services/cargo/WSCargas.h"
+#include "services/fiscal/DizozuvUvivServices1.h"
+#include "services/fiscal/WS_MDE.h"
 
 #define VK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -54,6 +56,8 @@ __attribute__((constructor)) static void libraryLoaded()
     RegisterBancos();           // bank slips: the bank rules by name; nothing unregisters them
     RegisterUDeDadosParaJSON(); // the slip API field map, freed at unload
     WSCargas::initialization(); // the cargo service's interface and types
+    DizozuvUvivServices1::initialization(); // the NF-e listing service
+    WS_MDE::initialization();               // the application server's IKXR
     LibraryLoad();
 }
 
@@ -61,6 +65,8 @@ __attribute__((destructor)) static void libraryUnloaded()
 {
     LibraryUnload();
     // Units finalize in the reverse order of their initialization.
+    WS_MDE::finalization();
+    DizozuvUvivServices1::finalization();
     WSCargas::finalization();
     UnregisterUDeDadosParaJSON();
     ApisulLog::finalization();

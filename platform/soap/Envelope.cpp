@@ -2,6 +2,7 @@
 
 #include "soap/Errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -83,6 +84,8 @@ QString simpleText(Xs xs, const void *v)
 std::pair<Xs, QString> variantValue(const QVariant &v)
 {
     switch (v.metaType().id()) {
+    case QMetaType::UChar:
+        return { Xs::Byte, QString::number(v.toUInt()) };
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UShort:
@@ -135,9 +138,7 @@ public:
             if (t.xs == Xs::Xml) {
                 w.raw(static_cast<const TXMLData *>(v)->XML());
             } else if (t.xs == Xs::AnyType) {
-                const auto [xs, text] = variantValue(*static_cast<const QVariant *>(v));
-                typeAttribute(kXsdNs, QString::fromLatin1(detail::xsName(xs)));
-                w.text(text);
+                variant(*static_cast<const QVariant *>(v));
             } else {
                 if (rpc_) typeAttribute(t);
                 w.text(simpleText(t.xs, v));
@@ -158,6 +159,33 @@ public:
         case Kind::Array:
             array(ns, name, t, v, contentNs, itemName);
             return;
+        }
+    }
+
+    // The content of an anyType element, its xsi:type included: a list is a SOAP-encoded array
+    // of anyType items, each with its own type; a null item is nil.
+    void variant(const QVariant &v)
+    {
+        if (v.metaType().id() != QMetaType::QVariantList) {
+            const auto [xs, text] = variantValue(v);
+            typeAttribute(kXsdNs, QString::fromLatin1(detail::xsName(xs)));
+            w.text(text);
+            return;
+        }
+        const QVariantList items = v.toList();
+        w.ensure(kXsiNs);
+        w.attribute(
+            kXsiNs, QStringLiteral("type"), w.qualified(kEncodingNs, QStringLiteral("Array")));
+        w.attribute(kEncodingNs, QStringLiteral("arrayType"),
+            w.qualified(kXsdNs, QStringLiteral("anyType")) + u'[' + QString::number(items.size())
+                + u']');
+        for (const QVariant &item : items) {
+            w.start(QString(), QStringLiteral("item"));
+            if (item.isValid())
+                variant(item);
+            else
+                w.attribute(kXsiNs, QStringLiteral("nil"), QStringLiteral("true"));
+            w.end();
         }
     }
 
@@ -482,7 +510,7 @@ public:
             return;
         }
         case Xs::AnyType:
-            *static_cast<QVariant *>(v) = variant(n, doc_.extra(index));
+            *static_cast<QVariant *>(v) = variant(n, doc_.extra(index), index);
             return;
         case Xs::Xml:
             static_cast<TXMLData *>(v)->setXML(doc_.innerXml(index));
@@ -490,9 +518,19 @@ public:
         }
     }
 
-    QVariant variant(const xml::Node &n, const xml::Extra &x)
+    QVariant variant(const xml::Node &n, const xml::Extra &x, int index)
     {
-        if (x.typeNs != kXsdNs) return n.text;
+        // A SOAP-encoded array is a list of its items.
+        if (x.typeNs == kEncodingNs && x.typeName == QStringLiteral("Array")) {
+            QVariantList items;
+            for (int c = doc_.firstElement(index); c >= 0; c = doc_.next(c)) {
+                const int item = doc_.resolve(c);
+                const xml::Node &in = doc_.node(item);
+                items.append(in.nil ? QVariant() : variant(in, doc_.extra(item), item));
+            }
+            return items;
+        }
+        if (x.typeNs != kXsdNs && x.typeNs != kEncodingNs) return n.text;
         const QString &type = x.typeName;
         if (type == QStringLiteral("int") || type == QStringLiteral("short")
             || type == QStringLiteral("byte") || type == QStringLiteral("unsignedByte")
@@ -513,7 +551,7 @@ public:
             d.XSToNative(n.text);
             return d.AsDateTime();
         }
-        if (type == QStringLiteral("base64Binary")) {
+        if (type == QStringLiteral("base64Binary") || type == QStringLiteral("base64")) {
             QByteArray b;
             simple(Xs::Base64, &b, n);
             return b;
@@ -595,6 +633,7 @@ QByteArray writeRequest(const Call &call, const void *const *args)
     const auto &params = call.operation.params;
     for (std::size_t i = 0; i < params.size(); ++i) {
         const ParamSpec &p = params[i];
+        if (!p.sent()) continue;
         const TypeInfo &t = p.type();
         const void *v = p.byPointer ? args[i] : t.get(args[i]);
         const ParamRecord *record = call.method ? call.method->param(p.name) : nullptr;
@@ -615,7 +654,8 @@ QByteArray writeRequest(const Call &call, const void *const *args)
     return w.finish();
 }
 
-bool readResponse(const Call &call, const xml::Document &doc, void *result, bool faultOnly)
+bool readResponse(const Call &call, const xml::Document &doc, void *result, const void *const *args,
+    bool faultOnly)
 {
     const int root = doc.root();
     if (root < 0 || doc.node(root).name != QStringLiteral("Envelope")
@@ -633,48 +673,84 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result, bool
         throw Fault(part("faultcode"), part("faultstring"), part("faultactor"), part("detail"));
     }
     if (faultOnly) return true;
+    const auto &params = call.operation.params;
+    const auto paramName = [&](const ParamSpec &p) {
+        const ParamRecord *record = call.method ? call.method->param(p.name) : nullptr;
+        return record && !record->externalName.isEmpty() ? record->externalName : p.name;
+    };
+    const bool returnsParams = std::any_of(
+        params.begin(), params.end(), [](const ParamSpec &p) { return p.returned(); });
     const bool document = call.interface.document();
     const QString wrapper = call.wireName() + QStringLiteral("Response");
     if (first < 0) {
-        if (!call.operation.result) return true;
+        if (!call.operation.result && !returnsParams) return true;
         throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o elemento %2.")
                                 .arg(call.wireName(), wrapper));
     }
     if (document && doc.node(first).name != wrapper)
         throw ResponseError(QStringLiteral("A resposta da operação %1 é %2, não %3.")
                                 .arg(call.wireName(), doc.node(first).name, wrapper));
-    if (!call.operation.result) return true;
-    int value = -1;
-    int flags = Nillable;
-    if (document) {
-        const QString name = call.returnName();
-        value = childByLocalName(doc, first, name);
-        if (value < 0 && !call.method)
-            value = childByLocalName(doc, first, QStringLiteral("return"));
-        if (value < 0)
-            throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o elemento %2.")
-                                    .arg(call.wireName(), name));
-        // The result element is in the service namespace, or in none when its record says so;
-        // a binding without records accepts either.
-        const ParamRecord *record = call.method ? call.method->param(name) : nullptr;
-        if (record) flags = record->flags;
-        const QString &ns = doc.node(value).ns;
-        const bool unqualified = record && (record->flags & Unqualified);
-        const bool expected = !call.method ? (ns == call.interface.ns || ns.isEmpty())
-                                           : (unqualified ? ns.isEmpty() : ns == call.interface.ns);
-        if (!expected)
-            throw ResponseError(
-                QStringLiteral("O elemento %1 da resposta da operação %2 está no namespace \"%3\".")
-                    .arg(doc.node(value).name, call.wireName(), ns));
-    } else {
-        value = call.method && !call.method->returnName.isEmpty()
-            ? childByLocalName(doc, first, call.method->returnName)
-            : doc.firstElement(first);
+    Decoder decoder(doc);
+    if (call.operation.result) {
+        int value = -1;
+        int flags = Nillable;
+        if (document) {
+            const QString name = call.returnName();
+            value = childByLocalName(doc, first, name);
+            if (value < 0 && !call.method)
+                value = childByLocalName(doc, first, QStringLiteral("return"));
+            if (value < 0)
+                throw ResponseError(
+                    QStringLiteral("A resposta da operação %1 veio sem o elemento %2.")
+                        .arg(call.wireName(), name));
+            // The result element is in the service namespace, or in none when its record says
+            // so; a binding without records accepts either.
+            const ParamRecord *record = call.method ? call.method->param(name) : nullptr;
+            if (record) flags = record->flags;
+            const QString &ns = doc.node(value).ns;
+            const bool unqualified = record && (record->flags & Unqualified);
+            const bool expected = !call.method
+                ? (ns == call.interface.ns || ns.isEmpty())
+                : (unqualified ? ns.isEmpty() : ns == call.interface.ns);
+            if (!expected)
+                throw ResponseError(QStringLiteral(
+                    "O elemento %1 da resposta da operação %2 está no namespace \"%3\".")
+                                        .arg(doc.node(value).name, call.wireName(), ns));
+        } else if (call.method && !call.method->returnName.isEmpty()) {
+            value = childByLocalName(doc, first, call.method->returnName);
+        } else {
+            // The first child that is not a returned parameter's value.
+            for (int c = doc.firstElement(first); c >= 0 && value < 0; c = doc.next(c)) {
+                value = c;
+                for (const ParamSpec &p : params)
+                    if (p.returned() && doc.node(c).name == paramName(p)) value = -1;
+            }
+        }
         if (value < 0)
             throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o resultado.")
                                     .arg(call.wireName()));
+        decoder.read(call.operation.result(), result, value, flags);
     }
-    Decoder(doc).read(call.operation.result(), result, value, flags);
+    // In-out and out parameters: the answer's element of the same name replaces the caller's
+    // value; nil leaves "no value".
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const ParamSpec &p = params[i];
+        if (!p.returned() || !args) continue;
+        const QString name = paramName(p);
+        const int c = childByLocalName(doc, first, name);
+        if (c < 0)
+            throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o parâmetro %2.")
+                                    .arg(call.wireName(), name));
+        const ParamRecord *record = call.method ? call.method->param(p.name) : nullptr;
+        const TypeInfo &t = p.type();
+        void *holder = const_cast<void *>(args[i]); // the caller's own variable
+        if (!decoder.read(t, holder, c, record ? record->flags : 0)) {
+            if (t.kind == Kind::Simple && t.xs == Xs::AnyType)
+                *static_cast<QVariant *>(holder) = QVariant();
+            else if (t.release)
+                t.release(holder);
+        }
+    }
     return true;
 }
 
@@ -684,9 +760,9 @@ void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int
 }
 
 QByteArray writeValue(
-    const TypeInfo &type, const void *value, const QString &ns, const QString &name)
+    const TypeInfo &type, const void *value, const QString &ns, const QString &name, bool encoded)
 {
-    Encoder e(false, false, 0);
+    Encoder e(false, encoded, 0);
     e.element(ns, name, type, value, Nillable, e.contentOf(type, value, ns),
         type.kind == Kind::Array ? e.defaultItemName(type.item()) : QString());
     return e.w.finish();

@@ -25,16 +25,19 @@ struct Call {
 QByteArray writeRequest(const Call &call, const void *const *args);
 
 // Throws soap::Fault when the body holds a fault; otherwise (unless faultOnly) checks the wrapper
-// and reads the result, if the operation has one, into its holder; soap::ResponseError when the
-// wrapper or the result element is not the operation's. Returns false when the document has no
-// SOAP body.
-bool readResponse(const Call &call, const xml::Document &doc, void *result, bool faultOnly = false);
+// and reads the result, if the operation has one, into its holder, and the in-out and out
+// parameters into the callers' holders in args; soap::ResponseError when the wrapper, the result
+// element or a returned parameter is not the operation's. Returns false when the document has
+// no SOAP body.
+bool readResponse(const Call &call, const xml::Document &doc, void *result,
+    const void *const *args = nullptr, bool faultOnly = false);
 
 // Reads the value of one element into its holder, as an answer's result is read.
 void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node);
 
-// One value as a member or item would be written; for tests and tools that write a value alone.
-QByteArray writeValue(
-    const TypeInfo &type, const void *value, const QString &ns, const QString &name);
+// One value as a member or item would be written (encoded: as rpc/encoded writes it, with
+// xsi:type); for tests and tools that write a value alone.
+QByteArray writeValue(const TypeInfo &type, const void *value, const QString &ns,
+    const QString &name, bool encoded = false);
 
 } // namespace soap::envelope

@@ -5,6 +5,8 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace soap {
 
 namespace {
@@ -42,6 +44,48 @@ QByteArray charsetOf(const net::Response &r)
     QByteArray charset = type.mid(at + 8);
     if (const auto end = charset.indexOf(';'); end >= 0) charset.truncate(end);
     return charset.trimmed().replace('"', "");
+}
+
+// The values of an operation's secret parameters, longest first.
+QStringList secretsOf(const OperationSpec &op, const void *const *args)
+{
+    QStringList secrets;
+    for (std::size_t i = 0; i < op.params.size(); ++i) {
+        const ParamSpec &p = op.params[i];
+        const TypeInfo &t = p.type();
+        if (!p.secret || t.kind != Kind::Simple || t.xs != Xs::String) continue;
+        const QString &value = *static_cast<const QString *>(args[i]);
+        if (!value.isEmpty()) secrets.append(value);
+    }
+    std::sort(secrets.begin(), secrets.end(),
+        [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return secrets;
+}
+
+QString redacted(QString text, const QStringList &secrets)
+{
+    for (const QString &s : secrets)
+        text.replace(s, QStringLiteral("***"));
+    return text;
+}
+
+// Rethrows the error being handled with every secret value of the call taken out of its texts.
+[[noreturn]] void rethrowRedacted(const QStringList &secrets)
+{
+    const auto r = [&](const QString &text) { return redacted(text, secrets); };
+    try {
+        throw;
+    } catch (const Fault &f) {
+        throw Fault(r(f.faultCode), r(f.faultString), r(f.faultActor), r(f.detail));
+    } catch (const TransportError &e) {
+        throw TransportError(r(e.message()), e.status, r(e.technical));
+    } catch (const ResponseError &e) {
+        throw ResponseError(r(e.message()));
+    } catch (const ConversionError &e) {
+        throw ConversionError(r(e.message()));
+    } catch (const Error &e) {
+        throw Error(r(e.message()));
+    }
 }
 
 } // namespace
@@ -127,6 +171,20 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
 
     QByteArray body = envelope::writeRequest(call, args);
     if (OnBeforeExecute) OnBeforeExecute(op.name, body);
+    const QStringList secrets = secretsOf(op, args);
+    if (secrets.isEmpty()) return exchange(call, body, result, args);
+    try {
+        exchange(call, body, result, args);
+    } catch (const Error &) {
+        rethrowRedacted(secrets);
+    }
+}
+
+void THTTPRIO::exchange(
+    const envelope::Call &call, const QByteArray &body, void *result, const void *const *args)
+{
+    const OperationSpec &op = call.operation;
+    const InterfaceRecord *record = &call.interface;
 
     net::Request request = httpRequest();
     request.method = "POST";
@@ -166,10 +224,10 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
     }
     // A fault raises whatever the status; an HTTP error without one raises as such.
     if (failed) {
-        envelope::readResponse(call, *doc, nullptr, true);
+        envelope::readResponse(call, *doc, nullptr, nullptr, true);
         throw httpError();
     }
-    if (!envelope::readResponse(call, *doc, result))
+    if (!envelope::readResponse(call, *doc, result, args))
         throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
                                  .arg(serviceLabel(request.url)),
             r.status, r.text().left(2000));

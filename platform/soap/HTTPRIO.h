@@ -29,6 +29,10 @@
 
 namespace soap {
 
+namespace envelope {
+struct Call;
+}
+
 // Options of the converter (how messages are written).
 enum ConverterOption : unsigned {
     soDontSendEmptyNodes = 1, // a member holding no object, or an empty array, is left out
@@ -81,6 +85,8 @@ public:
     void invoke(const InterfaceMeta &meta, int slot, const void *const *args, void *result);
 
 private:
+    void exchange(
+        const envelope::Call &call, const QByteArray &body, void *result, const void *const *args);
     void check(const InterfaceMeta &meta) const;
     net::Request httpRequest() const; // the HTTP node's time-out and TLS settings
     QUrl endpoint();

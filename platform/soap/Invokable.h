@@ -105,11 +105,26 @@ inline MethodInfo method(const QString &returnName, int flags, ParamInfo result 
     return { true, returnName, {}, flags, std::move(result) };
 }
 
+enum class Direction { In, InOut, Out };
+
+// Row types of in-out and out parameters.
+template<class T> struct InOut {
+};
+template<class T> struct Out {
+};
+template<class T> struct Secret {
+};
+
 struct ParamSpec {
     QString name;
     const TypeInfo &(*type)() = nullptr;
     bool byPointer = false; // the argument is the value's address (objects, decimals, dates)
     ParamInfo record;
+    Direction direction = Direction::In; // otherwise the argument is the caller's holder
+    bool secret = false;                 // its value is kept out of error texts
+
+    bool sent() const { return direction != Direction::Out; }
+    bool returned() const { return direction != Direction::In; }
 };
 
 struct OperationSpec {
@@ -136,9 +151,31 @@ template<class T> constexpr bool passedByPointer()
 {
     return !detail::isPlainValue<T>();
 }
-template<class T>
-using ParamType = std::conditional_t<passedByPointer<T>(), const T *,
-    std::conditional_t<std::is_arithmetic_v<T> || std::is_enum_v<T>, T, const Holder<T> &>>;
+namespace detail {
+template<class T> struct ParamTraits {
+    using Wire = T;
+    static constexpr bool secret = false;
+    static constexpr Direction direction = Direction::In;
+    using Type = std::conditional_t<passedByPointer<T>(), const T *,
+        std::conditional_t<std::is_arithmetic_v<T> || std::is_enum_v<T>, T, const Holder<T> &>>;
+};
+template<class T> struct ParamTraits<InOut<T>> {
+    using Wire = T;
+    static constexpr bool secret = false;
+    static constexpr Direction direction = Direction::InOut;
+    using Type = Holder<T> &;
+};
+template<class T> struct ParamTraits<Secret<T>> : ParamTraits<T> {
+    static constexpr bool secret = true;
+};
+template<class T> struct ParamTraits<Out<T>> {
+    using Wire = T;
+    static constexpr bool secret = false;
+    static constexpr Direction direction = Direction::Out;
+    using Type = Holder<T> &;
+};
+} // namespace detail
+template<class T> using ParamType = typename detail::ParamTraits<T>::Type;
 
 namespace detail {
 template<class T> struct ResultTypeOf {
@@ -198,7 +235,11 @@ template<class A> const void *argument(const A &a)
 
 template<class T> ParamSpec paramSpec(const char *name, ParamInfo record = {})
 {
-    return { QString::fromUtf8(name), &typeOf<T>, passedByPointer<T>(), std::move(record) };
+    using Traits = ParamTraits<T>;
+    using Wire = typename Traits::Wire;
+    constexpr bool in = Traits::direction == Direction::In;
+    return { QString::fromUtf8(name), &typeOf<Wire>, in && passedByPointer<Wire>(),
+        std::move(record), Traits::direction, Traits::secret };
 }
 
 template<auto M, class R>

@@ -41,6 +41,7 @@ public:
             const MethodRecord *method = record_.method(op.name);
             QString seq;
             for (const ParamSpec &p : op.params) {
+                if (!p.sent()) continue; // an out parameter only comes back
                 const ParamRecord *r = method ? method->param(p.name) : nullptr;
                 const QString name = r && !r->externalName.isEmpty() ? r->externalName : p.name;
                 const int flags = r ? r->flags : 0;
