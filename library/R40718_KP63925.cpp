@@ -18,6 +18,9 @@
 #include "routing/WS_CEP.h"
 #include "services/cargo/WSCargas.h"
 #include "services/fiscal/DizozuvUvivServices1.h"
+#include "services/fiscal/WSCTe.h"
+#include "services/fiscal/WSMDFe.h"
+#include "services/fiscal/WSNFe.h"
 #include "services/fiscal/WS_MDE.h"
 
 #define VK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -56,6 +59,9 @@ __attribute__((constructor)) static void libraryLoaded()
     RegisterBancos();           // bank slips: the bank rules by name; nothing unregisters them
     RegisterUDeDadosParaJSON(); // the slip API field map, freed at unload
     WSCargas::initialization(); // the cargo service's interface and types
+    WSNFe::initialization();    // the NF-e, CT-e and MDF-e endpoints of the same service
+    WSCTe::initialization();
+    WSMDFe::initialization();
     DizozuvUvivServices1::initialization(); // the NF-e listing service
     WS_MDE::initialization();               // the application server's IKXR
     LibraryLoad();
@@ -67,6 +73,9 @@ __attribute__((destructor)) static void libraryUnloaded()
     // Units finalize in the reverse order of their initialization.
     WS_MDE::finalization();
     DizozuvUvivServices1::finalization();
+    WSMDFe::finalization();
+    WSCTe::finalization();
+    WSNFe::finalization();
     WSCargas::finalization();
     UnregisterUDeDadosParaJSON();
     ApisulLog::finalization();
