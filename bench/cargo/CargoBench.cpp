@@ -8,7 +8,6 @@
 
 #include "soap/Envelope_p.h"
 #include "soap/Registry.h"
-#include "soap/Xml_p.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -110,13 +109,12 @@ struct Fixture {
         return soap::envelope::writeRequest(call, args);
     }
 
+    // As the client reads a document answer: straight from the parser into the objects.
     static std::unique_ptr<Pagina> read(const QByteArray &bytes)
     {
-        const auto doc = soap::xml::Document::parse(bytes, {});
-        const int body = doc.child(doc.root(), soap::xml::kEnvelopeNs, QStringLiteral("Body"));
-        const int result = doc.firstElement(doc.firstElement(body));
         std::unique_ptr<Pagina> out;
-        soap::envelope::readValue(soap::typeOf<Pagina>(), &out, doc, result);
+        soap::envelope::readValue(
+            soap::typeOf<Pagina>(), &out, bytes, 4); // Envelope/Body/Op/Result
         return out;
     }
 };

@@ -132,7 +132,16 @@ struct Fixture {
         return soap::envelope::writeRequest(call, args);
     }
 
+    // As a document answer is read: straight from the parser into the objects.
     static std::unique_ptr<Lote2> read(const QByteArray &bytes)
+    {
+        std::unique_ptr<Lote2> out;
+        soap::envelope::readValue(soap::typeOf<Lote2>(), &out, bytes, 4); // Envelope/Body/Op/lote
+        return out;
+    }
+
+    // As an rpc answer is read: the tree first (for href/id), then the objects from it.
+    static std::unique_ptr<Lote2> readTree(const QByteArray &bytes)
     {
         const auto doc = soap::xml::Document::parse(bytes, {});
         const int body = doc.child(doc.root(), soap::xml::kEnvelopeNs, QStringLiteral("Body"));
@@ -168,6 +177,17 @@ void BM_Read(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.request.size());
 }
 
+void BM_ReadTree(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        auto lote = Fixture::readTree(f.request);
+        if (lote->Linhas->size() != 10000)
+            state.SkipWithError("read back a different number of items");
+    }
+    state.SetBytesProcessed(state.iterations() * f.request.size());
+}
+
 void BM_WriteAndRead(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -185,6 +205,7 @@ void BM_XmllintStream(benchmark::State &state)
 
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTree)->Unit(benchmark::kMillisecond);
 
 void BM_ParseOnly(benchmark::State &state)
 {
@@ -212,6 +233,8 @@ int main(int argc, char **argv)
         static_cast<long long>(Bench::fixture().request.size()));
     std::printf("write %.1f MB/s, read %.1f MB/s, write and read back %.1f MB/s\n", mb("BM_Write"),
         mb("BM_Read"), ours);
+    std::printf("through the tree (rpc answers): parse %.1f MB/s, parse and read %.1f MB/s\n",
+        mb("BM_ParseOnly"), mb("BM_ReadTree"));
     std::printf("xmllint --stream %.1f MB/s\n", xmllint);
     if (xmllint > 0)
         std::printf("ratio (write and read back / xmllint --stream): %.2f\n", ours / xmllint);

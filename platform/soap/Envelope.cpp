@@ -2,6 +2,9 @@
 
 #include "soap/Errors.h"
 
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -393,6 +396,113 @@ double toDouble(const QString &text)
     return d;
 }
 
+// A simple value from its element's text (not anyType, not a fragment).
+void fromText(Xs xs, void *v, const QString &text)
+{
+    switch (xs) {
+    case Xs::String: // an empty element is "", not "no value"
+        *static_cast<QString *>(v) = text.isNull() ? QStringLiteral("") : text;
+        return;
+    case Xs::Int:
+        *static_cast<qint32 *>(v) = integer<qint32>(text, "int");
+        return;
+    case Xs::Short:
+        *static_cast<qint16 *>(v) = integer<qint16>(text, "short");
+        return;
+    case Xs::Byte:
+        *static_cast<quint8 *>(v) = integer<quint8>(text, "unsignedByte");
+        return;
+    case Xs::Long:
+        *static_cast<qint64 *>(v) = integer<qint64>(text, "long");
+        return;
+    case Xs::Boolean: {
+        const QString t = text.trimmed();
+        if (t != QStringLiteral("true") && t != QStringLiteral("false") && t != QStringLiteral("1")
+            && t != QStringLiteral("0"))
+            badValue(text, "boolean");
+        *static_cast<bool *>(v) = isTrue(t);
+        return;
+    }
+    case Xs::Double:
+        *static_cast<double *>(v) = toDouble(text);
+        return;
+    case Xs::Decimal:
+        static_cast<TXSDecimal *>(v)->XSToNative(text);
+        return;
+    case Xs::DateTime:
+        static_cast<TXSDateTime *>(v)->XSToNative(text);
+        return;
+    case Xs::Base64: {
+        auto r = QByteArray::fromBase64Encoding(
+            text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!r) badValue(text, "base64Binary");
+        *static_cast<QByteArray *>(v) = *r;
+        return;
+    }
+    case Xs::AnyType:
+    case Xs::Xml:
+        break;
+    }
+}
+
+// An anyType value of simple content, by its xsi:type (the schema's or SOAP-ENC's own simple
+// types); text when it names none of them.
+QVariant variantOf(const QString &typeNs, const QString &type, const QString &text)
+{
+    if (typeNs != kXsdNs && typeNs != kEncodingNs) return text;
+    if (type == QStringLiteral("int") || type == QStringLiteral("short")
+        || type == QStringLiteral("byte") || type == QStringLiteral("unsignedByte")
+        || type == QStringLiteral("unsignedShort"))
+        return integer<qint32>(text, "int");
+    if (type == QStringLiteral("long") || type == QStringLiteral("unsignedInt")
+        || type == QStringLiteral("integer"))
+        return integer<qint64>(text, "long");
+    if (type == QStringLiteral("boolean")) {
+        bool b = false;
+        fromText(Xs::Boolean, &b, text);
+        return b;
+    }
+    if (type == QStringLiteral("double") || type == QStringLiteral("float")) return toDouble(text);
+    if (type == QStringLiteral("dateTime")) {
+        TXSDateTime d;
+        d.XSToNative(text);
+        return d.AsDateTime();
+    }
+    if (type == QStringLiteral("base64Binary") || type == QStringLiteral("base64")) {
+        QByteArray b;
+        fromText(Xs::Base64, &b, text);
+        return b;
+    }
+    if (type == QStringLiteral("decimal")) {
+        TXSDecimal d;
+        d.XSToNative(text);
+        return d.NativeToXS();
+    }
+    return text;
+}
+
+// Text, objects, arrays, Variants, bytes and fragments have a "no value" of their own.
+bool hasNoValue(const TypeInfo &t)
+{
+    if (t.kind == Kind::Class || t.kind == Kind::Array) return true;
+    if (t.kind == Kind::Enum) return false;
+    switch (t.xs) {
+    case Xs::String:
+    case Xs::AnyType:
+    case Xs::Base64:
+    case Xs::Xml:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString typeLabel(const TypeInfo &t)
+{
+    if (t.kind == Kind::Enum) return QString::fromUtf8(t.enumMeta().name());
+    return QLatin1String(detail::xsName(t.xs));
+}
+
 class Decoder {
 public:
     Decoder(const xml::Document &doc)
@@ -468,53 +578,15 @@ public:
 
     void simple(Xs xs, void *v, const xml::Node &n, int index = -1)
     {
-        const QString &text = n.text;
         switch (xs) {
-        case Xs::String: // an empty element is "", not "no value"
-            *static_cast<QString *>(v) = text.isNull() ? QStringLiteral("") : text;
-            return;
-        case Xs::Int:
-            *static_cast<qint32 *>(v) = integer<qint32>(text, "int");
-            return;
-        case Xs::Short:
-            *static_cast<qint16 *>(v) = integer<qint16>(text, "short");
-            return;
-        case Xs::Byte:
-            *static_cast<quint8 *>(v) = integer<quint8>(text, "unsignedByte");
-            return;
-        case Xs::Long:
-            *static_cast<qint64 *>(v) = integer<qint64>(text, "long");
-            return;
-        case Xs::Boolean: {
-            const QString t = text.trimmed();
-            if (t != QStringLiteral("true") && t != QStringLiteral("false")
-                && t != QStringLiteral("1") && t != QStringLiteral("0"))
-                badValue(text, "boolean");
-            *static_cast<bool *>(v) = isTrue(t);
-            return;
-        }
-        case Xs::Double:
-            *static_cast<double *>(v) = toDouble(text);
-            return;
-        case Xs::Decimal:
-            static_cast<TXSDecimal *>(v)->XSToNative(text);
-            return;
-        case Xs::DateTime:
-            static_cast<TXSDateTime *>(v)->XSToNative(text);
-            return;
-        case Xs::Base64: {
-            auto r = QByteArray::fromBase64Encoding(
-                text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-            if (!r) badValue(text, "base64Binary");
-            *static_cast<QByteArray *>(v) = *r;
-            return;
-        }
         case Xs::AnyType:
             *static_cast<QVariant *>(v) = variant(n, doc_.extra(index), index);
             return;
         case Xs::Xml:
             static_cast<TXMLData *>(v)->setXML(doc_.innerXml(index));
             return;
+        default:
+            fromText(xs, v, n.text);
         }
     }
 
@@ -530,65 +602,280 @@ public:
             }
             return items;
         }
-        if (x.typeNs != kXsdNs && x.typeNs != kEncodingNs) return n.text;
-        const QString &type = x.typeName;
-        if (type == QStringLiteral("int") || type == QStringLiteral("short")
-            || type == QStringLiteral("byte") || type == QStringLiteral("unsignedByte")
-            || type == QStringLiteral("unsignedShort"))
-            return integer<qint32>(n.text, "int");
-        if (type == QStringLiteral("long") || type == QStringLiteral("unsignedInt")
-            || type == QStringLiteral("integer"))
-            return integer<qint64>(n.text, "long");
-        if (type == QStringLiteral("boolean")) {
-            bool b = false;
-            simple(Xs::Boolean, &b, n);
-            return b;
-        }
-        if (type == QStringLiteral("double") || type == QStringLiteral("float"))
-            return toDouble(n.text);
-        if (type == QStringLiteral("dateTime")) {
-            TXSDateTime d;
-            d.XSToNative(n.text);
-            return d.AsDateTime();
-        }
-        if (type == QStringLiteral("base64Binary") || type == QStringLiteral("base64")) {
-            QByteArray b;
-            simple(Xs::Base64, &b, n);
-            return b;
-        }
-        if (type == QStringLiteral("decimal")) {
-            TXSDecimal d;
-            d.XSToNative(n.text);
-            return d.NativeToXS();
-        }
-        return n.text;
+        return variantOf(x.typeNs, x.typeName, n.text);
     }
 
 private:
-    // Text, objects, arrays, Variants, bytes and fragments have a "no value" of their own.
-    static bool hasNoValue(const TypeInfo &t)
+    const xml::Document &doc_;
+    const TRemotableTypeRegistry &types_;
+};
+
+// Raised inside the streaming reader for what only the tree reads (href/id references); the
+// answer is then read again from its tree.
+struct NeedsTree { };
+
+// Reads a document/literal answer straight from the parser into the objects, with no tree in
+// between. It follows the tree reader's rules exactly (Decoder above); what it cannot do alone
+// (multi-references) it hands back as NeedsTree.
+class StreamDecoder {
+public:
+    explicit StreamDecoder(QXmlStreamReader &reader)
+        : r_(reader)
+        , types_(RemClassRegistry())
     {
-        if (t.kind == Kind::Class || t.kind == Kind::Array) return true;
-        if (t.kind == Kind::Enum) return false;
-        switch (t.xs) {
-        case Xs::String:
-        case Xs::AnyType:
-        case Xs::Base64:
-        case Xs::Xml:
-            return true;
-        default:
-            return false;
+    }
+
+    // The next token, keeping the namespace bindings in scope for xsi:type values.
+    QXmlStreamReader::TokenType next()
+    {
+        const auto token = r_.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            marks_.push_back(bindings_.size());
+            const QXmlStreamNamespaceDeclarations declarations = r_.namespaceDeclarations();
+            for (const auto &d : declarations)
+                bindings_.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
+        } else if (token == QXmlStreamReader::EndElement) {
+            bindings_.resize(marks_.back());
+            marks_.pop_back();
+        }
+        return token;
+    }
+
+    // The next child element of the current one (true), or its end (false).
+    bool nextChild()
+    {
+        for (;;) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement:
+                return true;
+            case QXmlStreamReader::EndElement:
+            case QXmlStreamReader::Invalid:
+            case QXmlStreamReader::EndDocument:
+                return false;
+            default:
+                break;
+            }
         }
     }
 
-    static QString typeLabel(const TypeInfo &t)
+    // Passes over the rest of the current element.
+    void skip()
     {
-        if (t.kind == Kind::Enum) return QString::fromUtf8(t.enumMeta().name());
-        return QLatin1String(detail::xsName(t.xs));
+        for (int depth = 1; depth > 0;) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::Invalid:
+            case QXmlStreamReader::EndDocument:
+                return;
+            default:
+                break;
+            }
+        }
     }
 
-    const xml::Document &doc_;
+    // The element's own text (its children's left out), up to its end.
+    QString text()
+    {
+        QString out;
+        for (;;) {
+            switch (next()) {
+            case QXmlStreamReader::Characters:
+                if (out.isNull())
+                    out = r_.text().toString();
+                else
+                    out += r_.text();
+                break;
+            case QXmlStreamReader::StartElement:
+                skip();
+                break;
+            case QXmlStreamReader::EndElement:
+            case QXmlStreamReader::Invalid:
+            case QXmlStreamReader::EndDocument:
+                return out;
+            default:
+                break;
+            }
+        }
+    }
+
+    // Reads the current element into holder, up to its end; false (holder untouched) for nil.
+    bool read(const TypeInfo &t, void *holder, int flags)
+    {
+        bool nil = false;
+        QString typeNs, typeName;
+        if (const QXmlStreamAttributes attributes = r_.attributes(); !attributes.isEmpty())
+            for (const auto &a : attributes) {
+                if (a.namespaceUri() == kXsiNs) {
+                    if (a.name() == QStringLiteral("nil")) {
+                        const auto v = a.value().trimmed();
+                        nil = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
+                            || v == QStringLiteral("1");
+                    } else if (a.name() == QStringLiteral("type")) {
+                        const QStringView value = a.value().trimmed();
+                        const auto colon = value.indexOf(u':');
+                        typeName = (colon < 0 ? value : value.mid(colon + 1)).toString();
+                        typeNs = namespaceOf(colon < 0 ? QStringView() : value.left(colon));
+                    }
+                } else if (a.namespaceUri().isEmpty() && a.name() == QStringLiteral("href")) {
+                    throw NeedsTree {};
+                }
+            }
+        if (nil) {
+            if (!(flags & Nillable) && !t.nullableOf && !hasNoValue(t))
+                throw ConversionError(
+                    QStringLiteral("O elemento %1 veio nulo, mas o tipo %2 não aceita valor nulo.")
+                        .arg(r_.name().toString(), typeLabel(t)));
+            skip();
+            return false;
+        }
+        switch (t.kind) {
+        case Kind::Simple:
+            if (t.xs == Xs::AnyType)
+                *static_cast<QVariant *>(t.make(holder)) = variant(typeNs, typeName);
+            else if (t.xs == Xs::Xml)
+                static_cast<TXMLData *>(t.make(holder))->setXML(innerXml());
+            else
+                fromText(t.xs, t.make(holder), text());
+            return true;
+        case Kind::Enum: {
+            const EnumMeta &e = t.enumMeta();
+            const QString value = text();
+            const int i = e.indexOf(value);
+            if (i < 0)
+                throw ConversionError(QStringLiteral("O valor \"%1\" não pertence ao tipo %2.")
+                                          .arg(value, QString::fromUtf8(e.name())));
+            t.enumSet(t.make(holder), i);
+            return true;
+        }
+        case Kind::Class: {
+            const ClassMeta *meta = &t.classMeta();
+            if (!typeName.isEmpty())
+                if (const ClassMeta *c = types_.classFor(typeNs, typeName);
+                    c && c->derivesFrom(*meta))
+                    meta = c;
+            TRemotable *o = meta->create();
+            t.adopt(holder, o); // owned from here on, also when reading it fails
+            object(*o, *meta);
+            return true;
+        }
+        case Kind::Array: {
+            void *array = t.make(holder);
+            const TypeInfo &it = t.item();
+            while (nextChild())
+                read(it, t.append(array), 0);
+            return true;
+        }
+        }
+        skip();
+        return false;
+    }
+
+    void object(TRemotable &o, const ClassMeta &meta)
+    {
+        const auto &members = meta.members();
+        const auto &names = meta.memberNames();
+        const std::size_t count = members.size();
+        std::size_t cursor = 0; // members mostly come in wire order: look there first
+        while (nextChild()) {
+            const QStringView name = r_.name();
+            const MemberSpec *m = nullptr;
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t at = (cursor + k) % count;
+                if (names[at] == name) {
+                    m = members[at];
+                    cursor = at + 1;
+                    break;
+                }
+            }
+            if (!m) { // unknown elements are skipped
+                skip();
+                continue;
+            }
+            const FieldRef f = m->field(&o);
+            const TypeInfo &mt = m->type();
+            if (mt.kind == Kind::Array && (m->flags & Unbounded)) {
+                read(mt.item(), mt.append(mt.make(f.holder)), 0);
+                *f.specified = true;
+                continue;
+            }
+            if (*f.specified) { // a repeated member: the first one counts
+                skip();
+                continue;
+            }
+            if (read(mt, f.holder, m->flags)) *f.specified = true;
+        }
+    }
+
+    QXmlStreamReader &reader() { return r_; }
+
+private:
+    QString namespaceOf(QStringView prefix) const
+    {
+        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+            if (it->first == prefix) return it->second;
+        return {};
+    }
+
+    QVariant variant(const QString &typeNs, const QString &typeName)
+    {
+        if (typeNs == kEncodingNs && typeName == QStringLiteral("Array")) {
+            QVariantList items;
+            static const TypeInfo &any = typeOf<QVariant>();
+            while (nextChild()) {
+                QVariant item;
+                read(any, &item, Nillable);
+                items.append(item);
+            }
+            return items;
+        }
+        return variantOf(typeNs, typeName, text());
+    }
+
+    // The element's content written out again, as the tree's innerXml() writes it.
+    QString innerXml()
+    {
+        QString direct, out;
+        QXmlStreamWriter w(&out);
+        int depth = 0;
+        bool children = false;
+        for (;;) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement:
+                children = true;
+                ++depth;
+                w.writeStartElement(r_.namespaceUri().toString(), r_.name().toString());
+                for (const auto &a : r_.attributes())
+                    w.writeAttribute(
+                        a.namespaceUri().toString(), a.name().toString(), a.value().toString());
+                break;
+            case QXmlStreamReader::Characters:
+                if (depth == 0)
+                    direct += r_.text();
+                else
+                    w.writeCharacters(r_.text().toString());
+                break;
+            case QXmlStreamReader::EndElement:
+                if (depth-- == 0) return children ? out : direct;
+                w.writeEndElement();
+                break;
+            case QXmlStreamReader::Invalid:
+            case QXmlStreamReader::EndDocument:
+                return out;
+            default:
+                break;
+            }
+        }
+    }
+
+    QXmlStreamReader &r_;
     const TRemotableTypeRegistry &types_;
+    std::vector<std::pair<QString, QString>> bindings_; // prefix, namespace, innermost last
+    std::vector<std::size_t> marks_;
 };
 
 QString allText(const xml::Document &doc, int index)
@@ -752,6 +1039,168 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result, cons
         }
     }
     return true;
+}
+
+namespace {
+
+[[noreturn]] void parseError(const QXmlStreamReader &r)
+{
+    throw Error(QStringLiteral("A resposta não é um XML válido (linha %1, coluna %2: %3).")
+                    .arg(r.lineNumber())
+                    .arg(r.columnNumber())
+                    .arg(r.errorString()));
+}
+
+// Reads the rest of the document, so that an answer that is not well-formed is refused as the
+// tree refuses it.
+void finish(QXmlStreamReader &r)
+{
+    while (!r.atEnd())
+        r.readNext();
+    if (r.hasError()) parseError(r);
+}
+
+// The parameter's wire name.
+QString paramName(const Call &call, const ParamSpec &p)
+{
+    const ParamRecord *record = call.method ? call.method->param(p.name) : nullptr;
+    return record && !record->externalName.isEmpty() ? record->externalName : p.name;
+}
+
+// The streaming reading of a document answer; false when it is one for the tree (a fault, no
+// envelope, multi-references, text that does not decode).
+bool streamResponse(const Call &call, QXmlStreamReader &r, void *result, const void *const *args)
+{
+    StreamDecoder d(r);
+    if (!d.nextChild() || r.name() != QStringLiteral("Envelope") || r.namespaceUri() != kEnvelopeNs)
+        return false;
+    bool inBody = false;
+    while (!inBody && d.nextChild()) {
+        if (r.name() == QStringLiteral("Body") && r.namespaceUri() == kEnvelopeNs)
+            inBody = true;
+        else
+            d.skip();
+    }
+    if (!inBody || r.hasError()) return false;
+    const bool hasFirst = d.nextChild();
+    if (r.hasError()) return false;
+    if (hasFirst && r.name() == QStringLiteral("Fault") && r.namespaceUri() == kEnvelopeNs)
+        return false;
+    const auto &params = call.operation.params;
+    const bool returnsParams = std::any_of(
+        params.begin(), params.end(), [](const ParamSpec &p) { return p.returned(); });
+    const QString wrapper = call.wireName() + QStringLiteral("Response");
+    if (!hasFirst) {
+        if (!call.operation.result && !returnsParams) return finish(r), true;
+        throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o elemento %2.")
+                                .arg(call.wireName(), wrapper));
+    }
+    if (r.name() != wrapper)
+        throw ResponseError(QStringLiteral("A resposta da operação %1 é %2, não %3.")
+                                .arg(call.wireName(), r.name().toString(), wrapper));
+
+    const QString name = call.returnName();
+    const ParamRecord *record = call.method ? call.method->param(name) : nullptr;
+    const int flags = record ? record->flags : Nillable;
+    bool resultRead = !call.operation.result;
+    std::vector<bool> paramRead(params.size(), false);
+    while (d.nextChild()) {
+        const QStringView local = r.name();
+        if (!resultRead && local == name) {
+            // The result element is in the service namespace, or in none when its record says
+            // so; a binding without records accepts either.
+            const QStringView ns = r.namespaceUri();
+            const bool unqualified = record && (record->flags & Unqualified);
+            const bool expected = !call.method
+                ? (ns == call.interface.ns || ns.isEmpty())
+                : (unqualified ? ns.isEmpty() : ns == call.interface.ns);
+            if (!expected)
+                throw ResponseError(QStringLiteral(
+                    "O elemento %1 da resposta da operação %2 está no namespace \"%3\".")
+                                        .arg(name, call.wireName(), ns.toString()));
+            d.read(call.operation.result(), result, flags);
+            resultRead = true;
+            continue;
+        }
+        if (!resultRead && !call.method && local == QStringLiteral("return"))
+            throw NeedsTree {}; // the fallback name: the tree looks for the first choice first
+        bool matched = false;
+        for (std::size_t i = 0; i < params.size() && !matched; ++i) {
+            const ParamSpec &p = params[i];
+            if (!p.returned() || !args || paramRead[i] || local != paramName(call, p)) continue;
+            matched = paramRead[i] = true;
+            const ParamRecord *pr = call.method ? call.method->param(p.name) : nullptr;
+            const TypeInfo &t = p.type();
+            void *holder = const_cast<void *>(args[i]); // the caller's own variable
+            if (!d.read(t, holder, pr ? pr->flags : 0)) {
+                if (t.kind == Kind::Simple && t.xs == Xs::AnyType)
+                    *static_cast<QVariant *>(holder) = QVariant();
+                else if (t.release)
+                    t.release(holder);
+            }
+        }
+        if (!matched) d.skip();
+    }
+    if (r.hasError()) parseError(r);
+    if (!resultRead)
+        throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o elemento %2.")
+                                .arg(call.wireName(), name));
+    for (std::size_t i = 0; i < params.size(); ++i)
+        if (params[i].returned() && args && !paramRead[i])
+            throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o parâmetro %2.")
+                                    .arg(call.wireName(), paramName(call, params[i])));
+    finish(r);
+    return true;
+}
+
+// Puts the holders that a stopped streaming read may have filled back to "nothing read".
+void resetHolders(const Call &call, void *result, const void *const *args)
+{
+    if (call.operation.result && result && call.operation.result().release)
+        call.operation.result().release(result);
+    const auto &params = call.operation.params;
+    for (std::size_t i = 0; args && i < params.size(); ++i)
+        if (params[i].returned() && params[i].type().release)
+            params[i].type().release(const_cast<void *>(args[i]));
+}
+
+} // namespace
+
+bool readDocumentResponse(const Call &call, const QByteArray &bytes, const QByteArray &charset,
+    void *result, const void *const *args)
+{
+    if (!call.interface.document()) return false;
+    QString text;
+    if (!xml::decodeAnswer(bytes, charset, text)) return false;
+    QXmlStreamReader r(text);
+    r.setNamespaceProcessing(true);
+    try {
+        return streamResponse(call, r, result, args);
+    } catch (const NeedsTree &) {
+        resetHolders(call, result, args);
+        return false;
+    } catch (const Error &) {
+        // An answer that is not well-formed further on is refused as such, as the tree does.
+        finish(r);
+        throw;
+    }
+}
+
+void readValue(const TypeInfo &type, void *holder, const QByteArray &bytes, int depth)
+{
+    QString text;
+    if (!xml::decodeAnswer(bytes, {}, text)) throw Error(QStringLiteral("A mensagem não é UTF-8."));
+    QXmlStreamReader r(text);
+    r.setNamespaceProcessing(true);
+    StreamDecoder d(r);
+    for (int level = 0; level < depth; ++level)
+        if (!d.nextChild()) {
+            if (r.hasError()) parseError(r);
+            throw ResponseError(
+                QStringLiteral("A mensagem não tem elemento no nível %1.").arg(level));
+        }
+    d.read(type, holder, Nillable);
+    finish(r);
 }
 
 void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node)

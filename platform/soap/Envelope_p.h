@@ -32,6 +32,16 @@ QByteArray writeRequest(const Call &call, const void *const *args);
 bool readResponse(const Call &call, const xml::Document &doc, void *result,
     const void *const *args = nullptr, bool faultOnly = false);
 
+// The same for a document/literal answer, read as it is parsed, with no tree: false when the
+// answer needs the tree (not document style, a fault, no SOAP envelope, href/id references,
+// bytes that do not decode), which readResponse() then reads.
+bool readDocumentResponse(const Call &call, const QByteArray &bytes, const QByteArray &charset,
+    void *result, const void *const *args);
+
+// The first element at that depth (1: the root) read into its holder as it is parsed; for
+// tools and benchmarks.
+void readValue(const TypeInfo &type, void *holder, const QByteArray &bytes, int depth);
+
 // Reads the value of one element into its holder, as an answer's result is read.
 void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node);
 

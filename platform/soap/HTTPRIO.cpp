@@ -215,6 +215,9 @@ void THTTPRIO::exchange(
                                  .arg(serviceLabel(request.url)),
             r.status, r.text().left(2000));
     }
+    // A document answer is read as it is parsed; the tree is for rpc (href/id), faults and
+    // HTTP errors.
+    if (!failed && envelope::readDocumentResponse(call, r.body, charsetOf(r), result, args)) return;
     std::optional<xml::Document> doc;
     try {
         doc = xml::Document::parse(r.body, charsetOf(r));

@@ -252,28 +252,59 @@ private:
     QHash<QStringView, QString> pool_;
 };
 
-bool declaresEncoding(const QByteArray &bytes)
+// The encoding named by the XML declaration, empty when there is none.
+QByteArray declaredEncoding(const QByteArray &bytes)
 {
     const QByteArray head = bytes.left(200).trimmed();
-    if (!head.startsWith("<?xml")) return false;
-    const auto end = head.indexOf("?>");
-    return head.left(end).contains("encoding");
+    if (!head.startsWith("<?xml")) return {};
+    const QByteArray decl = head.left(head.indexOf("?>"));
+    const auto at = decl.indexOf("encoding");
+    if (at < 0) return {};
+    const auto open = decl.indexOf('=', at);
+    if (open < 0) return {};
+    QByteArray value = decl.mid(open + 1).trimmed();
+    if (value.isEmpty() || (value[0] != '"' && value[0] != '\'')) return {};
+    const char quote = value[0];
+    const auto close = value.indexOf(quote, 1);
+    return close < 0 ? QByteArray() : value.mid(1, close - 1);
 }
 
 } // namespace
 
+bool decodeAnswer(const QByteArray &bytes, const QByteArray &charset, QString &text)
+{
+    // The declaration's encoding, else the HTTP charset, else a byte-order mark, else UTF-8.
+    // QXmlStreamReader reads text that is already decoded about twice as fast as bytes.
+    QByteArray encoding = declaredEncoding(bytes);
+    if (encoding.isEmpty()) encoding = charset;
+    if (encoding.isEmpty()) {
+        if (const auto bom = QStringConverter::encodingForData(bytes); bom) {
+            QStringDecoder decoder(*bom);
+            text = decoder.decode(bytes);
+            return !decoder.hasError();
+        }
+        encoding = "UTF-8";
+    }
+    const QByteArray lower = encoding.toLower();
+    if (lower == "utf-8" || lower == "utf8") {
+        QStringDecoder decoder(QStringConverter::Utf8);
+        text = decoder.decode(bytes);
+        return !decoder.hasError();
+    }
+    QStringDecoder decoder(encoding.constData());
+    if (!decoder.isValid()) return false;
+    text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
 Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
 {
     QXmlStreamReader reader;
-    const bool useCharset = !charset.isEmpty() && !declaresEncoding(bytes);
     QString decoded;
-    if (useCharset) {
-        QStringDecoder decoder(charset.constData());
-        decoded = decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromUtf8(bytes);
+    if (decodeAnswer(bytes, charset, decoded))
         reader.addData(decoded);
-    } else {
-        reader.addData(bytes);
-    }
+    else
+        reader.addData(bytes); // let the reader judge (and report) what we could not decode
     reader.setNamespaceProcessing(true);
 
     Document doc;

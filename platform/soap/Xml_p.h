@@ -60,6 +60,10 @@ private:
     bool startOpen_ = false;
 };
 
+// The answer's text: decoded by its XML declaration, else by the HTTP charset, else as UTF-8.
+// False when the encoding is unknown or the bytes are not in it.
+bool decodeAnswer(const QByteArray &bytes, const QByteArray &charset, QString &text);
+
 struct Node {
     QString ns, name, text;
     bool nil = false;

@@ -325,3 +325,37 @@ TEST_F(SoapTest, ANilResultIsNoObjectThatTheCallerMustTest)
 }
 
 } // namespace
+
+namespace {
+
+// Document answers are read as they are parsed; what needs the whole document (a reference to
+// an element further on) and what turns out not to be well-formed after the result still reads
+// and fails as from the tree.
+TEST_F(SoapTest, DocumentAnswersReadAsTheyAreParsedKeepTheTreesRules)
+{
+    // Items already read when the reference turns up are not read twice.
+    answer("<ListarResponse xmlns=\"http://tempuri.org/\">"
+           "<ListarResult xmlns:a=\"http://schemas.datacontract.org/2004/07/ZUD.WebService\">"
+           "<a:CodigoMensagem>7</a:CodigoMensagem><a:Objeto href=\"#p\"/></ListarResult>"
+           "</ListarResponse><a:Pedido id=\"p\" xmlns:a=\"http://schemas.datacontract.org/2004/07/"
+           "ZUD.WebService\"><a:Codigo>42</a:Codigo></a:Pedido>");
+    const auto r = loja()->Listar(0, {});
+    EXPECT_EQ(r->CodigoMensagem.value(), 7);
+    ASSERT_NE(r->Objeto.value(), nullptr);
+    EXPECT_EQ(r->Objeto->Codigo.value(), 42);
+
+    // The result is fine, the document after it is not.
+    peer.route("POST", "/loja.svc",
+        fake::Reply { 200, { { "Content-Type", "text/xml; charset=utf-8" } },
+            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+            "<EcoResponse xmlns=\"http://tempuri.org/\"><EcoResult>ok</EcoResult></EcoResponse>"
+            "</s:Body></s:Envelop>" });
+    try {
+        loja()->Eco(u"x"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const soap::Error &e) {
+        EXPECT_TRUE(e.message().startsWith(u"A resposta não é um XML válido"_s)) << e.what();
+    }
+}
+
+} // namespace
