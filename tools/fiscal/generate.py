@@ -209,6 +209,37 @@ def registration_rows(es, ars, cs):
     return rows
 
 
+def ordered_rows(order):
+    """The rows in an order the catalogue gives record by record: "array", "enum", "type" (the
+    type class), "items" (the item names of its list members) and "elem" (its element class)."""
+    rows = []
+    ext = lambda x, own: '"%s"' % x if x != own else 'nullptr'
+    for o in order:
+        if 'enum' in o:
+            e = enums[o['enum']]
+            rows.append('{ nullptr, &soap::typeOf<%s>, &FiscalNamespaces::%s, %s, nullptr },'
+                        % (e['name'], ns_id(e['ns']), ext(e['xml'], e['name'])))
+        elif 'array' in o:
+            a = arrays[o['array']]
+            rows.append('{ nullptr, &soap::typeOf<%s>, &FiscalNamespaces::%s, %s, nullptr },'
+                        % (a['name'], ns_id(a['ns']), ext(a['xml'], a['name'])))
+        elif 'type' in o:
+            c = classes[o['type']]
+            rows.append('{ &%s::soapMeta, nullptr, &FiscalNamespaces::%s, "%s", nullptr },'
+                        % (c['cls'], ns_id(c['ns']), c['xml']))
+        elif 'items' in o:
+            c = classes[o['items']]
+            for m in c['members']:
+                if m['type']['kind'] == 'array':
+                    rows.append('{ &%s::soapMeta, nullptr, nullptr, "%s", "%s" },'
+                                % (c['cls'], m['type']['item'], m['name']))
+        else:
+            c = classes[o['elem']]
+            rows.append('{ &%s::soapMeta, nullptr, &FiscalNamespaces::%s, %s, nullptr },'
+                        % (c['elem'], ns_id(c['ns']), ext(c['xml'], c['elem'])))
+    return rows
+
+
 def split(cs, parts):
     weight = lambda c: 4 + len(c['members'])
     total = max(1, sum(weight(c) for c in cs))
@@ -276,6 +307,12 @@ def binding_unit(iface):
     name, unit = iface['name'], iface['unit']
     es, ars, cs = closure(iface)
     rows = registration_rows(es, ars, cs)
+    if 'order' in iface:
+        # The binding's own record sequence; it must hold exactly the closure's records.
+        given = ordered_rows(iface['order'])
+        if sorted(given) != sorted(rows):
+            sys.exit('%s: the given order is not the closure of its operations' % name)
+        rows = given
     cpp = [HEADER_NOTE,
            '#include "services/fiscal/%s.h"\n\n' % unit,
            '#include "services/fiscal/%s.h"\n#include "services/fiscal/WSFiscal_p.h"\n\n' % name,

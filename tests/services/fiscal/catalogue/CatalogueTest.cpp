@@ -409,4 +409,23 @@ TEST(FiscalCatalogue, EnumerationTextsAreTheServicesOwn)
     }
 }
 
+TEST(FiscalCatalogue, TheMdfeBindingKeepsItsStatedSequence)
+{
+    const auto rows = WSMDFe::detail::typeRegistrations();
+    ASSERT_EQ(rows.size(), 164u);
+    EXPECT_EQ(rows.front().info, &soap::typeOf<WSMDFe::ArrayOfValePedagio>());
+    EXPECT_EQ(rows[5].info, &soap::typeOf<WSMDFe::TipoInclusaoPedagioBaseCalculoICMS>());
+    EXPECT_EQ(rows.back().cls, &WSMDFe::GrupoPessoa::soapMeta());
+    // Regiao's type class comes early, its element class only after Endereco.
+    std::size_t regiao = 0, regiaoElement = 0, endereco = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].member) continue;
+        if (rows[i].cls == &WSMDFe::Regiao2::soapMeta()) regiao = i;
+        if (rows[i].cls == &WSMDFe::Regiao::soapMeta()) regiaoElement = i;
+        if (rows[i].cls == &WSMDFe::Endereco2::soapMeta()) endereco = i;
+    }
+    EXPECT_LT(regiao, endereco);
+    EXPECT_LT(endereco, regiaoElement);
+}
+
 } // namespace

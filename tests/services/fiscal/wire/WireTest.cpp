@@ -248,6 +248,106 @@ TEST_F(Wire, MdfeStatusResultIsAnEnumeration)
     EXPECT_EQ(r->Objeto.value(), StatusMDFe::EventoInclusaoMotoristaEnviado);
 }
 
+TEST_F(Wire, TheTwoCTeResultsReadIntoTheirOwnTypes)
+{
+    using namespace WSCTe;
+    const QString embarcador = WSFiscal::fiscalNs().Dominio_ObjetosDeValor_Embarcador_CTe;
+    answer(u"BuscarCTePorChave"_s,
+        u"<a:Objeto xmlns:b=\""_s + embarcador
+            + u"\"><b:CFOP>5353</b:CFOP><b:Chave>3524</b:Chave></a:Objeto>"_s);
+    const auto porChave = port<ICTe>()->BuscarCTePorChave(u"3524"_s);
+    expectReadWhole(u"ICTe"_s, u"BuscarCTePorChave"_s);
+    ASSERT_NE(porChave, nullptr);
+    const CTe3 &a = *porChave->Objeto; // the shipper's document
+    EXPECT_EQ(a.CFOP.value(), 5353);
+    EXPECT_FALSE(porChave->Status.specified()); // absent: false, and not assigned
+
+    const QString web = WSFiscal::fiscalNs().Dominio_ObjetosDeValor_WebService_CTe;
+    answer(u"BuscarCTePorProtocolo"_s,
+        u"<a:Objeto xmlns:b=\""_s + web
+            + u"\"><b:CFOP>6353</b:CFOP><b:Numero>9</b:Numero></a:Objeto>"_s);
+    const auto porProtocolo = port<ICTe>()->BuscarCTePorProtocolo(9, TipoDocumentoRetorno::Nenhum);
+    expectReadWhole(u"ICTe"_s, u"BuscarCTePorProtocolo"_s);
+    ASSERT_NE(porProtocolo, nullptr);
+    const CTe4 &b = *porProtocolo->Objeto; // the web service's record
+    EXPECT_EQ(b.Numero.value(), 9);
+    EXPECT_EQ(b.CFOP.value(), 6353);
+}
+
+TEST_F(Wire, PageOfIntegersAndANilPayload)
+{
+    using namespace WSCTe;
+    answer(u"BuscarCTesFaturadosPendenteDeIntegracao"_s,
+        u"<a:Objeto><a:Itens xmlns:b=\"http://schemas.microsoft.com/2003/10/Serialization/Arrays\">"
+        "<b:int>7</b:int><b:int>8</b:int></a:Itens><a:NumeroTotalDeRegistro>2"
+        "</a:NumeroTotalDeRegistro></a:Objeto>"_s);
+    const auto r = port<ICTe>()->BuscarCTesFaturadosPendenteDeIntegracao(0, 10);
+    expectReadWhole(u"ICTe"_s, u"BuscarCTesFaturadosPendenteDeIntegracao"_s);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Objeto->Itens.value().size(), 2u);
+    EXPECT_EQ(r->Objeto->Itens.value()[1], 8);
+
+    answer(u"BuscarFaturasCTePorProtocolo"_s,
+        u"<a:Mensagem>Sem faturas</a:Mensagem><a:Objeto i:nil=\"true\"/>"
+        "<a:Status>false</a:Status>"_s);
+    const auto vazio = port<ICTe>()->BuscarFaturasCTePorProtocolo(4);
+    ASSERT_NE(vazio, nullptr);
+    EXPECT_FALSE(vazio->Objeto.specified());
+    EXPECT_EQ(vazio->Objeto.value(), nullptr);
+    EXPECT_TRUE(vazio->Status.specified());
+    EXPECT_FALSE(vazio->Status.value());
+}
+
+TEST_F(Wire, OperationsWhoseNamesDifferByOneLetterGoUnderTheirOwnActions)
+{
+    using namespace WSCTe;
+    answer(u"IntegrarDadosCTesAnteriores"_s, u"<a:Objeto>true</a:Objeto>"_s);
+    ArrayOfCTe ctes;
+    ctes.push_back(std::make_unique<CTe3>());
+    ctes.back()->Chave = u"1"_s;
+    port<ICTe>()->IntegrarDadosCTesAnteriores(nullptr, ctes);
+    expectReadWhole(u"ICTe"_s, u"IntegrarDadosCTesAnteriores"_s);
+    EXPECT_TRUE(kept().contains(u"protocolo=nil"_s)) << kept().join(u' ').toStdString();
+    EXPECT_TRUE(kept().contains(u"Ctes[0].Chave=1"_s));
+
+    answer(u"IntegrarDadosCTeAnteriores"_s, u"<a:Objeto>true</a:Objeto>"_s);
+    DadosCTes2 dados;
+    ArrayOfCTe lista;
+    lista.push_back(std::make_unique<CTe3>());
+    dados.ListaCte = std::move(lista);
+    port<ICTe>()->IntegrarDadosCTeAnteriores(&dados);
+    expectReadWhole(u"ICTe"_s, u"IntegrarDadosCTeAnteriores"_s);
+}
+
+TEST_F(Wire, ManualMdfeWithDriversAndCargoKeys)
+{
+    using namespace WSMDFe;
+    answer(u"SolicitarEmissaoMDFe"_s,
+        u"<a:Objeto xmlns:b=\""_s + WSFiscal::fiscalNs().Dominio_ObjetosDeValor_WebService_MDFe
+            + u"\"><b:protocoloMDFeManual>31</b:protocoloMDFeManual></a:Objeto>"
+              "<a:Status>true</a:Status>"_s);
+    MDFeManual2 mdfe;
+    mdfe.ProtocolosDasCargas = ArrayOfint { 101, 102 };
+    ArrayOfMotorista2 motoristas;
+    motoristas.push_back(std::make_unique<Motorista6>());
+    motoristas.back()->Nome = u"José"_s;
+    motoristas.back()->tipoMotorista = TipoMotorista::Todos; // the first value, assigned: written
+    mdfe.Motoristas = std::move(motoristas);
+    ArrayOfCIOT ciots;
+    ciots.push_back(std::make_unique<CIOT2>());
+    ciots.back()->Numero = u"123"_s;
+    mdfe.ListaCIOT = std::move(ciots);
+    const auto r = port<IMDFe>()->SolicitarEmissaoMDFe(&mdfe);
+    expectReadWhole(u"IMDFe"_s, u"SolicitarEmissaoMDFe"_s);
+    EXPECT_TRUE(kept().contains(u"mdfeManual.ProtocolosDasCargas[1]=102"_s))
+        << kept().join(u' ').toStdString();
+    EXPECT_TRUE(kept().contains(u"mdfeManual.Motoristas[0].tipoMotorista=Todos"_s));
+    EXPECT_TRUE(kept().contains(u"mdfeManual.ListaCIOT[0].Numero=123"_s));
+    EXPECT_FALSE(sent().contains(u"EstadoCivil"_s)); // never assigned: not written
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Objeto->protocoloMDFeManual.value(), 31);
+}
+
 // The certificate password of a company goes out in the request (the service wants it) but
 // never into the error of a failed call.
 const QString kSenha = u"s3nh@-do-certificado"_s;
