@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include "bench/support/XmlThroughput.h"
 
@@ -215,6 +216,22 @@ void BM_ParseOnly(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.request.size());
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+// The parser the reader stands on, alone: decoding and every token, no object made.
+void BM_StreamReaderAlone(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        QXmlStreamReader r(QString::fromUtf8(f.request));
+        r.setNamespaceProcessing(true);
+        qsizetype elements = 0;
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement) ++elements;
+        benchmark::DoNotOptimize(elements);
+    }
+    state.SetBytesProcessed(state.iterations() * f.request.size());
+}
+BENCHMARK(BM_StreamReaderAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -235,6 +252,8 @@ int main(int argc, char **argv)
         mb("BM_Read"), ours);
     std::printf("through the tree (rpc answers): parse %.1f MB/s, parse and read %.1f MB/s\n",
         mb("BM_ParseOnly"), mb("BM_ReadTree"));
+    std::printf("QXmlStreamReader alone (decoded text, no objects) %.1f MB/s\n",
+        mb("BM_StreamReaderAlone"));
     std::printf("xmllint --stream %.1f MB/s\n", xmllint);
     if (xmllint > 0)
         std::printf("ratio (write and read back / xmllint --stream): %.2f\n", ours / xmllint);
