@@ -22,17 +22,17 @@ std::vector<TbsTitulo> &slips()
         for (int n = 0; n < 32; ++n)
             for (const QString &cls : banks) {
                 TbsTitulo t;
-                TbsContaBancaria &a = t.Cedente.ContaBancaria;
+                TbsContaBancaria &a = t.Cedente().ContaBancaria();
                 a.Banco.setCodigo(cls.mid(8));
                 a.CodigoAgencia = u"1234"_s;
                 a.DigitoAgencia = u"5"_s;
                 a.NumeroConta = QString::number(67890 + n);
                 a.DigitoConta = u"1"_s;
                 a.PostoAgencia = u"02"_s;
-                t.Cedente.CodigoCedente = u"7654321"_s;
-                t.Cedente.DigitoCodigoCedente = u"3"_s;
-                t.Cedente.CodigoConvenio = u"1234567"_s;
-                t.Cedente.CodigoEmpresaBanco = u"87654321"_s;
+                t.Cedente().CodigoCedente = u"7654321"_s;
+                t.Cedente().DigitoCodigoCedente = u"3"_s;
+                t.Cedente().CodigoConvenio = u"1234567"_s;
+                t.Cedente().CodigoEmpresaBanco = u"87654321"_s;
                 t.Carteira = u"09"_s;
                 t.NossoNumero = QString::number(12345678 + n * 7919);
                 t.DataJuliana = u"3255"_s;

@@ -10,7 +10,7 @@ namespace {
 // A 7-character agreement code (whatever its value) selects the 17-digit number.
 bool convenio7(const TbsTitulo &t)
 {
-    return t.Cedente.CodigoConvenio.size() == 7;
+    return t.Cedente().CodigoConvenio.size() == 7;
 }
 
 struct TbsBanco001 : ArquivosIndisponiveis<TbsBanco001> {
@@ -26,7 +26,7 @@ struct TbsBanco001 : ArquivosIndisponiveis<TbsBanco001> {
     {
         if (convenio7(t)) return u"000000"_s + Num(t.NossoNumero, 17) + Num(t.Carteira, 2);
         return Num(t.NossoNumero, 11) + Num(Conta(t).CodigoAgencia, 4)
-            + Num(t.Cedente.CodigoCedente, 8) + Num(t.Carteira, 2);
+            + Num(t.Cedente().CodigoCedente, 8) + Num(t.Carteira, 2);
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
@@ -34,7 +34,7 @@ struct TbsBanco001 : ArquivosIndisponiveis<TbsBanco001> {
     {
         const TbsContaBancaria &a = Conta(t);
         AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'-' + a.DigitoAgencia + u'/'
-            + Num(t.Cedente.CodigoCedente, 8) + u'-' + t.Cedente.DigitoCodigoCedente;
+            + Num(t.Cedente().CodigoCedente, 8) + u'-' + t.Cedente().DigitoCodigoCedente;
         ANossoNumero = Num(t.NossoNumero, convenio7(t) ? 17 : 11);
         if (a.ImprimirDigitoBoleto == 1) ANossoNumero += u'-' + CalcularDigitoNossoNumero(t);
         ACarteira = Num(t.Carteira, 2);

@@ -28,7 +28,7 @@ struct TbsBanco004 : ArquivosIndisponiveis<TbsBanco004> {
     {
         const TbsContaBancaria &a = Conta(t);
         AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'-' + a.DigitoAgencia + u'/'
-            + Num(t.Cedente.CodigoCedente, 7) + u'-' + t.Cedente.DigitoCodigoCedente;
+            + Num(t.Cedente().CodigoCedente, 7) + u'-' + t.Cedente().DigitoCodigoCedente;
         ANossoNumero = Num(t.NossoNumero, 7) + u'-' + CalcularDigitoNossoNumero(t);
         ACarteira = Num(t.Carteira, 2);
         AEspecieDocumento = u"DM"_s;

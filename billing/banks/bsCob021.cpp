@@ -69,8 +69,8 @@ struct TbsBanco021 : ArquivosIndisponiveis<TbsBanco021> {
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente.CodigoCedente, 11)
-            + u'-' + t.Cedente.DigitoCodigoCedente;
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente().CodigoCedente, 11)
+            + u'-' + t.Cedente().DigitoCodigoCedente;
         ANossoNumero = Num(t.NossoNumero, 8) + u'-' + CalcularDigitoNossoNumero(t);
         ACarteira = Num(t.Carteira, 2);
         AEspecieDocumento = u"DM"_s;

@@ -26,15 +26,15 @@ struct TbsBanco033 : ArquivosIndisponiveis<TbsBanco033> {
     {
         const QString n
             = numeroLongo(t) ? Num(t.NossoNumero, 12) : u"00000"_s + Num(t.NossoNumero, 7);
-        return u"9"_s + Num(t.Cedente.CodigoCedente, 7) + n + CalcularDigitoNossoNumero(t) + u"0"_s
-            + Num(t.Carteira, 3);
+        return u"9"_s + Num(t.Cedente().CodigoCedente, 7) + n + CalcularDigitoNossoNumero(t)
+            + u"0"_s + Num(t.Carteira, 3);
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        const QString &cedente = t.Cedente.CodigoCedente;
+        const QString &cedente = t.Cedente().CodigoCedente;
         AAgenciaCodigoCedente
             = Num(a.CodigoAgencia, 4) + u'/' + Num(cedente, cedente.size() > 7 ? 9 : 7);
         ANossoNumero

@@ -18,7 +18,7 @@ struct TbsBanco094 : SemArquivos {
 
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        return Num(t.Cedente.CodigoCedente, 12) + Num(t.NossoNumero, 10) + Num(t.Carteira, 2)
+        return Num(t.Cedente().CodigoCedente, 12) + Num(t.NossoNumero, 10) + Num(t.Carteira, 2)
             + u"3"_s;
     }
 

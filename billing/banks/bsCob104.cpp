@@ -81,7 +81,7 @@ QString TbsBanco104::CalcularDigitoNossoNumero(const TbsTitulo &t)
 // The assignor part, then the 17-digit number with its third to fifth digits first.
 QString TbsBanco104::GetCampoLivreCodigoBarra(const TbsTitulo &t)
 {
-    const TbsCedente &c = t.Cedente;
+    const TbsCedente &c = t.Cedente();
     const QString n = Num(t.NossoNumero, 17);
     const QString cedente = c.Cedente7posicoes
         ? Num(c.CodigoCedente, 7)
@@ -95,8 +95,8 @@ void TbsBanco104::FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCede
     QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
 {
     const TbsContaBancaria &a = Conta(t);
-    AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + codigoCedente(t.Cedente) + u'-'
-        + t.Cedente.DigitoCodigoCedente;
+    AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + codigoCedente(t.Cedente()) + u'-'
+        + t.Cedente().DigitoCodigoCedente;
     ANossoNumero = Num(t.NossoNumero, 17) + u'-' + t.DigitoNossoNumero();
     ACarteira = Esq(t.Carteira, 2);
     AEspecieDocumento = especie(t.EspecieDocumento);

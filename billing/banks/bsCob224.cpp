@@ -15,8 +15,8 @@ struct TbsBanco224 : SemArquivos, RegrasAgenciaCarteiraConvenio {
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente.CodigoCedente, 9)
-            + t.Cedente.DigitoCodigoCedente;
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente().CodigoCedente, 9)
+            + t.Cedente().DigitoCodigoCedente;
         ANossoNumero = NossoNumeroAgenciaCarteira(t, Num(a.CodigoAgencia, 4));
         ACarteira = Num(t.Carteira, 3);
         AEspecieDocumento = u"DM"_s;

@@ -31,7 +31,7 @@ struct TbsBanco237 : SemArquivos {
         const QString inicio = Num(a.CodigoAgencia, 4) + Num(t.Carteira, 2);
         const QString &correspondente = a.BancoCorrespondente;
         if (correspondente == u"229"_s || correspondente == u"707"_s)
-            return inicio + Num(t.NossoNumero, 11) + Num(t.Cedente.CodigoCedente, 7) + u"0"_s;
+            return inicio + Num(t.NossoNumero, 11) + Num(t.Cedente().CodigoCedente, 7) + u"0"_s;
         if (correspondente == u"422"_s)
             return inicio + AnoAtual2() + Num(t.NossoNumero, 8)
                 + Modulo11ZeroUm(Num(t.NossoNumero, 8), 9) + Num(a.NumeroConta, 7) + u"0"_s;

@@ -18,7 +18,7 @@ struct TbsBanco336 : SemArquivos {
 
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        return Num(t.Cedente.CodigoCedente, 12) + Num(t.NossoNumero, 10) + Num(t.Carteira, 2)
+        return Num(t.Cedente().CodigoCedente, 12) + Num(t.NossoNumero, 10) + Num(t.Carteira, 2)
             + (t.TipoImpressaoBoleto != 0 ? u"4"_s : u"3"_s);
     }
 

@@ -32,8 +32,8 @@ struct TbsBanco341 : ArquivosItau<TbsBanco341> {
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente.CodigoCedente, 5)
-            + u'-' + t.Cedente.DigitoCodigoCedente;
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente().CodigoCedente, 5)
+            + u'-' + t.Cedente().DigitoCodigoCedente;
         ANossoNumero = Num(t.Carteira, 3) + u'/' + Num(t.NossoNumero, 8) + u'-'
             + CalcularDigitoNossoNumero(t);
         ACarteira = Num(t.Carteira, 3);

@@ -9,8 +9,8 @@ namespace {
 
 QString digitoCedente(const TbsTitulo &t)
 {
-    return M10(
-        Num(t.NossoNumero, 13) + Num(Conta(t).CodigoAgencia, 4) + Num(t.Cedente.CodigoCedente, 7));
+    return M10(Num(t.NossoNumero, 13) + Num(Conta(t).CodigoAgencia, 4)
+        + Num(t.Cedente().CodigoCedente, 7));
 }
 
 struct TbsBanco347 : ArquivosIndisponiveis<TbsBanco347> {
@@ -24,7 +24,7 @@ struct TbsBanco347 : ArquivosIndisponiveis<TbsBanco347> {
 
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        return Num(Conta(t).CodigoAgencia, 4) + Num(t.Cedente.CodigoCedente, 7) + digitoCedente(t)
+        return Num(Conta(t).CodigoAgencia, 4) + Num(t.Cedente().CodigoCedente, 7) + digitoCedente(t)
             + Num(t.NossoNumero, 13);
     }
 
@@ -33,7 +33,7 @@ struct TbsBanco347 : ArquivosIndisponiveis<TbsBanco347> {
     {
         using enum TEspecieDocumento;
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'.' + Num(t.Cedente.CodigoCedente, 7)
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'.' + Num(t.Cedente().CodigoCedente, 7)
             + u'.' + digitoCedente(t);
         ANossoNumero = Num(t.NossoNumero, 13);
         ACarteira = Esq(t.Carteira, 2);

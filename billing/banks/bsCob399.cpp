@@ -40,7 +40,7 @@ struct TbsBanco399 : ArquivosIndisponiveis<TbsBanco399> {
         // Unregistered: the number without its last three characters and the Julian date that
         // the slip's owner supplies.
         const QString &n = t.NossoNumero;
-        return Num(t.Cedente.CodigoCedente, 7)
+        return Num(t.Cedente().CodigoCedente, 7)
             + Num(n.left(std::max<qsizetype>(n.size() - 3, 0)), 13) + Num(t.DataJuliana, 4)
             + u"2"_s;
     }

@@ -29,7 +29,7 @@ struct TbsBanco409 : ArquivosIndisponiveis<TbsBanco409> {
     {
         const TbsContaBancaria &a = Conta(t);
         AAgenciaCodigoCedente = Dir(a.CodigoAgencia, 4) + u'-' + Num(a.DigitoAgencia, 1) + u'/'
-            + Num(t.Cedente.CodigoCedente, 6) + u'-' + Num(t.Cedente.DigitoCodigoCedente, 1);
+            + Num(t.Cedente().CodigoCedente, 6) + u'-' + Num(t.Cedente().DigitoCodigoCedente, 1);
         const QString n = Num(t.NossoNumero, 10) + CalcularDigitoNossoNumero(t);
         ANossoNumero = u"1/"_s + n + u'/' + M11(u"1"_s + n, 9);
         ACarteira = Esq(t.Carteira, 3);

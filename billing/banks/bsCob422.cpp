@@ -20,7 +20,7 @@ struct TbsBanco422 : ArquivosIndisponiveis<TbsBanco422> {
     {
         const TbsContaBancaria &a = Conta(t);
         return u"7"_s + Num(a.CodigoAgencia, 5) + Num(a.NumeroConta, 8)
-            + Num(t.Cedente.DigitoCodigoCedente, 1) + Num(t.NossoNumero, 8)
+            + Num(t.Cedente().DigitoCodigoCedente, 1) + Num(t.NossoNumero, 8)
             + CalcularDigitoNossoNumero(t) + u"2"_s;
     }
 
@@ -28,8 +28,8 @@ struct TbsBanco422 : ArquivosIndisponiveis<TbsBanco422> {
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 5) + u'/' + Num(t.Cedente.CodigoCedente, 8)
-            + u'-' + Num(t.Cedente.DigitoCodigoCedente, 1);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 5) + u'/' + Num(t.Cedente().CodigoCedente, 8)
+            + u'-' + Num(t.Cedente().DigitoCodigoCedente, 1);
         ANossoNumero = Num(t.NossoNumero, 8) + u'-' + CalcularDigitoNossoNumero(t);
         ACarteira = Num(t.Carteira, 2);
         AEspecieDocumento = u"DM"_s;

@@ -17,7 +17,7 @@ struct TbsBanco479 : ArquivosIndisponiveis<TbsBanco479> {
 
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        return Num(t.Cedente.CodigoCedente, 9) + Num(t.NossoNumero, 14)
+        return Num(t.Cedente().CodigoCedente, 9) + Num(t.NossoNumero, 14)
             + CalcularDigitoNossoNumero(t) + u"8"_s;
     }
 
@@ -25,7 +25,7 @@ struct TbsBanco479 : ArquivosIndisponiveis<TbsBanco479> {
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = a.CodigoAgencia + u'/' + t.Cedente.CodigoCedente; // as stored
+        AAgenciaCodigoCedente = a.CodigoAgencia + u'/' + t.Cedente().CodigoCedente; // as stored
         ANossoNumero = Dir(t.NossoNumero, 14) + u'-' + CalcularDigitoNossoNumero(t);
         ACarteira = Esq(t.Carteira, 3);
         AEspecieDocumento = u"DM"_s;

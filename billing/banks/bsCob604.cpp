@@ -16,8 +16,8 @@ struct TbsBanco604 : ArquivosIndisponiveis<TbsBanco604>, RegrasAgenciaCarteiraCo
     {
         const TbsContaBancaria &a = Conta(t);
         const QString agencia = Num(a.CodigoAgencia, 4) + Num(a.DigitoAgencia, 1);
-        AAgenciaCodigoCedente = agencia + u'/' + Num(t.Cedente.CodigoCedente, 8)
-            + Num(t.Cedente.DigitoCodigoCedente, 1);
+        AAgenciaCodigoCedente = agencia + u'/' + Num(t.Cedente().CodigoCedente, 8)
+            + Num(t.Cedente().DigitoCodigoCedente, 1);
         ANossoNumero = NossoNumeroAgenciaCarteira(t, agencia);
         ACarteira = Num(t.Carteira, 3);
         AEspecieDocumento = u"DM"_s;

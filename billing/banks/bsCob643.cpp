@@ -15,7 +15,7 @@ struct TbsBanco643 : ArquivosIndisponiveis<TbsBanco643>, RegrasAgenciaCarteiraCo
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente.CodigoCedente, 7);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente().CodigoCedente, 7);
         ANossoNumero = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Carteira, 3) + u'/'
             + Num(t.NossoNumero, 10) + CalcularDigitoNossoNumero(t); // the digit follows at once
         ACarteira = Num(t.Carteira, 3);

@@ -18,7 +18,7 @@ struct TbsBanco653 : ArquivosItau<TbsBanco653> {
 
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        return u"30000"_s + Num(t.NossoNumero, 8) + Num(t.Cedente.CodigoEmpresaBanco, 8)
+        return u"30000"_s + Num(t.NossoNumero, 8) + Num(t.Cedente().CodigoEmpresaBanco, 8)
             + u"0000"_s;
     }
 
@@ -26,8 +26,8 @@ struct TbsBanco653 : ArquivosItau<TbsBanco653> {
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente.CodigoCedente, 9)
-            + u'-' + t.Cedente.DigitoCodigoCedente;
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente().CodigoCedente, 9)
+            + u'-' + t.Cedente().DigitoCodigoCedente;
         ANossoNumero = Num(t.NossoNumero, 8);
         ACarteira = Num(t.Carteira, 3);
         AEspecieDocumento = u"DM"_s;

@@ -16,7 +16,7 @@ struct TbsBanco707 : SemArquivos, RegrasAgenciaCarteiraConvenio {
     {
         const TbsContaBancaria &a = Conta(t);
         AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'-' + a.DigitoAgencia + u'/'
-            + Num(t.Cedente.CodigoCedente, 7) + u'-' + t.Cedente.DigitoCodigoCedente;
+            + Num(t.Cedente().CodigoCedente, 7) + u'-' + t.Cedente().DigitoCodigoCedente;
         ANossoNumero = NossoNumeroAgenciaCarteira(t, Num(a.CodigoAgencia, 4) + a.DigitoAgencia);
         ACarteira = Num(t.Carteira, 3);
         AEspecieDocumento = u"DM"_s;

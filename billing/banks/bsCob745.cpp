@@ -17,7 +17,7 @@ struct TbsBanco745 : ArquivosIndisponiveis<TbsBanco745> {
 
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        return u"3"_s + Num(t.Carteira, 3) + Num(t.Cedente.CodigoConvenio, 9)
+        return u"3"_s + Num(t.Carteira, 3) + Num(t.Cedente().CodigoConvenio, 9)
             + Num(t.NossoNumero, 11) + CalcularDigitoNossoNumero(t);
     }
 
@@ -27,7 +27,7 @@ struct TbsBanco745 : ArquivosIndisponiveis<TbsBanco745> {
         QString &AUsoBanco)
     {
         const TbsContaBancaria &a = Conta(t);
-        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente.CodigoConvenio, 9);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + Num(t.Cedente().CodigoConvenio, 9);
         ANossoNumero = Num(t.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(t);
         if (t.EspecieDocumento == TEspecieDocumento::edDuplicataMercantil)
             AEspecieDocumento = u"DM"_s;

@@ -10,7 +10,7 @@ namespace {
 // The assignor part: its code, or the account when the code is all zeros.
 QString cedente(const TbsTitulo &t)
 {
-    const QString c = Num(t.Cedente.CodigoCedente, 5);
+    const QString c = Num(t.Cedente().CodigoCedente, 5);
     return c == u"00000"_s ? Num(Conta(t).NumeroConta, 5) : c;
 }
 
@@ -41,7 +41,7 @@ struct TbsBanco748 : SemArquivos {
     {
         const TbsContaBancaria &a = Conta(t);
         AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'.' + a.PostoAgencia + u'.'
-            + Num(t.Cedente.CodigoCedente, 5);
+            + Num(t.Cedente().CodigoCedente, 5);
         ANossoNumero = Num(t.NossoNumero.mid(0, 2), 2) + u'/' + Num(t.NossoNumero.mid(2, 6), 6)
             + u'-' + CalcularDigitoNossoNumero(t);
         ACarteira = Num(t.Carteira, 3);

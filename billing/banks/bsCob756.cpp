@@ -9,7 +9,7 @@ namespace {
 
 QString cedenteSemZeros(const TbsTitulo &t)
 {
-    return Num(SemZerosAEsquerda(t.Cedente.CodigoCedente), 6);
+    return Num(SemZerosAEsquerda(t.Cedente().CodigoCedente), 6);
 }
 
 struct TbsBanco756 : SemArquivos {
@@ -19,7 +19,7 @@ struct TbsBanco756 : SemArquivos {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return CalcularDigitoPesos3197(Num(Conta(t).CodigoAgencia, 4),
-            Num(t.Cedente.CodigoCedente, 9) + Num(t.Cedente.DigitoCodigoCedente, 1),
+            Num(t.Cedente().CodigoCedente, 9) + Num(t.Cedente().DigitoCodigoCedente, 1),
             Num(t.NossoNumero, 7));
     }
 
@@ -27,7 +27,7 @@ struct TbsBanco756 : SemArquivos {
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         return Num(t.Carteira, 1) + Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 2)
-            + cedenteSemZeros(t) + Num(t.Cedente.DigitoCodigoCedente, 1) + Num(t.NossoNumero, 7)
+            + cedenteSemZeros(t) + Num(t.Cedente().DigitoCodigoCedente, 1) + Num(t.NossoNumero, 7)
             + CalcularDigitoNossoNumero(t) + Num(t.Parcela, 3);
     }
 
@@ -36,7 +36,7 @@ struct TbsBanco756 : SemArquivos {
     {
         const TbsContaBancaria &a = Conta(t);
         AAgenciaCodigoCedente
-            = Num(a.CodigoAgencia, 4) + u'/' + cedenteSemZeros(t) + t.Cedente.DigitoCodigoCedente;
+            = Num(a.CodigoAgencia, 4) + u'/' + cedenteSemZeros(t) + t.Cedente().DigitoCodigoCedente;
         ANossoNumero = Num(t.NossoNumero, 7);
         if (a.ImprimirDigitoBoleto == 1) ANossoNumero += u'-' + CalcularDigitoNossoNumero(t);
         ACarteira = Num(t.Carteira, 1);

@@ -23,13 +23,14 @@ QString AnoAtual2()
 
 int LarguraCedente(const TbsTitulo &t)
 {
-    return std::max<int>(static_cast<int>(t.Cedente.CodigoCedente.size()), 7);
+    return std::max<int>(static_cast<int>(t.Cedente().CodigoCedente.size()), 7);
 }
 
 QString AgenciaDigitoCedente(const TbsTitulo &t)
 {
     return Num(Conta(t).CodigoAgencia, 4) + u'-' + Conta(t).DigitoAgencia + u'/'
-        + Num(t.Cedente.CodigoCedente, LarguraCedente(t)) + u'-' + t.Cedente.DigitoCodigoCedente;
+        + Num(t.Cedente().CodigoCedente, LarguraCedente(t)) + u'-'
+        + t.Cedente().DigitoCodigoCedente;
 }
 
 void UsoBanco7SePreenchido(const TbsTitulo &t, QString &AUsoBanco)
@@ -58,7 +59,7 @@ QString DigitoAgenciaCarteiraNumero(const TbsTitulo &t)
 
 QString CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t)
 {
-    return Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 3) + Num(t.Cedente.CodigoConvenio, 7)
+    return Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 3) + Num(t.Cedente().CodigoConvenio, 7)
         + Num(t.NossoNumero, 10) + DigitoAgenciaCarteiraNumero(t);
 }
 
@@ -106,7 +107,8 @@ void FormatarBoletoNumero11(const TbsTitulo &t, const QString &dv, QString &AAge
 {
     const TbsContaBancaria &a = Conta(t);
     AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/'
-        + Num(t.Cedente.CodigoCedente, LarguraCedente(t)) + u'-' + t.Cedente.DigitoCodigoCedente;
+        + Num(t.Cedente().CodigoCedente, LarguraCedente(t)) + u'-'
+        + t.Cedente().DigitoCodigoCedente;
     ANossoNumero = Num(t.NossoNumero.left(11), 11) + u'-' + dv;
     ACarteira = Num(t.Carteira, 3);
     AEspecieDocumento = u"DM"_s;
@@ -117,8 +119,8 @@ void FormatarBoletoAgencia5(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
     QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
 {
     const TbsContaBancaria &a = Conta(t);
-    AAgenciaCodigoCedente = Num(a.CodigoAgencia, 5) + u'/' + Num(t.Cedente.CodigoCedente, 8)
-        + t.Cedente.DigitoCodigoCedente;
+    AAgenciaCodigoCedente = Num(a.CodigoAgencia, 5) + u'/' + Num(t.Cedente().CodigoCedente, 8)
+        + t.Cedente().DigitoCodigoCedente;
     ANossoNumero = NossoNumeroAgenciaCarteira(t, Num(a.CodigoAgencia, 4) + Num(a.DigitoAgencia, 1));
     ACarteira = Num(t.Carteira, 3);
     AEspecieDocumento = u"DM"_s;
@@ -170,7 +172,7 @@ TTipoInscricao TipoInscricaoDe(
 
 QString EnderecoSacado(const TbsPessoa &p)
 {
-    return p.Endereco.Rua + u' ' + p.Endereco.Numero + u' ' + p.Endereco.Complemento;
+    return p.Endereco().Rua + u' ' + p.Endereco().Numero + u' ' + p.Endereco().Complemento;
 }
 
 QString InstrucoesTexto(const TbsTitulo &t)

@@ -55,7 +55,7 @@ QString AgenciaDigitoCedente(const TbsTitulo &t);
 void UsoBanco7SePreenchido(const TbsTitulo &t, QString &AUsoBanco);
 inline const TbsContaBancaria &Conta(const TbsTitulo &t)
 {
-    return t.Cedente.ContaBancaria;
+    return t.Cedente().ContaBancaria();
 }
 
 // Banks whose file requests return False and change nothing.

@@ -341,7 +341,7 @@ QString TbsBanco::Nome() const
 QString TbsTitulo::CodigoBancoCedente() const
 {
     // A code of three digits is its own lookup code: shared, not formatted again.
-    const QString &c = Cedente.ContaBancaria.Banco.Codigo();
+    const QString &c = Cedente().ContaBancaria().Banco.Codigo();
     if (c.size() == 3
         && std::all_of(c.begin(), c.end(), [](QChar d) { return d >= u'0' && d <= u'9'; }))
         return c;

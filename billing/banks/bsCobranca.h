@@ -207,6 +207,65 @@ inline const QString kMascaraCEP = QStringLiteral("#####\\-###;0; ");
 // ---------------------------------------------------------------------------------------------
 // Model
 
+namespace billing {
+
+// A part of a holder that most holders never fill (an address, an account, a guarantor, the Pix
+// data): no memory until the first write, and the default value when read before. A copy copies
+// the value; only `partilhar` makes two holders point at one value, which each of them copies
+// before its first write, so a large return keeps one assignor account for all of its slips.
+template<typename T> class ParteOpcional {
+public:
+    ParteOpcional() = default;
+    ParteOpcional(const ParteOpcional &o)
+        : m_p(o.m_p ? std::make_shared<T>(*o.m_p) : nullptr)
+    {
+    }
+    ParteOpcional(ParteOpcional &&) noexcept = default;
+    // Assigns in place where it can, so a reference taken to the part stays valid.
+    ParteOpcional &operator=(const ParteOpcional &o)
+    {
+        if (this == &o) return *this;
+        if (m_p && m_p.use_count() == 1)
+            *m_p = o.ler();
+        else
+            m_p = o.m_p ? std::make_shared<T>(*o.m_p) : nullptr;
+        return *this;
+    }
+    ParteOpcional &operator=(ParteOpcional &&o) noexcept
+    {
+        if (this != &o) {
+            if (m_p && m_p.use_count() == 1 && o.m_p)
+                *m_p = std::move(*o.m_p);
+            else if (m_p && m_p.use_count() == 1)
+                *m_p = T();
+            else
+                m_p = std::move(o.m_p);
+        }
+        return *this;
+    }
+
+    const T &ler() const { return m_p ? *m_p : vazio(); }
+    T &escrever()
+    {
+        if (!m_p)
+            m_p = std::make_shared<T>();
+        else if (m_p.use_count() > 1)
+            m_p = std::make_shared<T>(*m_p);
+        return *m_p;
+    }
+    void partilhar(const ParteOpcional &o) { m_p = o.m_p; }
+
+private:
+    static const T &vazio()
+    {
+        static const T v;
+        return v;
+    }
+    std::shared_ptr<T> m_p;
+};
+
+} // namespace billing
+
 class TbsEndereco {
 public:
     QString Rua;
@@ -272,10 +331,19 @@ public:
     QString Nome;
     QString EnderecoCedente;
     QString RazaoSocial;
-    TbsEndereco Endereco;
-    TbsContaBancaria ContaBancaria;
+
+    // Held only once written to (a payer's account, a guarantor's address are rare); reading an
+    // unwritten one gives the empty value.
+    const TbsEndereco &Endereco() const { return m_endereco.ler(); }
+    TbsEndereco &Endereco() { return m_endereco.escrever(); }
+    const TbsContaBancaria &ContaBancaria() const { return m_conta.ler(); }
+    TbsContaBancaria &ContaBancaria() { return m_conta.escrever(); }
 
     void Assign(const TbsPessoa &source) { *this = source; }
+
+private:
+    billing::ParteOpcional<TbsEndereco> m_endereco;
+    billing::ParteOpcional<TbsContaBancaria> m_conta;
 };
 
 class TbsCedente : public TbsPessoa {
@@ -386,13 +454,36 @@ public:
 
     // The owned parts come first and in reverse: members are destroyed last to first, which
     // frees them in the order Cedente, Sacado, SacadoAvalista, Instrucoes, EmissaoQrCode,
-    // QRCodePix.
-    TQrCodePIX QRCodePix;
-    TEmissaoQrCode EmissaoQrCode;
+    // QRCodePix. The assignor, the guarantor and the Pix data are held only once written to.
+private:
+    billing::ParteOpcional<TQrCodePIX> m_qrCodePix;
+    billing::ParteOpcional<TEmissaoQrCode> m_emissaoQrCode;
+
+public:
     QStringList Instrucoes;
-    TbsPessoa SacadoAvalista;
+
+private:
+    billing::ParteOpcional<TbsPessoa> m_sacadoAvalista;
+
+public:
     TbsPessoa Sacado;
-    TbsCedente Cedente;
+
+private:
+    billing::ParteOpcional<TbsCedente> m_cedente;
+
+public:
+    // The assignor is the same on every slip of a file: the slips of one return hold one.
+    const TbsCedente &Cedente() const { return m_cedente.ler(); }
+    TbsCedente &Cedente() { return m_cedente.escrever(); }
+    // Takes the assignor of `modelo` without a copy, until one of the two slips writes to it.
+    void PartilharCedente(const TbsTitulo &modelo) { m_cedente.partilhar(modelo.m_cedente); }
+
+    const TQrCodePIX &QRCodePix() const { return m_qrCodePix.ler(); }
+    TQrCodePIX &QRCodePix() { return m_qrCodePix.escrever(); }
+    const TEmissaoQrCode &EmissaoQrCode() const { return m_emissaoQrCode.ler(); }
+    TEmissaoQrCode &EmissaoQrCode() { return m_emissaoQrCode.escrever(); }
+    const TbsPessoa &SacadoAvalista() const { return m_sacadoAvalista.ler(); }
+    TbsPessoa &SacadoAvalista() { return m_sacadoAvalista.escrever(); }
 
     TTipoOcorrencia TipoOcorrencia = TTipoOcorrencia::toRemessaRegistrar;
     QString OcorrenciaOriginal;

@@ -353,8 +353,8 @@ static_assert(text::widthOf(kDetalhe400) == 400);
 
 QString cabecalhoArquivo240(const TbsCobranca &c, const TbsTitulo &t)
 {
-    const TbsCedente &ced = t.Cedente;
-    const TbsContaBancaria &a = ced.ContaBancaria;
+    const TbsCedente &ced = t.Cedente();
+    const TbsContaBancaria &a = ced.ContaBancaria();
     text::RecordWriter r(kLayoutCabecalhoArquivo240);
     r << CodigoInscricao(ced.TipoInscricao, u"1"_s, u"2"_s, u"3"_s) << ced.NumeroCPFCGC
       << ced.CodigoCedente << a.CodigoAgencia << a.DigitoAgencia << a.NumeroConta << a.DigitoConta
@@ -367,8 +367,8 @@ QString cabecalhoArquivo240(const TbsCobranca &c, const TbsTitulo &t)
 
 QString cabecalhoLote240(const TbsCobranca &c, const TbsTitulo &t)
 {
-    const TbsCedente &ced = t.Cedente;
-    const TbsContaBancaria &a = ced.ContaBancaria;
+    const TbsCedente &ced = t.Cedente();
+    const TbsContaBancaria &a = ced.ContaBancaria();
     text::RecordWriter r(kLayoutCabecalhoLote240);
     r << CodigoInscricao(ced.TipoInscricao, u"1"_s, u"2"_s, u"3"_s) << ced.NumeroCPFCGC
       << ced.CodigoCedente << a.CodigoAgencia << a.DigitoAgencia << a.NumeroConta << a.DigitoConta
@@ -378,7 +378,7 @@ QString cabecalhoLote240(const TbsCobranca &c, const TbsTitulo &t)
 
 QString segmentoP(const TbsTitulo &t, int sequencia)
 {
-    const TbsContaBancaria &a = t.Cedente.ContaBancaria;
+    const TbsContaBancaria &a = t.Cedente().ContaBancaria();
     const Currency zero;
     const bool juros = t.ValorMoraJuros > zero;
     const bool desconto = t.ValorDesconto > zero;
@@ -408,8 +408,8 @@ QString segmentoQ(const TbsTitulo &t, int sequencia)
     const TbsPessoa &s = t.Sacado;
     text::RecordWriter r(kLayoutSegmentoQ);
     r << sequencia << movimento240(t) << CodigoInscricao(s.TipoInscricao, u"1"_s, u"2"_s, u"9"_s)
-      << s.NumeroCPFCGC << s.Nome << EnderecoSacado(s) << s.Endereco.Bairro << s.Endereco.CEP.str()
-      << s.Endereco.Cidade << s.Endereco.Estado.str();
+      << s.NumeroCPFCGC << s.Nome << EnderecoSacado(s) << s.Endereco().Bairro
+      << s.Endereco().CEP.str() << s.Endereco().Cidade << s.Endereco().Estado.str();
     return r.finish();
 }
 
@@ -669,6 +669,22 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &R
         h.texto(header240::kAgencia), h.texto(header240::kDigitoAgencia),
         h.texto(header240::kConta), h.texto(header240::kDigitoConta), h.aparado(header240::kNome) };
 
+    // The assignor of the header, held once for all the slips until one of them is written to.
+    TbsTitulo modelo;
+    {
+        TbsCedente &c = modelo.Cedente();
+        c.TipoInscricao = ced.tipo;
+        c.NumeroCPFCGC = ced.cpfCnpj;
+        c.CodigoCedente = ced.codigo;
+        c.Nome = ced.nome;
+        TbsContaBancaria &a = c.ContaBancaria();
+        a.Banco.setCodigo(u"104"_s);
+        a.CodigoAgencia = ced.agencia;
+        a.DigitoAgencia = ced.digitoAgencia;
+        a.NumeroConta = ced.conta;
+        a.DigitoConta = ced.digitoConta;
+    }
+
     if (Retorno.size() < 2 || QStringView(Retorno[1]).mid(8, 3) != u"T01")
         throw EBoletoError(u"Este não é um lote de retorno de cobrança"_s);
     const text::LinhaRetorno lote(arquivo, 2, Retorno[1], 240);
@@ -691,16 +707,7 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &R
             t->SeuNumero = l.texto(kSeuNumero);
             t->DataVencimento = l.data(kVencimento);
             t->ValorDocumento = Valor(l, kValor);
-            t->Cedente.TipoInscricao = ced.tipo;
-            t->Cedente.NumeroCPFCGC = ced.cpfCnpj;
-            t->Cedente.CodigoCedente = ced.codigo;
-            t->Cedente.Nome = ced.nome;
-            TbsContaBancaria &a = t->Cedente.ContaBancaria;
-            a.Banco.setCodigo(u"104"_s);
-            a.CodigoAgencia = ced.agencia;
-            a.DigitoAgencia = ced.digitoAgencia;
-            a.NumeroConta = ced.conta;
-            a.DigitoConta = ced.digitoConta;
+            t->PartilharCedente(modelo);
             t->Sacado.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"1"_s, u"2"_s);
             t->Sacado.NumeroCPFCGC = l.texto(kCpfCnpj);
             t->Sacado.Nome = l.aparado(kNome);
@@ -735,10 +742,10 @@ bool TbsBanco104::GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remes
     Remessa.clear();
     const TbsTituloList &titulos = ACobranca.Titulos;
     const TbsTitulo &primeiro = titulos[0]; // the driver never hands over an empty batch
-    const TbsContaBancaria &conta = primeiro.Cedente.ContaBancaria;
+    const TbsContaBancaria &conta = primeiro.Cedente().ContaBancaria();
     text::RecordWriter h(kLayoutCabecalho400);
     h << u"COBRANCA" << conta.CodigoAgencia << conta.NumeroConta << conta.DigitoConta
-      << primeiro.Cedente.Nome << conta.Banco.Codigo() << u"C ECON FEDERAL"
+      << primeiro.Cedente().Nome << conta.Banco.Codigo() << u"C ECON FEDERAL"
       << CampoData(ACobranca.DataArquivo, u"ddmmyy"_s) << ACobranca.NumeroArquivo;
     Remessa << h.finish();
 
@@ -746,8 +753,8 @@ bool TbsBanco104::GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remes
         const TbsTitulo &t = titulos[i];
         if (t.CodigoBancoCedente() != u"104"_s)
             throw EBoletoError(u"Titulo não pertence ao banco 104 - %1"_s.arg(GetNomeBanco()));
-        const TbsCedente &ced = t.Cedente;
-        const TbsContaBancaria &a = ced.ContaBancaria;
+        const TbsCedente &ced = t.Cedente();
+        const TbsContaBancaria &a = ced.ContaBancaria();
         const TbsPessoa &s = t.Sacado;
         text::RecordWriter r(kLayoutDetalhe400);
         r << CodigoInscricao(ced.TipoInscricao, u"01"_s, u"02"_s, u"03"_s) << ced.NumeroCPFCGC
@@ -756,8 +763,8 @@ bool TbsBanco104::GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remes
           << CampoData(t.DataVencimento, u"ddmmyy"_s) << CampoValor(t.ValorDocumento, 13, t)
           << a.Banco.Codigo() << CampoData(t.DataDocumento, u"ddmmyy"_s)
           << CodigoInscricao(s.TipoInscricao, u"01"_s, u"02"_s, u"03"_s) << s.NumeroCPFCGC << s.Nome
-          << EnderecoSacado(s) << s.Endereco.Bairro << s.Endereco.CEP.str() << s.Endereco.Cidade
-          << s.Endereco.Estado.str() << i + 2;
+          << EnderecoSacado(s) << s.Endereco().Bairro << s.Endereco().CEP.str()
+          << s.Endereco().Cidade << s.Endereco().Estado.str() << i + 2;
         Remessa << r.finish();
     }
     Remessa << TrailerCNAB400(titulos.Count());
@@ -787,17 +794,17 @@ bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, const QStringList &R
 
     LerTitulosCNAB400(ACobranca, Retorno, [&](const text::LinhaRetorno &l, TbsTitulo &t) {
         using namespace detalhe400;
-        t.Cedente.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
-        t.Cedente.NumeroCPFCGC = l.texto(kCpfCnpj);
-        t.Cedente.ContaBancaria.Banco.setCodigo(banco);
-        t.Cedente.Nome = nomeCedente;
+        t.Cedente().TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
+        t.Cedente().NumeroCPFCGC = l.texto(kCpfCnpj);
+        t.Cedente().ContaBancaria().Banco.setCodigo(banco);
+        t.Cedente().Nome = nomeCedente;
         t.SeuNumero = l.texto(kSeuNumero);
         t.ValorDocumento = Valor(l, kValor);
         LerValoresCNAB400(l, t);
         t.NossoNumero = l.texto(kNossoNumero);
-        t.Cedente.ContaBancaria.CodigoAgencia = l.texto(kAgencia);
-        t.Cedente.ContaBancaria.NumeroConta = l.texto(kConta);
-        t.Cedente.ContaBancaria.DigitoConta = l.texto(kDigitoConta);
+        t.Cedente().ContaBancaria().CodigoAgencia = l.texto(kAgencia);
+        t.Cedente().ContaBancaria().NumeroConta = l.texto(kConta);
+        t.Cedente().ContaBancaria().DigitoConta = l.texto(kDigitoConta);
         t.TipoOcorrencia = ocorrencia400(l.inteiro(kOcorrencia));
         t.MotivoRejeicaoComando = l.texto(kOcorrencia);
         t.Carteira = l.texto(kCarteira);

@@ -240,10 +240,10 @@ bool GerarRemessaItau(
     Remessa.clear();
     const TbsTituloList &titulos = ACobranca.Titulos;
     const TbsTitulo &primeiro = titulos[0]; // the driver never hands over an empty batch
-    const TbsContaBancaria &conta = primeiro.Cedente.ContaBancaria;
+    const TbsContaBancaria &conta = primeiro.Cedente().ContaBancaria();
     text::RecordWriter h(kLayoutCabecalho);
     h << u"COBRANCA" << conta.CodigoAgencia << conta.NumeroConta << conta.DigitoConta
-      << primeiro.Cedente.Nome << conta.Banco.Codigo() << conta.Banco.Nome()
+      << primeiro.Cedente().Nome << conta.Banco.Codigo() << conta.Banco.Nome()
       << CampoData(ACobranca.DataArquivo, u"ddmmyy"_s);
     Remessa << h.finish();
 
@@ -251,8 +251,8 @@ bool GerarRemessaItau(
         const TbsTitulo &t = titulos[i];
         if (t.CodigoBancoCedente() != codigo)
             throw EBoletoError(u"Titulo não pertence ao banco %1 - %2"_s.arg(codigo, nome));
-        const TbsCedente &ced = t.Cedente;
-        const TbsContaBancaria &a = ced.ContaBancaria;
+        const TbsCedente &ced = t.Cedente();
+        const TbsContaBancaria &a = ced.ContaBancaria();
         const TbsPessoa &s = t.Sacado;
         text::RecordWriter r(kLayoutDetalhe);
         r << inscricao(ced.TipoInscricao) << ced.NumeroCPFCGC << a.CodigoAgencia << a.NumeroConta
@@ -265,8 +265,8 @@ bool GerarRemessaItau(
           << CampoData(t.DataDesconto, u"ddmmyy"_s) << CampoValor(t.ValorDesconto, 13, t)
           << CampoValor(t.ValorIOF, 13, t) << CampoValor(t.ValorAbatimento, 13, t)
           << inscricao(s.TipoInscricao) << s.NumeroCPFCGC << s.Nome << EnderecoSacado(s)
-          << s.Endereco.Bairro << s.Endereco.CEP.str() << s.Endereco.Cidade
-          << s.Endereco.Estado.str() << i + 2;
+          << s.Endereco().Bairro << s.Endereco().CEP.str() << s.Endereco().Cidade
+          << s.Endereco().Estado.str() << i + 2;
         Remessa << r.finish();
     }
     Remessa << TrailerCNAB400(titulos.Count());
@@ -319,8 +319,8 @@ bool LerRetornoItau(
 
     LerTitulosCNAB400(ACobranca, Retorno, [&](const text::LinhaRetorno &l, TbsTitulo &t) {
         using namespace detalhe;
-        TbsCedente &ced = t.Cedente;
-        TbsContaBancaria &a = ced.ContaBancaria;
+        TbsCedente &ced = t.Cedente();
+        TbsContaBancaria &a = ced.ContaBancaria();
         ced.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
         ced.NumeroCPFCGC = l.texto(kCpfCnpj);
         a.Banco.setCodigo(codigo);

@@ -393,13 +393,13 @@ void linhasPessoa(QStringList &r, const TbsPessoa &p)
         r << u" Nome / Inscrição: "_s + p.Nome + u" / "_s + p.NumeroCPFCGC;
         break;
     }
-    const TbsEndereco &e = p.Endereco;
+    const TbsEndereco &e = p.Endereco();
     if (preenchido(
             e.Rua + e.Numero + e.Complemento + e.Bairro + e.Cidade + e.Estado.str() + e.CEP.str()))
         r << u" Endereço        : "_s + e.Rua + u' ' + e.Numero + u' ' + e.Complemento + u" - "_s
                 + e.Bairro + u" - "_s + e.Cidade + u" - "_s + e.Estado.str() + u" - "_s
                 + AplicarMascara(kMascaraCEP, e.CEP);
-    const TbsContaBancaria &a = p.ContaBancaria;
+    const TbsContaBancaria &a = p.ContaBancaria();
     if (preenchido(a.Banco.Codigo()))
         r << u" Banco/Ag./Conta : "_s + a.Banco.Codigo() + u'-' + a.Banco.Digito() + u" - "_s
                 + a.Banco.Nome() + u" / "_s + a.CodigoAgencia.trimmed() + u" / "_s
@@ -456,7 +456,7 @@ QStringList TbsCobranca::Relatorio() const
         if (preenchido(t.SeuNumero)) r << u"Seu número       : "_s + t.SeuNumero;
         if (preenchido(t.NossoNumero)) {
             QString nn = u"Nosso número     : "_s + t.NossoNumero;
-            if (t.Cedente.ContaBancaria.ImprimirDigitoBoleto == 1)
+            if (t.Cedente().ContaBancaria().ImprimirDigitoBoleto == 1)
                 nn += u'-' + t.DigitoNossoNumero();
             r << nn;
         }
@@ -496,10 +496,10 @@ QStringList TbsCobranca::Relatorio() const
         if (t.DataProtesto != 0) r << u"Protestar em     : "_s + data(t.DataProtesto);
         if (t.DataBaixa != 0) r << u"Baixar em        : "_s + data(t.DataBaixa);
         r << u"CEDENTE"_s;
-        linhasPessoa(r, t.Cedente);
-        if (preenchido(t.Cedente.CodigoCedente + t.Cedente.DigitoCodigoCedente))
-            r << u" Código cedente  : "_s + t.Cedente.CodigoCedente.trimmed() + u'-'
-                    + t.Cedente.DigitoCodigoCedente.trimmed();
+        linhasPessoa(r, t.Cedente());
+        if (preenchido(t.Cedente().CodigoCedente + t.Cedente().DigitoCodigoCedente))
+            r << u" Código cedente  : "_s + t.Cedente().CodigoCedente.trimmed() + u'-'
+                    + t.Cedente().DigitoCodigoCedente.trimmed();
         r << u"SACADO"_s;
         linhasPessoa(r, t.Sacado);
         const QString instrucoes = billing::InstrucoesTexto(t);

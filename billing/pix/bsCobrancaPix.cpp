@@ -327,85 +327,86 @@ TDadosQrCode lerLocation(const Registros &r, const QString &idLocation)
 
 TQrCodePIX &TbsTitulo::GerarCobrancaImediataPix()
 {
-    if (semPix(EmissaoQrCode, QRCodePix)) return QRCodePix;
-    const Registros r = registrosDe(EmissaoQrCode, true);
-    QRCodePix.QrCode.clear();
-    EmissaoQrCode.TXID.clear(); // the record keeps the old one for the reuse check
-    copiar(CriarCobrancaImediataPix(r.config, r.cobranca), QRCodePix);
-    return QRCodePix;
+    if (semPix(EmissaoQrCode(), QRCodePix())) return QRCodePix();
+    const Registros r = registrosDe(EmissaoQrCode(), true);
+    QRCodePix().QrCode.clear();
+    EmissaoQrCode().TXID.clear(); // the record keeps the old one for the reuse check
+    copiar(CriarCobrancaImediataPix(r.config, r.cobranca), QRCodePix());
+    return QRCodePix();
 }
 
 TQrCodePIX &TbsTitulo::GerarCobrancaPix()
 {
-    if (semPix(EmissaoQrCode, QRCodePix)) return QRCodePix;
-    const Registros r = registrosDe(EmissaoQrCode, false);
-    if (!EmissaoQrCode.TXID.isEmpty()) {
+    if (semPix(EmissaoQrCode(), QRCodePix())) return QRCodePix();
+    const Registros r = registrosDe(EmissaoQrCode(), false);
+    if (!EmissaoQrCode().TXID.isEmpty()) {
         // Two live due-date charges for one slip could both be paid: no new one while the
         // previous one stands.
         TPIXProblema problema;
         if (!RevisarCobrancaVencimento(r.config, r.cobranca, &problema))
             falharSe(problema,
                 u"Não foi possível cancelar a cobrança Pix anterior (TxID %1); "
-                u"nenhuma nova cobrança foi gerada."_s.arg(EmissaoQrCode.TXID));
+                u"nenhuma nova cobrança foi gerada."_s.arg(EmissaoQrCode().TXID));
     }
-    EmissaoQrCode.TXID.clear();
-    copiar(GerarCobrancaVencimentoPix(r.config, r.cobranca), QRCodePix);
-    return QRCodePix;
+    EmissaoQrCode().TXID.clear();
+    copiar(GerarCobrancaVencimentoPix(r.config, r.cobranca), QRCodePix());
+    return QRCodePix();
 }
 
 TQrCodePIX &TbsTitulo::GerarLocationPix()
 {
-    if (semPix(EmissaoQrCode, QRCodePix)) return QRCodePix;
-    const Registros r = registrosDe(EmissaoQrCode, true);
-    QRCodePix.IdTX = EmissaoQrCode.TXID;
-    if (!EmissaoQrCode.idLocation.trimmed().isEmpty()) {
+    if (semPix(EmissaoQrCode(), QRCodePix())) return QRCodePix();
+    const Registros r = registrosDe(EmissaoQrCode(), true);
+    QRCodePix().IdTX = EmissaoQrCode().TXID;
+    if (!EmissaoQrCode().idLocation.trimmed().isEmpty()) {
         const TDadosQrCode d = MontarQrCodeLocation(r.config, r.cobranca);
-        QRCodePix.QrCode = d.QrCode;
-        QRCodePix.idLocation = d.idLocation;
-        QRCodePix.Location = d.Location;
-        if (!d.IdTX.trimmed().isEmpty()) QRCodePix.IdTX = d.IdTX;
-        return QRCodePix;
+        QRCodePix().QrCode = d.QrCode;
+        QRCodePix().idLocation = d.idLocation;
+        QRCodePix().Location = d.Location;
+        if (!d.IdTX.trimmed().isEmpty()) QRCodePix().IdTX = d.IdTX;
+        return QRCodePix();
     }
-    EmissaoQrCode.TXID.clear();
-    copiar(CriarLocationPix(r.config, r.cobranca), QRCodePix);
-    return QRCodePix;
+    EmissaoQrCode().TXID.clear();
+    copiar(CriarLocationPix(r.config, r.cobranca), QRCodePix());
+    return QRCodePix();
 }
 
 TQrCodePIX &TbsTitulo::ConsultarLocation()
 {
-    if (EmissaoQrCode.Gerar != 1) return QRCodePix;
-    const Registros r = registrosDe(EmissaoQrCode, true);
-    QRCodePix.QrCode.clear();
-    if (EmissaoQrCode.idLocation.trimmed().isEmpty() || idLocationDe(EmissaoQrCode.idLocation) <= 0)
-        return QRCodePix; // nothing stored to read
-    const TDadosQrCode d = lerLocation(r, EmissaoQrCode.idLocation);
-    EmissaoQrCode.TXID.clear();
-    copiar(d, QRCodePix);
-    return QRCodePix;
+    if (EmissaoQrCode().Gerar != 1) return QRCodePix();
+    const Registros r = registrosDe(EmissaoQrCode(), true);
+    QRCodePix().QrCode.clear();
+    if (EmissaoQrCode().idLocation.trimmed().isEmpty()
+        || idLocationDe(EmissaoQrCode().idLocation) <= 0)
+        return QRCodePix(); // nothing stored to read
+    const TDadosQrCode d = lerLocation(r, EmissaoQrCode().idLocation);
+    EmissaoQrCode().TXID.clear();
+    copiar(d, QRCodePix());
+    return QRCodePix();
 }
 
 std::unique_ptr<TConsultaImediata> TbsTitulo::ConsultarCobrancaImediataTXId()
 {
     auto resultado = std::make_unique<TConsultaImediata>();
-    if (EmissaoQrCode.Gerar != 1) return resultado;
-    Registros r = registrosDe(EmissaoQrCode, true);
-    QRCodePix.QrCode.clear();
-    if (EmissaoQrCode.idLocation.trimmed().isEmpty()) return resultado; // nothing stored to read
-    if (idLocationDe(EmissaoQrCode.idLocation) > 0) {
-        const TDadosQrCode d = lerLocation(r, EmissaoQrCode.idLocation);
-        EmissaoQrCode.TXID.clear();
-        copiar(d, QRCodePix);
+    if (EmissaoQrCode().Gerar != 1) return resultado;
+    Registros r = registrosDe(EmissaoQrCode(), true);
+    QRCodePix().QrCode.clear();
+    if (EmissaoQrCode().idLocation.trimmed().isEmpty()) return resultado; // nothing stored to read
+    if (idLocationDe(EmissaoQrCode().idLocation) > 0) {
+        const TDadosQrCode d = lerLocation(r, EmissaoQrCode().idLocation);
+        EmissaoQrCode().TXID.clear();
+        copiar(d, QRCodePix());
         resultado->ConsultaJson = d.IdTX;
     }
-    resultado->QrCodePIX = QRCodePix;
-    if (QRCodePix.IdTX.isEmpty()) return resultado;
-    r.cobranca.QR_TXID = QRCodePix.IdTX;
-    EmissaoQrCode.TXID = QRCodePix.IdTX;
+    resultado->QrCodePIX = QRCodePix();
+    if (QRCodePix().IdTX.isEmpty()) return resultado;
+    r.cobranca.QR_TXID = QRCodePix().IdTX;
+    EmissaoQrCode().TXID = QRCodePix().IdTX;
     TDadosPagamento pagamento;
     TPIXProblema problema;
     ConsultarPagamentoCobrancaImediata(
         r.config, r.cobranca, pagamento, resultado->CobCompleta, &problema);
-    falharSe(problema, u"Não foi possível consultar a cobrança Pix %1."_s.arg(QRCodePix.IdTX));
+    falharSe(problema, u"Não foi possível consultar a cobrança Pix %1."_s.arg(QRCodePix().IdTX));
     resultado->RetornoJson = QString::fromUtf8(resultado->CobCompleta.AsJSON());
     TPagamentoPix &p = resultado->DadosPagamento;
     p.endToEndId = pagamento.endToEndId;

@@ -85,7 +85,7 @@ QString NomeArquivoPDF(const TbsTitulo &titulo)
 std::unique_ptr<FormularioBoleto> formularioPreenchido(TbsTitulo &titulo)
 {
     ui::ensureApplication();
-    const QString banco = titulo.Cedente.ContaBancaria.Banco.Codigo();
+    const QString banco = titulo.Cedente().ContaBancaria().Banco.Codigo();
     if (banco == u"399"_s && titulo.CobrancaRegistrada == 0)
         return criar<TBoletoSemRegistro, PreencherBoletoSemRegistro>(titulo);
     if (banco == u"104"_s) return criar<TBoleto104, PreencherBoleto104>(titulo);

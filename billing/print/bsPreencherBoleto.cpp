@@ -88,7 +88,7 @@ public:
         : t(t)
         , f(f)
         , forma(forma)
-        , conta(t.Cedente.ContaBancaria)
+        , conta(t.Cedente().ContaBancaria())
         , banco(conta.Banco.Codigo())
         , correspondente(conta.BancoCorrespondente)
     {
@@ -124,11 +124,11 @@ private:
     void valoresDeTrabalho()
     {
         if (forma == Forma::SemRegistro)
-            agenciaCodigo = t.Cedente.CodigoCedente;
+            agenciaCodigo = t.Cedente().CodigoCedente;
         else if (forma == Forma::Generico && banco == u"399"_s)
-            agenciaCodigo = t.Cedente.CodigoCedente;
+            agenciaCodigo = t.Cedente().CodigoCedente;
         else
-            agenciaCodigo = conta.CodigoAgencia + u'/' + t.Cedente.CodigoCedente;
+            agenciaCodigo = conta.CodigoAgencia + u'/' + t.Cedente().CodigoCedente;
         nossoNumero = forma != Forma::SemRegistro && conta.ImprimirDigitoBoleto == 1
             ? t.NossoNumero + u'-' + t.DigitoNossoNumero()
             : t.NossoNumero;
@@ -164,8 +164,8 @@ private:
         }
         if (!primeiroAsDoTitulo) instrucoes += t.Instrucoes;
         if (correspondente != u"320"_s || forma == Forma::B021) return;
-        const TbsCedente &ced = t.Cedente;
-        const TbsEndereco &e = ced.Endereco;
+        const TbsCedente &ced = t.Cedente();
+        const TbsEndereco &e = ced.Endereco();
         if (forma != Forma::SemRegistro)
             instrucoes
                 += u"Titulo cedido fiduciariamente, não pagar diretamente a "_s + ced.RazaoSocial;
@@ -273,8 +273,8 @@ private:
     // The assignor name with the correspondent bank's suffix.
     QString nomeCedente(Parte p) const
     {
-        const QString nome = t.Cedente.Nome.toUpper();
-        const QString &cnpj = t.Cedente.NumeroCPFCGC;
+        const QString nome = t.Cedente().Nome.toUpper();
+        const QString &cnpj = t.Cedente().NumeroCPFCGC;
         const QString daycoval = u" / BANCO DAYCOVAL S.A"_s;
         // Bank 021 adds the suffixes on the registration slip only.
         if (forma == Forma::B021 && p != Parte::Ficha) return nome;
@@ -296,10 +296,10 @@ private:
         Control &nome = c(p, u"txtNomeCedente"_s);
         Control &legenda = c(p, u"lblNomeCedente"_s);
         Control &endereco = c(p, u"txtEnderecoCedente"_s);
-        const bool com = !t.Cedente.EnderecoCedente.isEmpty()
+        const bool com = !t.Cedente().EnderecoCedente.isEmpty()
             && !(forma == Forma::B021 && p == Parte::Compensacao);
         if (com) {
-            endereco.caption = t.Cedente.EnderecoCedente;
+            endereco.caption = t.Cedente().EnderecoCedente;
             endereco.visible = true;
             endereco.rect.moveTop(pos.endereco);
             nome.rect.moveTo(48, pos.nomeCom);
@@ -317,12 +317,12 @@ private:
     void qrCode(Parte p)
     {
         Control &memo = c(p, u"txtInstrucoes"_s);
-        const bool mostrar = forma == Forma::Generico && t.EmissaoQrCode.Gerar == 1
-            && !t.QRCodePix.QrCode.isEmpty();
+        const bool mostrar = forma == Forma::Generico && t.EmissaoQrCode().Gerar == 1
+            && !t.QRCodePix().QrCode.isEmpty();
         if (f.has(nomeControle(u"ImgQRCode"_s, p))) {
             Control &img = c(p, u"ImgQRCode"_s);
             img.visible = mostrar;
-            img.picture = mostrar ? imagemQrCode(t.QRCodePix.QrCode) : QImage();
+            img.picture = mostrar ? imagemQrCode(t.QRCodePix().QrCode) : QImage();
         }
         memo.rect.setWidth(mostrar ? 368 : 502);
         memo.setFontPt(mostrar ? 6 : 7);
@@ -415,7 +415,7 @@ private:
         texto(p, u"txtValorMoraMulta"_s, {});
 
         const TbsPessoa &s = t.Sacado;
-        const TbsEndereco &e = s.Endereco;
+        const TbsEndereco &e = s.Endereco();
         texto(p, u"txtSacadoNome"_s, s.Nome.toUpper());
         texto(p, u"txtSacadoCPFCGC"_s, documento(s));
         texto(p, u"txtSacadoRuaNumeroComplemento"_s,
@@ -429,7 +429,7 @@ private:
         texto(p, u"txtCodigoBaixa"_s, semBaixa ? QString() : nossoNumero);
 
         if (p != Parte::Ficha) {
-            const TbsPessoa &a = t.SacadoAvalista;
+            const TbsPessoa &a = t.SacadoAvalista();
             const bool com = !a.Nome.isEmpty();
             if (!com) texto(p, u"lblSacadorAvalista"_s, {});
             texto(p, u"txtSacadoAvalistaNome"_s, com ? a.Nome.toUpper() : QString());
@@ -479,7 +479,7 @@ private:
     void linhaDoRecibo()
     {
         if (forma == Forma::SemRegistro) {
-            const TbsEndereco &e = t.Cedente.Endereco;
+            const TbsEndereco &e = t.Cedente().Endereco();
             f[u"txtCedenteRuaNumeroComplementoBairro"_s].caption = e.Rua;
             f[u"txtCedenteCEPEstado"_s].caption = e.Complemento;
             return;
@@ -491,7 +491,7 @@ private:
         Control &linha = f[u"txtLinhaDigitavel"_s];
         Control &titulo = f[u"lblReciboSacado"_s];
         Control &pequeno = f[u"lblReciboPagador"_s];
-        const bool naLinha = t.Cedente.LinhaDigitavelRecibPagador == u"1"_s;
+        const bool naLinha = t.Cedente().LinhaDigitavelRecibPagador == u"1"_s;
         linha.caption = naLinha ? codigoBarra.LinhaDigitavel() : QString();
         linha.visible = naLinha;
         titulo.visible = !naLinha;

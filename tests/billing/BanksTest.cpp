@@ -149,7 +149,7 @@ TEST(BankRules, Bank237WithCorrespondent422UsesTheCurrentYear)
     EXPECT_EQ(
         nn, u"09/"_s + yy + u"12345678"_s + Modulo11ZeroUm(u"12345678"_s, 9, false) + u'-' + digit);
     EXPECT_EQ(ub, u"12"_s);
-    t.Cedente.ContaBancaria.UsoBanco = u"   "_s;
+    t.Cedente().ContaBancaria().UsoBanco = u"   "_s;
     t.FormatarBoleto(ag, nn, ca, es, ub);
     EXPECT_EQ(ub, u"CIP130"_s);
 }

@@ -35,13 +35,13 @@ DayCount dia(int d, int m, int y)
 TbsTitulo slipOf(const QString &banco, int n)
 {
     TbsTitulo t = makeSlip(banco, {});
-    TbsCedente &c = t.Cedente;
+    TbsCedente &c = t.Cedente();
     c.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
     c.NumeroCPFCGC = u"12345678000195"_s;
     c.Nome = u"Frigorífico São João Ltda"_s;
     c.CodigoCedente = u"123456"_s;
     c.DigitoCodigoCedente = u"7"_s;
-    TbsContaBancaria &a = c.ContaBancaria;
+    TbsContaBancaria &a = c.ContaBancaria();
     a.CodigoAgencia = u"1234"_s;
     a.DigitoAgencia = u"5"_s;
     a.NumeroConta = u"12345678"_s;
@@ -60,13 +60,13 @@ TbsTitulo slipOf(const QString &banco, int n)
         s.TipoInscricao = TTipoInscricao::tiPessoaFisica;
         s.NumeroCPFCGC = u"12345678901"_s;
         s.Nome = u"José da Silva"_s;
-        s.Endereco.Rua = u"Rua das Flores"_s;
-        s.Endereco.Numero = u"100"_s;
-        s.Endereco.Complemento = u"Ap 1"_s;
-        s.Endereco.Bairro = u"Centro"_s;
-        s.Endereco.CEP = u"01310100"_s;
-        s.Endereco.Cidade = u"São Paulo"_s;
-        s.Endereco.Estado = u"SP"_s;
+        s.Endereco().Rua = u"Rua das Flores"_s;
+        s.Endereco().Numero = u"100"_s;
+        s.Endereco().Complemento = u"Ap 1"_s;
+        s.Endereco().Bairro = u"Centro"_s;
+        s.Endereco().CEP = u"01310100"_s;
+        s.Endereco().Cidade = u"São Paulo"_s;
+        s.Endereco().Estado = u"SP"_s;
     } else {
         t.TipoOcorrencia = TTipoOcorrencia::toRemessaBaixar;
         t.ValorDocumento = Currency::fromCents(20000);
@@ -82,12 +82,12 @@ TbsTitulo slipOf(const QString &banco, int n)
         s.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
         s.NumeroCPFCGC = u"98765432000110"_s;
         s.Nome = u"Açougue Boi Gordo ME"_s;
-        s.Endereco.Rua = u"Av. Brasil"_s;
-        s.Endereco.Numero = u"2000"_s;
-        s.Endereco.Bairro = u"Jardim"_s;
-        s.Endereco.CEP = u"90000000"_s;
-        s.Endereco.Cidade = u"Porto Alegre"_s;
-        s.Endereco.Estado = u"RS"_s;
+        s.Endereco().Rua = u"Av. Brasil"_s;
+        s.Endereco().Numero = u"2000"_s;
+        s.Endereco().Bairro = u"Jardim"_s;
+        s.Endereco().CEP = u"90000000"_s;
+        s.Endereco().Cidade = u"Porto Alegre"_s;
+        s.Endereco().Estado = u"RS"_s;
     }
     return t;
 }
@@ -221,13 +221,19 @@ TEST_F(Files, RemittanceFailuresWriteNoFile)
             },
             u"Ocorrência inválida em remessa - Nosso número: 1400000002 / Seu número: 1002"_s },
         { "104 CNAB 240: slip of another bank", u"104"_s, TLayoutArquivo::laCNAB240,
-            [](TbsCobranca &c) { c.Titulos[1].Cedente.ContaBancaria.Banco.setCodigo(u"341"_s); },
+            [](TbsCobranca &c) {
+                c.Titulos[1].Cedente().ContaBancaria().Banco.setCodigo(u"341"_s);
+            },
             u"O título (Nosso Número: 1400000002) não pertence ao banco 104 (Caixa Econ. Federal)"_s },
         { "104 CNAB 400: slip of another bank", u"104"_s, TLayoutArquivo::laCNAB400,
-            [](TbsCobranca &c) { c.Titulos[1].Cedente.ContaBancaria.Banco.setCodigo(u"341"_s); },
+            [](TbsCobranca &c) {
+                c.Titulos[1].Cedente().ContaBancaria().Banco.setCodigo(u"341"_s);
+            },
             u"Titulo não pertence ao banco 104 - Caixa Econ. Federal"_s },
         { "341: slip of another bank", u"341"_s, TLayoutArquivo::laCNAB400,
-            [](TbsCobranca &c) { c.Titulos[1].Cedente.ContaBancaria.Banco.setCodigo(u"653"_s); },
+            [](TbsCobranca &c) {
+                c.Titulos[1].Cedente().ContaBancaria().Banco.setCodigo(u"653"_s);
+            },
             u"Titulo não pertence ao banco 341 - Banco Itaú S.A."_s },
         { "653: occurrence without a code", u"653"_s, TLayoutArquivo::laCNAB400,
             [](TbsCobranca &c) {
@@ -274,10 +280,10 @@ TEST_F(Files, Cnab400Of104AlwaysSendsOccurrence01)
 
 void expectAssignor(const TbsTitulo &t, const QString &banco)
 {
-    EXPECT_EQ(t.Cedente.TipoInscricao, TTipoInscricao::tiPessoaJuridica);
-    EXPECT_EQ(t.Cedente.NumeroCPFCGC, u"12345678000195"_s);
-    EXPECT_EQ(t.Cedente.Nome, u"FRIGORIFICO SAO JOAO LTDA"_s);
-    EXPECT_EQ(t.Cedente.ContaBancaria.Banco.Codigo(), banco);
+    EXPECT_EQ(t.Cedente().TipoInscricao, TTipoInscricao::tiPessoaJuridica);
+    EXPECT_EQ(t.Cedente().NumeroCPFCGC, u"12345678000195"_s);
+    EXPECT_EQ(t.Cedente().Nome, u"FRIGORIFICO SAO JOAO LTDA"_s);
+    EXPECT_EQ(t.Cedente().ContaBancaria().Banco.Codigo(), banco);
 }
 
 TEST_F(Files, Cnab240ReturnOf104)
@@ -301,9 +307,9 @@ TEST_F(Files, Cnab240ReturnOf104)
         EXPECT_EQ(t.Sacado.TipoInscricao, s.Sacado.TipoInscricao);
         EXPECT_EQ(t.Sacado.NumeroCPFCGC, FormatarCampo(s.Sacado.NumeroCPFCGC, 15, false, u'0'));
         EXPECT_EQ(t.Sacado.Nome, FormatarCampo(s.Sacado.Nome, 40, true, u' ').trimmed());
-        EXPECT_EQ(t.Cedente.CodigoCedente, u"0000000000123456"_s);
-        EXPECT_EQ(t.Cedente.ContaBancaria.CodigoAgencia, u"01234"_s);
-        EXPECT_EQ(t.Cedente.ContaBancaria.NumeroConta, u"000012345678"_s);
+        EXPECT_EQ(t.Cedente().CodigoCedente, u"0000000000123456"_s);
+        EXPECT_EQ(t.Cedente().ContaBancaria().CodigoAgencia, u"01234"_s);
+        EXPECT_EQ(t.Cedente().ContaBancaria().NumeroConta, u"000012345678"_s);
     }
     const TbsTitulo &a = cob.Titulos[0];
     EXPECT_EQ(a.TipoOcorrencia, TTipoOcorrencia::toRetornoLiquidado);
@@ -335,7 +341,7 @@ TEST_F(Files, Cnab400ReturnOf104)
         EXPECT_EQ(t.SeuNumero.trimmed(), sent.Titulos[i].SeuNumero);
         EXPECT_EQ(t.ValorDocumento, sent.Titulos[i].ValorDocumento);
         EXPECT_EQ(t.Carteira, u"09"_s);
-        EXPECT_EQ(t.Cedente.ContaBancaria.NumeroConta, u"00012345678"_s);
+        EXPECT_EQ(t.Cedente().ContaBancaria().NumeroConta, u"00012345678"_s);
     }
     EXPECT_EQ(cob.Titulos[0].TipoOcorrencia, TTipoOcorrencia::toRetornoLiquidado);
     EXPECT_EQ(cob.Titulos[0].DataCredito, dia(11, 4, 2025));
@@ -360,8 +366,8 @@ TEST_F(Files, Cnab400ReturnOf341)
         EXPECT_EQ(t.SeuNumero, FormatarCampo(sent.Titulos[i].SeuNumero, 25, true, u' '));
         EXPECT_EQ(t.ValorDocumento, sent.Titulos[i].ValorDocumento);
         EXPECT_EQ(t.Carteira, u"109"_s);
-        EXPECT_EQ(t.Cedente.CodigoCedente, u"45678"_s);
-        EXPECT_EQ(t.Cedente.DigitoCodigoCedente, u"9"_s);
+        EXPECT_EQ(t.Cedente().CodigoCedente, u"45678"_s);
+        EXPECT_EQ(t.Cedente().DigitoCodigoCedente, u"9"_s);
         EXPECT_EQ(t.Sacado.TipoInscricao, TTipoInscricao::tiOutro);
     }
     EXPECT_EQ(cob.Titulos[0].TipoOcorrencia, TTipoOcorrencia::toRetornoLiquidado);
@@ -573,7 +579,7 @@ TEST_F(Files, ReportOfEmptyAndBareBatches)
             u"Valor documento  : 0,00"_s, u"CEDENTE"_s, u" Nome / CPF      :  /    .   .   -  "_s,
             u"SACADO"_s, u" Nome / CPF      :  /    .   .   -  "_s, u""_s, QString(80, u'-') }));
     TbsTitulo t;
-    t.Sacado.ContaBancaria.Banco.setCodigo(u"999"_s);
+    t.Sacado.ContaBancaria().Banco.setCodigo(u"999"_s);
     cob.Titulos.Add(t);
     EXPECT_EQ(messageOf([&] { cob.Relatorio(); }), u"O banco 999 não está disponível"_s);
 }
@@ -581,9 +587,9 @@ TEST_F(Files, ReportOfEmptyAndBareBatches)
 TEST_F(Files, ReportOfAReturn)
 {
     TbsCobranca cob = read(golden("retorno_104_cnab240.txt"));
-    cob.Titulos[0].Cedente.ContaBancaria.ImprimirDigitoBoleto = 1;
-    cob.Titulos[0].Sacado.Endereco.CEP = u"01310100"_s;
-    cob.Titulos[0].Sacado.Endereco.Cidade = u"São Paulo"_s;
+    cob.Titulos[0].Cedente().ContaBancaria().ImprimirDigitoBoleto = 1;
+    cob.Titulos[0].Sacado.Endereco().CEP = u"01310100"_s;
+    cob.Titulos[0].Sacado.Endereco().Cidade = u"São Paulo"_s;
     cob.Titulos[0].Instrucoes = QStringList { u"Linha 1"_s, u"Linha 2"_s };
     const QStringList r = cob.Relatorio();
     for (const QString &expected : {

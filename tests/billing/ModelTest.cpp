@@ -19,7 +19,7 @@ TEST(TbsTitulo, NewSlipDefaults)
     EXPECT_EQ(t.LocalPagamento, u"PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"_s);
     EXPECT_EQ(t.DataVencimento, 0);
     EXPECT_EQ(t.ValorDocumento, Currency());
-    EXPECT_EQ(t.EmissaoQrCode.Gerar, 0);
+    EXPECT_EQ(t.EmissaoQrCode().Gerar, 0);
     EXPECT_EQ(TbsCobranca().LayoutArquivo, TLayoutArquivo::laCNAB400);
     EXPECT_EQ(TbsCobranca().TipoMovimento, TTipoMovimento::tmRetorno);
     EXPECT_EQ(static_cast<int>(TTipoOcorrencia::toRetornoOutrasOcorrencias), 70);
@@ -69,7 +69,7 @@ TEST(TbsBanco, CodeIsThreeDigitsOrEmpty)
 TEST(TbsTituloList, AddCopiesEveryValueTheRulesRead)
 {
     TbsTitulo t = makeSlip(u"237"_s, { .BC = u"422"_s, .AgCorr = u"45"_s });
-    TbsContaBancaria &a = t.Cedente.ContaBancaria;
+    TbsContaBancaria &a = t.Cedente().ContaBancaria();
     a.DigitoAgenciaCorrespondente = u"7"_s;
     a.NumeroContaCorrespondente = u"99"_s;
     a.DigitoContaCorrespondente = u"8"_s;
@@ -77,20 +77,20 @@ TEST(TbsTituloList, AddCopiesEveryValueTheRulesRead)
     a.ImprimirDigitoBoleto = 1;
     a.NossoNumeroRegraPadrao = 1;
     a.BoletoResponsabilidade = u"S"_s;
-    t.Cedente.CodigoEmpresaBanco = u"55"_s;
-    t.Cedente.IdentificacaoEmpresa = u"ID"_s;
+    t.Cedente().CodigoEmpresaBanco = u"55"_s;
+    t.Cedente().IdentificacaoEmpresa = u"ID"_s;
     t.DataJuliana = u"1234"_s;
     t.TipoImpressaoBoleto = 1;
     t.ChaveASBACE = u"K"_s;
-    t.EmissaoQrCode.Gerar = 1;
-    t.QRCodePix.QrCode = u"000201"_s;
+    t.EmissaoQrCode().Gerar = 1;
+    t.QRCodePix().QrCode = u"000201"_s;
     t.Instrucoes = QStringList { u"Não receber após o vencimento"_s };
-    t.Sacado.Endereco.Estado = u"RS"_s;
+    t.Sacado.Endereco().Estado = u"RS"_s;
 
     TbsTituloList list;
     ASSERT_EQ(list.Add(t), 0);
     const TbsTitulo &c = list[0];
-    const TbsContaBancaria &ca = c.Cedente.ContaBancaria;
+    const TbsContaBancaria &ca = c.Cedente().ContaBancaria();
     EXPECT_EQ(ca.Banco.Codigo(), u"237"_s);
     EXPECT_EQ(ca.BancoCorrespondente, u"422"_s);
     EXPECT_EQ(ca.CodigoAgenciaCorrespondente, u"45"_s);
@@ -101,24 +101,24 @@ TEST(TbsTituloList, AddCopiesEveryValueTheRulesRead)
     EXPECT_EQ(ca.ImprimirDigitoBoleto, 1);
     EXPECT_EQ(ca.NossoNumeroRegraPadrao, 1);
     EXPECT_EQ(ca.BoletoResponsabilidade, u"S"_s);
-    EXPECT_EQ(c.Cedente.CodigoEmpresaBanco, u"55"_s);
-    EXPECT_EQ(c.Cedente.IdentificacaoEmpresa, u"ID"_s);
+    EXPECT_EQ(c.Cedente().CodigoEmpresaBanco, u"55"_s);
+    EXPECT_EQ(c.Cedente().IdentificacaoEmpresa, u"ID"_s);
     EXPECT_EQ(c.DataJuliana, u"1234"_s);
     EXPECT_EQ(c.TipoImpressaoBoleto, 1);
     EXPECT_EQ(c.ChaveASBACE, u"K"_s);
-    EXPECT_EQ(c.EmissaoQrCode.Gerar, 1);
-    EXPECT_EQ(c.QRCodePix.QrCode, u"000201"_s);
+    EXPECT_EQ(c.EmissaoQrCode().Gerar, 1);
+    EXPECT_EQ(c.QRCodePix().QrCode, u"000201"_s);
     EXPECT_EQ(c.Instrucoes, t.Instrucoes);
-    EXPECT_EQ(c.Sacado.Endereco.Estado.str(), u"RS"_s);
+    EXPECT_EQ(c.Sacado.Endereco().Estado.str(), u"RS"_s);
     // So the copy computes the original's digits.
     EXPECT_EQ(c.DigitoNossoNumero(), t.DigitoNossoNumero());
     TbsTitulo copy = c;
     EXPECT_EQ(copy.CodigoBarra().Codigo, t.CodigoBarra().Codigo);
 
     t.NossoNumero = u"999"_s;
-    t.Cedente.ContaBancaria.CIP = u"000"_s;
+    t.Cedente().ContaBancaria().CIP = u"000"_s;
     EXPECT_EQ(list[0].NossoNumero, u"12345678"_s);
-    EXPECT_EQ(list[0].Cedente.ContaBancaria.CIP, u"130"_s);
+    EXPECT_EQ(list[0].Cedente().ContaBancaria().CIP, u"130"_s);
 }
 
 struct DerivedTitulo : TbsTitulo { };

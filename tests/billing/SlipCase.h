@@ -66,7 +66,7 @@ inline TbsTitulo makeSlip(const QString &banco, const SlipIn &in)
 {
     ensureBancos();
     TbsTitulo t;
-    TbsContaBancaria &a = t.Cedente.ContaBancaria;
+    TbsContaBancaria &a = t.Cedente().ContaBancaria();
     a.Banco.setCodigo(banco);
     a.CodigoAgencia = in.Ag;
     a.DigitoAgencia = in.DigAg;
@@ -81,11 +81,11 @@ inline TbsTitulo makeSlip(const QString &banco, const SlipIn &in)
     a.UsoBanco = in.Uso;
     a.ImprimirDigitoBoleto = in.Imp;
     a.NossoNumeroRegraPadrao = in.Regra;
-    t.Cedente.CodigoCedente = in.CodCed;
-    t.Cedente.DigitoCodigoCedente = in.DigCed;
-    t.Cedente.CodigoConvenio = in.Conv;
-    t.Cedente.CodigoEmpresaBanco = in.CodEmp;
-    t.Cedente.Cedente7posicoes = in.Ced7;
+    t.Cedente().CodigoCedente = in.CodCed;
+    t.Cedente().DigitoCodigoCedente = in.DigCed;
+    t.Cedente().CodigoConvenio = in.Conv;
+    t.Cedente().CodigoEmpresaBanco = in.CodEmp;
+    t.Cedente().Cedente7posicoes = in.Ced7;
     t.Carteira = in.Cart;
     t.NossoNumero = in.NN;
     t.CobrancaRegistrada = in.CobReg;

@@ -31,7 +31,7 @@ public: // the cases' set-up functions reach the fake and the slip
     void SetUp() override
     {
         itau.useAsDefaultHosts();
-        TEmissaoQrCode &e = slip.EmissaoQrCode;
+        TEmissaoQrCode &e = slip.EmissaoQrCode();
         e.Gerar = 1;
         e.ChavePIX = u"11222333000181"_s;
         e.RecebedorNome = u"Frigorífico Modelo"_s;
@@ -54,9 +54,9 @@ public: // the cases' set-up functions reach the fake and the slip
     void storeImmediateCharge()
     {
         const TQrCodePIX first = slip.GerarCobrancaImediataPix();
-        slip.EmissaoQrCode.TXID = first.IdTX;
-        slip.EmissaoQrCode.idLocation = first.idLocation;
-        slip.EmissaoQrCode.Location = first.Location;
+        slip.EmissaoQrCode().TXID = first.IdTX;
+        slip.EmissaoQrCode().idLocation = first.idLocation;
+        slip.EmissaoQrCode().Location = first.Location;
         itau.peer.clearRequests();
     }
 
@@ -80,8 +80,8 @@ TEST_F(SlipPix, ImmediateChargeIsCreated)
     EXPECT_EQ(q.QrCode.toStdString(), cob["pixCopiaECola"].get<std::string>());
     EXPECT_EQ(q.idLocation.toStdString(), std::to_string(cob["loc"]["id"].get<qint64>()));
     EXPECT_EQ(q.Location.toStdString(), cob["loc"]["location"].get<std::string>());
-    EXPECT_EQ(&q, &slip.QRCodePix);
-    EXPECT_TRUE(slip.EmissaoQrCode.TXID.isEmpty());
+    EXPECT_EQ(&q, &slip.QRCodePix());
+    EXPECT_TRUE(slip.EmissaoQrCode().TXID.isEmpty());
 }
 
 TEST_F(SlipPix, ImmediateChargeWithoutCopyAndPasteBuildsItsBRCode)
@@ -97,7 +97,7 @@ TEST_F(SlipPix, ImmediateChargeWithoutCopyAndPasteBuildsItsBRCode)
 TEST_F(SlipPix, AnActiveStoredChargeIsReused)
 {
     storeImmediateCharge();
-    const QString txid = slip.EmissaoQrCode.TXID;
+    const QString txid = slip.EmissaoQrCode().TXID;
     const TQrCodePIX q = slip.GerarCobrancaImediataPix();
     EXPECT_TRUE(itau.requestsOf("cob.put").isEmpty());
     ASSERT_EQ(itau.requestsOf("cob.get").size(), 1);
@@ -105,7 +105,7 @@ TEST_F(SlipPix, AnActiveStoredChargeIsReused)
         "/sandboxapi/pix_recebimentos_ext_v2/v2/cob/" + txid.toLatin1());
     EXPECT_EQ(q.IdTX, txid);
     EXPECT_NE(q.QrCode.indexOf(u"05%1%2"_s.arg(txid.size()).arg(txid)), -1);
-    EXPECT_NE(q.QrCode.indexOf(slip.EmissaoQrCode.Location), -1);
+    EXPECT_NE(q.QrCode.indexOf(slip.EmissaoQrCode().Location), -1);
 }
 
 TEST_F(SlipPix, AChargeThatIsNoLongerActiveIsMadeAgain)
@@ -116,17 +116,19 @@ TEST_F(SlipPix, AChargeThatIsNoLongerActiveIsMadeAgain)
     };
     const Case cases[] = {
         { "paid",
-            [](SlipPix &t) { t.itau.setCobStatus(t.slip.EmissaoQrCode.TXID, u"CONCLUIDA"_s); } },
+            [](SlipPix &t) { t.itau.setCobStatus(t.slip.EmissaoQrCode().TXID, u"CONCLUIDA"_s); } },
         { "unknown to the PSP",
-            [](SlipPix &t) { t.slip.EmissaoQrCode.TXID = u"NAOEXISTE0000000000000000000000X"_s; } },
+            [](SlipPix &t) {
+                t.slip.EmissaoQrCode().TXID = u"NAOEXISTE0000000000000000000000X"_s;
+            } },
         { "active, location not stored",
-            [](SlipPix &t) { t.slip.EmissaoQrCode.Location.clear(); } },
+            [](SlipPix &t) { t.slip.EmissaoQrCode().Location.clear(); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         storeImmediateCharge();
         c.arrange(*this);
-        const QString old = slip.EmissaoQrCode.TXID;
+        const QString old = slip.EmissaoQrCode().TXID;
         const TQrCodePIX q = slip.GerarCobrancaImediataPix();
         const auto put = itau.requestsOf("cob.put");
         ASSERT_EQ(put.size(), 1);
@@ -159,8 +161,8 @@ TEST_F(SlipPix, PayerDocumentDecidesCpfOrCnpj)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         itau.peer.clearRequests();
-        slip.EmissaoQrCode.CompradorNome = c.nome;
-        slip.EmissaoQrCode.CompradorDocumento = c.documento;
+        slip.EmissaoQrCode().CompradorNome = c.nome;
+        slip.EmissaoQrCode().CompradorDocumento = c.documento;
         const QString error = messageOf([&] { slip.GerarCobrancaPix(); });
         if (!c.error.isEmpty()) {
             EXPECT_EQ(error, c.error);
@@ -190,7 +192,7 @@ TEST_F(SlipPix, DueDateChargeCarriesFineInterestAndDiscount)
                     { { { "data", "2024-12-20" }, { "valorPerc", "5.00" } } } } } },
         { "daily percentage", 5, { { "modalidade", 5 }, { "valorPerc", "5.00" } } },
     };
-    TEmissaoQrCode &e = slip.EmissaoQrCode;
+    TEmissaoQrCode &e = slip.EmissaoQrCode();
     e.MultaModaliade = 2;
     e.MultaValorPerc = 2;
     e.JurosModaliade = 3;
@@ -218,7 +220,7 @@ TEST_F(SlipPix, DueDateChargeCarriesFineInterestAndDiscount)
 TEST_F(SlipPix, ANewDueDateChargeCancelsThePreviousOne)
 {
     const QString first = slip.GerarCobrancaPix().IdTX;
-    slip.EmissaoQrCode.TXID = first;
+    slip.EmissaoQrCode().TXID = first;
     itau.peer.clearRequests();
     const QString second = slip.GerarCobrancaPix().IdTX;
     const auto got = itau.requests();
@@ -229,13 +231,13 @@ TEST_F(SlipPix, ANewDueDateChargeCancelsThePreviousOne)
     EXPECT_EQ(FakeItau::operationOf(got[3]), "cobv.put");
     EXPECT_EQ(itau.cobv(first)["status"], "REMOVIDA_PELO_USUARIO_RECEBEDOR");
     EXPECT_EQ(itau.cobv(second)["status"], "ATIVA");
-    EXPECT_TRUE(slip.EmissaoQrCode.TXID.isEmpty());
+    EXPECT_TRUE(slip.EmissaoQrCode().TXID.isEmpty());
 }
 
 TEST_F(SlipPix, ARefusedCancellationMakesNoSecondCharge)
 {
     const QString first = slip.GerarCobrancaPix().IdTX;
-    slip.EmissaoQrCode.TXID = first;
+    slip.EmissaoQrCode().TXID = first;
     struct Case {
         const char *label;
         Reply reply;
@@ -256,7 +258,7 @@ TEST_F(SlipPix, ARefusedCancellationMakesNoSecondCharge)
             u"Não foi possível cancelar a cobrança Pix anterior (TxID %1); nenhuma nova "
             u"cobrança foi gerada. %2"_s.arg(first, c.detail));
         EXPECT_TRUE(itau.requestsOf("cobv.put").isEmpty());
-        EXPECT_EQ(slip.EmissaoQrCode.TXID, first);
+        EXPECT_EQ(slip.EmissaoQrCode().TXID, first);
     }
 }
 
@@ -281,7 +283,7 @@ TEST_F(SlipPix, FailedCreationsLeaveNoQrCode)
             } },
         { "time-out", "cob.put",
             [](SlipPix &t) {
-                t.slip.EmissaoQrCode.TimeOut = 300;
+                t.slip.EmissaoQrCode().TimeOut = 300;
                 t.itau.delayNext("cob.put", 1500);
             },
             true },
@@ -298,7 +300,7 @@ TEST_F(SlipPix, FailedCreationsLeaveNoQrCode)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         itau.peer.clearRequests();
-        slip.QRCodePix = { u"1"_s, u"velha"_s, u"velho"_s, u"TX"_s };
+        slip.QRCodePix() = { u"1"_s, u"velha"_s, u"velho"_s, u"TX"_s };
         c.arrange(*this);
         const TQrCodePIX q = slip.GerarCobrancaImediataPix();
         EXPECT_TRUE(q.QrCode.isEmpty() && q.IdTX.isEmpty() && q.Location.isEmpty()
@@ -311,7 +313,7 @@ TEST_F(SlipPix, FailedCreationsLeaveNoQrCode)
             EXPECT_EQ(itau.requestsOf(c.operation).size(), 1);
             EXPECT_EQ(itau.requests().size(), 2); // token and the charge: nothing else went out
         }
-        slip.EmissaoQrCode.TimeOut = 5000;
+        slip.EmissaoQrCode().TimeOut = 5000;
     }
 }
 
@@ -325,10 +327,10 @@ TEST_F(SlipPix, LocationIsCreatedOrBuiltFromTheStoredOne)
     EXPECT_NE(created.QrCode.indexOf(created.Location), -1);
 
     // A stored location is rebuilt locally, for any bank.
-    slip.EmissaoQrCode.CodigoBanco = 237;
-    slip.EmissaoQrCode.idLocation = created.idLocation;
-    slip.EmissaoQrCode.Location = created.Location;
-    slip.EmissaoQrCode.TXID = u"TXGUARDADO"_s;
+    slip.EmissaoQrCode().CodigoBanco = 237;
+    slip.EmissaoQrCode().idLocation = created.idLocation;
+    slip.EmissaoQrCode().Location = created.Location;
+    slip.EmissaoQrCode().TXID = u"TXGUARDADO"_s;
     itau.peer.clearRequests();
     const TQrCodePIX local = slip.GerarLocationPix();
     EXPECT_TRUE(itau.requests().isEmpty());
@@ -341,31 +343,31 @@ TEST_F(SlipPix, LocationIsCreatedOrBuiltFromTheStoredOne)
 TEST_F(SlipPix, LocationIsReadBack)
 {
     const TQrCodePIX created = slip.GerarLocationPix();
-    slip.EmissaoQrCode.idLocation = created.idLocation;
-    slip.EmissaoQrCode.TXID = u"VELHO"_s;
+    slip.EmissaoQrCode().idLocation = created.idLocation;
+    slip.EmissaoQrCode().TXID = u"VELHO"_s;
     itau.peer.clearRequests();
     const TQrCodePIX read = slip.ConsultarLocation();
     EXPECT_EQ(itau.requestsOf("loc.get").value(0).path,
         "/sandboxapi/pix_recebimentos_ext_v2/v2/loc/" + created.idLocation.toLatin1());
     EXPECT_EQ(read.Location, created.Location);
     EXPECT_EQ(read.QrCode, created.QrCode);
-    EXPECT_TRUE(slip.EmissaoQrCode.TXID.isEmpty());
+    EXPECT_TRUE(slip.EmissaoQrCode().TXID.isEmpty());
 
     // The consultations report what goes wrong.
-    slip.EmissaoQrCode.idLocation = u"999"_s;
+    slip.EmissaoQrCode().idLocation = u"999"_s;
     EXPECT_EQ(messageOf([&] { slip.ConsultarLocation(); }),
         u"Não foi possível consultar a location 999. 404 - Location não encontrada: Nenhuma location com esse id."_s);
-    slip.EmissaoQrCode.idLocation = u"abc"_s;
+    slip.EmissaoQrCode().idLocation = u"abc"_s;
     EXPECT_EQ(
         messageOf([&] { slip.ConsultarLocation(); }), u"Identificador de location inválido: abc"_s);
-    slip.EmissaoQrCode.idLocation = created.idLocation;
-    slip.EmissaoQrCode.ClientSecret = u"errado"_s;
+    slip.EmissaoQrCode().idLocation = created.idLocation;
+    slip.EmissaoQrCode().ClientSecret = u"errado"_s;
     EXPECT_TRUE(
         messageOf([&] { slip.ConsultarLocation(); }).startsWith(u"Erro HTTP: 401, Metodo: POST"_s));
 
     // An empty id reads nothing and keeps the other values.
-    slip.QRCodePix = { u"1"_s, u"loc"_s, u"qr"_s, u"tx"_s };
-    slip.EmissaoQrCode.idLocation.clear();
+    slip.QRCodePix() = { u"1"_s, u"loc"_s, u"qr"_s, u"tx"_s };
+    slip.EmissaoQrCode().idLocation.clear();
     itau.peer.clearRequests();
     const TQrCodePIX same = slip.ConsultarLocation();
     EXPECT_TRUE(itau.requests().isEmpty());
@@ -384,14 +386,14 @@ TEST_F(SlipPix, ImmediateChargeConsultationGivesThePayment)
                 { "txid", charge.IdTX.toStdString() },
                 { "location", charge.Location.toStdString() },
                 { "tipoCob", "cob" } }.dump()) });
-    slip.EmissaoQrCode.idLocation = charge.idLocation;
+    slip.EmissaoQrCode().idLocation = charge.idLocation;
     std::unique_ptr<TConsultaImediata> active = slip.ConsultarCobrancaImediataTXId();
     EXPECT_EQ(active->DadosPagamento.Status, TPIXStatusCobranca::stcATIVA);
     EXPECT_EQ(active->DadosPagamento.Valor, 0);
     EXPECT_EQ(active->DadosPagamento.DataHora, 0);
     EXPECT_EQ(active->QrCodePIX.IdTX, charge.IdTX);
     EXPECT_EQ(active->ConsultaJson, charge.IdTX);
-    EXPECT_EQ(slip.EmissaoQrCode.TXID, charge.IdTX);
+    EXPECT_EQ(slip.EmissaoQrCode().TXID, charge.IdTX);
 
     itau.addPayment(charge.IdTX, u"E60701190202403011230DY5386UV0X5"_s, u"150.50"_s,
         u"2024-03-01T15:30:00.250Z"_s);
@@ -413,9 +415,9 @@ TEST_F(SlipPix, ImmediateChargeConsultationGivesThePayment)
     EXPECT_EQ(retorno["status"], "CONCLUIDA");
     EXPECT_EQ(retorno["pix"][0]["valor"], "150.50");
     EXPECT_EQ(paid->RetornoJson.toUtf8(), p.Retorno);
-    const TQrCodePIX kept = slip.QRCodePix;
+    const TQrCodePIX kept = slip.QRCodePix();
     paid.reset();
-    EXPECT_EQ(slip.QRCodePix.IdTX, kept.IdTX); // the result owned copies only
+    EXPECT_EQ(slip.QRCodePix().IdTX, kept.IdTX); // the result owned copies only
 
     // A charge the PSP cannot read is reported, not passed off as no payment.
     itau.replyNext("loc.get",
@@ -432,30 +434,30 @@ TEST_F(SlipPix, ImmediateChargeConsultationGivesThePayment)
 
 TEST_F(SlipPix, NothingHappensWithoutGerarOrForAnotherBank)
 {
-    slip.EmissaoQrCode.Gerar = 0;
-    slip.QRCodePix = { u"1"_s, u"loc"_s, u"qr"_s, u"tx"_s };
+    slip.EmissaoQrCode().Gerar = 0;
+    slip.QRCodePix() = { u"1"_s, u"loc"_s, u"qr"_s, u"tx"_s };
     EXPECT_TRUE(slip.GerarCobrancaImediataPix().QrCode.isEmpty());
-    slip.QRCodePix = { u"1"_s, u"loc"_s, u"qr"_s, u"tx"_s };
+    slip.QRCodePix() = { u"1"_s, u"loc"_s, u"qr"_s, u"tx"_s };
     EXPECT_TRUE(slip.GerarCobrancaPix().IdTX.isEmpty());
-    slip.QRCodePix = { u"1"_s, u"loc"_s, u"qr"_s, u"tx"_s };
+    slip.QRCodePix() = { u"1"_s, u"loc"_s, u"qr"_s, u"tx"_s };
     EXPECT_TRUE(slip.GerarLocationPix().Location.isEmpty());
-    slip.QRCodePix = { u"1"_s, u"loc"_s, u"qr"_s, u"tx"_s };
+    slip.QRCodePix() = { u"1"_s, u"loc"_s, u"qr"_s, u"tx"_s };
     EXPECT_EQ(slip.ConsultarLocation().QrCode, u"qr"_s);
     EXPECT_TRUE(slip.ConsultarCobrancaImediataTXId()->QrCodePIX.IdTX.isEmpty());
 
-    slip.EmissaoQrCode.Gerar = 1;
-    slip.EmissaoQrCode.CodigoBanco = 237;
+    slip.EmissaoQrCode().Gerar = 1;
+    slip.EmissaoQrCode().CodigoBanco = 237;
     EXPECT_TRUE(slip.GerarCobrancaImediataPix().QrCode.isEmpty());
-    slip.EmissaoQrCode.TXID = u"QUALQUER"_s;
+    slip.EmissaoQrCode().TXID = u"QUALQUER"_s;
     EXPECT_TRUE(slip.GerarCobrancaPix().QrCode.isEmpty());
     EXPECT_TRUE(slip.GerarLocationPix().QrCode.isEmpty());
     EXPECT_TRUE(itau.requests().isEmpty());
 
-    slip.EmissaoQrCode.CodigoBanco = 341;
-    slip.EmissaoQrCode.RecebedorUF = u"ZZ"_s;
+    slip.EmissaoQrCode().CodigoBanco = 341;
+    slip.EmissaoQrCode().RecebedorUF = u"ZZ"_s;
     EXPECT_EQ(messageOf([&] { slip.GerarCobrancaImediataPix(); }), u"UF inválido: ZZ"_s);
-    slip.EmissaoQrCode.RecebedorUF = u"SP"_s;
-    slip.EmissaoQrCode.ChavePIX = u"chave"_s;
+    slip.EmissaoQrCode().RecebedorUF = u"SP"_s;
+    slip.EmissaoQrCode().ChavePIX = u"chave"_s;
     EXPECT_EQ(messageOf([&] { slip.GerarCobrancaImediataPix(); }), u"Chave Inválida: chave"_s);
     EXPECT_TRUE(itau.requests().isEmpty());
 }

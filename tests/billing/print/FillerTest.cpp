@@ -319,7 +319,7 @@ TEST(Preencher, AssignorNameAndAddressLine)
 
     // With an address line the name moves right and the line shows; without, it is hidden.
     TbsTitulo com = slipCompleto(u"422"_s);
-    com.Cedente.EnderecoCedente = u"Rua das Indústrias, 500"_s;
+    com.Cedente().EnderecoCedente = u"Rua das Indústrias, 500"_s;
     com.ImprimeFichaRegistro = TImprimeFichaRegistro::tSim;
     const auto f = preenchido(com);
     EXPECT_TRUE((*f)[u"txtEnderecoCedente3"_s].visible);
@@ -348,8 +348,8 @@ TEST(Preencher, GuarantorDocument)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         TbsTitulo t = slipCompleto(u"341"_s);
-        t.SacadoAvalista.Nome = u"Distribuidora Oeste"_s;
-        t.SacadoAvalista.NumeroCPFCGC = c.numero;
+        t.SacadoAvalista().Nome = u"Distribuidora Oeste"_s;
+        t.SacadoAvalista().NumeroCPFCGC = c.numero;
         const auto f = preenchido(t);
         EXPECT_EQ((*f)[u"txtSacadoAvalistaCPFCGC3"_s].caption, c.texto);
         EXPECT_EQ((*f)[u"txtSacadoAvalistaCPFCGC"_s].caption, c.texto);
@@ -363,7 +363,7 @@ TEST(Preencher, TypeableLineOnThePayersReceipt)
     for (const QString &opcao : { u"1"_s, u"0"_s, QString(), u"S"_s }) {
         SCOPED_TRACE(qPrintable(opcao));
         TbsTitulo t = slipCompleto(u"341"_s);
-        t.Cedente.LinhaDigitavelRecibPagador = opcao;
+        t.Cedente().LinhaDigitavelRecibPagador = opcao;
         const auto f = preenchido(t);
         const bool naLinha = opcao == u"1"_s;
         EXPECT_EQ((*f)[u"txtLinhaDigitavel"_s].visible, naLinha);
@@ -374,7 +374,7 @@ TEST(Preencher, TypeableLineOnThePayersReceipt)
     }
     // Bank 104 always prints it.
     TbsTitulo caixa = slipCompleto(u"104"_s);
-    caixa.Cedente.LinhaDigitavelRecibPagador = u"0"_s;
+    caixa.Cedente().LinhaDigitavelRecibPagador = u"0"_s;
     EXPECT_EQ((*preenchido(caixa))[u"txtLinhaDigitavel4"_s].caption,
         caixa.CodigoBarra().LinhaDigitavel());
 }
@@ -395,8 +395,8 @@ TEST(Preencher, PixQrCode)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         TbsTitulo t = slipCompleto(u"341"_s);
-        t.EmissaoQrCode.Gerar = c.gerar;
-        t.QRCodePix.QrCode = c.qr;
+        t.EmissaoQrCode().Gerar = c.gerar;
+        t.QRCodePix().QrCode = c.qr;
         const auto f = preenchido(t);
         for (const QString &sufixo : { QString(), u"3"_s }) {
             EXPECT_EQ((*f)[u"ImgQRCode"_s + sufixo].visible, c.mostra);
@@ -418,8 +418,8 @@ TEST(Preencher, Bank021)
     TbsTitulo t = slipCompleto(u"021"_s);
     t.ImprimeComprovanteEntrega = TImprimeComprovanteEntrega::aSim;
     t.ImprimeFichaRegistro = TImprimeFichaRegistro::tSim;
-    t.Cedente.EnderecoCedente = u"Rua das Indústrias, 500"_s;
-    t.Cedente.ContaBancaria.BancoCorrespondente = u"637"_s;
+    t.Cedente().EnderecoCedente = u"Rua das Indústrias, 500"_s;
+    t.Cedente().ContaBancaria().BancoCorrespondente = u"637"_s;
     t.ChaveASBACE = u"antiga"_s;
     const auto f = preenchido(t);
     for (Parte p : kPartes)
@@ -448,7 +448,7 @@ TEST(Preencher, Bank104)
 {
     TbsTitulo t = slipCompleto(u"104"_s);
     t.ImprimeFichaRegistro = TImprimeFichaRegistro::tSim;
-    t.Cedente.ContaBancaria.BoletoResponsabilidade = u"S"_s;
+    t.Cedente().ContaBancaria().BoletoResponsabilidade = u"S"_s;
     const auto f = preenchido(t);
     EXPECT_EQ((*f)[u"lblInstrucoes"_s].caption,
         u"Instruções (Texto de Responsabilidade do Sacador/Avalista)"_s);

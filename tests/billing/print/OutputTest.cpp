@@ -50,8 +50,8 @@ TbsTitulo slipDoCaso(const FormCase &c)
     in.CobReg = c.cobrancaRegistrada;
     TbsTitulo t = slipCompleto(c.banco, in);
     if (c.pix) {
-        t.EmissaoQrCode.Gerar = 1;
-        t.QRCodePix.QrCode = brCodeEstatico();
+        t.EmissaoQrCode().Gerar = 1;
+        t.QRCodePix().QrCode = brCodeEstatico();
     }
     return t;
 }
@@ -108,9 +108,9 @@ TEST(SlipPdf, EachFormPrintsItsTextsBarcodeAndPix)
         TbsTitulo todas = slipDoCaso(c);
         todas.ImprimeComprovanteEntrega = TImprimeComprovanteEntrega::aSim;
         todas.ImprimeFichaRegistro = TImprimeFichaRegistro::tSim;
-        todas.Cedente.EnderecoCedente = u"Rua das Indústrias, 500 - Chapecó/SC"_s;
-        todas.SacadoAvalista.Nome = u"Distribuidora Oeste S.A."_s;
-        todas.SacadoAvalista.NumeroCPFCGC = u"11222333000181"_s;
+        todas.Cedente().EnderecoCedente = u"Rua das Indústrias, 500 - Chapecó/SC"_s;
+        todas.SacadoAvalista().Nome = u"Distribuidora Oeste S.A."_s;
+        todas.SacadoAvalista().NumeroCPFCGC = u"11222333000181"_s;
         const QString pdf2 = todas.GerarPDF({}, u"A"_s, instrucoes);
         EXPECT_EQ(pdfPages(pdf2), 2); // the four parts do not fit one page
         const QString nome = QString::fromLatin1(c.label).replace(u' ', u'_').replace(u',', u'_');
