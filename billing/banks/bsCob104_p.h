@@ -17,7 +17,8 @@ struct TbsBanco104 {
     static bool LerRetorno(TbsCobranca &ACobranca, QStringList &Retorno);
 
     static bool GerarRemessaCNAB240(TbsCobranca &ACobranca, QStringList &Remessa);
-    static bool LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &Retorno);
+    // Empties each segment line once read (see the reader).
+    static bool LerRetornoCNAB240(TbsCobranca &ACobranca, QStringList &Retorno);
     static bool GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remessa);
     static bool LerRetornoCNAB400(TbsCobranca &ACobranca, const QStringList &Retorno);
 };

@@ -644,7 +644,7 @@ char16_t segmento(const QString &linha)
 
 } // namespace
 
-bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &Retorno)
+bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, QStringList &Retorno)
 {
     ACobranca.Titulos.Clear();
     if (Retorno.isEmpty()) throw EBoletoError(QStringView(kVazio).toString());
@@ -694,6 +694,8 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &R
     // Entries: a T segment and its U segment, from the third line to the third-last (the last
     // two are the trailers). Each entry starts from a new slip, so nothing of the previous entry
     // carries over; a line that is neither T nor U is passed over.
+    // The text of each segment read is released at once: the slips take the lines' place in
+    // memory instead of joining them, so a large return peaks near the size of its lines.
     int i = 2;
     const int fim = static_cast<int>(Retorno.size()) - 3;
     while (i <= fim) {
@@ -714,7 +716,7 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &R
             t->ValorDespesaCobranca = Valor(l, kTarifa);
             t->MotivoRejeicaoComando = l.texto(kMotivo);
             entrada = true;
-            ++i;
+            Retorno[i++] = QString(); // read: its text is no longer needed
         }
         if (i <= fim && segmento(Retorno[i]) == u'U') {
             using namespace segmentoU;
@@ -727,7 +729,7 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, const QStringList &R
             t->ValorOutrosCreditos = Valor(l, kOutrosCreditos);
             t->DataCredito = l.data(kDataCredito);
             entrada = true;
-            ++i;
+            Retorno[i++] = QString();
         }
         if (entrada)
             ACobranca.Titulos.Insert(ACobranca.Titulos.Count(), std::move(t));

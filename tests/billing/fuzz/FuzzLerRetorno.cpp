@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     cobranca.NomeArquivo = QStringLiteral("fuzz.ret");
     try {
 #if FUZZ_LAYOUT == 1
-        TbsBanco104::LerRetornoCNAB240(cobranca, lines);
+        QStringList copy = lines;
+        TbsBanco104::LerRetornoCNAB240(cobranca, copy);
 #elif FUZZ_LAYOUT == 2
         TbsBanco104::LerRetornoCNAB400(cobranca, lines);
 #else
