@@ -54,8 +54,8 @@ struct TbsBanco399 : ArquivosIndisponiveis<TbsBanco399> {
         const TbsContaBancaria &a = Conta(t);
         const bool conta6 = a.BancoCorrespondente == u"637"_s && a.DigitoConta.size() == 1;
         AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/'
-            + (conta6 ? Num(a.NumeroConta, 6) + u'-' + a.DigitoConta
-                      : Num(a.NumeroConta, 5) + u'-' + Num(a.DigitoConta, 2));
+            + (conta6 ? QString(Num(a.NumeroConta, 6) + u'-' + a.DigitoConta)
+                      : QString(Num(a.NumeroConta, 5) + u'-' + Num(a.DigitoConta, 2)));
         ANossoNumero = Num(t.NossoNumero, 10) + u'-' + CalcularDigitoNossoNumero(t);
         AUsoBanco = a.UsoBanco.trimmed();
     }

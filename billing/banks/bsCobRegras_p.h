@@ -8,39 +8,87 @@
 
 #include "text/FixedWidth.h"
 
+#include <QStringBuilder>
+
+#include <algorithm>
+
 namespace billing {
 
+// A field of a bank rule formatted as FormatarCampo does, held on the stack when it is short:
+// the pieces of a free field or of a check digit's digits join into one text (through "+") with
+// no allocation of their own. Where a text is needed it converts to one.
+class CampoCurto {
+public:
+    static constexpr qsizetype kMaximo = 48;
+    CampoCurto(const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento);
+    qsizetype size() const { return m_tamanho; }
+    const char16_t *data() const
+    {
+        return m_longo.isNull() ? m_curto : reinterpret_cast<const char16_t *>(m_longo.utf16());
+    }
+    QStringView view() const { return QStringView(data(), m_tamanho); }
+    QString toString() const
+    {
+        return m_longo.isNull() ? QString(reinterpret_cast<const QChar *>(m_curto), m_tamanho)
+                                : m_longo;
+    }
+    operator QString() const { return toString(); }
+
+private:
+    char16_t m_curto[kMaximo] {};
+    qsizetype m_tamanho = 0;
+    QString m_longo; // a field wider than kMaximo
+};
+
 // X:n, the last n characters filled on the left with zeros.
-inline QString Num(const QString &x, int n)
+inline CampoCurto Num(const QString &x, int n)
 {
-    return FormatarCampo(x, n, false, u'0');
+    return CampoCurto(x, n, false, u'0');
 }
 // The first n characters filled on the right with zeros.
-inline QString NumEsq(const QString &x, int n)
+inline CampoCurto NumEsq(const QString &x, int n)
 {
-    return FormatarCampo(x, n, true, u'0');
+    return CampoCurto(x, n, true, u'0');
 }
 // The last n characters filled on the left with blanks.
-inline QString Dir(const QString &x, int n)
+inline CampoCurto Dir(const QString &x, int n)
 {
-    return FormatarCampo(x, n, false, u' ');
+    return CampoCurto(x, n, false, u' ');
 }
 // The first n characters filled on the right with blanks.
-inline QString Esq(const QString &x, int n)
+inline CampoCurto Esq(const QString &x, int n)
 {
-    return FormatarCampo(x, n, true, u' ');
+    return CampoCurto(x, n, true, u' ');
 }
 
+[[noreturn]] void DigitoInvalido(QChar c);
 // The value of a decimal digit; any other character raises text::ConvertError.
-int ValorDigito(QChar c);
+inline int ValorDigito(QChar c)
+{
+    const unsigned d = unsigned(c.unicode()) - u'0';
+    if (d > 9) DigitoInvalido(c);
+    return int(d);
+}
+
+// The check-digit routines over digits in place.
+QString Modulo10De(QStringView digitos);
+QString Modulo11De(QStringView digitos, int pesoMaximo, bool resto);
 
 inline QString M10(const QString &t)
 {
-    return Modulo10(t);
+    return Modulo10De(t);
+}
+inline QString M10(const CampoCurto &t)
+{
+    return Modulo10De(t.view());
 }
 inline QString M11(const QString &t, int b)
 {
-    return Modulo11(t, b, false);
+    return Modulo11De(t, b, false);
+}
+inline QString M11(const CampoCurto &t, int b)
+{
+    return Modulo11De(t.view(), b, false);
 }
 
 // The letter rule: remainder 0 gives "0", remainder 1 gives "P", otherwise 11 minus it.
@@ -243,3 +291,15 @@ template<typename Ler> void LerTitulosCNAB400(TbsCobranca &c, const QStringList 
 }
 
 } // namespace billing
+
+template<> struct QConcatenable<billing::CampoCurto> {
+    using type = billing::CampoCurto;
+    using ConvertTo = QString;
+    enum { ExactSize = true };
+    static qsizetype size(const type &c) { return c.size(); }
+    static void appendTo(const type &c, QChar *&out)
+    {
+        std::copy(c.data(), c.data() + c.size(), reinterpret_cast<char16_t *>(out));
+        out += c.size();
+    }
+};

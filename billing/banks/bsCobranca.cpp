@@ -16,11 +16,9 @@ EBoletoError::EBoletoError(const QString &message)
 }
 
 // Fails as the host's integer conversion does.
-int billing::ValorDigito(QChar c)
+void billing::DigitoInvalido(QChar c)
 {
-    if (c < u'0' || c > u'9')
-        throw text::ConvertError(u"'%1' não é um valor inteiro válido"_s.arg(c).toStdString());
-    return c.unicode() - u'0';
+    throw text::ConvertError(u"'%1' não é um valor inteiro válido"_s.arg(c).toStdString());
 }
 
 namespace {
@@ -35,7 +33,7 @@ int digito(QChar c)
 }
 
 // Sum of the digits walked from the right with the weights 2, 3, ..., pesoMaximo, 2, ...
-int somaModulo11(const QString &digitos, int pesoMaximo)
+int somaModulo11(QStringView digitos, int pesoMaximo)
 {
     int soma = 0;
     int peso = 2;
@@ -109,6 +107,11 @@ QString CalcularFatorVencimento(DayCount data)
 
 QString Modulo10(const QString &digitos)
 {
+    return billing::Modulo10De(digitos);
+}
+
+QString billing::Modulo10De(QStringView digitos)
+{
     int soma = 0;
     int peso = 2;
     for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
@@ -121,6 +124,11 @@ QString Modulo10(const QString &digitos)
 }
 
 QString Modulo11(const QString &digitos, int pesoMaximo, bool resto)
+{
+    return billing::Modulo11De(digitos, pesoMaximo, resto);
+}
+
+QString billing::Modulo11De(QStringView digitos, int pesoMaximo, bool resto)
 {
     const int r = somaModulo11(digitos, pesoMaximo) % 11;
     if (resto) return digitoTexto(r);
@@ -154,10 +162,16 @@ QString Modulo11ZeroUm(const QString &digitos, int pesoMaximo, bool resto)
     return digitoTexto(11 - r);
 }
 
-QString FormatarCampo(const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento)
+namespace {
+
+// FormatarCampo into `o`, which holds `largura` (> 0) characters.
+void formatarEm(
+    QStringView texto, qsizetype largura, bool alinharEsquerda, QChar preenchimento, char16_t *o)
 {
-    const QChar fill = alfanumericoAscii(preenchimento) ? preenchimento.toUpper() : QChar(u' ');
-    if (largura <= 0) return QString();
+    const char16_t p = preenchimento.unicode();
+    const char16_t fill = !alfanumericoAscii(preenchimento) ? u' '
+        : p >= u'a'                                         ? char16_t(p - 0x20)
+                                                            : p;
     // Trim first: the characters trimmed (blanks and controls) are the same before and after
     // upper-casing, and the simple per-character mapping keeps the length.
     qsizetype inicio = 0;
@@ -166,20 +180,40 @@ QString FormatarCampo(const QString &texto, int largura, bool alinharEsquerda, Q
         ++inicio;
     while (fim > inicio && texto[fim - 1].unicode() <= 0x20)
         --fim;
-    const qsizetype n = fim - inicio;
     const qsizetype w = largura;
-    QString out(w, fill);
-    QChar *o = out.data();
+    const qsizetype k = std::min(fim - inicio, w);
     if (alinharEsquerda) {
-        const qsizetype k = std::min(n, w);
         for (qsizetype i = 0; i < k; ++i)
-            o[i] = dobrar(texto[inicio + i]);
+            o[i] = dobrar(texto[inicio + i]).unicode();
+        std::fill(o + k, o + w, fill);
     } else {
-        const qsizetype k = std::min(n, w);
         const qsizetype de = fim - k; // the last w characters
+        std::fill(o, o + (w - k), fill);
         for (qsizetype i = 0; i < k; ++i)
-            o[w - k + i] = dobrar(texto[de + i]);
+            o[w - k + i] = dobrar(texto[de + i]).unicode();
     }
+}
+
+} // namespace
+
+billing::CampoCurto::CampoCurto(
+    const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento)
+{
+    if (largura <= 0) return;
+    if (largura > kMaximo) {
+        m_longo = FormatarCampo(texto, largura, alinharEsquerda, preenchimento);
+    } else {
+        formatarEm(texto, largura, alinharEsquerda, preenchimento, m_curto);
+    }
+    m_tamanho = largura;
+}
+
+QString FormatarCampo(const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento)
+{
+    if (largura <= 0) return QString();
+    QString out(largura, Qt::Uninitialized);
+    formatarEm(
+        texto, largura, alinharEsquerda, preenchimento, reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
 
@@ -465,25 +499,28 @@ QString TbsCobCodBar::LinhaDigitavel() const
 {
     if (Codigo.size() == 44) {
         // Written in place: the three fields with their digits, the general digit, the rest.
-        const QStringView c(Codigo);
-        QString l;
-        l.reserve(54);
-        const auto campo = [&l](QStringView a, QStringView b) {
-            const qsizetype inicio = l.size();
-            l += a;
-            l += b;
-            const QChar dv = modulo10(QStringView(l).sliced(inicio));
-            l.insert(inicio + 5, u'.');
-            l += dv;
-            l += u' ';
+        const char16_t *const c = reinterpret_cast<const char16_t *>(Codigo.utf16());
+        char16_t l[54];
+        char16_t *o = l;
+        const auto campo = [&o](QStringView a, QStringView b) {
+            char16_t d[10];
+            std::copy(a.utf16(), a.utf16() + a.size(), d);
+            std::copy(b.utf16(), b.utf16() + b.size(), d + a.size());
+            const qsizetype n = a.size() + b.size();
+            const QChar dv = modulo10(QStringView(d, n));
+            o = std::copy(d, d + 5, o);
+            *o++ = u'.';
+            o = std::copy(d + 5, d + n, o);
+            *o++ = dv.unicode();
+            *o++ = u' ';
         };
-        campo(c.first(4), c.sliced(19, 5));
-        campo(c.sliced(24, 10), {});
-        campo(c.sliced(34, 10), {});
-        l += c[4];
-        l += u' ';
-        l += c.sliced(5, 14);
-        return l;
+        campo(QStringView(c, 4), QStringView(c + 19, 5));
+        campo(QStringView(c + 24, 10), {});
+        campo(QStringView(c + 34, 10), {});
+        *o++ = c[4];
+        *o++ = u' ';
+        std::copy(c + 5, c + 19, o);
+        return QString(reinterpret_cast<const QChar *>(l), 54);
     }
     const auto campo = [](const QString &f, qsizetype primeiros) -> QString {
         return copia(f, 1, primeiros) + u'.' + copia(f, primeiros + 1, f.size());
