@@ -76,6 +76,7 @@ void LibraryLoad()
 void LibraryUnload()
 {
     LibExitImpl(); // a host that never called LibExit must not leave our objects behind
+    ui::releaseApplication();
     loaded = false;
 }
 

@@ -152,7 +152,9 @@ void registerTypes(std::initializer_list<TypeRegistration> rows);
 // counter was 0 (and takes one off), finalization puts one back and unregisters nothing.
 class UnitCounter {
 public:
-    explicit UnitCounter(void (*registration)() = nullptr)
+    // constexpr: the library's load runs the units' initialization before the dynamic
+    // initialization of the other translation units, so the counter must be set up before it.
+    constexpr explicit UnitCounter(void (*registration)() = nullptr)
         : registration_(registration)
     {
     }
@@ -173,7 +175,7 @@ private:
 // unit's namespace after its registration function.
 #define SOAP_BINDING_UNIT(registration)                                                            \
     namespace {                                                                                    \
-    ::soap::UnitCounter soapUnit_(&registration);                                                  \
+    constinit ::soap::UnitCounter soapUnit_(&registration);                                        \
     }                                                                                              \
     void initialization()                                                                          \
     {                                                                                              \

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <stdexcept>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -32,6 +33,13 @@ struct HandlerSlot {
     ExceptionHandler handler;
     bool installed = false;
 };
+
+// The application object this library made, if it made one.
+QApplication *&ownApplication()
+{
+    static QApplication *app = nullptr;
+    return app;
+}
 
 HandlerSlot &handlerSlot()
 {
@@ -65,7 +73,13 @@ QApplication *ensureApplication()
     static int argc = 1;
     static char name[] = "R40718_KP63925";
     static char *argv[] = { name, nullptr };
-    return new LibraryApplication(argc, argv);
+    ownApplication() = new LibraryApplication(argc, argv);
+    return ownApplication();
+}
+
+void releaseApplication()
+{
+    delete std::exchange(ownApplication(), nullptr);
 }
 
 void setExceptionHandler(QObject *owner, ExceptionHandler handler)

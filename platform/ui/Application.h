@@ -27,8 +27,11 @@ public:
 [[noreturn]] void silentAbort();
 
 // Returns the process's QApplication, creating the library's own when there is none (offscreen
-// when the process has no display). The one the library creates lives until the process ends.
+// when the process has no display).
 QApplication *ensureApplication();
+// Frees the application object that ensureApplication() made, if it made one; one the host made
+// is left alone. Called when the library is unloaded: the object's code goes with the library.
+void releaseApplication();
 
 // The application-wide exception handler. It belongs to `owner`: once the owner is destroyed the
 // default handler (an error box with the message) takes over again, so no exception ever reaches

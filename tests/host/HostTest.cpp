@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/http/FakePeer.h"
+
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -14,9 +18,10 @@ struct HostRun {
     QString out, err;
 };
 
-HostRun runHost(const QStringList &extra)
+HostRun runHost(const QStringList &extra, const QProcessEnvironment &env = {})
 {
     QProcess p;
+    if (!env.isEmpty()) p.setProcessEnvironment(env);
     p.start(QStringLiteral(VK_HOST_EXE),
         QStringList { u"--library"_s, QStringLiteral(VK_LIBRARY_FILE), u"--connect"_s,
             testdb::odbcAttributes(), u"--user"_s, u"postgres"_s }
@@ -53,6 +58,36 @@ TEST(Host, ReportsTheLibrarysExceptionWithItsText)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(u"host: error: A biblioteca já foi liberada (LibExit)."_s))
         << r.err.toStdString();
+}
+
+// The form, driven as in the demo, asks the Visilog route service over HTTP; the process then
+// unloads the library and ends normally (the application object the library made goes with it).
+TEST(Host, ExitsCleanlyAfterAnHttpCallThroughTheLibrary)
+{
+    fake::HttpPeer peer;
+    peer.setFallback([](const fake::RecordedRequest &) {
+        return fake::Reply(500, { { "Content-Type", "text/plain" } }, "indisponível");
+    });
+    testdb::psql(u"INSERT INTO velka_fis.empresa (codigo_empresa, razao_social) VALUES (2, "
+                 u"'Distribuidora Visilog') ON CONFLICT DO NOTHING;"
+                 u"INSERT INTO velka_ven.parametros (codigo_empresa, layout_exportacao_dados, "
+                 u"usuario_ws_visilog, senha_ws_visilog) VALUES (2, 2, 'conta', 'senha') "
+                 u"ON CONFLICT DO NOTHING;"
+                 u"UPDATE velka.config_velka SET url_ws_visilog = '%1', conta_ws_visilog = 1000, "
+                 u"local_ws_visilog = '001'"_s.arg(peer.url().toString(QUrl::StripTrailingSlash)));
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"R40718_KP63925_DEMO_RUN"_s, pictures.path());
+    env.remove(u"R40718_KP63925_DEMO_RETURNS"_s);
+    const HostRun r = runHost({ u"--company"_s, u"2"_s, u"--param"_s, u"DEFAULT COMPANY=2"_s,
+                                  u"--calls"_s, u"DBSync,modal,LibExit"_s },
+        env);
+    EXPECT_FALSE(peer.requests().isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(u"library unloaded; connection still usable"_s))
+        << r.out.toStdString() << r.err.toStdString();
 }
 
 } // namespace
