@@ -1,23 +1,29 @@
 #include "routing/DemoRun.h"
 
+#include "routing/CargaInicialPage.h"
 #include "routing/RoteirizadosPage.h"
 #include "routing/RouteImportForm.h"
 #include "routing/U_ConsultaClienteSefazMultiSelecao.h"
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "db/Query.h"
+#include "framework/U_Erro.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/Form.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -38,14 +44,72 @@ public:
     void run()
     {
         QDir().mkpath(folder_);
-        ui::DialogScript script; // the demo answers the boxes itself and prints them
-        script.answer(ui::Button::Yes);
         form_->B_Localizar->click();
         say(QStringLiteral("%1: %2 pending orders listed")
                 .arg(form_->cmbEmpresa->currentText())
                 .arg(form_->Q_Pedidos->recordCount()));
         pictures(QStringLiteral("antes"));
+        generate(QStringLiteral("generico"));
+        pictures(QStringLiteral("depois"));
+        // One company per planner: PathFind, Roadnet and Visilog.
+        for (const auto &[company, planner] : { std::pair { 3, QStringLiteral("PathFind") },
+                 std::pair { 5, QStringLiteral("Roadnet") },
+                 std::pair { 2, QStringLiteral("Visilog") } }) {
+            if (!chooseCompany(company)) continue;
+            form_->pgPedidos->setCurrentWidget(form_->tabPedidoPendente);
+            form_->B_Localizar->click();
+            say(QStringLiteral("%1: %2 pending orders listed")
+                    .arg(form_->cmbEmpresa->currentText())
+                    .arg(form_->Q_Pedidos->recordCount()));
+            generate(planner);
+            form_->pgPedidos->setCurrentWidget(form_->tabPedidoEnviado);
+            picture(QStringLiteral("Enviados-") + planner);
+        }
+        importRoutes();
+        initialLoads();
+        visilogRequest();
+        say(QStringLiteral("pictures in ") + folder_);
+        form_->setModalResult(ui::mrCancel);
+        form_->close();
+    }
 
+private:
+    bool chooseCompany(int company)
+    {
+        const int index = form_->cmbEmpresa->findData(company);
+        if (index < 0) return false;
+        form_->cmbEmpresa->setCurrentIndex(index);
+        return true;
+    }
+
+    QString exportFolder() const
+    {
+        return form_->Q_Parametros->fieldByName(QStringLiteral("CAMINHO_GRAVACAO_ARQUIVO_EXP"))
+            .asString();
+    }
+
+    // Runs `step` and prints its boxes and the files it added to the export folder.
+    template<typename Step> void reported(Step step, const QString &file = {})
+    {
+        const QDir folder(exportFolder());
+        const QStringList before = folder.entryList(QDir::Files);
+        ui::DialogScript script; // the demo says Yes to every question and prints the boxes
+        for (int i = 0; i < 4; ++i)
+            script.answer(ui::Button::Yes);
+        if (!file.isEmpty()) script.answerFile(file);
+        step();
+        for (const ui::Message &m : script.messages)
+            say(QStringLiteral("box: ") + m.text);
+        for (const QString &file : folder.entryList(QDir::Files, QDir::Name))
+            if (!before.contains(file))
+                say(QStringLiteral("file: %1 (%2 bytes)")
+                        .arg(folder.filePath(file))
+                        .arg(QFileInfo(folder.filePath(file)).size()));
+    }
+
+    // Ticks up to 25 pending orders as shown and runs Gerar.
+    void generate(const QString &planner)
+    {
         form_->pgPedidos->setCurrentWidget(form_->tabPedidoPendente);
         ui::DataGrid *grid = form_->cxGridPendentesDBTV;
         const QList<int> rows = grid->visibleRows();
@@ -53,7 +117,7 @@ public:
         for (int i = 0; i < rows.size() && i < 25; ++i)
             form_->Q_Pedidos->setValueAt(rows[i], f, 1);
         say(QStringLiteral("%1 orders ticked").arg(std::min<qsizetype>(rows.size(), 25)));
-        picture(QStringLiteral("Pendentes-marcados"));
+        picture(QStringLiteral("Pendentes-marcados-") + planner);
         // The registry check lists its outcomes modally: the demo closes that list (the check
         // itself runs to its end inside the show).
         QTimer closeCheck;
@@ -64,34 +128,16 @@ public:
                 F_ConsultaClienteSefazMultiSelecao->setModalResult(ui::mrOk);
         });
         closeCheck.start();
-        form_->B_Gerar->click();
+        reported([&] { form_->B_Gerar->click(); });
         closeCheck.stop();
-        for (const ui::Message &m : script.messages)
-            say(QStringLiteral("box: ") + m.text);
-        const QString folder
-            = form_->Q_Parametros->fieldByName(QStringLiteral("CAMINHO_GRAVACAO_ARQUIVO_EXP"))
-                  .asString();
-        for (const QString &file : QDir(folder).entryList(QDir::Files, QDir::Time))
-            say(QStringLiteral("file: ") + QDir(folder).filePath(file));
-        pictures(QStringLiteral("depois"));
-        importRoutes(script);
-        say(QStringLiteral("pictures in ") + folder_);
-        form_->setModalResult(ui::mrCancel);
-        form_->close();
     }
 
-private:
     // The Roadnet company's return file (scripts/demo-returns.sh) through Processar Retorno, and
     // its routes on the Roteirizados page.
-    void importRoutes(ui::DialogScript &script)
+    void importRoutes()
     {
         const QString returns = qEnvironmentVariable("R40718_KP63925_DEMO_RETURNS");
-        const int index = form_->cmbEmpresa->findData(5);
-        if (returns.isEmpty() || index < 0) return;
-        form_->cmbEmpresa->setCurrentIndex(index);
-        script.messages.clear();
-        script.answer(ui::Button::Yes);
-        script.answerFile(QDir(returns).filePath(QStringLiteral("roadnet.csv")));
+        if (returns.isEmpty() || !chooseCompany(5)) return;
         // The list of inconsistencies, when the import found some, is shown and closed.
         QTimer close;
         QObject::connect(&close, &QTimer::timeout, [] {
@@ -102,14 +148,62 @@ private:
             }
         });
         close.start(500);
-        form_->B_ProcessarRetorno->click();
-        for (const ui::Message &m : script.messages)
-            say(QStringLiteral("box: ") + m.text);
+        reported([&] { form_->B_ProcessarRetorno->click(); },
+            QDir(returns).filePath(QStringLiteral("roadnet.csv")));
         form_->pgPedidos->setCurrentWidget(form_->tabPedidoRoteirizado);
         say(QStringLiteral("%1: %2 imported routes listed")
                 .arg(form_->cmbEmpresa->currentText())
                 .arg(form_->roteirizados->qryRetorno.recordCount()));
         picture(QStringLiteral("Roteirizados-importado"));
+    }
+
+    // The Carga Inicial page of the PathFind company: its three lists, each ticked and sent.
+    void initialLoads()
+    {
+        if (!chooseCompany(3)) return;
+        CargaInicialPage *page = form_->cargaInicial;
+        form_->pgPrincipal->setCurrentWidget(form_->tbCargaInicial);
+
+        page->pgCargaInicial->setCurrentWidget(page->tbProdutos);
+        page->btnSelecionarTodosProdutos->click();
+        say(QStringLiteral("Carga Inicial: %1 family/group pairs ticked")
+                .arg(page->qryProdutos.recordCount()));
+        picture(QStringLiteral("CargaInicial-Produtos"));
+        reported([&] { page->btnCargaProdutos->click(); });
+
+        page->pgCargaInicial->setCurrentWidget(page->tbVeiculos);
+        page->btnSelecionarTodosVeiculos->click();
+        say(QStringLiteral("Carga Inicial: %1 vehicles ticked")
+                .arg(page->qryVeiculos.recordCount()));
+        picture(QStringLiteral("CargaInicial-Veiculos"));
+        reported([&] { page->btnCargaVeiculos->click(); });
+
+        page->pgCargaInicial->setCurrentWidget(page->tbCargaClientes);
+        form_->B_Localizar->click(); // the customers of the period on screen
+        say(QStringLiteral("Carga Inicial: %1 customers of the period")
+                .arg(page->Q_CargaIinicialCliente.recordCount()));
+        picture(QStringLiteral("CargaInicial-Clientes"));
+        reported([&] { page->SpeedButton2->click(); });
+        form_->pgPrincipal->setCurrentWidget(form_->tabPedidos);
+    }
+
+    // Processar Retorno of the Visilog company asks the route service over HTTP; the demo's
+    // address leads nowhere, so it ends in the connection message.
+    void visilogRequest()
+    {
+        if (!chooseCompany(2)) return;
+        form_->pgPedidos->setCurrentWidget(form_->tabPedidoRoteirizado);
+        // The failure shows in the error dialog, which the demo prints and closes.
+        QTimer close;
+        QObject::connect(&close, &QTimer::timeout, [this] {
+            auto *shown = qobject_cast<ui::Form *>(QApplication::activeModalWidget());
+            if (!shown || shown == form_) return;
+            if (auto *e = qobject_cast<TF_Erro *>(shown))
+                say(QStringLiteral("error: ") + e->Memo1->toPlainText().simplified());
+            shown->close();
+        });
+        close.start(500);
+        reported([&] { form_->B_ProcessarRetorno->click(); });
     }
 
     void pictures(const QString &when)
