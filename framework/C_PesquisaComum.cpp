@@ -157,8 +157,9 @@ SearchMenu SearchMenu::build(QWidget *form, const QString &pesquisarCaption)
     return m;
 }
 
-TPesquisaDialog::TPesquisaDialog(const Layout &l, QWidget *parent)
+TPesquisaBase::TPesquisaBase(const Shell &l, QWidget *parent)
     : ui::Form(parent)
+    , enterInWholeLine_(l.enterInWholeLine)
 {
     setObjectName(l.name);
     setWindowTitle(QStringLiteral("Pesquisa "));
@@ -172,7 +173,10 @@ TPesquisaDialog::TPesquisaDialog(const Layout &l, QWidget *parent)
     B_OK = toolButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), this);
     B_Cancela = toolButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), this);
     B_Tabela = toolButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), this);
-    searchButton_ = toolButton(l.searchButton, l.searchCaption, this, l.searchHint);
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    searchButton_ = toolButton(
+        l.searchButton, l.searchCaption, l.searchOnToolbar ? this : Panel1, l.searchHint);
     strip_.addButton(B_OK);
     strip_.addButton(B_Cancela);
     strip_.addDivider();
@@ -180,55 +184,24 @@ TPesquisaDialog::TPesquisaDialog(const Layout &l, QWidget *parent)
     strip_.addButton(B_Tabela);
     B_Tabela->hide();
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(l.operators);
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
-    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
-    RadioMaiuscula->setChecked(true);
-    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
-    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
-    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    auto *g = new QGridLayout(Panel1);
-    g->setContentsMargins(6, 4, 6, 4);
-    g->addWidget(ComboBox1, 0, 0);
-    g->addWidget(ComboBox2, 0, 1);
-    g->addWidget(Word_Search, 0, 2);
-    if (!l.searchOnToolbar) g->addWidget(searchButton_, 0, 3);
-    auto *cases = new QHBoxLayout;
-    cases->addWidget(RadioMaiuscula);
-    cases->addWidget(RadioMinuscula);
-    cases->addWidget(RadioIdentico);
-    cases->addStretch(1);
-    g->addLayout(cases, 1, 0, 1, 4);
-    g->setColumnStretch(2, 1);
+    searchLine_ = new QGridLayout(Panel1);
+    searchLine_->setContentsMargins(6, 4, 6, 4);
     column_->addWidget(Panel1);
 
     grid_ = new ui::DataGrid(l.gridName, this, l.gridKind);
     grid_->setDataSet(Query);
-    QFont bold = grid_->horizontalHeader()->font();
-    bold.setBold(true);
-    grid_->horizontalHeader()->setFont(bold);
     column_->addWidget(grid_, 1);
 
     SearchMenu::build(this, l.pesquisarCaption).assignTo(*this);
-    Localizar1 = PopupMenu2->addAction(l.localizarCaption);
-    Localizar1->setObjectName(QStringLiteral("Localizar1"));
+    lineItem_ = PopupMenu2->addAction(l.lineItemCaption);
+    lineItem_->setObjectName(l.lineItemName);
     for (QWidget *w : { static_cast<QWidget *>(this), static_cast<QWidget *>(grid_) }) {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         ui::on(w, &QWidget::customContextMenuRequested, this,
             [this, w](const QPoint &at) { PopupMenu1->popup(w->mapToGlobal(at)); });
     }
-    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
-    ui::on(Word_Search, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &at) { PopupMenu2->popup(Word_Search->mapToGlobal(at)); });
 
     ui::on(B_OK, &QToolButton::clicked, this, [this] { B_OKClick(); });
     ui::on(B_Cancela, &QToolButton::clicked, this, [this] { B_CancelaClick(); });
@@ -238,32 +211,96 @@ TPesquisaDialog::TPesquisaDialog(const Layout &l, QWidget *parent)
     ui::on(Pesquisar1, &QAction::triggered, this, [this] { Pesquisar1Click(); });
     ui::on(OK1, &QAction::triggered, this, [this] { OK1Click(); });
     ui::on(Cancela1, &QAction::triggered, this, [this] { Cancela1Click(); });
-    ui::on(Localizar1, &QAction::triggered, this, [this] { Localizar1Click(); });
+    ui::on(lineItem_, &QAction::triggered, this, [this] { lineItemClick(); });
 }
 
-void TPesquisaDialog::B_OKClick()
+void TPesquisaBase::B_OKClick()
 {
     setModalResult(ui::mrOk);
 }
 
-void TPesquisaDialog::B_CancelaClick()
+void TPesquisaBase::B_CancelaClick()
 {
     setModalResult(ui::mrCancel);
 }
 
-void TPesquisaDialog::Pesquisar1Click()
+void TPesquisaBase::Pesquisar1Click()
 {
     searchButton_->click();
 }
 
-void TPesquisaDialog::OK1Click()
+void TPesquisaBase::OK1Click()
 {
     B_OK->click();
 }
 
-void TPesquisaDialog::Cancela1Click()
+void TPesquisaBase::Cancela1Click()
 {
     B_Cancela->click();
+}
+
+void TPesquisaBase::gridDoubleClick()
+{
+    B_OK->click();
+}
+
+void TPesquisaBase::previewKeyPress(QWidget *focused, QChar &key, QKeyEvent *)
+{
+    if (key != QChar(ui::kKeyEnter)) return;
+    key = QChar();
+    const bool inLine = focused
+        && (focused == Word_Search || (enterInWholeLine_ && Panel1->isAncestorOf(focused)));
+    if (inLine)
+        lineItem_->trigger();
+    else
+        OK1->trigger();
+}
+
+namespace {
+
+TPesquisaBase::Shell shellOf(const TPesquisaDialog::Layout &l)
+{
+    return { l.name, l.size, l.searchButton, l.searchCaption, l.searchHint, l.searchOnToolbar,
+        l.pesquisarCaption, QStringLiteral("Localizar1"), l.localizarCaption, false, l.gridName,
+        l.gridKind };
+}
+
+} // namespace
+
+TPesquisaDialog::TPesquisaDialog(const Layout &l, QWidget *parent)
+    : TPesquisaBase(shellOf(l), parent)
+    , Localizar1(lineItem_)
+{
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems(l.operators);
+    RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
+    RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
+    RadioMaiuscula->setChecked(true);
+    RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
+    RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
+    RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
+    RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
+    searchLine_->addWidget(ComboBox1, 0, 0);
+    searchLine_->addWidget(ComboBox2, 0, 1);
+    searchLine_->addWidget(Word_Search, 0, 2);
+    if (!l.searchOnToolbar) searchLine_->addWidget(searchButton_, 0, 3);
+    auto *cases = new QHBoxLayout;
+    cases->addWidget(RadioMaiuscula);
+    cases->addWidget(RadioMinuscula);
+    cases->addWidget(RadioIdentico);
+    cases->addStretch(1);
+    searchLine_->addLayout(cases, 1, 0, 1, 4);
+    searchLine_->setColumnStretch(2, 1);
+
+    QFont bold = grid_->horizontalHeader()->font();
+    bold.setBold(true);
+    grid_->horizontalHeader()->setFont(bold);
+    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui::on(Word_Search, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &at) { PopupMenu2->popup(Word_Search->mapToGlobal(at)); });
 }
 
 void TPesquisaDialog::Localizar1Click()
@@ -272,26 +309,11 @@ void TPesquisaDialog::Localizar1Click()
     if (isVisible() && inModalRun()) grid_->setFocus();
 }
 
-void TPesquisaDialog::gridDoubleClick()
-{
-    B_OK->click();
-}
-
 void TPesquisaDialog::gridTitleClick(int column)
 {
     ui::HourglassCursor busy;
     pesquisa::setOrder(lines_, grid_->column(column).fieldName);
     reopen();
-}
-
-void TPesquisaDialog::previewKeyPress(QWidget *focused, QChar &key, QKeyEvent *)
-{
-    if (key != QChar(ui::kKeyEnter)) return;
-    key = QChar();
-    if (focused == Word_Search)
-        Localizar1->trigger();
-    else
-        OK1->trigger();
 }
 
 db::FieldType TPesquisaDialog::fieldType(const QString &name) const

@@ -17,6 +17,7 @@
 
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
 class QMenu;
 class QRadioButton;
@@ -102,10 +103,72 @@ struct SearchMenu {
     }
 };
 
-// The widgets of a search dialog with a caller's query: the toolbar strip (OK, Cancela, the
-// search button, a hidden Tabela), the search line, the grid and the two popup menus, whose
-// Enter shortcuts follow the focus: the search text's own menu there, the form's "OK" elsewhere.
-class TPesquisaDialog : public ui::Form {
+// The shell every search dialog shares: the toolbar strip (OK, Cancela, the search button, a
+// hidden Tabela), the search line's panel with its search text, the grid over the dialog's
+// query, and the two popup menus, whose Enter shortcuts follow the focus: the search line's own
+// item there, the form's "OK" elsewhere. Each dialog lays out its own search line.
+class TPesquisaBase : public ui::Form {
+    Q_OBJECT
+public:
+    struct Shell {
+        QString name;
+        QSize size;
+        QString searchButton; // component name, caption and hint of the search button
+        QString searchCaption;
+        QString searchHint;
+        bool searchOnToolbar;     // else the dialog places it in its search line
+        QString pesquisarCaption; // PopupMenu1's first item
+        QString lineItemName;     // PopupMenu2's item: component name and caption
+        QString lineItemCaption;
+        bool enterInWholeLine; // Enter anywhere in the search line (else in the text) searches
+        QString gridName;
+        ui::DataGrid::Kind gridKind;
+    };
+    TPesquisaBase(const Shell &shell, QWidget *parent);
+
+    ui::SpeedButton *B_OK;
+    ui::SpeedButton *B_Cancela;
+    ui::SpeedButton *B_Tabela;
+    QWidget *Panel1;
+    QLineEdit *Word_Search;
+    db::Query *Query;
+    QMenu *PopupMenu1;
+    QAction *Pesquisar1;
+    QAction *OK1;
+    QAction *Cancela1;
+    QMenu *PopupMenu2;
+
+public slots:
+    virtual void B_OKClick();
+    virtual void B_CancelaClick();
+    void Pesquisar1Click();
+    void OK1Click();
+    void Cancela1Click();
+
+protected:
+    // The search button's handler (B_LocalizaClick or B_PesquisaClick).
+    virtual void runSearch() = 0;
+    // PopupMenu2's item.
+    virtual void lineItemClick() = 0;
+    virtual void gridTitleClick(int column) = 0;
+    virtual void gridDoubleClick();
+
+    void previewKeyPress(QWidget *focused, QChar &key, QKeyEvent *event) override;
+
+    ui::SpeedButton *searchButton_;
+    QAction *lineItem_; // PopupMenu2's item
+    ui::DataGrid *grid_;
+    QGridLayout *searchLine_; // Panel1's layout, filled by the dialog
+    QVBoxLayout *column_;     // strip, search line, then the grid; derived dialogs may add more
+    ToolBarStrip strip_;
+
+private:
+    bool enterInWholeLine_;
+};
+
+// The search dialogs with a caller's statement wrapped between marker lines: a search line of
+// field, operator, text and case, the sort by a title, the search value kept across sorts.
+class TPesquisaDialog : public TPesquisaBase {
     Q_OBJECT
 public:
     struct Layout {
@@ -123,41 +186,21 @@ public:
     };
     TPesquisaDialog(const Layout &layout, QWidget *parent);
 
-    ui::SpeedButton *B_OK;
-    ui::SpeedButton *B_Cancela;
-    ui::SpeedButton *B_Tabela;
-    QWidget *Panel1;
     QComboBox *ComboBox1;
     QComboBox *ComboBox2;
-    QLineEdit *Word_Search;
     QRadioButton *RadioMaiuscula;
     QRadioButton *RadioMinuscula;
     QRadioButton *RadioIdentico;
-    db::Query *Query;
-    QMenu *PopupMenu1;
-    QAction *Pesquisar1;
-    QAction *OK1;
-    QAction *Cancela1;
-    QMenu *PopupMenu2;
     QAction *Localizar1;
 
     int Tag = 0;
 
 public slots:
-    virtual void B_OKClick();
-    virtual void B_CancelaClick();
-    void Pesquisar1Click();
-    void OK1Click();
-    void Cancela1Click();
     void Localizar1Click();
 
 protected:
-    // The search button's handler (B_LocalizaClick or B_PesquisaClick).
-    virtual void runSearch() = 0;
-    virtual void gridDoubleClick();
-    virtual void gridTitleClick(int column);
-
-    void previewKeyPress(QWidget *focused, QChar &key, QKeyEvent *event) override;
+    void lineItemClick() override { Localizar1Click(); }
+    void gridTitleClick(int column) override;
 
     // The search line's condition for the chosen field, operator and case; empty when no field
     // is chosen.
@@ -180,9 +223,4 @@ protected:
     void openStatement(QStringList lines);
     // Puts the search line's condition into lines_ (and value_).
     void applySearch();
-
-    ui::SpeedButton *searchButton_;
-    ui::DataGrid *grid_;
-    QVBoxLayout *column_; // strip, search line, then the grid; derived dialogs may add more
-    ToolBarStrip strip_;
 };

@@ -1,7 +1,5 @@
 #include "framework/C_PesquisaGlobal.h"
 
-#include "framework/C_PesquisaComum.h"
-
 #include "db/Query.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
@@ -9,12 +7,11 @@
 
 #include <QAction>
 #include <QGridLayout>
-#include <QHeaderView>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 TF_PesquisaGlobal *F_PesquisaGlobal = nullptr;
 
@@ -82,33 +79,28 @@ void OrdenaGridColuna(ui::DataGrid *grid, int column)
     }
 }
 
-TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
-    : ui::Form(parent)
+namespace {
+
+TPesquisaBase::Shell dialogShell()
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    setFont(formFont());
-    resize(426, 336);
+    return { QStringLiteral("F_PesquisaGlobal"), QSize(426, 336), QStringLiteral("B_Pesquisa"),
+        QStringLiteral("&Pesquisar"), QString(), false, QStringLiteral("&Pesquisar"),
+        QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"), true, QStringLiteral("DBGrid1"),
+        ui::DataGrid::Kind::Plain };
+}
+
+} // namespace
+
+TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
+    : TPesquisaBase(dialogShell(), parent)
+    , B_Pesquisa(searchButton_)
+    , DBGrid1(grid_)
+    , Pesquisar2(lineItem_)
+{
     setCentred(true);
-    setKeyPreview(true); // the popup menus' Enter shortcuts, see previewKeyPress
-
-    QVBoxLayout *column = stripOnTop(this, strip_, QSize(70, 26));
-    B_OK = toolButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), this);
-    B_Cancela = toolButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), this);
-    B_Tabela = toolButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"), this);
-    strip_.addButton(B_OK);
-    strip_.addButton(B_Cancela);
-    strip_.addDivider();
-    strip_.addButton(B_Tabela);
-    B_Tabela->hide();
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    B_Pesquisa = toolButton(QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"), Panel1);
+    Word_Search->setText(QStringLiteral("%"));
     Label1 = new QLabel(QStringLiteral("Modo de Pesquisa:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Word_Search = new QLineEdit(QStringLiteral("%"), Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
     RadioButton1 = new QRadioButton(QStringLiteral("Conteúdo"), Panel1);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     RadioButton1->setToolTip(
@@ -121,44 +113,20 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent)
     RadioButton3 = new QRadioButton(QStringLiteral("Finalizado por"), Panel1);
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
     RadioButton3->setToolTip(QStringLiteral("Considera o final do campo para executar a pesquisa"));
-    auto *g = new QGridLayout(Panel1);
-    g->setContentsMargins(6, 4, 6, 4);
-    g->addWidget(Word_Search, 0, 0, 1, 3);
-    g->addWidget(B_Pesquisa, 0, 3);
-    g->addWidget(Label1, 1, 0);
+    searchLine_->addWidget(Word_Search, 0, 0, 1, 3);
+    searchLine_->addWidget(B_Pesquisa, 0, 3);
+    searchLine_->addWidget(Label1, 1, 0);
     auto *modes = new QHBoxLayout;
     for (auto *r : { RadioButton1, RadioButton2, RadioButton3 })
         modes->addWidget(r);
     modes->addStretch(1);
-    g->addLayout(modes, 1, 1, 1, 3);
-    column->addWidget(Panel1);
-
-    Query = new db::Query(db::Query::LateBound {}, QStringLiteral("Data_Base"), this);
-    Query->setObjectName(QStringLiteral("Query"));
-    DBGrid1 = new ui::DataGrid(QStringLiteral("DBGrid1"), this, ui::DataGrid::Kind::Plain);
-    DBGrid1->setDataSet(Query);
+    searchLine_->addLayout(modes, 1, 1, 1, 3);
     DBGrid1->setAutoWidth(false);
-    column->addWidget(DBGrid1, 1);
 
-    SearchMenu::build(this, QStringLiteral("&Pesquisar")).assignTo(*this);
-    Pesquisar2 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
-    Pesquisar2->setObjectName(QStringLiteral("Pesquisar2"));
+    // The search line's own menu.
     Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
     ui::on(Panel1, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &at) { PopupMenu2->popup(Panel1->mapToGlobal(at)); });
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    ui::on(this, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &at) { PopupMenu1->popup(mapToGlobal(at)); });
-
-    ui::on(B_OK, &QToolButton::clicked, this, [this] { B_OKClick(); });
-    ui::on(B_Cancela, &QToolButton::clicked, this, [this] { B_CancelaClick(); });
-    ui::on(B_Pesquisa, &QToolButton::clicked, this, [this] { B_PesquisaClick(); });
-    ui::on(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { DBGrid1DblClick(); });
-    ui::on(DBGrid1, &ui::DataGrid::titleClicked, this, [this](int c) { DBGrid1TitleClick(c); });
-    ui::on(Pesquisar1, &QAction::triggered, this, [this] { B_Pesquisa->click(); });
-    ui::on(OK1, &QAction::triggered, this, [this] { B_OK->click(); });
-    ui::on(Cancela1, &QAction::triggered, this, [this] { B_Cancela->click(); });
-    ui::on(Pesquisar2, &QAction::triggered, this, [this] { B_PesquisaClick(); });
 }
 
 QVariant TF_PesquisaGlobal::Open()
@@ -206,16 +174,6 @@ void TF_PesquisaGlobal::FormShow()
     DBGrid1->createColumnsFromFields();
 }
 
-void TF_PesquisaGlobal::B_OKClick()
-{
-    setModalResult(ui::mrOk);
-}
-
-void TF_PesquisaGlobal::B_CancelaClick()
-{
-    setModalResult(ui::mrCancel);
-}
-
 void TF_PesquisaGlobal::B_PesquisaClick()
 {
     bindSearchValue();
@@ -231,14 +189,4 @@ void TF_PesquisaGlobal::DBGrid1DblClick()
 void TF_PesquisaGlobal::DBGrid1TitleClick(int column)
 {
     OrdenaGridColuna(DBGrid1, column);
-}
-
-void TF_PesquisaGlobal::previewKeyPress(QWidget *focused, QChar &key, QKeyEvent *)
-{
-    if (key != QChar(ui::kKeyEnter)) return;
-    key = QChar();
-    if (focused && Panel1->isAncestorOf(focused))
-        Pesquisar2->trigger();
-    else
-        OK1->trigger();
 }

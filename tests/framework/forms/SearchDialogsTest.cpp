@@ -12,9 +12,11 @@
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -307,6 +309,47 @@ TEST_F(MultipleSelection, AFailingStatementGivesNothing)
     d->parametrosPesquisa.Sql = u"SELECT nada FROM tabela_que_nao_existe"_s;
     EXPECT_FALSE(d->Open().has_value());
     EXPECT_TRUE(d->parametrosPesquisa.Sql.isEmpty());
+    delete d;
+}
+
+// The prepared-statement dialog sits on the shell the other search dialogs share: the same
+// toolbar, popup menus and Enter routing, with its own search line (Enter anywhere in it
+// searches, here with the mode "Iniciado por").
+TEST_F(PreparedSearch, SharesTheSearchDialogsShell)
+{
+    TF_PesquisaGlobal *d = ui::constructForm<TF_PesquisaGlobal>();
+    ASSERT_TRUE(qobject_cast<TPesquisaBase *>(d));
+    EXPECT_EQ(d->objectName(), u"F_PesquisaGlobal"_s);
+    EXPECT_EQ(d->B_Pesquisa->parentWidget(), d->Panel1);
+    EXPECT_EQ(d->Word_Search->parentWidget(), d->Panel1);
+    EXPECT_EQ(d->Pesquisar2->objectName(), u"Pesquisar2"_s);
+    QStringList menu1;
+    for (QAction *a : d->PopupMenu1->actions())
+        menu1 << a->text();
+    EXPECT_EQ(menu1, (QStringList { u"&Pesquisar"_s, QString(), u"OK"_s, u"Cancela"_s }));
+    EXPECT_EQ(d->PopupMenu2->actions().size(), 1);
+    EXPECT_EQ(d->PopupMenu2->actions().first()->text(), u"&Localizar"_s);
+
+    d->WordSearch = true;
+    d->Query->setSql(u"select codigo, nome from sd_cliente where UPPER(nome) like :WordSearch"_s);
+    QList<QList<int>> lists;
+    bool tabelaHidden = false;
+    whenShown<TF_PesquisaGlobal>([&](TF_PesquisaGlobal *f) {
+        tabelaHidden = !f->B_Tabela->isVisible();
+        lists.append(codes(f->DBGrid1));
+        f->Word_Search->setText(u"casa"_s);
+        f->RadioButton2->setFocus();
+        f->RadioButton2->setChecked(true);
+        QTest::keyClick(f->RadioButton2, Qt::Key_Return); // the search line's item
+        lists.append(codes(f->DBGrid1));
+        QTest::keyClick(f->DBGrid1, Qt::Key_Escape); // Cancela
+    });
+    EXPECT_FALSE(d->Open().isValid());
+    EXPECT_TRUE(tabelaHidden);
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_EQ(lists[0].size(), 4);
+    EXPECT_EQ(lists[1], (QList<int> { 4 }));
+    EXPECT_FALSE(d->Query->active());
     delete d;
 }
 
