@@ -4,12 +4,18 @@
 
 #include "routing/CargaInicialPage.h"
 
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "tests/framework/forms/FormDriver.h"
+#include "tests/support/http/FakePeer.h"
+
 #include "ui/DataGrid.h"
 #include "ui/Form.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextEdit>
 
 using namespace Qt::StringLiterals;
 using namespace files_test;
@@ -183,6 +189,67 @@ TEST_F(CargaInicial, CustomerLoadUsesThePeriodOnScreen)
     page.SpeedButton2Click();
     EXPECT_EQ(shown().last(), u"Informe um período válido: data inicial e data final."_s);
     EXPECT_FALSE(QFileInfo::exists(expectedName(u"REMESSA_CLIENTE"_s, u"_1"_s)));
+}
+
+// Layout 4: each ticked vehicle, in list order, goes to the Ravex provider through the
+// monitoring form's hand-off, and the list is read again with the ids the provider gave.
+TEST_F(CargaInicial, RavexSendsEachTickedVehicleThroughTheMonitoringForm)
+{
+    fake::HttpPeer peer;
+    int vehicles = 0;
+    peer.setFallback([&vehicles](const fake::RecordedRequest &r) {
+        const QByteArray body = r.path == "/login" ? R"({"access_token":"tk"})"
+            : r.path == "/veiculos"                ? QByteArray(R"({"success":true,"data":"RVX-)")
+                + QByteArray::number(++vehicles) + R"("})"
+                                    : R"({"success":true,"data":"T1"})";
+        return fake::Reply(200, { { "Content-Type", "application/json; charset=utf-8" } }, body);
+    });
+    exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
+    exec(u"DELETE FROM velka_mat.integracao_api"_s);
+    exec(u"INSERT INTO velka_mat.integracao_api (id_integracao_api, nome, dominio, usuario, senha, "
+         u"url) VALUES (1, 'Ravex', ' OPR ', 'usuario', 'senha', '%1')"_s.arg(
+             peer.url().toString()));
+    int id = 0;
+    for (const char16_t *r : { u"Authenticate:login", u"enviarTipoVeiculo:tipos",
+             u"localizarTransportadora:transportadoras/", u"enviarVeiculo:veiculos" }) {
+        const QString s = QString::fromUtf16(r);
+        exec(u"INSERT INTO velka_mat.integracao_recurso (id_integracao_recurso, "
+             u"id_integracao_api, nome_recurso, stored_procedure) VALUES (%1, 1, '%2', '%3')"_s
+                 .arg(++id)
+                 .arg(s.section(u':', 0, 0), s.section(u':', 1)));
+    }
+    exec(u"UPDATE velka_ven.parametros SET layout_integracao = 'X', id_api_ravex = 1 WHERE "
+         u"codigo_empresa = 1"_s);
+
+    layout = 4;
+    page.pgPrincipalChange();
+    ASSERT_EQ(page.pgCargaInicial->currentWidget(), page.tbVeiculos);
+    ASSERT_EQ(page.qryVeiculos.recordCount(), 2);
+    page.btnSelecionarTodosVeiculosClick();
+    QString log;
+    QWidget owner;
+    page.setParent(&owner);
+    testsupport::whenModal<TF_IntegracaoMonitoramentoViagens>(
+        [&log](TF_IntegracaoMonitoramentoViagens *m) {
+            log = m->memoRetorno->toPlainText();
+            m->close();
+        });
+    script.answer(ui::Button::Yes);
+    page.btnCargaVeiculosClick();
+    page.setParent(nullptr);
+
+    QStringList plates;
+    for (const fake::RecordedRequest &r : peer.requests())
+        if (r.path == "/veiculos")
+            plates << QString::fromUtf8(r.body).section(u"\"placa\":\""_s, 1).section(u'"', 0, 0);
+    EXPECT_EQ(plates, (QStringList { u"ABC 1234"_s, u"GHI9J01"_s })) << log.toStdString();
+    EXPECT_EQ(F_IntegracaoMonitoramentoViagens, nullptr);
+    // The list is read again: the ids the provider gave are on screen.
+    const int ravex = page.qryVeiculos.fieldByName(u"ID_INTEGRACAO_RAVEX"_s).index();
+    QStringList ids;
+    for (int row = 0; row < page.qryVeiculos.recordCount(); ++row)
+        ids << page.qryVeiculos.valueAt(row, ravex).toString();
+    EXPECT_EQ(ids, (QStringList { u"RVX-1"_s, u"RVX-2"_s }));
 }
 
 } // namespace
