@@ -76,7 +76,6 @@ void LibraryLoad()
 void LibraryUnload()
 {
     LibExitImpl(); // a host that never called LibExit must not leave our objects behind
-    ui::releaseApplication();
     loaded = false;
 }
 

@@ -22,6 +22,7 @@
 #include "services/fiscal/WSMDFe.h"
 #include "services/fiscal/WSNFe.h"
 #include "services/fiscal/WS_MDE.h"
+#include "ui/Application.h"
 
 #define VK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -70,6 +71,9 @@ __attribute__((constructor)) static void libraryLoaded()
 __attribute__((destructor)) static void libraryUnloaded()
 {
     LibraryUnload();
+    // The application object we made goes with our code; only a real unload may free it (tests
+    // that unload between cases keep theirs for the peers' threads).
+    ui::releaseApplication();
     // Units finalize in the reverse order of their initialization.
     WS_MDE::finalization();
     DizozuvUvivServices1::finalization();
