@@ -41,22 +41,7 @@ QString serializationArraysNamespace()
 
 std::vector<soap::TypeRegistration> typeRegistrations(std::span<const TypeRow> rows)
 {
-    std::vector<soap::TypeRegistration> out;
-    out.reserve(rows.size());
-    for (const TypeRow &r : rows) {
-        soap::TypeRegistration t;
-        t.cls = r.cls ? &r.cls() : nullptr;
-        t.info = r.info ? &r.info() : nullptr;
-        if (r.ns) t.ns = ns().*r.ns;
-        if (r.member) {
-            t.member = r.member;
-            t.item = QString::fromUtf8(r.ext);
-        } else if (r.ext) {
-            t.extName = QString::fromUtf8(r.ext);
-        }
-        out.push_back(std::move(t));
-    }
-    return out;
+    return rowsToRegistrations(rows, ns());
 }
 
 } // namespace WSTransporte

@@ -52,4 +52,28 @@ struct TypeRow {
 // The rows as the registry takes them, namespaces made from the settings.
 std::vector<soap::TypeRegistration> typeRegistrations(std::span<const TypeRow> rows);
 
+// The conversion behind typeRegistrations, for any catalogue's rows and namespace table (the
+// fiscal catalogue's rows point into a table of their own).
+template<class Row, class Names>
+std::vector<soap::TypeRegistration> rowsToRegistrations(
+    std::span<const Row> rows, const Names &names)
+{
+    std::vector<soap::TypeRegistration> out;
+    out.reserve(rows.size());
+    for (const Row &r : rows) {
+        soap::TypeRegistration t;
+        t.cls = r.cls ? &r.cls() : nullptr;
+        t.info = r.info ? &r.info() : nullptr;
+        if (r.ns) t.ns = names.*r.ns;
+        if (r.member) {
+            t.member = r.member;
+            t.item = QString::fromUtf8(r.ext);
+        } else if (r.ext) {
+            t.extName = QString::fromUtf8(r.ext);
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
 } // namespace WSTransporte

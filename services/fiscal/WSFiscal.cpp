@@ -1,5 +1,7 @@
 #include "services/fiscal/WSFiscal.h"
 
+#include "services/cargo/WSTransporte.h"
+
 using namespace Qt::StringLiterals;
 
 namespace WSFiscal {
@@ -11,22 +13,7 @@ QString messageNamespace()
 
 std::vector<soap::TypeRegistration> typeRegistrations(std::span<const Row> rows)
 {
-    std::vector<soap::TypeRegistration> out;
-    out.reserve(rows.size());
-    for (const Row &r : rows) {
-        soap::TypeRegistration t;
-        t.cls = r.cls ? &r.cls() : nullptr;
-        t.info = r.info ? &r.info() : nullptr;
-        if (r.ns) t.ns = fiscalNs().*r.ns;
-        if (r.member) {
-            t.member = r.member;
-            t.item = QString::fromUtf8(r.ext);
-        } else if (r.ext) {
-            t.extName = QString::fromUtf8(r.ext);
-        }
-        out.push_back(std::move(t));
-    }
-    return out;
+    return WSTransporte::rowsToRegistrations(rows, fiscalNs());
 }
 
 } // namespace WSFiscal
