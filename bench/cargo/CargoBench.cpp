@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench/support/SoapRoundTrip.h"
 #include "bench/support/XmlThroughput.h"
 
 #include <benchmark/benchmark.h>
@@ -84,38 +85,10 @@ std::unique_ptr<Pagina> makeAnswer(int items)
     return answer;
 }
 
-struct Fixture {
-    std::unique_ptr<Pagina> answer = makeAnswer(10000);
-    QByteArray bytes;
-    QString file;
-    QTemporaryDir dir;
-
+struct Fixture : bench::SoapRoundTrip<IResposta, Pagina> {
     Fixture()
+        : SoapRoundTrip(makeAnswer(10000), QStringLiteral("answer.xml"))
     {
-        bytes = write();
-        file = dir.filePath(QStringLiteral("answer.xml"));
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-    }
-
-    QByteArray write() const
-    {
-        const soap::InterfaceRecord &record
-            = *soap::InvRegistry().find(IResposta::soapInterface().guid);
-        const soap::OperationSpec &op = IResposta::soapInterface().operations[0];
-        const soap::envelope::Call call { record, record.method(op.name), op, 0 };
-        const void *args[] = { static_cast<const soap::TRemotable *>(answer.get()) };
-        return soap::envelope::writeRequest(call, args);
-    }
-
-    // As the client reads a document answer: straight from the parser into the objects.
-    static std::unique_ptr<Pagina> read(const QByteArray &bytes)
-    {
-        std::unique_ptr<Pagina> out;
-        soap::envelope::readValue(
-            soap::typeOf<Pagina>(), &out, bytes, 4); // Envelope/Body/Op/Result
-        return out;
     }
 };
 

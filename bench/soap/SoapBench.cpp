@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "bench/support/SoapRoundTrip.h"
 #include "bench/support/XmlThroughput.h"
 
 #include <benchmark/benchmark.h>
@@ -108,37 +109,10 @@ std::unique_ptr<Lote2> makeLote(int items)
     return lote;
 }
 
-struct Fixture {
-    std::unique_ptr<Lote2> lote = makeLote(10000);
-    QByteArray request;
-    QString file;
-    QTemporaryDir dir;
-
+struct Fixture : bench::SoapRoundTrip<ILote, Lote2> {
     Fixture()
+        : SoapRoundTrip(makeLote(10000), QStringLiteral("request.xml"))
     {
-        request = write();
-        file = dir.filePath(QStringLiteral("request.xml"));
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(request);
-    }
-
-    QByteArray write() const
-    {
-        const soap::InterfaceRecord &record
-            = *soap::InvRegistry().find(ILote::soapInterface().guid);
-        const soap::OperationSpec &op = ILote::soapInterface().operations[0];
-        const soap::envelope::Call call { record, record.method(op.name), op, 0 };
-        const void *args[] = { static_cast<const soap::TRemotable *>(lote.get()) };
-        return soap::envelope::writeRequest(call, args);
-    }
-
-    // As a document answer is read: straight from the parser into the objects.
-    static std::unique_ptr<Lote2> read(const QByteArray &bytes)
-    {
-        std::unique_ptr<Lote2> out;
-        soap::envelope::readValue(soap::typeOf<Lote2>(), &out, bytes, 4); // Envelope/Body/Op/lote
-        return out;
     }
 
     // As an rpc answer is read: the tree first (for href/id), then the objects from it.
@@ -164,29 +138,29 @@ void BM_Write(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(f.write());
-    state.SetBytesProcessed(state.iterations() * f.request.size());
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
 void BM_Read(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        auto lote = Fixture::read(f.request);
+        auto lote = Fixture::read(f.bytes);
         if (lote->Linhas->size() != 10000)
             state.SkipWithError("read back a different number of items");
     }
-    state.SetBytesProcessed(state.iterations() * f.request.size());
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
 void BM_ReadTree(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        auto lote = Fixture::readTree(f.request);
+        auto lote = Fixture::readTree(f.bytes);
         if (lote->Linhas->size() != 10000)
             state.SkipWithError("read back a different number of items");
     }
-    state.SetBytesProcessed(state.iterations() * f.request.size());
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
 void BM_WriteAndRead(benchmark::State &state)
@@ -196,12 +170,12 @@ void BM_WriteAndRead(benchmark::State &state)
         const QByteArray bytes = f.write();
         benchmark::DoNotOptimize(Fixture::read(bytes));
     }
-    state.SetBytesProcessed(state.iterations() * f.request.size());
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
 void BM_XmllintStream(benchmark::State &state)
 {
-    bench::xmllintStream(state, fixture().file, fixture().request);
+    bench::xmllintStream(state, fixture().file, fixture().bytes);
 }
 
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
@@ -212,8 +186,8 @@ void BM_ParseOnly(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state)
-        benchmark::DoNotOptimize(soap::xml::Document::parse(f.request, {}));
-    state.SetBytesProcessed(state.iterations() * f.request.size());
+        benchmark::DoNotOptimize(soap::xml::Document::parse(f.bytes, {}));
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 
@@ -222,14 +196,14 @@ void BM_StreamReaderAlone(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state) {
-        QXmlStreamReader r(QString::fromUtf8(f.request));
+        QXmlStreamReader r(QString::fromUtf8(f.bytes));
         r.setNamespaceProcessing(true);
         qsizetype elements = 0;
         while (!r.atEnd())
             if (r.readNext() == QXmlStreamReader::StartElement) ++elements;
         benchmark::DoNotOptimize(elements);
     }
-    state.SetBytesProcessed(state.iterations() * f.request.size());
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 BENCHMARK(BM_StreamReaderAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndRead)->Unit(benchmark::kMillisecond);
@@ -247,7 +221,7 @@ int main(int argc, char **argv)
     const auto mb = [&](const char *name) { return reporter.mb(name); };
     const double ours = mb("BM_WriteAndRead"), xmllint = mb("BM_XmllintStream");
     std::printf("\nrequest: %lld bytes, 10000 items of 20 members\n",
-        static_cast<long long>(Bench::fixture().request.size()));
+        static_cast<long long>(Bench::fixture().bytes.size()));
     std::printf("write %.1f MB/s, read %.1f MB/s, write and read back %.1f MB/s\n", mb("BM_Write"),
         mb("BM_Read"), ours);
     std::printf("through the tree (rpc answers): parse %.1f MB/s, parse and read %.1f MB/s\n",
