@@ -2,13 +2,32 @@
 
 #include "billing/banks/bsCobBancos.h"
 
+#include <memory>
+
 namespace billing {
 namespace {
 
 struct Registry {
-    QHash<QString, BankClass> classes;
+    // Each class in a place of its own, so that a pointer to it survives later registrations.
+    QHash<QString, std::shared_ptr<BankClass>> classes;
     QStringList order;
+    std::array<const BankClass *, 1000> byCode {}; // "TbsBanco" + three digits
 };
+
+constexpr QStringView kPrefixo = u"TbsBanco";
+
+// The number of a code of three decimal digits, or -1.
+int codeNumber(QStringView code)
+{
+    if (code.size() != 3) return -1;
+    int n = 0;
+    for (QChar c : code) {
+        const unsigned d = unsigned(c.unicode()) - u'0';
+        if (d > 9) return -1;
+        n = n * 10 + int(d);
+    }
+    return n;
+}
 
 Registry &registry()
 {
@@ -18,19 +37,49 @@ Registry &registry()
 
 } // namespace
 
+QString bankOpName(BankOp op)
+{
+    static const QString kNomes[kBankOpCount]
+        = { QStringLiteral("GetNomeBanco"), QStringLiteral("CalcularDigitoNossoNumero"),
+              QStringLiteral("GetCampoLivreCodigoBarra"), QStringLiteral("FormatarBoleto"),
+              QStringLiteral("GerarRemessa"), QStringLiteral("LerRetorno") };
+    return kNomes[static_cast<int>(op)];
+}
+
 void registerBankClass(BankClass c)
 {
+    for (int i = 0; i < kBankOpCount; ++i) {
+        const auto it = c.operations.constFind(bankOpName(static_cast<BankOp>(i)));
+        c.resolved[static_cast<std::size_t>(i)] = it == c.operations.cend() ? BankOperation() : *it;
+    }
     Registry &r = registry();
-    if (!r.classes.contains(c.name)) r.order << c.name;
-    const QString name = c.name;
-    r.classes.insert(name, std::move(c));
+    std::shared_ptr<BankClass> &place = r.classes[c.name];
+    if (place) {
+        *place = std::move(c);
+    } else {
+        r.order << c.name;
+        place = std::make_shared<BankClass>(std::move(c));
+    }
+    if (QStringView(place->name).startsWith(kPrefixo)) {
+        const int n = codeNumber(QStringView(place->name).mid(kPrefixo.size()));
+        if (n >= 0) r.byCode[static_cast<std::size_t>(n)] = place.get();
+    }
 }
 
 const BankClass *findBankClass(const QString &name)
 {
     const Registry &r = registry();
     const auto it = r.classes.constFind(name);
-    return it == r.classes.cend() ? nullptr : &*it;
+    return it == r.classes.cend() ? nullptr : it->get();
+}
+
+const BankClass *findBankClassOfCode(QStringView code)
+{
+    const int n = codeNumber(code);
+    if (n >= 0) return registry().byCode[static_cast<std::size_t>(n)];
+    QString name = kPrefixo.toString();
+    name += code;
+    return findBankClass(name);
 }
 
 QStringList registeredBankClasses()

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <variant>
 
 namespace billing {
@@ -26,9 +27,25 @@ using LerRetornoOp = bool (*)(TbsCobranca &ACobranca, QStringList &Retorno);
 using BankOperation
     = std::variant<GetNomeBancoOp, CalcularDigitoNossoNumeroOp, FormatarBoletoOp, GerarRemessaOp>;
 
+// The operations by name, in a fixed order: a class resolves them once, when it is registered,
+// so that the slips' calls need no look-up by name.
+enum class BankOp {
+    GetNomeBanco,
+    CalcularDigitoNossoNumero,
+    GetCampoLivreCodigoBarra,
+    FormatarBoleto,
+    GerarRemessa,
+    LerRetorno,
+};
+inline constexpr int kBankOpCount = 6;
+QString bankOpName(BankOp op);
+
 struct BankClass {
     QString name;
     QHash<QString, BankOperation> operations;
+    // `operations` resolved by registerBankClass, indexed by BankOp (an absent one holds a null
+    // GetNomeBancoOp).
+    std::array<BankOperation, kBankOpCount> resolved {};
 
     // The operation of that name and signature, or nullptr.
     template<typename Op> Op find(const QString &operation) const
@@ -36,6 +53,12 @@ struct BankClass {
         const auto it = operations.constFind(operation);
         if (it == operations.cend()) return nullptr;
         const Op *op = std::get_if<Op>(&*it);
+        return op ? *op : nullptr;
+    }
+    // The same, resolved at registration.
+    template<typename Op> Op find(BankOp operation) const
+    {
+        const Op *op = std::get_if<Op>(&resolved[static_cast<std::size_t>(operation)]);
         return op ? *op : nullptr;
     }
 };
@@ -62,21 +85,24 @@ template<typename T> BankClass bankClassOf(const QString &name)
     return c;
 }
 
-// Adds or replaces a class. Called while the library loads, before any lookup.
+// Adds or replaces a class (a class found before stays where it is). Called while the library
+// loads, before any lookup.
 void registerBankClass(BankClass c);
 // nullptr for a name that is not registered.
 const BankClass *findBankClass(const QString &name);
+// The class "TbsBanco" + code; a code of three digits is found in a table without building the
+// name.
+const BankClass *findBankClassOfCode(QStringView code);
 // Names in registration order.
 QStringList registeredBankClasses();
 
-// The lookup every caller shares: class "TbsBanco" + lookupCode, then the operation by name;
-// a missing class raises classMessage, a missing operation operationMessage, each with %1 = the
-// code shown.
+// The lookup every caller shares: class "TbsBanco" + lookupCode, then the operation; a missing
+// class raises classMessage, a missing operation operationMessage, each with %1 = the code shown.
 template<typename Op>
-Op bankOperation(const QString &lookupCode, const QString &shownCode, const QString &operation,
+Op bankOperation(QStringView lookupCode, QStringView shownCode, BankOp operation,
     const char16_t *classMessage, const char16_t *operationMessage)
 {
-    const BankClass *c = findBankClass(QStringLiteral("TbsBanco") + lookupCode);
+    const BankClass *c = findBankClassOfCode(lookupCode);
     if (!c) throw EBoletoError(QStringView(classMessage).toString().arg(shownCode));
     Op op = c->find<Op>(operation);
     if (!op) throw EBoletoError(QStringView(operationMessage).toString().arg(shownCode));

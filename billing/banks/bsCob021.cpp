@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 using namespace billing;
 
 // First digit of the ASBACE key: weights 2, 1, ... from the right, 9 off every product above 9.
-QString PrimeiroDigitoASBACE(const QString &Chave)
+QString PrimeiroDigitoASBACE(QStringView Chave)
 {
     int soma = 0;
     int peso = 2;
@@ -17,26 +17,27 @@ QString PrimeiroDigitoASBACE(const QString &Chave)
         peso = peso == 2 ? 1 : 2;
     }
     const int r = soma % 10;
-    return QString::number(r == 0 ? 0 : 10 - r);
+    return TextoDigito(r == 0 ? 0 : 10 - r);
 }
 
 // Second digit: a remainder of 1 moves the first digit up by one and the step runs again.
-QString SegundoDigitoASBACE(const QString &Chave, QString &PrimeiroDigito)
+QString SegundoDigitoASBACE(QStringView Chave, QString &PrimeiroDigito)
 {
     int d1 = PrimeiroDigito.toInt();
     for (int tentativa = 0; tentativa < 10; ++tentativa) {
-        const int r = Modulo11(Chave + QString::number(d1), 7, true).toInt();
+        const QString primeiro = TextoDigito(d1);
+        const int r = Modulo11De(CampoCurto(Chave + primeiro).view(), 7, true).toInt();
         if (r != 1) {
-            PrimeiroDigito = QString::number(d1);
-            return QString::number(r == 0 ? 0 : 11 - r);
+            PrimeiroDigito = primeiro;
+            return TextoDigito(r == 0 ? 0 : 11 - r);
         }
         d1 = (d1 + 1) % 10;
     }
-    PrimeiroDigito = QString::number(d1); // not reached: only one first digit leaves 1
+    PrimeiroDigito = TextoDigito(d1); // not reached: only one first digit leaves 1
     return u"0"_s;
 }
 
-QString DigitosChaveASBACE(const QString &Chave)
+QString DigitosChaveASBACE(QStringView Chave)
 {
     QString d1 = PrimeiroDigitoASBACE(Chave);
     const QString d2 = SegundoDigitoASBACE(Chave, d1);
@@ -52,7 +53,7 @@ struct TbsBanco021 : ArquivosIndisponiveis<TbsBanco021> {
     // Two digits: the second is taken over the number followed by the first.
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        const QString n = Num(t.NossoNumero, 8);
+        const CampoCurto n = Num(t.NossoNumero, 8);
         const QString d1 = M11(n, 9);
         return d1 + M11(n + d1, 10);
     }
@@ -60,9 +61,10 @@ struct TbsBanco021 : ArquivosIndisponiveis<TbsBanco021> {
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
-        const QString chave = Num(t.NossoNumero, 8)
-            + Num(a.NumeroConta.left(11) + a.DigitoConta, 11) + u"4"_s + u"021"_s;
-        return chave + DigitosChaveASBACE(chave);
+        const CampoCurto chave = Num(t.NossoNumero, 8)
+            + Num(CampoCurto(QStringView(a.NumeroConta).left(11) + a.DigitoConta).view(), 11)
+            + u"4"_s + u"021"_s;
+        return chave + DigitosChaveASBACE(chave.view());
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

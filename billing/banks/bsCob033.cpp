@@ -24,8 +24,8 @@ struct TbsBanco033 : ArquivosIndisponiveis<TbsBanco033> {
 
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        const QString n
-            = numeroLongo(t) ? QString(Num(t.NossoNumero, 12)) : u"00000"_s + Num(t.NossoNumero, 7);
+        const CampoCurto n = numeroLongo(t) ? Num(t.NossoNumero, 12)
+                                            : CampoCurto(u"00000"_s + Num(t.NossoNumero, 7));
         return u"9"_s + Num(t.Cedente().CodigoCedente, 7) + n + CalcularDigitoNossoNumero(t)
             + u"0"_s + Num(t.Carteira, 3);
     }

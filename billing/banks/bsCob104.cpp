@@ -82,11 +82,12 @@ QString TbsBanco104::CalcularDigitoNossoNumero(const TbsTitulo &t)
 QString TbsBanco104::GetCampoLivreCodigoBarra(const TbsTitulo &t)
 {
     const TbsCedente &c = t.Cedente();
-    const QString n = Num(t.NossoNumero, 17);
-    const QString cedente = c.Cedente7posicoes
-        ? QString(Num(c.CodigoCedente, 7))
-        : Num(c.CodigoCedente, 6) + Num(c.DigitoCodigoCedente, 1);
-    const QString campo
+    const CampoCurto numero = Num(t.NossoNumero, 17);
+    const QStringView n = numero.view();
+    const CampoCurto cedente = c.Cedente7posicoes
+        ? Num(c.CodigoCedente, 7)
+        : CampoCurto(Num(c.CodigoCedente, 6) + Num(c.DigitoCodigoCedente, 1));
+    const CampoCurto campo
         = cedente + n.mid(2, 3) + n.mid(0, 1) + n.mid(5, 3) + n.mid(1, 1) + n.mid(8, 9);
     return campo + M11(campo, 9);
 }

@@ -28,7 +28,7 @@ struct TbsBanco237 : SemArquivos {
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
-        const QString inicio = Num(a.CodigoAgencia, 4) + Num(t.Carteira, 2);
+        const CampoCurto inicio = Num(a.CodigoAgencia, 4) + Num(t.Carteira, 2);
         const QString &correspondente = a.BancoCorrespondente;
         if (correspondente == u"229"_s || correspondente == u"707"_s)
             return inicio + Num(t.NossoNumero, 11) + Num(t.Cedente().CodigoCedente, 7) + u"0"_s;

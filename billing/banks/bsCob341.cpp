@@ -8,7 +8,7 @@ using namespace billing;
 
 namespace {
 
-QString agenciaConta(const TbsTitulo &t)
+CampoCurto agenciaConta(const TbsTitulo &t)
 {
     return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 5);
 }

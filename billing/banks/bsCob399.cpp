@@ -16,7 +16,7 @@ bool registrada(const TbsTitulo &t)
 
 // Account and digit of the free field: correspondent 637 takes a 6-digit account when the digit
 // has one character, and then the digit as stored.
-QString contaCampoLivre(const TbsContaBancaria &a)
+CampoCurto contaCampoLivre(const TbsContaBancaria &a)
 {
     if (a.BancoCorrespondente != u"637"_s) return Num(a.NumeroConta, 5) + Num(a.DigitoConta, 2);
     if (a.DigitoConta.size() == 1) return Num(a.NumeroConta, 6) + a.DigitoConta;
@@ -41,8 +41,8 @@ struct TbsBanco399 : ArquivosIndisponiveis<TbsBanco399> {
         // the slip's owner supplies.
         const QString &n = t.NossoNumero;
         return Num(t.Cedente().CodigoCedente, 7)
-            + Num(n.left(std::max<qsizetype>(n.size() - 3, 0)), 13) + Num(t.DataJuliana, 4)
-            + u"2"_s;
+            + Num(QStringView(n).left(std::max<qsizetype>(n.size() - 3, 0)), 13)
+            + Num(t.DataJuliana, 4) + u"2"_s;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

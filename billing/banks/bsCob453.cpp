@@ -7,7 +7,7 @@ using namespace billing;
 
 namespace {
 
-QString contrato(const TbsContaBancaria &a)
+CampoCurto contrato(const TbsContaBancaria &a)
 {
     return Num(a.TipoContrato, 2) + Num(a.NumeroContrato, 7) + Num(a.DigitoContrato, 1);
 }
@@ -19,9 +19,10 @@ struct TbsBanco453 : ArquivosIndisponiveis<TbsBanco453> {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
-        const int d
-            = Modulo10Pesos(Num(a.CodigoAgencia, 4) + contrato(a) + Num(t.NossoNumero, 7)).toInt();
-        return QString::number(d == 0 ? 0 : 10 - d);
+        const int d = Modulo10PesosDe(
+            CampoCurto(Num(a.CodigoAgencia, 4) + contrato(a) + Num(t.NossoNumero, 7)).view())
+                          .toInt();
+        return TextoDigito(d == 0 ? 0 : 10 - d);
     }
 
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)

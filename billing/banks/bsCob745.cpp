@@ -12,7 +12,7 @@ struct TbsBanco745 : ArquivosIndisponiveis<TbsBanco745> {
     static QString GetNomeBanco() { return u"CITIBANK"_s; }
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return Modulo11Peso9(Num(t.NossoNumero, 11));
+        return M11(Num(t.NossoNumero, 11), 9);
     }
 
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)

@@ -8,13 +8,13 @@ using namespace billing;
 namespace {
 
 // The assignor part: its code, or the account when the code is all zeros.
-QString cedente(const TbsTitulo &t)
+CampoCurto cedente(const TbsTitulo &t)
 {
-    const QString c = Num(t.Cedente().CodigoCedente, 5);
-    return c == u"00000"_s ? Num(Conta(t).NumeroConta, 5) : c;
+    const CampoCurto c = Num(t.Cedente().CodigoCedente, 5);
+    return c.view() == u"00000" ? Num(Conta(t).NumeroConta, 5) : c;
 }
 
-QString agenciaPosto(const TbsTitulo &t)
+CampoCurto agenciaPosto(const TbsTitulo &t)
 {
     return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).PostoAgencia, 2);
 }
@@ -30,9 +30,9 @@ struct TbsBanco748 : SemArquivos {
 
     static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        const QString campo = (t.CobrancaRegistrada == 1 ? u"1"_s : u"3"_s) + Num(t.Carteira, 1)
-            + Num(t.NossoNumero + CalcularDigitoNossoNumero(t), 9) + agenciaPosto(t) + cedente(t)
-            + u"10"_s;
+        const CampoCurto campo = (t.CobrancaRegistrada == 1 ? u"1"_s : u"3"_s) + Num(t.Carteira, 1)
+            + Num(CampoCurto(t.NossoNumero + CalcularDigitoNossoNumero(t)).view(), 9)
+            + agenciaPosto(t) + cedente(t) + u"10"_s;
         return campo + M11(campo, 9);
     }
 

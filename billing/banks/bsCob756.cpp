@@ -7,9 +7,14 @@ using namespace billing;
 
 namespace {
 
-QString cedenteSemZeros(const TbsTitulo &t)
+// The assignor code from its first "-" or non-zero digit on, as SemZerosAEsquerda cuts it.
+CampoCurto cedenteSemZeros(const TbsTitulo &t)
 {
-    return Num(SemZerosAEsquerda(t.Cedente().CodigoCedente), 6);
+    const QStringView c = t.Cedente().CodigoCedente;
+    qsizetype i = 0;
+    while (i < c.size() && c[i] != u'-' && (c[i] < u'1' || c[i] > u'9'))
+        ++i;
+    return Num(c.mid(i), 6);
 }
 
 struct TbsBanco756 : SemArquivos {
@@ -18,9 +23,10 @@ struct TbsBanco756 : SemArquivos {
 
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return CalcularDigitoPesos3197(Num(Conta(t).CodigoAgencia, 4),
-            Num(t.Cedente().CodigoCedente, 9) + Num(t.Cedente().DigitoCodigoCedente, 1),
-            Num(t.NossoNumero, 7));
+        return CalcularDigitoPesos3197(Num(Conta(t).CodigoAgencia, 4).view(),
+            CampoCurto(Num(t.Cedente().CodigoCedente, 9) + Num(t.Cedente().DigitoCodigoCedente, 1))
+                .view(),
+            Num(t.NossoNumero, 7).view());
     }
 
     // The instalment is zero-filled on the left ("1" gives "001"), as the bank reads the field.
@@ -47,15 +53,16 @@ struct TbsBanco756 : SemArquivos {
 private:
     // 21 digits weighed 3, 1, 9, 7, ... from the left; 10 and 11 give 0.
     static QString CalcularDigitoPesos3197(
-        const QString &Agencia, const QString &Cliente, const QString &NossoNumero)
+        QStringView Agencia, QStringView Cliente, QStringView NossoNumero)
     {
         static constexpr int kPesos[] = { 3, 1, 9, 7 };
-        const QString digitos = Num(Agencia, 4) + Num(Cliente, 10) + Num(NossoNumero, 7);
+        const CampoCurto digitos = Num(Agencia, 4) + Num(Cliente, 10) + Num(NossoNumero, 7);
+        const QStringView v = digitos.view();
         int soma = 0;
         for (qsizetype i = 0; i < digitos.size(); ++i)
-            soma += ValorDigito(digitos[i]) * kPesos[i % 4];
+            soma += ValorDigito(v[i]) * kPesos[i % 4];
         const int d = 11 - soma % 11;
-        return d >= 10 ? u"0"_s : QString::number(d);
+        return d >= 10 ? u"0"_s : TextoDigito(d);
     }
 };
 

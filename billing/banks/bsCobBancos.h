@@ -2,6 +2,9 @@
 // Registration of each bank unit's rules under "TbsBanco" + its code. RegisterBancos() calls them
 // all.
 
+#include <QString>
+#include <QStringView>
+
 void RegisterbsCob001();
 void RegisterbsCob004();
 void RegisterbsCob021();
@@ -37,6 +40,6 @@ void RegisterbsCob756();
 
 // Bank 021's ASBACE key digits (the last two digits of its free field).
 class QString;
-QString PrimeiroDigitoASBACE(const QString &Chave);
-QString SegundoDigitoASBACE(const QString &Chave, QString &PrimeiroDigito); // may raise the first
-QString DigitosChaveASBACE(const QString &Chave);
+QString PrimeiroDigitoASBACE(QStringView Chave);
+QString SegundoDigitoASBACE(QStringView Chave, QString &PrimeiroDigito); // may raise the first
+QString DigitosChaveASBACE(QStringView Chave);

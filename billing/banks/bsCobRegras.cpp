@@ -8,9 +8,9 @@ using namespace Qt::StringLiterals;
 
 namespace billing {
 
-QString DigitoP(const QString &t)
+QString DigitoPDe(QStringView digitos)
 {
-    const int r = Modulo11(t, 7, true).toInt();
+    const int r = Modulo11De(digitos, 7, true).toInt();
     if (r == 0) return u"0"_s;
     if (r == 1) return u"P"_s;
     return QString::number(11 - r);

@@ -16,11 +16,26 @@ namespace billing {
 
 // A field of a bank rule formatted as FormatarCampo does, held on the stack when it is short:
 // the pieces of a free field or of a check digit's digits join into one text (through "+") with
-// no allocation of their own. Where a text is needed it converts to one.
+// no allocation of their own, and a join of such pieces can be held the same way. Where a text
+// is needed it converts to one.
 class CampoCurto {
 public:
     static constexpr qsizetype kMaximo = 48;
-    CampoCurto(const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento);
+    CampoCurto(QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento);
+    // The pieces joined, in place.
+    template<typename A, typename B> CampoCurto(const QStringBuilder<A, B> &juncao)
+    {
+        using Juncao = QConcatenable<QStringBuilder<A, B>>;
+        if (Juncao::size(juncao) > kMaximo) {
+            m_longo = juncao;
+            m_tamanho = m_longo.size();
+            return;
+        }
+        QChar *const inicio = reinterpret_cast<QChar *>(m_curto);
+        QChar *fim = inicio;
+        Juncao::appendTo(juncao, fim);
+        m_tamanho = fim - inicio;
+    }
     qsizetype size() const { return m_tamanho; }
     const char16_t *data() const
     {
@@ -35,13 +50,17 @@ public:
     operator QString() const { return toString(); }
 
 private:
-    char16_t m_curto[kMaximo] {};
+    char16_t m_curto[kMaximo]; // the first m_tamanho are set
     qsizetype m_tamanho = 0;
     QString m_longo; // a field wider than kMaximo
 };
 
 // X:n, the last n characters filled on the left with zeros.
 inline CampoCurto Num(const QString &x, int n)
+{
+    return CampoCurto(x, n, false, u'0');
+}
+inline CampoCurto Num(QStringView x, int n)
 {
     return CampoCurto(x, n, false, u'0');
 }
@@ -73,6 +92,9 @@ inline int ValorDigito(QChar c)
 // The check-digit routines over digits in place.
 QString Modulo10De(QStringView digitos);
 QString Modulo11De(QStringView digitos, int pesoMaximo, bool resto);
+QString Modulo10PesosDe(QStringView digitos);
+// One decimal digit (0..9) as text: shared texts, no allocation.
+QString TextoDigito(int d);
 
 inline QString M10(const QString &t)
 {
@@ -82,6 +104,11 @@ inline QString M10(const CampoCurto &t)
 {
     return Modulo10De(t.view());
 }
+// Over pieces joined on the stack.
+template<typename A, typename B> QString M10(const QStringBuilder<A, B> &t)
+{
+    return M10(CampoCurto(t));
+}
 inline QString M11(const QString &t, int b)
 {
     return Modulo11De(t, b, false);
@@ -90,9 +117,21 @@ inline QString M11(const CampoCurto &t, int b)
 {
     return Modulo11De(t.view(), b, false);
 }
+template<typename A, typename B> QString M11(const QStringBuilder<A, B> &t, int b)
+{
+    return M11(CampoCurto(t), b);
+}
 
 // The letter rule: remainder 0 gives "0", remainder 1 gives "P", otherwise 11 minus it.
-QString DigitoP(const QString &t);
+QString DigitoPDe(QStringView digitos);
+inline QString DigitoP(const QString &t)
+{
+    return DigitoPDe(t);
+}
+template<typename A, typename B> QString DigitoP(const QStringBuilder<A, B> &t)
+{
+    return DigitoPDe(CampoCurto(t).view());
+}
 // Last two digits of the current year: some banks put the year of the call in their numbers.
 QString AnoAtual2();
 // At least 7 places, or the assignor code's own length when longer.

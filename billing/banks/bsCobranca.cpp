@@ -6,6 +6,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -143,6 +144,16 @@ QString Modulo11Peso9(const QString &digitos)
 
 QString Modulo10Pesos(const QString &digitos)
 {
+    return billing::Modulo10PesosDe(digitos);
+}
+
+QString billing::TextoDigito(int d)
+{
+    return digitoTexto(d);
+}
+
+QString billing::Modulo10PesosDe(QStringView digitos)
+{
     static const QString kPesos = u"019731973197319731973"_s;
     int soma = 0;
     for (qsizetype i = 0; i < digitos.size(); ++i) {
@@ -197,11 +208,13 @@ void formatarEm(
 } // namespace
 
 billing::CampoCurto::CampoCurto(
-    const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento)
+    QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento)
 {
     if (largura <= 0) return;
     if (largura > kMaximo) {
-        m_longo = FormatarCampo(texto, largura, alinharEsquerda, preenchimento);
+        m_longo = QString(largura, Qt::Uninitialized);
+        formatarEm(texto, largura, alinharEsquerda, preenchimento,
+            reinterpret_cast<char16_t *>(m_longo.data()));
     } else {
         formatarEm(texto, largura, alinharEsquerda, preenchimento, m_curto);
     }
@@ -363,9 +376,9 @@ QString TbsBanco::Digito() const
 QString TbsBanco::Nome() const
 {
     const QString codigo = FormatarCampo(m_codigo, 3, false, u'0');
-    const auto op
-        = billing::bankOperation<billing::GetNomeBancoOp>(codigo, codigo, u"GetNomeBanco"_s,
-            u"O banco %1 não está disponível", u"O nome do banco %1 não está disponível");
+    const auto op = billing::bankOperation<billing::GetNomeBancoOp>(codigo, codigo,
+        billing::BankOp::GetNomeBanco, u"O banco %1 não está disponível",
+        u"O nome do banco %1 não está disponível");
     return op();
 }
 
@@ -384,9 +397,9 @@ QString TbsTitulo::CodigoBancoCedente() const
 
 namespace {
 
-QString codigoMostrado(const QString &codigo)
+QStringView codigoMostrado(const QString &codigo)
 {
-    return codigo == u"229"_s ? u"237"_s : codigo;
+    return codigo == u"229" ? QStringView(u"237") : QStringView(codigo);
 }
 
 } // namespace
@@ -395,7 +408,7 @@ QString TbsTitulo::CalcularDigitoNossoNumero() const
 {
     const QString codigo = CodigoBancoCedente();
     const auto op = billing::bankOperation<billing::CalcularDigitoNossoNumeroOp>(codigo,
-        codigoMostrado(codigo), u"CalcularDigitoNossoNumero"_s,
+        codigoMostrado(codigo), billing::BankOp::CalcularDigitoNossoNumero,
         u"Os boletos para o banco %1 não estão disponíveis",
         u"O cálculo do dígito do nosso número para o banco %1 não está disponível");
     return op(*this);
@@ -407,7 +420,7 @@ void TbsTitulo::FormatarBoleto(QString &AAgenciaCodigoCedente, QString &ANossoNu
     const QString codigo = CodigoBancoCedente();
     const auto op
         = billing::bankOperation<billing::FormatarBoletoOp>(codigo, codigoMostrado(codigo),
-            u"FormatarBoleto"_s, u"Os boletos para o banco %1 não estão disponíveis",
+            billing::BankOp::FormatarBoleto, u"Os boletos para o banco %1 não estão disponíveis",
             u"A impressão de boletos do banco %1 não está disponível");
     op(*this, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
 }
@@ -445,23 +458,39 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
                 .arg(ValorDocumento.format(u"#,##0.00"_s)));
     decimal(8, 10, centavos);
 
-    const auto op
-        = billing::bankOperation<billing::GetCampoLivreCodigoBarraOp>(banco, codigoMostrado(banco),
-            u"GetCampoLivreCodigoBarra"_s, u"Os boletos para o banco %1 não estão disponíveis",
-            u"A geração de código de barras para títulos do banco %1 não está disponível");
+    const auto op = billing::bankOperation<billing::GetCampoLivreCodigoBarraOp>(banco,
+        codigoMostrado(banco), billing::BankOp::GetCampoLivreCodigoBarra,
+        u"Os boletos para o banco %1 não estão disponíveis",
+        u"A geração de código de barras para títulos do banco %1 não está disponível");
     const QString campoLivre = op(*this);
     if (campoLivre.size() != 25)
         throw EBoletoError(u"O campo livre do banco %1 não tem 25 dígitos: \"%2\""_s.arg(
             codigoMostrado(banco), campoLivre));
     std::copy(campoLivre.utf16(), campoLivre.utf16() + 25, semDigito + 18);
 
-    int soma = 0;
-    int peso = 2;
-    for (int i = 42; i >= 0; --i) {
-        soma += digito(QChar(semDigito[i])) * peso;
-        peso = peso >= 9 ? 2 : peso + 1;
+    // Modulo 11 with the weights 2..9 from the right, read from a table so that the sum has no
+    // chain from one digit to the next; a non-digit is then looked for from the right, as the
+    // check-digit routines find it.
+    static constexpr auto kPesos = [] {
+        std::array<unsigned, 43> p {};
+        unsigned peso = 2;
+        for (int i = 42; i >= 0; --i) {
+            p[static_cast<std::size_t>(i)] = peso;
+            peso = peso >= 9 ? 2 : peso + 1;
+        }
+        return p;
+    }();
+    unsigned soma = 0;
+    bool foraDosDigitos = false;
+    for (std::size_t i = 0; i < 43; ++i) {
+        const unsigned d = unsigned(semDigito[i]) - u'0';
+        foraDosDigitos |= d > 9;
+        soma += d * kPesos[i];
     }
-    const int resto = 11 - soma % 11;
+    if (foraDosDigitos)
+        for (int i = 42; i >= 0; --i)
+            digito(QChar(semDigito[i]));
+    const int resto = 11 - static_cast<int>(soma % 11);
     const char16_t dv = resto > 9 || resto == 0 ? u'1' : char16_t(u'0' + resto);
 
     ChaveASBACE = banco == u"021"_s ? campoLivre : QString();

@@ -178,9 +178,9 @@ bool TbsCobranca::GerarRemessa()
         && TipoMovimento != TTipoMovimento::tmRemessaTeste)
         TipoMovimento = TTipoMovimento::tmRemessa;
     const QString codigo = Titulos[0].CodigoBancoCedente();
-    const auto op
-        = billing::bankOperation<billing::GerarRemessaOp>(codigo, codigo, u"GerarRemessa"_s,
-            kSemClasse, u"A geração de arquivo remessa para o banco %1 não está disponível");
+    const auto op = billing::bankOperation<billing::GerarRemessaOp>(codigo, codigo,
+        billing::BankOp::GerarRemessa, kSemClasse,
+        u"A geração de arquivo remessa para o banco %1 não está disponível");
     bool gerou = false;
     try {
         gerou = op(*this, remessa);
@@ -234,8 +234,9 @@ bool TbsCobranca::LerRetorno()
             + u" não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"_s);
     }
     TipoMovimento = TTipoMovimento::tmRetorno;
-    const auto op = billing::bankOperation<billing::LerRetornoOp>(codigo, codigo, u"LerRetorno"_s,
-        kSemClasse, u"O processamento de arquivo retorno do banco %1 não está disponível");
+    const auto op
+        = billing::bankOperation<billing::LerRetornoOp>(codigo, codigo, billing::BankOp::LerRetorno,
+            kSemClasse, u"O processamento de arquivo retorno do banco %1 não está disponível");
     try {
         return op(*this, retorno);
     } catch (const text::RecordError &e) {
