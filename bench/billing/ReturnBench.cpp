@@ -1,5 +1,6 @@
-// Reading a CNAB 240 return of 100,000 entries, beside reading the same file's lines into memory;
-// and the memory a 200 MB return takes to read, beside the file's size.
+// Reading a CNAB 240 and a CNAB 400 return of 100,000 entries, each beside reading the same
+// file's lines into memory; and the memory a 200 MB return of each takes to read, beside the
+// file's size.
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/bsCobranca.h"
 
@@ -69,6 +70,43 @@ const QString &returnFile()
     return file;
 }
 
+// A CNAB 400 return of bank 104, one detail line per entry.
+QString writeReturn400(const QString &name, int entries)
+{
+    const QString file = folder().filePath(name);
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    QString header = QString(400, u' ');
+    header.replace(0, 19, u"02RETORNO01COBRANCA"_s).replace(46, 25, u"FRIGORIFICO SAO JOAO LTDA"_s);
+    header.replace(76, 3, u"104"_s).replace(94, 6, u"150325"_s).replace(389, 5, u"00042"_s);
+    f.write(billing::encodeLines({ header }));
+    for (int i = 0; i < entries; ++i) {
+        QString d = QString(400, u' ');
+        d.replace(0, 33, u"102123456780001951234000123456789"_s);
+        d.replace(37, 10, QString::number(i).rightJustified(10, u'0'));
+        d.replace(62, 10, QString::number(1400000000 + i));
+        d.replace(79, 3, u"021"_s).replace(106, 2, u"09"_s);
+        d.replace(152, 13, QString::number(100000 + i).rightJustified(13, u'0'));
+        d.replace(175, 13, QString(13, u'0'));
+        for (int p : { 214, 227, 240, 266, 279 })
+            d.replace(p, 13, QString(13, u'0'));
+        d.replace(293, 6, u"110425"_s).replace(324, 13, u"JOSE DA SILVA"_s);
+        d.replace(394, 6, QString::number(i + 2).rightJustified(6, u'0'));
+        f.write(billing::encodeLines({ d }));
+    }
+    QString trailer = QString(400, u' ');
+    trailer.replace(0, 1, u"9"_s)
+        .replace(394, 6, QString::number(entries + 2).rightJustified(6, u'0'));
+    f.write(billing::encodeLines({ trailer }));
+    return file;
+}
+
+const QString &returnFile400()
+{
+    static const QString file = writeReturn400(u"retorno400.ret"_s, kEntries);
+    return file;
+}
+
 QStringList readLinesOnly(const QString &file)
 {
     QFile f(file);
@@ -80,7 +118,7 @@ QStringList readLinesOnly(const QString &file)
 }
 
 // Each iteration also reads the file's lines alone, so the ratio comes from the same run.
-void BM_LerRetorno100k(benchmark::State &state)
+void lerRetorno100k(benchmark::State &state, const QString &file)
 {
     RegisterBancos();
     double reading = 0, limit = 0;
@@ -89,14 +127,14 @@ void BM_LerRetorno100k(benchmark::State &state)
         clock.start();
         {
             TbsCobranca c; // freeing the slips counts, as freeing the lines counts below
-            c.NomeArquivo = returnFile();
+            c.NomeArquivo = file;
             c.LerRetorno();
             if (c.Titulos.Count() != kEntries) state.SkipWithError("wrong entry count");
         }
         reading += clock.nsecsElapsed();
         state.PauseTiming();
         clock.restart();
-        benchmark::DoNotOptimize(readLinesOnly(returnFile()));
+        benchmark::DoNotOptimize(readLinesOnly(file));
         limit += clock.nsecsElapsed();
         state.ResumeTiming();
     }
@@ -105,12 +143,32 @@ void BM_LerRetorno100k(benchmark::State &state)
     state.counters["x_lines_only"] = reading / limit;
 }
 
-void BM_ReadLinesOnly100k(benchmark::State &state)
+void BM_LerRetorno100k(benchmark::State &state)
+{
+    lerRetorno100k(state, returnFile());
+}
+
+void BM_LerRetornoCNAB400_100k(benchmark::State &state)
+{
+    lerRetorno100k(state, returnFile400());
+}
+
+void readLinesOnly100k(benchmark::State &state, const QString &file)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(readLinesOnly(returnFile()));
+        benchmark::DoNotOptimize(readLinesOnly(file));
     state.counters["per_entry"] = benchmark::Counter(
         kEntries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ReadLinesOnly100k(benchmark::State &state)
+{
+    readLinesOnly100k(state, returnFile());
+}
+
+void BM_ReadLinesOnlyCNAB400_100k(benchmark::State &state)
+{
+    readLinesOnly100k(state, returnFile400());
 }
 
 long statusKb(const char *key)
@@ -125,11 +183,9 @@ long statusKb(const char *key)
 
 // A 200 MB return read in a child process: its peak resident memory above what it held before,
 // beside the file's size; "batch" is what the slips read still hold at the end.
-void BM_ReturnPeakMemory200MB(benchmark::State &state)
+void returnPeakMemory(benchmark::State &state, const QString &file, int entries)
 {
     RegisterBancos();
-    constexpr int kBigEntries = 200 * 1000 * 1000 / 484; // two 242-byte lines per entry
-    static const QString file = writeReturn(u"grande.ret"_s, kBigEntries);
     const double fileMb = static_cast<double>(QFile(file).size()) / (1 << 20);
     long result[3] = { 0, 0, 0 };
     for (auto _ : state) {
@@ -155,7 +211,7 @@ void BM_ReturnPeakMemory200MB(benchmark::State &state)
         close(fds[0]);
         waitpid(pid, nullptr, 0);
     }
-    if (result[2] != kBigEntries) state.SkipWithError("wrong entry count");
+    if (result[2] != entries) state.SkipWithError("wrong entry count");
     const double peakMb = result[0] / 1024.0;
     const double batchMb = result[1] / 1024.0;
     state.counters["file_MB"] = fileMb;
@@ -165,8 +221,25 @@ void BM_ReturnPeakMemory200MB(benchmark::State &state)
     state.counters["reading_x_file"] = (peakMb - batchMb) / fileMb;
 }
 
+void BM_ReturnPeakMemory200MB(benchmark::State &state)
+{
+    constexpr int kBigEntries = 200 * 1000 * 1000 / 484; // two 242-byte lines per entry
+    static const QString file = writeReturn(u"grande.ret"_s, kBigEntries);
+    returnPeakMemory(state, file, kBigEntries);
+}
+
+void BM_ReturnPeakMemoryCNAB400_200MB(benchmark::State &state)
+{
+    constexpr int kBigEntries = 200 * 1000 * 1000 / 402; // one 402-byte line per entry
+    static const QString file = writeReturn400(u"grande400.ret"_s, kBigEntries);
+    returnPeakMemory(state, file, kBigEntries);
+}
+
 BENCHMARK(BM_LerRetorno100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadLinesOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReturnPeakMemory200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LerRetornoCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadLinesOnlyCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReturnPeakMemoryCNAB400_200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

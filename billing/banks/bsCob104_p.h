@@ -20,5 +20,6 @@ struct TbsBanco104 {
     // Empties each segment line once read (see the reader).
     static bool LerRetornoCNAB240(TbsCobranca &ACobranca, QStringList &Retorno);
     static bool GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remessa);
-    static bool LerRetornoCNAB400(TbsCobranca &ACobranca, const QStringList &Retorno);
+    // Empties each entry line once read.
+    static bool LerRetornoCNAB400(TbsCobranca &ACobranca, QStringList &Retorno);
 };

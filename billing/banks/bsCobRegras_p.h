@@ -316,16 +316,61 @@ inline Currency Valor(const text::LinhaRetorno &l, const text::Campo &c)
 // credits.
 void LerValoresCNAB400(const text::LinhaRetorno &l, TbsTitulo &t);
 
+// CNAB 400 return: the assignor that consecutive entries carry alike is held once, as the CNAB
+// 240 reader holds the header's, and every slip holds it until one of them writes to it.
+// `chave` views the entry's assignor fields; `preencher(cedente)` fills a new assignor when they
+// differ from the entry before.
+class CedenteRepetido {
+public:
+    template<typename Preencher> void aplicar(TbsTitulo &t, QStringView chave, Preencher preencher)
+    {
+        if (!m_modelo || chave != m_chave) {
+            m_modelo = std::make_unique<TbsTitulo>();
+            preencher(m_modelo->Cedente());
+            m_chave = chave.toString();
+        }
+        t.PartilharCedente(*m_modelo);
+    }
+
+private:
+    std::unique_ptr<TbsTitulo> m_modelo;
+    QString m_chave;
+};
+
+// A field that consecutive entries mostly carry alike (a carteira, an occurrence): the same
+// text is held once for all of them.
+class TextoRepetido {
+public:
+    const QString &operator()(QStringView v)
+    {
+        if (!m_lido || v != m_texto) {
+            m_texto = v.toString();
+            m_lido = true;
+        }
+        return m_texto;
+    }
+
+private:
+    QString m_texto;
+    bool m_lido = false;
+};
+
 // CNAB 400 return: every entry line (those starting with "1") between the header and the
 // trailer is read by `ler(linha, titulo)` into a new slip, which then joins the batch.
-template<typename Ler> void LerTitulosCNAB400(TbsCobranca &c, const QStringList &retorno, Ler ler)
+// Each entry line is emptied once read: the slips take the lines' place in memory instead of
+// joining them, so a large return peaks near the size of its lines.
+template<typename Ler> void LerTitulosCNAB400(TbsCobranca &c, QStringList &retorno, Ler ler)
 {
     for (int i = 1; i + 1 < retorno.size(); ++i) {
-        if (!retorno[i].startsWith(u'1')) continue;
-        const text::LinhaRetorno l(c.NomeArquivo, i + 1, retorno[i], 400);
-        auto t = std::make_unique<TbsTitulo>(); // nothing of the previous entry carries over
-        ler(l, *t);
-        c.Titulos.Insert(c.Titulos.Count(), std::move(t));
+        QString &linha = retorno[i];
+        if (!linha.startsWith(u'1')) continue;
+        {
+            const text::LinhaRetorno l(c.NomeArquivo, i + 1, linha, 400);
+            auto t = std::make_unique<TbsTitulo>(); // nothing of the previous entry carries over
+            ler(l, *t);
+            c.Titulos.Insert(c.Titulos.Count(), std::move(t));
+        }
+        linha = QString(); // read: its text is no longer needed
     }
 }
 

@@ -773,7 +773,7 @@ bool TbsBanco104::GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remes
     return true;
 }
 
-bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, const QStringList &Retorno)
+bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, QStringList &Retorno)
 {
     ACobranca.Titulos.Clear();
     if (Retorno.isEmpty()) throw EBoletoError(QStringView(kVazio).toString());
@@ -794,22 +794,27 @@ bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, const QStringList &R
     ACobranca.DataArquivo = h.data(header400::kData);
     ACobranca.NumeroArquivo = h.inteiro(header400::kNumero);
 
+    CedenteRepetido cedente;
+    TextoRepetido ocorrencia, carteira;
     LerTitulosCNAB400(ACobranca, Retorno, [&](const text::LinhaRetorno &l, TbsTitulo &t) {
         using namespace detalhe400;
-        t.Cedente().TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
-        t.Cedente().NumeroCPFCGC = l.texto(kCpfCnpj);
-        t.Cedente().ContaBancaria().Banco.setCodigo(banco);
-        t.Cedente().Nome = nomeCedente;
+        cedente.aplicar(
+            t, l.vista({ "cedente", kTipoInscricao.de, kDigitoConta.ate }), [&](TbsCedente &c) {
+                c.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
+                c.NumeroCPFCGC = l.texto(kCpfCnpj);
+                c.ContaBancaria().Banco.setCodigo(banco);
+                c.Nome = nomeCedente;
+                c.ContaBancaria().CodigoAgencia = l.texto(kAgencia);
+                c.ContaBancaria().NumeroConta = l.texto(kConta);
+                c.ContaBancaria().DigitoConta = l.texto(kDigitoConta);
+            });
         t.SeuNumero = l.texto(kSeuNumero);
         t.ValorDocumento = Valor(l, kValor);
         LerValoresCNAB400(l, t);
         t.NossoNumero = l.texto(kNossoNumero);
-        t.Cedente().ContaBancaria().CodigoAgencia = l.texto(kAgencia);
-        t.Cedente().ContaBancaria().NumeroConta = l.texto(kConta);
-        t.Cedente().ContaBancaria().DigitoConta = l.texto(kDigitoConta);
         t.TipoOcorrencia = ocorrencia400(l.inteiro(kOcorrencia));
-        t.MotivoRejeicaoComando = l.texto(kOcorrencia);
-        t.Carteira = l.texto(kCarteira);
+        t.MotivoRejeicaoComando = ocorrencia(l.vista(kOcorrencia));
+        t.Carteira = carteira(l.vista(kCarteira));
         t.ValorDespesaCobranca = Valor(l, kTarifa);
         t.DataCredito = l.data(kDataCredito);
         t.Sacado.Nome = l.texto(kNomeSacado);

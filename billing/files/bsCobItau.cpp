@@ -302,7 +302,7 @@ constexpr text::Campo kNomeSacado     { "nome do sacado",    325, 354 };
 } // namespace
 
 bool LerRetornoItau(
-    TbsCobranca &ACobranca, const QStringList &Retorno, const QString &codigo, const QString &nome)
+    TbsCobranca &ACobranca, QStringList &Retorno, const QString &codigo, const QString &nome)
 {
     ACobranca.Titulos.Clear();
     if (Retorno.isEmpty())
@@ -317,22 +317,26 @@ bool LerRetornoItau(
     ACobranca.DataArquivo = h.data(header::kData);
     ACobranca.NumeroArquivo = h.inteiro(header::kNumero);
 
+    CedenteRepetido cedente;
+    TextoRepetido carteira;
     LerTitulosCNAB400(ACobranca, Retorno, [&](const text::LinhaRetorno &l, TbsTitulo &t) {
         using namespace detalhe;
-        TbsCedente &ced = t.Cedente();
-        TbsContaBancaria &a = ced.ContaBancaria();
-        ced.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
-        ced.NumeroCPFCGC = l.texto(kCpfCnpj);
-        a.Banco.setCodigo(codigo);
-        a.CodigoAgencia = l.texto(kAgencia);
-        a.NumeroConta = l.texto(kConta);
-        a.DigitoConta = l.texto(kDigitoConta);
-        ced.CodigoCedente = a.NumeroConta;
-        ced.DigitoCodigoCedente = a.DigitoConta;
-        ced.Nome = empresa;
+        cedente.aplicar(
+            t, l.vista({ "cedente", kTipoInscricao.de, kDigitoConta.ate }), [&](TbsCedente &ced) {
+                TbsContaBancaria &a = ced.ContaBancaria();
+                ced.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
+                ced.NumeroCPFCGC = l.texto(kCpfCnpj);
+                a.Banco.setCodigo(codigo);
+                a.CodigoAgencia = l.texto(kAgencia);
+                a.NumeroConta = l.texto(kConta);
+                a.DigitoConta = l.texto(kDigitoConta);
+                ced.CodigoCedente = a.NumeroConta;
+                ced.DigitoCodigoCedente = a.DigitoConta;
+                ced.Nome = empresa;
+            });
         t.SeuNumero = l.texto(kSeuNumero);
         t.NossoNumero = l.texto(kNossoNumero);
-        t.Carteira = l.texto(kCarteira);
+        t.Carteira = carteira(l.vista(kCarteira));
         t.TipoOcorrencia = ocorrenciaRetorno(l.inteiro(kOcorrencia));
         t.ValorDocumento = Valor(l, kValor);
         t.EspecieDocumento = l.vista(kEspecie).trimmed().isEmpty()

@@ -7,8 +7,9 @@ namespace billing {
 
 bool GerarRemessaItau(
     TbsCobranca &ACobranca, QStringList &Remessa, const QString &codigo, const QString &nome);
+// Empties each entry line once read.
 bool LerRetornoItau(
-    TbsCobranca &ACobranca, const QStringList &Retorno, const QString &codigo, const QString &nome);
+    TbsCobranca &ACobranca, QStringList &Retorno, const QString &codigo, const QString &nome);
 
 // The two file operations of a bank with this layout.
 template<typename Banco> struct ArquivosItau {

@@ -380,6 +380,43 @@ TEST_F(Files, Cnab400ReturnOf341)
     EXPECT_EQ(cob.Titulos[1].Sacado.Nome, FormatarCampo(u"ACOUGUE BOI GORDO ME"_s, 30, true, u' '));
 }
 
+// Each CNAB 400 entry keeps the account it carries, and writing to one slip's assignor changes
+// no other slip, whether the entries carry the same account or not.
+TEST_F(Files, Cnab400EntriesKeepTheirOwnAssignor)
+{
+    struct Case {
+        const char *label;
+        const char *golden;
+        int pos;        // 1-based start of the account in a detail line
+        QString first;  // the account of the first entry
+        QString second; // written over the second entry's account (empty: kept as sent)
+    };
+    const Case cases[] = {
+        { "104, same account", "retorno_104_cnab400.txt", 22, u"00012345678"_s, {} },
+        { "104, another account", "retorno_104_cnab400.txt", 22, u"00012345678"_s,
+            u"00099999999"_s },
+        { "341, same account", "retorno_341_cnab400.txt", 24, u"45678"_s, {} },
+        { "341, another account", "retorno_341_cnab400.txt", 24, u"45678"_s, u"11111"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList lines = billing::decodeLines(readFile(golden(c.golden)));
+        if (!c.second.isEmpty()) lines[2].replace(c.pos - 1, c.second.size(), c.second);
+        writeBytes(path("retorno.txt"), billing::encodeLines(lines));
+        TbsCobranca cob = read(path("retorno.txt"));
+        ASSERT_EQ(cob.Titulos.Count(), 2);
+        const QString second = c.second.isEmpty() ? c.first : c.second;
+        EXPECT_EQ(cob.Titulos[0].Cedente().ContaBancaria().NumeroConta, c.first);
+        EXPECT_EQ(cob.Titulos[1].Cedente().ContaBancaria().NumeroConta, second);
+
+        cob.Titulos[0].Cedente().ContaBancaria().NumeroConta = u"1"_s;
+        cob.Titulos[0].Cedente().Nome = u"OUTRO"_s;
+        EXPECT_EQ(cob.Titulos[1].Cedente().ContaBancaria().NumeroConta, second);
+        expectAssignor(cob.Titulos[1], QString::fromLatin1(c.golden + 8, 3));
+        EXPECT_EQ(cob.Titulos[0].Cedente().ContaBancaria().NumeroConta, u"1"_s);
+    }
+}
+
 // Line ends and byte-order marks: every form reads the same slips.
 TEST_F(Files, LineEndsAndByteOrderMarks)
 {

@@ -17,13 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TbsCobranca cobranca;
     cobranca.NomeArquivo = QStringLiteral("fuzz.ret");
     try {
+        QStringList copy = lines; // the readers empty the lines they read
 #if FUZZ_LAYOUT == 1
-        QStringList copy = lines;
         TbsBanco104::LerRetornoCNAB240(cobranca, copy);
 #elif FUZZ_LAYOUT == 2
-        TbsBanco104::LerRetornoCNAB400(cobranca, lines);
+        TbsBanco104::LerRetornoCNAB400(cobranca, copy);
 #else
-        QStringList copy = lines;
         billing::findBankClass(QStringLiteral("TbsBanco341"))
             ->find<billing::LerRetornoOp>(QStringLiteral("LerRetorno"))(cobranca, copy);
 #endif
