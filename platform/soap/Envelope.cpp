@@ -2,7 +2,6 @@
 
 #include "soap/Errors.h"
 
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -614,31 +613,43 @@ private:
 // answer is then read again from its tree.
 struct NeedsTree { };
 
-// Reads a document/literal answer straight from the parser into the objects, with no tree in
-// between. It follows the tree reader's rules exactly (Decoder above); what it cannot do alone
-// (multi-references) it hands back as NeedsTree.
+// Reads a document/literal answer straight from the parser's events into the objects, with no
+// tree in between. It follows the tree reader's rules exactly (Decoder above); what it cannot do
+// alone (multi-references) it hands back as NeedsTree.
 class StreamDecoder {
 public:
-    explicit StreamDecoder(QXmlStreamReader &reader)
-        : r_(reader)
+    enum Token { StartElement, Characters, EndElement, EndDocument };
+
+    explicit StreamDecoder(const xml::Events &events)
+        : e_(events)
+        , events_(events.events())
         , types_(RemClassRegistry())
     {
     }
 
-    // The next token, keeping the namespace bindings in scope for xsi:type values.
-    QXmlStreamReader::TokenType next()
+    // The next event, keeping the namespace bindings in scope for xsi:type values.
+    Token next()
     {
-        const auto token = r_.readNext();
-        if (token == QXmlStreamReader::StartElement) {
+        if (++at_ >= events_.size()) {
+            at_ = events_.size();
+            return EndDocument;
+        }
+        const xml::Events::Event &ev = events_[at_];
+        switch (ev.kind) {
+        case xml::Events::Start:
             marks_.push_back(bindings_.size());
-            const QXmlStreamNamespaceDeclarations declarations = r_.namespaceDeclarations();
-            for (const auto &d : declarations)
-                bindings_.emplace_back(d.prefix().toString(), d.namespaceUri().toString());
-        } else if (token == QXmlStreamReader::EndElement) {
+            for (std::uint32_t i = ev.first; i < ev.first + ev.count; ++i)
+                if (const auto &a = e_.attribute(i); a.declaration)
+                    bindings_.emplace_back(a.name, a.ns);
+            return StartElement;
+        case xml::Events::End:
             bindings_.resize(marks_.back());
             marks_.pop_back();
+            return EndElement;
+        case xml::Events::Text:
+            return Characters;
         }
-        return token;
+        return EndDocument;
     }
 
     // The next child element of the current one (true), or its end (false).
@@ -646,13 +657,12 @@ public:
     {
         for (;;) {
             switch (next()) {
-            case QXmlStreamReader::StartElement:
+            case StartElement:
                 return true;
-            case QXmlStreamReader::EndElement:
-            case QXmlStreamReader::Invalid:
-            case QXmlStreamReader::EndDocument:
+            case EndElement:
+            case EndDocument:
                 return false;
-            default:
+            case Characters:
                 break;
             }
         }
@@ -663,20 +673,24 @@ public:
     {
         for (int depth = 1; depth > 0;) {
             switch (next()) {
-            case QXmlStreamReader::StartElement:
+            case StartElement:
                 ++depth;
                 break;
-            case QXmlStreamReader::EndElement:
+            case EndElement:
                 --depth;
                 break;
-            case QXmlStreamReader::Invalid:
-            case QXmlStreamReader::EndDocument:
+            case EndDocument:
                 return;
-            default:
+            case Characters:
                 break;
             }
         }
     }
+
+    // The current element's (or text's) name, namespace and text.
+    const QString &name() const { return e_.name(events_[at_].name); }
+    const QString &namespaceUri() const { return e_.name(events_[at_].ns); }
+    QString characters() const { return e_.text(events_[at_].first, events_[at_].count); }
 
     // The element's own text (its children's left out), up to its end.
     QString text()
@@ -684,21 +698,18 @@ public:
         QString out;
         for (;;) {
             switch (next()) {
-            case QXmlStreamReader::Characters:
+            case Characters:
                 if (out.isNull())
-                    out = r_.text().toString();
+                    out = characters();
                 else
-                    out += r_.text();
+                    out += characters();
                 break;
-            case QXmlStreamReader::StartElement:
+            case StartElement:
                 skip();
                 break;
-            case QXmlStreamReader::EndElement:
-            case QXmlStreamReader::Invalid:
-            case QXmlStreamReader::EndDocument:
+            case EndElement:
+            case EndDocument:
                 return out;
-            default:
-                break;
             }
         }
     }
@@ -708,28 +719,33 @@ public:
     {
         bool nil = false;
         QString typeNs, typeName;
-        if (const QXmlStreamAttributes attributes = r_.attributes(); !attributes.isEmpty())
-            for (const auto &a : attributes) {
-                if (a.namespaceUri() == kXsiNs) {
-                    if (a.name() == QStringLiteral("nil")) {
-                        const auto v = a.value().trimmed();
-                        nil = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
-                            || v == QStringLiteral("1");
-                    } else if (a.name() == QStringLiteral("type")) {
-                        const QStringView value = a.value().trimmed();
-                        const auto colon = value.indexOf(u':');
-                        typeName = (colon < 0 ? value : value.mid(colon + 1)).toString();
-                        typeNs = namespaceOf(colon < 0 ? QStringView() : value.left(colon));
-                    }
-                } else if (a.namespaceUri().isEmpty() && a.name() == QStringLiteral("href")) {
-                    throw NeedsTree {};
+        const xml::Events::Event &ev = events_[at_];
+        for (std::uint32_t i = ev.first; i < ev.first + ev.count; ++i) {
+            const auto &a = e_.attribute(i);
+            if (a.declaration) continue;
+            const QString &ns = e_.name(a.ns);
+            const QString &local = e_.name(a.name);
+            if (ns == kXsiNs) {
+                if (local == QStringLiteral("nil")) {
+                    const QString v = e_.text(a.offset, a.length).trimmed();
+                    nil = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
+                        || v == QStringLiteral("1");
+                } else if (local == QStringLiteral("type")) {
+                    const QString value = e_.text(a.offset, a.length).trimmed();
+                    const auto colon = value.indexOf(u':');
+                    typeName = colon < 0 ? value : value.mid(colon + 1);
+                    typeNs
+                        = namespaceOf(colon < 0 ? QStringView() : QStringView(value).left(colon));
                 }
+            } else if (ns.isEmpty() && local == QStringLiteral("href")) {
+                throw NeedsTree {};
             }
+        }
         if (nil) {
             if (!(flags & Nillable) && !t.nullableOf && !hasNoValue(t))
                 throw ConversionError(
                     QStringLiteral("O elemento %1 veio nulo, mas o tipo %2 não aceita valor nulo.")
-                        .arg(r_.name().toString(), typeLabel(t)));
+                        .arg(name(), typeLabel(t)));
             skip();
             return false;
         }
@@ -782,11 +798,11 @@ public:
         const std::size_t count = members.size();
         std::size_t cursor = 0; // members mostly come in wire order: look there first
         while (nextChild()) {
-            const QStringView name = r_.name();
+            const QString &local = name();
             const MemberSpec *m = nullptr;
             for (std::size_t k = 0; k < count; ++k) {
                 const std::size_t at = (cursor + k) % count;
-                if (names[at] == name) {
+                if (names[at] == local) {
                     m = members[at];
                     cursor = at + 1;
                     break;
@@ -811,13 +827,11 @@ public:
         }
     }
 
-    QXmlStreamReader &reader() { return r_; }
-
 private:
     QString namespaceOf(QStringView prefix) const
     {
         for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
-            if (it->first == prefix) return it->second;
+            if (e_.name(it->first) == prefix) return e_.name(it->second);
         return {};
     }
 
@@ -845,36 +859,38 @@ private:
         bool children = false;
         for (;;) {
             switch (next()) {
-            case QXmlStreamReader::StartElement:
+            case StartElement: {
                 children = true;
                 ++depth;
-                w.writeStartElement(r_.namespaceUri().toString(), r_.name().toString());
-                for (const auto &a : r_.attributes())
-                    w.writeAttribute(
-                        a.namespaceUri().toString(), a.name().toString(), a.value().toString());
+                w.writeStartElement(namespaceUri(), name());
+                const xml::Events::Event &ev = events_[at_];
+                for (std::uint32_t i = ev.first; i < ev.first + ev.count; ++i)
+                    if (const auto &a = e_.attribute(i); !a.declaration)
+                        w.writeAttribute(
+                            e_.name(a.ns), e_.name(a.name), e_.text(a.offset, a.length));
                 break;
-            case QXmlStreamReader::Characters:
+            }
+            case Characters:
                 if (depth == 0)
-                    direct += r_.text();
+                    direct += characters();
                 else
-                    w.writeCharacters(r_.text().toString());
+                    w.writeCharacters(characters());
                 break;
-            case QXmlStreamReader::EndElement:
+            case EndElement:
                 if (depth-- == 0) return children ? out : direct;
                 w.writeEndElement();
                 break;
-            case QXmlStreamReader::Invalid:
-            case QXmlStreamReader::EndDocument:
+            case EndDocument:
                 return out;
-            default:
-                break;
             }
         }
     }
 
-    QXmlStreamReader &r_;
+    const xml::Events &e_;
+    const std::vector<xml::Events::Event> &events_;
+    std::size_t at_ = std::size_t(-1); // before the first event
     const TRemotableTypeRegistry &types_;
-    std::vector<std::pair<QString, QString>> bindings_; // prefix, namespace, innermost last
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bindings_; // prefix, namespace
     std::vector<std::size_t> marks_;
 };
 
@@ -1043,23 +1059,6 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result, cons
 
 namespace {
 
-[[noreturn]] void parseError(const QXmlStreamReader &r)
-{
-    throw Error(QStringLiteral("A resposta não é um XML válido (linha %1, coluna %2: %3).")
-                    .arg(r.lineNumber())
-                    .arg(r.columnNumber())
-                    .arg(r.errorString()));
-}
-
-// Reads the rest of the document, so that an answer that is not well-formed is refused as the
-// tree refuses it.
-void finish(QXmlStreamReader &r)
-{
-    while (!r.atEnd())
-        r.readNext();
-    if (r.hasError()) parseError(r);
-}
-
 // The parameter's wire name.
 QString paramName(const Call &call, const ParamSpec &p)
 {
@@ -1069,35 +1068,35 @@ QString paramName(const Call &call, const ParamSpec &p)
 
 // The streaming reading of a document answer; false when it is one for the tree (a fault, no
 // envelope, multi-references, text that does not decode).
-bool streamResponse(const Call &call, QXmlStreamReader &r, void *result, const void *const *args)
+bool streamResponse(
+    const Call &call, const xml::Events &events, void *result, const void *const *args)
 {
-    StreamDecoder d(r);
-    if (!d.nextChild() || r.name() != QStringLiteral("Envelope") || r.namespaceUri() != kEnvelopeNs)
+    StreamDecoder d(events);
+    if (!d.nextChild() || d.name() != QStringLiteral("Envelope") || d.namespaceUri() != kEnvelopeNs)
         return false;
     bool inBody = false;
     while (!inBody && d.nextChild()) {
-        if (r.name() == QStringLiteral("Body") && r.namespaceUri() == kEnvelopeNs)
+        if (d.name() == QStringLiteral("Body") && d.namespaceUri() == kEnvelopeNs)
             inBody = true;
         else
             d.skip();
     }
-    if (!inBody || r.hasError()) return false;
+    if (!inBody) return false;
     const bool hasFirst = d.nextChild();
-    if (r.hasError()) return false;
-    if (hasFirst && r.name() == QStringLiteral("Fault") && r.namespaceUri() == kEnvelopeNs)
+    if (hasFirst && d.name() == QStringLiteral("Fault") && d.namespaceUri() == kEnvelopeNs)
         return false;
     const auto &params = call.operation.params;
     const bool returnsParams = std::any_of(
         params.begin(), params.end(), [](const ParamSpec &p) { return p.returned(); });
     const QString wrapper = call.wireName() + QStringLiteral("Response");
     if (!hasFirst) {
-        if (!call.operation.result && !returnsParams) return finish(r), true;
+        if (!call.operation.result && !returnsParams) return true;
         throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o elemento %2.")
                                 .arg(call.wireName(), wrapper));
     }
-    if (r.name() != wrapper)
+    if (d.name() != wrapper)
         throw ResponseError(QStringLiteral("A resposta da operação %1 é %2, não %3.")
-                                .arg(call.wireName(), r.name().toString(), wrapper));
+                                .arg(call.wireName(), d.name(), wrapper));
 
     const QString name = call.returnName();
     const ParamRecord *record = call.method ? call.method->param(name) : nullptr;
@@ -1105,11 +1104,11 @@ bool streamResponse(const Call &call, QXmlStreamReader &r, void *result, const v
     bool resultRead = !call.operation.result;
     std::vector<bool> paramRead(params.size(), false);
     while (d.nextChild()) {
-        const QStringView local = r.name();
+        const QString &local = d.name();
         if (!resultRead && local == name) {
             // The result element is in the service namespace, or in none when its record says
             // so; a binding without records accepts either.
-            const QStringView ns = r.namespaceUri();
+            const QString &ns = d.namespaceUri();
             const bool unqualified = record && (record->flags & Unqualified);
             const bool expected = !call.method
                 ? (ns == call.interface.ns || ns.isEmpty())
@@ -1117,7 +1116,7 @@ bool streamResponse(const Call &call, QXmlStreamReader &r, void *result, const v
             if (!expected)
                 throw ResponseError(QStringLiteral(
                     "O elemento %1 da resposta da operação %2 está no namespace \"%3\".")
-                                        .arg(name, call.wireName(), ns.toString()));
+                                        .arg(name, call.wireName(), ns));
             d.read(call.operation.result(), result, flags);
             resultRead = true;
             continue;
@@ -1141,7 +1140,6 @@ bool streamResponse(const Call &call, QXmlStreamReader &r, void *result, const v
         }
         if (!matched) d.skip();
     }
-    if (r.hasError()) parseError(r);
     if (!resultRead)
         throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o elemento %2.")
                                 .arg(call.wireName(), name));
@@ -1149,7 +1147,6 @@ bool streamResponse(const Call &call, QXmlStreamReader &r, void *result, const v
         if (params[i].returned() && args && !paramRead[i])
             throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o parâmetro %2.")
                                     .arg(call.wireName(), paramName(call, params[i])));
-    finish(r);
     return true;
 }
 
@@ -1170,37 +1167,36 @@ bool readDocumentResponse(const Call &call, const QByteArray &bytes, const QByte
     void *result, const void *const *args)
 {
     if (!call.interface.document()) return false;
-    QString text;
-    if (!xml::decodeAnswer(bytes, charset, text)) return false;
-    QXmlStreamReader r(text);
-    r.setNamespaceProcessing(true);
+    xml::Events events;
+    if (!xml::Events::parse(bytes, charset, events)) return false; // the tree reports it
     try {
-        return streamResponse(call, r, result, args);
+        return streamResponse(call, events, result, args);
     } catch (const NeedsTree &) {
         resetHolders(call, result, args);
         return false;
-    } catch (const Error &) {
-        // An answer that is not well-formed further on is refused as such, as the tree does.
-        finish(r);
-        throw;
     }
 }
 
 void readValue(const TypeInfo &type, void *holder, const QByteArray &bytes, int depth)
 {
-    QString text;
-    if (!xml::decodeAnswer(bytes, {}, text)) throw Error(QStringLiteral("A mensagem não é UTF-8."));
-    QXmlStreamReader r(text);
-    r.setNamespaceProcessing(true);
-    StreamDecoder d(r);
+    xml::Events events;
+    if (!xml::Events::parse(bytes, {}, events)) {
+        // What the parser refuses the tree reads, or reports.
+        const auto doc = xml::Document::parse(bytes, {});
+        int node = doc.root();
+        for (int level = 1; level < depth && node >= 0; ++level)
+            node = doc.firstElement(node);
+        if (node < 0)
+            throw ResponseError(
+                QStringLiteral("A mensagem não tem elemento no nível %1.").arg(depth));
+        return readValue(type, holder, doc, node);
+    }
+    StreamDecoder d(events);
     for (int level = 0; level < depth; ++level)
-        if (!d.nextChild()) {
-            if (r.hasError()) parseError(r);
+        if (!d.nextChild())
             throw ResponseError(
                 QStringLiteral("A mensagem não tem elemento no nível %1.").arg(level));
-        }
     d.read(type, holder, Nillable);
-    finish(r);
 }
 
 void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node)

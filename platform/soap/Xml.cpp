@@ -297,6 +297,27 @@ bool decodeAnswer(const QByteArray &bytes, const QByteArray &charset, QString &t
     return !decoder.hasError();
 }
 
+bool utf8Answer(
+    const QByteArray &bytes, const QByteArray &charset, QByteArray &utf8, bool &reencoded)
+{
+    QByteArray encoding = declaredEncoding(bytes);
+    if (encoding.isEmpty()) encoding = charset;
+    const QByteArray lower = encoding.toLower();
+    const bool isUtf8 = encoding.isEmpty()
+        ? QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8)
+            == QStringConverter::Utf8
+        : lower == "utf-8" || lower == "utf8";
+    reencoded = !isUtf8;
+    if (isUtf8) {
+        utf8 = bytes;
+        return true;
+    }
+    QString text;
+    if (!decodeAnswer(bytes, charset, text)) return false;
+    utf8 = text.toUtf8();
+    return true;
+}
+
 Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
 {
     QXmlStreamReader reader;

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QXmlStreamAttributes>
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace soap::xml {
@@ -64,6 +67,11 @@ private:
 // False when the encoding is unknown or the bytes are not in it.
 bool decodeAnswer(const QByteArray &bytes, const QByteArray &charset, QString &text);
 
+// The answer as UTF-8 by the same rules: the bytes themselves when they are in UTF-8, else
+// decoded and written again (reencoded true: the declaration's encoding no longer holds).
+bool utf8Answer(
+    const QByteArray &bytes, const QByteArray &charset, QByteArray &utf8, bool &reencoded);
+
 struct Node {
     QString ns, name, text;
     bool nil = false;
@@ -98,6 +106,54 @@ private:
     std::vector<Node> nodes_;
     std::vector<Extra> extras_;
     QHash<QString, int> ids_;
+};
+
+// A document/literal answer as libxml2's SAX parser reports it, kept as one flat list of events
+// (start, text, end) with each distinct name made text once. The streaming reader walks it; no
+// tree is built. libxml2 reads about three times as fast as QXmlStreamReader.
+class Events {
+public:
+    enum Kind : std::uint8_t { Start, Text, End };
+    struct Event {
+        Kind kind;
+        std::uint32_t name = 0, ns = 0;     // Start: indexes into the names
+        std::uint32_t first = 0, count = 0; // Start: its attributes; Text: its bytes
+    };
+    // An attribute, or a namespace declaration (name = its prefix, ns = its namespace).
+    struct Attribute {
+        std::uint32_t name, ns;
+        std::uint32_t offset, length; // its value's bytes
+        bool declaration;
+    };
+
+    // False when the bytes are not well-formed, hold a document type declaration (no SOAP
+    // message may), do not decode or pass the parser's limits: the tree reads such an answer and
+    // reports what is wrong with it. The encoding follows decodeAnswer's rules.
+    static bool parse(const QByteArray &bytes, const QByteArray &charset, Events &out);
+
+    const std::vector<Event> &events() const { return events_; }
+    const QString &name(std::uint32_t i) const { return names_[i].text; }
+    const Attribute &attribute(std::uint32_t i) const { return attributes_[i]; }
+    QString text(std::uint32_t offset, std::uint32_t length) const
+    {
+        return QString::fromUtf8(bytes_.data() + offset, static_cast<qsizetype>(length));
+    }
+
+private:
+    friend struct EventsBuilder;
+    struct Name {
+        std::string utf8;
+        QString text;
+    };
+    std::uint32_t intern(const char *utf8);
+    std::uint32_t append(const char *begin, std::size_t length); // into bytes_, its offset
+
+    std::vector<Event> events_;
+    std::vector<Attribute> attributes_;
+    std::string bytes_;                                         // text and attribute values, UTF-8
+    std::vector<Name> names_;                                   // [0] is the empty name
+    std::unordered_map<const void *, std::uint32_t> byPointer_; // the parser's interned names
+    std::unordered_map<std::string, std::uint32_t> byText_;
 };
 
 } // namespace soap::xml

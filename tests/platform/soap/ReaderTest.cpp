@@ -3,6 +3,9 @@
 #include "soap/Errors.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace Loja;
@@ -355,6 +358,62 @@ TEST_F(SoapTest, DocumentAnswersReadAsTheyAreParsedKeepTheTreesRules)
         ADD_FAILURE() << "no error";
     } catch (const soap::Error &e) {
         EXPECT_TRUE(e.message().startsWith(u"A resposta não é um XML válido"_s)) << e.what();
+    }
+}
+
+TEST_F(SoapTest, DocumentAnswersKeepTheirTextInEveryFormAndEncoding)
+{
+    const QByteArray open = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                            "<s:Body><EcoResponse xmlns=\"http://tempuri.org/\"><EcoResult>";
+    const QByteArray close = "</EcoResult></EcoResponse></s:Body></s:Envelope>";
+    struct Case {
+        const char *label;
+        const char *contentType;
+        QByteArray bytes;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "references and CDATA", "text/xml; charset=utf-8",
+            open + "&lt;a&gt; &amp; &#231;&#xE3;o <![CDATA[<b>&amp;</b>]]>" + close,
+            u"<a> & ção <b>&amp;</b>"_s },
+        { "text around a comment and a processing instruction", "text/xml; charset=utf-8",
+            open + "um<!-- x -->dois<?pi y?>três" + close, u"umdoistrês"_s },
+        { "blanks are text", "text/xml; charset=utf-8", open + "  \n\t " + close, u"  \n\t "_s },
+        { "ISO-8859-1 by the declaration", "text/xml; charset=utf-8",
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + open + "Cora\xe7\xe3o" + close,
+            u"Coração"_s },
+        { "ISO-8859-1 by the HTTP charset", "text/xml; charset=ISO-8859-1",
+            open + "Cora\xe7\xe3o" + close, u"Coração"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        peer.route("POST", "/loja.svc",
+            fake::Reply { 200, { { "Content-Type", c.contentType } }, c.bytes });
+        try {
+            EXPECT_EQ(loja()->Eco(u"x"_s), c.expected);
+        } catch (const soap::Error &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST_F(SoapTest, AnAnswersDocumentTypeBringsNoFileIntoTheValues)
+{
+    QTemporaryDir dir;
+    const QString secret = dir.filePath(u"segredo.txt"_s);
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("conteudo-do-arquivo");
+    f.close();
+    const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
+    answer("<?xml version=\"1.0\"?><!DOCTYPE s:Envelope [<!ENTITY e SYSTEM \"" + url
+        + "\">]><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+          "<EcoResponse xmlns=\"http://tempuri.org/\"><EcoResult>[&e;]</EcoResult>"
+          "</EcoResponse></s:Body></s:Envelope>");
+    try {
+        EXPECT_FALSE(loja()->Eco(u"x"_s).contains(u"conteudo"_s));
+    } catch (const soap::Error &e) {
+        EXPECT_FALSE(e.message().contains(u"conteudo"_s)) << e.what();
     }
 }
 

@@ -1,0 +1,140 @@
+#include "soap/Xml_p.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+namespace soap::xml {
+
+std::uint32_t Events::intern(const char *utf8)
+{
+    if (!utf8 || !*utf8) return 0;
+    // Names come from the parser's dictionary, so one pointer is mostly one name; the text is
+    // compared all the same, for a name that did not come from there.
+    if (const auto it = byPointer_.find(utf8);
+        it != byPointer_.end() && names_[it->second].utf8 == utf8)
+        return it->second;
+    auto [it, added] = byText_.try_emplace(std::string(utf8), 0);
+    if (added) {
+        it->second = static_cast<std::uint32_t>(names_.size());
+        names_.push_back({ it->first, QString::fromUtf8(utf8) });
+    }
+    byPointer_[utf8] = it->second;
+    return it->second;
+}
+
+std::uint32_t Events::append(const char *begin, std::size_t length)
+{
+    const auto offset = static_cast<std::uint32_t>(bytes_.size());
+    bytes_.append(begin, length);
+    return offset;
+}
+
+struct EventsBuilder {
+    Events &out;
+    xmlParserCtxtPtr context = nullptr;
+    bool refused = false;
+
+    static EventsBuilder &of(void *user) { return *static_cast<EventsBuilder *>(user); }
+    static const char *text(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
+
+    static void start(void *user, const xmlChar *localName, const xmlChar *, const xmlChar *uri,
+        int declarations, const xmlChar **namespaces, int attributes, int, const xmlChar **values)
+    {
+        Events &e = of(user).out;
+        Events::Event ev { Events::Start, e.intern(text(localName)), e.intern(text(uri)),
+            static_cast<std::uint32_t>(e.attributes_.size()), 0 };
+        for (int i = 0; i < declarations; ++i) {
+            const char *value = text(namespaces[2 * i + 1]);
+            const std::size_t length = value ? std::strlen(value) : 0;
+            e.attributes_.push_back({ e.intern(text(namespaces[2 * i])), e.intern(value),
+                e.append(value, length), static_cast<std::uint32_t>(length), true });
+        }
+        for (int i = 0; i < attributes; ++i) {
+            const xmlChar **a = values + 5 * i; // local name, prefix, namespace, value, its end
+            const auto length = static_cast<std::size_t>(a[4] - a[3]);
+            e.attributes_.push_back({ e.intern(text(a[0])), e.intern(text(a[2])),
+                e.append(text(a[3]), length), static_cast<std::uint32_t>(length), false });
+        }
+        ev.count = static_cast<std::uint32_t>(e.attributes_.size()) - ev.first;
+        e.events_.push_back(ev);
+    }
+
+    static void end(void *user, const xmlChar *, const xmlChar *, const xmlChar *)
+    {
+        of(user).out.events_.push_back({ Events::End });
+    }
+
+    static void characters(void *user, const xmlChar *chars, int length)
+    {
+        Events &e = of(user).out;
+        const auto offset = e.append(text(chars), static_cast<std::size_t>(length));
+        if (!e.events_.empty() && e.events_.back().kind == Events::Text) // one text, told in parts
+            e.events_.back().count += static_cast<std::uint32_t>(length);
+        else
+            e.events_.push_back({ Events::Text, 0, 0, offset, static_cast<std::uint32_t>(length) });
+    }
+
+    // No SOAP message may carry a document type declaration; stopping here also keeps entity
+    // declarations (and their expansion) out.
+    static void documentType(void *user, const xmlChar *, const xmlChar *, const xmlChar *)
+    {
+        EventsBuilder &b = of(user);
+        b.refused = true;
+        xmlStopParser(b.context);
+    }
+
+    static void quiet(void *, xmlErrorPtr) { } // errors are judged by the tree reader
+};
+
+bool Events::parse(const QByteArray &bytes, const QByteArray &charset, Events &out)
+{
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { xmlInitParser(); });
+
+    QByteArray utf8;
+    bool reencoded = false;
+    if (!utf8Answer(bytes, charset, utf8, reencoded)) return false;
+    if (utf8.size() >= std::numeric_limits<std::uint32_t>::max() / 2
+        || utf8.size() > std::numeric_limits<int>::max())
+        return false;
+
+    out = Events();
+    out.names_.push_back({});
+    out.events_.reserve(static_cast<std::size_t>(utf8.size() / 10));
+    out.bytes_.reserve(static_cast<std::size_t>(utf8.size() / 2));
+
+    xmlParserCtxtPtr context
+        = xmlCreateMemoryParserCtxt(utf8.constData(), static_cast<int>(utf8.size()));
+    if (!context) return false;
+    // Predefined entities and character references replaced in attribute values too; no
+    // other entity can be declared (see documentType), nothing is fetched.
+    int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (reencoded) options |= XML_PARSE_IGNORE_ENC;
+    xmlCtxtUseOptions(context, options);
+    if (reencoded) xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
+
+    EventsBuilder builder { out, context };
+    xmlSAXHandler &sax = *context->sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = &EventsBuilder::start;
+    sax.endElementNs = &EventsBuilder::end;
+    sax.characters = &EventsBuilder::characters;
+    sax.cdataBlock = &EventsBuilder::characters;
+    sax.ignorableWhitespace = &EventsBuilder::characters;
+    sax.internalSubset = &EventsBuilder::documentType;
+    sax.serror = &EventsBuilder::quiet;
+    context->userData = &builder;
+
+    xmlParseDocument(context);
+    const bool ok = context->wellFormed && !builder.refused;
+    xmlFreeParserCtxt(context);
+    if (!ok) out = Events();
+    return ok;
+}
+
+} // namespace soap::xml
