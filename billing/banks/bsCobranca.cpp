@@ -47,14 +47,20 @@ int somaModulo11(QStringView digitos, int pesoMaximo)
 
 // Upper-cases one character (the simple mapping, so "ß" stays one character) and folds it to
 // what a fixed-width field may hold.
-QChar dobrar(QChar c)
+QChar dobrarNaoAscii(QChar c);
+inline QChar dobrar(QChar c)
 {
-    char16_t u = c.unicode();
+    const char16_t u = c.unicode();
     if (u < 0x80) {
         if (u >= u'a' && u <= u'z') return QChar(char16_t(u - 0x20));
         return (u >= 0x20 && u <= 0x7E && u != u'?') ? c : QChar(u' ');
     }
-    u = c.toUpper().unicode();
+    return dobrarNaoAscii(c);
+}
+
+QChar dobrarNaoAscii(QChar c)
+{
+    const char16_t u = c.toUpper().unicode();
     if (u >= 0x20 && u <= 0x7E)
         return QChar(u); // a letter such as the dotless i upper-cases to ASCII
     if (u >= 0xC0 && u <= 0xC4) return u'A';
@@ -397,9 +403,9 @@ QString TbsTitulo::CodigoBancoCedente() const
 
 namespace {
 
-QStringView codigoMostrado(const QString &codigo)
+QStringView codigoMostrado(QStringView codigo)
 {
-    return codigo == u"229" ? QStringView(u"237") : QStringView(codigo);
+    return codigo == u"229" ? QStringView(u"237") : codigo;
 }
 
 } // namespace
@@ -427,13 +433,21 @@ void TbsTitulo::FormatarBoleto(QString &AAgenciaCodigoCedente, QString &ANossoNu
 
 TbsCobCodBar TbsTitulo::CodigoBarra()
 {
-    const QString banco = CodigoBancoCedente(); // always three characters
+    // The bank code as CodigoBancoCedente gives it (always three characters), read in place.
+    char16_t semDigito[43];
+    {
+        const QString &c = Cedente().ContaBancaria().Banco.Codigo();
+        if (c.size() == 3
+            && std::all_of(c.begin(), c.end(), [](QChar d) { return d >= u'0' && d <= u'9'; }))
+            std::copy_n(reinterpret_cast<const char16_t *>(c.constData()), 3, semDigito);
+        else
+            formatarEm(c, 3, false, u'0', semDigito);
+    }
+    const QStringView banco(semDigito, 3);
 
     // The 43 characters before the general digit, written in place: bank, currency, factor,
     // value, free field. A slip without due date carries the factor 0000, as the barcode
     // standard gives it.
-    char16_t semDigito[43];
-    std::copy(banco.utf16(), banco.utf16() + 3, semDigito);
     semDigito[3] = u'9';
     const auto decimal = [&semDigito](qsizetype de, qsizetype largura, std::int64_t v) {
         for (qsizetype k = de + largura - 1; k >= de; --k, v /= 10)
@@ -466,7 +480,7 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     if (campoLivre.size() != 25)
         throw EBoletoError(u"O campo livre do banco %1 não tem 25 dígitos: \"%2\""_s.arg(
             codigoMostrado(banco), campoLivre));
-    std::copy(campoLivre.utf16(), campoLivre.utf16() + 25, semDigito + 18);
+    std::copy_n(reinterpret_cast<const char16_t *>(campoLivre.constData()), 25, semDigito + 18);
 
     // Modulo 11 with the weights 2..9 from the right, read from a table so that the sum has no
     // chain from one digit to the next; a non-digit is then looked for from the right, as the
@@ -493,9 +507,12 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     const int resto = 11 - static_cast<int>(soma % 11);
     const char16_t dv = resto > 9 || resto == 0 ? u'1' : char16_t(u'0' + resto);
 
-    ChaveASBACE = banco == u"021"_s ? campoLivre : QString();
+    if (banco == u"021")
+        ChaveASBACE = campoLivre;
+    else if (!ChaveASBACE.isNull())
+        ChaveASBACE = QString();
     TbsCobCodBar cb;
-    cb.Codigo.resize(44);
+    cb.Codigo = QString(44, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(cb.Codigo.data());
     std::copy(semDigito, semDigito + 4, o);
     o[4] = dv;
@@ -528,7 +545,7 @@ QString TbsCobCodBar::LinhaDigitavel() const
 {
     if (Codigo.size() == 44) {
         // Written in place: the three fields with their digits, the general digit, the rest.
-        const char16_t *const c = reinterpret_cast<const char16_t *>(Codigo.utf16());
+        const char16_t *const c = reinterpret_cast<const char16_t *>(Codigo.constData());
         char16_t l[54];
         char16_t *o = l;
         const auto campo = [&o](QStringView a, QStringView b) {
