@@ -4,6 +4,7 @@
 // the class, finds the operation by name and calls it. A missing class or operation gives the
 // caller's own message.
 
+#include "billing/banks/CampoCurto.h"
 #include "billing/banks/bsCobranca.h"
 
 #include <QHash>
@@ -16,16 +17,17 @@ namespace billing {
 
 using GetNomeBancoOp = QString (*)();
 using CalcularDigitoNossoNumeroOp = QString (*)(const TbsTitulo &ATitulo);
-using GetCampoLivreCodigoBarraOp = QString (*)(const TbsTitulo &ATitulo);
+// The free field is short: it is handed back on the stack.
+using GetCampoLivreCodigoBarraOp = CampoCurto (*)(const TbsTitulo &ATitulo);
 using FormatarBoletoOp = void (*)(const TbsTitulo &ATitulo, QString &AAgenciaCodigoCedente,
     QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco);
 using GerarRemessaOp = bool (*)(TbsCobranca &ACobranca, QStringList &Remessa);
 using LerRetornoOp = bool (*)(TbsCobranca &ACobranca, QStringList &Retorno);
 
-// One operation of a bank class. The two slip operations share a signature and are told apart
+// One operation of a bank class. The two file operations share a signature and are told apart
 // by their names.
-using BankOperation
-    = std::variant<GetNomeBancoOp, CalcularDigitoNossoNumeroOp, FormatarBoletoOp, GerarRemessaOp>;
+using BankOperation = std::variant<GetNomeBancoOp, CalcularDigitoNossoNumeroOp,
+    GetCampoLivreCodigoBarraOp, FormatarBoletoOp, GerarRemessaOp>;
 
 // The operations by name, in a fixed order: a class resolves them once, when it is registered,
 // so that the slips' calls need no look-up by name.

@@ -22,7 +22,7 @@ struct TbsBanco001 : ArquivosIndisponiveis<TbsBanco001> {
         return M11(Num(t.NossoNumero, convenio7(t) ? 17 : 11), 9);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         if (convenio7(t)) return u"000000"_s + Num(t.NossoNumero, 17) + Num(t.Carteira, 2);
         return Num(t.NossoNumero, 11) + Num(Conta(t).CodigoAgencia, 4)

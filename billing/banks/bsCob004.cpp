@@ -16,7 +16,7 @@ struct TbsBanco004 : ArquivosIndisponiveis<TbsBanco004> {
         return M11(Num(t.NossoNumero, 7), 9);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
         return Num(a.CodigoAgencia, 4) + Num(a.NumeroConta, 7) + Num(a.DigitoConta, 1)

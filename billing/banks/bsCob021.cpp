@@ -58,7 +58,7 @@ struct TbsBanco021 : ArquivosIndisponiveis<TbsBanco021> {
         return d1 + M11(n + d1, 10);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
         const CampoCurto chave = Num(t.NossoNumero, 8)

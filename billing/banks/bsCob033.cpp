@@ -22,7 +22,7 @@ struct TbsBanco033 : ArquivosIndisponiveis<TbsBanco033> {
         return M11(Num(t.NossoNumero, numeroLongo(t) ? 12 : 7), 9);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const CampoCurto n = numeroLongo(t) ? Num(t.NossoNumero, 12)
                                             : CampoCurto(u"00000"_s + Num(t.NossoNumero, 7));

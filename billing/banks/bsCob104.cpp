@@ -79,7 +79,7 @@ QString TbsBanco104::CalcularDigitoNossoNumero(const TbsTitulo &t)
 }
 
 // The assignor part, then the 17-digit number with its third to fifth digits first.
-QString TbsBanco104::GetCampoLivreCodigoBarra(const TbsTitulo &t)
+CampoCurto TbsBanco104::GetCampoLivreCodigoBarra(const TbsTitulo &t)
 {
     const TbsCedente &c = t.Cedente();
     const CampoCurto numero = Num(t.NossoNumero, 17);

@@ -25,7 +25,7 @@ struct TbsBanco237 : SemArquivos {
         return DigitoP(Num(t.Carteira, 2) + Num(t.NossoNumero, 11));
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
         const CampoCurto inicio = Num(a.CodigoAgencia, 4) + Num(t.Carteira, 2);

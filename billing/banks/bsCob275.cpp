@@ -15,7 +15,7 @@ struct TbsBanco275 : ArquivosIndisponiveis<TbsBanco275> {
         return DigitoNumeroAgenciaConta(t);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
         return Num(a.CodigoAgencia, 4) + Num(a.NumeroConta, 7) + Num(a.DigitoConta, 1)

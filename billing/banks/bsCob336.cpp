@@ -16,7 +16,7 @@ struct TbsBanco336 : SemArquivos {
         return DigitoP(Num(t.Carteira, 3) + Num(t.NossoNumero, 10));
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         return Num(t.Cedente().CodigoCedente, 12) + Num(t.NossoNumero, 10) + Num(t.Carteira, 2)
             + (t.TipoImpressaoBoleto != 0 ? u"4"_s : u"3"_s);

@@ -22,7 +22,7 @@ struct TbsBanco341 : ArquivosItau<TbsBanco341> {
         return M10(agenciaConta(t) + Num(t.Carteira, 3) + Num(t.NossoNumero, 8));
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         return Num(t.Carteira, 3) + Num(t.NossoNumero, 8) + CalcularDigitoNossoNumero(t)
             + agenciaConta(t) + M10(agenciaConta(t)) + u"000"_s;

@@ -22,7 +22,7 @@ struct TbsBanco347 : ArquivosIndisponiveis<TbsBanco347> {
         return M11(Num(t.Carteira, 2) + Num(t.NossoNumero, 6), 9);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         return Num(Conta(t).CodigoAgencia, 4) + Num(t.Cedente().CodigoCedente, 7) + digitoCedente(t)
             + Num(t.NossoNumero, 13);

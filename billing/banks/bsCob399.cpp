@@ -32,7 +32,7 @@ struct TbsBanco399 : ArquivosIndisponiveis<TbsBanco399> {
         return registrada(t) ? M11(Num(t.NossoNumero, 10), 7) : M11(t.NossoNumero, 9);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         if (registrada(t))
             return Num(t.NossoNumero, 10) + M11(Num(t.NossoNumero, 10), 7)

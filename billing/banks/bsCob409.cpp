@@ -15,7 +15,7 @@ struct TbsBanco409 : ArquivosIndisponiveis<TbsBanco409> {
         return M11(Num(t.NossoNumero, 10), 9);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
         const QString n = Num(t.NossoNumero, 10);

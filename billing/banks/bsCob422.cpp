@@ -16,7 +16,7 @@ struct TbsBanco422 : ArquivosIndisponiveis<TbsBanco422> {
         return Modulo11ZeroUm(Num(t.NossoNumero, 8), 9);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
         return u"7"_s + Num(a.CodigoAgencia, 5) + Num(a.NumeroConta, 8)

@@ -25,7 +25,7 @@ struct TbsBanco453 : ArquivosIndisponiveis<TbsBanco453> {
         return TextoDigito(d == 0 ? 0 : 10 - d);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
         return u"0"_s + Num(a.CodigoAgencia, 3) + contrato(a) + Num(t.NossoNumero, 7)

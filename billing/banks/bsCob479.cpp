@@ -15,7 +15,7 @@ struct TbsBanco479 : ArquivosIndisponiveis<TbsBanco479> {
         return M11(Num(t.NossoNumero, 8), 9);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         return Num(t.Cedente().CodigoCedente, 9) + Num(t.NossoNumero, 14)
             + CalcularDigitoNossoNumero(t) + u"8"_s;

@@ -16,7 +16,7 @@ struct TbsBanco653 : ArquivosItau<TbsBanco653> {
         return M10(Num(t.NossoNumero, 8));
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         return u"30000"_s + Num(t.NossoNumero, 8) + Num(t.Cedente().CodigoEmpresaBanco, 8)
             + u"0000"_s;

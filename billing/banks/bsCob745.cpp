@@ -15,7 +15,7 @@ struct TbsBanco745 : ArquivosIndisponiveis<TbsBanco745> {
         return M11(Num(t.NossoNumero, 11), 9);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         return u"3"_s + Num(t.Carteira, 3) + Num(t.Cedente().CodigoConvenio, 9)
             + Num(t.NossoNumero, 11) + CalcularDigitoNossoNumero(t);

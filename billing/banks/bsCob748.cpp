@@ -28,7 +28,7 @@ struct TbsBanco748 : SemArquivos {
         return M11(agenciaPosto(t) + cedente(t) + Num(t.NossoNumero, 8), 9);
     }
 
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const CampoCurto campo = (t.CobrancaRegistrada == 1 ? u"1"_s : u"3"_s) + Num(t.Carteira, 1)
             + Num(CampoCurto(t.NossoNumero + CalcularDigitoNossoNumero(t)).view(), 9)

@@ -30,7 +30,7 @@ struct TbsBanco756 : SemArquivos {
     }
 
     // The instalment is zero-filled on the left ("1" gives "001"), as the bank reads the field.
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         return Num(t.Carteira, 1) + Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 2)
             + cedenteSemZeros(t) + Num(t.Cedente().DigitoCodigoCedente, 1) + Num(t.NossoNumero, 7)

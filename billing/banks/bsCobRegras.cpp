@@ -57,7 +57,7 @@ QString DigitoAgenciaCarteiraNumero(const TbsTitulo &t)
     return M10(Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 3) + Num(t.NossoNumero, 10));
 }
 
-QString CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t)
+CampoCurto CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t)
 {
     return Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 3) + Num(t.Cedente().CodigoConvenio, 7)
         + Num(t.NossoNumero, 10) + DigitoAgenciaCarteiraNumero(t);
@@ -74,7 +74,7 @@ QString DigitoCarteiraNumero11(const TbsTitulo &t)
     return DigitoP(Num(t.Carteira, 2) + Num(t.NossoNumero, 11));
 }
 
-QString CampoLivreAgenciaCarteiraConta(const TbsTitulo &t)
+CampoCurto CampoLivreAgenciaCarteiraConta(const TbsTitulo &t)
 {
     return Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 2) + Num(t.NossoNumero, 11)
         + Num(Conta(t).NumeroConta, 7) + u"0"_s;

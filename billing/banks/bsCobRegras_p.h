@@ -4,6 +4,7 @@
 // banks use alike.
 
 #include "billing/banks/BankRegistry.h"
+#include "billing/banks/CampoCurto.h"
 #include "billing/banks/bsCobranca.h"
 
 #include "text/FixedWidth.h"
@@ -13,47 +14,6 @@
 #include <algorithm>
 
 namespace billing {
-
-// A field of a bank rule formatted as FormatarCampo does, held on the stack when it is short:
-// the pieces of a free field or of a check digit's digits join into one text (through "+") with
-// no allocation of their own, and a join of such pieces can be held the same way. Where a text
-// is needed it converts to one.
-class CampoCurto {
-public:
-    static constexpr qsizetype kMaximo = 48;
-    CampoCurto(QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento);
-    // The pieces joined, in place.
-    template<typename A, typename B> CampoCurto(const QStringBuilder<A, B> &juncao)
-    {
-        using Juncao = QConcatenable<QStringBuilder<A, B>>;
-        if (Juncao::size(juncao) > kMaximo) {
-            m_longo = juncao;
-            m_tamanho = m_longo.size();
-            return;
-        }
-        QChar *const inicio = reinterpret_cast<QChar *>(m_curto);
-        QChar *fim = inicio;
-        Juncao::appendTo(juncao, fim);
-        m_tamanho = fim - inicio;
-    }
-    qsizetype size() const { return m_tamanho; }
-    const char16_t *data() const
-    {
-        return m_longo.isNull() ? m_curto : reinterpret_cast<const char16_t *>(m_longo.utf16());
-    }
-    QStringView view() const { return QStringView(data(), m_tamanho); }
-    QString toString() const
-    {
-        return m_longo.isNull() ? QString(reinterpret_cast<const QChar *>(m_curto), m_tamanho)
-                                : m_longo;
-    }
-    operator QString() const { return toString(); }
-
-private:
-    char16_t m_curto[kMaximo]; // the first m_tamanho are set
-    qsizetype m_tamanho = 0;
-    QString m_longo; // a field wider than kMaximo
-};
 
 // X:n, the last n characters filled on the left with zeros.
 inline CampoCurto Num(const QString &x, int n)
@@ -175,12 +135,12 @@ template<typename Banco> void registerBank()
 // Rule groups shared by several banks.
 // 212, 224, 246, 594, 604, 643, 707: Modulo 10 over agency, carteira and number.
 QString DigitoAgenciaCarteiraNumero(const TbsTitulo &t);
-QString CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t);
+CampoCurto CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t);
 // Their printed number: the agency as the bank prints it, "/CCC/NNNNNNNNNN-D".
 QString NossoNumeroAgenciaCarteira(const TbsTitulo &t, const QString &agencia);
 // 133, 274, 329, 457: the letter rule over carteira and an 11-digit number.
 QString DigitoCarteiraNumero11(const TbsTitulo &t);
-QString CampoLivreAgenciaCarteiraConta(const TbsTitulo &t);
+CampoCurto CampoLivreAgenciaCarteiraConta(const TbsTitulo &t);
 // 275, 356: Modulo 10 over number, agency and account.
 QString DigitoNumeroAgenciaConta(const TbsTitulo &t);
 
@@ -212,7 +172,7 @@ struct RegrasAgenciaCarteiraConvenio { // 212, 224, 246, 594, 604, 643, 707
     {
         return DigitoAgenciaCarteiraNumero(t);
     }
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         return CampoLivreAgenciaCarteiraConvenio(t);
     }
@@ -223,7 +183,7 @@ struct RegrasCarteiraNumero11 { // 133, 274, 329, 457
     {
         return DigitoCarteiraNumero11(t);
     }
-    static QString GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         return CampoLivreAgenciaCarteiraConta(t);
     }
@@ -375,15 +335,3 @@ template<typename Ler> void LerTitulosCNAB400(TbsCobranca &c, QStringList &retor
 }
 
 } // namespace billing
-
-template<> struct QConcatenable<billing::CampoCurto> {
-    using type = billing::CampoCurto;
-    using ConvertTo = QString;
-    enum { ExactSize = true };
-    static qsizetype size(const type &c) { return c.size(); }
-    static void appendTo(const type &c, QChar *&out)
-    {
-        std::copy(c.data(), c.data() + c.size(), reinterpret_cast<char16_t *>(out));
-        out += c.size();
-    }
-};

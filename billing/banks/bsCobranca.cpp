@@ -403,9 +403,16 @@ QString TbsTitulo::CodigoBancoCedente() const
 
 namespace {
 
+// A bank code against a three-digit literal, compared in place.
+bool codigoIgual(QStringView codigo, const char16_t (&outro)[4])
+{
+    return codigo.size() == 3 && codigo[0] == outro[0] && codigo[1] == outro[1]
+        && codigo[2] == outro[2];
+}
+
 QStringView codigoMostrado(QStringView codigo)
 {
-    return codigo == u"229" ? QStringView(u"237") : codigo;
+    return codigoIgual(codigo, u"229") ? QStringView(u"237") : codigo;
 }
 
 } // namespace
@@ -476,11 +483,11 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
         codigoMostrado(banco), billing::BankOp::GetCampoLivreCodigoBarra,
         u"Os boletos para o banco %1 não estão disponíveis",
         u"A geração de código de barras para títulos do banco %1 não está disponível");
-    const QString campoLivre = op(*this);
+    const billing::CampoCurto campoLivre = op(*this);
     if (campoLivre.size() != 25)
         throw EBoletoError(u"O campo livre do banco %1 não tem 25 dígitos: \"%2\""_s.arg(
-            codigoMostrado(banco), campoLivre));
-    std::copy_n(reinterpret_cast<const char16_t *>(campoLivre.constData()), 25, semDigito + 18);
+            codigoMostrado(banco), campoLivre.view()));
+    std::copy_n(campoLivre.data(), 25, semDigito + 18);
 
     // Modulo 11 with the weights 2..9 from the right, read from a table so that the sum has no
     // chain from one digit to the next; a non-digit is then looked for from the right, as the
@@ -507,8 +514,8 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     const int resto = 11 - static_cast<int>(soma % 11);
     const char16_t dv = resto > 9 || resto == 0 ? u'1' : char16_t(u'0' + resto);
 
-    if (banco == u"021")
-        ChaveASBACE = campoLivre;
+    if (codigoIgual(banco, u"021"))
+        ChaveASBACE = campoLivre.toString();
     else if (!ChaveASBACE.isNull())
         ChaveASBACE = QString();
     TbsCobCodBar cb;

@@ -1,0 +1,66 @@
+#pragma once
+// A short field of a bank rule held on the stack: the pieces of a free field or of a check
+// digit's digits, and a free field itself.
+
+#include <QString>
+#include <QStringBuilder>
+#include <QStringView>
+
+#include <algorithm>
+
+namespace billing {
+
+// A field of a bank rule formatted as FormatarCampo does, held on the stack when it is short:
+// the pieces of a free field or of a check digit's digits join into one text (through "+") with
+// no allocation of their own, and a join of such pieces can be held the same way. Where a text
+// is needed it converts to one.
+class CampoCurto {
+public:
+    static constexpr qsizetype kMaximo = 48;
+    CampoCurto(QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento);
+    // The pieces joined, in place.
+    template<typename A, typename B> CampoCurto(const QStringBuilder<A, B> &juncao)
+    {
+        using Juncao = QConcatenable<QStringBuilder<A, B>>;
+        if (Juncao::size(juncao) > kMaximo) {
+            m_longo = juncao;
+            m_tamanho = m_longo.size();
+            return;
+        }
+        QChar *const inicio = reinterpret_cast<QChar *>(m_curto);
+        QChar *fim = inicio;
+        Juncao::appendTo(juncao, fim);
+        m_tamanho = fim - inicio;
+    }
+    qsizetype size() const { return m_tamanho; }
+    const char16_t *data() const
+    {
+        return m_longo.isNull() ? m_curto : reinterpret_cast<const char16_t *>(m_longo.utf16());
+    }
+    QStringView view() const { return QStringView(data(), m_tamanho); }
+    QString toString() const
+    {
+        return m_longo.isNull() ? QString(reinterpret_cast<const QChar *>(m_curto), m_tamanho)
+                                : m_longo;
+    }
+    operator QString() const { return toString(); }
+
+private:
+    char16_t m_curto[kMaximo]; // the first m_tamanho are set
+    qsizetype m_tamanho = 0;
+    QString m_longo; // a field wider than kMaximo
+};
+
+} // namespace billing
+
+template<> struct QConcatenable<billing::CampoCurto> {
+    using type = billing::CampoCurto;
+    using ConvertTo = QString;
+    enum { ExactSize = true };
+    static qsizetype size(const type &c) { return c.size(); }
+    static void appendTo(const type &c, QChar *&out)
+    {
+        std::copy(c.data(), c.data() + c.size(), reinterpret_cast<char16_t *>(out));
+        out += c.size();
+    }
+};
