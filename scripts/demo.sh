@@ -44,11 +44,16 @@ echo "UPDATE velka_ven.parametros SET caminho_gravacao_arquivo_exp = :'folder';"
     | psql_demo -d velka -v folder="$dir/export"
 
 # The demo opens the route-planning form modally unless the arguments say otherwise. With no
-# display it runs offscreen and the library saves a picture of each form it opens.
+# display it runs offscreen and the library saves a picture of each form it opens;
+# VK_DEMO_DRIVEN=1 drives it the same way in a real window (under xvfb-run, say).
 calls=(--calls DBSync,modal,LibExit)
 for a in "$@"; do [ "$a" = --calls ] && calls=(); done
+driven=${VK_DEMO_DRIVEN:-}
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
+    driven=1
+fi
+if [ -n "$driven" ]; then
     pictures=${VK_DEMO_SCREENSHOTS:-$dir/screenshots}
     rm -rf "$pictures"
     if [ ${#calls[@]} -gt 0 ]; then
@@ -57,10 +62,10 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         # Return files of the demo's planners, from the orders still pending, for the import.
         "$root/scripts/demo-returns.sh" "$dir"
         export R40718_KP63925_DEMO_RETURNS=$dir/returns
-        echo "demo: no display; the form is driven and its pages saved to $pictures"
+        echo "demo: the form is driven and its pages saved to $pictures"
     else
         export R40718_KP63925_SCREENSHOTS=$pictures
-        echo "demo: no display; pictures of the forms go to $pictures"
+        echo "demo: pictures of the forms go to $pictures"
     fi
 fi
 
