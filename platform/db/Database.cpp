@@ -3,7 +3,10 @@
 #include "db/DataSet.h"
 #include "db/Odbc_p.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <mutex>
 
 namespace db {
 namespace {
@@ -24,6 +27,16 @@ QString attributeValue(const QString &v)
 }
 
 constexpr SQLULEN kLoginTimeoutSeconds = 30;
+
+// With TZ unset, glibc checks /etc/localtime's status at every local-to-UTC conversion, which a
+// fetch of many dates and timestamps makes once per value; naming the same zone file spares it.
+void nameTheLocalZone()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+    });
+}
 
 } // namespace
 
@@ -105,6 +118,7 @@ void Database::setHandle(SQLHDBC handle)
     m_dialect = nullptr;
     m_ownTransaction = false;
     if (!handle) return;
+    nameTheLocalZone();
     const QString dbms = odbc::dbmsName(handle);
     if (dbms.isEmpty())
         throw Error(Error::Handle, QStringLiteral("Database handle owned by a different session"));
@@ -117,6 +131,7 @@ void Database::setHandle(SQLHDBC handle)
 void Database::open()
 {
     if (m_dbc) return;
+    nameTheLocalZone();
     SQLHENV env = nullptr;
     SQLHDBC dbc = nullptr;
     const auto fail = [&](SQLSMALLINT type, SQLHANDLE h, const QString &what) {
