@@ -110,7 +110,7 @@ TEST(TbsTituloList, AddCopiesEveryValueTheRulesRead)
     EXPECT_EQ(c.QRCodePix().QrCode, u"000201"_s);
     EXPECT_EQ(c.Instrucoes, t.Instrucoes);
     EXPECT_EQ(c.Sacado.Endereco().Estado.str(), u"RS"_s);
-    // So the copy computes the original's digits.
+    // So the copy computes the same digits as the slip it came from.
     EXPECT_EQ(c.DigitoNossoNumero(), t.DigitoNossoNumero());
     TbsTitulo copy = c;
     EXPECT_EQ(copy.CodigoBarra().Codigo, t.CodigoBarra().Codigo);
