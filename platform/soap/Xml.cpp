@@ -13,7 +13,22 @@ namespace soap::xml {
 
 void Writer::declaration(const QString &encoding)
 {
-    out_ += QStringLiteral("<?xml version=\"1.0\" encoding=\"") + encoding + QStringLiteral("\"?>");
+    put("<?xml version=\"1.0\" encoding=\"");
+    put(encoding);
+    put("\"?>");
+}
+
+// ASCII, nearly all of a message, byte by byte; the rest as QString encodes it (a piece ends at
+// an ASCII character or at the end, so no character is split).
+void Writer::put(QStringView s)
+{
+    const char16_t *p = s.utf16();
+    const char16_t *const end = p + s.size();
+    for (; p < end && *p < 0x80; ++p)
+        out_.push_back(static_cast<char>(*p));
+    if (p == end) return;
+    const QByteArray rest = latin1_ ? QStringView(p, end).toLatin1() : QStringView(p, end).toUtf8();
+    out_.append(rest.constData(), static_cast<std::size_t>(rest.size()));
 }
 
 QString Writer::prefixOf(const QString &ns) const
@@ -39,7 +54,7 @@ QString Writer::newPrefix() const
 void Writer::closeStartTag()
 {
     if (startOpen_) {
-        out_ += u'>';
+        put('>');
         startOpen_ = false;
     }
 }
@@ -47,12 +62,12 @@ void Writer::closeStartTag()
 void Writer::open(const QString &prefix, const QString &name)
 {
     closeStartTag();
-    out_ += u'<';
+    put('<');
     if (!prefix.isEmpty()) {
-        out_ += prefix;
-        out_ += u':';
+        put(prefix);
+        put(':');
     }
-    out_ += name;
+    put(name);
     names_.push_back({ prefix, name });
     defaults_.push_back(defaults_.back());
     startOpen_ = true;
@@ -65,7 +80,7 @@ void Writer::start(const QString &ns, const QString &name)
         open(QString(), name);
         if (reset) {
             defaults_.back() = QString();
-            out_ += QStringLiteral(" xmlns=\"\"");
+            put(" xmlns=\"\"");
         }
         return;
     }
@@ -106,13 +121,15 @@ void Writer::declare(const QString &prefix, const QString &ns)
     const int depth = static_cast<int>(names_.size());
     if (prefix.isEmpty()) {
         defaults_.back() = ns;
-        out_ += QStringLiteral(" xmlns=\"");
+        put(" xmlns=\"");
     } else {
         bindings_.push_back({ prefix, ns, depth });
-        out_ += QStringLiteral(" xmlns:") + prefix + QStringLiteral("=\"");
+        put(" xmlns:");
+        put(prefix);
+        put("=\"");
     }
     escape(ns, true);
-    out_ += u'"';
+    put('"');
 }
 
 QString Writer::qualified(const QString &ns, const QString &name)
@@ -128,9 +145,12 @@ QString Writer::qualified(const QString &ns, const QString &name)
 
 void Writer::attribute(const QString &ns, const QString &name, const QString &value)
 {
-    out_ += u' ' + qualified(ns, name) + QStringLiteral("=\"");
+    const QString qname = qualified(ns, name); // may declare ns first
+    put(' ');
+    put(qname);
+    put("=\"");
     escape(value, true);
-    out_ += u'"';
+    put('"');
 }
 
 void Writer::text(const QString &value)
@@ -144,25 +164,23 @@ void Writer::raw(const QString &xml)
 {
     if (xml.isEmpty()) return;
     closeStartTag();
-    out_ += xml;
+    put(xml);
 }
 
 void Writer::end()
 {
     const int depth = static_cast<int>(names_.size());
     if (startOpen_) {
-        out_ += u'/';
-        out_ += u'>';
+        put("/>");
         startOpen_ = false;
     } else {
-        out_ += u'<';
-        out_ += u'/';
+        put("</");
         if (!names_.back().first.isEmpty()) {
-            out_ += names_.back().first;
-            out_ += u':';
+            put(names_.back().first);
+            put(':');
         }
-        out_ += names_.back().second;
-        out_ += u'>';
+        put(names_.back().second);
+        put('>');
     }
     names_.pop_back();
     defaults_.pop_back();
@@ -176,39 +194,39 @@ void Writer::escape(const QString &value, bool attribute)
     const QChar *end = p + value.size();
     const QChar *run = p;
     const auto flush = [&](const QChar *upTo) {
-        if (upTo > run) out_.append(run, upTo - run);
+        if (upTo > run) put(QStringView(run, upTo));
     };
     for (; p < end; ++p) {
         const char16_t c = p->unicode();
-        const char16_t *replacement = nullptr;
+        const char *replacement = nullptr;
         switch (c) {
         case u'&':
-            replacement = u"&amp;";
+            replacement = "&amp;";
             break;
         case u'<':
-            replacement = u"&lt;";
+            replacement = "&lt;";
             break;
         case u'>':
-            replacement = u"&gt;";
+            replacement = "&gt;";
             break;
         case u'"':
-            replacement = attribute ? u"&quot;" : nullptr;
+            replacement = attribute ? "&quot;" : nullptr;
             break;
         case u'\r':
-            replacement = u"&#13;";
+            replacement = "&#13;";
             break;
         case u'\n':
-            replacement = attribute ? u"&#10;" : nullptr;
+            replacement = attribute ? "&#10;" : nullptr;
             break;
         case u'\t':
-            replacement = attribute ? u"&#9;" : nullptr;
+            replacement = attribute ? "&#9;" : nullptr;
             break;
         default:
             break;
         }
         if (replacement) {
             flush(p);
-            out_ += QString::fromUtf16(replacement);
+            put(replacement);
             run = p + 1;
         } else if (c < 0x20) {
             // Not representable in XML 1.0: dropped.
@@ -221,7 +239,9 @@ void Writer::escape(const QString &value, bool attribute)
                 code = QChar::surrogateToUcs4(c, p[1].unicode());
                 ++p;
             }
-            out_ += QStringLiteral("&#") + QString::number(code) + u';';
+            put("&#");
+            put(std::to_string(static_cast<std::uint32_t>(code)).c_str());
+            put(';');
             run = p + 1;
         }
     }
@@ -230,7 +250,7 @@ void Writer::escape(const QString &value, bool attribute)
 
 QByteArray Writer::finish() const
 {
-    return latin1_ ? out_.toLatin1() : out_.toUtf8();
+    return QByteArray(out_.data(), static_cast<qsizetype>(out_.size()));
 }
 
 namespace {

@@ -54,9 +54,12 @@ private:
     QString newPrefix() const;
     void closeStartTag();
     void escape(const QString &value, bool attribute);
+    void put(QStringView s); // in the message's encoding
+    void put(char c) { out_.push_back(c); }
+    void put(const char *ascii) { out_.append(ascii); }
 
     bool latin1_;
-    QString out_;
+    std::string out_; // the message's bytes: encoded as written, not once at the end
     std::vector<Binding> bindings_;
     std::vector<std::pair<QString, QString>> names_; // open elements: prefix, name
     std::vector<QString> defaults_ { QString() };
