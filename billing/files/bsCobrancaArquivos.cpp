@@ -11,6 +11,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace billing {
@@ -44,6 +47,12 @@ const Tabela1252 &tabela1252()
 
 QString linha1252(const char *p, qsizetype n, const Tabela1252 &t)
 {
+    // Windows-1252 differs from Latin-1 only in 0x80-0x9F: a line without those bytes, nearly
+    // every line of a return, decodes as Latin-1.
+    bool proprios = false;
+    for (qsizetype i = 0; i < n; ++i)
+        proprios |= (static_cast<unsigned char>(p[i]) & 0xE0) == 0x80;
+    if (!proprios) return QString::fromLatin1(p, n);
     QString l(n, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(l.data());
     for (qsizetype i = 0; i < n; ++i)
@@ -85,29 +94,38 @@ QString decodificarUnicode(const QByteArray &bytes)
 void linhas1252(
     QByteArrayView bytes, QString &resto, bool &cr, QStringList &lines, const Tabela1252 &t)
 {
-    const char *const begin = bytes.data();
-    const char *const end = begin + bytes.size();
-    const char *start = begin;
-    const char *p = begin;
-    if (cr && p != end && *p == '\n') start = ++p;
+    const char *const end = bytes.data() + bytes.size();
+    const char *p = bytes.data();
+    if (cr && p != end && *p == '\n') ++p;
     cr = false;
-    for (; p != end; ++p) {
-        if (*p != '\r' && *p != '\n') continue;
+    // The next CR and the next LF, each looked for again only once passed, so a file with one
+    // kind of break is not searched to its end for the other at every line.
+    const auto seek = [end](const char *from, char c) {
+        const void *at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return at ? static_cast<const char *>(at) : end;
+    };
+    const char *nextCr = seek(p, '\r');
+    const char *nextLf = seek(p, '\n');
+    for (;;) {
+        if (nextCr < p) nextCr = seek(p, '\r');
+        if (nextLf < p) nextLf = seek(p, '\n');
+        const char *q = std::min(nextCr, nextLf);
+        if (q == end) break;
         if (resto.isEmpty()) {
-            lines << linha1252(start, p - start, t);
+            lines << linha1252(p, q - p, t);
         } else {
-            lines << resto + linha1252(start, p - start, t);
+            lines << resto + linha1252(p, q - p, t);
             resto.clear();
         }
-        if (*p == '\r') {
-            if (p + 1 == end)
+        if (*q == '\r') {
+            if (q + 1 == end)
                 cr = true;
-            else if (p[1] == '\n')
-                ++p;
+            else if (q[1] == '\n')
+                ++q;
         }
-        start = p + 1;
+        p = q + 1;
     }
-    if (start != end) resto += linha1252(start, end - start, t);
+    if (p != end) resto += linha1252(p, end - p, t);
 }
 
 } // namespace

@@ -677,6 +677,9 @@ TEST(ReturnLines, BlocksGiveTheLinesOfTheWholeFile)
         { "a line across the blocks",
             QByteArray(bloco - 100, 'A') + "\n" + QByteArray(1000, '\xE7') + "\r\nlast" },
         { "CR alone at the end of a block", QByteArray(bloco - 1, 'A') + "\r" + "D\r\n" },
+        { "Windows-1252's own characters beside Latin-1's, breaks of one kind only",
+            "Jos\xe9 \x93S\xe3o\x94 \x80 10\n\x8a\x9f\xa0\n\nfim\n" },
+        { "CR breaks only", "a\rb\x85\r\rc" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
