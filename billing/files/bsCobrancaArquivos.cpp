@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -45,14 +46,29 @@ const Tabela1252 &tabela1252()
     return t;
 }
 
+// Whether the bytes hold one of 0x80-0x9F, eight at a time: (w & E0) ^ 80 has a zero byte
+// exactly where a byte is one of them.
+bool temProprios1252(const char *p, qsizetype n)
+{
+    constexpr std::uint64_t kTopo = 0xE0E0E0E0E0E0E0E0u, k80 = 0x8080808080808080u,
+                            k01 = 0x0101010101010101u;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, sizeof w);
+        const std::uint64_t x = (w & kTopo) ^ k80;
+        if ((x - k01) & ~x & k80) return true;
+    }
+    for (; i < n; ++i)
+        if ((static_cast<unsigned char>(p[i]) & 0xE0) == 0x80) return true;
+    return false;
+}
+
 QString linha1252(const char *p, qsizetype n, const Tabela1252 &t)
 {
     // Windows-1252 differs from Latin-1 only in 0x80-0x9F: a line without those bytes, nearly
     // every line of a return, decodes as Latin-1.
-    bool proprios = false;
-    for (qsizetype i = 0; i < n; ++i)
-        proprios |= (static_cast<unsigned char>(p[i]) & 0xE0) == 0x80;
-    if (!proprios) return QString::fromLatin1(p, n);
+    if (!temProprios1252(p, n)) return QString::fromLatin1(p, n);
     QString l(n, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(l.data());
     for (qsizetype i = 0; i < n; ++i)
