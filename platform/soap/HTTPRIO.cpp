@@ -207,9 +207,11 @@ void THTTPRIO::exchange(
             r.status, r.text().left(2000));
     };
     const bool failed = r.status < 200 || r.status >= 300;
-    if (!r.body.trimmed().startsWith('<')) {
+    // A UTF-8 byte-order mark may come before the XML; the readers take the XML after it.
+    const QByteArray answer = r.body.startsWith("\xEF\xBB\xBF") ? r.body.sliced(3) : r.body;
+    if (!answer.trimmed().startsWith('<')) {
         if (failed) throw httpError();
-        if (!op.result && r.body.trimmed().isEmpty())
+        if (!op.result && answer.trimmed().isEmpty())
             return; // a procedure acknowledged without a body (202 Accepted, say)
         throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
                                  .arg(serviceLabel(request.url)),
@@ -217,10 +219,10 @@ void THTTPRIO::exchange(
     }
     // A document answer is read as it is parsed; the tree is for rpc (href/id), faults and
     // HTTP errors.
-    if (!failed && envelope::readDocumentResponse(call, r.body, charsetOf(r), result, args)) return;
+    if (!failed && envelope::readDocumentResponse(call, answer, charsetOf(r), result, args)) return;
     std::optional<xml::Document> doc;
     try {
-        doc = xml::Document::parse(r.body, charsetOf(r));
+        doc = xml::Document::parse(answer, charsetOf(r));
     } catch (const Error &) {
         if (failed) throw httpError();
         throw;

@@ -384,6 +384,10 @@ TEST_F(SoapTest, DocumentAnswersKeepTheirTextInEveryFormAndEncoding)
             u"Coração"_s },
         { "ISO-8859-1 by the HTTP charset", "text/xml; charset=ISO-8859-1",
             open + "Cora\xe7\xe3o" + close, u"Coração"_s },
+        { "UTF-8 after a byte-order mark", "text/xml; charset=utf-8",
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>" + open
+                + "Cora\xc3\xa7\xc3\xa3o" + close,
+            u"Coração"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
