@@ -164,19 +164,22 @@ private:
         CargaInicialPage *page = form_->cargaInicial;
         form_->pgPrincipal->setCurrentWidget(form_->tbCargaInicial);
 
-        page->pgCargaInicial->setCurrentWidget(page->tbProdutos);
-        page->btnSelecionarTodosProdutos->click();
-        say(QStringLiteral("Carga Inicial: %1 family/group pairs ticked")
-                .arg(page->qryProdutos.recordCount()));
-        picture(QStringLiteral("CargaInicial-Produtos"));
-        reported([&] { page->btnCargaProdutos->click(); });
-
-        page->pgCargaInicial->setCurrentWidget(page->tbVeiculos);
-        page->btnSelecionarTodosVeiculos->click();
-        say(QStringLiteral("Carga Inicial: %1 vehicles ticked")
-                .arg(page->qryVeiculos.recordCount()));
-        picture(QStringLiteral("CargaInicial-Veiculos"));
-        reported([&] { page->btnCargaVeiculos->click(); });
+        // One list of the page: all its rows ticked, shown, and sent.
+        const auto tickAndSend
+            = [&](QWidget *tab, ui::SpeedButton *tickAll, db::Query &list, const QString &ticked,
+                  const QString &name, ui::SpeedButton *send) {
+                  page->pgCargaInicial->setCurrentWidget(tab);
+                  tickAll->click();
+                  say(ticked.arg(list.recordCount()));
+                  picture(name);
+                  reported([&] { send->click(); });
+              };
+        tickAndSend(page->tbProdutos, page->btnSelecionarTodosProdutos, page->qryProdutos,
+            QStringLiteral("Carga Inicial: %1 family/group pairs ticked"),
+            QStringLiteral("CargaInicial-Produtos"), page->btnCargaProdutos);
+        tickAndSend(page->tbVeiculos, page->btnSelecionarTodosVeiculos, page->qryVeiculos,
+            QStringLiteral("Carga Inicial: %1 vehicles ticked"),
+            QStringLiteral("CargaInicial-Veiculos"), page->btnCargaVeiculos);
 
         page->pgCargaInicial->setCurrentWidget(page->tbCargaClientes);
         form_->B_Localizar->click(); // the customers of the period on screen
