@@ -93,6 +93,22 @@ constexpr auto kInsereRomaneio = R"(
             0, 0, 0, 0,
             :usuario, :veiculo%3))";
 
+// The renumbering of every load list under IN-clause key 2, in one block. %1: the procedure.
+constexpr auto kAjustaOracle = R"(
+    BEGIN
+      FOR r IN (SELECT numero FROM velka.clausula_in WHERE chave = 2) LOOP
+        %1(r.numero);
+      END LOOP;
+    END;)";
+constexpr auto kAjustaPostgreSQL = R"(
+    DO $$
+    DECLARE r record;
+    BEGIN
+      FOR r IN SELECT numero FROM velka.clausula_in WHERE chave = 2 LOOP
+        CALL %1(CAST(r.numero AS double precision));
+      END LOOP;
+    END $$)";
+
 constexpr auto kApagaRomaneio = R"(
     DELETE FROM velka_ven.romaneio WHERE sequencial_romaneio = :romaneio)";
 // clang-format on
@@ -101,7 +117,6 @@ constexpr auto kSqRetorno = "VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR";
 constexpr auto kSqRetornoPedido = "VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO";
 constexpr auto kSqInconsistencia = "VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON";
 constexpr auto kSqRomaneio = "VELKA_VEN.SQ_ROMANEIO";
-constexpr auto kAjustaSequencia = "velka_ven.pkg_romaneio.ajusta_sequencia_pedidos";
 
 QString pathFindPlate(const QString &plate)
 {
@@ -298,14 +313,14 @@ void RouteImport::end()
     store.param(QStringLiteral("arquivo")).setBlob(file_);
     store.param(QStringLiteral("id")).setFloat(idRetorno_);
     store.execSql();
-    // AjustaOrdemPedidos: every load list of this import, as listed under key 2.
+    // AjustaOrdemPedidos: one block for every load list of this import, as listed under key 2.
+    if (romaneios_.isEmpty()) return;
     db::Query adjust(db_);
-    adjust.setSql(db_.dialect().procedureCall(
-        QString::fromLatin1(kAjustaSequencia), { QStringLiteral(":romaneio") }));
-    for (double romaneio : std::as_const(romaneios_)) {
-        adjust.param(QStringLiteral("romaneio")).setFloat(romaneio);
-        adjust.execSql();
-    }
+    adjust.setSql(QString::fromLatin1(
+        db_.dialect().kind() == db::Dialect::Kind::Oracle ? kAjustaOracle : kAjustaPostgreSQL)
+                      .arg(db_.dialect().routineName(
+                          QStringLiteral("velka_ven.pkg_romaneio.ajusta_sequencia_pedidos"))));
+    adjust.execSql();
 }
 
 double RouteImport::newLoadList(const LoadList &values)

@@ -8,8 +8,9 @@
 // Then the memory that reading a Roadnet return of 200 MB takes (the file read whole, its lines
 // read one at a time as the import reads them), in a child process, beside the file's size.
 //
-//   bench_returns_import [--runs N] [--roadnet-mb MB] [orders...]
-//   (default: 3 runs, 200 MB, 1000 5000 10000 orders; --roadnet-mb 0 leaves the memory out)
+//   bench_returns_import [--runs N] [--roadnet-mb MB] [--odbc OPTIONS] [orders...]
+//   (default: 3 runs, 200 MB, 1000 5000 10000 orders; --roadnet-mb 0 leaves the memory out;
+//   --odbc appends driver options to the connection, e.g. "Protocol=7.4-1")
 #include "routing/ReturnFiles.h"
 #include "routing/U_ImportacaoPathFindRotas.h"
 
@@ -115,7 +116,7 @@ void reset()
         "UPDATE velka_fin.cliente SET latitude = NULL, longitude = NULL; "
         "UPDATE velka_fin.local_entrega SET latitude = NULL, longitude = NULL; "
         "DELETE FROM velka_ven.retorno_roteirizador; DELETE FROM velka_ven.romaneio; "
-        "VACUUM ANALYZE velka_ven.pedido"));
+        "ANALYZE velka_ven.pedido"));
 }
 
 // The same rows, set-based, in one psql session and one transaction.
@@ -248,12 +249,16 @@ int main(int argc, char **argv)
     ui::ensureApplication();
     int runs = 3;
     int roadnetMb = 200;
+    QString odbc;
     std::vector<Size> sizes;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         bool ok = false;
         if (a == u"--runs" && i + 1 < argc) {
             runs = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+        } else if (a == u"--odbc" && i + 1 < argc) {
+            odbc = QString::fromLocal8Bit(argv[++i]);
+            ok = true;
         } else if (a == u"--roadnet-mb" && i + 1 < argc) {
             roadnetMb = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
             ok = ok && roadnetMb >= 0;
@@ -262,7 +267,8 @@ int main(int argc, char **argv)
             ok = ok && sizes.back().orders > 0;
         }
         if (!ok || runs < 1) {
-            std::fprintf(stderr, "usage: %s [--runs N] [--roadnet-mb MB] [orders...]\n", argv[0]);
+            std::fprintf(stderr,
+                "usage: %s [--runs N] [--roadnet-mb MB] [--odbc OPTIONS] [orders...]\n", argv[0]);
             return 2;
         }
     }
@@ -280,9 +286,16 @@ int main(int argc, char **argv)
 
     db::Database database(QStringLiteral("Data_Base"));
     database.params() = testdb::params();
+    if (!odbc.isEmpty())
+        database.params().setValue(
+            QStringLiteral("ODBC CONNECTION"), testdb::odbcAttributes() + u';' + odbc);
     database.open();
     ui::DialogScript script;
     QTemporaryDir dir;
+    // The server reads the stored file from here too.
+    QFile::setPermissions(dir.path(),
+        QFile::permissions(dir.path()) | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther);
     std::vector<Result> results;
     for (const Size &size : sizes) {
         seed(size);
@@ -291,6 +304,7 @@ int main(int argc, char **argv)
         f.open(QIODevice::WriteOnly);
         f.write(returnFile(size));
         f.close();
+        f.setPermissions(f.permissions() | QFile::ReadGroup | QFile::ReadOther);
         std::vector<double> importMs, limitMs;
         for (int run = 0; run < runs; ++run) {
             reset();
