@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,13 @@
 extern char **environ;
 
 namespace childtest {
+
+// A hostile answer's nesting: `open` that many times, `middle`, then `close` as many times.
+inline QByteArray nested(
+    int levels, const QByteArray &open, const QByteArray &middle, const QByteArray &close)
+{
+    return open.repeated(levels) + middle + close.repeated(levels);
+}
 
 // Runs the tests that `filter` names, alone, in a child process of this executable and expects
 // all `count` of them to pass: a crash, a hang past `limitSeconds` or a failed expectation fails

@@ -506,12 +506,7 @@ TEST_P(ApisulCaso, DISABLED_HostileAnswer)
         [&c](const fake::RecordedRequest &) { return c.resposta(); });
     form->btn_EnviaClick();
     EXPECT_EQ(romaneio(), u"0 -"_s);
-    bool erro = false;
-    for (const QString &l : lines())
-        erro = erro
-            || (l.startsWith(u"Erro: "_s) && l.size() > 6
-                && colourOf(l) == TF_IntegracaoMonitoramentoViagens::clVermelho());
-    EXPECT_TRUE(erro) << lines().join(u'\n').toStdString();
+    EXPECT_TRUE(linhaVermelha(u"Erro: "_s, true)) << lines().join(u'\n').toStdString();
     ASSERT_FALSE(logRows().isEmpty());
     EXPECT_NE(logRows().first().situacao, u"Integração Concluida"_s);
 }

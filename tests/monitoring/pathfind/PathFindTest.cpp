@@ -240,12 +240,6 @@ TEST_F(PathFind, TheCaptionNamesTheProvider)
 
 namespace {
 
-QByteArray aninhado(
-    int niveis, const QByteArray &abre, const QByteArray &meio, const QByteArray &fecha)
-{
-    return abre.repeated(niveis) + meio + fecha.repeated(niveis);
-}
-
 const QString kProfundo
     = u"A resposta do serviço PathFind foi recusada: o JSON aninha mais de 256 níveis."_s;
 const QString kConfirmacao = u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "_s;
@@ -264,14 +258,15 @@ struct PathFindHostil {
 
 const PathFindHostil kPathFindHostil[] = {
     { "a login of 20,000 nested objects", 0, false, "POST", "/login",
-        ravex(200, aninhado(20000, R"({"token":)", R"("pf")", "}")),
+        ravex(200, childtest::nested(20000, R"({"token":)", R"("pf")", "}")),
         u"Erro ao executar "_s + kProfundo },
     { "a confirmation of 50,000 nested arrays", 0, false, "POST", "/loading",
-        ravex(200, aninhado(50000, "[", "", "]")), kConfirmacao + kProfundo },
+        ravex(200, childtest::nested(50000, "[", "", "]")), kConfirmacao + kProfundo },
     { "a release of 200,000 nested arrays", 1, true, "POST", "/routes/77/release",
-        ravex(202, aninhado(200000, "[", "", "]")), kLiberacao + kProfundo },
+        ravex(202, childtest::nested(200000, "[", "", "]")), kLiberacao + kProfundo },
     { "a status deep inside 20,000 objects", 2, true, "GET", "/routes/77/status",
-        ravex(200, aninhado(20000, R"({"status":)", R"("DONE")", "}")), kLiberacao + kProfundo },
+        ravex(200, childtest::nested(20000, R"({"status":)", R"("DONE")", "}")),
+        kLiberacao + kProfundo },
     { "a confirmation redirected to another host", 0, false, "POST", "/loading",
         fake::Reply(302, { { "Location", "http://127.0.0.2:9/loading" } }), kConfirmacao },
     { "a release answered by a server error page", 1, true, "POST", "/routes/77/release",
@@ -295,12 +290,7 @@ TEST_P(PathFindCaso, DISABLED_HostileAnswer)
     else
         form->btn_EnviaClick();
     EXPECT_EQ(estado(), c.estado);
-    bool linha = false;
-    for (const QString &l : lines())
-        linha = linha
-            || (l.startsWith(c.linha)
-                && colourOf(l) == TF_IntegracaoMonitoramentoViagens::clVermelho());
-    EXPECT_TRUE(linha) << lines().join(u'\n').toStdString();
+    EXPECT_TRUE(linhaVermelha(c.linha)) << lines().join(u'\n').toStdString();
     ASSERT_FALSE(logRows().isEmpty());
     EXPECT_NE(logRows().last().situacao, u"Integração Concluida"_s);
 }

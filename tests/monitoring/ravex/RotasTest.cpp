@@ -281,12 +281,6 @@ TEST_F(Rotas, CancelarRotasCancelsTheRouteAndItsOrders)
 
 namespace {
 
-QByteArray aninhado(
-    int niveis, const QByteArray &abre, const QByteArray &meio, const QByteArray &fecha)
-{
-    return abre.repeated(niveis) + meio + fecha.repeated(niveis);
-}
-
 const QString kProfundo
     = u"A resposta do serviço Ravex foi recusada: o JSON aninha mais de 256 níveis."_s;
 
@@ -301,12 +295,13 @@ struct RotaHostil {
 
 const RotaHostil kRotaHostil[] = {
     { "a login of 20,000 nested objects", "/login",
-        ravex(200, aninhado(20000, R"({"access_token":)", R"("tk")", "}")),
+        ravex(200, childtest::nested(20000, R"({"access_token":)", R"("tk")", "}")),
         u"Erro ao executar "_s + kProfundo },
     { "a route list of 50,000 nested arrays", "/rotas",
-        ravex(200, R"({"success":true,"data":)" + aninhado(50000, "[", "", "]") + "}"), kProfundo },
+        ravex(200, R"({"success":true,"data":)" + childtest::nested(50000, "[", "", "]") + "}"),
+        kProfundo },
     { "items of 200,000 nested arrays", "/rotas/R1/itens",
-        ravex(200, aninhado(200000, "[", "", "]")),
+        ravex(200, childtest::nested(200000, "[", "", "]")),
         u"Atenção! Falha na Atualização de Ítens Rotas - "_s + kProfundo
             + u", verifique no console de integração"_s },
     { "a route list that is no JSON", "/rotas",
@@ -346,12 +341,7 @@ TEST_P(RotasCaso, DISABLED_HostileAnswer)
                      u"NULL AND sequencial_romaneio <> 900"_s),
         u"0"_s);
     EXPECT_EQ(ponteiro(), u"01/12/2026 00:00:00"_s);
-    bool linha = false;
-    for (const QString &l : lines())
-        linha = linha
-            || (l.startsWith(c.linha)
-                && colourOf(l) == TF_IntegracaoMonitoramentoViagens::clVermelho());
-    EXPECT_TRUE(linha) << lines().join(u'\n').toStdString();
+    EXPECT_TRUE(linhaVermelha(c.linha)) << lines().join(u'\n').toStdString();
     EXPECT_FALSE(logRows().isEmpty());
     EXPECT_NE(logRows().last().situacao, u"Integração Concluida"_s);
 }

@@ -497,12 +497,6 @@ TEST_F(Trafegus, ALoadListWithoutOutgoingInvoicesStopsAtTheCarrier)
 
 namespace {
 
-QByteArray aninhado(
-    int niveis, const QByteArray &abre, const QByteArray &meio, const QByteArray &fecha)
-{
-    return abre.repeated(niveis) + meio + fecha.repeated(niveis);
-}
-
 // Answers of a failing or hostile Trafegus to the vehicle look-up. Each one fails the operation
 // with its reason shown and logged: nothing is registered and no trip is sent.
 struct LookUpHostil {
@@ -519,10 +513,10 @@ const QString kProfundo
 const QString kSemResposta = u"Falha de Comunicação, sem resposta válida do serviço"_s;
 
 const LookUpHostil kLookUpHostil[] = {
-    { "200,000 nested arrays", [] { return json(200, aninhado(200000, "[", "", "]")); },
+    { "200,000 nested arrays", [] { return json(200, childtest::nested(200000, "[", "", "]")); },
         kBusca + kProfundo, kSemResposta, u"ERRO DESCONHECIDO"_s },
     { "20,000 nested objects around a code",
-        [] { return json(200, aninhado(20000, R"({"codigo":)", R"("V1")", "}")); },
+        [] { return json(200, childtest::nested(20000, R"({"codigo":)", R"("V1")", "}")); },
         kBusca + kProfundo, kSemResposta, u"ERRO DESCONHECIDO"_s },
     { "a redirect to another host",
         [] {
@@ -570,10 +564,7 @@ TEST_P(TrafegusCaso, DISABLED_HostileLookUp)
     EXPECT_TRUE(sent("GET", "/motoristas/11122233344").isEmpty());
     EXPECT_TRUE(sent("POST", "/viagens").isEmpty());
     EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
-    bool linha = false;
-    for (const QString &l : lines())
-        linha = linha || (l.startsWith(c.linha) && colourOf(l) == form->clVermelho());
-    EXPECT_TRUE(linha) << lines().join(u'\n').toStdString();
+    EXPECT_TRUE(linhaVermelha(c.linha)) << lines().join(u'\n').toStdString();
     EXPECT_EQ(lines().last(), c.mensagem);
     const auto row = logRows().last();
     EXPECT_EQ(row.recurso, u"BuscarVeiculo"_s);
@@ -592,7 +583,7 @@ TEST(TrafegusHostil, EachLookUpAnswerFailsTheOperationInAChildProcess)
 
 TEST_F(Trafegus, ARegistrationWithoutAUsableAnswerShowsWhy)
 {
-    peer.route("POST", "/veiculos", json(200, aninhado(50000, "[", "", "]")));
+    peer.route("POST", "/veiculos", json(200, childtest::nested(50000, "[", "", "]")));
     form->btn_EnviaClick();
     EXPECT_TRUE(lines().contains(u"Atenção! Falha no Envio de Veículo - "_s + kProfundo))
         << lines().join(u'\n').toStdString();

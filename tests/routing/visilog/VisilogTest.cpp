@@ -254,9 +254,9 @@ TEST_F(VisilogImport, EmptyListsAndRefusedText)
     }
 }
 
-QString aninhado(int niveis, const QString &abre, const QString &meio, const QString &fecha)
+QString aninhado(int niveis, const char *abre, const char *meio, const char *fecha)
 {
-    return abre.repeated(niveis) + meio + fecha.repeated(niveis);
+    return QString::fromLatin1(childtest::nested(niveis, abre, meio, fecha));
 }
 
 const QString kProfundo
@@ -271,14 +271,13 @@ struct ListaHostil {
 };
 
 const ListaHostil kListaHostil[] = {
-    { "50,000 nested arrays", aninhado(50000, u"["_s, {}, u"]"_s), kProfundo },
+    { "50,000 nested arrays", aninhado(50000, "[", "", "]"), kProfundo },
     { "a list of orders nested 200,000 deep",
-        u"[{\"ROT_PLACA\":\"ABC1234\",\"ROT_LISTPED\":"_s + aninhado(200000, u"["_s, {}, u"]"_s)
+        u"[{\"ROT_PLACA\":\"ABC1234\",\"ROT_LISTPED\":"_s + aninhado(200000, "[", "", "]")
             + u"}]"_s,
         kProfundo },
     { "a plate inside 20,000 objects",
-        u"[{\"ROT_PLACA\":"_s + aninhado(20000, u"{\"p\":"_s, u"1"_s, u"}"_s) + u"}]"_s,
-        kProfundo },
+        u"[{\"ROT_PLACA\":"_s + aninhado(20000, "{\"p\":", "1", "}") + u"}]"_s, kProfundo },
     { "a sequence past any number",
         uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[{"PED_DOC":1001,"PED_ROTA_SEQ":1e999,"PED_ROTA":1}]}])"_s,
         u"a resposta do serviço Visilog não é um JSON válido"_s },
