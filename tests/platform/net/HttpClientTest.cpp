@@ -422,7 +422,10 @@ TEST(HttpBodies, HostilePeersGiveAFailureNotAnAnswer)
             [](net::Request &r) { r.maxDecodedBytes = 1 << 20; }, Failure::TooLarge,
             u"decompresses to more than 1 MiB"_s },
         { "gzip bomb past the default limit", Reply { 200, gz, fake::gzipOfZeros(200LL << 20) },
-            none, Failure::TooLarge, u"more than 128 MiB"_s },
+            // Inflating 128 MiB takes a while on a loaded machine: the size limit must trip,
+            // not the default deadline.
+            [](net::Request &r) { r.timeoutMs = 300000; }, Failure::TooLarge,
+            u"more than 128 MiB"_s },
         { "endless body", endless, [](net::Request &r) { r.maxBodyBytes = 1 << 20; },
             Failure::TooLarge, u"larger than 1 MiB"_s },
         { "announced larger than the limit", huge, none, Failure::TooLarge,
