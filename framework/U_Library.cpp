@@ -137,8 +137,16 @@ void ExFIntegracaoPedidosRoteirizacaoImpl(bool Modal)
     if (!unit.create)
         throw Exception(QStringLiteral(
             "O formulário de integração de pedidos com a roteirização não está disponível."));
-    if (DataModule_Library) DataModule_Library->ConectaSemHost();
-    ExibeIntegracaoPedidosRoteirizacao(unit.create(), Modal);
+    try {
+        ExibeIntegracaoPedidosRoteirizacao(unit.create(), Modal);
+    } catch (const db::Error &error) {
+        // Without the host's connection the library connected by itself and failed: say from
+        // which settings, not only the driver's words.
+        if (error.kind() != db::Error::Connect || !DataModule_Library
+            || DataModule_Library->Database1.attached())
+            throw;
+        throw Exception(TDataModule_Library::FalhaConexaoPropria(error));
+    }
 }
 
 void LibExitImpl()
