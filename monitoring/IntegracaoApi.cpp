@@ -5,6 +5,7 @@
 #include "monitoring/IntegracaoRest.h"
 
 #include "framework/U_Funcoes.h"
+#include "net/FailureText.h"
 #include "net/HttpClient.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
@@ -141,7 +142,8 @@ TF_IntegracaoMonitoramentoViagens::Resposta TF_IntegracaoMonitoramentoViagens::e
     const net::Response resp = net::send(req);
     r.status = resp.status;
     r.texto = resp.text();
-    r.falha = resp.errorString;
+    if (resp.failure != net::Response::Failure::None)
+        r.falha = net::failureText(u"o serviço de monitoramento"_s, url, resp);
     m_ultimoStatus = r.status;
     return r;
 }

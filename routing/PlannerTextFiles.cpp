@@ -1,11 +1,14 @@
 #include "routing/PlannerTextFiles.h"
 
 #include "framework/U_Funcoes.h"
+#include "net/FailureText.h"
 #include "text/CodePage.h"
 #include "text/FixedWidth.h"
 
 #include <QDir>
 #include <QSaveFile>
+
+#include <cerrno>
 
 QString PreencheEsquerda(const QString &Text, int Width, const QString &Fill)
 {
@@ -130,9 +133,8 @@ void writePlannerFile(const QString &folder, const QString &name, const QByteArr
     QSaveFile file(path);
     // Written beside the target and renamed over it: a failure leaves no half file.
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            net::fileFailure(net::FileAction::Write, path, errno).toStdString());
 }
 
 } // namespace routing
