@@ -58,8 +58,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget *parent)
 
     B_Sair = toolButton(
         QStringLiteral("B_Sair"), QStringLiteral("&Sair"), this, QStringLiteral("Fechar a tela"));
-    B_Sair->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    B_Sair->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    B_Sair->setGlyph(ui::Glyph::Close);
     strip.addButton(B_Sair);
 
     PopupMenu3 = new QMenu(this);

@@ -61,13 +61,13 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent)
     m->setContentsMargins(4, 2, 4, 2);
     b_SelecionarTodos = new ui::SpeedButton(QStringLiteral("b_SelecionarTodos"), {},
         pnlMultiplasSelecao, QStringLiteral("Selecionar Todos"));
-    b_SelecionarTodos->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+    b_SelecionarTodos->setGlyph(ui::Glyph::SelectAll);
     b_DesmarcarTodos = new ui::SpeedButton(QStringLiteral("b_DesmarcarTodos"), {},
         pnlMultiplasSelecao, QStringLiteral("Desmarcar Todos"));
-    b_DesmarcarTodos->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+    b_DesmarcarTodos->setGlyph(ui::Glyph::DeselectAll);
     b_InverterSelecao = new ui::SpeedButton(QStringLiteral("b_InverterSelecao"), {},
         pnlMultiplasSelecao, QStringLiteral("Inverter Seleção"));
-    b_InverterSelecao->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    b_InverterSelecao->setGlyph(ui::Glyph::InvertSelection);
     for (auto *b : { b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao })
         m->addWidget(b);
     m->addStretch(1);

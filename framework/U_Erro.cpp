@@ -4,6 +4,7 @@
 
 #include "db/Query.h"
 #include "ui/Application.h"
+#include "ui/Glyphs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,7 +94,7 @@ TF_Erro::TF_Erro(QWidget *parent)
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(30, 60, 53, 57);
-    Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+    Image2->setPixmap(ui::glyph(ui::Glyph::Warning).pixmap(48, 48));
     Image2->setAlignment(Qt::AlignCenter);
 
     Memo1 = new QPlainTextEdit(this);

@@ -56,8 +56,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     strip.addDivider();
     B_Imprime = toolButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"), this,
         QStringLiteral("Imprimir o relatório"));
-    B_Imprime->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    B_Imprime->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    B_Imprime->setGlyph(ui::Glyph::Print);
     strip.addButton(B_Imprime);
 
     Q_Inconsistencia = new db::Query(QStringLiteral("Data_Base"), this);

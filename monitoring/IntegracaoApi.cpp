@@ -5,6 +5,7 @@
 #include "monitoring/IntegracaoRest.h"
 
 #include "framework/U_Funcoes.h"
+#include "net/FailureText.h"
 #include "net/HttpClient.h"
 #include "net/Json.h"
 #include "text/Numbers.h"
@@ -142,7 +143,9 @@ TF_IntegracaoMonitoramentoViagens::Resposta TF_IntegracaoMonitoramentoViagens::e
     const net::Response resp = net::send(req);
     r.status = resp.status;
     r.texto = resp.text();
-    r.falha = resp.errorString;
+    r.falha = resp.failure != net::Response::Failure::None
+        ? net::failureText(u"o serviço de monitoramento"_s, url, resp)
+        : resp.errorString;
     // An answer nested past any real one is no answer: no reader of this form gets to walk it.
     if (net::jsonTooDeep(r.texto.toStdString())) {
         // The provider by the company's layout, else by the registry's name of the API.

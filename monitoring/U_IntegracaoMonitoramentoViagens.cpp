@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFont>
 #include <QGridLayout>
@@ -177,6 +178,13 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
     setAutoFillBackground(true);
+    // Esc closes the form, as it closes every other form of the library.
+    auto *sair = new QAction(this);
+    sair->setObjectName(u"Sair1"_s);
+    sair->setShortcut(QKeySequence(Qt::Key_Escape));
+    sair->setShortcutContext(Qt::WindowShortcut);
+    addAction(sair);
+    ui::on(sair, &QAction::triggered, this, [this] { close(); });
 
     auto query = [this](const QString &name, const QString &sql = {}) {
         auto *q = new db::Query(db::Query::LateBound {}, u"Data_Base"_s, this);

@@ -135,13 +135,12 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
     pgCargaInicial->addTab(tbVeiculos, u"Veículos"_s);
     pgCargaInicial->addTab(tbCargaClientes, u"Clientes"_s);
 
-    auto selectionButton
-        = [](const char *name, QWidget *parent, const char *hint, QStyle::StandardPixmap icon) {
-              ui::SpeedButton *b = toolButton(
-                  QString::fromLatin1(name), QString(), parent, QString::fromUtf8(hint));
-              b->setIcon(parent->style()->standardIcon(icon));
-              return b;
-          };
+    auto selectionButton = [](const char *name, QWidget *parent, const char *hint, ui::Glyph icon) {
+        ui::SpeedButton *b
+            = toolButton(QString::fromLatin1(name), QString(), parent, QString::fromUtf8(hint));
+        b->setGlyph(icon);
+        return b;
+    };
 
     // Products: the active groups with their families.
     cxGridCargaProduto = new ui::DataGrid(u"cxGridCargaProduto"_s, tbProdutos);
@@ -151,11 +150,11 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
         column("CODIGO_GRUPO", "CODIGO_GRUPO", 0, false) });
     cxGridCargaProduto->setDataSet(&qryProdutos);
     btnSelecionarTodosProdutos = selectionButton(
-        "btnSelecionarTodosProdutos", tbProdutos, "Selecionar Todos", QStyle::SP_DialogApplyButton);
+        "btnSelecionarTodosProdutos", tbProdutos, "Selecionar Todos", ui::Glyph::SelectAll);
     btnDesmarcarTodosProdutos = selectionButton(
-        "btnDesmarcarTodosProdutos", tbProdutos, "Desmarcar Todos", QStyle::SP_DialogCancelButton);
+        "btnDesmarcarTodosProdutos", tbProdutos, "Desmarcar Todos", ui::Glyph::DeselectAll);
     btnInverterSelecaoProdutos = selectionButton(
-        "btnInverterSelecaoProdutos", tbProdutos, "Inverter Seleção", QStyle::SP_BrowserReload);
+        "btnInverterSelecaoProdutos", tbProdutos, "Inverter Seleção", ui::Glyph::InvertSelection);
     btnCargaProdutos = toolButton(u"btnCargaProdutos"_s, u"Gerar Carga"_s, tbProdutos);
     {
         auto *l = new QHBoxLayout(tbProdutos);
@@ -174,11 +173,11 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
         column("PROPRIETARIO", "Proprietário", 220) });
     cxGridCargaVeiculo->setDataSet(&qryVeiculos);
     btnSelecionarTodosVeiculos = selectionButton(
-        "btnSelecionarTodosVeiculos", tbVeiculos, "Selecionar Todos", QStyle::SP_DialogApplyButton);
+        "btnSelecionarTodosVeiculos", tbVeiculos, "Selecionar Todos", ui::Glyph::SelectAll);
     btnDesmarcarTodosVeiculos = selectionButton(
-        "btnDesmarcarTodosVeiculos", tbVeiculos, "Desmarcar Todos", QStyle::SP_DialogCancelButton);
+        "btnDesmarcarTodosVeiculos", tbVeiculos, "Desmarcar Todos", ui::Glyph::DeselectAll);
     btnInverterSelecaoVeiculos = selectionButton(
-        "btnInverterSelecaoVeiculos", tbVeiculos, "Inverter Seleção", QStyle::SP_BrowserReload);
+        "btnInverterSelecaoVeiculos", tbVeiculos, "Inverter Seleção", ui::Glyph::InvertSelection);
     btnCargaVeiculos = toolButton(u"btnCargaVeiculos"_s, u"Gerar Carga"_s, tbVeiculos);
     {
         auto *l = new QHBoxLayout(tbVeiculos);

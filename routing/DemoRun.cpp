@@ -8,6 +8,7 @@
 
 #include "db/Query.h"
 #include "framework/U_Erro.h"
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <cstdio>
@@ -68,6 +70,7 @@ public:
         importRoutes();
         initialLoads();
         visilogRequest();
+        ravexHandOff();
         say(QStringLiteral("pictures in ") + folder_);
         form_->setModalResult(ui::mrCancel);
         form_->close();
@@ -190,23 +193,67 @@ private:
         form_->pgPrincipal->setCurrentWidget(form_->tabPedidos);
     }
 
-    // Processar Retorno of the Visilog company asks the route service over HTTP; the demo's
-    // address leads nowhere, so it ends in the connection message.
+    // Processar Retorno of the Visilog company asks the route service over HTTP (the demo's
+    // stand-in, scripts/demo-services.py) and imports the routes it lists.
     void visilogRequest()
     {
         if (!chooseCompany(2)) return;
         form_->pgPedidos->setCurrentWidget(form_->tabPedidoRoteirizado);
-        // The failure shows in the error dialog, which the demo prints and closes.
         QTimer close;
-        QObject::connect(&close, &QTimer::timeout, [this] {
-            auto *shown = qobject_cast<ui::Form *>(QApplication::activeModalWidget());
-            if (!shown || shown == form_) return;
-            if (auto *e = qobject_cast<TF_Erro *>(shown))
-                say(QStringLiteral("error: ") + e->Memo1->toPlainText().simplified());
-            shown->close();
-        });
+        QObject::connect(
+            &close, &QTimer::timeout, [this] { closeModal(QStringLiteral("Visilog")); });
         close.start(500);
         reported([&] { form_->B_ProcessarRetorno->click(); });
+        say(QStringLiteral("%1: %2 imported routes listed")
+                .arg(form_->cmbEmpresa->currentText())
+                .arg(form_->roteirizados->qryRetorno.recordCount()));
+        picture(QStringLiteral("Roteirizados-Visilog"));
+    }
+
+    // The Ravex company: its pending orders handed to the trip-monitoring form (Enviar), then
+    // the route Ravex made of them brought back (Processar Retorno); the monitoring form is
+    // pictured with its log each time.
+    void ravexHandOff()
+    {
+        if (!chooseCompany(4)) return;
+        form_->pgPedidos->setCurrentWidget(form_->tabPedidoPendente);
+        form_->B_Localizar->click();
+        say(QStringLiteral("%1: %2 pending orders listed")
+                .arg(form_->cmbEmpresa->currentText())
+                .arg(form_->Q_Pedidos->recordCount()));
+        QTimer close;
+        QString step = QStringLiteral("Monitoramento-Enviar");
+        QObject::connect(&close, &QTimer::timeout, [this, &step] { closeModal(step); });
+        close.start(500);
+        generate(QStringLiteral("Ravex"));
+        step = QStringLiteral("Monitoramento-Retorno");
+        form_->pgPedidos->setCurrentWidget(form_->tabPedidoRoteirizado);
+        reported([&] { form_->B_ProcessarRetorno->click(); });
+        say(QStringLiteral("%1: %2 imported routes listed")
+                .arg(form_->cmbEmpresa->currentText())
+                .arg(form_->roteirizados->qryRetorno.recordCount()));
+        picture(QStringLiteral("Roteirizados-Ravex"));
+    }
+
+    // Prints and closes the modal form over the route-planning form: the error dialog with its
+    // text, the monitoring form with a picture and its log.
+    void closeModal(const QString &what)
+    {
+        auto *shown = qobject_cast<ui::Form *>(QApplication::activeModalWidget());
+        if (!shown || shown == form_) return;
+        if (auto *e = qobject_cast<TF_Erro *>(shown))
+            say(QStringLiteral("error: ") + e->Memo1->toPlainText().simplified());
+        if (auto *m = qobject_cast<TF_IntegracaoMonitoramentoViagens *>(shown)) {
+            for (const QString &line : m->memoRetorno->toPlainText().split(u'\n'))
+                if (!line.trimmed().isEmpty()) say(QStringLiteral("monitoring: ") + line);
+            ui::processMessages();
+            m->grab().save(QDir(folder_).filePath(
+                QStringLiteral("%1-%2.png").arg(++count_, 2, 10, QChar(u'0')).arg(what)));
+        }
+        if (auto *r = qobject_cast<RouteImportForm *>(shown))
+            say(QStringLiteral("%1 inconsistencies listed")
+                    .arg(r->qryInconsistencias.recordCount()));
+        shown->close();
     }
 
     void pictures(const QString &when)

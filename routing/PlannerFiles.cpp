@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "framework/U_FuncoesString.h"
+#include "net/FailureText.h"
 #include "text/CodePage.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <filesystem>
 
 #include <cmath>
@@ -131,15 +133,13 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()
             || !f.flush())
             throw std::runtime_error(
-                (u"Não foi possível gravar o arquivo "_s + path + u": "_s + f.errorString())
-                    .toStdString());
+                net::fileFailure(net::FileAction::Write, path, errno).toStdString());
         return;
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw std::runtime_error(
-            (u"Não foi possível gravar o arquivo "_s + path + u": "_s + f.errorString())
-                .toStdString());
+            net::fileFailure(net::FileAction::Write, path, errno).toStdString());
 }
 
 void savePlannerFile(const QString &path, const QString &text)

@@ -4,6 +4,7 @@
 
 #include "framework/C_Global_Form5.h"
 #include "framework/Exception.h"
+#include "net/FailureText.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
@@ -13,10 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -75,13 +76,13 @@ RoteirizadosPage::RoteirizadosPage(QWidget *parent)
 
     btnDetalhesRota = toolButton(
         QStringLiteral("btnDetalhesRota"), QString(), this, QStringLiteral("Visualizar Detalhes"));
-    btnDetalhesRota->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    btnDetalhesRota->setGlyph(ui::Glyph::Details);
     btnExcluirRota = toolButton(
         QStringLiteral("btnExcluirRota"), QString(), this, QStringLiteral("Excluir Rota"));
-    btnExcluirRota->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    btnExcluirRota->setGlyph(ui::Glyph::Delete);
     btnVisualizarArq = toolButton(QStringLiteral("btnVisualizarArq"), QString(), this,
         QStringLiteral("Visualizar Arquivo de Retorno"));
-    btnVisualizarArq->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    btnVisualizarArq->setGlyph(ui::Glyph::File);
     btnVisualizarArq->setEnabled(false);
 
     auto *side = new QVBoxLayout;
@@ -211,8 +212,7 @@ void RoteirizadosPage::btnVisualizarArqClick()
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || f.write(arquivo.asBytes()) != arquivo.asBytes().size() || !f.flush())
-        throw Exception(
-            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, f.errorString()));
+        throw Exception(net::fileFailure(net::FileAction::Write, path, errno));
     f.close();
     if (openFile && !openFile(path))
         throw Exception(QStringLiteral("Não foi possível abrir o arquivo %1.").arg(path));

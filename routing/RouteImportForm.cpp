@@ -47,7 +47,7 @@ RouteImportForm::RouteImportForm(const QString &name, const QString &caption, QW
     });
     btnExportarExcel = new ui::SpeedButton(
         QStringLiteral("btnExportarExcel"), QString(), clientArea(), QStringLiteral("Exportar"));
-    btnExportarExcel->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    btnExportarExcel->setGlyph(ui::Glyph::Save);
 
     auto *layout = new QVBoxLayout(clientArea());
     layout->setContentsMargins(4, 4, 4, 4);

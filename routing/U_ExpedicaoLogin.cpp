@@ -4,6 +4,7 @@
 #include "framework/U_Funcoes.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/Glyphs.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -37,7 +38,7 @@ TF_ExpedicaoLogin::TF_ExpedicaoLogin(QWidget *parent)
 
     Image1 = new QLabel(clientArea());
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(32, 32));
+    Image1->setPixmap(ui::glyph(ui::Glyph::Ok).pixmap(32, 32));
     auto *grid = new QGridLayout(clientArea());
     grid->addWidget(Image1, 0, 0, 3, 1, Qt::AlignTop);
     grid->addWidget(

@@ -765,6 +765,11 @@ void TF_IntegracaoPedidosRoteirizacao::FormShow()
         } catch (const Exception &) {
         }
         cmbEmpresa->setCurrentIndex(cmbEmpresa->findData(empresa));
+        empresaPadrao_ = empresa;
+        // An empty combo says why it is empty.
+        cmbEmpresa->setPlaceholderText(cmbEmpresa->count() == 0 ? u"<Nenhuma empresa disponível>"_s
+                                                                : u"<Escolha a empresa>"_s);
+        cmbEmpresa->setToolTip(semEmpresa());
     }
     cmbEmpresaCloseUp();
 
@@ -800,8 +805,26 @@ QString TF_IntegracaoPedidosRoteirizacao::exportFolder() const
     return Q_Parametros->fieldByName(u"CAMINHO_GRAVACAO_ARQUIVO_EXP"_s).asString();
 }
 
+QString TF_IntegracaoPedidosRoteirizacao::semEmpresa() const
+{
+    if (codigoEmpresa() != 0) return {};
+    if (cmbEmpresa->count() == 0)
+        return u"Nenhuma empresa disponível: o usuário %1 não tem permissão de acesso a "
+               u"nenhuma empresa. Peça a permissão ao administrador do sistema."_s.arg(
+                   UsuarioAtual());
+    if (cmbEmpresa->findData(empresaPadrao_) >= 0)
+        return u"Nenhuma empresa escolhida. Escolha a empresa na lista."_s;
+    if (empresaPadrao_ == 0)
+        return u"Nenhuma empresa escolhida: a sessão não tem empresa padrão. Escolha a empresa "
+               u"na lista."_s;
+    return u"Nenhuma empresa escolhida: a empresa padrão da sessão (%1) não está entre as "
+           u"empresas que o usuário %2 pode usar. Escolha a empresa na lista."_s.arg(
+               QString::number(empresaPadrao_), UsuarioAtual());
+}
+
 void TF_IntegracaoPedidosRoteirizacao::cmbEmpresaCloseUp()
 {
+    cmbEmpresa->setToolTip(semEmpresa());
     // One company everywhere: the combo's key, Q_Empresa's current row, the parameters.
     const int index = cmbEmpresa->currentIndex();
     if (Q_Empresa->active() && index >= 0) Q_Empresa->setRecNo(index + 1);
@@ -829,7 +852,7 @@ void TF_IntegracaoPedidosRoteirizacao::applyLayoutCaptions()
     // The captions say what Gerar does for the company chosen now.
     const int l = layout();
     setWindowTitle(layoutCaption(l));
-    B_Gerar->setText(l == int(PlannerLayout::Ravex) ? u"Enviar"_s : u"&Gerar"_s);
+    B_Gerar->setText(l == int(PlannerLayout::Ravex) ? u"&Enviar"_s : u"&Gerar"_s);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::setWindowFilterEnabled(bool on)
@@ -931,6 +954,10 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
 
 void TF_IntegracaoPedidosRoteirizacao::B_LocalizarClick()
 {
+    if (const QString why = semEmpresa(); !why.isEmpty()) {
+        ui::Dialogs::warning(why);
+        ui::silentAbort();
+    }
     if (pgPrincipal->currentWidget() == tbCargaInicial) {
         if (!routing::hooks().initialLoadList) notAvailable(u"A carga inicial"_s);
         routing::hooks().initialLoadList(*this);
@@ -1010,13 +1037,14 @@ int TF_IntegracaoPedidosRoteirizacao::carregaPedidosSelecionados(db::DataSet *Da
 
 void TF_IntegracaoPedidosRoteirizacao::btnExportaExcelClick()
 {
-    if (Q_Pedidos->active() && !Q_Pedidos->isEmpty()) ExportaGridExcel(cxGridPendentesDBTV);
+    if (Q_Pedidos->active() && !Q_Pedidos->isEmpty())
+        ExportaGridExcel(cxGridPendentesDBTV, exportFolder());
 }
 
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton1Click()
 {
     if (Q_PedidosEnviados->active() && !Q_PedidosEnviados->isEmpty())
-        ExportaGridExcel(cxGridEnviadosDBTV);
+        ExportaGridExcel(cxGridEnviadosDBTV, exportFolder());
 }
 
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()
@@ -1028,17 +1056,11 @@ void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()
         return;
     }
     // PrintGridInconsistentesLink: A4 landscape, 12.7 mm margins, the columns fitted to the
-    // page's width.
+    // page's width (dates and numbers whole, the texts sharing the rest).
     ui::BandedReport r = cxGridInsocnsistentesDBTV->toReport(u"Pedidos Inconsistentes"_s);
     r.landscape = true;
     r.marginsMm = { 12.7, 12.7, 12.7, 12.7 };
-    double width = 0;
-    for (const ui::ReportColumn &c : r.columns)
-        width += c.widthMm;
-    const double page = 297.0 - 2 * 12.7;
-    if (width > 0)
-        for (ui::ReportColumn &c : r.columns)
-            c.widthMm *= page / width;
+    r.fitToWidth = true;
     ui::previewReportModeless(r, this, u"PrintGridInconsistentes"_s);
 }
 
@@ -1056,6 +1078,10 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
 {
     const RunGuard run(running_);
     if (!run) return;
+    if (const QString why = semEmpresa(); !why.isEmpty()) {
+        ui::Dialogs::warning(why);
+        ui::silentAbort();
+    }
     ProgressPanel panel(this);
 
     if (layout() == int(PlannerLayout::Ravex)) {
@@ -1520,8 +1546,8 @@ private:
 
 void TF_IntegracaoPedidosRoteirizacao::importaArquivoRetorno(int l)
 {
-    const QString arquivo
-        = ui::Dialogs::openFileName(QString(), u"Arquivos de Texto (*.txt)|*.TXT"_s);
+    const QString arquivo = ui::Dialogs::openFileName(
+        QString(), u"Arquivos de Texto (*.txt)|*.TXT"_s, exportFolder());
     if (arquivo.isEmpty()) return;
     const db::Field &pedagio = Q_Parametros->fieldByName(u"ID_TIPO_DESPESA_PEDAGIO"_s);
     const QVariant idTipoDespesaPedagio = pedagio.isNull() ? QVariant(0) : pedagio.value();

@@ -146,6 +146,9 @@ public:
 
     // The company chosen in the combo (0 when none); Q_Empresa's current row is always this one.
     int codigoEmpresa() const;
+    // Why no company is chosen (none the user may use, or a default company not among them);
+    // empty when one is.
+    QString semEmpresa() const;
     // LAYOUT_EXPORTACAO_DADOS of the chosen company (0 when it has no parameters).
     int layout() const;
     // Puts the ticked orders of the data set under IN-clause key 1; the number put.
@@ -207,6 +210,7 @@ private:
 
     // This form's route details dialog (two modeless forms each have their own).
     QPointer<TF_RoteirizadosDetalhes> detalhes_;
+    int empresaPadrao_ = 0; // the session's default company at show (0: none)
     bool running_ = false;  // a Gerar or Processar Retorno run is going on
     bool recorded_ = false; // the run's bookkeeping has begun
 };

@@ -175,13 +175,13 @@ TF_RoteirizadosDetalhes::TF_RoteirizadosDetalhes(QWidget *parent)
     pnlBotoesSelecao->setObjectName(QStringLiteral("pnlBotoesSelecao"));
     b_SelecionarTodos = new ui::SpeedButton(QStringLiteral("b_SelecionarTodos"), QString(),
         pnlBotoesSelecao, QStringLiteral("Selecionar Todos"));
-    b_SelecionarTodos->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    b_SelecionarTodos->setGlyph(ui::Glyph::SelectAll);
     b_DesmarcarTodos = new ui::SpeedButton(QStringLiteral("b_DesmarcarTodos"), QString(),
         pnlBotoesSelecao, QStringLiteral("Desmarcar Todos"));
-    b_DesmarcarTodos->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    b_DesmarcarTodos->setGlyph(ui::Glyph::DeselectAll);
     b_InverterSelecao = new ui::SpeedButton(QStringLiteral("b_InverterSelecao"), QString(),
         pnlBotoesSelecao, QStringLiteral("Inverter Seleção"));
-    b_InverterSelecao->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    b_InverterSelecao->setGlyph(ui::Glyph::InvertSelection);
     auto *buttons = new QVBoxLayout(pnlBotoesSelecao);
     buttons->setContentsMargins(2, 2, 2, 2);
     buttons->addWidget(b_SelecionarTodos);

@@ -3,6 +3,7 @@
 # in the demo database (so the files always name orders that can be imported):
 #   pathfind_14_6.txt  company 3 (PathFind with trip monitoring: version 14_6), three routes
 #   roadnet.csv        company 5 (Roadnet), two routes
+#   visilog.json       company 2 (Visilog): the routes its stand-in service answers with, two
 #   scripts/demo-returns.sh DIR     (DIR: the demo cluster's folder, server running)
 set -euo pipefail
 dir=${1:?demo folder missing}
@@ -59,4 +60,16 @@ SELECT (ARRAY['MNO5D01', 'MNO 5E02'])[o.n / 4 + 1] || ';'
        || o.sequencial_pedido || ';' || (o.n / 4 + 1) || chr(13)
   FROM o ORDER BY o.n
 SQL
-echo "demo: return files for the PathFind and Roadnet companies in $out"
+# Visilog: the routes as the service lists them, the first order loaded last.
+psql_demo >"$out/visilog.json" <<SQL
+WITH o AS ($(pending 2 6)),
+     r AS (SELECT n / 3 AS rota, json_agg(json_build_object('PED_DOC', o.sequencial_pedido,
+                  'PED_ROTA_SEQ', o.n % 3 + 1, 'PED_ROTA', 700 + o.n / 3) ORDER BY o.n) AS pedidos
+             FROM o GROUP BY n / 3)
+SELECT COALESCE(json_agg(json_build_object(
+           'ROT_PLACA', (ARRAY['FRZ-3K21', 'FRZ 3L22'])[r.rota + 1],
+           'ROT_CODROTA', 'VIS-' || to_char(current_date, 'YYYYMMDD') || '-' || (r.rota + 1),
+           'ROT_LISTPED', r.pedidos) ORDER BY r.rota), '[]')
+  FROM r
+SQL
+echo "demo: return files for the PathFind, Roadnet and Visilog companies in $out"

@@ -43,6 +43,31 @@ mkdir -p "$dir/export"
 echo "UPDATE velka_ven.parametros SET caminho_gravacao_arquivo_exp = :'folder';" \
     | psql_demo -d velka -v folder="$dir/export"
 
+# Stand-ins of the Visilog route service and of the Ravex platform on 127.0.0.1
+# (scripts/demo-services.py), and the demo's settings rows pointed at them for this run.
+start_services() {
+    local ports=$dir/services.port
+    rm -f "$ports"
+    : >"$dir/services.log"
+    python3 "$root/scripts/demo-services.py" "$ports" "$dir/returns/visilog.json" \
+        "$dir/services.log" &
+    services_pid=$!
+    for _ in $(seq 50); do [ -s "$ports" ] && break; sleep 0.1; done
+    [ -s "$ports" ] || { echo "demo: the stand-in services did not start" >&2; exit 1; }
+    local base="http://127.0.0.1:$(cat "$ports")"
+    psql_demo -d velka -v base="$base" <<'SQL'
+UPDATE velka.config_velka SET url_ws_visilog = :'base';
+UPDATE velka_mat.integracao_api SET url = :'base' || '/ravex/' WHERE id_integracao_api = 1;
+SQL
+    echo "demo: stand-in Visilog and Ravex services at $base (requests in $dir/services.log)"
+}
+services_pid=
+trap '[ -n "$services_pid" ] && kill "$services_pid" 2>/dev/null; "$pgcluster" stop "$dir"' EXIT
+
+# Return files of the demo's planners, from the orders still pending, for the imports.
+"$root/scripts/demo-returns.sh" "$dir"
+start_services
+
 # The demo opens the route-planning form modally unless the arguments say otherwise. With no
 # display it runs offscreen and the library saves a picture of each form it opens;
 # VK_DEMO_DRIVEN=1 drives it the same way in a real window (under xvfb-run, say).
@@ -59,8 +84,6 @@ if [ -n "$driven" ]; then
     if [ ${#calls[@]} -gt 0 ]; then
         # The route-planning form is driven: listed, ticked, Gerar, a picture of each page.
         export R40718_KP63925_DEMO_RUN=$pictures
-        # Return files of the demo's planners, from the orders still pending, for the import.
-        "$root/scripts/demo-returns.sh" "$dir"
         export R40718_KP63925_DEMO_RETURNS=$dir/returns
         echo "demo: the form is driven and its pages saved to $pictures"
     else

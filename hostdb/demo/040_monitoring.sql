@@ -1,6 +1,7 @@
 -- Demo registry of the trip-monitoring providers. The addresses reach nothing real: port 9 on
--- 127.0.0.1, where nothing listens, so a demo hand-off ends at once in the communication
--- failure of the login instead of waiting for a time-out.
+-- 127.0.0.1, where nothing listens, so a hand-off ends at once in the communication failure of
+-- the login instead of waiting for a time-out. scripts/demo.sh points Ravex's address at its
+-- local stand-in for each run.
 INSERT INTO velka_mat.integracao_api (id_integracao_api, nome, dominio, usuario, senha, url) VALUES
     (1, 'Ravex 2.0 (demo)', NULL, 'demo', 'demo-senha', 'http://127.0.0.1:9/ravex/'),
     (2, 'PathFind (demo)', 'DEMO', 'demo', 'demo-uuid', 'http://127.0.0.1:9/pathfind/')

@@ -1,6 +1,6 @@
 -- Demo settings of the registry, postal-code and Visilog services. Every address points at a
--- host that does not exist (.invalid), so the demo never reaches a real service: the Visilog
--- request fails with its connection message.
+-- host that does not exist (.invalid), so the demo never reaches a real service; scripts/demo.sh
+-- points the Visilog address at its local stand-in for each run.
 
 UPDATE velka_fis.empresa SET uf = 'SP', cgc = COALESCE(cgc, '11222333000181') WHERE codigo_empresa = 1;
 UPDATE velka_fis.empresa SET uf = 'PR', cgc = COALESCE(cgc, '22333444000192') WHERE codigo_empresa = 2;

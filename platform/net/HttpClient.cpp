@@ -152,6 +152,20 @@ struct Inflater {
     }
 };
 
+Response::Cause causeOf(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::HostNotFoundError:
+        return Response::Cause::HostNotFound;
+    case QNetworkReply::ConnectionRefusedError:
+        return Response::Cause::Refused;
+    case QNetworkReply::RemoteHostClosedError:
+        return Response::Cause::Closed;
+    default:
+        return Response::Cause::Other;
+    }
+}
+
 Response::Failure failureOf(QNetworkReply::NetworkError e)
 {
     switch (e) {
@@ -318,6 +332,7 @@ Response exchange(QNetworkAccessManager &manager, const Request &request,
     }
     if (!status.isValid()) {
         response.failure = failureOf(reply->error());
+        response.cause = causeOf(reply->error());
         if (!tlsErrors.isEmpty()) response.failure = Response::Failure::Tls;
         response.errorString = tlsErrors.isEmpty() ? reply->errorString() : tlsErrors;
         return response;
@@ -325,6 +340,7 @@ Response exchange(QNetworkAccessManager &manager, const Request &request,
     if (isTransportError(reply->error())) {
         // The status line came, the rest did not: the body is not the peer's whole answer.
         response.failure = failureOf(reply->error());
+        response.cause = causeOf(reply->error());
         response.errorString = QStringLiteral("the answer (HTTP %1) broke off after %2 bytes: %3")
                                    .arg(status.toInt())
                                    .arg(raw.size())

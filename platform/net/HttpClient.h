@@ -104,6 +104,9 @@ struct Response {
                         // deflate and the body starts with a gzip, zlib or ZIP signature
     QUrl url;           // where the answer came from, after redirects
     Failure failure = Failure::None;
+    // Of a connection failure, what the user is told (net/FailureText.h).
+    enum class Cause { Other, HostNotFound, Refused, Closed };
+    Cause cause = Cause::Other;
     QString errorString; // why nothing arrived (technical, English)
 
     bool arrived() const { return status != 0; }

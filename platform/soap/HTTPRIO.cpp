@@ -3,6 +3,8 @@
 #include "soap/Envelope_p.h"
 #include "soap/Errors.h"
 
+#include "net/FailureText.h"
+
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -26,12 +28,12 @@ QString serviceLabel(const QUrl &url)
                                  .arg(timeoutMs / 1000.0, 0, 'g', 3),
             0, r.errorString);
     case net::Response::Failure::Tls:
-        throw TransportError(QStringLiteral("A conexão segura com o serviço %1 falhou (%2).")
-                                 .arg(where, r.errorString),
+        throw TransportError(QStringLiteral("A conexão segura com o serviço %1 falhou: %2.")
+                                 .arg(where, net::failureReason(r)),
             0, r.errorString);
     default:
-        throw TransportError(QStringLiteral("Não foi possível conectar ao serviço %1 (%2).")
-                                 .arg(where, r.errorString),
+        throw TransportError(QStringLiteral("Não foi possível conectar ao serviço %1: %2.")
+                                 .arg(where, net::failureReason(r)),
             0, r.errorString);
     }
 }

@@ -3,7 +3,9 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QList>
+#include <QTranslator>
 #include <QWidget>
 
 #include <stdexcept>
@@ -63,9 +65,38 @@ void silentAbort()
     throw Abort();
 }
 
+namespace {
+
+// Qt's own dialogs (file dialogs, print preview, text-field menus) in Portuguese: the
+// translation Qt ships for Brazilian Portuguese, installed once into whichever application object
+// the library uses.
+QTranslator *&qtTranslator()
+{
+    static QTranslator *t = nullptr;
+    return t;
+}
+
+void translateQt(QApplication *app)
+{
+    if (qtTranslator()) return;
+    auto *t = new QTranslator;
+    if (!t->load(
+            QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t; // Qt's texts stay in English; everything of the library is Portuguese anyway
+        return;
+    }
+    app->installTranslator(t);
+    qtTranslator() = t;
+}
+
+} // namespace
+
 QApplication *ensureApplication()
 {
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) return app;
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        translateQt(app);
+        return app;
+    }
     // A process without a display still gets working (invisible) windows instead of an abort.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -74,11 +105,17 @@ QApplication *ensureApplication()
     static char name[] = "R40718_KP63925";
     static char *argv[] = { name, nullptr };
     ownApplication() = new LibraryApplication(argc, argv);
+    translateQt(ownApplication());
     return ownApplication();
 }
 
 void releaseApplication()
 {
+    // The translator's code goes with the library, so it leaves a host's application object too.
+    if (QTranslator *t = std::exchange(qtTranslator(), nullptr)) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
     delete std::exchange(ownApplication(), nullptr);
 }
 

@@ -537,7 +537,7 @@ void DataGrid::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
     if (model_->rowCount() > 0 || model_->columns.isEmpty()) return;
-    const QString fallback = QStringLiteral("<No data to display>");
+    const QString fallback = QStringLiteral("<Nenhum dado para exibir>");
     const QString text
         = texts ? texts(QStringLiteral("scxGridNoDataInfoText"), fallback) : fallback;
     QPainter painter(viewport());
@@ -599,12 +599,25 @@ BandedReport DataGrid::toReport(const QString &title) const
         const int logical = horizontalHeader()->logicalIndex(v);
         if (!isColumnHidden(logical)) cols.append(logical);
     }
+    const QList<int> rows = visibleRows();
     for (int c : cols) {
         const GridColumn &gc = model_->columns.at(c);
+        // Dates, times and numbers are printed whole; a column's kind is that of its values.
+        bool whole = gc.check;
+        for (int row : rows) {
+            const QVariant v = model_->rawValue(row, c);
+            if (v.isNull()) continue;
+            const int type = v.metaType().id();
+            whole = whole || type == QMetaType::QDate || type == QMetaType::QDateTime
+                || type == QMetaType::QTime || type == QMetaType::Int || type == QMetaType::LongLong
+                || type == QMetaType::Double || type == QMetaType::UInt
+                || type == QMetaType::ULongLong;
+            break;
+        }
         // Screen pixels at 96 per inch.
-        r.columns.append({ gc.caption, columnWidth(c) * 25.4 / 96.0, gc.align });
+        r.columns.append({ gc.caption, columnWidth(c) * 25.4 / 96.0, gc.align, false, whole });
     }
-    for (int row : visibleRows()) {
+    for (int row : rows) {
         QStringList cells;
         for (int c : cols) {
             const GridColumn &gc = model_->columns.at(c);

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace ui {
@@ -28,6 +29,24 @@ QMessageBox::StandardButton toQt(Button b)
         break;
     }
     return QMessageBox::NoButton;
+}
+
+// The buttons' own words, whatever language Qt's translations are in.
+QString captionOf(Button b)
+{
+    switch (b) {
+    case Button::Ok:
+        return QStringLiteral("OK");
+    case Button::Cancel:
+        return QStringLiteral("Cancelar");
+    case Button::Yes:
+        return QStringLiteral("&Sim");
+    case Button::No:
+        return QStringLiteral("&Não");
+    case Button::None:
+        break;
+    }
+    return {};
 }
 
 Button fromQt(int b)
@@ -116,7 +135,7 @@ Button Dialogs::message(
     QMessageBox box(
         iconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     for (Button b : buttons)
-        box.addButton(toQt(b));
+        box.addButton(toQt(b))->setText(captionOf(b));
     if (!buttons.isEmpty()) box.setDefaultButton(toQt(buttons.first()));
     const int result = box.exec();
     // Closing the box from its title bar answers with its escape button (No or Cancel).
@@ -148,7 +167,7 @@ bool Dialogs::confirm(const QString &text, const QString &title)
 QString Dialogs::saveFileName(
     const QString &title, const QString &filter, const QString &defaultExt, const QString &folder)
 {
-    if (gScript) return gScript->takeFile({ true, title, filter, defaultExt, {} });
+    if (gScript) return gScript->takeFile({ true, title, filter, defaultExt, {}, folder });
 
     ensureApplication();
     const QList<FilterEntry> entries = parseFilter(filter);
@@ -168,7 +187,7 @@ QString Dialogs::saveFileName(
 
 QString Dialogs::openFileName(const QString &title, const QString &filter, const QString &folder)
 {
-    if (gScript) return gScript->takeFile({ false, title, filter, {}, {} });
+    if (gScript) return gScript->takeFile({ false, title, filter, {}, {}, folder });
 
     ensureApplication();
     QStringList qtFilters;

@@ -28,6 +28,7 @@ struct FileRequest {
     QString filter; // as the caller gave it: "Description|*.EXT|Description|*.EXT"
     QString defaultExt;
     QString answer; // the path returned, empty when cancelled
+    QString folder; // where the dialog opens
 };
 
 class Dialogs {

@@ -165,4 +165,11 @@ SpeedButton::SpeedButton(
     if (!hint.isEmpty()) setToolTip(hint);
 }
 
+void SpeedButton::setGlyph(Glyph g)
+{
+    setIcon(glyph(g));
+    setIconSize(QSize(20, 20));
+    setToolButtonStyle(text().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+}
+
 } // namespace ui

@@ -3,6 +3,8 @@
 // modelessly; key preview (the form sees key presses before its controls); and none of QDialog's
 // own Enter/Esc behaviour, so a form binds those keys only where it says so.
 
+#include "ui/Glyphs.h"
+
 #include <QDialog>
 #include <QToolButton>
 
@@ -117,6 +119,9 @@ class SpeedButton : public QToolButton {
 public:
     SpeedButton(
         const QString &name, const QString &caption, QWidget *parent, const QString &hint = {});
+    // Shows the library's own picture: alone on a button without caption, beside the caption
+    // otherwise.
+    void setGlyph(Glyph g);
 };
 
 } // namespace ui

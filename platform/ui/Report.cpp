@@ -18,6 +18,8 @@ namespace ui {
 namespace {
 
 PrintCapture *gCapture = nullptr;
+// Qt's own title is English whatever translation is loaded.
+const QString kPreviewTitle = QStringLiteral("Visualizar Impressão");
 
 void setUp(QPrinter &printer, const BandedReport &r)
 {
@@ -39,20 +41,47 @@ Layout layoutFor(const BandedReport &r, QPrinter &printer)
     l.dpmm = printer.resolution() / 25.4;
     const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
     l.page = QRectF(0, 0, paint.width(), paint.height());
-    double fixed = 0;
-    int shared = 0;
-    for (const ReportColumn &c : r.columns) {
-        fixed += c.widthMm * l.dpmm;
-        shared += c.widthMm <= 0;
-    }
-    const double left = std::max(0.0, l.page.width() - fixed);
-    // Columns that do not fit are narrowed in proportion.
-    const double scale = fixed > l.page.width() ? l.page.width() / fixed : 1.0;
-    for (const ReportColumn &c : r.columns)
-        l.widths.append(c.widthMm > 0 ? c.widthMm * l.dpmm * scale : (shared ? left / shared : 0));
     l.title = QFont(QStringLiteral("Arial"), 12, QFont::Bold);
     l.label = QFont(QStringLiteral("Arial"), 8, QFont::Bold);
     l.text = QFont(QStringLiteral("Arial"), 8);
+    const QFontMetricsF valueMetrics(l.text, &printer);
+    const QFontMetricsF titleMetrics(l.label, &printer);
+    const double padding = 2 * l.dpmm;
+
+    // A whole column is as wide as its widest value and the longest word of its title.
+    QList<double> wholeWidth(r.columns.size(), 0.0);
+    for (int c = 0; c < r.columns.size(); ++c) {
+        if (!r.columns[c].whole) continue;
+        double w = 0;
+        for (const QString &word : r.columns[c].title.split(u' ', Qt::SkipEmptyParts))
+            w = std::max(w, titleMetrics.horizontalAdvance(word));
+        for (const QStringList &row : r.rows)
+            if (c < row.size()) w = std::max(w, valueMetrics.horizontalAdvance(row[c]));
+        wholeWidth[c] = w + padding + 1;
+    }
+
+    double whole = 0, asked = 0;
+    int shared = 0;
+    for (int c = 0; c < r.columns.size(); ++c) {
+        if (r.columns[c].whole)
+            whole += wholeWidth[c];
+        else {
+            asked += r.columns[c].widthMm * l.dpmm;
+            shared += r.columns[c].widthMm <= 0;
+        }
+    }
+    const double room = std::max(0.0, l.page.width() - whole);
+    // The other columns are narrowed in proportion when they do not fit, widened when asked to
+    // fill the page; those without a width share what is left.
+    double scale = 1.0;
+    if (asked > room || (r.fitToWidth && shared == 0 && asked > 0)) scale = room / asked;
+    const double left = std::max(0.0, room - asked * scale);
+    for (int c = 0; c < r.columns.size(); ++c) {
+        const ReportColumn &col = r.columns[c];
+        l.widths.append(col.whole ? wholeWidth[c]
+                : col.widthMm > 0 ? col.widthMm * l.dpmm * scale
+                                  : (shared ? left / shared : 0));
+    }
     return l;
 }
 
@@ -111,12 +140,25 @@ private:
         y_ += mm(2);
         p_.setFont(l_.label);
         double x = 0;
+        // Titles wrap at their words; a word too long for its column ends in an ellipsis.
+        const QFontMetricsF fm(l_.label, &printer_);
+        double titles = lh;
+        QStringList shown;
         for (int c = 0; c < r_.columns.size(); ++c) {
-            p_.drawText(QRectF(x + mm(1), y_, l_.widths[c] - mm(2), lh),
-                r_.columns[c].align | Qt::AlignVCenter, r_.columns[c].title);
+            const double w = l_.widths[c] - mm(2);
+            QStringList words;
+            for (const QString &word : r_.columns[c].title.split(u' ', Qt::SkipEmptyParts))
+                words.append(fm.elidedText(word, Qt::ElideRight, w));
+            shown.append(words.join(u' '));
+            titles = std::max(titles,
+                fm.boundingRect(QRectF(0, 0, w, 1e9), Qt::TextWordWrap, shown.last()).height());
+        }
+        for (int c = 0; c < r_.columns.size(); ++c) {
+            p_.drawText(QRectF(x + mm(1), y_, l_.widths[c] - mm(2), titles),
+                r_.columns[c].align | Qt::AlignBottom | Qt::TextWordWrap, shown[c]);
             x += l_.widths[c];
         }
-        y_ += lh + mm(0.5);
+        y_ += titles + mm(0.5);
         p_.drawLine(QPointF(0, y_), QPointF(l_.page.width(), y_));
         y_ += mm(1);
         bodyTop_ = y_;
@@ -141,11 +183,14 @@ private:
         p_.setFont(l_.text);
         double x = 0;
         for (int c = 0; c < r_.columns.size(); ++c) {
-            const QString text = c < row.size() ? row[c] : QString();
-            const int flags
-                = r_.columns[c].align | Qt::AlignTop | (r_.columns[c].memo ? Qt::TextWordWrap : 0);
-            p_.save();
+            const ReportColumn &col = r_.columns[c];
             const QRectF cell(x + mm(1), y_, l_.widths[c] - mm(2), h);
+            QString text = c < row.size() ? row[c] : QString();
+            if (!col.memo && !col.whole)
+                text = QFontMetricsF(l_.text, &printer_)
+                           .elidedText(text, Qt::ElideRight, cell.width());
+            const int flags = col.align | Qt::AlignTop | (col.memo ? Qt::TextWordWrap : 0);
+            p_.save();
             p_.setClipRect(cell);
             p_.drawText(cell, flags, text);
             p_.restore();
@@ -208,6 +253,7 @@ void previewReport(const BandedReport &report, QWidget *parent)
     QPrinter printer(QPrinter::HighResolution);
     setUp(printer, report);
     QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(kPreviewTitle);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
         [&report](QPrinter *p) { guard(nullptr, [&] { renderReport(report, *p); }); });
     preview.exec();
@@ -219,6 +265,7 @@ void previewReportModeless(const BandedReport &report, QWidget *parent, const QS
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     setUp(*printer, report);
     auto *preview = new QPrintPreviewDialog(printer.get(), parent);
+    preview->setWindowTitle(kPreviewTitle);
     preview->setObjectName(name);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview,

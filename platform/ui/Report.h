@@ -24,6 +24,9 @@ struct ReportColumn {
     double widthMm = 0; // 0: shares what the other columns leave
     Qt::Alignment align = Qt::AlignLeft;
     bool memo = false; // wraps over as many lines as the text needs
+    // Dates and numbers: as wide as their widest value, whatever width is asked, so that no
+    // digit is ever lost. Other columns that are too narrow end their text in an ellipsis.
+    bool whole = false;
 };
 
 struct BandedReport {
@@ -37,6 +40,9 @@ struct BandedReport {
     QDateTime printedAt; // null: the moment of printing
     QPageSize::PageSizeId pageSize = QPageSize::A4;
     bool landscape = false;
+    // The columns fill the printable width: whole columns keep their own width, the others share
+    // the rest in proportion to the widths asked.
+    bool fitToWidth = false;
     QMarginsF marginsMm { 6.35, 6.35, 6.35, 19.05 };
 };
 

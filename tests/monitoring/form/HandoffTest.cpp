@@ -75,7 +75,9 @@ TEST_F(Handoff, APeerThatIsNotThereEndsInTheCommunicationFailure)
     });
     EXPECT_TRUE(shown.startsWith(u"Executando Autenticação\n\nErro ao executar "_s))
         << shown.toStdString();
-    EXPECT_TRUE(shown.contains(u"refused"_s, Qt::CaseInsensitive)) << shown.toStdString();
+    // Said in Portuguese, naming the server.
+    EXPECT_TRUE(shown.contains(u"o servidor recusou a conexão"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u"(127.0.0.1:"_s)) << shown.toStdString();
     EXPECT_EQ(logRows().size(), 1);
 }
 

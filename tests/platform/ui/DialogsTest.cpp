@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -90,6 +92,50 @@ TEST(FileDialog, SavedNameGetsTheFilterExtension)
             u"Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"_s, u"Null"_s, dir.path());
         EXPECT_EQ(path, dir.filePath(c.expected));
     }
+}
+
+// Everything a user reads in the library's dialogs is Portuguese: the boxes' buttons by their own
+// texts, Qt's file dialog through its translation.
+TEST(Dialogs, SpeakPortuguese)
+{
+    ui::ensureApplication();
+    QStringList buttons;
+    int tries = 0;
+    std::function<void()> answer = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (++tries < 200) QTimer::singleShot(10, answer);
+            return;
+        }
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        box->button(QMessageBox::No)->click();
+    };
+    QTimer::singleShot(10, answer);
+    EXPECT_FALSE(ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s));
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList { u"&Não"_s, u"&Sim"_s }));
+
+    QTemporaryDir dir;
+    QStringList labels;
+    tries = 0;
+    std::function<void()> look = [&] {
+        auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!fd) {
+            if (++tries < 200) QTimer::singleShot(10, look);
+            return;
+        }
+        labels << fd->labelText(QFileDialog::LookIn) << fd->labelText(QFileDialog::FileName)
+               << fd->labelText(QFileDialog::Accept) << fd->labelText(QFileDialog::Reject);
+        EXPECT_EQ(QDir(fd->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        fd->reject();
+    };
+    QTimer::singleShot(10, look);
+    ui::Dialogs::openFileName(
+        u"Arquivo de retorno"_s, u"Arquivos de Texto (*.txt)|*.TXT"_s, dir.path());
+    ASSERT_EQ(labels.size(), 4);
+    for (const char *english : { "Look in:", "File &name:", "&Open", "Cancel" })
+        EXPECT_FALSE(labels.contains(QString::fromLatin1(english))) << english;
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 // the bookkeeping), the failures that must record nothing, and the layouts' dispatch. The form
 // is opened through the export and driven with clicks and key presses; boxes are answered by
 // the dialogs service's script.
+#include "routing/CargaInicialPage.h"
 #include "routing/RoteirizadosPage.h"
 #include "routing/RoutingRegistration.h"
 #include "routing/U_ImportacaoRoadnetRotas.h"
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/U_RoteirizadosDetalhes.h"
 
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
@@ -27,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +38,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -865,7 +869,7 @@ TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
         { "generic", 1, u"Integração Pedidos Roteirizador"_s, u"&Gerar"_s, false, false },
         { "PathFind", 2, u"Integração Pedidos Pathfind"_s, u"&Gerar"_s, true, true },
         { "no parameters", 3, u"Integração Roteirização"_s, u"&Gerar"_s, false, false },
-        { "Ravex", 4, u"Integração Pedidos Ravex 2.0"_s, u"Enviar"_s, true, true },
+        { "Ravex", 4, u"Integração Pedidos Ravex 2.0"_s, u"&Enviar"_s, true, true },
         { "Roadnet", 5, u"Integração Pedidos Roadnet"_s, u"&Gerar"_s, true, true },
     };
     for (const Case &c : cases) {
@@ -1037,7 +1041,85 @@ TEST_F(RoutePlanningForm, ExportAndPrintout)
     ASSERT_TRUE(preview);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_FALSE(preview->isModal());
+    EXPECT_EQ(preview->windowTitle(), u"Visualizar Impressão"_s);
     preview->close();
+}
+
+// Every button shows its caption or a picture of the library's own, with a tooltip when it has
+// only the picture: a desktop without an icon theme shows no empty strip.
+void expectButtonsShowSomething(QWidget *top)
+{
+    for (QAbstractButton *b : top->findChildren<QAbstractButton *>()) {
+        if (!b->isVisibleTo(top) || qobject_cast<QCheckBox *>(b)) continue;
+        SCOPED_TRACE(b->objectName().toStdString());
+        if (!b->text().isEmpty()) continue;
+        ASSERT_FALSE(b->icon().isNull());
+        EXPECT_FALSE(b->toolTip().isEmpty());
+        if (auto *t = qobject_cast<QToolButton *>(b)) {
+            EXPECT_NE(t->toolButtonStyle(), Qt::ToolButtonTextOnly);
+        }
+        // The picture is drawn, not an empty transparent square.
+        const QImage image = b->icon().pixmap(20, 20).toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(inked, 20);
+    }
+}
+
+TEST_F(RoutePlanningForm, EveryButtonShowsItsCaptionOrPicture)
+{
+    chooseCompany(2); // a layout with every page
+    for (QTabWidget *tabs :
+        { form->pgPrincipal, form->pgPedidos, form->cargaInicial->pgCargaInicial })
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i)) continue;
+            tabs->setCurrentIndex(i);
+            SCOPED_TRACE(tabs->tabText(i).toStdString());
+            expectButtonsShowSomething(form);
+        }
+    ASSERT_TRUE(F_RoteirizadosDetalhes);
+    expectButtonsShowSomething(F_RoteirizadosDetalhes);
+}
+
+// With no company the user may use, the form says so and why, before anything else is done.
+TEST_F(RoutePlanningForm, NoCompanyIsSaidWithItsReasonFirst)
+{
+    struct Case {
+        const char *label;
+        QString setUp;
+        QString placeholder, reason;
+    };
+    const Case cases[] = {
+        { "a default company the user may not use", u"CALL velka.pkg_velka__set_empresa(99)"_s,
+            u"<Escolha a empresa>"_s, u"a empresa padrão da sessão (99) não está entre"_s },
+        { "no default company", u"CALL velka.pkg_velka__set_empresa(0)"_s, u"<Escolha a empresa>"_s,
+            u"a sessão não tem empresa padrão"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        host->exec(c.setUp);
+        ExFIntegracaoPedidosRoteirizacaoImpl(false);
+        TF_IntegracaoPedidosRoteirizacao *other = F_IntegracaoPedidosRoteirizacao;
+        host->exec(
+            u"DELETE FROM velka.usuario_empresa WHERE codigo_empresa = 999; CALL velka.pkg_velka__set_empresa(1)"_s);
+        ASSERT_NE(other, form);
+        EXPECT_EQ(other->cmbEmpresa->currentIndex(), -1);
+        EXPECT_EQ(other->cmbEmpresa->placeholderText(), c.placeholder);
+        EXPECT_TRUE(other->cmbEmpresa->toolTip().contains(c.reason));
+        for (ui::SpeedButton *b : { other->B_Localizar, other->B_Gerar }) {
+            SCOPED_TRACE(b->objectName().toStdString());
+            const qsizetype before = script.messages.size();
+            QTest::mouseClick(b, Qt::LeftButton);
+            ASSERT_EQ(script.messages.size(), before + 1);
+            EXPECT_EQ(script.messages.last().kind, ui::MessageKind::Warning);
+            EXPECT_TRUE(script.messages.last().text.startsWith(u"Nenhuma empresa"_s));
+            EXPECT_TRUE(script.messages.last().text.contains(c.reason));
+        }
+        EXPECT_FALSE(other->Q_Pedidos->active());
+        other->close();
+    }
 }
 
 } // namespace

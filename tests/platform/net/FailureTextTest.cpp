@@ -1,0 +1,138 @@
+// What the user reads of a failed file or exchange: Portuguese, with its subject.
+#include "net/FailureText.h"
+
+#include "tests/support/http/FakePeer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// English words of Qt's and the system's own texts that must never reach the user.
+bool hasEnglish(const QString &text)
+{
+    static const QRegularExpression english(
+        u"\\b(not|found|refused|directory|denied|error|connection|host|file|such)\\b"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return text.contains(english);
+}
+
+TEST(FailureText, FilesNameTheFileAndWhyInPortuguese)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QFile plain(root + u"/pasta.txt"_s);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QDir(root).mkdir(u"sub"_s);
+
+    struct Case {
+        const char *label;
+        net::FileAction action;
+        QString path;
+        int err;
+        QString reason;
+    };
+    const Case cases[] = {
+        { "missing folder", net::FileAction::Write, root + u"/falta/x/a.txt"_s, ENOENT,
+            u"a pasta %1 não existe"_s.arg(QDir::toNativeSeparators(root + u"/falta"_s)) },
+        { "file where a folder should be", net::FileAction::Write, root + u"/pasta.txt/a.txt"_s,
+            ENOTDIR, u"%1 é um arquivo, não uma pasta"_s.arg(root + u"/pasta.txt"_s) },
+        { "a folder as the file", net::FileAction::Write, root + u"/sub"_s, EISDIR,
+            u"%1 é uma pasta"_s.arg(root + u"/sub"_s) },
+        { "missing file read", net::FileAction::Read, root + u"/nada.txt"_s, ENOENT,
+            u"o arquivo não existe"_s },
+        { "permission", net::FileAction::Write, root + u"/sub/a.txt"_s, EACCES,
+            u"sem permissão de gravação"_s },
+        { "disk full", net::FileAction::Write, root + u"/sub/a.txt"_s, ENOSPC,
+            u"não há espaço livre no disco"_s },
+        { "read-only disk", net::FileAction::Create, root + u"/sub/a.txt"_s, EROFS,
+            u"o disco só permite leitura"_s },
+        { "unknown", net::FileAction::Remove, root + u"/sub/a.txt"_s, 0, u"falha desconhecida"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(net::fileFailureReason(c.action, c.path, c.err), c.reason);
+        const QString text = net::fileFailure(c.action, c.path, c.err);
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(c.path))) << text.toStdString();
+        EXPECT_FALSE(hasEnglish(text)) << text.toStdString();
+    }
+    EXPECT_TRUE(net::fileFailure(net::FileAction::Write, root + u"/falta/a.txt"_s, ENOENT)
+                    .startsWith(u"Não foi possível gravar o arquivo "_s));
+
+    // A real failed write: the system's errno of a full device.
+    QFile full(u"/dev/full"_s);
+    if (full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        errno = 0;
+        EXPECT_EQ(full.write("x", 1), -1);
+        EXPECT_EQ(net::fileFailureReason(net::FileAction::Write, full.fileName(), errno),
+            u"não há espaço livre no disco"_s);
+    }
+}
+
+TEST(FailureText, ExchangesNameTheServerAndWhyInPortuguese)
+{
+    // A port where nothing listens: the real refusal.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    net::Request req;
+    req.url = QUrl(u"http://127.0.0.1:%1/rotas"_s.arg(port));
+    req.timeoutMs = 5000;
+    const net::Response refused = net::send(req);
+    ASSERT_EQ(refused.failure, net::Response::Failure::Connection);
+    EXPECT_EQ(refused.cause, net::Response::Cause::Refused);
+    EXPECT_EQ(net::failureText(u"o serviço de rotas"_s, req.url, refused),
+        u"Falha na comunicação com o serviço de rotas (127.0.0.1:%1): o servidor recusou a "
+        u"conexão."_s.arg(port));
+
+    struct Case {
+        const char *label;
+        net::Response::Failure failure;
+        net::Response::Cause cause;
+        int status;
+        QString reason;
+    };
+    using F = net::Response::Failure;
+    using C = net::Response::Cause;
+    const Case cases[] = {
+        { "host not found", F::Connection, C::HostNotFound, 0,
+            u"o servidor não foi encontrado (confira o endereço)"_s },
+        { "closed", F::Connection, C::Closed, 0, u"o servidor encerrou a conexão sem responder"_s },
+        { "other connection", F::Connection, C::Other, 0,
+            u"não foi possível conectar ao servidor"_s },
+        { "time-out", F::Timeout, C::Other, 0, u"o servidor não respondeu a tempo"_s },
+        { "tls", F::Tls, C::Other, 0,
+            u"a conexão segura não foi aceita (certificado ou protocolo)"_s },
+        { "too large", F::TooLarge, C::Other, 200, u"a resposta passa do tamanho aceito"_s },
+        { "unreadable", F::Other, C::Other, 200, u"a resposta do servidor não pôde ser lida"_s },
+        { "HTTP error", F::None, C::Other, 503, u"o servidor respondeu com o código HTTP 503"_s },
+    };
+    const QUrl url(u"https://visilog.example.invalid/Visilog_Rotas_PR_G/Service"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        net::Response r;
+        r.failure = c.failure;
+        r.cause = c.cause;
+        r.status = c.status;
+        r.errorString = u"Host visilog.example.invalid not found"_s;
+        EXPECT_EQ(net::failureReason(r), c.reason);
+        const QString text = net::failureText({}, url, r);
+        EXPECT_TRUE(
+            text.startsWith(u"Falha na comunicação com o servidor visilog.example.invalid: "_s))
+            << text.toStdString();
+        EXPECT_FALSE(hasEnglish(text)) << text.toStdString();
+    }
+}
+
+} // namespace
