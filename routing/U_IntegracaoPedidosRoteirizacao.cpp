@@ -734,6 +734,7 @@ void TF_IntegracaoPedidosRoteirizacao::FormCreate()
     TF_Single_Form5::FormCreate();
     // One route details dialog for the form's life.
     detalhes_ = new TF_RoteirizadosDetalhes(this);
+    detalhes_->parametros = Q_Parametros;
     F_RoteirizadosDetalhes = detalhes_;
     pgPedidos->setCurrentWidget(tabPedidoPendente);
 }

@@ -1,4 +1,5 @@
 #include "text/FixedWidth.h"
+#include "text/ShownValue.h"
 
 #include <algorithm>
 #include <limits>
@@ -42,6 +43,20 @@ qsizetype integerPart(QStringView s)
 RecordError::RecordError(const QString &message)
     : std::runtime_error(message.toStdString())
 {
+}
+
+QString shownValue(QStringView value)
+{
+    QString shown;
+    shown.reserve(value.size());
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            shown += u"\\x"_s + QString::number(u, 16).rightJustified(2, u'0');
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -169,7 +184,7 @@ void LinhaRetorno::falha(const Campo &c, const QString &oque) const
             .arg(QString::fromUtf8(c.nome))
             .arg(c.de)
             .arg(c.ate)
-            .arg(vista(c).toString(), oque));
+            .arg(shownValue(vista(c)), oque));
 }
 
 namespace {
