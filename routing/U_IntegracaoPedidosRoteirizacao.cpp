@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -1204,6 +1205,24 @@ private:
     bool done_ = false;
 };
 
+// Puts the orders under IN-clause key 1, a thousand in each statement (the most an IN list may
+// hold in Oracle). The keys are numbers read from the list, written by this code.
+void fillOrderKey(db::Database &database, const std::vector<qint64> &orders)
+{
+    LimpaClausulaIn(1);
+    constexpr size_t kPorComando = 1000;
+    for (size_t from = 0; from < orders.size(); from += kPorComando) {
+        QStringList keys;
+        for (size_t i = from; i < std::min(orders.size(), from + kPorComando); ++i)
+            keys << QString::number(orders[i]);
+        db::Query q(database);
+        q.setSql(
+            u"INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, P.SEQUENCIAL_PEDIDO "
+            u"FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%1)"_s.arg(keys.join(u", ")));
+        q.execSql();
+    }
+}
+
 // The rows recorded must be the files' own: a different count (an order changed hands while the
 // files were written) ends the run with nothing recorded.
 void checkRecorded(qint64 recorded, size_t expected, const QString &what)
@@ -1349,13 +1368,14 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
         // A value that does not fit the order file stops the run before anything is written.
         if (l == 1) routing::pedFile(lists.pedidos);
         // The orders of the files under key 1, for the bookkeeping.
-        LimpaClausulaIn(1);
+        std::vector<qint64> numeros;
         if (l == 1)
             for (const TPedidoRoteirizador &o : lists.pedidos)
-                InsereClausulaIn(1, o.numeroPedido.trimmed().toDouble());
+                numeros.push_back(o.numeroPedido.trimmed().toLongLong());
         else
             for (const TPedidoRastreador &o : lists.pedidosRastreador)
-                InsereClausulaIn(1, o.Documento.trimmed().toDouble());
+                numeros.push_back(o.Documento.trimmed().toLongLong());
+        fillOrderKey(Q_AtualizaPedidoIntegracao->database(), numeros);
 
         routing::FileRun files;
         AllOrNothing run(Q_AtualizaPedidoIntegracao->database());

@@ -224,7 +224,7 @@ int main(int argc, char **argv)
                 }
                 // The limit: the same bookkeeping set-based in psql, the same bytes written.
                 host->exec(QStringLiteral("DELETE FROM velka_ven.pedido_integracao"));
-                const double statements = psqlTimed(bookkeeping(orders, files.last()), 5);
+                const double statements = psqlTimed(bookkeeping(orders, files.last()), 6);
                 t.restart();
                 QFile copy(out.filePath(QStringLiteral("alone.bin")));
                 if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size()
