@@ -108,20 +108,23 @@ const QString &returnFile400()
     return file;
 }
 
-// The least any reader does: the file's bytes read and its line breaks found.
+// The least any reader does: the file's bytes read (a megabyte at a time) and its line breaks
+// found.
 qsizetype readLinesOnly(const QString &file)
 {
     QFile f(file);
     f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
+    static QByteArray buffer(1 << 20, Qt::Uninitialized);
     qsizetype lines = 0;
-    const char *at = bytes.constData();
-    const char *const end = at + bytes.size();
-    while (at < end) {
-        const void *nl = std::memchr(at, '\n', static_cast<size_t>(end - at));
-        if (!nl) break;
-        ++lines;
-        at = static_cast<const char *>(nl) + 1;
+    for (;;) {
+        const qint64 n = f.read(buffer.data(), buffer.size());
+        if (n <= 0) break;
+        const char *at = buffer.constData();
+        const char *const end = at + n;
+        while (const void *nl = std::memchr(at, '\n', static_cast<size_t>(end - at))) {
+            ++lines;
+            at = static_cast<const char *>(nl) + 1;
+        }
     }
     return lines;
 }

@@ -269,7 +269,10 @@ CREATE TABLE IF NOT EXISTS velka_fro.item_lancamento_despesa (
 -- orders without either come last, by order number. The delivery order is renumbered the same
 -- way where it is set, and where it is not it becomes the reverse of the loading order (the
 -- last loaded is delivered first). The argument is compared in the key's type, so the load
--- list's orders are found by the index, whatever the size of the table.
+-- list's orders are found by the index, whatever the size of the table. The latest return row
+-- is sorted by an expression ("+ 0"), so that the order's few rows are found by the index on
+-- (sequencial_pedido, id) and not by walking the primary key backwards over the whole import,
+-- which the planner picks while the statistics still see the table as it was before.
 CREATE OR REPLACE PROCEDURE velka_ven.pkg_romaneio__ajusta_sequencia_pedidos(p_sequencial_romaneio double precision)
 LANGUAGE plpgsql AS $$
 BEGIN
@@ -279,7 +282,7 @@ BEGIN
                                       (SELECT rp.ordem_carregamento
                                          FROM velka_ven.retorno_roteirizador_pedido rp
                                         WHERE rp.sequencial_pedido = p.sequencial_pedido
-                                        ORDER BY rp.id_retorno_roteirizador_pedido DESC
+                                        ORDER BY rp.id_retorno_roteirizador_pedido + 0 DESC
                                         LIMIT 1),
                                       p.ordem_carregamento) NULLS LAST,
                                   p.sequencial_pedido) AS carga,
