@@ -349,31 +349,41 @@ QString answerOf(const QString &service)
 
 void checkAttributeCounts(const QByteArray &bytes, const QString &service)
 {
-    // Comments, CDATA sections and processing instructions are passed over whole; in a tag,
-    // each quoted value is one attribute. Text is skipped with memchr, so this costs little
-    // beside the parse.
+    // No attribute value holds '<', so an element's attributes all lie between its '<' and the
+    // next one; a stretch too short for kMaxAttributes + 1 of them (` a=""` each) is passed with
+    // one memchr. A longer one is read up to its tag's end: comments, CDATA sections and
+    // processing instructions are passed over whole, and in a tag each quoted value is one
+    // attribute.
+    constexpr std::ptrdiff_t shortest = 5 * (kMaxAttributes + 1);
     const char *p = bytes.constData();
     const char *const end = p + bytes.size();
+    const auto find = [&](const char *from, char c) -> const char * {
+        const void *at = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        return at ? static_cast<const char *>(at) : end;
+    };
     const auto skipPast = [&](const char *from, std::string_view close) -> const char * {
         const std::string_view rest(from, static_cast<std::size_t>(end - from));
         const auto at = rest.find(close);
         return at == std::string_view::npos ? end : from + at + close.size();
     };
-    while (p < end) {
-        p = static_cast<const char *>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
-        if (!p) return;
+    for (p = find(p, '<'); p < end;) {
+        const char *next = find(p + 1, '<');
+        if (next - p < shortest) {
+            p = next;
+            continue;
+        }
         ++p;
         const std::string_view rest(p, static_cast<std::size_t>(end - p));
         if (rest.starts_with("!--")) {
-            p = skipPast(p + 3, "-->");
+            p = find(skipPast(p + 3, "-->"), '<');
             continue;
         }
         if (rest.starts_with("![CDATA[")) {
-            p = skipPast(p + 8, "]]>");
+            p = find(skipPast(p + 8, "]]>"), '<');
             continue;
         }
         if (rest.starts_with("?")) {
-            p = skipPast(p + 1, "?>");
+            p = find(skipPast(p + 1, "?>"), '<');
             continue;
         }
         int count = 0;
@@ -384,10 +394,10 @@ void checkAttributeCounts(const QByteArray &bytes, const QString &service)
                                                    "nenhuma resposta válida tem tantos.")
                                         .arg(answerOf(service))
                                         .arg(kMaxAttributes));
-            const void *close = std::memchr(p + 1, *p, static_cast<std::size_t>(end - p - 1));
-            if (!close) return;
-            p = static_cast<const char *>(close);
+            p = find(p + 1, *p); // the value's closing quote
+            if (p == end) return;
         }
+        p = find(p, '<');
     }
 }
 
