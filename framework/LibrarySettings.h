@@ -9,6 +9,10 @@
 //   password=...        that user's password ("PASSWORD")
 //   rolePassword=...    password of the role VELKA_USER (capital letters and digits)
 //
+//   [trafegus]
+//   codigoAplicacao=... the application code Trafegus gives the installation (three digits,
+//                        the "X-App-Trafegus" header); no default: Trafegus calls refuse without
+//
 //   [transportService]  the transport-management service's SOAP bindings (services/)
 //   serviceNamespace=... its service namespace ("http://tempuri.org/" when empty)
 //   dataContractRoot=... the root of its data-contract namespaces

@@ -168,7 +168,7 @@ TEST_F(PlannerFiles, ANumberTooWideForItsFieldIsAnErrorAndLeavesNoFile)
 {
     // 1001's value becomes 1234567.89: ten characters in the nine of VALOR_TOTAL.
     exec(u"UPDATE velka_ven.item_pedido SET valor_unitario = 308563.2225 "
-         "WHERE sequencial_pedido = 1001 AND sequencial_item = 2"_s);
+         "WHERE sequencial_pedido = 1001 AND sequencial_item_pedido = 2"_s);
     pedidos({ 1001, 1002 });
     EXPECT_THROW(ExportaPedidosPathFind(folder, 1, pedidosQ, itens), ui::Abort);
     ASSERT_EQ(script.messages.size(), 1);

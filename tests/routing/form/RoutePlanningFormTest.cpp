@@ -366,7 +366,7 @@ TEST_F(RoutePlanningForm, AmountsFollowTheItemRules)
         sql += u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
                u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
                u"situacao) VALUES (%1, 1, 501, 1, 1, current_date, 1, 'L');"
-               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, "
+               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
                u"codigo_produto, quantidade, quantidade_peso, quantidade_expedido, expedido, "
                u"modo_embarque, valor_unitario) VALUES (%1, 1, %2, %3, %4, %5, %6, %7, %8);"_s
                    .arg(order)
@@ -593,7 +593,7 @@ TEST_F(RoutePlanningForm, FailuresRecordNothing)
             true },
         { "a weight too wide for its field", exportDir.path(),
             "UPDATE velka_ven.item_pedido SET quantidade = 1234567890 WHERE sequencial_pedido = "
-            "1001 AND sequencial_item = 1",
+            "1001 AND sequencial_item_pedido = 1",
             u"Registro do pedido 1001: o valor \"1234567894,000000\" do campo peso não cabe em "
             u"16 posições"_s,
             false },
@@ -621,7 +621,7 @@ TEST_F(RoutePlanningForm, FailuresRecordNothing)
         EXPECT_FALSE(form->pnlProgressBar->isVisible());
         host->exec(
             u"UPDATE velka_ven.item_pedido SET quantidade = 10 WHERE sequencial_pedido = 1001 "
-            u"AND sequencial_item = 1"_s);
+            u"AND sequencial_item_pedido = 1"_s);
     }
     // No order ticked.
     script.messages.clear();
