@@ -1,7 +1,8 @@
 // The route-planning form's pending list (Localizar: the statement, every row into the grid) at
 // several sizes, beside psql running the same statement, values written in, on the same
 // database in the same run. psql's own start-up (a trivial statement) is measured and taken
-// out, so both figures are the statement's and the rows' time on the same wall clock.
+// out, so both figures are the statement's and the rows' time on the same wall clock; psql runs
+// without JIT, which only slows this statement down.
 //
 //   bench_routing_listing [ORDERS...]     (default 1000 5000 10000)
 //
@@ -79,6 +80,11 @@ std::optional<double> psqlMs(const QString &sql)
 {
     QProcess psql;
     psql.setStandardOutputFile(QProcess::nullDevice());
+    // Without JIT: compiling the plan costs psql's literal-valued statement a few hundred
+    // milliseconds that the bound statement of the library does not pay.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c jit=off"));
+    psql.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
     psql.start(QStringLiteral("psql"),
