@@ -2,8 +2,10 @@
 """Refuses SQL that Oracle would reject (or read differently) in the library's statement texts.
 
 Every statement the library sends must run on Oracle and on PostgreSQL. Where the two must
-differ, the PostgreSQL text lives in platform/db/Dialect.cpp's PostgreSqlDialect class; texts
-there are not checked. Elsewhere a string literal (ordinary, raw, QStringLiteral, u"..."_s, and
+differ, the PostgreSQL text lives in platform/db/Dialect.cpp's PostgreSqlDialect class, or in a
+constant whose name ends in PostgreSQL (kAjustaPostgreSQL) chosen through Dialect::kind(); texts
+there are not checked. Texts of the OracleDialect class and of constants named ...Oracle may use
+what only PostgreSQL lacks (SYSDATE, NVL, ROWNUM, (+)). Elsewhere a string literal (ordinary, raw, QStringLiteral, u"..."_s, and
 adjacent literals joined) that looks like SQL is checked against the rules below.
 
     check-sql.py [--self-test] [PATH...]      (default: the library's source folders)
@@ -79,9 +81,7 @@ def rules():
          "Oracle has no arrays in SQL: the IN-clause table"),
         ("regex operator", re.compile(r"[^\s!<>=]\s*!?~\*?\s*'|\bsimilar\s+to\b", i),
          "Oracle has REGEXP_LIKE: a Dialect point"),
-        ("UPDATE ... FROM", re.compile(r"\bupdate\s+[\w.]+(\s+\w+)?\s+set\b(?:(?!\bwhere\b).)*?\bfrom\s+[\w.]+\s+\w+\s+where\b",
-                                       i | re.S),
-         "Oracle has no UPDATE ... FROM: a subquery"),
+
         ("DELETE ... USING", re.compile(r"\bdelete\s+from\s+[\w.]+(\s+\w+)?\s+using\b", i),
          "Oracle has no DELETE ... USING"),
         ("type", re.compile(r"\bas\s+(text|bigint|boolean|bool|bytea|int[248]?|float[48]|"
@@ -331,6 +331,21 @@ def looks_like_sql(text):
     return not re.match(r"^\s*[A-ZÀ-Ú][a-zà-ú]+( [a-zà-ú]+)+[.:]?\s*$", text)
 
 
+def flatten(sql):
+    """The text with what stands inside parentheses blanked (same length)."""
+    out, depth = [], 0
+    for ch in sql:
+        if ch == "(":
+            depth += 1
+            out.append(ch)
+        elif ch == ")":
+            depth = max(0, depth - 1)
+            out.append(ch)
+        else:
+            out.append(" " if depth and ch != "\n" else ch)
+    return "".join(out)
+
+
 def check_text(sql):
     """[(offset, rule, advice)] for one statement text."""
     blanked = blank_strings(sql)
@@ -343,6 +358,11 @@ def check_text(sql):
     # elsewhere; only whole texts are looked at for their FROM.
     whole = (blanked.count("(") == blanked.count(")") and not re.search(r"%\w", blanked)
              and not re.search(r"\bselect\s*$", blanked, re.IGNORECASE))
+    # UPDATE ... SET ... FROM at the statement's own depth (a subquery's FROM is fine).
+    flat = flatten(blanked)
+    for m in re.finditer(r"\bupdate\s+[\w.]+(\s+\w+)?\s+set\b(?:(?!\bwhere\b).)*?\bfrom\b",
+                         flat, re.IGNORECASE | re.S):
+        out.append((m.start(), "UPDATE ... FROM", "Oracle has no UPDATE ... FROM: a subquery"))
     for off in select_without_from(blanked) if whole else []:
         out.append((off, "SELECT without FROM", "Oracle needs FROM DUAL"))
     for off in subquery_as_alias(blanked):
@@ -361,11 +381,15 @@ def check_file(path, text=None):
     oracle = class_ranges(text, ORACLE_CLASS)
     findings = []
     for start, lit, chunks in literals(text):
-        if any(a <= start <= b for a, b in skip):
+        # A constant named ...PostgreSQL (or ...Oracle) is one side of a choice made through
+        # Dialect::kind().
+        named = re.search(r"(\w+)\s*=\s*$", text[max(0, start - 120):start])
+        side = named.group(1).lower() if named else ""
+        if any(a <= start <= b for a, b in skip) or side.endswith(("postgresql", "postgres")):
             continue
         if not looks_like_sql(lit):
             continue
-        in_oracle = any(a <= start <= b for a, b in oracle)
+        in_oracle = any(a <= start <= b for a, b in oracle) or side.endswith("oracle")
         for off, name, advice in check_text(lit):
             if in_oracle and name in ORACLE_ONLY:
                 continue
@@ -414,6 +438,7 @@ const char *q = "SELECT a "
 const char *r = "SELECT a FROM \"lower\".t";                                    // quoted name
 const char *s = "SELECT t.size, t.a AS level FROM t";                          // reserved word
 const char *u = "INSERT INTO t (a, b) VALUES (1, f(2)), (3, 4)";                // VALUES (...), (...)
+const char *v = "UPDATE t SET a = b.a FROM u b WHERE b.k = t.k";               // UPDATE ... FROM
 class OracleDialect final : public Dialect {
     QString now() const override { return QStringLiteral("SELECT SYSDATE FROM DUAL"); }
 };
@@ -426,6 +451,9 @@ const char *ok2 = "SELECT t.a FROM velka.t t LEFT JOIN velka.u u ON u.k = t.k WH
 const char *ok3 = "BEGIN velka.p(:a); END;";
 const char *ok4 = "Não foi possível gravar o arquivo.";
 const char *ok5 = "SELECT COALESCE(MAX(a), 0) AS m FROM (SELECT a FROM t) s";
+const char *ok7 = "UPDATE t SET a = (SELECT u.a FROM u WHERE u.k = t.k) WHERE t.k IN (1)";
+constexpr auto kAjustaPostgreSQL = "DO $$ BEGIN PERFORM 1; END $$";
+constexpr auto kAjustaOracle = "BEGIN FOR r IN (SELECT NVL(a, 0) n FROM t) LOOP NULL; END LOOP; END;";
 const char *ok6 = R"(SELECT SUM()" VK_VALOR("I.A") R"() V,
                   P.A FROM T P)";
 '''
@@ -437,7 +465,7 @@ def self_test():
         8: "string_agg", 9: "NOW()", 10: "SELECT without FROM", 11: "AS subquery alias",
         12: "CURRENT_DATE", 13: "SUBSTRING", 14: "NVL/DECODE", 15: "RETURNING", 16: "interval",
         17: "trailing ;", 19: "array", 20: "quoted name", 21: "reserved word",
-        22: "VALUES (...), (...)",
+        22: "VALUES (...), (...)", 23: "UPDATE ... FROM",
     }
     got = {}
     for _, line, name, _, _ in check_file("fixture.cpp", FIXTURE):
