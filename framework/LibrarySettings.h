@@ -11,6 +11,10 @@
 //
 //   [visilog]           namespace=... the Visilog route service's target namespace
 //   [apisulLog]         address=, serviceNamespace=, dataContractRoot= of the ApisulLog binding
+//   [trafegus]
+//   codigoAplicacao=... the application code Trafegus gives the installation (three digits,
+//                        the "X-App-Trafegus" header); no default: Trafegus calls refuse to run
+//                        without it
 //
 //   [transportService]  the transport-management service's SOAP bindings (services/)
 //   serviceNamespace=... its service namespace ("http://tempuri.org/" when empty)

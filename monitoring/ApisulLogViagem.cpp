@@ -216,14 +216,6 @@ void TF_IntegracaoMonitoramentoViagens::marcarFalhaApisul(
     vJsonEnvio = envio;
 }
 
-void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()
-{
-    Q_ValidaStatusRomaneio->close();
-    Q_ValidaStatusRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-    Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-    Q_ValidaStatusRomaneio->open();
-}
-
 void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
 {
     abrirStatusRomaneio();

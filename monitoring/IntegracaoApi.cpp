@@ -4,6 +4,7 @@
 
 #include "monitoring/IntegracaoRest.h"
 
+#include "framework/LibrarySettings.h"
 #include "framework/U_Funcoes.h"
 #include "net/FailureText.h"
 #include "net/HttpClient.h"
@@ -132,10 +133,17 @@ TF_IntegracaoMonitoramentoViagens::Resposta TF_IntegracaoMonitoramentoViagens::e
     req.contentType = tipoConteudo;
     req.timeoutMs = tempoLimiteMs;
     req.followRedirects = true;
-    // Trafegus knows the installation by its application code, a setting of three digits.
-    if (layoutIntegracao() == u"T"_s)
-        req.headers.append({ "X-App-Trafegus",
-            ValorConfiguracao(u"CODIGO_APLICACAO_TRAFEGUS"_s).toString().trimmed().toUtf8() });
+    // Trafegus knows the installation by its application code, three digits of the settings.
+    if (layoutIntegracao() == u"T"_s) {
+        const QString codigo = LibrarySettings::value(u"trafegus/codigoAplicacao"_s).trimmed();
+        if (codigo.isEmpty()) {
+            r.falha = u"Código de aplicação Trafegus não configurado: chave codigoAplicacao da "
+                      u"seção [trafegus] de "_s
+                + LibrarySettings::filePath();
+            return r;
+        }
+        req.headers.append({ "X-App-Trafegus", codigo.toUtf8() });
+    }
     if (m_autenticador == Autenticador::Basico)
         req.setBasicAuth(m_usuario, m_senha);
     else if (m_autenticador == Autenticador::Portador)

@@ -1,5 +1,7 @@
 #include "monitoring/IntegracaoRest.h"
 
+#include "db/Database.h"
+#include "db/Dialect.h"
 #include "db/Query.h"
 
 #include "framework/Exception.h"
@@ -66,6 +68,17 @@ void gravarId(const char16_t *sql, const QString &id, double chave)
     q.param(u"id"_s).setString(id);
     q.param(u"chave"_s).setFloat(chave);
     q.execSql();
+}
+
+void exigirColuna(const QString &coluna, const QString &atualizacao)
+{
+    db::Query q(u"Data_Base"_s);
+    q.setSql(q.database().dialect().columnExistsQuery(coluna));
+    q.open();
+    if (q.fieldByName(u"EXISTE"_s).asInteger() > 0) return;
+    throw Exception(u"Atualização do banco de dados pendente: falta a coluna %1. Aplique %2 "
+                    u"(.oracle.sql no Oracle, .postgresql.sql no PostgreSQL)."_s.arg(
+                        coluna.toUpper(), atualizacao));
 }
 
 QString getCamposJsonString(const QString &json, const QString &value)

@@ -24,6 +24,10 @@ QString getCamposJsonString(const QString &json, const QString &value);
 // Writes a provider id back to its row: sql binds :id (as text) and :chave.
 void gravarId(const char16_t *sql, const QString &id, double chave);
 
+// Raises the user message (Exception) naming the upgrade script of the host's database when the
+// column SCHEMA.TABLE.COLUMN is missing, before anything needs it.
+void exigirColuna(const QString &coluna, const QString &atualizacao);
+
 // Raises the user message of an HTTP error status (Exception); returns for any other status.
 void TratarStatusHttp(int status);
 // For a look-up, whose "not found" is an answer of its own: TratarStatusHttp, then a user

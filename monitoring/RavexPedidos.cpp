@@ -42,24 +42,24 @@ constexpr auto kPedido = uR"(
            p.id_integracao_ravex AS ped_integracao_ravex
       FROM velka_ven.pedido p
       JOIN velka_fin.cliente c ON c.codigo_cliente = COALESCE(p.codigo_cliente_remessa, p.codigo_cliente)
-      LEFT JOIN velka_fin.tipo_cliente t ON t.codigo_tipo_cliente = c.codigo_tipo_cliente
+      LEFT JOIN velka_fin.tipo_cliente t ON t.sequencial_tipo_cliente = c.sequencial_tipo_cliente
       LEFT JOIN velka_fin.local_entrega l ON l.sequencial_local_entrega = p.sequencial_local_entrega
      WHERE p.codigo_empresa = :codigo_empresa AND p.sequencial_pedido = :sequencial_pedido)";
 
 constexpr auto kValidaClienteRavex = uR"(
-    SELECT c.codigo_cliente, c.codigo_tipo_cliente AS sequencial_tipo_cliente,
+    SELECT c.codigo_cliente, c.sequencial_tipo_cliente,
            c.id_integracao_ravex AS cliente_integracao_ravex,
            t.id_integracao_ravex AS tipo_cliente_integracao_ravex
       FROM velka_fin.cliente c
-      LEFT JOIN velka_fin.tipo_cliente t ON t.codigo_tipo_cliente = c.codigo_tipo_cliente
+      LEFT JOIN velka_fin.tipo_cliente t ON t.sequencial_tipo_cliente = c.sequencial_tipo_cliente
      WHERE c.codigo_cliente = :codigo_cliente)";
 
 constexpr auto kItemPedido = uR"(
-    SELECT i.quantidade, i.valor_unitario, i.sequencial_item AS sequencial_item_pedido,
+    SELECT i.quantidade, i.valor_unitario, i.sequencial_item_pedido,
            i.id_integracao_ravex AS item_integracao_ravex,
            p.id_integracao_ravex AS ped_integracao_ravex,
            pr.id_integracao_ravex AS prod_integracao_ravex,
-           pr.codigo_produto, pr.codigo_produto AS sequencial_produto, pr.descricao,
+           pr.codigo_produto, pr.sequencial_produto, pr.descricao,
            pr.unidade_medida_indea,
            pr.peso_bruto, pr.peso_liquido, pr.preco_venda,
            COUNT(*) OVER () AS total_registro
@@ -67,14 +67,14 @@ constexpr auto kItemPedido = uR"(
       JOIN velka_ven.pedido p ON p.sequencial_pedido = i.sequencial_pedido
       LEFT JOIN velka_ven.produto pr ON pr.codigo_produto = i.codigo_produto
      WHERE p.codigo_empresa = :codigo_empresa AND i.sequencial_pedido = :sequencial_pedido
-     ORDER BY i.sequencial_item)";
+     ORDER BY i.sequencial_item_pedido)";
 
 // The weight of each item of the order: the shipped weight of a shipped item not boarded as
 // 'B'; else a unit item's quantity times its average stock weight (the product's net weight when
 // the item has none), a weighed item's quantity. The platform gets this one weight as gross and
 // as net: no packaging is added.
 constexpr auto kPeso = uR"(
-    SELECT i.sequencial_item AS sequencial_item_pedido, pr.codigo_produto, i.valor_unitario,
+    SELECT i.sequencial_item_pedido, pr.codigo_produto, i.valor_unitario,
            CASE WHEN i.expedido = 1 AND COALESCE(i.modo_embarque, ' ') <> 'B'
                 THEN COALESCE(NULLIF(i.quantidade_peso, 0), i.quantidade, 0)
                 WHEN pr.tipo_unidade_medida = 'U'
@@ -84,7 +84,7 @@ constexpr auto kPeso = uR"(
       JOIN velka_ven.pedido p ON p.sequencial_pedido = i.sequencial_pedido
       LEFT JOIN velka_ven.produto pr ON pr.codigo_produto = i.codigo_produto
      WHERE p.codigo_empresa = :codigo_empresa AND i.sequencial_pedido = :sequencial_pedido
-     ORDER BY i.sequencial_item)";
+     ORDER BY i.sequencial_item_pedido)";
 
 constexpr auto kPedidoIntegracao = uR"(
     SELECT id_pedido_integracao, situacao_integracao FROM velka_ven.pedido_integracao
@@ -106,11 +106,11 @@ constexpr auto kPedidosSelecionados = uR"(
 
 constexpr auto kTipoCliente = uR"(
     SELECT descricao FROM velka_fin.tipo_cliente
-     WHERE codigo_tipo_cliente = :sequencial_tipo_cliente)";
+     WHERE sequencial_tipo_cliente = :sequencial_tipo_cliente)";
 
 constexpr auto kGravaTipoCliente = uR"(
     UPDATE velka_fin.tipo_cliente SET id_integracao_ravex = :id
-     WHERE codigo_tipo_cliente = :chave)";
+     WHERE sequencial_tipo_cliente = :chave)";
 constexpr auto kGravaUfLocal = uR"(
     UPDATE velka_fin.local_entrega SET id_uf_ravex = :id WHERE sequencial_local_entrega = :chave)";
 constexpr auto kGravaUfCliente = uR"(
@@ -122,12 +122,12 @@ constexpr auto kGravaCidadeCliente = uR"(
 constexpr auto kGravaCliente = uR"(
     UPDATE velka_fin.cliente SET id_integracao_ravex = :id WHERE codigo_cliente = :chave)";
 constexpr auto kGravaProduto = uR"(
-    UPDATE velka_ven.produto SET id_integracao_ravex = :id WHERE codigo_produto = :chave)";
+    UPDATE velka_ven.produto SET id_integracao_ravex = :id WHERE sequencial_produto = :chave)";
 constexpr auto kGravaPedido = uR"(
     UPDATE velka_ven.pedido SET id_integracao_ravex = :id WHERE sequencial_pedido = :chave)";
 constexpr auto kGravaItem = uR"(
     UPDATE velka_ven.item_pedido SET id_integracao_ravex = :id
-     WHERE sequencial_pedido = :sequencial_pedido AND sequencial_item = :chave)";
+     WHERE sequencial_pedido = :sequencial_pedido AND sequencial_item_pedido = :chave)";
 // clang-format on
 
 QString campo(db::DataSet &ds, const QString &name)
@@ -179,7 +179,8 @@ void TF_IntegracaoMonitoramentoViagens::openQuerysEnviaPedido()
         QString::fromUtf16(kPedido)
             .arg(Q_Pedido->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
                 { Q_Pedido->database().dialect().functionCall(
-                    u"VELKA_VEN.PKG_ENTIDADE.TELEFONE_ENTIDADE"_s, { u"c.id_entidade"_s }) }))
+                    u"VELKA_VEN.PKG_ENTIDADE.TELEFONE_ENTIDADE"_s,
+                    { u"c.id_entidade"_s, u"NULL"_s }) }))
             .arg(Q_Pedido->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
                 { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s })));
     Q_Pedido->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);

@@ -72,7 +72,7 @@ constexpr auto kEntregas = uR"(
       JOIN velka_ven.romaneio r ON r.sequencial_romaneio = p.sequencial_romaneio
       JOIN velka_fin.cliente c ON c.codigo_cliente = p.codigo_cliente
       LEFT JOIN velka_fin.local_entrega l ON l.sequencial_local_entrega = p.sequencial_local_entrega
-      LEFT JOIN velka_fin.tipo_cliente tc ON tc.codigo_tipo_cliente = c.codigo_tipo_cliente
+      LEFT JOIN velka_fin.tipo_cliente tc ON tc.sequencial_tipo_cliente = c.sequencial_tipo_cliente
      WHERE p.sequencial_romaneio = :sequencial_romaneio
        AND (r.codigo_empresa = :codigo_empresa OR :codigo_empresa = 0)
        AND UPPER(COALESCE(r.situacao, ' ')) <> 'C'

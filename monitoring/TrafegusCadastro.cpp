@@ -205,6 +205,10 @@ bool TF_IntegracaoMonitoramentoViagens::buscarCadastro(
     // The assistant's look-up leaves vMsgRetorno alone and logs every answer before the test.
     const bool ajudante = c.parte == Parte::Ajudante;
     exibirLog(s(c.linhaBusca), clPreto());
+    // The assistant's id needs storage that the host gets from an upgrade script.
+    if (ajudante)
+        monitoring::exigirColuna(u"velka_rh.funcionario.id_ajudante_trafegus"_s,
+            u"hostdb/upgrade/001_id_ajudante_trafegus"_s);
     if (c.parte == Parte::Transportador) abrirQuerysTrafegus();
     if (!verificarRegistro(AIdAPI, ARecurso, s(c.rotuloBusca))) ui::silentAbort();
 

@@ -59,14 +59,15 @@ constexpr auto kRomaneio = uR"(
        AND r.sequencial_romaneio = :sequencial_romaneio
      ORDER BY p.sequencial_pedido)";
 
-// The state, and the ApisulLog request's number and year ("number/year").
+// The state, and the ApisulLog request's number and year ("number/year"); %1 is where the
+// '/' stands (the databases name that function differently).
 constexpr auto kValidaStatusRomaneio = uR"(
     SELECT COALESCE(status_monitoramento, 0) AS status_monitoramento, id_integracao_apisul,
-           CASE WHEN POSITION('/' IN id_integracao_apisul) > 0
-                THEN SUBSTR(id_integracao_apisul, 1, POSITION('/' IN id_integracao_apisul) - 1)
+           CASE WHEN id_integracao_apisul LIKE '%/%'
+                THEN SUBSTR(id_integracao_apisul, 1, %1 - 1)
                 ELSE id_integracao_apisul END AS NumeroSMP,
-           CASE WHEN POSITION('/' IN id_integracao_apisul) > 0
-                THEN SUBSTR(id_integracao_apisul, POSITION('/' IN id_integracao_apisul) + 1)
+           CASE WHEN id_integracao_apisul LIKE '%/%'
+                THEN SUBSTR(id_integracao_apisul, %1 + 1)
                 END AS AnoSMP
       FROM velka_ven.romaneio
      WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio)";
@@ -194,8 +195,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
     };
     Q_Parametros = query(u"Q_Parametros"_s, QString::fromUtf16(kParametros));
     Q_Romaneio = query(u"Q_Romaneio"_s, QString::fromUtf16(kRomaneio));
-    Q_ValidaStatusRomaneio
-        = query(u"Q_ValidaStatusRomaneio"_s, QString::fromUtf16(kValidaStatusRomaneio));
+    Q_ValidaStatusRomaneio = query(u"Q_ValidaStatusRomaneio"_s); // text set when opened
     Q_ValidaRotaIdRomaneio
         = query(u"Q_ValidaRotaIdRomaneio"_s, QString::fromUtf16(kValidaRotaIdRomaneio));
     Q_ValidaRotaMonitoramentoPOI
@@ -340,6 +340,17 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
     geral->addWidget(pnlOperacoes);
 }
 
+void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()
+{
+    Q_ValidaStatusRomaneio->close();
+    Q_ValidaStatusRomaneio->setSql(QString::fromUtf16(kValidaStatusRomaneio)
+                                       .arg(Q_ValidaStatusRomaneio->database().dialect().position(
+                                           u"'/'"_s, u"id_integracao_apisul"_s)));
+    Q_ValidaStatusRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+    Q_ValidaStatusRomaneio->open();
+}
+
 QString TF_IntegracaoMonitoramentoViagens::layoutIntegracao() const
 {
     if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return {};
@@ -409,10 +420,7 @@ void TF_IntegracaoMonitoramentoViagens::openQuerys(const QString &vProcesso)
 
 bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QString &AIntegracao)
 {
-    Q_ValidaStatusRomaneio->close();
-    Q_ValidaStatusRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-    Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-    Q_ValidaStatusRomaneio->open();
+    abrirStatusRomaneio();
     const int estado = Q_ValidaStatusRomaneio->isEmpty()
         ? 0
         : Q_ValidaStatusRomaneio->fieldByName(u"status_monitoramento"_s).asInteger();

@@ -22,7 +22,7 @@ if [ "$(psql_demo -d postgres -c "SELECT count(*) FROM pg_database WHERE datname
     : >"$dir/loaded.txt"
 fi
 touch "$dir/loaded.txt"
-for f in "$root"/hostdb/schema/*.sql; do
+for f in "$root"/hostdb/schema/*.sql "$root"/hostdb/upgrade/*.postgresql.sql; do
     name=$(basename "$f")
     grep -qxF "$name" "$dir/loaded.txt" && continue
     echo "demo: loading $name"

@@ -113,7 +113,8 @@ void makeOrders(int orders)
         "SELECT 100000 + g, 1, g, 1000 + 1 + g % 500, 1 + g % 20, now(), now() + interval '2 "
         "days', "
         "'L' FROM generate_series(1, %1) g; "
-        "INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, codigo_produto, "
+        "INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
+        "codigo_produto, "
         "quantidade, valor_unitario) SELECT 100000 + g, k, 1 + (g * 7 + k * 3) % 50, "
         "1 + (g + k) % 20, 10 + k FROM generate_series(1, %1) g, generate_series(1, %2) k; "
         "ANALYZE")

@@ -60,7 +60,7 @@ INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente,
     sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, situacao)
     SELECT g, 1, 1 + g % 2000, 1, 1, current_date - g % 20, 1, 'L'
       FROM generate_series(1, %1) g ON CONFLICT DO NOTHING;
-INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, codigo_produto, quantidade,
+INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, codigo_produto, quantidade,
     valor_unitario)
     SELECT p, k, 1 + (p + k) % 50, 1 + (p * k) % 30, 12.5
       FROM generate_series(1, %1) p, generate_series(1, 5) k ON CONFLICT DO NOTHING;

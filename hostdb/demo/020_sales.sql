@@ -49,7 +49,7 @@ INSERT INTO velka_fin.representante (codigo_representante, nome, nome_fantasia) 
     (5, 'Sérgio Assunção Lima', 'Sérgio'), (6, 'Cláudia Regina Gusmão', 'Cláudia')
 ON CONFLICT DO NOTHING;
 
-INSERT INTO velka_fin.tipo_cliente (codigo_tipo_cliente, descricao) VALUES
+INSERT INTO velka_fin.tipo_cliente (sequencial_tipo_cliente, descricao) VALUES
     (1, 'Açougue'), (2, 'Supermercado'), (3, 'Restaurante'), (4, 'Churrascaria'), (5, 'Padaria')
 ON CONFLICT DO NOTHING;
 
@@ -91,7 +91,7 @@ ON CONFLICT DO NOTHING;
 -- Customers: company or trade names with the accents the host's data carries.
 INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, nome_fantazia, tipo_pessoa, cgc,
         inscricao_estadual, endereco, numero, complemento, bairro, cidade, uf, cep, e_mail, contato,
-        id_entidade, sequencial_regiao_venda, codigo_tipo_cliente, id_setor_entrega,
+        id_entidade, sequencial_regiao_venda, sequencial_tipo_cliente, id_setor_entrega,
         id_janela_entrega, id_integracao_ravex, latitude, longitude, ativo_inativo)
 SELECT 20000 + i,
        (ARRAY['Açougue', 'Supermercado', 'Restaurante', 'Churrascaria', 'Mercearia',
@@ -189,7 +189,7 @@ SELECT 100000 + n,
 ON CONFLICT DO NOTHING;
 
 -- One to six items per order; some labelled for stock already, some shipped.
-INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, codigo_produto, quantidade,
+INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, codigo_produto, quantidade,
         quantidade_peso, quantidade_expedido, expedido, modo_embarque, valor_unitario, rotulo)
 SELECT 100000 + n, k,
        1000 + 1 + (n * 3 + k * 11) % 40,

@@ -3,7 +3,6 @@
 -- failure instead of waiting for a time-out. No demo company uses these providers; a company
 -- gets one by setting layout_integracao to 'T' (with id_api_carga_trafegus = 3 and a
 -- codigo_pgr_padrao) or 'A' (with id_api_apisul = 4).
-UPDATE velka.config_velka SET codigo_aplicacao_trafegus = '000' WHERE codigo_aplicacao_trafegus IS NULL;
 
 INSERT INTO velka_mat.integracao_api (id_integracao_api, nome, dominio, usuario, senha, token, url) VALUES
     (3, 'Trafegus (demo)', NULL, 'demo', 'demo-senha', NULL, 'http://127.0.0.1:9/trafegus/'),

@@ -145,9 +145,11 @@ LANGUAGE sql IMMUTABLE AS $$
     SELECT regexp_replace(p_texto, '[^0-9]', '', 'g')
 $$;
 
--- The entity's first telephone; the second argument is kept for the callers and not used.
-CREATE OR REPLACE FUNCTION velka_ven.pkg_entidade__telefone_entidade(p_id_entidade double precision,
-                                                                    p_tipo text DEFAULT NULL) RETURNS text
+-- The entity's first telephone; the second argument is kept for the callers and not used. The
+-- entity id comes in the key's own type, so that the key's index finds the row.
+DROP FUNCTION IF EXISTS velka_ven.pkg_entidade__telefone_entidade(double precision, text);
+CREATE OR REPLACE FUNCTION velka_ven.pkg_entidade__telefone_entidade(p_id_entidade numeric,
+                                                                    p_tipo text) RETURNS text
 LANGUAGE sql STABLE AS $$
     SELECT t.telefone FROM velka_fin.entidade_telefone t
      WHERE t.id_entidade = p_id_entidade

@@ -25,7 +25,7 @@ CREATE TABLE IF NOT EXISTS velka_fin.representante (
 );
 
 CREATE TABLE IF NOT EXISTS velka_fin.tipo_cliente (
-    codigo_tipo_cliente numeric(6) PRIMARY KEY,
+    sequencial_tipo_cliente numeric(6) PRIMARY KEY,
     descricao           varchar(60) NOT NULL
 );
 
@@ -70,7 +70,7 @@ CREATE TABLE IF NOT EXISTS velka_fin.cliente (
     contato                 varchar(60),
     id_entidade             numeric(10),             -- telephones: velka_fin.entidade_telefone
     sequencial_regiao_venda numeric(10) REFERENCES velka_fin.regiao_venda,
-    codigo_tipo_cliente     numeric(6) REFERENCES velka_fin.tipo_cliente,
+    sequencial_tipo_cliente     numeric(6) REFERENCES velka_fin.tipo_cliente,
     id_setor_entrega        numeric(10) REFERENCES velka_ven.setor_entrega,
     id_janela_entrega       numeric(10),             -- velka_ven.janela_entrega, not enforced
     id_integracao_ravex     numeric(15),
@@ -97,8 +97,12 @@ CREATE INDEX IF NOT EXISTS local_entrega_cliente ON velka_fin.local_entrega (cod
 
 -- Products ---------------------------------------------------------------------------------------
 
+-- sequencial_produto is the product's own key (the Ravex id is written by it); items and
+-- invoices name the product by codigo_produto.
+CREATE SEQUENCE IF NOT EXISTS velka_ven.sq_produto;
 CREATE TABLE IF NOT EXISTS velka_ven.produto (
     codigo_produto        numeric(10) PRIMARY KEY,
+    sequencial_produto    numeric(10) NOT NULL UNIQUE DEFAULT nextval('velka_ven.sq_produto'),
     descricao             varchar(100) NOT NULL,
     tipo_unidade_medida   varchar(1),                -- 'U' sold by the unit, else by weight
     codigo_unidade_medida varchar(6),
@@ -138,7 +142,7 @@ CREATE INDEX IF NOT EXISTS pedido_empresa_faturamento ON velka_ven.pedido (codig
 
 CREATE TABLE IF NOT EXISTS velka_ven.item_pedido (
     sequencial_pedido   numeric(10) NOT NULL REFERENCES velka_ven.pedido ON DELETE CASCADE,
-    sequencial_item     numeric(6) NOT NULL,
+    sequencial_item_pedido     numeric(6) NOT NULL,
     codigo_produto      numeric(10) NOT NULL REFERENCES velka_ven.produto,
     quantidade          numeric(15, 4),
     quantidade_peso     numeric(15, 4),              -- weight weighed at shipping
@@ -147,7 +151,7 @@ CREATE TABLE IF NOT EXISTS velka_ven.item_pedido (
     modo_embarque       varchar(1),                  -- 'B' shipped by the box
     valor_unitario      numeric(15, 4),
     rotulo              varchar(30),                 -- set once the item is labelled for stock
-    PRIMARY KEY (sequencial_pedido, sequencial_item)
+    PRIMARY KEY (sequencial_pedido, sequencial_item_pedido)
 );
 
 -- Parameters -------------------------------------------------------------------------------------

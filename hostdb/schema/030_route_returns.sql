@@ -67,8 +67,8 @@ CREATE INDEX IF NOT EXISTS pedido_romaneio ON velka_ven.pedido (sequencial_roman
 
 CREATE TABLE IF NOT EXISTS velka_ven.item_pedido (
     sequencial_pedido numeric(10) NOT NULL,
-    sequencial_item   numeric(6) NOT NULL,
-    PRIMARY KEY (sequencial_pedido, sequencial_item)
+    sequencial_item_pedido   numeric(6) NOT NULL,
+    PRIMARY KEY (sequencial_pedido, sequencial_item_pedido)
 );
 ALTER TABLE velka_ven.item_pedido
     ADD COLUMN IF NOT EXISTS codigo_produto numeric(10),
@@ -79,10 +79,10 @@ ALTER TABLE velka_ven.item_pedido
 CREATE TABLE IF NOT EXISTS velka_ven.item_pedido_lote (
     sequencial_item_pedido_lote numeric(10) PRIMARY KEY,
     sequencial_pedido           numeric(10) NOT NULL,
-    sequencial_item             numeric(6) NOT NULL
+    sequencial_item_pedido             numeric(6) NOT NULL
 );
 CREATE INDEX IF NOT EXISTS item_pedido_lote_item
-    ON velka_ven.item_pedido_lote (sequencial_pedido, sequencial_item);
+    ON velka_ven.item_pedido_lote (sequencial_pedido, sequencial_item_pedido);
 
 -- Carriers, by their entity.
 CREATE TABLE IF NOT EXISTS velka_ven.transportadora (

@@ -64,7 +64,7 @@ ALTER TABLE velka_fin.tipo_cliente ADD COLUMN IF NOT EXISTS id_integracao_ravex 
 
 ALTER TABLE velka_fin.cliente
     ADD COLUMN IF NOT EXISTS id_entidade             numeric(10),
-    ADD COLUMN IF NOT EXISTS codigo_tipo_cliente     numeric(6),
+    ADD COLUMN IF NOT EXISTS sequencial_tipo_cliente     numeric(6),
     ADD COLUMN IF NOT EXISTS cgc                     varchar(20),
     ADD COLUMN IF NOT EXISTS inscricao_estadual      varchar(20),
     ADD COLUMN IF NOT EXISTS nome_fantazia           varchar(100),

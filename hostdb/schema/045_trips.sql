@@ -9,10 +9,8 @@
 
 -- Settings of the trip operations ----------------------------------------------------------------
 
--- The application code Trafegus gives the installation, three digits. (The ApisulLog service's
--- address is a setting of the library's settings file, beside its namespaces.)
-ALTER TABLE velka.config_velka
-    ADD COLUMN IF NOT EXISTS codigo_aplicacao_trafegus varchar(3);
+-- The application code Trafegus gives the installation and the ApisulLog service's address are
+-- settings of the library's settings file, not of the host.
 
 ALTER TABLE velka_ven.parametros
     ADD COLUMN IF NOT EXISTS cnpj_embarcador_trafegus varchar(20);
@@ -47,11 +45,10 @@ ALTER TABLE velka_ven.transportadora
 ALTER TABLE velka_ven.entidade
     ADD COLUMN IF NOT EXISTS tipo_entidade varchar(1); -- 'F' person, 'J' company
 
--- Staff: a person's Trafegus ids as driver and as assistant are two registries there, so they
--- are kept apart.
+-- Staff: the person's Trafegus id as driver. The id as assistant (Trafegus's other registry) is
+-- storage the host lacks: hostdb/upgrade/001_id_ajudante_trafegus.*.sql adds it.
 ALTER TABLE velka_rh.funcionario
-    ADD COLUMN IF NOT EXISTS id_motorista_trafegus varchar(100),
-    ADD COLUMN IF NOT EXISTS id_ajudante_trafegus  varchar(100);
+    ADD COLUMN IF NOT EXISTS id_motorista_trafegus varchar(100);
 
 -- Fleet: the Trafegus id, trailers and the tracker of the tractor -------------------------------
 

@@ -17,6 +17,15 @@ QString checked(const QString &name)
     return name;
 }
 
+// SCHEMA.TABLE.COLUMN, each part a plain identifier (so it may stand in a literal).
+QStringList columnParts(const QString &column)
+{
+    const QStringList parts = checked(column).split(u'.');
+    if (parts.size() != 3)
+        throw std::invalid_argument(("not SCHEMA.TABLE.COLUMN: " + column).toStdString());
+    return parts;
+}
+
 QString joined(const QStringList &args)
 {
     return args.join(QStringLiteral(", "));
@@ -41,6 +50,10 @@ public:
     QString addDays(const QString &expr, const QString &days) const override
     {
         return QStringLiteral("(%1 + %2)").arg(expr, days);
+    }
+    QString position(const QString &needle, const QString &haystack) const override
+    {
+        return QStringLiteral("INSTR(%1, %2)").arg(haystack, needle);
     }
     QString sessionContext(const QString &attribute) const override
     {
@@ -67,6 +80,13 @@ public:
     QString currentUserIdQuery() const override
     {
         return QStringLiteral(R"(select uid "CODIGO_USER" from dual)");
+    }
+    QString columnExistsQuery(const QString &column) const override
+    {
+        const QStringList p = columnParts(column);
+        return QStringLiteral("SELECT COUNT(*) EXISTE FROM ALL_TAB_COLUMNS WHERE OWNER = '%1' "
+                              "AND TABLE_NAME = '%2' AND COLUMN_NAME = '%3'")
+            .arg(p[0].toUpper(), p[1].toUpper(), p[2].toUpper());
     }
     QString procedureCall(const QString &name, const QStringList &args) const override
     {
@@ -118,6 +138,10 @@ public:
     {
         return QStringLiteral("(%1 + (%2) * interval '1 day')").arg(expr, days);
     }
+    QString position(const QString &needle, const QString &haystack) const override
+    {
+        return QStringLiteral("STRPOS(%1, %2)").arg(haystack, needle);
+    }
     QString sessionContext(const QString &attribute) const override
     {
         const QString a = checked(attribute).toUpper();
@@ -152,6 +176,14 @@ public:
     QString currentUserIdQuery() const override
     {
         return QStringLiteral(R"(select %1 "CODIGO_USER" from dual)").arg(currentUserId());
+    }
+    QString columnExistsQuery(const QString &column) const override
+    {
+        const QStringList p = columnParts(column);
+        return QStringLiteral("SELECT COUNT(*) AS existe FROM information_schema.columns "
+                              "WHERE table_schema = '%1' AND table_name = '%2' "
+                              "AND column_name = '%3'")
+            .arg(p[0].toLower(), p[1].toLower(), p[2].toLower());
     }
     QString procedureCall(const QString &name, const QStringList &args) const override
     {

@@ -37,6 +37,8 @@ public:
     virtual QString currentUserId() const = 0;                    // its numeric id
     virtual QString truncDate(const QString &expr) const = 0;     // midnight of a date-time
     virtual QString addDays(const QString &expr, const QString &days) const = 0;
+    // Where a text first holds another, from 1; 0 when it does not.
+    virtual QString position(const QString &needle, const QString &haystack) const = 0;
     // SYS_CONTEXT('USERENV', attribute) for SESSIONID, SESSION_USER, OS_USER, HOST, TERMINAL,
     // IP_ADDRESS, SERVER_HOST, DB_NAME, CURRENT_SCHEMA.
     virtual QString sessionContext(const QString &attribute) const = 0;
@@ -48,6 +50,9 @@ public:
     virtual QString nextValueQuery(const QString &sequence) const = 0; // field SEQUENCIAL
     virtual QString currentUserQuery() const = 0;                      // field USER
     virtual QString currentUserIdQuery() const = 0;                    // field CODIGO_USER
+    // One row, field EXISTE: 1 when the column SCHEMA.TABLE.COLUMN exists (and the session
+    // may see it), else 0; from the database's catalog.
+    virtual QString columnExistsQuery(const QString &column) const = 0;
     // Runs a stored procedure (an anonymous block in Oracle).
     virtual QString procedureCall(const QString &name, const QStringList &args = {}) const = 0;
     // Enables a database role; the password is part of the text in Oracle, so a statement made

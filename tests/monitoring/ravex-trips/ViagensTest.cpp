@@ -38,11 +38,11 @@ protected:
         recurso(1, u"cancelarViagemFaturada"_s, u"viagens/:id_viagem_monitoramento/cancelar"_s);
 
         host->exec(
-            u"INSERT INTO velka_fin.tipo_cliente (codigo_tipo_cliente, descricao) VALUES (3, 'Varejo')"_s);
-        host->exec(
-            u"INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, codigo_tipo_cliente, "
-            u"cidade, uf, bairro, latitude, longitude, id_integracao_ravex) VALUES "
-            u"(20, 'Mercado Vinte', 3, 'Cuiabá', 'MT', 'Centro', -15.6, -56.1, 2020)"_s);
+            u"INSERT INTO velka_fin.tipo_cliente (sequencial_tipo_cliente, descricao) VALUES (3, 'Varejo')"_s);
+        host->exec(u"INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, "
+                   u"sequencial_tipo_cliente, "
+                   u"cidade, uf, bairro, latitude, longitude, id_integracao_ravex) VALUES "
+                   u"(20, 'Mercado Vinte', 3, 'Cuiabá', 'MT', 'Centro', -15.6, -56.1, 2020)"_s);
         host->exec(u"INSERT INTO velka_fro.proprietario (codigo_proprietario, descricao, "
                    u"id_integracao_ravex) VALUES (4, 'Lima', 'PR4')"_s);
         host->exec(u"INSERT INTO velka_fro.equipamento (codigo_equipamento, numero_placa, "

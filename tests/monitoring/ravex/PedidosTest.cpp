@@ -50,9 +50,9 @@ protected:
         recurso(1, u"enviarProdutos"_s, u"produtos"_s);
         recurso(1, u"enviarPedido"_s, u"pedidos"_s);
         recurso(1, u"enviarItensPedido"_s, u"pedidos/:id_pedido/itens"_s);
-        host->exec(u"INSERT INTO velka_fin.tipo_cliente (codigo_tipo_cliente, descricao) "
+        host->exec(u"INSERT INTO velka_fin.tipo_cliente (sequencial_tipo_cliente, descricao) "
                    u"VALUES (1, 'Varejo')"_s);
-        host->exec(u"INSERT INTO velka_fin.cliente (codigo_cliente, codigo_tipo_cliente, cgc, "
+        host->exec(u"INSERT INTO velka_fin.cliente (codigo_cliente, sequencial_tipo_cliente, cgc, "
                    u"razao_social, endereco, numero, cep, uf, cidade, latitude, longitude) VALUES "
                    u"(7, 1, '12345678000199', 'Açougue Bom', 'Rua A', '10', '01.234-567', 'SP', "
                    u"'São Paulo', -23.5, -46.625)"_s);
@@ -63,7 +63,7 @@ protected:
         host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, "
                    u"codigo_cliente, data_emissao, data_entrega, observacao) VALUES "
                    u"(101, 1, 7, '2026-12-14 08:00:00', '2026-12-16 14:30:00', 'Portão 2')"_s);
-        host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, "
+        host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
                    u"codigo_produto, quantidade, valor_unitario) VALUES "
                    u"(101, 1, 1, 10, 2.5), (101, 2, 2, 3, 2.5)"_s);
         host->exec(u"DELETE FROM velka.clausula_in WHERE chave = 1"_s);

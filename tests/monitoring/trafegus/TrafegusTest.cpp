@@ -4,9 +4,13 @@
 #include "tests/monitoring/integracao/MonitoringFixture.h"
 #include "tests/support/ChildProcess.h"
 
+#include <QFile>
+#include <QSettings>
 #include <QTimeZone>
 
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 using namespace monitoringtest;
 using Json = nlohmann::ordered_json;
@@ -29,7 +33,7 @@ protected:
         host->exec(u"TRUNCATE velka_mat.nota_saida, velka_nfe.nota_fiscal, velka_fis.cte, "
                    u"velka_fis.cte_viagem, velka_fis.cte_viagem_pedido, velka_fin.cidade, "
                    u"velka_ven.transportadora, velka_ven.entidade, velka_rh.funcionario"_s);
-        host->exec(u"UPDATE velka.config_velka SET codigo_aplicacao_trafegus = '123'"_s);
+        aplicacao(u"123"_s);
         parametros(u"T"_s, 1, u"codigo_pgr_padrao=77"_s);
         host->exec(
             u"UPDATE velka_ven.parametros SET cnpj_embarcador_trafegus = '99888777000166'"_s);
@@ -131,6 +135,24 @@ protected:
             u"UPDATE velka_ven.romaneio SET status_monitoramento = %1, id_viagem_trafegus = '%2'"_s
                 .arg(s)
                 .arg(id));
+    }
+
+    // The Trafegus application code of the library's settings file (empty: none).
+    void aplicacao(const QString &codigo)
+    {
+        QSettings ini(
+            QString::fromLocal8Bit(qgetenv("R40718_KP63925_SETTINGS")), QSettings::IniFormat);
+        if (codigo.isEmpty())
+            ini.remove(u"trafegus/codigoAplicacao"_s);
+        else
+            ini.setValue(u"trafegus/codigoAplicacao"_s, codigo);
+    }
+    // Runs the PostgreSQL form of one of the host database's upgrade scripts.
+    void atualizacao(const QString &nome)
+    {
+        QFile f(QStringLiteral(HOSTDB_UPGRADE_DIR "/") + nome + u".postgresql.sql"_s);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        host->exec(QString::fromUtf8(f.readAll()));
     }
 
     fake::HttpPeer peer;
@@ -589,6 +611,48 @@ TEST_F(Trafegus, ARegistrationWithoutAUsableAnswerShowsWhy)
         << lines().join(u'\n').toStdString();
     EXPECT_TRUE(sent("POST", "/viagens").isEmpty());
     EXPECT_EQ(scalar(u"SELECT COUNT(id_integracao_trafegus) FROM velka_fro.equipamento"_s), u"0"_s);
+}
+
+TEST_F(Trafegus, WithoutTheApplicationCodeNothingIsSentAndTheSettingIsNamed)
+{
+    aplicacao({});
+    form->btn_EnviaClick();
+    EXPECT_TRUE(peer.requests().isEmpty());
+    bool nomeada = false;
+    for (const QString &l : lines())
+        nomeada = nomeada
+            || (l.contains(u"Código de aplicação Trafegus não configurado"_s)
+                && l.contains(u"[trafegus]"_s));
+    EXPECT_TRUE(nomeada) << lines().join(u'\n').toStdString();
+    EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
+}
+
+// A host without the upgrade that stores the assistant's id: the operation stops before the
+// assistant is looked up, naming the upgrade; the upgrade script then gives the column back.
+TEST_F(Trafegus, WithoutTheAssistantUpgradeTheMessageNamesTheScript)
+{
+    host->exec(u"ALTER TABLE velka_rh.funcionario DROP COLUMN id_ajudante_trafegus"_s);
+    const std::shared_ptr<void> restaura(
+        nullptr, [this](void *) { atualizacao(u"001_id_ajudante_trafegus"_s); });
+    form->btn_EnviaClick();
+    EXPECT_TRUE(sent("GET", "/ajudantes/55566677788").isEmpty());
+    EXPECT_TRUE(sent("POST", "/viagens").isEmpty());
+    EXPECT_TRUE(lines().contains(u"Atualização do banco de dados pendente: falta a coluna "
+                                 u"VELKA_RH.FUNCIONARIO.ID_AJUDANTE_TRAFEGUS. Aplique "
+                                 u"hostdb/upgrade/001_id_ajudante_trafegus (.oracle.sql no "
+                                 u"Oracle, .postgresql.sql no PostgreSQL)."_s))
+        << lines().join(u'\n').toStdString();
+    // What came before the assistant is kept: the vehicle's and the driver's ids.
+    EXPECT_EQ(scalar(u"SELECT id_motorista_trafegus FROM velka_rh.funcionario "
+                     u"WHERE id_motorista_trafegus IS NOT NULL"_s),
+        u"M1"_s);
+
+    atualizacao(u"001_id_ajudante_trafegus"_s);
+    atualizacao(u"001_id_ajudante_trafegus"_s); // a second run changes nothing
+    form->btn_EnviaClick();
+    EXPECT_EQ(scalar(u"SELECT id_ajudante_trafegus FROM velka_rh.funcionario "
+                     u"WHERE id_ajudante_trafegus IS NOT NULL"_s),
+        u"A1"_s);
 }
 
 } // namespace

@@ -120,6 +120,10 @@ TEST(Dialect, OracleText)
     EXPECT_EQ(o.now(), u"SYSDATE"_s);
     EXPECT_EQ(o.truncDate(u"p.data_entrega"_s), u"TRUNC(p.data_entrega)"_s);
     EXPECT_EQ(o.addDays(u"SYSDATE"_s, u":dias"_s), u"(SYSDATE + :dias)"_s);
+    EXPECT_EQ(o.position(u"'/'"_s, u"r.id"_s), u"INSTR(r.id, '/')"_s);
+    EXPECT_EQ(o.columnExistsQuery(u"velka_rh.funcionario.id_ajudante_trafegus"_s),
+        u"SELECT COUNT(*) EXISTE FROM ALL_TAB_COLUMNS WHERE OWNER = 'VELKA_RH' "
+        "AND TABLE_NAME = 'FUNCIONARIO' AND COLUMN_NAME = 'ID_AJUDANTE_TRAFEGUS'"_s);
     EXPECT_EQ(o.sessionContext(u"terminal"_s), u"SYS_CONTEXT('USERENV', 'TERMINAL')"_s);
     EXPECT_EQ(o.routineName(u"velka.pkg_erro.mensagem_erro"_s), u"velka.pkg_erro.mensagem_erro"_s);
 }
@@ -165,7 +169,9 @@ TEST(Dialect, RefusesNamesThatAreNotPlainIdentifiers)
             SCOPED_TRACE(QString::fromUtf16(name).toStdString());
             EXPECT_THROW(d->nextValue(QString::fromUtf16(name)), std::invalid_argument);
             EXPECT_THROW(d->procedureCall(QString::fromUtf16(name)), std::invalid_argument);
+            EXPECT_THROW(d->columnExistsQuery(QString::fromUtf16(name)), std::invalid_argument);
         }
+        EXPECT_THROW(d->columnExistsQuery(u"velka.tabela"_s), std::invalid_argument);
     }
     for (const db::Dialect *d : { &db::Dialect::oracle(), &db::Dialect::postgresql() }) {
         for (const char16_t *name : bad) {

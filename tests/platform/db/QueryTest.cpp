@@ -280,13 +280,17 @@ TEST_F(QueryTest, PostgreSqlDialectStatementsRun)
 
     q.setSql(u"SELECT "_s + d.truncDate(d.addDays(u"CAST(:d AS timestamp)"_s, u"2"_s))
         + u" AS t, "_s + d.sessionContext(u"DB_NAME"_s) + u" AS db, "_s
-        + d.functionCall(u"VELKA.SO_NUMERO"_s, { u":s"_s }) + u" AS n FROM dual"_s);
+        + d.functionCall(u"VELKA.SO_NUMERO"_s, { u":s"_s }) + u" AS n, "_s
+        + d.position(u"'/'"_s, u":s"_s) + u" AS barra, "_s + d.position(u"'#'"_s, u":s"_s)
+        + u" AS nenhum FROM dual"_s);
     q.param(u"d"_s).setDateTime(text::encodeDate(2026, 12, 31) + 0.75);
     q.param(u"s"_s).setString(u"ab-12/3"_s);
     q.open();
     EXPECT_EQ(q.fieldByName(u"t"_s).asDateTime(), text::encodeDate(2027, 1, 2));
     EXPECT_EQ(q.fieldByName(u"db"_s).asString(), testdb::databaseName());
     EXPECT_EQ(q.fieldByName(u"n"_s).asString(), u"123"_s);
+    EXPECT_EQ(q.fieldByName(u"barra"_s).asInteger(), 6);
+    EXPECT_EQ(q.fieldByName(u"nenhum"_s).asInteger(), 0);
 
     q.setSql(d.procedureCall(u"VELKA.PKG_VELKA.SET_EMPRESA"_s, { u":empresa"_s }));
     q.param(u"empresa"_s).setFloat(4);

@@ -184,7 +184,7 @@ TEST_F(PlannerFiles, NumbersTooWideLoseDecimalsAndOnlyAnIntegerPartTooWideFails)
         SCOPED_TRACE(c.label);
         script.messages.clear();
         exec(u"UPDATE velka_ven.item_pedido SET valor_unitario = %1 WHERE sequencial_pedido = 1001 "
-             u"AND sequencial_item = 2"_s.arg(QString::fromLatin1(c.unitario)));
+             u"AND sequencial_item_pedido = 2"_s.arg(QString::fromLatin1(c.unitario)));
         pedidos({ 1001, 1002 });
         if (c.written.isEmpty()) {
             EXPECT_THROW(ExportaPedidosPathFind(folder, 1, pedidosQ, itens), ui::Abort);

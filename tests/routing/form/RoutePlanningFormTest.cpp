@@ -370,7 +370,7 @@ TEST_F(RoutePlanningForm, AmountsFollowTheItemRules)
         sql += u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
                u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
                u"situacao) VALUES (%1, 1, 501, 1, 1, current_date, 1, 'L');"
-               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, "
+               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
                u"codigo_produto, quantidade, quantidade_peso, quantidade_expedido, expedido, "
                u"modo_embarque, valor_unitario) VALUES (%1, 1, %2, %3, %4, %5, %6, %7, %8);"_s
                    .arg(order)
@@ -414,7 +414,7 @@ TEST_F(RoutePlanningForm, EachItemsValueIsRoundedAndNeitherVolumeNorWeight)
                u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
                u"situacao) VALUES (3201, 1, 501, 1, 1, current_date, 1, 'L'), (3202, 1, 501, 1, "
                u"1, current_date, 1, 'L'), (3203, 1, 501, 1, 1, current_date, 1, 'L');"
-               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, "
+               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
                u"codigo_produto, quantidade, valor_unitario) VALUES (3201, 1, 6, 20, 0.3333), "
                u"(3201, 2, 6, 10, 0.3333), (3202, 1, 2, 1.1111, 0.4444), "
                u"(3202, 2, 2, 1.1111, 0.4444), (3203, 1, 7, 3, 1);"_s);
@@ -441,7 +441,7 @@ TEST_F(RoutePlanningForm, EachItemsValueIsRoundedAndNeitherVolumeNorWeight)
     }
     // A single item of 20/3 volumes.
     host->exec(u"DELETE FROM velka_ven.item_pedido WHERE sequencial_pedido = 3201 AND "
-               u"sequencial_item = 2"_s);
+               u"sequencial_item_pedido = 2"_s);
     useExportFolder(1, exportDir.path());
     chooseCompany(1);
     showPage(form->tabPedidoPendente);
@@ -672,7 +672,7 @@ TEST_F(RoutePlanningForm, FailuresRecordNothing)
         EXPECT_FALSE(form->pnlProgressBar->isVisible());
         host->exec(
             u"UPDATE velka_ven.item_pedido SET quantidade = 10 WHERE sequencial_pedido = 1001 "
-            u"AND sequencial_item = 1"_s);
+            u"AND sequencial_item_pedido = 1"_s);
     }
     // No order ticked.
     script.messages.clear();
@@ -764,7 +764,7 @@ TEST_F(RoutePlanningForm, VisilogGerarChecksCustomersAndRecordsThem)
                u"fechado, situacao) VALUES (3101, 6, 501, 1, 1, current_date, current_date, 1, "
                u"'L'), (3102, 6, 502, 1, 1, current_date, NULL, 1, 'L'), (3104, 6, 502, 1, 1, "
                u"current_date, NULL, 1, 'L'), (3105, 6, 501, 1, 1, current_date, NULL, 1, 'L');"
-               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, "
+               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
                u"codigo_produto, quantidade, valor_unitario) SELECT sequencial_pedido, 1, 1, 10, "
                u"2.5 FROM velka_ven.pedido WHERE sequencial_pedido BETWEEN 3101 AND 3105;"
                u"DELETE FROM velka_ven.cliente_integracao;"

@@ -42,7 +42,8 @@ case "$cmd" in
         fi
         "$pgcluster" fresh "$dir" --fast 9>&-   # the server must not inherit the lock
         psql -X -q -h "$dir/socket" -p 5432 -U postgres -d postgres -c 'CREATE DATABASE vk_template'
-        PGOPTIONS='-c client_min_messages=warning' "$pgcluster" load "$dir" vk_template "$root"/hostdb/schema/*.sql
+        PGOPTIONS='-c client_min_messages=warning' "$pgcluster" load "$dir" vk_template "$root"/hostdb/schema/*.sql \
+            "$root"/hostdb/upgrade/*.postgresql.sql
         echo started
         ;;
     stop)
