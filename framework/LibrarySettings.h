@@ -9,12 +9,16 @@
 //   password=...        that user's password ("PASSWORD")
 //   rolePassword=...    password of the role VELKA_USER (capital letters and digits)
 //
+//   [visilog]           namespace=... the Visilog route service's target namespace
+//   [apisulLog]         address=, serviceNamespace=, dataContractRoot= of the ApisulLog binding
+//
 //   [transportService]  the transport-management service's SOAP bindings (services/)
 //   serviceNamespace=... its service namespace ("http://tempuri.org/" when empty)
 //   dataContractRoot=... the root of its data-contract namespaces
 //                        ("http://schemas.datacontract.org/2004/07/" when empty)
 //
-// Missing keys are empty. Passwords are never shown or logged.
+// Missing keys are empty. Passwords are never shown or logged. docs/settings.md has every key,
+// its default and its reader; library/R40718_KP63925.ini is the installed template.
 
 #include <QString>
 

@@ -203,6 +203,27 @@ void TDataModule_Library::Database1AfterConnect(db::Database &database)
     query.execSql();
 }
 
+void TDataModule_Library::ConectaSemHost()
+{
+    if (Database1.connected()) return;
+    try {
+        Database1.ensureConnected();
+    } catch (const db::Error &error) {
+        if (error.kind() != db::Error::Connect) throw;
+        const QString server = LibrarySettings::value(QStringLiteral("database/serverName"));
+        const QString fonte = server.trimmed().isEmpty()
+            ? QStringLiteral("a chave serverName da seção [database] de %1 está vazia")
+                  .arg(LibrarySettings::filePath())
+            : QStringLiteral("tentou-se a fonte de dados ODBC \"%1\" da chave serverName da "
+                             "seção [database] de %2")
+                  .arg(server, LibrarySettings::filePath());
+        throw Exception(QStringLiteral("Não foi possível conectar ao banco de dados: o sistema "
+                                       "não entregou a sua conexão à biblioteca (DBSync) e %1. "
+                                       "Mensagem do driver ODBC: %2")
+                            .arg(fonte, error.message()));
+    }
+}
+
 void TDataModule_Library::SetEmpresa(double codigo_empresa)
 {
     Database1.ensureConnected();

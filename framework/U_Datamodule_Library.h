@@ -93,6 +93,10 @@ public:
     // Gives a grid the look of the style sheet of that name (see applyGridStyleSheet).
     void applyStyleSheet(QTableView &grid, const QString &name = QStringLiteral("Default")) const;
 
+    // Connects Database1 by itself when the host has handed it no connection (no DBSync yet):
+    // a failure to reach the development database names the settings file and key it read.
+    void ConectaSemHost();
+
     // Makes the company the session's current company.
     void SetEmpresa(double codigo_empresa);
 

@@ -137,6 +137,7 @@ void ExFIntegracaoPedidosRoteirizacaoImpl(bool Modal)
     if (!unit.create)
         throw Exception(QStringLiteral(
             "O formulário de integração de pedidos com a roteirização não está disponível."));
+    if (DataModule_Library) DataModule_Library->ConectaSemHost();
     ExibeIntegracaoPedidosRoteirizacao(unit.create(), Modal);
 }
 

@@ -1,5 +1,6 @@
-// Plays the host application: opens its own ODBC connection, writes its connection parameters
-// into its session table, loads the library, calls its exports (DBSync, then LibExit, unless
+// Plays the host application: opens its own ODBC connection, loads the library, writes its
+// connection parameters into its session table (only once the library is there to read them), calls
+// its exports (DBSync, then LibExit, unless
 // --calls names others: "modal" and "modeless" open the route-planning form), checks that its
 // connection still works and unloads the library. Any exception that reaches it is reported
 // with its text.
@@ -200,6 +201,11 @@ int run(const Options &o)
         connection.run("CALL velka.pkg_velka__set_empresa(" + company + ")");
     }
 
+    // The library first: one that cannot be loaded must not leave session rows behind.
+    void *library = dlopen(o.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) throw std::runtime_error(std::string("dlopen: ") + dlerror());
+    std::cout << "host: library loaded\n";
+
     // Its connection parameters, as "*BDE*" rows ordered by n_value. The password is not among
     // them: the library works on this connection and never needs it.
     std::vector<std::pair<std::string, std::string>> rows;
@@ -214,10 +220,6 @@ int run(const Options &o)
                 + std::to_string(++order) + ")",
             { "*BDE*" + name, value });
     std::cout << "host: " << rows.size() << " session parameters written\n";
-
-    void *library = dlopen(o.library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) throw std::runtime_error(std::string("dlopen: ") + dlerror());
-    std::cout << "host: library loaded\n";
     std::string failure;
     try {
         const auto DBSync = symbol<DBSyncFn>(library, "DBSync");

@@ -6,6 +6,7 @@
 
 #include "framework/U_Funcoes.h"
 #include "net/HttpClient.h"
+#include "net/Json.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
 
@@ -142,6 +143,17 @@ TF_IntegracaoMonitoramentoViagens::Resposta TF_IntegracaoMonitoramentoViagens::e
     r.status = resp.status;
     r.texto = resp.text();
     r.falha = resp.errorString;
+    // An answer nested past any real one is no answer: no reader of this form gets to walk it.
+    if (net::jsonTooDeep(r.texto.toStdString())) {
+        // The provider by the company's layout, else by the registry's name of the API.
+        QString servico = monitoring::nomeProvedor(layoutIntegracao());
+        if (servico.isEmpty() && Q_ParametrosIntegracao->active()
+            && !Q_ParametrosIntegracao->isEmpty())
+            servico = Q_ParametrosIntegracao->fieldByName(u"integracao"_s).asString().trimmed();
+        r.falha = net::JsonTooDeep(servico).message();
+        r.status = 0;
+        r.texto.clear();
+    }
     m_ultimoStatus = r.status;
     return r;
 }

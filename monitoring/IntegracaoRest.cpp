@@ -5,6 +5,7 @@
 #include "framework/Exception.h"
 
 #include "db/DbVariant.h"
+#include "net/Json.h"
 
 #include <QTimeZone>
 
@@ -74,7 +75,8 @@ QString getCamposJsonString(const QString &json, const QString &value)
     for (QChar c : json)
         ascii.append(c.unicode() < 128 ? char(c.unicode()) : '?');
     try {
-        const Json doc = Json::parse(ascii.constData(), ascii.constData() + ascii.size());
+        const Json doc = net::parseJson<Json>(
+            std::string_view(ascii.constData(), size_t(ascii.size())), QString());
         if (!doc.is_object()) return {};
         return localizarCampoJson(doc, value).value_or(QString());
     } catch (...) {
@@ -92,6 +94,28 @@ void TratarStatusHttp(int status)
         throw Exception(u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s);
     if (status == 402 || (status >= 405 && status <= 499))
         throw Exception(u"Falha de Comunicação"_s);
+}
+
+void exigirRespostaHttp(int status)
+{
+    if (status == 0) throw Exception(u"Falha de Comunicação, sem resposta válida do serviço"_s);
+    TratarStatusHttp(status);
+    if (status >= 300 && status <= 399)
+        throw Exception(
+            u"Falha de Comunicação, o serviço respondeu com um redirecionamento "
+            u"(HTTP %1) que não foi seguido, verifique a URL no Cadastro de API"_s.arg(status));
+    if (status < 200 || status > 299)
+        throw Exception(
+            u"Falha de Comunicação, o serviço respondeu com erro (HTTP %1)"_s.arg(status));
+}
+
+QString nomeProvedor(const QString &layout)
+{
+    if (layout == u"P"_s) return u"PathFind"_s;
+    if (layout == u"T"_s) return u"Trafegus"_s;
+    if (layout == u"X"_s) return u"Ravex"_s;
+    if (layout == u"A"_s) return u"ApisulLog"_s;
+    return {};
 }
 
 QString situacaoIntegracao(int status)
@@ -158,6 +182,11 @@ QString textoIsoLocal(const QDateTime &local)
         + u"%1:%2"_s.arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
+QString textoIsoRavex(const QDateTime &local)
+{
+    return local.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z';
+}
+
 QString textoNumero(double value)
 {
     if (!std::isfinite(value)) return {};
@@ -174,8 +203,8 @@ QString textoValor(const QVariant &value)
 {
     if (db::isNull(value) || !value.isValid()) return {};
     if (db::isNumber(value)) return textoNumero(value.toDouble());
-    if (value.typeId() == QMetaType::QDateTime) return textoIsoLocal(value.toDateTime());
-    if (value.typeId() == QMetaType::QDate) return textoIsoLocal(value.toDate().startOfDay());
+    if (value.typeId() == QMetaType::QDateTime) return textoIsoRavex(value.toDateTime());
+    if (value.typeId() == QMetaType::QDate) return textoIsoRavex(value.toDate().startOfDay());
     return value.toString();
 }
 

@@ -26,6 +26,14 @@ void gravarId(const char16_t *sql, const QString &id, double chave);
 
 // Raises the user message of an HTTP error status (Exception); returns for any other status.
 void TratarStatusHttp(int status);
+// For a look-up, whose "not found" is an answer of its own: TratarStatusHttp, then a user
+// message (Exception) for every status but 2xx, so that no answer (status 0), a redirect that
+// was not followed or a server error is never read as "not found".
+void exigirRespostaHttp(int status);
+
+// The provider of a monitoring layout ("PathFind", "Trafegus", "Ravex", "ApisulLog"); empty for
+// any other letter.
+QString nomeProvedor(const QString &layout);
 
 // The log's outcome text for a status ("Integração Concluida", ...).
 QString situacaoIntegracao(int status);
@@ -49,12 +57,16 @@ QUrl urlDoRegistro(const QString &address);
 bool credenciaisPermitidas(const QString &address);
 
 // A local date and time as ISO 8601 with milliseconds and the offset of the local clock at that
-// moment ("2026-12-15T07:48:31.000-03:00").
+// moment ("2026-12-15T07:48:31.000-03:00"), as Trafegus reads its forecasts.
 QString textoIsoLocal(const QDateTime &local);
+// A local date and time as Ravex reads it: the wall-clock time as it stands, with milliseconds
+// and the mark "Z" ("2026-12-15T07:48:31.000Z" for 07:48:31 in São Paulo). The "Z" is the form
+// the platform has always received, not a conversion to UTC.
+QString textoIsoRavex(const QDateTime &local);
 // A number as JSON text wants it: "." as decimal separator, no thousands, shortest form.
 QString textoNumero(double value);
 // A column's value as a JSON string value: "" for null, numbers as textoNumero, dates as
-// textoIsoLocal, text as it stands.
+// textoIsoRavex, text as it stands.
 QString textoValor(const QVariant &value);
 
 // A stop's address within 50 characters: the trimmed street, "," and the trimmed number; a street

@@ -69,23 +69,17 @@ constexpr auto kItemPedido = uR"(
      WHERE p.codigo_empresa = :codigo_empresa AND i.sequencial_pedido = :sequencial_pedido
      ORDER BY i.sequencial_item)";
 
-// The weights of each item of the order. Net: the shipped weight of a shipped item not boarded
-// as 'B'; else a unit item's quantity times its average stock weight (the product's net weight
-// when the item has none), a weighed item's quantity. Gross: the same, plus for a unit item not
-// weighed at shipping the product's packaging (its gross weight over its net one) per unit.
+// The weight of each item of the order: the shipped weight of a shipped item not boarded as
+// 'B'; else a unit item's quantity times its average stock weight (the product's net weight when
+// the item has none), a weighed item's quantity. The platform gets this one weight as gross and
+// as net: no packaging is added.
 constexpr auto kPeso = uR"(
     SELECT i.sequencial_item AS sequencial_item_pedido, pr.codigo_produto, i.valor_unitario,
            CASE WHEN i.expedido = 1 AND COALESCE(i.modo_embarque, ' ') <> 'B'
                 THEN COALESCE(NULLIF(i.quantidade_peso, 0), i.quantidade, 0)
                 WHEN pr.tipo_unidade_medida = 'U'
                 THEN COALESCE(i.quantidade, 0) * COALESCE(pr.peso_medio_estoque, pr.peso_liquido, 0)
-                ELSE COALESCE(i.quantidade, 0) END AS peso_liquido,
-           CASE WHEN i.expedido = 1 AND COALESCE(i.modo_embarque, ' ') <> 'B'
-                THEN COALESCE(NULLIF(i.quantidade_peso, 0), i.quantidade, 0)
-                WHEN pr.tipo_unidade_medida = 'U'
-                THEN COALESCE(i.quantidade, 0) * (COALESCE(pr.peso_medio_estoque, pr.peso_liquido, 0)
-                     + GREATEST(COALESCE(pr.peso_bruto, 0) - COALESCE(pr.peso_liquido, 0), 0))
-                ELSE COALESCE(i.quantidade, 0) END AS peso_bruto
+                ELSE COALESCE(i.quantidade, 0) END AS peso
       FROM velka_ven.item_pedido i
       JOIN velka_ven.pedido p ON p.sequencial_pedido = i.sequencial_pedido
       LEFT JOIN velka_ven.produto pr ON pr.codigo_produto = i.codigo_produto
@@ -536,20 +530,19 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QStrin
 {
     exibirLog(u"Enviando Pedido"_s, clPreto());
     abrirPesos();
-    double bruto = 0, liquido = 0, valor = 0;
+    double peso = 0, valor = 0;
     for (Q_Peso->first(); !Q_Peso->eof(); Q_Peso->next()) {
-        const double l = Q_Peso->fieldByName(u"peso_liquido"_s).asFloat();
-        bruto += Q_Peso->fieldByName(u"peso_bruto"_s).asFloat();
-        liquido += l;
-        valor += l * Q_Peso->fieldByName(u"valor_unitario"_s).asFloat();
+        const double p = Q_Peso->fieldByName(u"peso"_s).asFloat();
+        peso += p;
+        valor += p * Q_Peso->fieldByName(u"valor_unitario"_s).asFloat();
     }
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarPedido"_s)) ui::silentAbort();
     Json body;
     body["numero"] = s(campo(*Q_Pedido, u"sequencial_pedido"_s));
     body["estimativaEntrega"] = s(campo(*Q_Pedido, u"data_entrega"_s));
     body["dataPedido"] = s(campo(*Q_Pedido, u"data_emissao"_s));
-    body["pesoBruto"] = s(duasCasas(bruto));
-    body["pesoLiquido"] = s(duasCasas(liquido));
+    body["pesoBruto"] = s(duasCasas(peso));
+    body["pesoLiquido"] = s(duasCasas(peso));
     body["valorPedido"] = s(duasCasas(valor));
     body["observacoes"] = s(campo(*Q_Pedido, u"observacao"_s));
     body["unidadeId"]
@@ -581,19 +574,17 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarItensPedido"_s)) ui::silentAbort();
     const QString endereco = monitoring::substituirMarcador(recurso(), u":id_pedido"_s,
         Q_ItemPedido->fieldByName(u"ped_integracao_ravex"_s).asString());
-    // The item's own weights.
+    // The item's own weight.
     abrirPesos();
-    double bruto = 0, liquido = 0;
-    if (Q_Peso->locate(u"sequencial_item_pedido"_s, vSequencialItemPedido)) {
-        bruto = Q_Peso->fieldByName(u"peso_bruto"_s).asFloat();
-        liquido = Q_Peso->fieldByName(u"peso_liquido"_s).asFloat();
-    }
+    double peso = 0;
+    if (Q_Peso->locate(u"sequencial_item_pedido"_s, vSequencialItemPedido))
+        peso = Q_Peso->fieldByName(u"peso"_s).asFloat();
     Json body;
     body["quantidade"] = s(campo(*Q_ItemPedido, u"quantidade"_s));
     body["valorUnitario"] = s(campo(*Q_ItemPedido, u"valor_unitario"_s));
     body["produtoId"] = s(campo(*Q_ItemPedido, u"prod_integracao_ravex"_s));
-    body["pesoBruto"] = s(duasCasas(bruto));
-    body["pesoLiquido"] = s(duasCasas(liquido));
+    body["pesoBruto"] = s(duasCasas(peso));
+    body["pesoLiquido"] = s(duasCasas(peso));
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
     try {

@@ -6,6 +6,7 @@
 #include "monitoring/RavexJson_p.h"
 
 #include "framework/U_Funcoes.h"
+#include "net/Json.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
 
@@ -172,14 +173,14 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
     // No pointer yet: the first return asks for the last 30 days.
     if (!inicio.isValid()) inicio = fim.addDays(-31);
     const QString endereco = recurso() + u"pDataInicial="_s
-        + monitoring::codificarUrl(monitoring::textoIsoLocal(inicio)) + u"&pDataFinal="_s
-        + monitoring::codificarUrl(monitoring::textoIsoLocal(fim));
+        + monitoring::codificarUrl(monitoring::textoIsoRavex(inicio)) + u"&pDataFinal="_s
+        + monitoring::codificarUrl(monitoring::textoIsoRavex(fim));
 
     Resposta r;
     try {
         r = executar("GET", endereco, "{}");
         if (!sucessoRavex(r)) ui::silentAbort();
-        const Json doc = Json::parse(r.texto.toStdString());
+        const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
         if (!data.is_array()) ui::silentAbort();
         vStatusCode = 200;
@@ -189,6 +190,9 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
             identificador = u"Roteirização id: "_s + vIdRota + u" concluída..."_s;
         } else {
             exibirLog(u"Rotas Localizadas"_s, clPreto());
+            // A route with a rejected order, or with none linked, is fetched again by the next
+            // pass: the window keeps its start.
+            bool rotaRecusada = false;
             for (const Json &rota : data) {
                 const QString idRota = monitoring::textoJson(rota.at("id"));
                 {
@@ -244,12 +248,14 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
                     rom.param(u"codigo_veiculo"_s).setInteger(veiculo);
                     rom.execSql();
                     try {
-                        obterItensRota(AIdAPI, u"obterItensRota"_s, placa, idRetorno);
+                        if (!obterItensRota(AIdAPI, u"obterItensRota"_s, placa, idRetorno))
+                            rotaRecusada = true;
                     } catch (...) {
                         t.rollback();
                         gravarLogsRota(AIdAPI);
                         throw;
                     }
+                    if (m_pedidosVinculados == 0) rotaRecusada = true;
                     if (m_pedidosVinculados > 0)
                         t.commit();
                     else
@@ -261,16 +267,21 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
                     exibirLog(identificador, clVerde());
                 }
             }
-            db::Query p(u"Data_Base"_s);
-            p.setSql(QString::fromUtf16(kMovePonteiro));
-            p.param(u"ponteiro"_s).setString(monitoring::textoPonteiro(monitoring::agoraLocal()));
-            p.param(u"id_integracao_recurso"_s).setFloat(idRecurso);
-            p.execSql();
+            if (!rotaRecusada) {
+                db::Query p(u"Data_Base"_s);
+                p.setSql(QString::fromUtf16(kMovePonteiro));
+                p.param(u"ponteiro"_s)
+                    .setString(monitoring::textoPonteiro(monitoring::agoraLocal()));
+                p.param(u"id_integracao_recurso"_s).setFloat(idRecurso);
+                p.execSql();
+            }
         }
         GravarLogIntegracao(ARecurso, 0, identificador, r.texto, u"{}"_s,
             monitoring::getCamposJsonString(r.texto, u"id"_s), 200, AIdAPI);
         return true;
     } catch (...) {
+        // Without a usable answer the line alone would not say why.
+        if (r.status == 0 && !r.falha.isEmpty()) exibirLog(r.falha, clVermelho());
         falhar(r.status, u"obterRotas"_s, u"{}"_s, u"Atualização de Rotas Pendente"_s,
             u"Atenção! Falha na Atualização de Rotas"_s);
     }
@@ -296,7 +307,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(
         r = executar("GET", endereco, "{}");
         if (!sucessoRavex(r)) ui::silentAbort();
         vStatusCode = 200;
-        const Json doc = Json::parse(r.texto.toStdString());
+        const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
         if (!data.is_array()) ui::silentAbort();
         const QString idResposta = monitoring::getCamposJsonString(r.texto, u"id"_s);

@@ -8,6 +8,7 @@
 #include "monitoring/RavexJson_p.h"
 
 #include "framework/U_Funcoes.h"
+#include "net/Json.h"
 #include "text/DateTime.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
@@ -171,11 +172,22 @@ QByteArray corpo(const Json &j)
     return QByteArray::fromStdString(j.dump());
 }
 
-// The id a look-up found: the first "id" of its data, or the data itself.
+// The id a look-up found: the member "id" of the answer's "data" object, and nothing else (an
+// "id" elsewhere in the answer names something other than the trip or delivery). Empty when the
+// answer has no such member.
 QString idEncontrado(const QString &resposta)
 {
-    const QString id = monitoring::getCamposJsonString(resposta, u"id"_s);
-    return id.isEmpty() ? monitoring::getCamposJsonString(resposta, u"data"_s) : id;
+    try {
+        const Json doc = net::parseJson<Json>(resposta.toStdString(), u"Ravex"_s);
+        if (!doc.is_object() || !doc.contains("data")) return {};
+        const Json &data = doc["data"];
+        if (!data.is_object() || !data.contains("id")) return {};
+        const Json &id = data["id"];
+        if (!id.is_string() && !id.is_number()) return {};
+        return monitoring::textoJson(id).trimmed();
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 const QString kConsole = u", verifique no console de integração"_s;
@@ -256,8 +268,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
     const QDateTime fim = text::toDateTime(DataHoraServidor()).addDays(1);
     Json body = Json::object();
     body["identificador"] = campo(v, "identificador");
-    body["estimativaInicio"] = monitoring::textoIsoLocal(inicio).toStdString();
-    body["estimativaFim"] = monitoring::textoIsoLocal(fim).toStdString();
+    body["estimativaInicio"] = monitoring::textoIsoRavex(inicio).toStdString();
+    body["estimativaFim"] = monitoring::textoIsoRavex(fim).toStdString();
     body["temperaturaMinima"] = campo(v, "temperaturaminima");
     body["temperaturaMaxima"] = campo(v, "temperaturamaxima");
     body["produto"] = "";

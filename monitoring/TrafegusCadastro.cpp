@@ -9,6 +9,7 @@
 #include "monitoring/RavexJson_p.h"
 
 #include "framework/Exception.h"
+#include "net/Json.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
 
@@ -39,12 +40,13 @@ struct Membro {
     const char16_t *fixo = nullptr;
 };
 
-// The answer as a JSON value; nullopt when it is no JSON at all.
+// The answer as a JSON value; nullopt when it is no JSON at all. An answer nested too deeply
+// never gets here (the exchange refuses it).
 std::optional<Json> lerJson(const QString &texto)
 {
     try {
-        return Json::parse(texto.toStdString());
-    } catch (...) {
+        return net::parseJson<Json>(texto.toStdString(), u"Trafegus"_s);
+    } catch (const Json::exception &) {
         return std::nullopt;
     }
 }
@@ -233,8 +235,9 @@ bool TF_IntegracaoMonitoramentoViagens::buscarCadastro(
     try {
         if (!ajudante) vMsgRetorno.clear();
         r = executar("GET", endereco, "{}");
-        if (r.status == 0) ui::silentAbort(); // nothing arrived: a failure, not "unknown"
-        monitoring::TratarStatusHttp(r.status);
+        // Only an answer of the provider can say "not found": no answer, a redirect that was not
+        // followed and a server error fail the look-up, so the party is not registered again.
+        monitoring::exigirRespostaHttp(r.status);
         const auto json = lerJson(r.texto);
         if (json && !json->is_object()) ui::silentAbort();
         if (ajudante)
@@ -295,7 +298,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarCadastro(
         if (c.parte == Parte::Motorista || c.parte == Parte::Transportador) vMsgRetorno.clear();
         r = executar("POST", recurso(), corpo);
         if (c.parte == Parte::Veiculo) vMsgRetorno.clear();
-        if (r.status == 0) ui::silentAbort(); // nothing arrived
+        if (r.status == 0) { // nothing arrived, or nothing usable: the reason is the error text
+            erro = r.falha;
+            ui::silentAbort();
+        }
         const auto json = lerJson(r.texto);
         if (json && !json->is_object()) ui::silentAbort();
         if (!json && c.textoNaoJsonFalha) ui::silentAbort();

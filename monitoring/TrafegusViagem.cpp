@@ -6,6 +6,7 @@
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/RavexJson_p.h"
 
+#include "net/Json.h"
 #include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
@@ -362,7 +363,7 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
         monitoring::TratarStatusHttp(r.status);
         Json resposta;
         try {
-            resposta = Json::parse(r.texto.toStdString());
+            resposta = net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s);
         } catch (...) {
             ui::silentAbort();
         }
@@ -411,7 +412,8 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const QSt
         r = executar("PUT", endereco, corpoStatus(1));
         if (r.status == 0) ui::silentAbort();
         try {
-            if (!Json::parse(r.texto.toStdString()).is_object()) ui::silentAbort();
+            if (!net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s).is_object())
+                ui::silentAbort();
         } catch (const nlohmann::json::exception &) {
             // no JSON: judged by the status alone
         }
@@ -451,7 +453,8 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
         r = executar("PUT", endereco, corpoStatus(2));
         if (r.status == 0) ui::silentAbort();
         try {
-            if (!Json::parse(r.texto.toStdString()).is_object()) ui::silentAbort();
+            if (!net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s).is_object())
+                ui::silentAbort();
         } catch (const nlohmann::json::exception &) {
         }
         if (r.status == 201) {

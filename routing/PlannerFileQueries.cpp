@@ -10,7 +10,7 @@ namespace {
 // clang-format off
 
 // The three amounts of an order item (I: the item, PR: its product).
-#define VK_PESO_MEDIO "COALESCE(NULLIF(PR.PESO_MEDIO_ESTOQUE, 0), PR.PESO_LIQUIDO, 0)"
+#define VK_PESO_MEDIO "COALESCE(PR.PESO_MEDIO_ESTOQUE, PR.PESO_LIQUIDO, 0)"
 #define VK_VOLUME(expedido)                                                                        \
     "CASE WHEN " expedido " THEN COALESCE(NULLIF(I.QUANTIDADE_EXPEDIDO, 0), I.QUANTIDADE)"        \
     " WHEN PR.TIPO_UNIDADE_MEDIDA = 'U' THEN COALESCE(I.QUANTIDADE, 1)"                            \

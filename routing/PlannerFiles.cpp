@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <filesystem>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -20,7 +22,14 @@ namespace routing {
 
 QString folded(QStringView value)
 {
-    return RemoveAcentos(value.toString(), true);
+    // Trimmed again after folding: a symbol removed at an end must not leave its blank.
+    const QString f = RemoveAcentos(value.toString(), true);
+    qsizetype b = 0, e = f.size();
+    while (b < e && f[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && f[e - 1].unicode() <= 0x20)
+        --e;
+    return f.mid(b, e - b);
 }
 
 ProgressSteps::ProgressSteps(const PlannerProgress &progress, int count, const QString &label)
@@ -47,7 +56,8 @@ QString plannerFilePath(const QString &folder, const QString &prefix, text::DayC
     const QDir dir(folder);
     const QString base = prefix + u"-"_s + day;
     QString path = dir.filePath(base + u".txt"_s);
-    for (int n = 1; QFileInfo::exists(path); ++n)
+    const FileRun *run = FileRun::current();
+    for (int n = 1; QFileInfo::exists(path) || (run && run->holds(path)); ++n)
         path = dir.filePath(base + u"_"_s + QString::number(n) + u".txt"_s);
     return path;
 }
@@ -59,14 +69,82 @@ void createFolder(const QString &folder)
             (u"Não foi possível criar a pasta \""_s + folder + u"\"."_s).toStdString());
 }
 
-void savePlannerFile(const QString &path, const QString &text)
+namespace {
+FileRun *g_run = nullptr;
+}
+
+FileRun::FileRun()
+    : m_previous(g_run)
 {
-    const QByteArray bytes = text::toWindows1252(text);
+    g_run = this;
+}
+
+FileRun::~FileRun()
+{
+    g_run = m_previous;
+    if (m_published) return;
+    for (const auto &[temporary, name] : m_files)
+        QFile::remove(temporary);
+}
+
+FileRun *FileRun::current()
+{
+    return g_run;
+}
+
+QString FileRun::stage(const QString &path)
+{
+    const QString temporary = path + u".gerando"_s;
+    m_files.emplace_back(temporary, path);
+    return temporary;
+}
+
+bool FileRun::holds(const QString &path) const
+{
+    for (const auto &[temporary, name] : m_files)
+        if (name == path) return true;
+    return false;
+}
+
+void FileRun::publish()
+{
+    m_published = true;
+    QStringList failed;
+    for (const auto &[temporary, name] : m_files) {
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
+            QFile::encodeName(name).toStdString(), error);
+        if (error) {
+            QFile::remove(temporary);
+            failed << name + u": "_s + QString::fromLocal8Bit(error.message());
+        }
+    }
+    if (!failed.isEmpty())
+        throw std::runtime_error(
+            (u"Não foi possível gravar o arquivo "_s + failed.join(u"; "_s)).toStdString());
+}
+
+void writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+    if (FileRun *run = FileRun::current()) {
+        QFile f(run->stage(path));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()
+            || !f.flush())
+            throw std::runtime_error(
+                (u"Não foi possível gravar o arquivo "_s + path + u": "_s + f.errorString())
+                    .toStdString());
+        return;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw std::runtime_error(
             (u"Não foi possível gravar o arquivo "_s + path + u": "_s + f.errorString())
                 .toStdString());
+}
+
+void savePlannerFile(const QString &path, const QString &text)
+{
+    writeWholeFile(path, text::toWindows1252(text));
 }
 
 QString fieldText(const db::Field &field)

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -21,18 +22,19 @@ class Query;
 namespace routing {
 
 // A planner field: kind 'A' is text, left-aligned and filled with blanks, a longer value keeping
-// its first `width` characters; kind 'N' is a number, right-aligned and filled with zeros, and a
-// number too wide for its field is an error naming the record and the field (a number cut on
-// the right would be another number). Blanks and control characters at both ends are removed
-// first.
+// its first `width` characters; kind 'N' is a number, right-aligned and filled with zeros, whose
+// decimals give way first when it is too wide (120.00 in 5 positions is 120.0); a number whose
+// integer part does not fit is an error naming the record and the field. Blanks and control
+// characters at both ends are removed first.
 constexpr text::Field FormataCampo(
     const char *name, char kind, int width, text::FieldFormat format = nullptr)
 {
-    return kind == 'N' ? text::numeric(name, width, text::Overflow::Error, format)
+    return kind == 'N' ? text::numeric(name, width, text::Overflow::DecimalsFirst, format)
                        : text::alpha(name, width, text::Overflow::KeepLeft, format);
 }
 
-// Text passed through RemoveAcentos with the symbols removed ("folded" fields).
+// Text passed through RemoveAcentos with the symbols removed ("folded" fields), then without the
+// blanks and control characters at its ends.
 QString folded(QStringView value);
 
 // The route-planning form's progress panel as the writers drive it. Empty functions do nothing.
@@ -65,16 +67,47 @@ struct OrderFileResult {
     std::vector<SentOrder> orders;
 };
 
+// The files of one Gerar run. While one is open, every planner file is written under a
+// temporary name beside its own (name + ".gerando") and takes its name only at publish(), after
+// the run's bookkeeping is committed; a run that ends without publish() removes them, so a run
+// that fails leaves none of its files. Runs nest: the innermost one holds the files.
+class FileRun {
+public:
+    FileRun();
+    ~FileRun();
+    FileRun(const FileRun &) = delete;
+    FileRun &operator=(const FileRun &) = delete;
+
+    // Renames every file into place (replacing a file of its name); raises naming the files
+    // that could not take their names.
+    void publish();
+    // The run open now; nullptr when none.
+    static FileRun *current();
+    // The temporary name that `path` is written under; it is the run's from now on.
+    QString stage(const QString &path);
+    // True when `path` is a name this run will give a file.
+    bool holds(const QString &path) const;
+
+private:
+    FileRun *m_previous;
+    std::vector<std::pair<QString, QString>> m_files; // temporary name, name
+    bool m_published = false;
+};
+
+// Writes the bytes as the file `path`: staged in the open FileRun, else beside its name and
+// renamed over it; the file appears whole or not at all. Raises naming the file.
+void writeWholeFile(const QString &path, const QByteArray &bytes);
+
 // folder/PREFIX-dd-mm-yyyy.txt of the server's day, or with "_1", "_2", ... before ".txt": the
-// first name whose file does not exist.
+// first name whose file does not exist (nor is to be written by the open FileRun).
 QString plannerFilePath(const QString &folder, const QString &prefix, text::DayCount serverDay);
 
 // Creates the folder with every missing parent; raises naming it when that fails (an empty
 // folder fails too).
 void createFolder(const QString &folder);
 
-// Writes the text as the file in the workstation's code page (Windows-1252); the file appears
-// whole or not at all. Raises naming the file when it cannot be written.
+// Writes the text as the file in the workstation's code page (Windows-1252, "?" for what it
+// lacks) through writeWholeFile. Raises naming the file when it cannot be written.
 void savePlannerFile(const QString &path, const QString &text);
 
 // A field's value as text: "" for null, whole numbers in decimal digits, other numbers with a

@@ -57,10 +57,7 @@ void registerPlannerFiles()
             folder, company, *f.qryRemessaPedido, *f.qryRemessaItensPedido, p);
     };
     h.visilogSheet = [](TF_IntegracaoPedidosRoteirizacao &f, const PlannerLists &lists, int kind,
-                         const QString &folder) {
-        const QString name
-            = routing::plannerFileName(kind == 2 ? QStringLiteral("PED") : QStringLiteral("CLI"),
-                DataHoraServidor(), QStringLiteral(".xls"));
+                         const QString &folder, const QString &name) {
         return routing::gravarPlanilhaVisilog(lists, kind, folder, name, progressOf(f));
     };
     h.initialLoadList

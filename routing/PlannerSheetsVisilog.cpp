@@ -123,8 +123,9 @@ QString gravarPlanilhaVisilog(const PlannerLists &lists, int kind, const QString
                                           : visilogClientesSheet(lists.clientesRastreador);
     if (progress.show) progress.show(int(sheet.rows.size()), -1, QString());
     try {
-        QDir().mkpath(folder);
-        office::writeXls(path, sheet);
+        // The folder is the company's; a missing one is the error below, not created here.
+        FileRun *run = FileRun::current();
+        office::writeXls(run ? run->stage(path) : path, sheet);
     } catch (const std::exception &e) {
         ui::Dialogs::warning(u"Erro ao Salvar o arquivo no caminho "_s + path + u"\r\n"_s
             + QString::fromUtf8(e.what()));

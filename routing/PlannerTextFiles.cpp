@@ -1,11 +1,12 @@
 #include "routing/PlannerTextFiles.h"
 
+#include "routing/PlannerFiles.h"
+
 #include "framework/U_Funcoes.h"
 #include "text/CodePage.h"
 #include "text/FixedWidth.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 QString PreencheEsquerda(const QString &Text, int Width, const QString &Fill)
 {
@@ -29,11 +30,17 @@ namespace routing {
 namespace {
 
 // The fields come filled to their widths by the generation (PreencheEsquerda/PreencheDireita,
-// the weight's format) and are written unchanged: no trimming, and a value that is still too
-// wide (a weight of ten integer digits) is an error, not a shifted line.
-constexpr text::Field kept(const char *name, int width, text::Align align)
+// the weight's format) and are written unchanged: no trimming. A weight or volume still too wide
+// (ten integer digits) loses decimals; one whose integer part does not fit is an error, not a
+// shifted line.
+constexpr text::Field kept(
+    const char *name, int width, text::Align align, text::Overflow overflow = text::Overflow::Error)
 {
-    return { name, width, align, u' ', text::Overflow::Error, false, nullptr, nullptr };
+    return { name, width, align, u' ', overflow, false, nullptr, nullptr };
+}
+constexpr text::Field amount(const char *name)
+{
+    return kept(name, 16, text::Align::Right, text::Overflow::DecimalsFirst);
 }
 
 // clang-format off
@@ -41,8 +48,8 @@ constexpr text::Field kPedido[] = {
     kept("idCliente",     15, text::Align::Right),
     kept("numeroPedido",  15, text::Align::Right),
     kept("pedidoInativo",  1, text::Align::Left),
-    kept("peso",          16, text::Align::Right),
-    kept("volume",        16, text::Align::Right),
+    amount("peso"),
+    amount("volume"),
 };
 constexpr text::Field kCliente[] = {
     kept("id",       15, text::Align::Right),
@@ -70,15 +77,10 @@ struct NamedLayout {
     text::Layout layout;
 };
 
-// A character the code page lacks takes its one position as the code page's default
-// character, "?".
+// A character the code page lacks takes its one position as "?".
 void appendLine(QByteArray &out, const QString &line)
 {
-    QByteArray bytes = text::toWindows1252(line);
-    if (bytes.size() == line.size())
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            if (bytes[i] == '\x1A' && line[i] != QChar(0x1A)) bytes[i] = '?';
-    out += bytes;
+    out += text::toWindows1252(line);
     out += "\r\n";
 }
 
@@ -126,13 +128,7 @@ QByteArray cliFile(
 
 void writePlannerFile(const QString &folder, const QString &name, const QByteArray &bytes)
 {
-    const QString path = QDir(folder).filePath(name);
-    QSaveFile file(path);
-    // Written beside the target and renamed over it: a failure leaves no half file.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
-                                     .toStdString());
+    writeWholeFile(QDir(folder).filePath(name), bytes);
 }
 
 } // namespace routing

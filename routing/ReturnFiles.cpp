@@ -48,15 +48,30 @@ bool isHeader(const QString &line)
     return line.left(7).trimmed() == u"HEADER";
 }
 
-// A 14_6 polyline line says so in its record type (positions 1-7, like "HEADER"): the route
-// code, route id and point of interest of a detail line may hold any text.
-bool isPolyline(const QString &line, PathFindVersion version)
+// Both versions: "POLY" anywhere on the line. Nothing else marks a polyline line, so any tighter
+// test would turn a real one into a detail line and fail the file.
+bool isPolyline(const QString &line)
 {
-    if (version == PathFindVersion::V14_6) {
-        const QString kind = line.left(7).trimmed();
-        return kind == u"POLY" || kind == u"POLYLIN";
-    }
     return line.contains(u"POLY");
+}
+
+} // namespace
+
+namespace {
+
+// The line from `start` (without its CR LF or LF) as text; `start` moves past it. False at the
+// end of the bytes.
+bool nextLine(const QByteArray &bytes, qsizetype &start, QString &line)
+{
+    if (start >= bytes.size()) return false;
+    qsizetype end = bytes.indexOf('\n', start);
+    const qsizetype next = end < 0 ? bytes.size() : end + 1;
+    if (end < 0) end = bytes.size();
+    qsizetype stop = end;
+    if (stop > start && bytes.at(stop - 1) == '\r') --stop;
+    line = text::fromWindows1252(bytes.mid(start, stop - start));
+    start = next;
+    return true;
 }
 
 } // namespace
@@ -65,15 +80,9 @@ QStringList returnFileLines(const QByteArray &bytes)
 {
     QStringList lines;
     qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0) end = bytes.size();
-        qsizetype stop = end;
-        if (stop > start && bytes.at(stop - 1) == '\r') --stop;
-        lines.append(text::fromWindows1252(bytes.mid(start, stop - start)));
-        start = next;
-    }
+    QString line;
+    while (nextLine(bytes, start, line))
+        lines.append(line);
     return lines;
 }
 
@@ -97,9 +106,7 @@ QList<PathFindLine> readPathFindReturn(
         PathFindLine r;
         r.number = i + 1;
         r.header = isHeader(line.text());
-        r.polyline = (r.header && version == PathFindVersion::Standard)
-            ? line.text().contains(u"POLY")
-            : (!r.header && isPolyline(line.text(), version));
+        r.polyline = isPolyline(line.text());
         if (r.header) {
             r.placa = line.text(kHeaderPlaca);
             r.entregas = line.number(kHeaderEntregas);
@@ -164,35 +171,52 @@ const char *const kRoadnetNames[] = {
 
 } // namespace
 
+namespace {
+
+RoadnetLine roadnetLine(const QString &text, const QString &fileName, int number)
+{
+    const QStringList f = roadnetFields(text);
+    const ReturnLine line(fileName, number, text);
+    RoadnetLine r;
+    r.number = number;
+    r.placa = f.at(0);
+    // The distance may come with a decimal comma.
+    r.km = line.numberOf(TrocaCaracter(f.at(1), u',', u'.'), kRoadnetNames[1], 2);
+    r.ordemCarregamento = line.numberOf(f.at(2), kRoadnetNames[2], 3);
+    // Year, month and day between hyphens: checked, not stored.
+    const QString date = f.at(3);
+    const qsizetype h1 = date.indexOf(u'-');
+    const qsizetype h2 = h1 < 0 ? -1 : date.indexOf(u'-', h1 + 1);
+    bool okY = false, okM = false, okD = false;
+    const int y = h1 < 0 ? 0 : date.left(h1).trimmed().toInt(&okY);
+    const int m = h2 < 0 ? 0 : date.mid(h1 + 1, h2 - h1 - 1).trimmed().toInt(&okM);
+    const int d = h2 < 0 ? 0 : date.mid(h2 + 1).trimmed().toInt(&okD);
+    if (!okY || !okM || !okD || !QDate::isValid(y, m, d) || y < 1)
+        line.fail(kRoadnetNames[3], 4,
+            QStringLiteral("\"%1\" não é uma data válida (ano-mês-dia)")
+                .arg(text::shownValue(date)));
+    r.pedido = line.numberOf(f.at(4), kRoadnetNames[4], 5);
+    r.rota = line.numberOf(f.at(5), kRoadnetNames[5], 6);
+    return r;
+}
+
+} // namespace
+
 QList<RoadnetLine> readRoadnetReturn(const QStringList &lines, const QString &fileName)
 {
     QList<RoadnetLine> records;
     records.reserve(lines.size());
-    for (int i = 0; i < lines.size(); ++i) {
-        const QStringList f = roadnetFields(lines.at(i));
-        const ReturnLine line(fileName, i + 1, lines.at(i));
-        RoadnetLine r;
-        r.number = i + 1;
-        r.placa = f.at(0);
-        // The distance may come with a decimal comma.
-        r.km = line.numberOf(TrocaCaracter(f.at(1), u',', u'.'), kRoadnetNames[1], 2);
-        r.ordemCarregamento = line.numberOf(f.at(2), kRoadnetNames[2], 3);
-        // Year, month and day between hyphens: checked, not stored.
-        const QString date = f.at(3);
-        const qsizetype h1 = date.indexOf(u'-');
-        const qsizetype h2 = h1 < 0 ? -1 : date.indexOf(u'-', h1 + 1);
-        bool okY = false, okM = false, okD = false;
-        const int y = h1 < 0 ? 0 : date.left(h1).trimmed().toInt(&okY);
-        const int m = h2 < 0 ? 0 : date.mid(h1 + 1, h2 - h1 - 1).trimmed().toInt(&okM);
-        const int d = h2 < 0 ? 0 : date.mid(h2 + 1).trimmed().toInt(&okD);
-        if (!okY || !okM || !okD || !QDate::isValid(y, m, d) || y < 1)
-            line.fail(kRoadnetNames[3], 4,
-                QStringLiteral("\"%1\" não é uma data válida (ano-mês-dia)").arg(date));
-        r.pedido = line.numberOf(f.at(4), kRoadnetNames[4], 5);
-        r.rota = line.numberOf(f.at(5), kRoadnetNames[5], 6);
-        records.append(r);
-    }
+    for (int i = 0; i < lines.size(); ++i)
+        records.append(roadnetLine(lines.at(i), fileName, i + 1));
     return records;
+}
+
+bool RoadnetReader::next(RoadnetLine &line)
+{
+    QString text;
+    if (!nextLine(bytes_, at_, text)) return false;
+    line = roadnetLine(text, file_, ++number_);
+    return true;
 }
 
 } // namespace routing

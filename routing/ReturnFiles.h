@@ -43,7 +43,7 @@ enum class PathFindVersion { Standard, V14_6 };
 struct PathFindLine {
     int number = 0; // from 1
     bool header = false;
-    bool polyline = false; // a header may be a polyline line too (standard version)
+    bool polyline = false; // a header may be a polyline line too
     // Header.
     QString placa;
     double entregas = 0;
@@ -84,5 +84,24 @@ struct RoadnetLine {
 // Throws ReturnFileError for a field 2, 3, 5 or 6 that does not read as a number and for a
 // field 4 that is not a valid year-month-day date.
 QList<RoadnetLine> readRoadnetReturn(const QStringList &lines, const QString &fileName);
+
+// The same reading one line at a time, straight from the file's bytes (which must outlive it):
+// a large return is never held as text or as records all at once.
+class RoadnetReader {
+public:
+    RoadnetReader(const QByteArray &bytes, const QString &fileName)
+        : bytes_(bytes)
+        , file_(fileName)
+    {
+    }
+    // The next line's record; false at the end. Throws as readRoadnetReturn.
+    bool next(RoadnetLine &line);
+
+private:
+    const QByteArray &bytes_;
+    QString file_;
+    qsizetype at_ = 0;
+    int number_ = 0;
+};
 
 } // namespace routing

@@ -8,6 +8,7 @@
 
 #include "text/FixedWidth.h"
 #include "text/Numbers.h"
+#include "text/ShownValue.h"
 
 #include <cmath>
 
@@ -53,7 +54,9 @@ public:
         const QString v = value.trimmed();
         if (v.isEmpty()) fail(name, field, QStringLiteral("\"\" não é um número (vazio)"));
         const std::optional<double> n = convert(v);
-        if (!n) fail(name, field, QStringLiteral("\"%1\" não é um número válido").arg(v));
+        if (!n)
+            fail(name, field,
+                QStringLiteral("\"%1\" não é um número válido").arg(text::shownValue(v)));
         return *n;
     }
     [[noreturn]] void fail(const char *name, int field, const QString &why) const

@@ -4,6 +4,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include <cmath>
 #include <exception>
 
 namespace routing {
@@ -37,13 +38,13 @@ constexpr auto kCodigoVeiculo = R"(
      ORDER BY e.codigo_equipamento)";
 
 // The three checks read the same row: the order of this company and whether the load list it
-// names exists.
-constexpr auto kPedido = R"(
-    SELECT p.situacao, p.sequencial_local_entrega,
+// names exists. %1: the orders' markers.
+constexpr auto kPedidos = R"(
+    SELECT p.sequencial_pedido, p.situacao, p.sequencial_local_entrega, p.sequencial_romaneio,
            (SELECT MIN(r.sequencial_romaneio) FROM velka_ven.romaneio r
              WHERE r.sequencial_romaneio = p.sequencial_romaneio) AS romaneio
       FROM velka_ven.pedido p
-     WHERE p.sequencial_pedido = :pedido AND p.codigo_empresa = :codigo_empresa)";
+     WHERE p.codigo_empresa = :codigo_empresa AND p.sequencial_pedido IN (%1))";
 
 constexpr auto kLimpaInconsistencia = R"(
     DELETE FROM velka_ven.retorno_roteirizador_inconsis WHERE sequencial_pedido = :pedido)";
@@ -57,19 +58,24 @@ constexpr auto kInsereInconsistencia = R"(
 
 constexpr auto kServerClock = R"(SELECT %1 AS agora FROM DUAL)";
 
-// %1: the next return-order id, %2: the extra columns, %3: their values.
-constexpr auto kInsereRetornoPedido = R"(
+// A batch of links as rows: %1 is one "SELECT :placa0 AS placa, ... FROM DUAL" per link, joined
+// by UNION ALL.
+// %1: the next return-order id, %2: the extra columns, %3: their values, %4: the rows.
+constexpr auto kInsereRetornoPedidos = R"(
     INSERT INTO velka_ven.retorno_roteirizador_pedido
            (id_retorno_roteirizador_pedido, id_retorno_roteirizador, codigo_empresa, placa,
             ordem_carregamento, sequencial_pedido%2)
-    VALUES (%1, :id_retorno, :codigo_empresa, :placa, :ordem, :pedido%3))";
+    SELECT %1, :id_retorno, :codigo_empresa, x.placa, x.ordem, x.pedido%3
+      FROM (%4) x)";
+constexpr auto kInsereClausulaPedidos = R"(
+    INSERT INTO velka.clausula_in (chave, numero) SELECT 3, x.pedido FROM (%1) x)";
 
-// %1: the server clock, %2: the extra assignments.
-constexpr auto kVinculaPedido = R"(
+// %1: the server clock, %2: the extra assignments, %3: the orders' markers.
+constexpr auto kVinculaPedidos = R"(
     UPDATE velka_ven.pedido
        SET sequencial_romaneio = :romaneio, usuario_inclusao_romaneio = :usuario,
            data_inclusao_romaneio = %1%2
-     WHERE sequencial_pedido = :pedido)";
+     WHERE sequencial_pedido IN (%3))";
 
 // %1: the server clock, %2: the extra columns, %3: their values.
 constexpr auto kInsereRomaneio = R"(
@@ -87,6 +93,22 @@ constexpr auto kInsereRomaneio = R"(
             0, 0, 0, 0,
             :usuario, :veiculo%3))";
 
+// The renumbering of every load list under IN-clause key 2, in one block. %1: the procedure.
+constexpr auto kAjustaOracle = R"(
+    BEGIN
+      FOR r IN (SELECT numero FROM velka.clausula_in WHERE chave = 2) LOOP
+        %1(r.numero);
+      END LOOP;
+    END;)";
+constexpr auto kAjustaPostgreSQL = R"(
+    DO $$
+    DECLARE r record;
+    BEGIN
+      FOR r IN SELECT numero FROM velka.clausula_in WHERE chave = 2 LOOP
+        CALL %1(CAST(r.numero AS double precision));
+      END LOOP;
+    END $$)";
+
 constexpr auto kApagaRomaneio = R"(
     DELETE FROM velka_ven.romaneio WHERE sequencial_romaneio = :romaneio)";
 // clang-format on
@@ -95,7 +117,6 @@ constexpr auto kSqRetorno = "VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR";
 constexpr auto kSqRetornoPedido = "VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO";
 constexpr auto kSqInconsistencia = "VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON";
 constexpr auto kSqRomaneio = "VELKA_VEN.SQ_ROMANEIO";
-constexpr auto kAjustaSequencia = "velka_ven.pkg_romaneio.ajusta_sequencia_pedidos";
 
 QString pathFindPlate(const QString &plate)
 {
@@ -217,6 +238,7 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
         inTransaction = true;
         begin(nomeArquivo);
         body(*this);
+        flushLinks();
         if (!failMessage_.isEmpty() && count_ > 0) {
             db_.rollback();
             inTransaction = false;
@@ -291,18 +313,19 @@ void RouteImport::end()
     store.param(QStringLiteral("arquivo")).setBlob(file_);
     store.param(QStringLiteral("id")).setFloat(idRetorno_);
     store.execSql();
-    // AjustaOrdemPedidos: every load list of this import, as listed under key 2.
+    // AjustaOrdemPedidos: one block for every load list of this import, as listed under key 2.
+    if (romaneios_.isEmpty()) return;
     db::Query adjust(db_);
-    adjust.setSql(db_.dialect().procedureCall(
-        QString::fromLatin1(kAjustaSequencia), { QStringLiteral(":romaneio") }));
-    for (double romaneio : std::as_const(romaneios_)) {
-        adjust.param(QStringLiteral("romaneio")).setFloat(romaneio);
-        adjust.execSql();
-    }
+    adjust.setSql(QString::fromLatin1(
+        db_.dialect().kind() == db::Dialect::Kind::Oracle ? kAjustaOracle : kAjustaPostgreSQL)
+                      .arg(db_.dialect().routineName(
+                          QStringLiteral("velka_ven.pkg_romaneio.ajusta_sequencia_pedidos"))));
+    adjust.execSql();
 }
 
 double RouteImport::newLoadList(const LoadList &values)
 {
+    flushLinks();
     if (policy_.fileImport) {
         db::Query clear(db_);
         clear.setSql(QString::fromLatin1(kLimpaClausula));
@@ -310,7 +333,7 @@ double RouteImport::newLoadList(const LoadList &values)
         clear.execSql();
     }
     romaneio_ = nextValue(QString::fromLatin1(kSqRomaneio));
-    row_ = {};
+    created_.insert(romaneio_);
     veiculo_ = codigoVeiculo(romaneio_, values.placa);
 
     QString columns, markers;
@@ -366,9 +389,11 @@ void RouteImport::deleteLoadList(double romaneio)
 {
     db::Query q(db_);
     q.setSql(QString::fromLatin1(kApagaRomaneio));
-    q.param(QStringLiteral("romaneio")).setFloat(romaneio);
+    setKey(q.param(QStringLiteral("romaneio")), romaneio);
     q.execSql();
     romaneios_.removeAll(romaneio);
+    created_.remove(romaneio);
+    deleted_.insert(romaneio);
 }
 
 int RouteImport::codigoVeiculo(double romaneio, const QString &placa)
@@ -383,30 +408,67 @@ int RouteImport::codigoVeiculo(double romaneio, const QString &placa)
     return 0;
 }
 
-const RouteImport::OrderRow &RouteImport::orderRow(double pedido)
+void RouteImport::setKey(db::Param &param, double value)
 {
-    if (row_.pedido == pedido) return row_;
-    db::Query q(db_);
-    q.setSql(QString::fromLatin1(kPedido));
-    q.param(QStringLiteral("pedido")).setFloat(pedido);
-    q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
-    q.open();
-    row_ = {};
-    row_.pedido = pedido;
-    row_.exists = !q.isEmpty();
-    if (row_.exists) {
-        row_.situacao = q.fieldByName(QStringLiteral("situacao")).asString();
-        row_.localEntrega = q.fieldByName(QStringLiteral("sequencial_local_entrega")).asFloat();
-        row_.romaneio = q.fieldByName(QStringLiteral("romaneio")).asFloat();
+    if (value == std::trunc(value) && std::abs(value) < 1e18)
+        param.setInteger(static_cast<qint64>(value));
+    else
+        param.setFloat(value);
+}
+
+void RouteImport::readOrdersAhead(const QList<double> &pedidos)
+{
+    QList<double> wanted;
+    QSet<double> seen;
+    for (double p : pedidos) {
+        if (orders_.contains(p) || seen.contains(p)) continue;
+        seen.insert(p);
+        wanted.append(p);
     }
-    return row_;
+    for (qsizetype from = 0; from < wanted.size(); from += kBatch) {
+        const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
+        QStringList markers;
+        for (qsizetype i = 0; i < n; ++i)
+            markers << QStringLiteral(":p%1").arg(i);
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kPedidos).arg(markers.join(QStringLiteral(", "))));
+        q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+        for (qsizetype i = 0; i < n; ++i) {
+            setKey(q.param(QStringLiteral("p%1").arg(i)), wanted.at(from + i));
+            orders_.insert(wanted.at(from + i), OrderRow {});
+        }
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            OrderRow &row = orders_[q.fieldByName(QStringLiteral("sequencial_pedido")).asFloat()];
+            row.exists = true;
+            row.situacao = q.fieldByName(QStringLiteral("situacao")).asString();
+            row.localEntrega = q.fieldByName(QStringLiteral("sequencial_local_entrega")).asFloat();
+            row.romaneio = q.fieldByName(QStringLiteral("sequencial_romaneio")).asFloat();
+            row.romaneioExists = !q.fieldByName(QStringLiteral("romaneio")).isNull();
+        }
+    }
+}
+
+RouteImport::OrderRow &RouteImport::orderRow(double pedido)
+{
+    if (!orders_.contains(pedido)) readOrdersAhead({ pedido });
+    return orders_[pedido];
+}
+
+double RouteImport::existingLoadList(const OrderRow &row) const
+{
+    if (row.romaneio <= 0) return 0;
+    // The run's own load lists exist until it deletes them; the others as they were read.
+    if (created_.contains(row.romaneio)) return row.romaneio;
+    if (deleted_.contains(row.romaneio)) return 0;
+    return row.romaneioExists ? row.romaneio : 0;
 }
 
 void RouteImport::limpaInconsistenciaPedido(double, double pedido)
 {
     db::Query q(db_);
     q.setSql(QString::fromLatin1(kLimpaInconsistencia));
-    q.param(QStringLiteral("pedido")).setFloat(pedido);
+    setKey(q.param(QStringLiteral("pedido")), pedido);
     q.execSql();
 }
 
@@ -421,8 +483,8 @@ bool RouteImport::pedidoNaoEhEmpresaCorrente(double romaneio, double pedido, con
 bool RouteImport::pedidoTemRomaneio(double romaneio, double pedido, const QString &placa)
 {
     const OrderRow &row = orderRow(pedido);
-    if (!row.exists || row.romaneio <= 0) return false;
-    const double existing = row.romaneio;
+    const double existing = row.exists ? existingLoadList(row) : 0;
+    if (existing <= 0) return false;
     limpaInconsistenciaPedido(romaneio, pedido);
     recordInconsistency(romaneio, pedido, pedidoJaVinculado(existing), placa, true);
     return true;
@@ -439,7 +501,6 @@ bool RouteImport::pedidoCancelado(double romaneio, double pedido, const QString 
 
 bool RouteImport::acceptOrder(double pedido, const QString &placa)
 {
-    row_.pedido = -1; // read the order afresh: an earlier line may have linked it
     if (pedidoNaoEhEmpresaCorrente(romaneio_, pedido, placa)) return false;
     if (pedidoTemRomaneio(romaneio_, pedido, placa)) return false;
     if (pedidoCancelado(romaneio_, pedido, placa)) return false;
@@ -457,48 +518,111 @@ bool RouteImport::acceptOrder(double pedido, const QString &placa)
 
 double RouteImport::linkOrder(const OrderLink &link)
 {
-    const double localEntrega = orderRow(link.pedido).localEntrega;
-    QString columns, markers;
-    if (link.codigoRotaVisilog.isValid() && !db::isNull(link.codigoRotaVisilog)) {
-        columns = QStringLiteral(", codigo_rota_visilog");
-        markers = QStringLiteral(", :rota_visilog");
+    OrderRow &row = orderRow(link.pedido);
+    // A later line of the same order finds it on this load list.
+    row.romaneio = romaneio_;
+    pending_.append(link);
+    if (pending_.size() >= kBatch) flushLinks();
+    return row.localEntrega;
+}
+
+void RouteImport::flushLinks()
+{
+    for (qsizetype from = 0; from < pending_.size(); from += kBatch)
+        writeLinks(pending_.mid(from, kBatch));
+    pending_.clear();
+}
+
+// One batch of links of the current load list in three statements: its return rows, its
+// IN-clause rows (file imports) and the orders' link columns.
+void RouteImport::writeLinks(const QList<OrderLink> &links)
+{
+    if (links.isEmpty()) return;
+    const OrderLink &first = links.first();
+    const bool rotaVisilog
+        = first.codigoRotaVisilog.isValid() && !db::isNull(first.codigoRotaVisilog);
+    QStringList rows, markers;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        rows << (i == 0
+                ? QStringLiteral(
+                    "SELECT :placa0 AS placa, CAST(:ordem0 AS NUMERIC(15, 4)) AS ordem, "
+                    "CAST(:pedido0 AS NUMERIC(15)) AS pedido, CAST(:rota0 AS NUMERIC(15)) AS "
+                    "rota FROM DUAL")
+                : QStringLiteral("SELECT :placa%1, :ordem%1, :pedido%1, :rota%1 FROM DUAL").arg(i));
+        markers << QStringLiteral(":pedido%1").arg(i);
     }
+    const QString source = rows.join(QStringLiteral(" UNION ALL "));
+    auto bindRows = [&](db::Query &q) {
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            const OrderLink &l = links.at(i);
+            const QString n = QString::number(i);
+            q.param(QStringLiteral("placa") + n).setString(l.placa);
+            q.param(QStringLiteral("ordem") + n).setFloat(l.ordemCarregamento);
+            setKey(q.param(QStringLiteral("pedido") + n), l.pedido);
+            if (l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog))
+                q.param(QStringLiteral("rota") + n).setFloat(l.codigoRotaVisilog.toDouble());
+            else
+                q.param(QStringLiteral("rota") + n).setNull(db::ParamType::Float);
+        }
+    };
+
     db::Query ins(db_);
-    ins.setSql(
-        QString::fromLatin1(kInsereRetornoPedido)
-            .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRetornoPedido)), columns, markers));
+    ins.setSql(QString::fromLatin1(kInsereRetornoPedidos)
+                   .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRetornoPedido)),
+                       rotaVisilog ? QStringLiteral(", codigo_rota_visilog") : QString(),
+                       rotaVisilog ? QStringLiteral(", x.rota") : QString(), source));
     ins.param(QStringLiteral("id_retorno")).setFloat(idRetorno_);
     ins.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
-    ins.param(QStringLiteral("placa")).setString(link.placa);
-    ins.param(QStringLiteral("ordem")).setFloat(link.ordemCarregamento);
-    ins.param(QStringLiteral("pedido")).setFloat(link.pedido);
-    if (!columns.isEmpty())
-        ins.param(QStringLiteral("rota_visilog")).setFloat(link.codigoRotaVisilog.toDouble());
+    bindRows(ins);
     ins.execSql();
 
-    if (policy_.fileImport) insertClausulaIn(3, link.pedido);
+    if (policy_.fileImport) {
+        db::Query in(db_);
+        in.setSql(QString::fromLatin1(kInsereClausulaPedidos).arg(source));
+        bindRows(in);
+        in.execSql();
+    }
 
+    // Per-order values as one CASE over the batch's orders.
+    // The first value's type, when given, is the CASE's: the driver may send the values untyped.
+    auto perOrder = [&](const char *column, const char *marker, const char *type) {
+        QString c = QStringLiteral(", %1 = CASE sequencial_pedido").arg(QLatin1String(column));
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            QString value = QStringLiteral(":%1%2").arg(QLatin1String(marker)).arg(i);
+            if (i == 0 && type)
+                value = QStringLiteral("CAST(%1 AS %2)").arg(value, QLatin1String(type));
+            c += QStringLiteral(" WHEN :pedido%1 THEN %2").arg(i).arg(value);
+        }
+        return c + QStringLiteral(" END");
+    };
     QString set;
-    if (link.writeOrdemCarregamento) set += QStringLiteral(", ordem_carregamento = :ordem");
-    if (link.writeOrdemEntrega) set += QStringLiteral(", ordem_entrega = :ordem");
-    if (link.monitoring)
-        set += QStringLiteral(", rota_monitoramento_id = :rota_id, rota_monitoramento_codigo = "
-                              ":rota_codigo, rota_monitoramento_poi = :rota_poi");
+    if (first.writeOrdemCarregamento)
+        set += perOrder("ordem_carregamento", "ordem", "NUMERIC(15, 4)");
+    if (first.writeOrdemEntrega) set += perOrder("ordem_entrega", "ordem", "NUMERIC(15, 4)");
+    if (first.monitoring) {
+        set += perOrder("rota_monitoramento_id", "rota_id", nullptr);
+        set += perOrder("rota_monitoramento_codigo", "rota_codigo", nullptr);
+        set += perOrder("rota_monitoramento_poi", "rota_poi", nullptr);
+    }
     db::Query upd(db_);
-    upd.setSql(QString::fromLatin1(kVinculaPedido).arg(db_.dialect().now(), set));
-    upd.param(QStringLiteral("romaneio")).setFloat(romaneio_);
+    upd.setSql(QString::fromLatin1(kVinculaPedidos)
+                   .arg(db_.dialect().now(), set, markers.join(QStringLiteral(", "))));
+    setKey(upd.param(QStringLiteral("romaneio")), romaneio_);
     upd.param(QStringLiteral("usuario")).setString(usuario_);
-    upd.param(QStringLiteral("pedido")).setFloat(link.pedido);
-    if (link.writeOrdemCarregamento || link.writeOrdemEntrega)
-        upd.param(QStringLiteral("ordem")).setFloat(link.ordemCarregamento);
-    if (link.monitoring) {
-        upd.param(QStringLiteral("rota_id")).setString(link.monitoring->id);
-        upd.param(QStringLiteral("rota_codigo")).setString(link.monitoring->codigo);
-        upd.param(QStringLiteral("rota_poi")).setString(link.monitoring->poi);
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const OrderLink &l = links.at(i);
+        const QString n = QString::number(i);
+        setKey(upd.param(QStringLiteral("pedido") + n), l.pedido);
+        if (first.writeOrdemCarregamento || first.writeOrdemEntrega)
+            upd.param(QStringLiteral("ordem") + n).setFloat(l.ordemCarregamento);
+        if (first.monitoring) {
+            const OrderLink::Monitoring m = l.monitoring.value_or(OrderLink::Monitoring {});
+            upd.param(QStringLiteral("rota_id") + n).setString(m.id);
+            upd.param(QStringLiteral("rota_codigo") + n).setString(m.codigo);
+            upd.param(QStringLiteral("rota_poi") + n).setString(m.poi);
+        }
     }
     upd.execSql();
-    row_.pedido = -1;
-    return localEntrega;
 }
 
 void RouteImport::recordInconsistency(

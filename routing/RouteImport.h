@@ -10,8 +10,11 @@
 
 #include "db/DataSet.h"
 #include "db/Database.h"
+#include "db/Query.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -139,11 +142,23 @@ public:
     int codigoVeiculo(double romaneio, const QString &placa);
     void limpaInconsistenciaPedido(double romaneio, double pedido);
 
+    // Reads the rows of these orders ahead, a few statements for all of them, so that their
+    // checks need none; an order not read ahead is read when it is checked.
+    void readOrdersAhead(const QList<double> &pedidos);
     // Checks a to c, then d when the policy asks: true when the order may be linked.
     bool acceptOrder(double pedido, const QString &placa);
     // Links an accepted order to the current load list. Returns the order's delivery place
-    // (0 when none).
+    // (0 when none). The rows are written in batches: at the next load list, when a batch is
+    // full, and at the end of the body.
     double linkOrder(const OrderLink &link);
+    // Writes the links held so far.
+    void flushLinks();
+
+    // Binds a key number in the key's own (whole-number) type, so that the key's index serves
+    // the comparison; a number with a fraction, which no key holds, stays a float.
+    static void setKey(db::Param &param, double value);
+    // How many rows one batched statement carries (Oracle takes at most 1,000 in an IN list).
+    static constexpr int kBatch = 250;
 
     // Records an inconsistency (a fresh id from the sequence, under IN-clause key 1) and, when
     // `count`, counts it.
@@ -156,13 +171,16 @@ public:
 
 private:
     struct OrderRow {
-        double pedido = -1;
         bool exists = false;
-        double romaneio = 0; // an existing load list the order is on, 0 when none
+        double romaneio = 0;         // SEQUENCIAL_ROMANEIO, 0 when none
+        bool romaneioExists = false; // ...and that load list exists
         QString situacao;
         double localEntrega = 0;
     };
-    const OrderRow &orderRow(double pedido);
+    OrderRow &orderRow(double pedido);
+    // The load list an order is on, when it exists (this run's own load lists included).
+    double existingLoadList(const OrderRow &row) const;
+    void writeLinks(const QList<OrderLink> &links);
     void begin(const QString &nomeArquivo);
     void end();
     void insertClausulaIn(int chave, double value);
@@ -179,7 +197,9 @@ private:
     int veiculo_ = 0;
     int count_ = 0;
     QList<double> romaneios_;
-    OrderRow row_;
+    QHash<double, OrderRow> orders_;
+    QSet<double> created_, deleted_; // this run's load lists
+    QList<OrderLink> pending_;
     QString failMessage_;
     QByteArray file_;
 };

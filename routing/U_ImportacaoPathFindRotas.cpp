@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 TF_ImportacaoPathFindRotas *F_ImportacaoPathFindRotas = nullptr;
 
@@ -23,12 +24,10 @@ constexpr auto kPolyline = R"(
     UPDATE velka_ven.romaneio SET polyline_roteirizador = :polyline_roteirizador
      WHERE sequencial_romaneio = :sequencial_romaneio)";
 
-constexpr auto kCoordenadasLocal = R"(
-    UPDATE velka_fin.local_entrega SET latitude = :latitude, longitude = :longitude
-     WHERE sequencial_local_entrega = :local_entrega)";
-constexpr auto kCoordenadasCliente = R"(
-    UPDATE velka_fin.cliente SET latitude = :latitude, longitude = :longitude
-     WHERE codigo_cliente = :cliente)";
+// %1: the table, %2: its key, %3: the latitudes, %4: the longitudes (CASE over the keys), %5: the
+// keys' markers.
+constexpr auto kCoordenadas = R"(
+    UPDATE %1 SET latitude = %3, longitude = %4 WHERE %2 IN (%5))";
 
 constexpr auto kTipoDespesa = R"(
     SELECT id_grupo_despesa, necessita_aprovacao
@@ -86,6 +85,73 @@ double tipoDespesa(const QVariant &v)
     return (!v.isValid() || db::isNull(v)) ? 0 : v.toDouble();
 }
 
+// The coordinates of the linked orders' delivery places or customers, written a batch at a
+// time; a place named again takes its last line's values, as one update per line would leave it.
+class Coordinates {
+public:
+    Coordinates(db::Database &db, const char *table, const char *key)
+        : db_(db)
+        , table_(table)
+        , key_(key)
+    {
+    }
+    void add(double key, const QVariant &latitude, const QVariant &longitude)
+    {
+        const auto it = index_.constFind(key);
+        if (it != index_.constEnd()) {
+            rows_[*it] = { key, latitude, longitude };
+            return;
+        }
+        index_.insert(key, rows_.size());
+        rows_.append({ key, latitude, longitude });
+        if (rows_.size() >= routing::RouteImport::kBatch) flush();
+    }
+    void flush()
+    {
+        if (rows_.isEmpty()) return;
+        QString lat = QStringLiteral("CASE %1").arg(QLatin1String(key_)), lon = lat;
+        QStringList markers;
+        // The first value's type is the CASE's: the driver may send the values untyped.
+        for (qsizetype i = 0; i < rows_.size(); ++i) {
+            const QString type = i == 0 ? QStringLiteral("CAST(:%1%2 AS NUMERIC(18, 10))")
+                                        : QStringLiteral(":%1%2");
+            lat += QStringLiteral(" WHEN :k%1 THEN ").arg(i) + type.arg(u"la").arg(i);
+            lon += QStringLiteral(" WHEN :k%1 THEN ").arg(i) + type.arg(u"lo").arg(i);
+            markers << QStringLiteral(":k%1").arg(i);
+        }
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kCoordenadas)
+                     .arg(QLatin1String(table_), QLatin1String(key_), lat + QStringLiteral(" END"),
+                         lon + QStringLiteral(" END"), markers.join(QStringLiteral(", "))));
+        for (qsizetype i = 0; i < rows_.size(); ++i) {
+            const Row &r = rows_.at(i);
+            routing::RouteImport::setKey(q.param(QStringLiteral("k%1").arg(i)), r.key);
+            for (const auto &[name, value] :
+                { std::pair { "la", r.latitude }, std::pair { "lo", r.longitude } }) {
+                db::Param &p = q.param(QStringLiteral("%1%2").arg(QLatin1String(name)).arg(i));
+                if (!value.isValid())
+                    p.setNull(db::ParamType::Float);
+                else
+                    p.setFloat(value.toDouble());
+            }
+        }
+        q.execSql();
+        rows_.clear();
+        index_.clear();
+    }
+
+private:
+    struct Row {
+        double key;
+        QVariant latitude, longitude;
+    };
+    db::Database &db_;
+    const char *table_;
+    const char *key_;
+    QList<Row> rows_;
+    QHash<double, qsizetype> index_;
+};
+
 } // namespace
 
 TF_ImportacaoPathFindRotas::TF_ImportacaoPathFindRotas(QWidget *parent)
@@ -137,6 +203,14 @@ double TF_ImportacaoPathFindRotas::importa(
         }
 
         db::Database &db = im.database();
+        {
+            QList<double> pedidos;
+            for (const PathFindLine &line : std::as_const(lines))
+                if (line.detail()) pedidos.append(line.pedido);
+            im.readOrdersAhead(pedidos);
+        }
+        Coordinates locais(db, "velka_fin.local_entrega", "sequencial_local_entrega");
+        Coordinates clientes(db, "velka_fin.cliente", "codigo_cliente");
         bool atualizaCoordenadas = false;
         {
             db::Query q(db);
@@ -167,7 +241,8 @@ double TF_ImportacaoPathFindRotas::importa(
             }
             if (line.polyline && im.hasLoadList()) {
                 polyline.param(QStringLiteral("polyline_roteirizador")).setClob(line.polylineText);
-                polyline.param(QStringLiteral("sequencial_romaneio")).setFloat(im.romaneio());
+                RouteImport::setKey(
+                    polyline.param(QStringLiteral("sequencial_romaneio")), im.romaneio());
                 polyline.execSql();
             }
             if (!line.detail()) continue;
@@ -190,23 +265,13 @@ double TF_ImportacaoPathFindRotas::importa(
             if (!atualizaCoordenadas) continue;
             // The coordinate columns are numbers: a text that is not one fails the import.
             if (!line.coordinateError.isEmpty()) throw ReturnFileError(line.coordinateError);
-            db::Query q(db);
-            if (localEntrega > 0) {
-                q.setSql(QString::fromLatin1(kCoordenadasLocal));
-                q.param(QStringLiteral("local_entrega")).setFloat(localEntrega);
-            } else {
-                q.setSql(QString::fromLatin1(kCoordenadasCliente));
-                q.param(QStringLiteral("cliente")).setFloat(line.cliente);
-            }
-            for (const auto &[name, value] : { std::pair { "latitude", line.latitudeValue },
-                     std::pair { "longitude", line.longitudeValue } }) {
-                if (!value.isValid())
-                    q.param(QString::fromLatin1(name)).setNull(db::ParamType::Float);
-                else
-                    q.param(QString::fromLatin1(name)).setFloat(value.toDouble());
-            }
-            q.execSql();
+            if (localEntrega > 0)
+                locais.add(localEntrega, line.latitudeValue, line.longitudeValue);
+            else
+                clientes.add(line.cliente, line.latitudeValue, line.longitudeValue);
         }
+        locais.flush();
+        clientes.flush();
         if (version == PathFindVersion::V14_6 && ultimoIdRoute != referencia
             && !referencia.isEmpty())
             im.failWithMessage(kIdRouteMisturado);

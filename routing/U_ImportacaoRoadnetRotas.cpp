@@ -45,27 +45,42 @@ double TF_ImportacaoRoadnetRotas::processaRetorno(const QString &caminho, int co
     RouteImport import(*database, kRoadnetPolicy, codigo_empresa, qryInconsistencias);
     return import.run(nome, [&](RouteImport &im) {
         im.setFile(bytes);
-        const QList<RoadnetLine> lines = readRoadnetReturn(returnFileLines(bytes), nome);
+        // Read a batch of lines at a time: their orders are read ahead together, and a large
+        // file is never held as records all at once.
+        RoadnetReader reader(bytes, nome);
+        QList<RoadnetLine> lines;
         double rota = 0;
-        for (const RoadnetLine &line : lines) {
-            ui::processMessages();
-            if (line.rota != rota) {
-                LoadList values;
-                values.placa = line.placa;
-                values.kmFinal = line.km;
-                values.kmTotalRoteirizacao = line.km;
-                values.valorPedagio = 0;
-                im.newLoadList(values);
+        for (;;) {
+            lines.clear();
+            RoadnetLine next;
+            while (lines.size() < RouteImport::kBatch && reader.next(next))
+                lines.append(next);
+            if (lines.isEmpty()) break;
+            QList<double> pedidos;
+            pedidos.reserve(lines.size());
+            for (const RoadnetLine &line : std::as_const(lines))
+                pedidos.append(line.pedido);
+            im.readOrdersAhead(pedidos);
+            for (const RoadnetLine &line : std::as_const(lines)) {
+                ui::processMessages();
+                if (line.rota != rota) {
+                    LoadList values;
+                    values.placa = line.placa;
+                    values.kmFinal = line.km;
+                    values.kmTotalRoteirizacao = line.km;
+                    values.valorPedagio = 0;
+                    im.newLoadList(values);
+                }
+                rota = line.rota;
+                if (!im.acceptOrder(line.pedido, line.placa)) continue;
+                OrderLink link;
+                link.pedido = line.pedido;
+                link.placa = line.placa;
+                link.ordemCarregamento = line.ordemCarregamento;
+                link.writeOrdemCarregamento = true;
+                link.writeOrdemEntrega = true;
+                im.linkOrder(link);
             }
-            rota = line.rota;
-            if (!im.acceptOrder(line.pedido, line.placa)) continue;
-            OrderLink link;
-            link.pedido = line.pedido;
-            link.placa = line.placa;
-            link.ordemCarregamento = line.ordemCarregamento;
-            link.writeOrdemCarregamento = true;
-            link.writeOrdemEntrega = true;
-            im.linkOrder(link);
         }
     });
 }

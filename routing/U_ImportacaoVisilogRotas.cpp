@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "framework/Exception.h"
+#include "net/Json.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -100,10 +101,14 @@ double TF_ImportacaoVisilogRotas::processaRetorno(const QString &arquivoJSon, do
         = database_ ? database_ : db::Database::find(QStringLiteral("Data_Base"));
     if (!database) throw Exception(QStringLiteral("Sem conexão com o banco de dados."));
 
-    // An answer that is not JSON is the service's failure, not an empty route list.
+    // An answer that is not JSON is the service's failure, not an empty route list; one nested
+    // past any real list is refused before anything walks it.
     Json rotas;
     try {
-        rotas = Json::parse(arquivoJSon.toStdString());
+        rotas = net::parseJson<Json>(arquivoJSon.toStdString(), QStringLiteral("Visilog"));
+    } catch (const net::JsonTooDeep &e) {
+        ui::Dialogs::error(kFalhaImportacao + e.message());
+        return -1;
     } catch (const Json::exception &e) {
         ui::Dialogs::error(kFalhaImportacao
             + QStringLiteral("a resposta do serviço Visilog não é um JSON válido (%1).")

@@ -56,20 +56,21 @@ constexpr auto kEmpresas = R"(SELECT /*PRG #9009*/ E.CODIGO_EMPRESA,
 constexpr auto kParametros
     = R"(SELECT * FROM VELKA_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA)";
 
-// The three amounts of an order, summed over its items, for the orders of the company; only
-// orders with an item not yet labelled (ROTULO null) have a row.
+// The three amounts of an order, summed over its items, for the orders of the company: each
+// item's value rounded to cents before the sum, volume and weight as they are; only orders with
+// an item not yet labelled (ROTULO null) have a row.
 constexpr auto kTotaisPedido = R"(SELECT I.SEQUENCIAL_PEDIDO,
-       ROUND(SUM(CASE WHEN I.EXPEDIDO = 1 THEN COALESCE(NULLIF(I.QUANTIDADE_EXPEDIDO, 0), I.QUANTIDADE)
+       SUM(CASE WHEN I.EXPEDIDO = 1 THEN COALESCE(NULLIF(I.QUANTIDADE_EXPEDIDO, 0), I.QUANTIDADE)
                       WHEN PR.TIPO_UNIDADE_MEDIDA = 'U' THEN COALESCE(I.QUANTIDADE, 1)
-                      WHEN I.QUANTIDADE / NULLIF(COALESCE(NULLIF(PR.PESO_MEDIO_ESTOQUE, 0), PR.PESO_LIQUIDO, 0), 0) >= 1
-                      THEN I.QUANTIDADE / COALESCE(NULLIF(PR.PESO_MEDIO_ESTOQUE, 0), PR.PESO_LIQUIDO)
-                      ELSE 1 END), 2) TOTAL_QTDE,
-       ROUND(SUM(CASE WHEN I.EXPEDIDO = 1 AND COALESCE(I.MODO_EMBARQUE, ' ') <> 'B'
+                      WHEN I.QUANTIDADE / NULLIF(COALESCE(PR.PESO_MEDIO_ESTOQUE, PR.PESO_LIQUIDO, 0), 0) >= 1
+                      THEN I.QUANTIDADE / COALESCE(PR.PESO_MEDIO_ESTOQUE, PR.PESO_LIQUIDO)
+                      ELSE 1 END) TOTAL_QTDE,
+       SUM(CASE WHEN I.EXPEDIDO = 1 AND COALESCE(I.MODO_EMBARQUE, ' ') <> 'B'
                       THEN COALESCE(NULLIF(I.QUANTIDADE_PESO, 0), I.QUANTIDADE)
                       WHEN PR.TIPO_UNIDADE_MEDIDA = 'U'
-                      THEN I.QUANTIDADE * COALESCE(NULLIF(PR.PESO_MEDIO_ESTOQUE, 0), PR.PESO_LIQUIDO, 0)
-                      ELSE COALESCE(I.QUANTIDADE, 0) END), 2) TOTAL_PESO,
-       ROUND(SUM(COALESCE(
+                      THEN I.QUANTIDADE * COALESCE(PR.PESO_MEDIO_ESTOQUE, PR.PESO_LIQUIDO, 0)
+                      ELSE COALESCE(I.QUANTIDADE, 0) END) TOTAL_PESO,
+       SUM(ROUND(COALESCE(
            CASE WHEN I.EXPEDIDO = 1 THEN
                 CASE WHEN PR.TIPO_UNIDADE_MEDIDA = 'U'
                           AND COALESCE(PR.CODIGO_UNIDADE_PESO, PR.CODIGO_UNIDADE_MEDIDA) = 'KG'
@@ -83,7 +84,7 @@ constexpr auto kTotaisPedido = R"(SELECT I.SEQUENCIAL_PEDIDO,
                      THEN I.QUANTIDADE * PR.PESO_LIQUIDO
                      WHEN PR.TIPO_UNIDADE_MEDIDA = 'U' THEN I.QUANTIDADE
                      ELSE COALESCE(I.QUANTIDADE, 0) END
-           END * I.VALOR_UNITARIO, 0)), 2) VALOR_TOTAL
+           END * I.VALOR_UNITARIO, 0), 2)) VALOR_TOTAL
   FROM VELKA_VEN.ITEM_PEDIDO I
   JOIN VELKA_VEN.PEDIDO IP ON IP.SEQUENCIAL_PEDIDO = I.SEQUENCIAL_PEDIDO
   LEFT JOIN VELKA_VEN.PRODUTO PR ON PR.CODIGO_PRODUTO = I.CODIGO_PRODUTO
@@ -165,22 +166,45 @@ constexpr auto kFiltroProducao = R"(
    AND (COALESCE(PP.UTILIZA_PRODUCAO_ENCOMENDA, 0) <> 1
         OR COALESCE(P.SITUACAO_PRODUCAO, 'ES') IN ('ES', 'FI')))";
 
-// Bookkeeping: update the order's row, else insert one.
-constexpr auto kAtualizaPedidoIntegracao = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO
-   SET SITUACAO_PEDIDO = :SITUACAO_PEDIDO, SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO,
-       NOME_ARQUIVO = :NOME_ARQUIVO
- WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO)";
+// Bookkeeping of one Gerar, set-based over the orders of its files under IN-clause key 1
+// (%PEDIDOS%): the orders' rows take the file's name and their situation now, and the orders
+// without a row get one; then the same for the Visilog customers of those orders.
+constexpr auto kPedidosGravados = "SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1";
+// The PathFind and Roadnet order files carry the orders of key 1 that are the company's and
+// have an item (their order statement's rule).
+constexpr auto kPedidosGravadosRemessa = R"(SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI
+ WHERE CI.CHAVE = 1
+   AND EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO P
+                JOIN VELKA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
+               WHERE P.SEQUENCIAL_PEDIDO = CI.NUMERO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA))";
+constexpr auto kAtualizaPedidoIntegracao = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO PI
+   SET SITUACAO_PEDIDO = (SELECT P.SITUACAO FROM VELKA_VEN.PEDIDO P
+                           WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
+       SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
+ WHERE PI.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
 constexpr auto kInserePedidoIntegracao = R"(INSERT INTO VELKA_VEN.PEDIDO_INTEGRACAO
        (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
-VALUES (:ID_PEDIDO_INTEGRACAO, :SEQUENCIAL_PEDIDO, :SITUACAO_PEDIDO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO))";
+SELECT %ID%, P.SEQUENCIAL_PEDIDO, P.SITUACAO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
+  FROM VELKA_VEN.PEDIDO P
+ WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
+   AND NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+                    WHERE X.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO))";
 constexpr auto kVerificaClienteIntegrado = R"(SELECT SITUACAO_INTEGRACAO
   FROM VELKA_VEN.CLIENTE_INTEGRACAO WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE)";
+// The customers of the orders, as the lists name them. %REENVIO%: on Pendentes only the rows
+// at "P" are sent again.
+constexpr auto kClientesGravados = R"(SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE)
+  FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
 constexpr auto kAtualizaClienteIntegracao = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRACAO
    SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
- WHERE CODIGO_CLIENTE = CAST(:CODIGO_CLIENTE AS NUMERIC))";
+ WHERE CODIGO_CLIENTE IN (%CLIENTES%)%REENVIO%)";
 constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEGRACAO
        (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
-VALUES (:ID_CLIENTE_INTEGRACAO, CAST(:CODIGO_CLIENTE AS NUMERIC), :SITUACAO_INTEGRACAO, :NOME_ARQUIVO))";
+SELECT %ID%, X.CODIGO_CLIENTE, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
+  FROM (SELECT DISTINCT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE
+          FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)) X
+ WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX
+                    WHERE CX.CODIGO_CLIENTE = X.CODIGO_CLIENTE))";
 
 // Active delivery windows and "<Todas>" for the search dialog.
 constexpr auto kJanelas
@@ -709,6 +733,7 @@ void TF_IntegracaoPedidosRoteirizacao::FormCreate()
     TF_Single_Form5::FormCreate();
     // One route details dialog for the form's life.
     detalhes_ = new TF_RoteirizadosDetalhes(this);
+    detalhes_->parametros = Q_Parametros;
     F_RoteirizadosDetalhes = detalhes_;
     pgPedidos->setCurrentWidget(tabPedidoPendente);
 }
@@ -1112,6 +1137,59 @@ QString fixed16(double v)
     return text::formatFloat(u"000000000.000000"_s, v);
 }
 
+// One Gerar's bookkeeping as one unit: its own transaction, or a savepoint inside the
+// transaction the host holds, rolled back unless commit() is reached.
+class AllOrNothing {
+public:
+    explicit AllOrNothing(db::Database &database)
+        : database_(database)
+        , transaction_(database)
+    {
+        if (!transaction_.started()) {
+            exec(u"SAVEPOINT VK_GERAR_ROTEIRIZACAO"_s);
+            savepoint_ = true;
+        }
+    }
+    ~AllOrNothing()
+    {
+        if (savepoint_ && !done_) try {
+                exec(u"ROLLBACK TO SAVEPOINT VK_GERAR_ROTEIRIZACAO"_s);
+            } catch (...) { // the connection may be gone; the host's transaction is the host's
+            }
+    }
+    AllOrNothing(const AllOrNothing &) = delete;
+    AllOrNothing &operator=(const AllOrNothing &) = delete;
+    void commit()
+    {
+        done_ = true;
+        transaction_.commit();
+    }
+
+private:
+    void exec(const QString &sql)
+    {
+        db::Query q(database_);
+        q.setSql(sql);
+        q.execSql();
+    }
+    db::Database &database_;
+    db::Transaction transaction_;
+    bool savepoint_ = false;
+    bool done_ = false;
+};
+
+// The rows recorded must be the files' own: a different count (an order changed hands while the
+// files were written) ends the run with nothing recorded.
+void checkRecorded(qint64 recorded, size_t expected, const QString &what)
+{
+    if (recorded == qint64(expected)) return;
+    throw std::runtime_error(u"Os %1 gravados nos arquivos (%2) não conferem com os registrados "
+                             u"como enviados (%3); nada foi registrado."_s.arg(what)
+                                 .arg(qulonglong(expected))
+                                 .arg(recorded)
+                                 .toStdString());
+}
+
 } // namespace
 
 void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
@@ -1236,41 +1314,44 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
             }
         }
 
-    std::vector<QString> numeros, situacoes;
-    auto collect = [&](const auto &orders) {
-        for (const auto &o : orders) {
-            if constexpr (requires { o.Documento; }) {
-                numeros.push_back(o.Documento);
-            } else {
-                numeros.push_back(o.numeroPedido);
-            }
-            situacoes.push_back(o.situacaoPedido);
-        }
-    };
-
     if (l == 1 || l == 2) {
-        if (lists.pedidos.empty() && lists.pedidosRastreador.empty()) {
+        const size_t pedidos = l == 1 ? lists.pedidos.size() : lists.pedidosRastreador.size();
+        if (pedidos == 0) {
             ui::Dialogs::warning(kSelecioneUmPedido);
             return;
         }
+        // A value that does not fit the order file stops the run before anything is written.
+        if (l == 1) routing::pedFile(lists.pedidos);
+        // The orders of the files under key 1, for the bookkeeping.
+        LimpaClausulaIn(1);
+        if (l == 1)
+            for (const TPedidoRoteirizador &o : lists.pedidos)
+                InsereClausulaIn(1, o.numeroPedido.trimmed().toDouble());
+        else
+            for (const TPedidoRastreador &o : lists.pedidosRastreador)
+                InsereClausulaIn(1, o.Documento.trimmed().toDouble());
+
+        routing::FileRun files;
+        AllOrNothing run(Q_AtualizaPedidoIntegracao->database());
         if (l == 1) {
-            // A value that does not fit the order file stops the run before any file is made.
-            routing::pedFile(lists.pedidos);
             if (!lists.clientes.empty()) gravarArquivoRoteirizador(lists, 1);
             const QString nome = gravarArquivoRoteirizador(lists, 0);
-            collect(lists.pedidos);
-            atualizaPedidoIntegracao(numeros, situacoes, nome);
+            atualizaPedidoIntegracao(pedidos, nome, false);
         } else {
             if (!lists.clientesRastreador.empty()) {
                 const QString nome = gravarArquivoRoteirizador(lists, 3);
-                if (!nome.isEmpty()) atualizaClienteIntegracao(lists.clientesRastreador, nome);
+                // The customer spreadsheet not written (the user kept the old one): the run ends
+                // with nothing written or recorded.
+                if (nome.isEmpty()) return;
+                atualizaClienteIntegracao(lists.clientesRastreador.size(), nome, pendentes);
             }
             const QString nome = gravarArquivoRoteirizador(lists, 2);
-            // A spreadsheet that was not written (the user kept the old one) records nothing.
             if (nome.isEmpty()) return;
-            collect(lists.pedidosRastreador);
-            atualizaPedidoIntegracao(numeros, situacoes, nome);
+            atualizaPedidoIntegracao(pedidos, nome, false);
         }
+        run.commit();
+        files.publish();
+        recorded_ = true;
         ui::Dialogs::information(u"Arquivo gerado com sucesso!"_s);
         return;
     }
@@ -1285,13 +1366,14 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     const auto &writer = l == 5 ? routing::hooks().roadnetFiles : routing::hooks().pathFindFiles;
     if (!writer)
         notAvailable(u"A geração dos arquivos do roteirizador "_s + plannerName(l == 5 ? 5 : 3));
-    // The orders recorded are the orders the order file carries: one walk over one source.
+    routing::FileRun files;
+    AllOrNothing run(Q_AtualizaPedidoIntegracao->database());
+    // The orders recorded are the orders the order file carries.
     const routing::OrderFileResult sent = writer(*this, exportFolder(), codigoEmpresa());
-    for (const routing::SentOrder &o : sent.orders) {
-        numeros.push_back(o.pedido);
-        situacoes.push_back(o.situacao);
-    }
-    atualizaPedidoIntegracao(numeros, situacoes, sent.fileName);
+    atualizaPedidoIntegracao(sent.orders.size(), sent.fileName, true);
+    run.commit();
+    files.publish();
+    recorded_ = true;
 }
 
 QString TF_IntegracaoPedidosRoteirizacao::gravarArquivoRoteirizador(
@@ -1315,7 +1397,7 @@ QString TF_IntegracaoPedidosRoteirizacao::gravarArquivoRoteirizador(
 
     if (kind >= 2) {
         if (!routing::hooks().visilogSheet) notAvailable(u"A geração das planilhas do Visilog"_s);
-        return routing::hooks().visilogSheet(*this, lists, kind, folder);
+        return routing::hooks().visilogSheet(*this, lists, kind, folder, name);
     }
     // Pending events run now and then, not after every line: a long file is written in about
     // the time its bytes take, and the bar still moves.
@@ -1335,54 +1417,49 @@ QString TF_IntegracaoPedidosRoteirizacao::gravarArquivoRoteirizador(
     return name;
 }
 
-void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(const std::vector<QString> &numeros,
-    const std::vector<QString> &situacoes, const QString &nomeArquivo)
+void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
+    size_t count, const QString &nomeArquivo, bool remessa)
 {
-    Q_AtualizaPedidoIntegracao->setSql(QString::fromUtf8(kAtualizaPedidoIntegracao));
-    db::Query insere(Q_AtualizaPedidoIntegracao->database());
-    insere.setSql(QString::fromUtf8(kInserePedidoIntegracao));
-    const QString nome = nomeArquivo.left(100);
-    for (size_t i = 0; i < numeros.size(); ++i) {
-        recorded_ = true;
-        // A key is drawn for every order, also for one that has its row already.
-        const double id = ProximoSequencial(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s);
-        const double pedido = numeros[i].trimmed().toDouble();
-        db::Query &q = *Q_AtualizaPedidoIntegracao;
-        q.param(u"SITUACAO_PEDIDO"_s).setString(situacoes[i]);
-        q.param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
-        q.param(u"NOME_ARQUIVO"_s).setString(nome);
-        q.param(u"SEQUENCIAL_PEDIDO"_s).setFloat(pedido);
-        q.execSql();
-        if (q.rowsAffected() > 0) continue;
-        insere.param(u"ID_PEDIDO_INTEGRACAO"_s).setFloat(id);
-        insere.param(u"SEQUENCIAL_PEDIDO"_s).setFloat(pedido);
-        insere.param(u"SITUACAO_PEDIDO"_s).setString(situacoes[i]);
-        insere.param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
-        insere.param(u"NOME_ARQUIVO"_s).setString(nome);
-        insere.execSql();
+    db::Database &database = Q_AtualizaPedidoIntegracao->database();
+    const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
+    db::Query &atualiza = *Q_AtualizaPedidoIntegracao;
+    atualiza.setSql(QString::fromUtf8(kAtualizaPedidoIntegracao).replace(u"%PEDIDOS%"_s, pedidos));
+    db::Query insere(database);
+    insere.setSql(
+        QString::fromUtf8(kInserePedidoIntegracao)
+            .replace(u"%PEDIDOS%"_s, pedidos)
+            .replace(u"%ID%"_s, database.dialect().nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)));
+    for (db::Query *q : { &atualiza, &insere }) {
+        q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+        q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo.left(100));
+        if (remessa) q->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+        q->execSql();
     }
+    checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::atualizaClienteIntegracao(
-    const std::vector<TClienteRastreador> &clientes, const QString &nomeArquivo)
+    size_t count, const QString &nomeArquivo, bool pendentes)
 {
-    Q_AtualizaClienteIntegracao->setSql(QString::fromUtf8(kAtualizaClienteIntegracao));
-    db::Query insere(Q_AtualizaClienteIntegracao->database());
-    insere.setSql(QString::fromUtf8(kInsereClienteIntegracao));
-    for (const TClienteRastreador &c : clientes) {
-        const double id = ProximoSequencial(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s);
-        db::Query &q = *Q_AtualizaClienteIntegracao;
-        q.param(u"SITUACAO_INTEGRACAO"_s).setString(c.situacaoIntegracao);
-        q.param(u"NOME_ARQUIVO"_s).setString(nomeArquivo);
-        q.param(u"CODIGO_CLIENTE"_s).setString(c.CNPJ);
-        q.execSql();
-        if (q.rowsAffected() > 0) continue;
-        insere.param(u"ID_CLIENTE_INTEGRACAO"_s).setFloat(id);
-        insere.param(u"CODIGO_CLIENTE"_s).setString(c.CNPJ);
-        insere.param(u"SITUACAO_INTEGRACAO"_s).setString(c.situacaoIntegracao);
-        insere.param(u"NOME_ARQUIVO"_s).setString(nomeArquivo);
-        insere.execSql();
+    db::Database &database = Q_AtualizaClienteIntegracao->database();
+    const QString pedidos = QString::fromUtf8(kPedidosGravados);
+    const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
+    db::Query &atualiza = *Q_AtualizaClienteIntegracao;
+    atualiza.setSql(QString::fromUtf8(kAtualizaClienteIntegracao)
+                        .replace(u"%CLIENTES%"_s, clientes)
+                        .replace(u"%REENVIO%"_s,
+                            pendentes ? u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s : QString()));
+    db::Query insere(database);
+    insere.setSql(QString::fromUtf8(kInsereClienteIntegracao)
+                      .replace(u"%PEDIDOS%"_s, pedidos)
+                      .replace(u"%ID%"_s,
+                          database.dialect().nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)));
+    for (db::Query *q : { &atualiza, &insere }) {
+        q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+        q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo);
+        q->execSql();
     }
+    checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"clientes"_s);
 }
 
 // ---- Processar Retorno ------------------------------------------------------------------------

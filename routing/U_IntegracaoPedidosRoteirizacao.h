@@ -54,9 +54,9 @@ struct RoutingHooks {
         TF_IntegracaoPedidosRoteirizacao &, const QString &folder, int company)>
         pathFindFiles, roadnetFiles;
     // Gerar, layout 2: write one spreadsheet (kind 2 orders, 3 customers) of the lists into the
-    // folder and return its name without the folder; an empty name means nothing was written.
-    std::function<QString(
-        TF_IntegracaoPedidosRoteirizacao &, const PlannerLists &, int kind, const QString &folder)>
+    // folder under `name` and return the name; an empty name means nothing was written.
+    std::function<QString(TF_IntegracaoPedidosRoteirizacao &, const PlannerLists &, int kind,
+        const QString &folder, const QString &name)>
         visilogSheet;
     // Gerar on Pendentes: the taxpayer-registry check of the ticked orders' customers, which may
     // untick blocked orders. Empty: no check.
@@ -196,10 +196,10 @@ private:
     void gerarArquivosEnviados();
     // The one routine behind both: the page's list and grid, and whether it is the pending one.
     void gerarArquivos(db::Query *list, ui::DataGrid *grid, bool pendentes);
-    void atualizaPedidoIntegracao(const std::vector<QString> &numeros,
-        const std::vector<QString> &situacoes, const QString &nomeArquivo);
-    void atualizaClienteIntegracao(
-        const std::vector<TClienteRastreador> &clientes, const QString &nomeArquivo);
+    // The bookkeeping of the orders under IN-clause key 1 (of the PathFind and Roadnet order
+    // file: `remessa`) and of their Visilog customers; `count` is what the file carries.
+    void atualizaPedidoIntegracao(size_t count, const QString &nomeArquivo, bool remessa);
+    void atualizaClienteIntegracao(size_t count, const QString &nomeArquivo, bool pendentes);
     QString gravarArquivoRoteirizador(const PlannerLists &lists, int kind);
     QString exportFolder() const;
 

@@ -47,10 +47,6 @@ constexpr auto kPedidos = R"(
      WHERE RP.ID_RETORNO_ROTEIRIZADOR = :id_retorno_roteirizador
      ORDER BY P.SEQUENCIAL_ROMANEIO, P.ORDEM_CARREGAMENTO, P.SEQUENCIAL_PEDIDO)";
 
-constexpr auto kParametros = R"(
-    SELECT LAYOUT_EXPORTACAO_DADOS, ROTEIRIZACAO_CROSSDOCKING
-      FROM VELKA_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :codigo_empresa)";
-
 constexpr auto kAplicaRomaneio = R"(
     UPDATE VELKA_VEN.ROMANEIO SET CROSS_DOCKING = 1 WHERE SEQUENCIAL_ROMANEIO = :sequencial_romaneio)";
 constexpr auto kAplicaPedidos = R"(
@@ -248,18 +244,11 @@ void TF_RoteirizadosDetalhes::FormShow()
     qryRomaneiosBeforeOpen();
     qryRomaneios.open();
 
-    // The company's parameters: those of the route's company.
     int layout = 0, crossDocking = 0;
-    if (dsrRetorno && dsrRetorno->active() && !dsrRetorno->isEmpty()) {
-        db::Query p(db::Query::LateBound {}, QStringLiteral("Data_Base"));
-        p.setSql(QString::fromLatin1(kParametros));
-        p.param(QStringLiteral("codigo_empresa"))
-            .setFloat(dsrRetorno->fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
-        p.open();
-        if (!p.isEmpty()) {
-            layout = p.field(0).asInteger();
-            crossDocking = p.field(1).asInteger();
-        }
+    if (parametros && parametros->active() && !parametros->isEmpty()) {
+        layout = parametros->fieldByName(QStringLiteral("LAYOUT_EXPORTACAO_DADOS")).asInteger();
+        crossDocking
+            = parametros->fieldByName(QStringLiteral("ROTEIRIZACAO_CROSSDOCKING")).asInteger();
     }
     auto show = [](ui::DataGrid *g, const char *name, bool on) {
         g->setColumnVisible(g->columnIndex(QString::fromLatin1(name)), on);

@@ -27,6 +27,9 @@ public:
 
     // The route list whose current row the dialog shows (the route-planning form's qryRetorno).
     QPointer<db::DataSet> dsrRetorno;
+    // The route-planning form's company parameters (its Q_Parametros): the current row's
+    // LAYOUT_EXPORTACAO_DADOS and ROTEIRIZACAO_CROSSDOCKING decide the columns shown.
+    QPointer<db::DataSet> parametros;
 
     QWidget *pnlTop;
     QLabel *lblRetorno;

@@ -11,6 +11,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -60,7 +62,11 @@ constexpr auto kInscricaoCliente = R"(
     SELECT %1 AS ie FROM velka_fin.cliente WHERE %2 = %3 ORDER BY codigo_cliente)";
 // clang-format on
 
-constexpr int kMaxCache = 4000;
+// The cache column's width, counted in bytes: UTF-8 is the widest encoding the database may
+// use, so a reply that fits in UTF-8 fits in any.
+constexpr int kMaxCacheBytes = 4000;
+// Deeper than any registry reply: a hostile answer is refused before anything reads it.
+constexpr int kMaxNesting = 256;
 constexpr int kTimeoutMs = 12000;
 
 const QStringList kUFs = {
@@ -100,6 +106,68 @@ QString configFolder;
 bool isRegistryAnswer(const QString &situacao)
 {
     return situacao == u"111" || situacao == u"112";
+}
+
+// An answer that says the CNPJ (or, asked for one, the CPF) is not in the registry. Any other
+// rejection (the service paused or busy, the request or the certificate refused) tells nothing
+// about the customer.
+bool isNotRegistered(const QString &situacao, TTipoDocumentoConsulta tipo)
+{
+    return situacao == u"259" || (tipo == tdCPF && situacao == u"264");
+}
+
+// A registration's situation as the registry writes it: "1" enabled, "0" not.
+bool situacaoLegivel(const QString &cSit)
+{
+    return cSit == u"0" || cSit == u"1";
+}
+
+// Why the question cannot be asked (empty when it can): a CNPJ is its 14 digits, punctuation
+// aside, and the state one of the 27.
+QString pedidoInvalido(const QString &cnpj, const QString &uf)
+{
+    QString digits;
+    bool other = false;
+    for (QChar c : cnpj) {
+        if (c.isDigit() && c.unicode() < 128)
+            digits += c;
+        else if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
+            other = true;
+    }
+    if (other || digits.size() != 14)
+        return QStringLiteral("CNPJ inválido para a consulta ao cadastro da Sefaz: \"%1\" (são "
+                              "14 dígitos). A consulta não foi enviada.")
+            .arg(cnpj);
+    if (!kUFs.contains(uf))
+        return QStringLiteral("UF inválida para a consulta ao cadastro da Sefaz: \"%1\". A "
+                              "consulta não foi enviada.")
+            .arg(uf);
+    return {};
+}
+
+// Whether the reply can be read as a registry document: well-formed XML no deeper than
+// kMaxNesting. Raises with the service's name when it nests deeper.
+bool legivel(const QString &reply, const QString &servico)
+{
+    QXmlStreamReader xml(reply);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxNesting)
+                throw Exception(QStringLiteral("A resposta do serviço %1 tem elementos aninhados "
+                                               "em mais de %2 níveis e foi recusada.")
+                                    .arg(servico)
+                                    .arg(kMaxNesting));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return !xml.hasError();
 }
 
 // "00000-000" for eight digits; other texts as they are.
@@ -225,7 +293,11 @@ TF_SEFAZ::TF_SEFAZ(QWidget *parent)
     cmbUF = new QComboBox(top);
     cmbUF->setObjectName(QStringLiteral("cmbUF"));
     cmbUF->addItems(kUFs);
-    cmbUF->setEditable(false); // typed characters choose nothing: the state comes from the list
+    cmbUF->setEditable(false);
+    // Typed characters are discarded (cmbUFKeyPress): the state is chosen from the list, so a
+    // stray letter never picks another state.
+    cmbUF->installEventFilter(this);
+    cmbUF->view()->installEventFilter(this);
     grid->addWidget(cmbUF, 0, 1);
     LTipoDocumento = new QLabel(top);
     LTipoDocumento->setObjectName(QStringLiteral("LTipoDocumento"));
@@ -282,6 +354,20 @@ TF_SEFAZ::TF_SEFAZ(QWidget *parent)
 TF_SEFAZ::~TF_SEFAZ()
 {
     runDestroy();
+}
+
+bool TF_SEFAZ::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == cmbUF || watched == cmbUF->view())
+        && cmbUFKeyPress(static_cast<QKeyEvent *>(event)))
+        return true;
+    return ui::Form::eventFilter(watched, event);
+}
+
+bool TF_SEFAZ::cmbUFKeyPress(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    return !typed.isEmpty() && typed.at(0).isPrint();
 }
 
 void TF_SEFAZ::FormCreate()
@@ -394,11 +480,47 @@ QString limpaErro(QString text)
     return text;
 }
 
+// Keeps a good reply for a day. The cache only saves a question: a failure here (a full or
+// narrower column, a lock) leaves the answer as it is.
+void guardaCache(db::Database &database, const QString &cnpj, const QString &uf, const QString &xml)
+{
+    const db::Dialect &dialect = database.dialect();
+    try {
+        db::Query clean(database);
+        clean.setSql(
+            QString::fromLatin1(kCacheLimpa)
+                .arg(dialect.truncDate(dialect.addDays(dialect.now(), QStringLiteral("-2")))));
+        clean.execSql();
+        db::Query drop(database);
+        drop.setSql(QString::fromLatin1(kCacheApaga));
+        drop.param(QStringLiteral("cnpj")).setString(cnpj);
+        drop.param(QStringLiteral("uf")).setString(uf);
+        drop.execSql();
+        db::Query ins(database);
+        ins.setSql(QString::fromLatin1(kCacheGrava).arg(dialect.now()));
+        ins.param(QStringLiteral("cnpj")).setString(cnpj);
+        ins.param(QStringLiteral("uf")).setString(uf);
+        ins.param(QStringLiteral("xml")).setString(xml);
+        ins.execSql();
+    } catch (const std::exception &) {
+        // Not kept: the next question asks the registry again.
+    }
+}
+
 } // namespace
 
 void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXMLCadastro &cad)
 {
     cad.FalhaComunicacao = false;
+    // A request the registry's schema refuses would come back as a rejection that says nothing
+    // about the customer: it is not sent.
+    if (const QString invalido = pedidoInvalido(cnpj, uf); !invalido.isEmpty()) {
+        cad.SituacaoCadastro.clear();
+        cad.SituacaoRetorno.clear();
+        cad.MotivoRetorno = invalido;
+        cad.FalhaComunicacao = true;
+        return;
+    }
     try {
         db::Database &database = dataBase();
         const db::Dialect &dialect = database.dialect();
@@ -423,9 +545,8 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
 
         // The manager's address: a host without a scheme is reached over https, so its
         // password goes over plain http only where the setting names http itself.
-        QString base = e.host.startsWith(QStringLiteral("http"), Qt::CaseInsensitive)
-            ? e.host
-            : QStringLiteral("https://") + e.host;
+        const bool semEsquema = !e.host.startsWith(QStringLiteral("http"), Qt::CaseInsensitive);
+        QString base = semEsquema ? QStringLiteral("https://") + e.host : e.host;
         if (!e.porta.isEmpty()) base += u':' + e.porta;
 
         QString reply;
@@ -445,7 +566,9 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
             }
         }
 
-        if (reply.isEmpty()) {
+        QString servico = QStringLiteral("de consulta cadastro");
+        const bool fresh = reply.isEmpty();
+        if (fresh) {
             if (e.mensageiro != u"N") {
                 net::Request request;
                 QUrl url(base + QStringLiteral("/ManagerAPIWeb/nfe/conscad"));
@@ -466,15 +589,22 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                 }
                 request.caCertificates = nfe::Settings::fromFile(nfeConfigPath()).authorities;
                 const net::Response r = net::send(request);
-                const QString where = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+                servico = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
                 if (!r.arrived()) {
                     cad.FalhaComunicacao = true;
-                    throw Exception(r.failure == net::Response::Failure::Timeout
-                            ? QStringLiteral("O serviço %1 não respondeu em %2 segundos.")
-                                  .arg(where)
-                                  .arg(kTimeoutMs / 1000)
-                            : QStringLiteral("Não foi possível conectar ao serviço %1 (%2).")
-                                  .arg(where, r.errorString));
+                    QString motivo = r.failure == net::Response::Failure::Timeout
+                        ? QStringLiteral("O serviço %1 não respondeu em %2 segundos.")
+                              .arg(servico)
+                              .arg(kTimeoutMs / 1000)
+                        : QStringLiteral("Não foi possível conectar ao serviço %1 (%2).")
+                              .arg(servico, r.errorString);
+                    // A manager that speaks only plain http fails here: the setting must say so.
+                    if (semEsquema)
+                        motivo += QStringLiteral(
+                            " O endereço edoc_host dos parâmetros da NF-e não informa o "
+                            "protocolo e foi acessado por https; se o e-document manager atende "
+                            "só por http, informe \"http://\" no início de edoc_host.");
+                    throw Exception(motivo);
                 }
                 reply = r.text();
                 const bool errorReply = FindString(QStringLiteral("EXCEPTION"), reply)
@@ -482,7 +612,7 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                 if ((r.status < 200 || r.status >= 300) && !errorReply) {
                     cad.FalhaComunicacao = true;
                     throw Exception(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2 %3.")
-                                        .arg(where)
+                                        .arg(servico)
                                         .arg(r.status)
                                         .arg(QString::fromUtf8(r.reason)));
                 }
@@ -498,25 +628,6 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                         + QString::fromUtf8(error.what()));
                 }
             }
-            if (reply.size() <= kMaxCache
-                && isRegistryAnswer(GetValueTag(QStringLiteral("cStat"), reply))) {
-                db::Query clean(database);
-                clean.setSql(QString::fromLatin1(kCacheLimpa)
-                                 .arg(dialect.truncDate(
-                                     dialect.addDays(dialect.now(), QStringLiteral("-2")))));
-                clean.execSql();
-                db::Query drop(database);
-                drop.setSql(QString::fromLatin1(kCacheApaga));
-                drop.param(QStringLiteral("cnpj")).setString(cnpj);
-                drop.param(QStringLiteral("uf")).setString(uf);
-                drop.execSql();
-                db::Query ins(database);
-                ins.setSql(QString::fromLatin1(kCacheGrava).arg(dialect.now()));
-                ins.param(QStringLiteral("cnpj")).setString(cnpj);
-                ins.param(QStringLiteral("uf")).setString(uf);
-                ins.param(QStringLiteral("xml")).setString(reply);
-                ins.execSql();
-            }
         }
 
         cad.XML = reply;
@@ -529,6 +640,12 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
             cad.FalhaComunicacao = true;
             return;
         }
+        if (!legivel(reply, servico)) {
+            // Cut short or not XML: whatever it seems to say cannot be trusted.
+            cad.FalhaComunicacao = true;
+            throw Exception(
+                QStringLiteral("A resposta do serviço %1 não é um XML legível.").arg(servico));
+        }
         cad.SituacaoRetorno = GetValueTag(QStringLiteral("cStat"), reply);
         cad.MotivoRetorno = GetValueTag(QStringLiteral("xMotivo"), reply);
         if (cad.SituacaoRetorno.isEmpty()) {
@@ -539,6 +656,9 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                     = QStringLiteral("A resposta da consulta não traz a situação (cStat).");
             return;
         }
+        if (fresh && isRegistryAnswer(cad.SituacaoRetorno)
+            && reply.toUtf8().size() <= kMaxCacheBytes)
+            guardaCache(database, cnpj, uf, reply);
         const QString infCad = GetValueTag(QStringLiteral("infCad"), reply);
         leCadastro(infCad, reply, cad, true, database);
     } catch (const std::exception &error) {
@@ -570,7 +690,7 @@ int TF_SEFAZ::ConsultaCNPJ(double CodigoEmpresa, const QString &CNPJ, const QStr
     TXMLCadastro work;
     int result = -1;
     try {
-        consultaCadastroSefaz(CNPJ, UF, work);
+        consultaCadastroSefaz(CNPJ, UF.trimmed().toUpper(), work);
         XMLCadastro.XML = work.XML;
         progresso(QStringLiteral("Analisando retorno"));
         XMLCadastro.SituacaoRetorno = work.SituacaoRetorno;
@@ -608,7 +728,9 @@ int TF_SEFAZ::ConsultaCNPJ(double CodigoEmpresa, const QString &CNPJ, const QStr
             for (qsizetype at = work.XML.indexOf(open); at >= 0;) {
                 const qsizetype end = work.XML.indexOf(close, at);
                 if (end < 0) break;
-                blocks << work.XML.mid(at + open.size(), end - at - open.size());
+                const QString block = work.XML.mid(at + open.size(), end - at - open.size());
+                // A block without its situation cannot judge the customer.
+                if (situacaoLegivel(GetValueTag(QStringLiteral("cSit"), block))) blocks << block;
                 at = work.XML.indexOf(open, end);
             }
             // The block of the customer's own state registration decides; without one, the
@@ -637,8 +759,21 @@ int TF_SEFAZ::ConsultaCNPJ(double CodigoEmpresa, const QString &CNPJ, const QStr
                 mostraCadastro();
                 result = XMLCadastro.SituacaoCadastro == u"1" ? 0 : 1;
             }
-        } else {
+        } else if (isNotRegistered(work.SituacaoRetorno, _TipoDocumento)) {
             result = -1;
+        } else if (!work.SituacaoRetorno.isEmpty()) {
+            // The registry refused or could not answer the question: not consulted.
+            XMLCadastro.FalhaComunicacao = true;
+            if (XMLCadastro.MotivoRetorno.isEmpty())
+                XMLCadastro.MotivoRetorno
+                    = QStringLiteral("A Sefaz respondeu com a situação \"%1\", que não diz se o "
+                                     "contribuinte está cadastrado.")
+                          .arg(work.SituacaoRetorno.left(20));
+        }
+        if ((result == 0 || result == 1) && !situacaoLegivel(XMLCadastro.SituacaoCadastro)) {
+            XMLCadastro.FalhaComunicacao = true;
+            XMLCadastro.MotivoRetorno
+                = QStringLiteral("A resposta da consulta não traz a situação do cadastro (cSit).");
         }
     } catch (const std::exception &) {
         XMLCadastro.SituacaoRetorno.clear();

@@ -14,6 +14,7 @@
 #include <QString>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -60,8 +61,10 @@ public:
 
     TXMLCadastro XMLCadastro;
 
-    // 0 registered and enabled, 1 registered and not enabled, -1 the registry's answer names no
-    // usable registration (not registered), 9 no registry answer (see FalhaComunicacao).
+    // 0 registered and enabled, 1 registered and not enabled, -1 the registry answered that the
+    // CNPJ is not registered (259), 9 not consulted: no registry answer, one that cannot be
+    // read, any other rejection (see FalhaComunicacao), or a CNPJ or state the registry would
+    // refuse, which is not sent.
     int ConsultaCNPJ(double CodigoEmpresa, const QString &CNPJ, const QString &UF);
     // The dialog for the CNPJ; its result (also 3 for a postal code that is not found).
     int ConsultaNovoCNPJ(double CodigoEmpresa, const QString &CNPJ);
@@ -91,6 +94,9 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     void FormDestroy() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Discards a typed character (true); navigation keys go on to the list.
+    bool cmbUFKeyPress(QKeyEvent *event);
 
 private:
     void consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXMLCadastro &cadastro);

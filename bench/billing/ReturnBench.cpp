@@ -1,6 +1,6 @@
 // Reading a CNAB 240 and a CNAB 400 return of 100,000 entries, each beside reading the same
-// file's lines into memory; and the memory a 200 MB return of each takes to read, beside the
-// file's size.
+// file's bytes and finding its line breaks with memchr; and the memory a 200 MB return of each
+// takes to read, beside the file's size.
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/bsCobranca.h"
 
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -107,13 +108,21 @@ const QString &returnFile400()
     return file;
 }
 
-QStringList readLinesOnly(const QString &file)
+// The least any reader does: the file's bytes read and its line breaks found.
+qsizetype readLinesOnly(const QString &file)
 {
     QFile f(file);
     f.open(QIODevice::ReadOnly);
-    QStringList lines;
-    while (!f.atEnd())
-        lines << QString::fromLatin1(f.readLine()).chopped(2);
+    const QByteArray bytes = f.readAll();
+    qsizetype lines = 0;
+    const char *at = bytes.constData();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        const void *nl = std::memchr(at, '\n', static_cast<size_t>(end - at));
+        if (!nl) break;
+        ++lines;
+        at = static_cast<const char *>(nl) + 1;
+    }
     return lines;
 }
 

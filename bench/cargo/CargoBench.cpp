@@ -1,7 +1,9 @@
-// Writes and reads back a cargo answer of 10,000 records: the result of
-// BuscarCarregamentosPendentesIntegracao, a RetornoOf page of loads, each with a driver, a
-// vehicle, order keys and texts; parses the same bytes with `xmllint --stream` in the same run
-// and prints both throughputs and their ratio.
+// Writes and reads back cargo answers of N records (sizes from --sizes=, 1000 and 10000 by
+// default): the result of BuscarCarregamentosPendentesIntegracao, a RetornoOf page of loads,
+// each with a driver, a vehicle, order keys and texts; parses the same bytes with
+// `xmllint --stream` and prints each time beside that limit (both in CPU seconds), their ratio
+// and the growth from the smallest size to the largest. Exits with 1 when the limit did not
+// finish.
 
 #include "services/cargo/ICargas.h"
 #include "services/cargo/WSCargas.h"
@@ -19,6 +21,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 
 namespace Bench {
 
@@ -86,40 +90,43 @@ std::unique_ptr<Pagina> makeAnswer(int items)
 }
 
 struct Fixture : bench::SoapRoundTrip<IResposta, Pagina> {
-    Fixture()
-        : SoapRoundTrip(makeAnswer(10000), QStringLiteral("answer.xml"))
+    explicit Fixture(int items)
+        : SoapRoundTrip(makeAnswer(items), QStringLiteral("answer.xml"))
+        , items(items)
     {
     }
+    int items;
 };
 
-Fixture &fixture()
+// One answer per size, made when first asked for.
+Fixture &fixture(int items)
 {
-    static Fixture f;
-    return f;
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    auto &f = made[items];
+    if (!f) f = std::make_unique<Fixture>(items);
+    return *f;
 }
 
-void BM_Write(benchmark::State &state)
+void BM_Write(benchmark::State &state, Fixture &f)
 {
-    Fixture &f = fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(f.write());
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void BM_Read(benchmark::State &state)
+void BM_Read(benchmark::State &state, Fixture &f)
 {
-    Fixture &f = fixture();
     for (auto _ : state) {
         auto answer = Fixture::read(f.bytes);
-        if (!answer->Objeto.value() || answer->Objeto->Itens->size() != 10000)
+        if (!answer->Objeto.value()
+            || answer->Objeto->Itens->size() != static_cast<std::size_t>(f.items))
             state.SkipWithError("read back a different number of records");
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void BM_WriteAndRead(benchmark::State &state)
+void BM_WriteAndRead(benchmark::State &state, Fixture &f)
 {
-    Fixture &f = fixture();
     for (auto _ : state) {
         const QByteArray bytes = f.write();
         benchmark::DoNotOptimize(Fixture::read(bytes));
@@ -127,37 +134,40 @@ void BM_WriteAndRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void BM_XmllintStream(benchmark::State &state)
-{
-    bench::xmllintStream(state, fixture().file, fixture().bytes);
-}
-
-BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteAndRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 } // namespace Bench
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const std::vector<int> sizes = bench::sizesFromCommandLine(argc, argv, { 1000, 10000 });
     Bench::registerBinding();
+    QTemporaryDir dir;
+    const double startup = bench::xmllintStartup(dir.path());
+    using F = void (*)(benchmark::State &, Bench::Fixture &);
+    const std::pair<const char *, F> runs[] = {
+        { "write", &Bench::BM_Write },
+        { "read", &Bench::BM_Read },
+        { "write_and_read", &Bench::BM_WriteAndRead },
+    };
+    for (const int n : sizes) {
+        Bench::Fixture &f = Bench::fixture(n);
+        const std::string suffix = "/" + std::to_string(n);
+        for (const auto &[name, run] : runs)
+            benchmark::RegisterBenchmark((name + suffix).c_str(), run, std::ref(f))
+                ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("xmllint" + suffix).c_str(),
+            [&f, startup](
+                benchmark::State &s) { bench::xmllintStream(s, f.file, f.bytes, startup); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    }
     benchmark::Initialize(&argc, argv);
     bench::ThroughputReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto mb = [&](const char *name) { return reporter.mb(name); };
-    const double read = mb("BM_Read"), both = mb("BM_WriteAndRead"),
-                 xmllint = mb("BM_XmllintStream");
-    std::printf("\nanswer: %lld bytes, a page of 10000 loads\n",
-        static_cast<long long>(Bench::fixture().bytes.size()));
-    std::printf("write %.1f MB/s, read %.1f MB/s, write and read back %.1f MB/s\n", mb("BM_Write"),
-        read, both);
-    std::printf("xmllint --stream %.1f MB/s\n", xmllint);
-    if (xmllint > 0) {
-        std::printf("ratio (read / xmllint --stream): %.2f\n", read / xmllint);
-        std::printf("ratio (write and read back / xmllint --stream): %.2f\n", both / xmllint);
-    }
+    std::printf("\nanswers: a page of N loads\n");
+    const int status = bench::report(
+        reporter, sizes, [](int n) { return Bench::fixture(n).bytes.size(); },
+        { { "read", "read" }, { "write and read back", "write_and_read" } }, startup, "loads");
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

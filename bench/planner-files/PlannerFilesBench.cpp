@@ -1,7 +1,9 @@
-// The PathFind order file of 10,000 orders of five items each, against its physical limit in
-// the same run: psql running the same two statements (orders, items) and writing the same bytes
-// to a file. Prints the statements the writer sent, the best of three runs of each side and
-// their ratio (writer / limit).
+// The PathFind order file of N orders of five items each (sizes from the command line, default
+// 1000 10000), against its physical limit in the same run: psql running the same two statements
+// (orders, items; psql's own \timing, so its start-up is not counted) and writing the same bytes
+// to a file. Prints the statements the writer sent, the best of three runs of each side, their
+// ratio (writer / limit) and how the figures grow from the smallest size to the largest. A limit
+// that does not finish is an error.
 #include "routing/PlannerFileQueries.h"
 #include "routing/PlannerFilesPathFind.h"
 
@@ -20,11 +22,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kOrders = 10000;
 constexpr int kItems = 5;
 constexpr int kRuns = 3;
 
@@ -49,13 +53,13 @@ QString forPsql(QString sql)
 
 // Milliseconds of the two statements as psql times them (the IN-clause fill before them not
 // counted).
-double psqlSelects(const QString &pedidos, const QString &itens)
+double psqlSelects(int orders, const QString &pedidos, const QString &itens)
 {
     const QString script = QStringLiteral("\\timing on\n\\o /dev/null\n"
                                           "INSERT INTO velka.clausula_in (chave, numero) "
                                           "SELECT 1, 100000 + g FROM generate_series(1, %1) g;\n"
                                           "%2;\n%3;\n")
-                               .arg(kOrders)
+                               .arg(orders)
                                .arg(forPsql(pedidos), forPsql(itens));
     QProcess p;
     p.start(QStringLiteral("psql"),
@@ -65,24 +69,30 @@ double psqlSelects(const QString &pedidos, const QString &itens)
             QStringLiteral("-f"), QStringLiteral("-") });
     p.write(script.toUtf8());
     p.closeWriteChannel();
-    p.waitForFinished(120'000);
+    if (!p.waitForFinished(300'000)) {
+        p.kill();
+        throw std::runtime_error("the psql limit did not finish in 300 s");
+    }
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
     std::vector<double> ms;
     for (auto it = time.globalMatch(out); it.hasNext();)
         ms.push_back(it.next().captured(1).toDouble());
-    if (ms.size() < 3) {
-        std::fprintf(stderr, "psql gave no timings: %s\n", qPrintable(out));
-        return 0;
-    }
+    if (p.exitCode() != 0 || ms.size() < 3)
+        throw std::runtime_error("psql gave no timings: " + out.toStdString()
+            + QString::fromUtf8(p.readAllStandardError()).toStdString());
     return ms[1] + ms[2];
 }
 
 } // namespace
 
-int main()
+struct Figures {
+    int orders;
+    double writer, limit;
+};
+
+void makeOrders(int orders)
 {
-    ui::ensureApplication();
     testdb::psql(QStringLiteral(
         "TRUNCATE velka_ven.pedido_integracao, velka_ven.item_pedido, velka_ven.pedido, "
         "velka_fin.cliente, velka_ven.produto, velka_fin.representante, velka_ven.parametros "
@@ -107,13 +117,46 @@ int main()
         "quantidade, valor_unitario) SELECT 100000 + g, k, 1 + (g * 7 + k * 3) % 50, "
         "1 + (g + k) % 20, 10 + k FROM generate_series(1, %1) g, generate_series(1, %2) k; "
         "ANALYZE")
-                     .arg(kOrders)
+                     .arg(orders)
                      .arg(kItems));
+}
 
+Figures measure(db::Database &database, ui::DialogScript &script, int kOrders);
+
+int main(int argc, char **argv)
+{
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty()) sizes = { 1'000, 10'000 };
+    std::sort(sizes.begin(), sizes.end());
+    if (sizes.front() <= 0) {
+        std::fprintf(stderr, "usage: %s [orders ...]\n", argv[0]);
+        return 2;
+    }
+    ui::ensureApplication();
     db::Database database(QStringLiteral("Data_Base"));
     database.params() = testdb::params();
-    database.open();
     ui::DialogScript script;
+    std::vector<Figures> figures;
+    try {
+        for (const int kOrders : sizes)
+            figures.push_back(measure(database, script, kOrders));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        return 1;
+    }
+    const Figures &a = figures.front(), &b = figures.back();
+    if (figures.size() > 1)
+        std::printf("from %d to %d orders (x%.1f): writer x%.1f, limit x%.1f\n", a.orders, b.orders,
+            double(b.orders) / a.orders, b.writer / a.writer, b.limit / a.limit);
+    return 0;
+}
+
+Figures measure(db::Database &database, ui::DialogScript &script, int kOrders)
+{
+    makeOrders(kOrders);
+    database.open();
     LimpaClausulaIn(1);
     for (int g = 1; g <= kOrders; ++g)
         InsereClausulaIn(1, 100000 + g);
@@ -137,11 +180,11 @@ int main()
         const routing::OrderFileResult r = ExportaPedidosPathFind(folder, 1, pedidos, itens);
         writerMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         writerStatements = statements;
-        if (r.orders.size() != size_t(kOrders)) {
-            std::fprintf(stderr, "the writer wrote %zu orders: %s\n", r.orders.size(),
-                script.messages.isEmpty() ? "" : qPrintable(script.messages.last().text));
-            return 1;
-        }
+        if (r.orders.size() != size_t(kOrders))
+            throw std::runtime_error("the writer wrote " + std::to_string(r.orders.size())
+                + " orders: "
+                + (script.messages.isEmpty() ? std::string()
+                                             : script.messages.last().text.toStdString()));
         // The writer's two statements alone, through the same connection.
         timer.restart();
         pedidos.open();
@@ -156,7 +199,7 @@ int main()
 
         // The limit: the same statements in psql, and the same bytes written to a file.
         const double selects
-            = psqlSelects(routing::remessaPedidoSql(), routing::remessaItensPedidoSql());
+            = psqlSelects(kOrders, routing::remessaPedidoSql(), routing::remessaItensPedidoSql());
         timer.restart();
         QFile same(dir.filePath(QStringLiteral("same%1.txt").arg(run)));
         same.open(QIODevice::WriteOnly);
@@ -173,5 +216,5 @@ int main()
     std::printf("the two statements alone (same connection):      %8.1f ms\n", a);
     std::printf("limit (psql on the same statements + the bytes): %8.1f ms\n", l);
     std::printf("ratio writer / limit: %.2f\n", w / l);
-    return 0;
+    return { kOrders, w, l };
 }

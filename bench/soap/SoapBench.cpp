@@ -1,6 +1,7 @@
-// Writes and reads back a request of 10,000 array items of a type with twenty members, and
-// parses the same bytes with `xmllint --stream` in the same run; prints both throughputs and
-// their ratio.
+// Writes and reads back requests of N array items of a type with twenty members (sizes from
+// --sizes=, 1000 and 10000 by default), and parses the same bytes with `xmllint --stream`; prints
+// each time beside that limit (both in CPU seconds), their ratio and the growth from the
+// smallest size to the largest. Exits with 1 when the limit did not finish.
 
 #include "soap/Envelope_p.h"
 #include "soap/HTTPRIO.h"
@@ -19,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 
 namespace Bench {
 
@@ -110,10 +113,12 @@ std::unique_ptr<Lote2> makeLote(int items)
 }
 
 struct Fixture : bench::SoapRoundTrip<ILote, Lote2> {
-    Fixture()
-        : SoapRoundTrip(makeLote(10000), QStringLiteral("request.xml"))
+    explicit Fixture(int items)
+        : SoapRoundTrip(makeLote(items), QStringLiteral("request.xml"))
+        , items(items)
     {
     }
+    int items;
 
     // As an rpc answer is read: the tree first (for href/id), then the objects from it.
     static std::unique_ptr<Lote2> readTree(const QByteArray &bytes)
@@ -127,45 +132,44 @@ struct Fixture : bench::SoapRoundTrip<ILote, Lote2> {
     }
 };
 
-Fixture &fixture()
+// One request per size, made when first asked for.
+Fixture &fixture(int items)
 {
-    static Fixture f;
-    return f;
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    auto &f = made[items];
+    if (!f) f = std::make_unique<Fixture>(items);
+    return *f;
 }
 
-void BM_Write(benchmark::State &state)
+void BM_Write(benchmark::State &state, Fixture &f)
 {
-    Fixture &f = fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(f.write());
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void BM_Read(benchmark::State &state)
+void BM_Read(benchmark::State &state, Fixture &f)
 {
-    Fixture &f = fixture();
     for (auto _ : state) {
         auto lote = Fixture::read(f.bytes);
-        if (lote->Linhas->size() != 10000)
+        if (lote->Linhas->size() != static_cast<std::size_t>(f.items))
             state.SkipWithError("read back a different number of items");
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void BM_ReadTree(benchmark::State &state)
+void BM_ReadTree(benchmark::State &state, Fixture &f)
 {
-    Fixture &f = fixture();
     for (auto _ : state) {
         auto lote = Fixture::readTree(f.bytes);
-        if (lote->Linhas->size() != 10000)
+        if (lote->Linhas->size() != static_cast<std::size_t>(f.items))
             state.SkipWithError("read back a different number of items");
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void BM_WriteAndRead(benchmark::State &state)
+void BM_WriteAndRead(benchmark::State &state, Fixture &f)
 {
-    Fixture &f = fixture();
     for (auto _ : state) {
         const QByteArray bytes = f.write();
         benchmark::DoNotOptimize(Fixture::read(bytes));
@@ -173,28 +177,9 @@ void BM_WriteAndRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void BM_XmllintStream(benchmark::State &state)
-{
-    bench::xmllintStream(state, fixture().file, fixture().bytes);
-}
-
-BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadTree)->Unit(benchmark::kMillisecond);
-
-void BM_ParseOnly(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(soap::xml::Document::parse(f.bytes, {}));
-    state.SetBytesProcessed(state.iterations() * f.bytes.size());
-}
-BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
-
 // The parser the reader stands on, alone: decoding and every token, no object made.
-void BM_StreamReaderAlone(benchmark::State &state)
+void BM_StreamReaderAlone(benchmark::State &state, Fixture &f)
 {
-    Fixture &f = fixture();
     for (auto _ : state) {
         QXmlStreamReader r(QString::fromUtf8(f.bytes));
         r.setNamespaceProcessing(true);
@@ -205,32 +190,45 @@ void BM_StreamReaderAlone(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
-BENCHMARK(BM_StreamReaderAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteAndRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace Bench
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const std::vector<int> sizes = bench::sizesFromCommandLine(argc, argv, { 1000, 10000 });
     Bench::registerBinding();
+    QTemporaryDir dir;
+    const double startup = bench::xmllintStartup(dir.path());
+    using F = void (*)(benchmark::State &, Bench::Fixture &);
+    const std::pair<const char *, F> runs[] = {
+        { "write", &Bench::BM_Write },
+        { "read", &Bench::BM_Read },
+        { "read_tree", &Bench::BM_ReadTree },
+        { "stream_reader_alone", &Bench::BM_StreamReaderAlone },
+        { "write_and_read", &Bench::BM_WriteAndRead },
+    };
+    for (const int n : sizes) {
+        Bench::Fixture &f = Bench::fixture(n);
+        const std::string suffix = "/" + std::to_string(n);
+        for (const auto &[name, run] : runs)
+            benchmark::RegisterBenchmark((name + suffix).c_str(), run, std::ref(f))
+                ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("xmllint" + suffix).c_str(),
+            [&f, startup](
+                benchmark::State &s) { bench::xmllintStream(s, f.file, f.bytes, startup); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    }
     benchmark::Initialize(&argc, argv);
     bench::ThroughputReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto mb = [&](const char *name) { return reporter.mb(name); };
-    const double ours = mb("BM_WriteAndRead"), xmllint = mb("BM_XmllintStream");
-    std::printf("\nrequest: %lld bytes, 10000 items of 20 members\n",
-        static_cast<long long>(Bench::fixture().bytes.size()));
-    std::printf("write %.1f MB/s, read %.1f MB/s, write and read back %.1f MB/s\n", mb("BM_Write"),
-        mb("BM_Read"), ours);
-    std::printf("through the tree (rpc answers): parse %.1f MB/s, parse and read %.1f MB/s\n",
-        mb("BM_ParseOnly"), mb("BM_ReadTree"));
-    std::printf("QXmlStreamReader alone (decoded text, no objects) %.1f MB/s\n",
-        mb("BM_StreamReaderAlone"));
-    std::printf("xmllint --stream %.1f MB/s\n", xmllint);
-    if (xmllint > 0)
-        std::printf("ratio (write and read back / xmllint --stream): %.2f\n", ours / xmllint);
+    std::printf("\nrequests of N items of 20 members; read through the tree (rpc answers) %.1f ms "
+                "at %d items\n",
+        reporter.seconds("read_tree/" + std::to_string(sizes.back())) * 1e3, sizes.back());
+    const int status = bench::report(
+        reporter, sizes, [](int n) { return Bench::fixture(n).bytes.size(); },
+        { { "read", "read" }, { "write and read back", "write_and_read" } }, startup, "items");
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

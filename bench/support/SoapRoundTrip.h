@@ -36,7 +36,7 @@ template<class Interface, class T> struct SoapRoundTrip {
         const soap::InterfaceRecord &record
             = *soap::InvRegistry().find(Interface::soapInterface().guid);
         const soap::OperationSpec &op = Interface::soapInterface().operations[0];
-        const soap::envelope::Call call { record, record.method(op.name), op, 0 };
+        const soap::envelope::Call call { record, record.method(op.name), op, 0, {} };
         const void *args[] = { static_cast<const soap::TRemotable *>(value.get()) };
         return soap::envelope::writeRequest(call, args);
     }

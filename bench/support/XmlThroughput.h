@@ -1,53 +1,215 @@
 #pragma once
-// What the XML benchmarks share: the independent reader they are measured against, and the
-// throughputs each run reports for the closing lines.
+// What the XML benchmarks share: the sizes from the command line, the independent reader they
+// are measured against (`xmllint --stream`, timed as the library is: in CPU seconds, its own
+// start-up taken off), and the closing lines (time, limit, ratio, growth).
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
+
+extern char **environ;
 
 namespace bench {
 
-// `xmllint --stream` over the file that holds `bytes`, a process per run as one would use it.
-inline void xmllintStream(benchmark::State &state, const QString &file, const QByteArray &bytes)
+// --sizes=1000,10000,50000 (taken out of argv); the defaults when it is not given.
+inline std::vector<int> sizesFromCommandLine(int &argc, char **argv, std::vector<int> defaults)
 {
+    std::vector<int> sizes;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--sizes=", 0) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        for (const QByteArray &n : QByteArray::fromStdString(a.substr(8)).split(',')) {
+            bool ok = false;
+            const int v = n.trimmed().toInt(&ok);
+            if (!ok || v <= 0) {
+                std::fprintf(stderr, "--sizes: \"%s\" is not a positive number\n", n.constData());
+                std::exit(2);
+            }
+            sizes.push_back(v);
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (sizes.empty()) sizes = std::move(defaults);
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
+// CPU seconds (user and system) that one run of the command took, from the child's own
+// accounting (wait4); negative when it did not start or did not end with status 0.
+inline double childCpuSeconds(const std::vector<std::string> &command)
+{
+    std::vector<char *> args;
+    for (const std::string &a : command)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return -1;
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    const auto seconds = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+inline std::vector<std::string> xmllintStreamCommand(const QString &file)
+{
+    return { "xmllint", "--stream", "--noout", file.toStdString() };
+}
+
+// What xmllint spends before it reads anything (loading, start-up): the least of seven runs
+// over a one-element document; taken off each timed run.
+inline double xmllintStartup(const QString &dir)
+{
+    const std::string tiny = (dir + QStringLiteral("/tiny.xml")).toStdString();
+    std::ofstream(tiny) << "<a/>";
+    double least = -1;
+    for (int i = 0; i < 7; ++i) {
+        const double s = childCpuSeconds(xmllintStreamCommand(QString::fromStdString(tiny)));
+        if (s < 0) return -1;
+        if (least < 0 || s < least) least = s;
+    }
+    return least;
+}
+
+// `xmllint --stream` over the file, its CPU seconds less its start-up as the iteration's time.
+inline void xmllintStream(
+    benchmark::State &state, const QString &file, const QByteArray &bytes, double startup)
+{
+    if (startup < 0) {
+        state.SkipWithError("xmllint does not run");
+        return;
+    }
     for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("xmllint"),
-            { QStringLiteral("--stream"), QStringLiteral("--noout"), file });
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        const double cpu = childCpuSeconds(xmllintStreamCommand(file));
+        if (cpu < 0) {
             state.SkipWithError("xmllint --stream failed");
+            return;
+        }
+        state.SetIterationTime(std::max(cpu - startup, 1e-6));
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-// Keeps each benchmark's throughput for the closing lines.
+// Keeps each run's seconds per iteration: CPU time for the library's runs, the manual time
+// (xmllint's CPU) for the limit's ("xmllint/..."); runs that failed are remembered as such.
 class ThroughputReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &r : runs)
-            if (r.counters.count("bytes_per_second"))
-                m_bytesPerSecond[r.benchmark_name()] = r.counters.at("bytes_per_second");
+        for (const Run &r : runs) {
+            const std::string name = r.run_name.str();
+            if (r.error_occurred) {
+                m_failed.push_back(name);
+                continue;
+            }
+            // With --benchmark_repetitions the median stands for the runs.
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median) continue;
+            if (!median && m_medians.count(name)) continue;
+            if (median) m_medians.insert(name);
+            const double unit = benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const bool manual = name.rfind("xmllint", 0) == 0;
+            m_seconds[name] = (manual ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()) / unit;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // MB/s of the benchmark of that name (with or without its "/..." suffix), 0 when it did not
-    // run.
-    double mb(const char *name) const
+    // Seconds per iteration of the run whose name starts with this; 0 when it did not run.
+    double seconds(const std::string &name) const
     {
-        for (const auto &[run, value] : m_bytesPerSecond)
-            if (run == name || run.rfind(std::string(name) + "/", 0) == 0) return value / 1e6;
+        for (const auto &[run, value] : m_seconds)
+            if (run == name || run.rfind(name + "/", 0) == 0) return value;
         return 0.0;
     }
+    const std::vector<std::string> &failed() const { return m_failed; }
 
 private:
-    std::map<std::string, double> m_bytesPerSecond;
+    std::map<std::string, double> m_seconds;
+    std::set<std::string> m_medians;
+    std::vector<std::string> m_failed;
 };
+
+struct Measured {
+    const char *label; // "read", "write and read back"
+    std::string benchmark;
+};
+
+// The closing lines per size: each measured time beside the limit and their ratio; then the
+// growth from the smallest size to the largest. Returns the exit status: 1 when the limit (or a
+// measured run) did not finish.
+inline int report(const ThroughputReporter &r, const std::vector<int> &sizes,
+    const std::function<qint64(int)> &bytesOf, const std::vector<Measured> &measured,
+    double startup, const char *unit)
+{
+    std::printf("\nlimit: xmllint --stream, CPU seconds of the child less its start-up "
+                "(%.1f ms, measured on a one-element document); the library in CPU seconds\n",
+        startup * 1e3);
+    int status = 0;
+    for (const std::string &f : r.failed()) {
+        std::printf("ERROR: %s did not finish\n", f.c_str());
+        status = 1;
+    }
+    for (const int n : sizes) {
+        const std::string suffix = "/" + std::to_string(n);
+        const double limit = r.seconds("xmllint" + suffix);
+        std::printf("%d %s, %lld bytes: limit %.1f ms", n, unit, static_cast<long long>(bytesOf(n)),
+            limit * 1e3);
+        if (limit <= 0) {
+            std::printf(" (did not finish)\n");
+            status = 1;
+            continue;
+        }
+        for (const Measured &m : measured) {
+            const double t = r.seconds(m.benchmark + suffix);
+            std::printf("; %s %.1f ms, ratio %.2f", m.label, t * 1e3, t / limit);
+            if (t <= 0) status = 1;
+        }
+        std::printf("\n");
+    }
+    if (sizes.size() > 1) {
+        const std::string small = "/" + std::to_string(sizes.front()),
+                          large = "/" + std::to_string(sizes.back());
+        const auto growth = [&](const std::string &name) {
+            const double a = r.seconds(name + small), b = r.seconds(name + large);
+            return a > 0 ? b / a : 0.0;
+        };
+        std::printf("growth %d -> %d %s: bytes x%.1f, limit x%.1f", sizes.front(), sizes.back(),
+            unit, static_cast<double>(bytesOf(sizes.back())) / bytesOf(sizes.front()),
+            growth("xmllint"));
+        for (const Measured &m : measured)
+            std::printf(", %s x%.1f", m.label, growth(m.benchmark));
+        std::printf("\n");
+    }
+    return status;
+}
 
 } // namespace bench

@@ -2,6 +2,8 @@
 
 #include "billing/pix/PixBase.h"
 
+#include "net/Json.h"
+
 #include <QRegularExpression>
 
 #include <vector>
@@ -81,7 +83,12 @@ const Json kNull;
 Json parseJson(const QByteArray &text)
 {
     TextKeepingBuilder builder;
-    Json::sax_parse(text.constData(), text.constData() + text.size(), &builder);
+    try {
+        net::saxParseJson<Json>(
+            std::string_view(text.constData(), size_t(text.size())), &builder, u"Pix"_s);
+    } catch (const net::JsonTooDeep &e) {
+        throw EPixException(e.message());
+    }
     return std::move(builder.root);
 }
 

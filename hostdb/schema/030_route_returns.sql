@@ -202,8 +202,10 @@ CREATE TABLE IF NOT EXISTS velka_ven.retorno_roteirizador_pedido (
 );
 CREATE INDEX IF NOT EXISTS retorno_roteirizador_pedido_retorno
     ON velka_ven.retorno_roteirizador_pedido (id_retorno_roteirizador);
-CREATE INDEX IF NOT EXISTS retorno_roteirizador_pedido_pedido
-    ON velka_ven.retorno_roteirizador_pedido (sequencial_pedido);
+-- The order's latest return row is one probe (the renumbering asks for it per order).
+DROP INDEX IF EXISTS velka_ven.retorno_roteirizador_pedido_pedido;
+CREATE INDEX IF NOT EXISTS retorno_roteirizador_pedido_pedido_id
+    ON velka_ven.retorno_roteirizador_pedido (sequencial_pedido, id_retorno_roteirizador_pedido);
 
 -- Rejected orders (SEQUENCIAL_PEDIDO > 0) and routes (0).
 CREATE TABLE IF NOT EXISTS velka_ven.retorno_roteirizador_inconsis (
@@ -266,7 +268,8 @@ CREATE TABLE IF NOT EXISTS velka_fro.item_lancamento_despesa (
 -- the planner's: the loading order of the order's latest return row, else the order's own;
 -- orders without either come last, by order number. The delivery order is renumbered the same
 -- way where it is set, and where it is not it becomes the reverse of the loading order (the
--- last loaded is delivered first).
+-- last loaded is delivered first). The argument is compared in the key's type, so the load
+-- list's orders are found by the index, whatever the size of the table.
 CREATE OR REPLACE PROCEDURE velka_ven.pkg_romaneio__ajusta_sequencia_pedidos(p_sequencial_romaneio double precision)
 LANGUAGE plpgsql AS $$
 BEGIN
@@ -285,7 +288,7 @@ BEGIN
                END AS entrega,
                count(*) OVER () AS total
           FROM velka_ven.pedido p
-         WHERE p.sequencial_romaneio = p_sequencial_romaneio
+         WHERE p.sequencial_romaneio = CAST(p_sequencial_romaneio AS numeric)
     )
     UPDATE velka_ven.pedido p
        SET ordem_carregamento = o.carga,

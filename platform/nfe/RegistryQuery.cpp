@@ -53,6 +53,22 @@ void copyElement(QXmlStreamReader &in, QXmlStreamWriter &out)
     } while (!in.atEnd());
 }
 
+// Deeper than any registry answer or fault.
+constexpr int kMaxNesting = 256;
+
+// Whether the document nests elements deeper than kMaxNesting (read without recursion).
+bool tooDeep(const QByteArray &body)
+{
+    QXmlStreamReader xml(body);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxNesting) return true;
+        if (token == QXmlStreamReader::EndElement) --depth;
+    }
+    return false;
+}
+
 // The fault's reason text of a SOAP 1.2 (or 1.1) fault, empty when the body holds none.
 QString faultText(const QByteArray &body)
 {
@@ -174,6 +190,11 @@ QString queryRegistry(const Settings &settings, const QString &uf, const QString
                             .arg(where(address), r.errorString));
         }
     }
+    if (tooDeep(r.body))
+        throw Error(QStringLiteral("A resposta do serviço %1 tem elementos aninhados em mais de "
+                                   "%2 níveis e foi recusada.")
+                        .arg(where(address))
+                        .arg(kMaxNesting));
     if (const QString fault = faultText(r.body); !fault.isEmpty())
         throw Error(
             QStringLiteral("O serviço %1 recusou a consulta: %2").arg(where(address), fault));

@@ -1,6 +1,7 @@
 #include "soap/Envelope_p.h"
 
 #include "soap/Errors.h"
+#include "soap/ReadOrder.h"
 
 #include <QXmlStreamWriter>
 
@@ -502,11 +503,61 @@ QString typeLabel(const TypeInfo &t)
     return QLatin1String(detail::xsName(t.xs));
 }
 
+// How a class whose members are InSequence is read, as a data contract's reader does: members
+// are looked for from the one after the last read; one found further on may pass over only
+// members that are not InSequence; one that comes again, or after a later member, is skipped.
+class Sequence {
+public:
+    Sequence(const ClassMeta &meta, const QString &element, const QString &service)
+        : members_(meta.members())
+        , names_(meta.memberNames())
+        , element_(element)
+        , service_(service)
+    {
+    }
+
+    // The member the element is read into; null when it is skipped (unknown, repeated, out of
+    // order).
+    const MemberSpec *accept(const QString &name)
+    {
+        if (next_ > 0 && (members_[next_ - 1]->flags & Unbounded) && names_[next_ - 1] == name)
+            return members_[next_ - 1]; // the next item of a list without a wrapper
+        for (std::size_t k = next_; k < names_.size(); ++k) {
+            if (names_[k] != name) continue;
+            requireUpTo(k);
+            next_ = k + 1;
+            return members_[k];
+        }
+        return nullptr;
+    }
+
+    // Throws for an InSequence member that the answer has not carried.
+    void finish() { requireUpTo(members_.size()); }
+
+private:
+    void requireUpTo(std::size_t end) const
+    {
+        for (std::size_t k = next_; k < end; ++k)
+            if (members_[k]->flags & InSequence)
+                throw ResponseError(QStringLiteral("%1 traz o elemento %2 sem o membro "
+                                                   "obrigatório %3 no seu lugar.")
+                                        .arg(xml::answerOf(service_), element_, names_[k]));
+    }
+
+    const std::vector<const MemberSpec *> &members_;
+    const std::vector<QString> &names_;
+    const QString &element_;
+    const QString &service_;
+    std::size_t next_ = 0;
+};
+
 class Decoder {
 public:
-    Decoder(const xml::Document &doc)
+    Decoder(const xml::Document &doc, const QString &service)
         : doc_(doc)
         , types_(RemClassRegistry())
+        , service_(service)
+        , budget_(16 * doc.size() + 100000)
     {
     }
 
@@ -514,7 +565,8 @@ public:
     // options of the member, item, parameter or result read.
     bool read(const TypeInfo &t, void *holder, int index, int flags)
     {
-        index = doc_.resolve(index);
+        const Visit visit(*this, index);
+        index = visit.target;
         const xml::Node &n = doc_.node(index);
         if (n.nil) {
             if (!(flags & Nillable) && !t.nullableOf && !hasNoValue(t))
@@ -560,19 +612,32 @@ public:
 
     void object(TRemotable &o, const ClassMeta &meta, int index)
     {
+        if (readInSequence(meta)) {
+            Sequence order(meta, doc_.node(index).name, service_);
+            for (int c = doc_.firstElement(index); c >= 0; c = doc_.next(c))
+                if (const MemberSpec *m = order.accept(doc_.node(c).name)) member(o, *m, c);
+            order.finish();
+            return;
+        }
         for (int c = doc_.firstElement(index); c >= 0; c = doc_.next(c)) {
             const MemberSpec *m = meta.member(doc_.node(c).name);
             if (!m) continue; // unknown elements are skipped
-            const FieldRef f = m->field(&o);
-            const TypeInfo &mt = m->type();
-            if (mt.kind == Kind::Array && (m->flags & Unbounded)) {
-                read(mt.item(), mt.append(mt.make(f.holder)), c, 0);
-                *f.specified = true;
-                continue;
-            }
-            if (*f.specified) continue; // a repeated member: the first one counts
-            if (read(mt, f.holder, c, m->flags)) *f.specified = true;
+            member(o, *m, c);
         }
+    }
+
+    void member(TRemotable &o, const MemberSpec &m, int c)
+    {
+        const FieldRef f = m.field(&o);
+        const TypeInfo &mt = m.type();
+        if (mt.kind == Kind::Array && (m.flags & Unbounded)) {
+            read(mt.item(), mt.append(mt.make(f.holder)), c, 0);
+            *f.specified = true;
+            return;
+        }
+        if (*f.specified) return; // a repeated member: the first one counts
+        read(mt, f.holder, c, m.flags);
+        *f.specified = true; // nil included: present, without a value
     }
 
     void simple(Xs xs, void *v, const xml::Node &n, int index = -1)
@@ -595,7 +660,8 @@ public:
         if (x.typeNs == kEncodingNs && x.typeName == QStringLiteral("Array")) {
             QVariantList items;
             for (int c = doc_.firstElement(index); c >= 0; c = doc_.next(c)) {
-                const int item = doc_.resolve(c);
+                const Visit visit(*this, c);
+                const int item = visit.target;
                 const xml::Node &in = doc_.node(item);
                 items.append(in.nil ? QVariant() : variant(in, doc_.extra(item), item));
             }
@@ -605,8 +671,45 @@ public:
     }
 
 private:
+    // One element read, for as long as it is being read: href references followed, and
+    // refused when they lead back into an element being read (a cycle), go deeper than any
+    // answer nests, or make the answer read as many times more elements than it holds (shared
+    // references that multiply).
+    struct Visit {
+        Decoder &d;
+        int target;
+        bool referenced;
+        Visit(Decoder &decoder, int index)
+            : d(decoder)
+            , target(decoder.doc_.resolve(index, decoder.service_))
+            , referenced(target != index)
+        {
+            if (d.open_.size() >= static_cast<std::size_t>(xml::kMaxDepth))
+                throw ResponseError(
+                    QStringLiteral("%1 aninha valores (por referências href) em mais de %2 "
+                                   "níveis; nenhuma resposta válida chega a tanto.")
+                        .arg(xml::answerOf(d.service_))
+                        .arg(xml::kMaxDepth));
+            if (referenced && std::find(d.open_.begin(), d.open_.end(), target) != d.open_.end())
+                throw ResponseError(QStringLiteral("%1 tem referências (href=\"%2\") em ciclo.")
+                                        .arg(xml::answerOf(d.service_), d.doc_.extra(index).href));
+            if (d.budget_ == 0)
+                throw ResponseError(QStringLiteral("%1 repete por referências (href) muito mais "
+                                                   "elementos do que contém.")
+                                        .arg(xml::answerOf(d.service_)));
+            --d.budget_;
+            d.open_.push_back(target);
+        }
+        ~Visit() { d.open_.pop_back(); }
+        Visit(const Visit &) = delete;
+        Visit &operator=(const Visit &) = delete;
+    };
+
     const xml::Document &doc_;
     const TRemotableTypeRegistry &types_;
+    QString service_;
+    std::size_t budget_;
+    std::vector<int> open_; // the elements being read, outermost first
 };
 
 // Raised inside the streaming reader for what only the tree reads (href/id references); the
@@ -620,10 +723,11 @@ class StreamDecoder {
 public:
     enum Token { StartElement, Characters, EndElement, EndDocument };
 
-    explicit StreamDecoder(const xml::Events &events)
+    StreamDecoder(const xml::Events &events, const QString &service)
         : e_(events)
         , events_(events.events())
         , types_(RemClassRegistry())
+        , service_(service)
     {
     }
 
@@ -727,9 +831,7 @@ public:
             const QString &local = e_.name(a.name);
             if (ns == kXsiNs) {
                 if (local == QStringLiteral("nil")) {
-                    const QString v = e_.text(a.offset, a.length).trimmed();
-                    nil = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
-                        || v == QStringLiteral("1");
+                    nil = xml::isNil(e_.text(a.offset, a.length));
                 } else if (local == QStringLiteral("type")) {
                     const QString value = e_.text(a.offset, a.length).trimmed();
                     const auto colon = value.indexOf(u':');
@@ -793,6 +895,18 @@ public:
 
     void object(TRemotable &o, const ClassMeta &meta)
     {
+        if (readInSequence(meta)) {
+            const QString element = name();
+            Sequence order(meta, element, service_);
+            while (nextChild()) {
+                if (const MemberSpec *m = order.accept(name()))
+                    member(o, *m);
+                else
+                    skip();
+            }
+            order.finish();
+            return;
+        }
         const auto &members = meta.members();
         const auto &names = meta.memberNames();
         const std::size_t count = members.size();
@@ -812,19 +926,26 @@ public:
                 skip();
                 continue;
             }
-            const FieldRef f = m->field(&o);
-            const TypeInfo &mt = m->type();
-            if (mt.kind == Kind::Array && (m->flags & Unbounded)) {
-                read(mt.item(), mt.append(mt.make(f.holder)), 0);
-                *f.specified = true;
-                continue;
-            }
-            if (*f.specified) { // a repeated member: the first one counts
-                skip();
-                continue;
-            }
-            if (read(mt, f.holder, m->flags)) *f.specified = true;
+            member(o, *m);
         }
+    }
+
+    // Reads the current element into the member, up to its end.
+    void member(TRemotable &o, const MemberSpec &m)
+    {
+        const FieldRef f = m.field(&o);
+        const TypeInfo &mt = m.type();
+        if (mt.kind == Kind::Array && (m.flags & Unbounded)) {
+            read(mt.item(), mt.append(mt.make(f.holder)), 0);
+            *f.specified = true;
+            return;
+        }
+        if (*f.specified) { // a repeated member: the first one counts
+            skip();
+            return;
+        }
+        read(mt, f.holder, m.flags);
+        *f.specified = true; // nil included: present, without a value
     }
 
 private:
@@ -890,6 +1011,7 @@ private:
     const std::vector<xml::Events::Event> &events_;
     std::size_t at_ = std::size_t(-1); // before the first event
     const TRemotableTypeRegistry &types_;
+    QString service_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> bindings_; // prefix, namespace
     std::vector<std::size_t> marks_;
 };
@@ -993,7 +1115,7 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result, cons
     if (document && doc.node(first).name != wrapper)
         throw ResponseError(QStringLiteral("A resposta da operação %1 é %2, não %3.")
                                 .arg(call.wireName(), doc.node(first).name, wrapper));
-    Decoder decoder(doc);
+    Decoder decoder(doc, call.service);
     if (call.operation.result) {
         int value = -1;
         int flags = Nillable;
@@ -1035,15 +1157,13 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result, cons
         decoder.read(call.operation.result(), result, value, flags);
     }
     // In-out and out parameters: the answer's element of the same name replaces the caller's
-    // value; nil leaves "no value".
+    // value; nil leaves "no value"; an answer without it leaves the caller's value as it was.
     for (std::size_t i = 0; i < params.size(); ++i) {
         const ParamSpec &p = params[i];
         if (!p.returned() || !args) continue;
         const QString name = paramName(p);
         const int c = childByLocalName(doc, first, name);
-        if (c < 0)
-            throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o parâmetro %2.")
-                                    .arg(call.wireName(), name));
+        if (c < 0) continue;
         const ParamRecord *record = call.method ? call.method->param(p.name) : nullptr;
         const TypeInfo &t = p.type();
         void *holder = const_cast<void *>(args[i]); // the caller's own variable
@@ -1068,10 +1188,10 @@ QString paramName(const Call &call, const ParamSpec &p)
 
 // The streaming reading of a document answer; false when it is one for the tree (a fault, no
 // envelope, multi-references, text that does not decode).
-bool streamResponse(
-    const Call &call, const xml::Events &events, void *result, const void *const *args)
+bool streamResponse(const Call &call, const xml::Events &events, void *result,
+    const void *const *args, std::vector<bool> &paramRead)
 {
-    StreamDecoder d(events);
+    StreamDecoder d(events, call.service);
     if (!d.nextChild() || d.name() != QStringLiteral("Envelope") || d.namespaceUri() != kEnvelopeNs)
         return false;
     bool inBody = false;
@@ -1102,7 +1222,7 @@ bool streamResponse(
     const ParamRecord *record = call.method ? call.method->param(name) : nullptr;
     const int flags = record ? record->flags : Nillable;
     bool resultRead = !call.operation.result;
-    std::vector<bool> paramRead(params.size(), false);
+    paramRead.assign(params.size(), false);
     while (d.nextChild()) {
         const QString &local = d.name();
         if (!resultRead && local == name) {
@@ -1143,21 +1263,19 @@ bool streamResponse(
     if (!resultRead)
         throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o elemento %2.")
                                 .arg(call.wireName(), name));
-    for (std::size_t i = 0; i < params.size(); ++i)
-        if (params[i].returned() && args && !paramRead[i])
-            throw ResponseError(QStringLiteral("A resposta da operação %1 veio sem o parâmetro %2.")
-                                    .arg(call.wireName(), paramName(call, params[i])));
-    return true;
+    return true; // a returned parameter the answer lacks keeps the caller's value
 }
 
-// Puts the holders that a stopped streaming read may have filled back to "nothing read".
-void resetHolders(const Call &call, void *result, const void *const *args)
+// Puts the holders that a stopped streaming read filled back to "nothing read"; the returned
+// parameters it did not reach keep the caller's values.
+void resetHolders(
+    const Call &call, void *result, const void *const *args, const std::vector<bool> &paramRead)
 {
     if (call.operation.result && result && call.operation.result().release)
         call.operation.result().release(result);
     const auto &params = call.operation.params;
-    for (std::size_t i = 0; args && i < params.size(); ++i)
-        if (params[i].returned() && params[i].type().release)
+    for (std::size_t i = 0; args && i < params.size() && i < paramRead.size(); ++i)
+        if (paramRead[i] && params[i].returned() && params[i].type().release)
             params[i].type().release(const_cast<void *>(args[i]));
 }
 
@@ -1169,10 +1287,11 @@ bool readDocumentResponse(const Call &call, const QByteArray &bytes, const QByte
     if (!call.interface.document()) return false;
     xml::Events events;
     if (!xml::Events::parse(bytes, charset, events)) return false; // the tree reports it
+    std::vector<bool> paramRead;
     try {
-        return streamResponse(call, events, result, args);
+        return streamResponse(call, events, result, args, paramRead);
     } catch (const NeedsTree &) {
-        resetHolders(call, result, args);
+        resetHolders(call, result, args, paramRead);
         return false;
     }
 }
@@ -1191,7 +1310,7 @@ void readValue(const TypeInfo &type, void *holder, const QByteArray &bytes, int 
                 QStringLiteral("A mensagem não tem elemento no nível %1.").arg(depth));
         return readValue(type, holder, doc, node);
     }
-    StreamDecoder d(events);
+    StreamDecoder d(events, {});
     for (int level = 0; level < depth; ++level)
         if (!d.nextChild())
             throw ResponseError(
@@ -1199,9 +1318,10 @@ void readValue(const TypeInfo &type, void *holder, const QByteArray &bytes, int 
     d.read(type, holder, Nillable);
 }
 
-void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node)
+void readValue(
+    const TypeInfo &type, void *holder, const xml::Document &doc, int node, const QString &service)
 {
-    Decoder(doc).read(type, holder, node, Nillable);
+    Decoder(doc, service).read(type, holder, node, Nillable);
 }
 
 QByteArray writeValue(

@@ -15,6 +15,7 @@ struct Call {
     const MethodRecord *method; // null when the binding registered none
     const OperationSpec &operation;
     unsigned converterOptions = 0;
+    QString service; // the address, for errors about the answer
 
     QString wireName() const;   // the operation's element name
     QString returnName() const; // the result element of a document answer
@@ -43,7 +44,8 @@ bool readDocumentResponse(const Call &call, const QByteArray &bytes, const QByte
 void readValue(const TypeInfo &type, void *holder, const QByteArray &bytes, int depth);
 
 // Reads the value of one element into its holder, as an answer's result is read.
-void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node);
+void readValue(const TypeInfo &type, void *holder, const xml::Document &doc, int node,
+    const QString &service = {});
 
 // One value as a member or item would be written (encoded: as rpc/encoded writes it, with
 // xsi:type); for tests and tools that write a value alone.

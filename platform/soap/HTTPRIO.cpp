@@ -199,7 +199,7 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
     const InterfaceRecord *record = InvRegistry().find(meta.guid);
     if (!record) check(meta);
     const OperationSpec &op = meta.operations[static_cast<std::size_t>(slot)];
-    const envelope::Call call { *record, record->method(op.name), op, Converter.Options };
+    const envelope::Call call { *record, record->method(op.name), op, Converter.Options, {} };
 
     QByteArray body = envelope::writeRequest(call, args);
     if (OnBeforeExecute) OnBeforeExecute(op.name, body);
@@ -252,20 +252,25 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
     }
     // A document answer is read as it is parsed; the tree is for rpc (href/id), faults and
     // HTTP errors.
-    if (!failed && envelope::readDocumentResponse(call, answer, charsetOf(r), result, args)) return;
+    envelope::Call located = call; // names the service in errors about its answer
+    located.service = serviceLabel(request.url);
+    if (!failed && envelope::readDocumentResponse(located, answer, charsetOf(r), result, args))
+        return;
     std::optional<xml::Document> doc;
     try {
-        doc = xml::Document::parse(answer, charsetOf(r));
+        doc = xml::Document::parse(answer, charsetOf(r), located.service);
+    } catch (const ResponseError &) {
+        throw; // past a limit (depth, attributes): that says more than the HTTP status
     } catch (const Error &) {
         if (failed) throw httpError();
         throw;
     }
     // A fault raises whatever the status; an HTTP error without one raises as such.
     if (failed) {
-        envelope::readResponse(call, *doc, nullptr, nullptr, true);
+        envelope::readResponse(located, *doc, nullptr, nullptr, true);
         throw httpError();
     }
-    if (!envelope::readResponse(call, *doc, result, args))
+    if (!envelope::readResponse(located, *doc, result, args))
         throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
                                  .arg(serviceLabel(request.url)),
             r.status, secrets.peerText(r.text(), 2000));

@@ -7,7 +7,10 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <string_view>
 
 namespace soap::xml {
 
@@ -338,8 +341,59 @@ bool utf8Answer(
     return true;
 }
 
-Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
+QString answerOf(const QString &service)
 {
+    return service.isEmpty() ? QStringLiteral("A resposta")
+                             : QStringLiteral("A resposta do serviço %1").arg(service);
+}
+
+void checkAttributeCounts(const QByteArray &bytes, const QString &service)
+{
+    // Comments, CDATA sections and processing instructions are passed over whole; in a tag,
+    // each quoted value is one attribute. Text is skipped with memchr, so this costs little
+    // beside the parse.
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    const auto skipPast = [&](const char *from, std::string_view close) -> const char * {
+        const std::string_view rest(from, static_cast<std::size_t>(end - from));
+        const auto at = rest.find(close);
+        return at == std::string_view::npos ? end : from + at + close.size();
+    };
+    while (p < end) {
+        p = static_cast<const char *>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        if (!p) return;
+        ++p;
+        const std::string_view rest(p, static_cast<std::size_t>(end - p));
+        if (rest.starts_with("!--")) {
+            p = skipPast(p + 3, "-->");
+            continue;
+        }
+        if (rest.starts_with("![CDATA[")) {
+            p = skipPast(p + 8, "]]>");
+            continue;
+        }
+        if (rest.starts_with("?")) {
+            p = skipPast(p + 1, "?>");
+            continue;
+        }
+        int count = 0;
+        for (; p < end && *p != '>' && *p != '<'; ++p) {
+            if (*p != '"' && *p != '\'') continue;
+            if (++count > kMaxAttributes)
+                throw ResponseError(QStringLiteral("%1 tem um elemento com mais de %2 atributos; "
+                                                   "nenhuma resposta válida tem tantos.")
+                                        .arg(answerOf(service))
+                                        .arg(kMaxAttributes));
+            const void *close = std::memchr(p + 1, *p, static_cast<std::size_t>(end - p - 1));
+            if (!close) return;
+            p = static_cast<const char *>(close);
+        }
+    }
+}
+
+Document Document::parse(const QByteArray &bytes, const QByteArray &charset, const QString &service)
+{
+    checkAttributeCounts(bytes, service);
     QXmlStreamReader reader;
     QString decoded;
     if (decodeAnswer(bytes, charset, decoded))
@@ -367,6 +421,11 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (stack.size() >= static_cast<std::size_t>(kMaxDepth))
+                throw ResponseError(QStringLiteral("%1 aninha elementos em mais de %2 níveis; "
+                                                   "nenhuma resposta válida chega a tanto.")
+                                        .arg(answerOf(service))
+                                        .arg(kMaxDepth));
             const int index = static_cast<int>(doc.nodes_.size());
             doc.nodes_.emplace_back();
             Node &n = doc.nodes_.back();
@@ -389,9 +448,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset)
                     const auto name = a.name();
                     if (a.namespaceUri() == kXsiNs) {
                         if (name == QStringLiteral("nil")) {
-                            const auto v = a.value().trimmed();
-                            n.nil = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0
-                                || v == QStringLiteral("1");
+                            n.nil = isNil(a.value());
                         } else if (name == QStringLiteral("type")) {
                             const QString value = a.value().trimmed().toString();
                             const auto colon = value.indexOf(u':');
@@ -473,11 +530,30 @@ const Extra &Document::extra(int i) const
     return x < 0 ? none : extras_[static_cast<std::size_t>(x)];
 }
 
-int Document::resolve(int i) const
+int Document::resolve(int i, const QString &service) const
 {
-    const QString &href = extra(i).href;
-    if (href.startsWith(u'#')) return ids_.value(href.mid(1), i);
-    return i;
+    // A value is normally one reference away; a reference to a reference is followed, a few
+    // steps at most, never round a loop.
+    std::vector<int> seen { i };
+    for (;;) {
+        const QString &href = extra(i).href;
+        if (!href.startsWith(u'#')) return i;
+        const auto it = ids_.constFind(href.mid(1));
+        if (it == ids_.constEnd())
+            throw ResponseError(
+                QStringLiteral("%1 faz referência (href=\"%2\") a um elemento que não traz.")
+                    .arg(answerOf(service), href));
+        if (std::find(seen.begin(), seen.end(), *it) != seen.end())
+            throw ResponseError(QStringLiteral("%1 tem referências (href=\"%2\") em ciclo.")
+                                    .arg(answerOf(service), href));
+        if (seen.size() > static_cast<std::size_t>(kMaxDepth))
+            throw ResponseError(
+                QStringLiteral("%1 encadeia referências (href) em mais de %2 passos.")
+                    .arg(answerOf(service))
+                    .arg(kMaxDepth));
+        seen.push_back(*it);
+        i = *it;
+    }
 }
 
 } // namespace soap::xml

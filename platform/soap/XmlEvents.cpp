@@ -1,5 +1,7 @@
 #include "soap/Xml_p.h"
 
+#include "soap/Errors.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
@@ -37,6 +39,7 @@ struct EventsBuilder {
     Events &out;
     xmlParserCtxtPtr context = nullptr;
     bool refused = false;
+    int depth = 0;
 
     static EventsBuilder &of(void *user) { return *static_cast<EventsBuilder *>(user); }
     static const char *text(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
@@ -44,7 +47,15 @@ struct EventsBuilder {
     static void start(void *user, const xmlChar *localName, const xmlChar *, const xmlChar *uri,
         int declarations, const xmlChar **namespaces, int attributes, int, const xmlChar **values)
     {
-        Events &e = of(user).out;
+        EventsBuilder &b = of(user);
+        // libxml2 stops a little deeper on its own (XML_PARSE_HUGE is never set); the tree
+        // reader refuses at this very depth, with the message.
+        if (++b.depth > kMaxDepth) {
+            b.refused = true;
+            xmlStopParser(b.context);
+            return;
+        }
+        Events &e = b.out;
         Events::Event ev { Events::Start, e.intern(text(localName)), e.intern(text(uri)),
             static_cast<std::uint32_t>(e.attributes_.size()), 0 };
         for (int i = 0; i < declarations; ++i) {
@@ -65,7 +76,9 @@ struct EventsBuilder {
 
     static void end(void *user, const xmlChar *, const xmlChar *, const xmlChar *)
     {
-        of(user).out.events_.push_back({ Events::End });
+        EventsBuilder &b = of(user);
+        --b.depth;
+        b.out.events_.push_back({ Events::End });
     }
 
     static void characters(void *user, const xmlChar *chars, int length)
@@ -95,6 +108,11 @@ bool Events::parse(const QByteArray &bytes, const QByteArray &charset, Events &o
     static std::once_flag initialized;
     std::call_once(initialized, [] { xmlInitParser(); });
 
+    try {
+        checkAttributeCounts(bytes, {}); // libxml2 compares an element's attributes pair by pair
+    } catch (const Error &) {
+        return false;
+    }
     QByteArray utf8;
     bool reencoded = false;
     if (!utf8Answer(bytes, charset, utf8, reencoded)) return false;

@@ -21,6 +21,25 @@ inline const QString kEncodingNs = QStringLiteral("http://schemas.xmlsoap.org/so
 inline const QString kXsdNs = QStringLiteral("http://www.w3.org/2001/XMLSchema");
 inline const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
 
+// Limits no real answer reaches: the readers go down the document (and along href references)
+// on the stack, and the parsers check repeated attributes pair by pair.
+inline constexpr int kMaxDepth = 256;
+inline constexpr int kMaxAttributes = 256; // per element, namespace declarations included
+
+// xsi:nil as XML Schema's boolean reads it: "true" or "1" (blanks around allowed), nothing else.
+inline bool isNil(QStringView value)
+{
+    const QStringView v = value.trimmed();
+    return v == u"true" || v == u"1";
+}
+
+// "A resposta do serviço X" (or "A resposta" when no service is named), for errors about it.
+QString answerOf(const QString &service);
+
+// Throws soap::ResponseError when one element of the bytes carries more than kMaxAttributes
+// attributes; a scan of the raw bytes, before any parser sees them.
+void checkAttributeCounts(const QByteArray &bytes, const QString &service);
+
 class Writer {
 public:
     // latin1: characters beyond ISO-8859-1 are written as character references.
@@ -92,9 +111,12 @@ struct Extra {
 
 class Document {
 public:
-    // Throws soap::Error when the bytes are not well-formed XML. charset, when given, decodes
-    // bytes that carry no encoding of their own.
-    static Document parse(const QByteArray &bytes, const QByteArray &charset);
+    // Throws soap::Error when the bytes are not well-formed XML, soap::ResponseError when they
+    // nest deeper than kMaxDepth or carry more than kMaxAttributes on an element. charset, when
+    // given, decodes bytes that carry no encoding of their own; service names the answer's
+    // service in the errors.
+    static Document parse(
+        const QByteArray &bytes, const QByteArray &charset, const QString &service = {});
 
     const Node &node(int i) const { return nodes_[i]; }
     const Extra &extra(int i) const; // an empty one for elements without attributes
@@ -102,7 +124,10 @@ public:
     int child(int parent, const QString &ns, const QString &name) const; // first match or -1
     int firstElement(int parent) const { return nodes_[parent].firstChild; }
     int next(int i) const { return nodes_[i].nextSibling; }
-    int resolve(int i) const;      // follows href="#id"; the node itself otherwise
+    // Follows href="#id" (and the target's own href, if it has one); the node itself when it
+    // has none. Throws soap::ResponseError for an id the document lacks or a chain that loops.
+    int resolve(int i, const QString &service = {}) const;
+    std::size_t size() const { return nodes_.size(); }
     QString innerXml(int i) const; // the element's content written out again
 
 private:
@@ -130,8 +155,9 @@ public:
     };
 
     // False when the bytes are not well-formed, hold a document type declaration (no SOAP
-    // message may), do not decode or pass the parser's limits: the tree reads such an answer and
-    // reports what is wrong with it. The encoding follows decodeAnswer's rules.
+    // message may), do not decode or pass the parser's limits (kMaxDepth and kMaxAttributes
+    // included): the tree reads such an answer and reports what is wrong with it. The encoding
+    // follows decodeAnswer's rules.
     static bool parse(const QByteArray &bytes, const QByteArray &charset, Events &out);
 
     const std::vector<Event> &events() const { return events_; }

@@ -36,9 +36,34 @@ QString decode(const QByteArray &bytes, const QByteArray &codePage)
     return d(bytes);
 }
 
+QString windows1252Chars(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size()
+            && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            out += u'?'; // one character, one position
+            ++i;
+            continue;
+        }
+        // Byte 0x1A is the old end-of-file mark: never written, also for U+001A itself.
+        if (c == 0x1A || QChar::isSurrogate(c)) {
+            out += u'?';
+            continue;
+        }
+        out += QChar(c);
+    }
+    return out;
+}
+
 QByteArray toWindows1252(const QString &s)
 {
-    return encode(s, "windows-1252");
+    QByteArray out = encode(windows1252Chars(s), "windows-1252");
+    // What the code page lacks comes out of the encoder as 0x1A; the input holds none now.
+    out.replace('\x1A', '?');
+    return out;
 }
 QString fromWindows1252(const QByteArray &bytes)
 {

@@ -3,11 +3,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace text {
 
-// Characters that the code page lacks become '?'.
+// Characters that the code page lacks become '?' (one for a character outside the BMP, which
+// takes two UTF-16 units); byte 0x1A is never written.
 QByteArray toWindows1252(const QString &s);
+// The text as it will stand in Windows-1252, still as UTF-16 but one unit per character: a
+// character outside the BMP (and U+001A) becomes one '?'. Its length is the encoded byte count.
+QString windows1252Chars(QStringView s);
 QString fromWindows1252(const QByteArray &bytes);
 
 QByteArray toLatin1Checked(const QString &s); // ISO-8859-1, '?' for what it lacks

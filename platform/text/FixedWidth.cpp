@@ -1,4 +1,5 @@
 #include "text/FixedWidth.h"
+#include "text/ShownValue.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,10 +7,56 @@
 using namespace Qt::StringLiterals;
 
 namespace text {
+namespace {
+
+// Characters, not UTF-16 units: a surrogate pair is one.
+qsizetype charCount(QStringView s)
+{
+    qsizetype n = s.size();
+    for (qsizetype i = 0; i + 1 < s.size(); ++i)
+        if (s[i].isHighSurrogate() && s[i + 1].isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    return n;
+}
+
+// The UTF-16 length of the first `chars` characters.
+qsizetype unitsOfFirst(QStringView s, qsizetype chars)
+{
+    qsizetype i = 0;
+    for (; i < s.size() && chars > 0; --chars)
+        i += s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
+    return i;
+}
+
+// The integer part of a number as text: up to its decimal point or comma.
+qsizetype integerPart(QStringView s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s[i] == u'.' || s[i] == u',') return i;
+    return s.size();
+}
+
+} // namespace
 
 RecordError::RecordError(const QString &message)
     : std::runtime_error(message.toStdString())
 {
+}
+
+QString shownValue(QStringView value)
+{
+    QString shown;
+    shown.reserve(value.size());
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            shown += u"\\x"_s + QString::number(u, 16).rightJustified(2, u'0');
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -61,21 +108,28 @@ RecordWriter &RecordWriter::operator<<(QStringView value)
         value = formatted;
     }
     const qsizetype w = f.width;
-    if (value.size() > w) {
-        switch (f.overflow) {
-        case Overflow::Error:
+    qsizetype chars = charCount(value);
+    if (chars > w) {
+        const bool fits = f.overflow == Overflow::DecimalsFirst && integerPart(value) <= w;
+        if (f.overflow == Overflow::Error || (f.overflow == Overflow::DecimalsFirst && !fits))
             fail(u"o valor \"%1\" do campo %2 não cabe em %3 posições"_s.arg(value)
                      .arg(QString::fromUtf8(f.name))
                      .arg(w));
-        case Overflow::KeepLeft:
+        switch (f.overflow) {
+        case Overflow::Error:
+        case Overflow::DecimalsFirst:
             value = value.first(w);
             break;
+        case Overflow::KeepLeft:
+            value = value.first(unitsOfFirst(value, w));
+            break;
         case Overflow::KeepRight:
-            value = value.last(w);
+            value = value.sliced(unitsOfFirst(value, chars - w));
             break;
         }
+        chars = w;
     }
-    const qsizetype pad = w - value.size();
+    const qsizetype pad = w - chars;
     if (f.align == Align::Right && pad > 0) m_text.append(QString(pad, QChar(f.fill)));
     m_text.append(value);
     if (f.align == Align::Left && pad > 0) m_text.append(QString(pad, QChar(f.fill)));
@@ -94,9 +148,8 @@ void RecordWriter::finishInto(QString &out)
     constants();
     if (m_next < m_layout.fields.size())
         fail(u"o campo %1 não foi escrito"_s.arg(QString::fromUtf8(m_layout.fields[m_next].name)));
-    if (m_text.size() != m_layout.width)
-        fail(u"o registro tem %1 caracteres e o layout pede %2"_s.arg(m_text.size())
-                 .arg(m_layout.width));
+    if (const qsizetype chars = charCount(m_text); chars != m_layout.width)
+        fail(u"o registro tem %1 caracteres e o layout pede %2"_s.arg(chars).arg(m_layout.width));
     out.append(m_text);
 }
 
@@ -131,7 +184,7 @@ void LinhaRetorno::falha(const Campo &c, const QString &oque) const
             .arg(QString::fromUtf8(c.nome))
             .arg(c.de)
             .arg(c.ate)
-            .arg(vista(c).toString(), oque));
+            .arg(shownValue(vista(c)), oque));
 }
 
 namespace {

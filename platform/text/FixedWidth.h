@@ -30,11 +30,17 @@ enum class Align : std::uint8_t { Left, Right };
 
 // What a value longer than its field does.
 enum class Overflow : std::uint8_t {
-    Error,    // RecordError naming the record and the field
-    KeepLeft, // the first `width` characters stay (the file format cuts the end)
-    KeepRight // the last `width` characters stay
+    Error,     // RecordError naming the record and the field
+    KeepLeft,  // the first `width` characters stay (the file format cuts the end)
+    KeepRight, // the last `width` characters stay
+    // A number: its decimals give way first (120.00 in 5 positions is 120.0, 12345678.00 in 9 is
+    // "12345678."); only a value whose integer part does not fit is an error.
+    DecimalsFirst
 };
 
+// Widths count characters: a character outside the BMP (two UTF-16 units) takes one position,
+// as it takes one byte in the 8-bit code pages the files are written in.
+//
 // Applied to a value (after trimming) before its width is checked. nullptr: the value as is.
 using FieldFormat = QString (*)(QStringView);
 

@@ -5,6 +5,8 @@
 
 #include "services/cargo/WSTransporteTipos.h"
 
+#include "soap/ReadOrder.h"
+
 namespace WSCargas {
 
 using namespace WSTransporte;
@@ -799,89 +801,89 @@ SOAP_CLASS_EXTERN(CargaAtualizacaoRolagem2, soap::TRemotable,
 SOAP_CLASS_EXTERN(CargaAtualizacaoRolagem, CargaAtualizacaoRolagem2);
 
 SOAP_CLASS_EXTERN(Booking2, soap::TRemotable,
-    (QString,           ProtocolReferenceIntegration, Nillable),
-    (QString,           ClientReference,              Nillable),
-    (QString,           Reference,                    Nillable),
-    (int,               ModeOfTransport,              Required),
-    (int,               TypeOfTransport,              Required),
-    (BookingStatus2,    Status,                       Nillable),
-    (BookingPortage2,   Portage,                      Nillable),
-    (BookingContainer2, Container,                    Nillable));
+    (QString,           ProtocolReferenceIntegration, Nillable | soap::InSequence),
+    (QString,           ClientReference,              Nillable | soap::InSequence),
+    (QString,           Reference,                    Nillable | soap::InSequence),
+    (int,               ModeOfTransport,              soap::InSequence),
+    (int,               TypeOfTransport,              soap::InSequence),
+    (BookingStatus2,    Status,                       Nillable | soap::InSequence),
+    (BookingPortage2,   Portage,                      Nillable | soap::InSequence),
+    (BookingContainer2, Container,                    Nillable | soap::InSequence));
 SOAP_CLASS_EXTERN(Booking, Booking2);
 
 SOAP_CLASS_EXTERN(BookingStatus2, soap::TRemotable,
-    (int,                   ShipmentStatus, Required),
-    (BookingStatusMaritme2, StatusMaritme,  Nillable),
-    (BookingStatusAir2,     StatusAir,      Nillable));
+    (int,                   ShipmentStatus, soap::InSequence),
+    (BookingStatusMaritme2, StatusMaritme,  Nillable | soap::InSequence),
+    (BookingStatusAir2,     StatusAir,      Nillable | soap::InSequence));
 SOAP_CLASS_EXTERN(BookingStatus, BookingStatus2);
 
 SOAP_CLASS_EXTERN(BookingStatusMaritme2, soap::TRemotable,
-    (QString,     StatusCode,        Nillable),
-    (TXSDateTime, StatusDateTime,    soap::DefaultWhenUnset),
-    (QString,     UTCTimeDifference, Nillable),
-    (QString,     StatusLocation,    Nillable),
-    (QString,     StatusRemarks,     Nillable));
+    (QString,     StatusCode,        Nillable | soap::InSequence),
+    (TXSDateTime, StatusDateTime,    soap::DefaultWhenUnset | soap::InSequence),
+    (QString,     UTCTimeDifference, Nillable | soap::InSequence),
+    (QString,     StatusLocation,    Nillable | soap::InSequence),
+    (QString,     StatusRemarks,     Nillable | soap::InSequence));
 SOAP_CLASS_EXTERN(BookingStatusMaritme, BookingStatusMaritme2);
 
 SOAP_CLASS_EXTERN(BookingStatusAir2, soap::TRemotable,
-    (QString,     StatusCode,        Nillable),
-    (TXSDateTime, StatusDateTime,    soap::DefaultWhenUnset),
-    (QString,     UTCTimeDifference, Nillable),
-    (QString,     StatusLocation,    Nillable));
+    (QString,     StatusCode,        Nillable | soap::InSequence),
+    (TXSDateTime, StatusDateTime,    soap::DefaultWhenUnset | soap::InSequence),
+    (QString,     UTCTimeDifference, Nillable | soap::InSequence),
+    (QString,     StatusLocation,    Nillable | soap::InSequence));
 SOAP_CLASS_EXTERN(BookingStatusAir, BookingStatusAir2);
 
 SOAP_CLASS_EXTERN(BookingPortage2, soap::TRemotable,
-    (BookingPortageFreight2,            Freight,            Nillable),
-    (BookingPortageRoutingInformation2, RoutingInformation, Nillable),
-    (BookingPortageCargoDetails2,       CargoDetails,       Nillable));
+    (BookingPortageFreight2,            Freight,            Nillable | soap::InSequence),
+    (BookingPortageRoutingInformation2, RoutingInformation, Nillable | soap::InSequence),
+    (BookingPortageCargoDetails2,       CargoDetails,       Nillable | soap::InSequence));
 SOAP_CLASS_EXTERN(BookingPortage, BookingPortage2);
 
 SOAP_CLASS_EXTERN(BookingPortageFreight2, soap::TRemotable,
-    (TXSDateTime, BookingDate,          soap::DefaultWhenUnset),
-    (int,         BookingNumber,        Required),
-    (QString,     Despachante,          Nillable),
-    (QString,     PortOfLoading,        Nillable),
-    (TXSDateTime, PortOfLoadingETS,     soap::DefaultWhenUnset),
-    (TXSDateTime, PortOfDischargeETA,   soap::DefaultWhenUnset),
-    (TXSDateTime, RevisionOfDeparture,  soap::DefaultWhenUnset),
-    (TXSDateTime, Departure,            soap::DefaultWhenUnset),
-    (TXSDateTime, RevisionArrival,      soap::DefaultWhenUnset),
-    (TXSDateTime, FinalArrival,         soap::DefaultWhenUnset),
-    (TXSDateTime, GateOutDestination,   soap::DefaultWhenUnset),
-    (QString,     ShippingLineSCACCode, Nillable),
-    (QString,     OceanBLNo,            Nillable),
-    (QString,     VoyageNo,             Nillable),
-    (QString,     VesselName,           Nillable),
-    (int,         ShipmentMovement,     Required),
-    (TXSDateTime, CargoDeadline,        soap::DefaultWhenUnset),
-    (TXSDateTime, DraftDeadline,        soap::DefaultWhenUnset));
+    (TXSDateTime, BookingDate,          soap::DefaultWhenUnset | soap::InSequence),
+    (int,         BookingNumber,        soap::InSequence),
+    (QString,     Despachante,          Nillable | soap::InSequence),
+    (QString,     PortOfLoading,        Nillable | soap::InSequence),
+    (TXSDateTime, PortOfLoadingETS,     soap::DefaultWhenUnset | soap::InSequence),
+    (TXSDateTime, PortOfDischargeETA,   soap::DefaultWhenUnset | soap::InSequence),
+    (TXSDateTime, RevisionOfDeparture,  soap::DefaultWhenUnset | soap::InSequence),
+    (TXSDateTime, Departure,            soap::DefaultWhenUnset | soap::InSequence),
+    (TXSDateTime, RevisionArrival,      soap::DefaultWhenUnset | soap::InSequence),
+    (TXSDateTime, FinalArrival,         soap::DefaultWhenUnset | soap::InSequence),
+    (TXSDateTime, GateOutDestination,   soap::DefaultWhenUnset | soap::InSequence),
+    (QString,     ShippingLineSCACCode, Nillable | soap::InSequence),
+    (QString,     OceanBLNo,            Nillable | soap::InSequence),
+    (QString,     VoyageNo,             Nillable | soap::InSequence),
+    (QString,     VesselName,           Nillable | soap::InSequence),
+    (int,         ShipmentMovement,     soap::InSequence),
+    (TXSDateTime, CargoDeadline,        soap::DefaultWhenUnset | soap::InSequence),
+    (TXSDateTime, DraftDeadline,        soap::DefaultWhenUnset | soap::InSequence));
 SOAP_CLASS_EXTERN(BookingPortageFreight, BookingPortageFreight2);
 
 SOAP_CLASS_EXTERN(BookingPortageRoutingInformation2, soap::TRemotable,
-    (int,         RoutingCode,            Required),
-    (int,         VoyageNo,               Required),
-    (QString,     VesselName,             Nillable),
-    (QString,     PortOfoadingLocation,   Nillable),
-    (TXSDateTime, PortOfLoading,          soap::DefaultWhenUnset),
-    (QString,     PortOfDischargLocation, Nillable),
-    (TXSDateTime, PortOfDischarge,        soap::DefaultWhenUnset));
+    (int,         RoutingCode,            soap::InSequence),
+    (int,         VoyageNo,               soap::InSequence),
+    (QString,     VesselName,             Nillable | soap::InSequence),
+    (QString,     PortOfoadingLocation,   Nillable | soap::InSequence),
+    (TXSDateTime, PortOfLoading,          soap::DefaultWhenUnset | soap::InSequence),
+    (QString,     PortOfDischargLocation, Nillable | soap::InSequence),
+    (TXSDateTime, PortOfDischarge,        soap::DefaultWhenUnset | soap::InSequence));
 SOAP_CLASS_EXTERN(BookingPortageRoutingInformation, BookingPortageRoutingInformation2);
 
 SOAP_CLASS_EXTERN(BookingPortageCargoDetails2, soap::TRemotable,
-    (int, TotalNumberOfPackages, Required));
+    (int, TotalNumberOfPackages, soap::InSequence));
 SOAP_CLASS_EXTERN(BookingPortageCargoDetails, BookingPortageCargoDetails2);
 
 SOAP_CLASS_EXTERN(BookingContainer2, soap::TRemotable,
-    (BookingContainerDetails2, ContainerDetails, Nillable));
+    (BookingContainerDetails2, ContainerDetails, Nillable | soap::InSequence));
 SOAP_CLASS_EXTERN(BookingContainer, BookingContainer2);
 
 SOAP_CLASS_EXTERN(BookingContainerDetails2, soap::TRemotable,
-    (TXSDateTime, EmptyGate,              soap::DefaultWhenUnset),
-    (QString,     TerminalName,           Nillable),
-    (TXSDateTime, ContainerAtCY,          soap::DefaultWhenUnset),
-    (QString,     ContainerNumber,        Nillable),
-    (QString,     SealNumber,             Nillable),
-    (TXSDateTime, EmptyGateInDestination, soap::DefaultWhenUnset));
+    (TXSDateTime, EmptyGate,              soap::DefaultWhenUnset | soap::InSequence),
+    (QString,     TerminalName,           Nillable | soap::InSequence),
+    (TXSDateTime, ContainerAtCY,          soap::DefaultWhenUnset | soap::InSequence),
+    (QString,     ContainerNumber,        Nillable | soap::InSequence),
+    (QString,     SealNumber,             Nillable | soap::InSequence),
+    (TXSDateTime, EmptyGateInDestination, soap::DefaultWhenUnset | soap::InSequence));
 SOAP_CLASS_EXTERN(BookingContainerDetails, BookingContainerDetails2);
 
 SOAP_CLASS_EXTERN(RetornoBooking2, soap::TRemotable,

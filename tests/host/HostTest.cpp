@@ -5,6 +5,7 @@
 
 #include "tests/support/http/FakePeer.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -18,13 +19,14 @@ struct HostRun {
     QString out, err;
 };
 
-HostRun runHost(const QStringList &extra, const QProcessEnvironment &env = {})
+HostRun runHost(const QStringList &extra, const QProcessEnvironment &env = {},
+    const QString &library = QStringLiteral(VK_LIBRARY_FILE))
 {
     QProcess p;
     if (!env.isEmpty()) p.setProcessEnvironment(env);
     p.start(QStringLiteral(VK_HOST_EXE),
-        QStringList { u"--library"_s, QStringLiteral(VK_LIBRARY_FILE), u"--connect"_s,
-            testdb::odbcAttributes(), u"--user"_s, u"postgres"_s }
+        QStringList { u"--library"_s, library, u"--connect"_s, testdb::odbcAttributes(),
+            u"--user"_s, u"postgres"_s }
             + extra);
     EXPECT_TRUE(p.waitForFinished(60'000));
     return { p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -40,6 +42,73 @@ TEST(Host, DrivesDBSyncAndLibExit)
     EXPECT_TRUE(r.out.contains(u"DBSync done, 0 session parameters left"_s)) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(u"LibExit done"_s));
     EXPECT_TRUE(r.out.contains(u"connection still usable"_s));
+}
+
+QString sessionRows()
+{
+    return testdb::psql(u"SELECT count(*) FROM velka.velka_session WHERE name LIKE '*BDE*%'"_s);
+}
+
+TEST(Host, AMissingLibraryLeavesNoSessionRows)
+{
+    ASSERT_EQ(sessionRows(), u"0"_s);
+    const HostRun r = runHost({ u"--param"_s, u"LANGUAGE=2"_s }, {}, u"/nonexistent/lib.so"_s);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(u"dlopen"_s)) << r.err.toStdString();
+    EXPECT_EQ(sessionRows(), u"0"_s);
+}
+
+// Without DBSync the library connects by itself from its settings file; when that fails the
+// user reads which file and key were used.
+TEST(Host, TheFormWithoutDBSyncNamesTheSettingsItRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.filePath(u"R40718_KP63925.ini"_s);
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[database]\nserverName=vk_no_such_source\nrolePassword=X1\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"R40718_KP63925_SETTINGS"_s, settings);
+    const HostRun r = runHost({ u"--calls"_s, u"modal,LibExit"_s }, env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(u"Não foi possível conectar ao banco de dados: o sistema não "
+                               "entregou a sua conexão à biblioteca (DBSync) e tentou-se a fonte "
+                               "de dados ODBC \"vk_no_such_source\" da chave serverName da seção "
+                               "[database] de "_s
+        + settings))
+        << r.err.toStdString();
+}
+
+// `cmake --install` into an empty folder gives the library and its settings template; the host
+// loads the installed library and drives it.
+TEST(Host, TheInstalledLibraryLoads)
+{
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(VK_CMAKE),
+        { u"--install"_s, QStringLiteral(VK_BUILD_DIR), u"--prefix"_s, prefix.path() });
+    ASSERT_TRUE(install.waitForFinished(120'000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
+    const QString folder = prefix.filePath(u"lib/R40718_KP63925"_s);
+    const QString library = folder + u"/R40718_KP63925.so"_s;
+    ASSERT_TRUE(QFile::exists(library)) << install.readAll().toStdString();
+    QFile ini(folder + u"/R40718_KP63925.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    for (const char *section : { "[database]", "[visilog]", "[apisulLog]", "[transportService]" })
+        EXPECT_TRUE(text.contains(section)) << section;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"R40718_KP63925_SETTINGS"_s);
+    const HostRun r = runHost({}, env, library);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(u"DBSync done, 0 session parameters left"_s)) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u"connection still usable"_s)) << r.out.toStdString();
 }
 
 TEST(Host, OpensTheFormModelesslyAndLibExitClosesIt)

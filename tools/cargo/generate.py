@@ -63,9 +63,13 @@ def flags(fl, t=None):
         parts.append('Optional')
     if 'nil' in fl:
         parts.append('Nillable')
-    if not parts and t is not None and t.get('simple') == 'TXSDateTime':
+    if 'opt' not in fl:
         # the Booking classes write every member; an unset date-time as the type's default
-        parts.append('soap::DefaultWhenUnset')
+        if not parts and t is not None and t.get('simple') == 'TXSDateTime':
+            parts.append('soap::DefaultWhenUnset')
+        # and an answer must carry each of them, in this order (a data contract's required
+        # members)
+        parts.append('soap::InSequence')
     return ' | '.join(parts) if parts else 'Required'
 
 
@@ -321,7 +325,7 @@ def main():
     h = [HEADER_NOTE, '#pragma once\n',
          '// The data types of the cargo endpoint that no other endpoint declares; the shared ones are\n'
          '// WSTransporte\'s and are visible here under their own names.\n\n',
-         '#include "services/cargo/WSTransporteTipos.h"\n\n',
+         '#include "services/cargo/WSTransporteTipos.h"\n\n#include "soap/ReadOrder.h"\n\n',
          'namespace WSCargas {\n\nusing namespace WSTransporte;\n\n// clang-format off\n',
          forward(own_c), '\n']
     h += [enum_decl(e) for e in own_e]

@@ -240,6 +240,53 @@ def ordered_rows(order):
     return rows
 
 
+def check_batches(name, order, batches):
+    """The order as the batches of its registration: each holds its stated number of arrays,
+    enumerations, type classes, element classes and item names and starts and ends with its
+    stated records; an array or enumeration precedes the first type class with a member of it, a
+    type class its element class."""
+    records = []  # (kind, name), an item name per list member
+    for o in order:
+        if 'items' in o:
+            records += [('items', o['items'])] * sum(
+                1 for m in classes[o['items']]['members'] if m['type']['kind'] == 'array')
+        else:
+            records += [next(iter(o.items()))]
+    at = 0
+    for n, b in enumerate(batches, 1):
+        batch, main = [], 0
+        while at < len(records) and (main < 100 or records[at][0] == 'items'):
+            if records[at][0] != 'items':
+                main += 1
+            batch.append(records[at])
+            at += 1
+        counts = {k: sum(1 for r in batch if r[0] == k)
+                  for k in ('array', 'enum', 'type', 'elem', 'items')}
+        stated = {'array': b['arrays'], 'enum': b['enums'], 'type': b['types'],
+                  'elem': b['elems'], 'items': b['items']}
+        if counts != stated:
+            sys.exit('%s: batch %d holds %s, not %s' % (name, n, counts, stated))
+        for end, record in (('first', batch[0]), ('last', batch[-1])):
+            if record != next(iter(b[end].items())):
+                sys.exit('%s: batch %d %s record is %s, not %s' % (name, n, end, record, b[end]))
+    if at != len(records):
+        sys.exit('%s: records after the last batch' % name)
+    seen = set()
+    for kind, n in records:
+        if kind in ('array', 'enum'):
+            seen.add(n)
+        elif kind == 'type':
+            for m in classes[n]['members']:
+                t = m['type']
+                used = t['array'] if t['kind'] == 'array' else (
+                    t['ref'] if t['kind'] == 'ref' and t['enum'] else None)
+                if used and used not in seen:
+                    sys.exit('%s: %s registered after its first user %s' % (name, used, n))
+            seen.add(('type', n))
+        elif kind == 'elem' and ('type', n) not in seen:
+            sys.exit('%s: element class of %s before its type class' % (name, n))
+
+
 def split(cs, parts):
     weight = lambda c: 4 + len(c['members'])
     total = max(1, sum(weight(c) for c in cs))
@@ -312,6 +359,8 @@ def binding_unit(iface):
         given = ordered_rows(iface['order'])
         if sorted(given) != sorted(rows):
             sys.exit('%s: the given order is not the closure of its operations' % name)
+        if 'batches' in iface:
+            check_batches(name, iface['order'], iface['batches'])
         rows = given
     cpp = [HEADER_NOTE,
            '#include "services/fiscal/%s.h"\n\n' % unit,

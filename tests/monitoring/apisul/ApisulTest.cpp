@@ -2,6 +2,7 @@
 // writes from the binding's registrations), its look-up and cancellation, against a fake
 // ApisulLog service. The operations run as an opener of one trip would start them.
 #include "tests/monitoring/integracao/MonitoringFixture.h"
+#include "tests/support/ChildProcess.h"
 
 #include "monitoring/ApisulLog.h"
 #include "monitoring/ApisulLogProd.h"
@@ -446,6 +447,75 @@ TEST(SmpClasses, AReprogrammedPointWritesThePointsMembersFirst)
     // Capitals sort before small letters.
     EXPECT_EQ(names[2], u"CEP"_s);
     EXPECT_EQ(names[4], u"Cargas"_s);
+}
+
+} // namespace
+
+namespace {
+
+// Answers of a failing or hostile ApisulLog to the send. Each one is an error shown in red and
+// logged; the load list keeps no request.
+struct ApisulHostil {
+    const char *label;
+    std::function<fake::Reply()> resposta;
+};
+
+const ApisulHostil kApisulHostil[] = {
+    { "an error page with status 200",
+        [] {
+            return fake::Reply(
+                200, { { "Content-Type", "text/html" } }, "<html><body>manutenção</body></html>");
+        } },
+    { "a server error without a fault",
+        [] {
+            return fake::Reply(500, { { "Content-Type", "text/html" } }, "<html>Erro</html>");
+        } },
+    { "a redirect to another host",
+        [] {
+            return fake::Reply(
+                302, { { "Location", "http://127.0.0.2:9/ApisulLog.Integracao.SMP.svc" } });
+        } },
+    { "an empty answer", [] { return soapReply({}); } },
+    { "an envelope cut short",
+        [] { return soapReply(envelope("InsereSMP", "<a:TransacaoOk>true</a:Transac")); } },
+    { "a number past any integer",
+        [] {
+            return soapReply(envelope("InsereSMP",
+                "<a:TransacaoOk>true</a:TransacaoOk><a:AnoSMP>2026</a:AnoSMP>"
+                "<a:IdSMP>99</a:IdSMP><a:NumeroSMP>99999999999999999999999</a:NumeroSMP>"));
+        } },
+    { "a boolean that is no boolean",
+        [] {
+            return soapReply(envelope(
+                "InsereSMP", "<a:TransacaoOk>talvez</a:TransacaoOk><a:NumeroSMP>1</a:NumeroSMP>"));
+        } },
+    { "no answer",
+        [] {
+            fake::Reply r(200, { { "Content-Length", "1000" } }, "<s:Envelope");
+            r.close = true;
+            return r;
+        } },
+};
+
+class ApisulCaso : public Apisul, public ::testing::WithParamInterface<size_t> { };
+
+TEST_P(ApisulCaso, DISABLED_HostileAnswer)
+{
+    const ApisulHostil &c = kApisulHostil[GetParam()];
+    peer.route("POST", "/ApisulLog.Integracao.SMP.svc",
+        [&c](const fake::RecordedRequest &) { return c.resposta(); });
+    form->btn_EnviaClick();
+    EXPECT_EQ(romaneio(), u"0 -"_s);
+    EXPECT_TRUE(linhaVermelha(u"Erro: "_s, true)) << lines().join(u'\n').toStdString();
+    ASSERT_FALSE(logRows().isEmpty());
+    EXPECT_NE(logRows().first().situacao, u"Integração Concluida"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ApisulCaso, ::testing::Range<size_t>(0, std::size(kApisulHostil)));
+
+TEST(ApisulHostil, EachAnswerIsAnErrorInAChildProcess)
+{
+    childtest::expectPasses("Casos/ApisulCaso.DISABLED_HostileAnswer/*", std::size(kApisulHostil));
 }
 
 } // namespace

@@ -135,6 +135,14 @@ TEST(TextoIsoLocal, CarriesTheOffsetOfTheClock)
     EXPECT_EQ(textoIsoLocal(utc), u"2026-01-02T00:00:00.000+00:00"_s);
 }
 
+TEST(TextoIsoRavex, WritesTheWallClockMarkedZWhateverTheOffset)
+{
+    const QDateTime saoPaulo(QDate(2026, 12, 15), QTime(7, 48, 31, 5), QTimeZone(-3 * 3600));
+    EXPECT_EQ(textoIsoRavex(saoPaulo), u"2026-12-15T07:48:31.005Z"_s);
+    EXPECT_EQ(textoValor(QVariant(saoPaulo)), u"2026-12-15T07:48:31.005Z"_s);
+    EXPECT_EQ(textoValor(QVariant(QDate(2026, 1, 2))), u"2026-01-02T00:00:00.000Z"_s);
+}
+
 TEST(TextoNumero, WritesAPointAndNoThousands)
 {
     EXPECT_EQ(textoNumero(1234.5), u"1234.5"_s);

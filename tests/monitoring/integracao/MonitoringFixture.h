@@ -149,6 +149,15 @@ protected:
     {
         return form->memoRetorno->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     }
+    // Whether a red progress line starts with the text (and holds more than it when `more`).
+    bool linhaVermelha(const QString &inicio, bool more = false) const
+    {
+        for (const QString &l : lines())
+            if (l.startsWith(inicio) && (!more || l.size() > inicio.size())
+                && colourOf(l) == TF_IntegracaoMonitoramentoViagens::clVermelho())
+                return true;
+        return false;
+    }
     // The colour of the progress line that holds the text.
     QColor colourOf(const QString &text) const
     {

@@ -1,5 +1,6 @@
 // PathFind's trip release through the form's Envia, Resolve and Cancela, against a fake peer.
 #include "tests/monitoring/integracao/MonitoringFixture.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QThread>
 
@@ -233,6 +234,74 @@ TEST_F(PathFind, TheCaptionNamesTheProvider)
 {
     EXPECT_EQ(form->windowTitle(), u"Integração Monioramento de Viagem - PathFind"_s);
     EXPECT_EQ(form->vIdApi, 2);
+}
+
+} // namespace
+
+namespace {
+
+const QString kProfundo
+    = u"A resposta do serviço PathFind foi recusada: o JSON aninha mais de 256 níveis."_s;
+const QString kConfirmacao = u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "_s;
+const QString kLiberacao = u"Atenção! Falha na Liberação da Viagem - "_s;
+
+// Answers of a failing or hostile PathFind. Each one leaves the trip in its state with the
+// reason shown.
+struct PathFindHostil {
+    const char *label;
+    int estado;   // of the trip before and after
+    bool resolve; // Resolve, else Envia
+    QByteArray metodo, caminho;
+    fake::Reply resposta;
+    QString linha; // the start of a red line
+};
+
+const PathFindHostil kPathFindHostil[] = {
+    { "a login of 20,000 nested objects", 0, false, "POST", "/login",
+        ravex(200, childtest::nested(20000, R"({"token":)", R"("pf")", "}")),
+        u"Erro ao executar "_s + kProfundo },
+    { "a confirmation of 50,000 nested arrays", 0, false, "POST", "/loading",
+        ravex(200, childtest::nested(50000, "[", "", "]")), kConfirmacao + kProfundo },
+    { "a release of 200,000 nested arrays", 1, true, "POST", "/routes/77/release",
+        ravex(202, childtest::nested(200000, "[", "", "]")), kLiberacao + kProfundo },
+    { "a status deep inside 20,000 objects", 2, true, "GET", "/routes/77/status",
+        ravex(200, childtest::nested(20000, R"({"status":)", R"("DONE")", "}")),
+        kLiberacao + kProfundo },
+    { "a confirmation redirected to another host", 0, false, "POST", "/loading",
+        fake::Reply(302, { { "Location", "http://127.0.0.2:9/loading" } }), kConfirmacao },
+    { "a release answered by a server error page", 1, true, "POST", "/routes/77/release",
+        fake::Reply(500, { { "Content-Type", "text/html" } }, "<html>Erro</html>"),
+        kLiberacao + u"<html>Erro</html>"_s },
+    { "a status that is no JSON", 2, true, "GET", "/routes/77/status",
+        fake::Reply(200, { { "Content-Type", "text/plain" } }, "DONE"), kLiberacao + u"DONE"_s },
+};
+
+class PathFindCaso : public PathFind, public ::testing::WithParamInterface<size_t> { };
+
+TEST_P(PathFindCaso, DISABLED_HostileAnswer)
+{
+    const PathFindHostil &c = kPathFindHostil[GetParam()];
+    setEstado(c.estado);
+    peer.route("POST", "/loading", ravex(200, "{}"));
+    peer.route("POST", "/routes/77/release", ravex(202, "{}"));
+    peer.route(c.metodo, c.caminho, c.resposta);
+    if (c.resolve)
+        form->btnCorrigeClick();
+    else
+        form->btn_EnviaClick();
+    EXPECT_EQ(estado(), c.estado);
+    EXPECT_TRUE(linhaVermelha(c.linha)) << lines().join(u'\n').toStdString();
+    ASSERT_FALSE(logRows().isEmpty());
+    EXPECT_NE(logRows().last().situacao, u"Integração Concluida"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PathFindCaso, ::testing::Range<size_t>(0, std::size(kPathFindHostil)));
+
+TEST(PathFindHostil, EachAnswerLeavesTheTripInAChildProcess)
+{
+    childtest::expectPasses(
+        "Casos/PathFindCaso.DISABLED_HostileAnswer/*", std::size(kPathFindHostil));
 }
 
 } // namespace

@@ -147,10 +147,16 @@ TEST_F(Viagens, EnviaSendsTripDeliveriesInvoicesAndItemsAndKeepsEveryId)
     EXPECT_EQ(trip["unidadeId"], "66");
     EXPECT_EQ(trip["transportadoraId"], "PR4");
     EXPECT_EQ(trip["veiculoId"], "VE1");
-    // The server's clock with the local offset, one day apart.
-    const QRegularExpression iso(
-        u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"_s);
-    EXPECT_TRUE(iso.match(QString::fromStdString(trip["estimativaInicio"])).hasMatch());
+    // The server's clock as local wall-clock time marked "Z", one day apart.
+    const QRegularExpression iso(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"_s);
+    const QString inicio = QString::fromStdString(trip["estimativaInicio"]);
+    const QString fim = QString::fromStdString(trip["estimativaFim"]);
+    EXPECT_TRUE(iso.match(inicio).hasMatch()) << inicio.toStdString();
+    EXPECT_TRUE(iso.match(fim).hasMatch()) << fim.toStdString();
+    const auto lido = [](const QString &t) {
+        return QDateTime::fromString(t.chopped(1), u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+    };
+    EXPECT_NEAR(lido(inicio).secsTo(lido(fim)), 24 * 3600, 60);
 
     EXPECT_EQ(sent("POST", "/viagens/VF1/entregas")[0].body,
         R"({"sequencia":"1","quantidadeEstimadaNotasFiscais":"1","latitude":"-15.6","longitude":"-56.1","dataEstimadaInicioEntrega":null,"dataEstimadaFimEntrega":null,"pesoBruto":"4","pesoLiquido":"3.5","cubagem":0,"tipoCliente":"Varejo","cidade":"Cuiabá/MT","bairro":"Centro","pontoReferenciaId":"2020","agendamentoDataHora":null})");
@@ -163,7 +169,7 @@ TEST_F(Viagens, EnviaSendsTripDeliveriesInvoicesAndItemsAndKeepsEveryId)
     EXPECT_EQ(n800["pesoBruto"], "10.5");
     EXPECT_EQ(n800["valor"], "150.25");
     EXPECT_EQ(n800["numeroPedido"], "E2");
-    EXPECT_TRUE(n800["dataEmissaoCte"].get<std::string>().starts_with("2026-03-01T08:00:00.000"));
+    EXPECT_EQ(n800["dataEmissaoCte"], "2026-03-01T08:00:00.000Z");
     const auto semCte = sent("POST", "/viagens/VF1/entregas/E1/notas");
     ASSERT_EQ(semCte.size(), 1);
     EXPECT_FALSE(Json::parse(semCte[0].body.toStdString()).contains("numeroCte"));
@@ -200,6 +206,35 @@ TEST_F(Viagens, WhatALookUpFindsIsKeptAndNotSentAgain)
     // The invoices go to the found ids, encoded in the address.
     EXPECT_EQ(sent("POST", "/viagens/VF%2F9/entregas/E7/notas").size(), 2);
     EXPECT_TRUE(ids().startsWith(u"VF/9 E7,E7"_s)) << ids().toStdString();
+}
+
+TEST_F(Viagens, ALookUpKeepsOnlyTheIdOfItsData)
+{
+    struct Case {
+        const char *label;
+        QByteArray answer;
+        QString trip; // the trip's id after the send
+    };
+    const Case cases[] = {
+        { "data.id", R"({"success":true,"data":{"id":"VF7"}})", u"VF7"_s },
+        { "an id beside data", R"({"success":true,"id":"X1","data":{"codigo":"V"}})", u"VF1"_s },
+        { "an id before data", R"({"success":true,"erros":[{"id":"X2"}],"data":{}})", u"VF1"_s },
+        { "an id deeper in data", R"({"success":true,"data":{"motorista":{"id":"M9"}}})",
+            u"VF1"_s },
+        { "data itself", R"({"success":true,"data":"VF5"})", u"VF1"_s },
+        { "an object as id", R"({"success":true,"data":{"id":{"v":"1"}}})", u"VF1"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        host->exec(u"UPDATE velka_ven.romaneio SET id_viagem_monitoramento = NULL"_s);
+        host->exec(u"UPDATE velka_ven.pedido SET id_entrega_monitoramento = NULL"_s);
+        peer.route("GET", "/viagens/identificador/500", ravex(200, c.answer));
+        peer.clearRequests();
+        form->btn_EnviaClick();
+        EXPECT_EQ(ids().section(u' ', 0, 0), c.trip);
+        // A trip found is not sent again; one whose id was not found is.
+        EXPECT_EQ(sent("POST", "/viagens").size(), c.trip == u"VF1"_s ? 1 : 0);
+    }
 }
 
 TEST_F(Viagens, AFailedItemIsReportedAsAFailureAndNothingAfterItSaysOtherwise)

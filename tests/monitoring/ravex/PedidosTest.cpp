@@ -101,20 +101,21 @@ TEST_F(Pedidos, SendsWhatTheOrderRefersToThenTheOrderAndItsItems)
         R"({"codigo":"1","descricao":"Picanha","unidade":"KG","pesoLiquido":"1","pesoBruto":"1.2"})");
     const Json pedido = body(reqs[8]);
     EXPECT_EQ(pedido["numero"], "101");
+    // One weight goes as gross and as net: the products' packaging is not added.
     EXPECT_EQ(pedido["pesoLiquido"], "16.00");
-    EXPECT_EQ(pedido["pesoBruto"], "18.60");
+    EXPECT_EQ(pedido["pesoBruto"], "16.00");
     EXPECT_EQ(pedido["valorPedido"], "40.00");
     EXPECT_EQ(pedido["unidadeId"], "55");
     EXPECT_EQ(pedido["pontoReferenciaId"], "7001");
     EXPECT_EQ(pedido["observacoes"], "Portão 2");
-    const std::string entrega = pedido["estimativaEntrega"];
-    EXPECT_EQ(entrega.substr(0, 23), "2026-12-16T14:30:00.000");
-    EXPECT_NE(entrega.back(), 'Z');
+    // Dates are the local wall-clock time marked "Z", as the platform has always read them.
+    EXPECT_EQ(pedido["estimativaEntrega"], "2026-12-16T14:30:00.000Z");
+    EXPECT_EQ(pedido["dataPedido"], "2026-12-14T08:00:00.000Z");
     // Each item with its own weights.
     EXPECT_EQ(body(reqs[9]).dump(),
-        R"({"quantidade":"10","valorUnitario":"2.5","produtoId":"PRD1","pesoBruto":"12.00","pesoLiquido":"10.00"})");
+        R"({"quantidade":"10","valorUnitario":"2.5","produtoId":"PRD1","pesoBruto":"10.00","pesoLiquido":"10.00"})");
     EXPECT_EQ(body(reqs[10])["pesoLiquido"], "6.00");
-    EXPECT_EQ(body(reqs[10])["pesoBruto"], "6.60");
+    EXPECT_EQ(body(reqs[10])["pesoBruto"], "6.00");
 
     EXPECT_EQ(scalar(u"SELECT id_integracao_ravex || '|' || id_uf_ravex || '|' || id_cidade_ravex "
                      u"FROM velka_fin.cliente"_s),

@@ -1,5 +1,6 @@
 // The Ravex route return: planned routes become load lists with their orders.
 #include "tests/monitoring/integracao/MonitoringFixture.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace monitoringtest;
 
@@ -106,11 +107,12 @@ TEST_F(Rotas, WritesTheReturnTheLoadListAndTheLinks)
     EXPECT_EQ(rows.last().recurso, u"obterRotas"_s);
     EXPECT_EQ(rows.last().identificador, u"Roteirização id: R1 concluída... INCLUSÃO"_s);
     EXPECT_EQ(rows.last().chave, u"lote-1"_s);
-    // The window goes with the local clock's offset, never a "Z" on local time.
+    // The window is local wall-clock time marked "Z", the form the platform reads.
     const auto ask = peer.requests()[1];
-    EXPECT_TRUE(ask.query.startsWith("pDataInicial=2026-12-01T00%3A00%3A00.000"))
+    EXPECT_TRUE(ask.query.startsWith("pDataInicial=2026-12-01T00%3A00%3A00.000Z&pDataFinal="))
         << ask.query.toStdString();
-    EXPECT_FALSE(ask.query.contains('Z'));
+    EXPECT_TRUE(ask.query.endsWith(".000Z")) << ask.query.toStdString();
+    EXPECT_FALSE(ask.query.contains("-03"));
 }
 
 TEST_F(Rotas, ARejectedOrderIsAFailureAndTheOthersAreLinked)
@@ -139,7 +141,28 @@ TEST_F(Rotas, ARejectedOrderIsAFailureAndTheOthersAreLinked)
     EXPECT_EQ(falhas,
         QStringList({ u"104:Integração Pendente (Falha)"_s, u"105:Integração Pendente (Falha)"_s,
             u"106:Integração Pendente (Falha)"_s }));
-    // The pass reached the end: the next one starts from now.
+    // Rejected routes are asked for again: the window keeps its start.
+    EXPECT_EQ(ponteiro(), u"01/12/2026 00:00:00"_s);
+}
+
+TEST_F(Rotas, ARouteWithNoOrderLinkedIsFetchedAgainByTheNextPass)
+{
+    peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1000") })));
+    peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 105, 1 } })));
+    form->btnProcessaRetornoClick();
+    EXPECT_EQ(romaneiosNovos(), 0);
+    EXPECT_EQ(ponteiro(), u"01/12/2026 00:00:00"_s);
+
+    // Once the order can be linked, the same window brings the route in.
+    host->exec(u"UPDATE velka_ven.pedido SET situacao = 'A' WHERE sequencial_pedido = 105"_s);
+    peer.clearRequests();
+    form->btnProcessaRetornoClick();
+    for (const auto &r : peer.requests()) {
+        if (r.path != "/rotas") continue;
+        EXPECT_TRUE(r.query.startsWith("pDataInicial=2026-12-01T00%3A00%3A00.000Z"))
+            << r.query.toStdString();
+    }
+    EXPECT_EQ(romaneiosNovos(), 1);
     EXPECT_EQ(ponteiro(), u"15/12/2026 09:30:00"_s);
 }
 
@@ -252,6 +275,82 @@ TEST_F(Rotas, CancelarRotasCancelsTheRouteAndItsOrders)
     EXPECT_EQ(rows[1].identificador, u"ok-p INCLUSÃO"_s);
     EXPECT_EQ(rows[2].identificador, u"ok-r INCLUSÃO"_s);
     EXPECT_EQ(rows[2].chave, u"42"_s);
+}
+
+} // namespace
+
+namespace {
+
+const QString kProfundo
+    = u"A resposta do serviço Ravex foi recusada: o JSON aninha mais de 256 níveis."_s;
+
+// Answers of a failing or hostile Ravex to the login, the route list or a route's items. Each
+// one ends the return with its reason shown: no load list is made and the window stays.
+struct RotaHostil {
+    const char *label;
+    QByteArray caminho; // the request answered with `resposta`
+    fake::Reply resposta;
+    QString linha; // the start of a red line of the progress log
+};
+
+const RotaHostil kRotaHostil[] = {
+    { "a login of 20,000 nested objects", "/login",
+        ravex(200, childtest::nested(20000, R"({"access_token":)", R"("tk")", "}")),
+        u"Erro ao executar "_s + kProfundo },
+    { "a route list of 50,000 nested arrays", "/rotas",
+        ravex(200, R"({"success":true,"data":)" + childtest::nested(50000, "[", "", "]") + "}"),
+        kProfundo },
+    { "items of 200,000 nested arrays", "/rotas/R1/itens",
+        ravex(200, childtest::nested(200000, "[", "", "]")),
+        u"Atenção! Falha na Atualização de Ítens Rotas - "_s + kProfundo
+            + u", verifique no console de integração"_s },
+    { "a route list that is no JSON", "/rotas",
+        fake::Reply(200, { { "Content-Type", "text/html" } }, "<html>manutenção</html>"),
+        u"Atenção! Falha na Atualização de Rotas"_s },
+    { "data that is no list", "/rotas", ravex(200, R"({"success":true,"data":"R1"})"),
+        u"Atenção! Falha na Atualização de Rotas"_s },
+    { "a route without its vehicle", "/rotas",
+        ravex(200, R"({"success":true,"data":[{"id":"R1","distanciaAjustadaemMetros":1}]})"),
+        u"Atenção! Falha na Atualização de Rotas"_s },
+    { "a distance past any number", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1e999") })),
+        u"Atenção! Falha na Atualização de Rotas"_s },
+    { "items whose order is an object", "/rotas/R1/itens",
+        ravex(200, R"({"success":true,"data":[{"sequencia":1,"pedido":{"numero":{}}}]})"),
+        u"Atenção! Falha na Atualização de Ítens Rotas - "_s },
+    { "a redirect to another host", "/rotas",
+        fake::Reply(302, { { "Location", "http://127.0.0.2:9/rotas" } }),
+        u"Atenção! Falha na Atualização de Rotas"_s },
+    { "a server error", "/rotas/R1/itens",
+        fake::Reply(500, { { "Content-Type", "text/html" } }, "<html>Erro</html>"),
+        u"Atenção! Falha na Atualização de Ítens Rotas - <html>Erro</html>, verifique no "
+        u"console de integração"_s },
+};
+
+class RotasCaso : public Rotas, public ::testing::WithParamInterface<size_t> { };
+
+TEST_P(RotasCaso, DISABLED_HostileAnswer)
+{
+    const RotaHostil &c = kRotaHostil[GetParam()];
+    peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1000") })));
+    peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 1 } })));
+    peer.route(c.caminho == "/login" ? "POST" : "GET", c.caminho, c.resposta);
+    form->btnProcessaRetornoClick();
+    EXPECT_EQ(romaneiosNovos(), 0);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s), u"0"_s);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_ven.pedido WHERE sequencial_romaneio IS NOT "
+                     u"NULL AND sequencial_romaneio <> 900"_s),
+        u"0"_s);
+    EXPECT_EQ(ponteiro(), u"01/12/2026 00:00:00"_s);
+    EXPECT_TRUE(linhaVermelha(c.linha)) << lines().join(u'\n').toStdString();
+    EXPECT_FALSE(logRows().isEmpty());
+    EXPECT_NE(logRows().last().situacao, u"Integração Concluida"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, RotasCaso, ::testing::Range<size_t>(0, std::size(kRotaHostil)));
+
+TEST(RotasHostis, EachAnswerEndsTheReturnInAChildProcess)
+{
+    childtest::expectPasses("Casos/RotasCaso.DISABLED_HostileAnswer/*", std::size(kRotaHostil));
 }
 
 } // namespace

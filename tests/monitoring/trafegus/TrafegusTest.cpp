@@ -2,6 +2,7 @@
 // cancellation, against a fake Trafegus. The operations run as an opener of one trip would start
 // them: the load list set on the form, then the Envia, Resolve and Cancela buttons.
 #include "tests/monitoring/integracao/MonitoringFixture.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QTimeZone>
 
@@ -490,6 +491,104 @@ TEST_F(Trafegus, ALoadListWithoutOutgoingInvoicesStopsAtTheCarrier)
     EXPECT_TRUE(
         lines().contains(u"Atenção, romaneio sem notas fiscais de saída ou sem transportadora"_s));
     EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
+}
+
+} // namespace
+
+namespace {
+
+// Answers of a failing or hostile Trafegus to the vehicle look-up. Each one fails the operation
+// with its reason shown and logged: nothing is registered and no trip is sent.
+struct LookUpHostil {
+    const char *label;
+    std::function<fake::Reply()> resposta;
+    QString linha;    // start of the look-up's red line
+    QString mensagem; // the operation's last line
+    QString situacao; // of the log row
+};
+
+const QString kBusca = u"Atenção! Falha na Busca de Veículo - "_s;
+const QString kProfundo
+    = u"A resposta do serviço Trafegus foi recusada: o JSON aninha mais de 256 níveis."_s;
+const QString kSemResposta = u"Falha de Comunicação, sem resposta válida do serviço"_s;
+
+const LookUpHostil kLookUpHostil[] = {
+    { "200,000 nested arrays", [] { return json(200, childtest::nested(200000, "[", "", "]")); },
+        kBusca + kProfundo, kSemResposta, u"ERRO DESCONHECIDO"_s },
+    { "20,000 nested objects around a code",
+        [] { return json(200, childtest::nested(20000, R"({"codigo":)", R"("V1")", "}")); },
+        kBusca + kProfundo, kSemResposta, u"ERRO DESCONHECIDO"_s },
+    { "a redirect to another host",
+        [] {
+            return fake::Reply(302, { { "Location", "http://127.0.0.2:9/veiculos/ABC1234" } });
+        },
+        kBusca,
+        u"Falha de Comunicação, o serviço respondeu com um redirecionamento (HTTP 302) que não "
+        u"foi seguido, verifique a URL no Cadastro de API"_s,
+        u"Integração Pendente (Cliente)"_s },
+    { "a redirect without a target", [] { return fake::Reply(300); }, kBusca,
+        u"Falha de Comunicação, o serviço respondeu com um redirecionamento (HTTP 300) que não "
+        u"foi seguido, verifique a URL no Cadastro de API"_s,
+        u"Integração Pendente (Cliente)"_s },
+    { "a server error page",
+        [] {
+            return fake::Reply(
+                500, { { "Content-Type", "text/html" } }, "<html><body>Erro</body></html>");
+        },
+        kBusca + u"<html><body>Erro</body></html>"_s,
+        u"Falha de Comunicação, o serviço respondeu com erro (HTTP 500)"_s,
+        u"Integração Pendente (Servidor)"_s },
+    { "a server error that reads like not found",
+        [] { return json(503, R"({"mensagem":"nao encontrado"})"); }, kBusca,
+        u"Falha de Comunicação, o serviço respondeu com erro (HTTP 503)"_s,
+        u"Integração Pendente (Servidor)"_s },
+    { "no answer",
+        [] {
+            fake::Reply r(200, { { "Content-Length", "100" } }, "{");
+            r.close = true;
+            return r;
+        },
+        kBusca, kSemResposta, u"ERRO DESCONHECIDO"_s },
+};
+
+class TrafegusCaso : public Trafegus, public ::testing::WithParamInterface<size_t> { };
+
+TEST_P(TrafegusCaso, DISABLED_HostileLookUp)
+{
+    const LookUpHostil &c = kLookUpHostil[GetParam()];
+    peer.route(
+        "GET", "/veiculos/ABC1234", [&c](const fake::RecordedRequest &) { return c.resposta(); });
+    form->btn_EnviaClick();
+    EXPECT_EQ(sent("GET", "/veiculos/ABC1234").size(), 1);
+    EXPECT_TRUE(sent("POST", "/veiculos").isEmpty());
+    EXPECT_TRUE(sent("GET", "/motoristas/11122233344").isEmpty());
+    EXPECT_TRUE(sent("POST", "/viagens").isEmpty());
+    EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
+    EXPECT_TRUE(linhaVermelha(c.linha)) << lines().join(u'\n').toStdString();
+    EXPECT_EQ(lines().last(), c.mensagem);
+    const auto row = logRows().last();
+    EXPECT_EQ(row.recurso, u"BuscarVeiculo"_s);
+    EXPECT_EQ(row.situacao, c.situacao);
+    EXPECT_EQ(row.retorno, c.mensagem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TrafegusCaso, ::testing::Range<size_t>(0, std::size(kLookUpHostil)));
+
+TEST(TrafegusHostil, EachLookUpAnswerFailsTheOperationInAChildProcess)
+{
+    childtest::expectPasses(
+        "Casos/TrafegusCaso.DISABLED_HostileLookUp/*", std::size(kLookUpHostil));
+}
+
+TEST_F(Trafegus, ARegistrationWithoutAUsableAnswerShowsWhy)
+{
+    peer.route("POST", "/veiculos", json(200, childtest::nested(50000, "[", "", "]")));
+    form->btn_EnviaClick();
+    EXPECT_TRUE(lines().contains(u"Atenção! Falha no Envio de Veículo - "_s + kProfundo))
+        << lines().join(u'\n').toStdString();
+    EXPECT_TRUE(sent("POST", "/viagens").isEmpty());
+    EXPECT_EQ(scalar(u"SELECT COUNT(id_integracao_trafegus) FROM velka_fro.equipamento"_s), u"0"_s);
 }
 
 } // namespace

@@ -23,6 +23,7 @@ void initialization()
         xsClass<Pedido2>(kModelo, u"Pedido"_s),
         itemName<Pedido2>("Itens", u"Item"_s), // Numeros: its items' own name, "int"
         xsClass<Pedido>(kModelo),
+        xsClass<Reserva2>(kModelo, u"Reserva"_s),
         xsClass<RetornoOfPedido2>(kRetorno, u"RetornoOfPedidoabc123"_s),
         xsClass<RetornoOfPedido>(kRetorno, u"RetornoOfPedidoabc123"_s),
     });

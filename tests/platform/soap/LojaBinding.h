@@ -4,6 +4,7 @@
 
 #include "soap/HTTPRIO.h"
 #include "soap/Invokable.h"
+#include "soap/ReadOrder.h"
 #include "soap/Registry.h"
 #include "soap/Remotable.h"
 
@@ -67,6 +68,14 @@ SOAP_CLASS(RetornoOfPedido2, soap::TRemotable,
     (bool,    Status,         soap::Optional));
 SOAP_CLASS(RetornoOfPedido, RetornoOfPedido2);
 
+// A record whose members an answer must carry, in this order (a data contract's required
+// members).
+SOAP_CLASS(Reserva2, soap::TRemotable,
+    (QString,           Referencia, soap::Nillable | soap::InSequence),
+    (int,               Modo,       soap::InSequence),
+    (soap::TXSDateTime, Data,       soap::DefaultWhenUnset | soap::InSequence),
+    (QString,           Nota,       soap::Optional | soap::Nillable));
+
 inline const soap::MethodInfo kRetornoResult
     = soap::method(soap::Optional | soap::Nillable, soap::param(kRetorno, soap::Nillable));
 
@@ -80,6 +89,7 @@ class ILoja : public soap::IInvokable {
             (ArrayOfint, codigos, soap::list(kArrays, u"int"_s, soap::Nillable))),
         (void, Ping, {}),
         (QString, Eco, {}, (QString, texto)),
+        (Reserva2, Reservar, {}, (QString, codigo)),
         (void, Anotar, {},
             (QString,             nota,       soap::param(soap::Nillable)),
             (soap::Nullable<int>, prioridade, soap::param(soap::Nillable)),
@@ -90,7 +100,8 @@ class ILojaRpc : public soap::IInvokable {
     SOAP_INTERFACE(ILojaRpc, "{0C7B1E52-88F4-4D0B-A5A9-3E0D2C1B4A99}",
         (Endereco2, Consultar, {},
             (QString, nome), (int, codigo), (Endereco2, endereco), (ArrayOfstring, tags)),
-        (QString, Eco, {}, (QString, texto)));
+        (QString, Eco, {}, (QString, texto)),
+        (soap::Variant, Valor, {}, (QString, chave)));
 };
 
 // An interface nobody registers.

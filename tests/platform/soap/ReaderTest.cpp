@@ -47,12 +47,14 @@ TEST_F(SoapTest, AnswersSetExactlyTheMembersTheyCarry)
                 EXPECT_TRUE(r.Status.specified());
                 EXPECT_FALSE(r.Status.value());
             } },
-        { "nil leaves the member unassigned",
-            gravarResult("<a:DataRetorno i:nil=\"true\"/><a:Objeto i:nil=\"TRUE\"/>"),
+        { "nil marks the member present, without a value",
+            gravarResult("<a:DataRetorno i:nil=\"true\"/><a:Objeto i:nil=\"1\"/>"),
             [](const RetornoOfPedido2 &r) {
-                EXPECT_FALSE(r.DataRetorno.specified());
-                EXPECT_FALSE(r.Objeto.specified());
+                EXPECT_TRUE(r.DataRetorno.specified());
+                EXPECT_TRUE(r.DataRetorno.value().isNull());
+                EXPECT_TRUE(r.Objeto.specified());
                 EXPECT_EQ(r.Objeto.value(), nullptr);
+                EXPECT_FALSE(r.Mensagem.specified()); // absent: not marked
             } },
         { "unknown elements are skipped",
             gravarResult("<a:Novo><a:Status>false</a:Status></a:Novo><x:Outro xmlns:x=\"urn:x\"/>"
@@ -109,7 +111,7 @@ TEST_F(SoapTest, AnswersSetExactlyTheMembersTheyCarry)
             [](const RetornoOfPedido2 &r) {
                 ASSERT_NE(r.Objeto.value(), nullptr);
                 const Pedido2 &p = *r.Objeto.value();
-                EXPECT_FALSE(p.Prioridade.specified());
+                EXPECT_TRUE(p.Prioridade.specified()); // present, nil
                 EXPECT_EQ(p.Prioridade.value(), std::nullopt);
                 EXPECT_TRUE(p.SituacaoAnterior.specified());
                 EXPECT_EQ(p.SituacaoAnterior.value(), Situacao::Aberto);
@@ -134,6 +136,46 @@ TEST_F(SoapTest, AnswersSetExactlyTheMembersTheyCarry)
         const auto r = loja()->Gravar(nullptr, {});
         ASSERT_NE(r, nullptr);
         c.check(*r);
+    }
+}
+
+// xsi:nil is XML Schema's boolean: "true" or "1", nothing else; the streaming reader and the
+// tree (which reads an answer with an href) agree.
+TEST_F(SoapTest, NilIsTrueOrOneAndNothingElse)
+{
+    const struct {
+        const char *value;
+        bool nil;
+    } cases[] = {
+        { "true", true },
+        { "1", true },
+        { " true ", true },
+        { "True", false },
+        { "TRUE", false },
+        { "false", false },
+        { "0", false },
+        { "yes", false },
+    };
+    const QByteArray forTree
+        = "<a:CodigoMensagem href=\"#c\"/></GravarResult></GravarResponse><c id=\"c\">5</c>";
+    for (const auto &c : cases) {
+        for (const bool tree : { false, true }) {
+            SCOPED_TRACE(std::string(c.value) + (tree ? " (tree)" : " (streaming)"));
+            QByteArray body = gravarResult(
+                "<a:Mensagem i:nil=\"" + QByteArray(c.value) + "\">texto</a:Mensagem>");
+            if (tree) body.replace("</GravarResult></GravarResponse>", forTree);
+            answer(body);
+            const auto r = loja()->Gravar(nullptr, {});
+            ASSERT_NE(r, nullptr);
+            EXPECT_TRUE(r->Mensagem.specified());
+            EXPECT_EQ(r->Mensagem.value().isNull(), c.nil);
+            if (!c.nil) {
+                EXPECT_EQ(r->Mensagem.value(), u"texto"_s);
+            }
+            if (tree) {
+                EXPECT_EQ(r->CodigoMensagem.value(), 5);
+            }
+        }
     }
 }
 
@@ -419,6 +461,82 @@ TEST_F(SoapTest, AnAnswersDocumentTypeBringsNoFileIntoTheValues)
     } catch (const soap::Error &e) {
         EXPECT_FALSE(e.message().contains(u"conteudo"_s)) << e.what();
     }
+}
+
+} // namespace
+
+namespace {
+
+// A class whose members are InSequence is read as a data contract's reader reads its required
+// members: each must come, in its place; unknown and repeated elements are passed over. Other
+// classes keep taking their members in any order.
+TEST_F(SoapTest, RequiredMembersMustComeInTheirOrder)
+{
+    const struct {
+        const char *label;
+        QByteArray members;
+        const char *missing; // the member the error names; null: read
+    } cases[] = {
+        { "every member in order",
+            "<Referencia>R1</Referencia><Modo>2</Modo><Data>2026-01-02T03:04:05</Data>", nullptr },
+        { "a nil text member is present",
+            "<Referencia i:nil=\"true\"/><Modo>2</Modo><Data>2026-01-02T03:04:05</Data>"
+            "<Nota>n</Nota>",
+            nullptr },
+        { "unknown and repeated elements are passed over",
+            "<Referencia>R1</Referencia><Outro/><Modo>2</Modo><Modo>3</Modo>"
+            "<Data>2026-01-02T03:04:05</Data>",
+            nullptr },
+        { "a required member missing",
+            "<Referencia>R1</Referencia><Data>2026-01-02T03:04:05</Data>", "Modo" },
+        { "two members swapped",
+            "<Referencia>R1</Referencia><Data>2026-01-02T03:04:05</Data>"
+            "<Modo>2</Modo>",
+            "Modo" },
+        { "an optional member before the required ones",
+            "<Nota>n</Nota><Referencia>R1</Referencia><Modo>2</Modo>"
+            "<Data>2026-01-02T03:04:05</Data>",
+            "Referencia" },
+        { "the last member missing", "<Referencia>R1</Referencia><Modo>2</Modo>", "Data" },
+        { "no member at all", "", "Referencia" },
+    };
+    for (const auto &c : cases) {
+        for (const bool tree : { false, true }) {
+            SCOPED_TRACE(std::string(c.label) + (tree ? " (tree)" : " (streaming)"));
+            QByteArray members = c.members;
+            QByteArray after;
+            if (tree) { // an href sends the answer to the tree reader
+                members.replace("<Referencia>R1</Referencia>", "<Referencia href=\"#r\"/>");
+                after = "<r id=\"r\">R1</r>";
+            }
+            answer("<ReservarResponse xmlns=\"http://tempuri.org/\"><ReservarResult "
+                   "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                + members + "</ReservarResult></ReservarResponse>" + after);
+            try {
+                const auto r = loja()->Reservar(u"x"_s);
+                if (c.missing) {
+                    ADD_FAILURE() << "no error";
+                    continue;
+                }
+                ASSERT_NE(r, nullptr);
+                EXPECT_TRUE(r->Referencia.specified());
+                EXPECT_EQ(r->Modo.value(), 2);
+                EXPECT_EQ(r->Data->NativeToXS(), u"2026-01-02T03:04:05"_s);
+            } catch (const soap::ResponseError &e) {
+                ASSERT_NE(c.missing, nullptr) << e.what();
+                EXPECT_EQ(e.message(),
+                    u"A resposta do serviço %1 traz o elemento ReservarResult sem o membro "
+                    "obrigatório %2 no seu lugar."_s.arg(rio.URL, QString::fromUtf8(c.missing)));
+            }
+        }
+    }
+
+    // The lenient reading elsewhere: a class without such members takes them in any order.
+    answer("<GravarResponse xmlns=\"http://tempuri.org/\"><GravarResult><Status>true</Status>"
+           "<CodigoMensagem>4</CodigoMensagem></GravarResult></GravarResponse>");
+    const auto r = loja()->Gravar(nullptr, {});
+    EXPECT_EQ(r->CodigoMensagem.value(), 4);
+    EXPECT_TRUE(r->Status.value());
 }
 
 } // namespace

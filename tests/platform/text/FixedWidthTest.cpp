@@ -76,6 +76,52 @@ TEST(RecordWriter, FillsTheLayout)
     }
 }
 
+TEST(RecordWriter, WidthsCountCharactersAndNumbersLoseDecimalsFirst)
+{
+    // clang-format off
+    static constexpr Field kCampos[] = {
+        alpha("nome", 4, Overflow::KeepLeft),
+        numeric("valor", 5, Overflow::DecimalsFirst),
+        alpha("fim", 3, Overflow::KeepRight),
+    };
+    // clang-format on
+    static constexpr Layout kCurto { "curto", 12, kCampos };
+    struct Case {
+        const char *label;
+        QString nome, valor, fim;
+        QString out; // empty: the error below
+        QString error = {};
+    };
+    const Case cases[] = {
+        { "a character outside the BMP takes one position", u"a\U0001F600"_s, u"1"_s, u"x"_s,
+            u"a\U0001F600  00001x  "_s },
+        { "cut after it, not through it", u"ab\U0001F600cd"_s, u"1"_s, u"\U0001F600yz"_s,
+            u"ab\U0001F600c00001\U0001F600yz"_s },
+        { "the right part keeps whole characters", u"a"_s, u"1"_s, u"\U0001F600wxyz"_s,
+            u"a   00001xyz"_s },
+        { "decimals give way first", u"a"_s, u"120.00"_s, u"x"_s, u"a   120.0x  "_s },
+        { "down to the point", u"a"_s, u"1234.567"_s, u"x"_s, u"a   1234.x  "_s },
+        { "an integer part that fits exactly", u"a"_s, u"12345.6"_s, u"x"_s, u"a   12345x  "_s },
+        { "a comma counts as the decimal separator", u"a"_s, u"120,00"_s, u"x"_s,
+            u"a   120,0x  "_s },
+        { "an integer part too wide is an error", u"a"_s, u"123456.7"_s, u"x"_s, {},
+            u"Registro curto: o valor \"123456.7\" do campo valor não cabe em 5 posições"_s },
+        { "a whole number too wide too", u"a"_s, u"123456"_s, u"x"_s, {},
+            u"Registro curto: o valor \"123456\" do campo valor não cabe em 5 posições"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.out.isEmpty()) {
+            EXPECT_EQ(
+                messageOf([&] { RecordWriter(kCurto) << c.nome << c.valor << c.fim; }), c.error);
+            continue;
+        }
+        RecordWriter w(kCurto);
+        w << c.nome << c.valor << c.fim;
+        EXPECT_EQ(w.finish(), c.out);
+    }
+}
+
 TEST(RecordWriter, NumbersAndLinesOfSeveralRecords)
 {
     QString line;

@@ -119,4 +119,25 @@ TEST(CodePage, Windows1252RoundTrip)
     EXPECT_THROW(encode(s, "no-such-page"), std::invalid_argument);
 }
 
+TEST(CodePage, Windows1252HasOneQuestionMarkForWhatItLacks)
+{
+    struct Case {
+        const char *label;
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        { "a letter outside the page", u"a\u4e2dz"_s, "a?z" },
+        { "a character outside the BMP is one byte", u"a\U0001F600z"_s, "a?z" },
+        { "a lone surrogate", u"a"_s + QChar(0xD800) + u"z"_s, "a?z" },
+        { "never the end-of-file byte", u"a\u001Az"_s, "a?z" },
+        { "Omega", u"\u03a9mega"_s, "?mega" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(toWindows1252(c.text), c.bytes);
+        EXPECT_EQ(windows1252Chars(c.text).size(), c.bytes.size());
+    }
+}
+
 } // namespace

@@ -164,21 +164,44 @@ TEST_F(PlannerFiles, EachPrefixNumbersOnByItself)
     EXPECT_FALSE(QFileInfo::exists(expectedName(u"REMESSA_CLIENTE"_s, u"_1"_s)));
 }
 
-TEST_F(PlannerFiles, ANumberTooWideForItsFieldIsAnErrorAndLeavesNoFile)
+TEST_F(PlannerFiles, NumbersTooWideLoseDecimalsAndOnlyAnIntegerPartTooWideFails)
 {
-    // 1001's value becomes 1234567.89: ten characters in the nine of VALOR_TOTAL.
-    exec(u"UPDATE velka_ven.item_pedido SET valor_unitario = 308563.2225 "
-         "WHERE sequencial_pedido = 1001 AND sequencial_item = 2"_s);
-    pedidos({ 1001, 1002 });
-    EXPECT_THROW(ExportaPedidosPathFind(folder, 1, pedidosQ, itens), ui::Abort);
-    ASSERT_EQ(script.messages.size(), 1);
-    EXPECT_EQ(script.messages[0].kind, ui::MessageKind::Error);
-    EXPECT_EQ(script.messages[0].text,
-        u"Não foi possível gerar o arquivo de remessa para pedidos! \rOcorreu o seguinte erro: "
-        "Pedido 1001: Registro pedido: o valor \"1234567.89\" do campo VALOR_TOTAL não cabe em 9 "
-        "posições"_s);
-    EXPECT_FALSE(QFileInfo::exists(expectedName(u"REMESSA_PEDIDO"_s)));
-    EXPECT_FALSE(pedidosQ.active());
+    struct Case {
+        const char *label;
+        const char *unitario; // of 1001's second item
+        QString written;      // in the order file; empty: the error
+        QString error = {};
+    };
+    const Case cases[] = {
+        // 1001's value becomes 1234567.89: ten characters in the nine of VALOR_TOTAL.
+        { "an order value of 1234567.89 keeps 1234567.8", "308563.2225", u"1234567.8"_s },
+        { "an integer part of ten digits is an error", "308641975.3", {},
+            u"Não foi possível gerar o arquivo de remessa para pedidos! \rOcorreu o seguinte "
+            u"erro: Pedido 1001: Registro pedido: o valor \"1234568216.20\" do campo VALOR_TOTAL "
+            u"não cabe em 9 posições"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        exec(u"UPDATE velka_ven.item_pedido SET valor_unitario = %1 WHERE sequencial_pedido = 1001 "
+             u"AND sequencial_item = 2"_s.arg(QString::fromLatin1(c.unitario)));
+        pedidos({ 1001, 1002 });
+        if (c.written.isEmpty()) {
+            EXPECT_THROW(ExportaPedidosPathFind(folder, 1, pedidosQ, itens), ui::Abort);
+            ASSERT_EQ(script.messages.size(), 1);
+            EXPECT_EQ(script.messages[0].kind, ui::MessageKind::Error);
+            EXPECT_EQ(script.messages[0].text, c.error);
+            EXPECT_FALSE(QFileInfo::exists(expectedName(u"REMESSA_PEDIDO"_s)));
+            EXPECT_FALSE(pedidosQ.active());
+            continue;
+        }
+        const routing::OrderFileResult r = ExportaPedidosPathFind(folder, 1, pedidosQ, itens);
+        const QStringList l = lines(r.fileName);
+        ASSERT_FALSE(l.isEmpty());
+        EXPECT_TRUE(l[0].contains(c.written)) << l[0].toStdString();
+        EXPECT_EQ(l[0].size(), 118 + 2 * 68);
+        QFile::remove(r.fileName);
+    }
 }
 
 TEST_F(PlannerFiles, AFolderThatCannotBeMadeIsReportedAndNothingIsWritten)

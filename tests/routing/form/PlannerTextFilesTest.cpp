@@ -59,18 +59,50 @@ TEST(PlannerTextFiles, RecordsHaveTheirWidthsInTheCodePage)
     EXPECT_EQ(cli.mid(225, 2), "\r\n");
 }
 
-TEST(PlannerTextFiles, AValueTooWideNamesTheOrderAndTheField)
+TEST(PlannerTextFiles, AmountsTooWideLoseDecimalsAndOnlyAnIntegerPartTooWideFails)
 {
-    TPedidoRoteirizador o { u"            501"_s, u"           1001"_s, u" "_s,
-        u"-000000012,500000"_s, u"000000003,000000"_s, u"L"_s, u"E"_s };
-    try {
-        routing::pedFile({ o });
-        FAIL() << "a negative weight widened the record";
-    } catch (const text::RecordError &e) {
-        EXPECT_EQ(e.message(),
-            u"Registro do pedido 1001: o valor \"-000000012,500000\" do campo peso não cabe em 16 "
-            u"posições"_s);
+    struct Case {
+        const char *label;
+        QString peso;
+        QByteArray field; // empty: the error
+        QString error = {};
+    };
+    const Case cases[] = {
+        { "a negative weight", u"-000000012,500000"_s, "-000000012,50000" },
+        { "ten integer digits", u"1234567894,000000"_s, "1234567894,00000" },
+        { "sixteen integer digits", u"1234567890123456,000000"_s, "1234567890123456" },
+        { "seventeen integer digits", u"12345678901234567,000000"_s, {},
+            u"Registro do pedido 1001: o valor \"12345678901234567,000000\" do campo peso não "
+            u"cabe em 16 posições"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        TPedidoRoteirizador o { u"            501"_s, u"           1001"_s, u" "_s, c.peso,
+            u"000000003,000000"_s, u"L"_s, u"E"_s };
+        try {
+            const QByteArray ped = routing::pedFile({ o });
+            EXPECT_TRUE(c.error.isEmpty());
+            EXPECT_EQ(ped.size(), 65);
+            EXPECT_EQ(ped.mid(31, 16), c.field);
+        } catch (const text::RecordError &e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
     }
+}
+
+TEST(PlannerTextFiles, ACharacterOutsideTheBmpKeepsTheLineWidth)
+{
+    TClienteRoteirizador c { u"            501"_s,
+        PreencheDireita(u"Açougue \U0001F600 Ωmega"_s, 60, u" "_s),
+        PreencheDireita(u"Rua São João, 1"_s, 50, u" "_s),
+        PreencheDireita(u"São Paulo"_s, 30, u" "_s), PreencheDireita(u"São Paulo"_s, 20, u" "_s),
+        PreencheEsquerda(u"01010000"_s, 10, u" "_s), PreencheEsquerda(u"1133334444"_s, 20, u" "_s),
+        PreencheEsquerda(u""_s, 20, u" "_s) };
+    const QByteArray cli = routing::cliFile({ c });
+    ASSERT_EQ(cli.size(), 227);
+    EXPECT_EQ(cli.mid(15, 16), text::toWindows1252(u"Açougue ? ?mega"_s) + ' ');
+    EXPECT_EQ(cli.mid(75, 5), "Rua S");
+    EXPECT_FALSE(cli.contains('\x1A'));
 }
 
 } // namespace

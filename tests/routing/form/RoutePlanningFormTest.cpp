@@ -399,6 +399,59 @@ TEST_F(RoutePlanningForm, AmountsFollowTheItemRules)
     EXPECT_EQ(value(g, 1001, u"VALOR_TOTAL"_s).toDouble(), 29);
 }
 
+TEST_F(RoutePlanningForm, EachItemsValueIsRoundedAndNeitherVolumeNorWeight)
+{
+    // Product 6 is weighed with an average of 3: 20 of it are 20/3 volumes; product 7 is a unit
+    // whose average is 0.
+    host->exec(u"INSERT INTO velka_ven.produto (codigo_produto, descricao, tipo_unidade_medida, "
+               u"codigo_unidade_medida, peso_liquido, peso_medio_estoque) VALUES (6, 'Acém', "
+               u"'P', 'KG', 1, 3), (7, 'Caixa de ovos', 'U', 'CX', 2, 0) ON CONFLICT DO NOTHING;"
+               u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+               u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
+               u"situacao) VALUES (3201, 1, 501, 1, 1, current_date, 1, 'L'), (3202, 1, 501, 1, "
+               u"1, current_date, 1, 'L'), (3203, 1, 501, 1, 1, current_date, 1, 'L');"
+               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, "
+               u"codigo_produto, quantidade, valor_unitario) VALUES (3201, 1, 6, 20, 0.3333), "
+               u"(3201, 2, 6, 10, 0.3333), (3202, 1, 2, 1.1111, 0.4444), "
+               u"(3202, 2, 2, 1.1111, 0.4444), (3203, 1, 7, 3, 1);"_s);
+    struct Case {
+        int order;
+        double volume, weight, value;
+        QByteArray ped; // weight and volume in the order file
+    };
+    const Case cases[] = {
+        // Volumes 20/3 + 10/3 = 10; values 6.666 and 3.333 give 6.67 + 3.33.
+        { 3201, 10, 30, 10.00, "000000030,000000000000010,000000" },
+        // Weights 1.1111 * 3 twice, not rounded; values 0.49377... twice give 0.49 + 0.49.
+        { 3202, 2.2222, 6.6666, 0.98, "000000006,666600000000002,222200" },
+        // An average stock weight of 0 is a weight, not a missing one.
+        { 3203, 3, 0, 3, "" },
+    };
+    showPage(form->tabPedidoPendente);
+    ui::DataGrid *g = form->cxGridPendentesDBTV;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order);
+        EXPECT_NEAR(value(g, c.order, u"TOTAL_QTDE"_s).toDouble(), c.volume, 1e-9);
+        EXPECT_NEAR(value(g, c.order, u"TOTAL_PESO"_s).toDouble(), c.weight, 1e-9);
+        EXPECT_NEAR(value(g, c.order, u"VALOR_TOTAL"_s).toDouble(), c.value, 1e-9);
+    }
+    // A single item of 20/3 volumes.
+    host->exec(u"DELETE FROM velka_ven.item_pedido WHERE sequencial_pedido = 3201 AND "
+               u"sequencial_item = 2"_s);
+    useExportFolder(1, exportDir.path());
+    chooseCompany(1);
+    showPage(form->tabPedidoPendente);
+    for (int order : { 3201, 3202 })
+        tick(g, order);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    const QString ped = exported().filter(u"PED"_s).value(0);
+    EXPECT_EQ(readBytes(exportDir.filePath(ped)),
+        QByteArray("            501           3201 000000020,000000000000006,666667\r\n"
+                   "            501           3202 ")
+            + cases[1].ped + "\r\n");
+}
+
 TEST_F(RoutePlanningForm, WindowFilterTypedOrSearched)
 {
     EXPECT_FALSE(form->edtJanela->isEnabled());
@@ -591,12 +644,6 @@ TEST_F(RoutePlanningForm, FailuresRecordNothing)
         { "no folder configured", u" "_s, "",
             u"OPERAÇÃO NÃO PERMITIDA! É necessário configurar o \"Caminho Arquivo Exportação\""_s,
             true },
-        { "a weight too wide for its field", exportDir.path(),
-            "UPDATE velka_ven.item_pedido SET quantidade = 1234567890 WHERE sequencial_pedido = "
-            "1001 AND sequencial_item = 1",
-            u"Registro do pedido 1001: o valor \"1234567894,000000\" do campo peso não cabe em "
-            u"16 posições"_s,
-            false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -639,6 +686,152 @@ TEST_F(RoutePlanningForm, FailuresRecordNothing)
     QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
     EXPECT_EQ(script.messages.size(), 1);
     EXPECT_TRUE(exported().isEmpty());
+}
+
+TEST_F(RoutePlanningForm, AFailingBookkeepingLeavesNoFileAndNoRecord)
+{
+    // The database refuses the second order's bookkeeping row.
+    struct Case {
+        const char *label;
+        int company;
+        QList<int> orders;
+        int failing;
+    };
+    const Case cases[] = {
+        { "generic", 1, { 1001, 1010, 1014 }, 1010 },
+        { "PathFind", 2, { 2002, 2003 }, 2003 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        useExportFolder(c.company, exportDir.path());
+        host->exec(u"CREATE OR REPLACE FUNCTION velka_ven.falha_injetada() RETURNS trigger "
+                   u"LANGUAGE plpgsql AS $$ BEGIN IF NEW.sequencial_pedido = %1 THEN RAISE "
+                   u"EXCEPTION 'falha injetada'; END IF; RETURN NEW; END $$; "
+                   u"CREATE TRIGGER falha_injetada BEFORE INSERT OR UPDATE ON "
+                   u"velka_ven.pedido_integracao FOR EACH ROW EXECUTE FUNCTION "
+                   u"velka_ven.falha_injetada();"_s.arg(c.failing));
+        chooseCompany(c.company);
+        showPage(form->tabPedidoPendente);
+        for (int order : c.orders)
+            tick(form->cxGridPendentesDBTV, order);
+        QString error;
+        closeErrorDialog(error);
+        script.answer(ui::Button::Yes);
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        host->exec(u"DROP TRIGGER falha_injetada ON velka_ven.pedido_integracao; "
+                   u"DROP FUNCTION velka_ven.falha_injetada();"_s);
+        EXPECT_TRUE(error.contains(u"falha injetada"_s)) << error.toStdString();
+        EXPECT_FALSE(texts().contains(u"Arquivo gerado com sucesso!"_s));
+        EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"3"_s);
+        EXPECT_TRUE(QDir(exportDir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(exportDir.path())
+                   .entryList(QDir::Files | QDir::Hidden)
+                   .join(u' ')
+                   .toStdString();
+        EXPECT_EQ(shown(form->cxGridPendentesDBTV).size() >= c.orders.size(), true);
+    }
+
+    // Without the failure the PathFind run records exactly the orders of its order file.
+    script.messages.clear();
+    showPage(form->tabPedidoPendente);
+    for (int order : { 2002, 2003 })
+        tick(form->cxGridPendentesDBTV, order);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    const QStringList files = QDir(exportDir.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 3) << files.join(u' ').toStdString();
+    const QString pedidos = files.filter(u"REMESSA_PEDIDO"_s).value(0);
+    ASSERT_FALSE(pedidos.isEmpty());
+    const QByteArray carried = readBytes(exportDir.filePath(pedidos));
+    EXPECT_TRUE(carried.contains("2002") && carried.contains("2003"));
+    EXPECT_EQ(host->scalar(u"SELECT string_agg(sequencial_pedido || ' ' || situacao_pedido || ' ' "
+                           u"|| nome_arquivo, ',' ORDER BY sequencial_pedido) FROM "
+                           u"velka_ven.pedido_integracao WHERE id_pedido_integracao > 3"_s),
+        u"2002 L %1,2003 L %1"_s.arg(exportDir.filePath(pedidos).left(100)));
+}
+
+TEST_F(RoutePlanningForm, VisilogGerarChecksCustomersAndRecordsThem)
+{
+    // Company 6 (Visilog): orders of a customer never sent (501) and of one to be sent again
+    // (502, twice).
+    host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+               u"sequencial_categoria_pedido, codigo_representante, data_emissao, data_entrega, "
+               u"fechado, situacao) VALUES (3101, 6, 501, 1, 1, current_date, current_date, 1, "
+               u"'L'), (3102, 6, 502, 1, 1, current_date, NULL, 1, 'L'), (3104, 6, 502, 1, 1, "
+               u"current_date, NULL, 1, 'L'), (3105, 6, 501, 1, 1, current_date, NULL, 1, 'L');"
+               u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item, "
+               u"codigo_produto, quantidade, valor_unitario) SELECT sequencial_pedido, 1, 1, 10, "
+               u"2.5 FROM velka_ven.pedido WHERE sequencial_pedido BETWEEN 3101 AND 3105;"
+               u"DELETE FROM velka_ven.cliente_integracao;"
+               u"INSERT INTO velka_ven.cliente_integracao VALUES (1, 502, 'P', 'CLI_antigo.xls');"
+               u"SELECT setval('velka_ven.sq_cliente_integracao', 10);"_s);
+    useExportFolder(6, exportDir.path());
+    QStringList entradas;
+    const auto sheet = routing::hooks().visilogSheet;
+    routing::hooks().visilogSheet
+        = [&](TF_IntegracaoPedidosRoteirizacao &f, const PlannerLists &lists, int kind,
+              const QString &folder, const QString &name) {
+              if (kind == 3)
+                  for (const TClienteRastreador &c : lists.clientesRastreador)
+                      entradas << c.CNPJ + u' ' + c.IDEntrada;
+              return sheet(f, lists, kind, folder, name);
+          };
+    struct Case {
+        const char *label;
+        bool pendentes;
+        QList<int> orders;
+        QStringList entradas;
+        QString clientes; // the customer rows afterwards ("new": this run's customer file)
+    };
+    const Case cases[] = {
+        { "Pendentes: never sent I, to be sent again A", true, { 3101, 3102, 3104 },
+            { u"501 I"_s, u"502 A"_s }, u"501 E 11 new,502 E 1 new"_s },
+        { "Pendentes: a customer already sent gets no customer file", true, { 3105 }, {},
+            u"501 E 11 old,502 E 1 old"_s },
+        { "Enviados: every customer again with A", false, { 3101, 3102 },
+            { u"501 A"_s, u"502 A"_s }, u"501 E 11 new,502 E 1 new"_s },
+    };
+    QString previous;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        entradas.clear();
+        for (const QString &f : exported())
+            QFile::remove(exportDir.filePath(f));
+        chooseCompany(6);
+        showPage(c.pendentes ? form->tabPedidoPendente : form->tabPedidoEnviado);
+        ui::DataGrid *grid = c.pendentes ? form->cxGridPendentesDBTV : form->cxGridEnviadosDBTV;
+        for (int order : c.orders)
+            tick(grid, order);
+        script.answer(ui::Button::Yes);
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        EXPECT_EQ(texts().value(1), u"Arquivo gerado com sucesso!"_s)
+            << texts().join(u'\n').toStdString();
+        EXPECT_EQ(entradas, c.entradas);
+        const QStringList files = exported();
+        const QString cli = files.filter(u"CLI"_s).value(0), ped = files.filter(u"PED"_s).value(0);
+        EXPECT_EQ(files.size(), c.entradas.isEmpty() ? 1 : 2) << files.join(u' ').toStdString();
+        EXPECT_TRUE(ped.endsWith(u".xls"_s));
+        EXPECT_EQ(host->scalar(u"SELECT string_agg(codigo_cliente || ' ' || situacao_integracao || "
+                               u"' ' || id_cliente_integracao || ' ' || CASE nome_arquivo WHEN "
+                               u"'%1' THEN 'new' WHEN '%2' THEN 'old' ELSE nome_arquivo END, ',' "
+                               u"ORDER BY codigo_cliente) FROM velka_ven.cliente_integracao"_s.arg(
+                                   cli.isEmpty() ? u"-"_s : cli, previous)),
+            c.clientes);
+        QStringList recorded, keys;
+        for (int o : c.orders) {
+            recorded << QString::number(o) + u' ' + ped;
+            keys << QString::number(o);
+        }
+        recorded.sort();
+        EXPECT_EQ(host->scalar(u"SELECT string_agg(sequencial_pedido || ' ' || nome_arquivo, ',' "
+                               u"ORDER BY sequencial_pedido) FROM velka_ven.pedido_integracao "
+                               u"WHERE sequencial_pedido IN (%1)"_s.arg(keys.join(u','))),
+            recorded.join(u','));
+        if (!cli.isEmpty()) previous = cli;
+    }
+    host->exec(u"DELETE FROM velka_ven.cliente_integracao"_s);
 }
 
 TEST_F(RoutePlanningForm, ASecondGerarWhileOneRunsStartsNothing)

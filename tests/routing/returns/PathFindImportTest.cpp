@@ -199,6 +199,12 @@ TEST_F(PathFindImport, BadFiles)
                 + u"Arquivo bad.txt, linha 2, campo Pedido (posições 44 a 58): \"00000001A201001\" "
                   u"não é "
                   "um número válido"_s } },
+        { "NUL byte in a number",
+            (h + u"\r\n"_s + detail(u"ABC-1234"_s, 1, 501, 1001).replace(50, 1, QChar(0)))
+                .toLatin1(),
+            { routing::kFalhaImportacao
+                + u"Arquivo bad.txt, linha 2, campo Pedido (posições 44 a 58): "
+                  u"\"0000000\\x000001001\" não é um número válido"_s } },
         { "short detail line",
             (h + u"\r\n"_s + detail(u"ABC-1234"_s, 1, 501, 1001).left(40)).toLatin1(),
             { routing::kFalhaImportacao
@@ -239,11 +245,11 @@ TEST_F(PathFindImport, SecondHeaderStartsAnotherLoadList)
         u"20"_s);
 }
 
-TEST_F(PathFindImport, Version146WritesTheMonitoringRouteAndKeepsPolyInCodes)
+TEST_F(PathFindImport, Version146WritesTheMonitoringRoute)
 {
     const QString path = file(u"r146.txt"_s,
         { header(u"ABC-1234"_s, u"10"_s, u"0"_s),
-            detail146(u"POLY01"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 1, 501, 1001, u"POLYGON"_s),
+            detail146(u"R1"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 1, 501, 1001, u"DOCA 3"_s),
             polyline(u"abc"_s), detail146(u"R2"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 2, 502, 1002) });
     const double id = import(path, true);
     ASSERT_GT(id, 0);
@@ -251,8 +257,51 @@ TEST_F(PathFindImport, Version146WritesTheMonitoringRouteAndKeepsPolyInCodes)
         scalar(u"SELECT string_agg(sequencial_pedido || ':' || rota_monitoramento_id || ':' "
                "|| rota_monitoramento_codigo || ':' || rota_monitoramento_poi, ' ' ORDER BY "
                "sequencial_pedido) FROM velka_ven.pedido WHERE sequencial_romaneio IS NOT NULL"_s),
-        u"1001:ROUTE-A:POLY01:POLYGON 1002:ROUTE-A:R2:POI-1"_s);
+        u"1001:ROUTE-A:R1:DOCA 3 1002:ROUTE-A:R2:POI-1"_s);
     EXPECT_EQ(scalar(u"SELECT polyline_roteirizador FROM velka_ven.romaneio"_s), u"abc"_s);
+}
+
+// A polyline line is one that holds "POLY" anywhere, in both versions: one that does not start
+// with it, a header that holds it (a header and a polyline line), and a 14_6 detail line whose
+// codes hold it (a polyline line, its order not linked).
+TEST_F(PathFindImport, PolylineLinesAreTheLinesHoldingPoly)
+{
+    const QString h146 = at(header(u"ABC-1234"_s, u"10"_s, u"0"_s), 27, u"POLYH"_s);
+    const QString offset = at(at(at(QString(), 1, u"ROTA01"_s), 10, u"POLY"_s), 17, u"xyz"_s);
+    const QString poiPoly
+        = detail146(u"R2"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 2, 502, 1002, u"POLYCLINICA"_s);
+    struct Case {
+        const char *name;
+        bool v146;
+        QStringList lines;
+        QString polyline;
+        const char *linked;
+    } cases[] = {
+        { "line starting otherwise, 14_6", true,
+            { header(u"ABC-1234"_s, u"10"_s, u"0"_s),
+                detail146(u"R1"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 1, 501, 1001), offset },
+            u"xyz"_s, "1001" },
+        { "line starting otherwise, standard", false,
+            { header(u"ABC-1234"_s, u"10"_s, u"0"_s), detail(u"ABC-1234"_s, 1, 501, 1001), offset },
+            u"xyz"_s, "1001" },
+        { "14_6 header holding POLY", true,
+            { h146, detail146(u"R1"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 1, 501, 1001) }, h146.mid(16),
+            "1001" },
+        { "14_6 detail whose point of interest holds POLY", true,
+            { header(u"ABC-1234"_s, u"10"_s, u"0"_s),
+                detail146(u"R1"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 1, 501, 1001), poiPoly },
+            poiPoly.mid(16), "1001" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(u"UPDATE velka_ven.pedido SET sequencial_romaneio = NULL, rota_monitoramento_id = "
+             "NULL; DELETE FROM velka_ven.retorno_roteirizador; DELETE FROM velka_ven.romaneio"_s);
+        ASSERT_GT(import(file(u"p.txt"_s, c.lines), c.v146), 0);
+        EXPECT_EQ(scalar(u"SELECT polyline_roteirizador FROM velka_ven.romaneio"_s), c.polyline);
+        EXPECT_EQ(scalar(u"SELECT string_agg(CAST(sequencial_pedido AS text), ' ') FROM "
+                         "velka_ven.pedido WHERE sequencial_romaneio IS NOT NULL"_s),
+            QString::fromLatin1(c.linked));
+    }
 }
 
 TEST_F(PathFindImport, Version146RouteIdRule)

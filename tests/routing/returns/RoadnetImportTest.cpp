@@ -37,7 +37,7 @@ TEST_F(RoadnetImport, RoutesByRouteNumber)
     const double id = import(file(u"roadnet.csv"_s,
         { u"ABC-1234;12,5;2;2026-12-15;1001;1"_s, u"ABC1234;12,5;1;2026-12-15;1002;1;extra"_s,
             u"DEF5678;7.25;1;2026-12-15;1003;2"_s, u" GHI9J01 ; 3 ;1;2026-12-15; 1004 ;1"_s }));
-    ASSERT_GT(id, 0);
+    ASSERT_GT(id, 0) << qPrintable(shown().join(u" | "_s));
     EXPECT_EQ(shown(), QStringList { routing::kImportadoComSucesso });
     // 1, 2, 1 makes three load lists; the first takes the first line's vehicle and distance.
     EXPECT_EQ(loadLists(), u"12.50:10:1002/1/1,1001/2/2 7.25:11:1003/1/1 3.00:12:1004/1/1"_s);
@@ -81,6 +81,11 @@ TEST_F(RoadnetImport, BadLines)
         { "short line repeats its last field", u"ABC-1234;1;1"_s,
             u"campo Data (4º): \"1\" não é uma data válida (ano-mês-dia)"_s },
         { "empty line", QString(), u"campo Distância (2º): \"\" não é um número (vazio)"_s },
+        // The byte shows as an escape, and the message goes on after it.
+        { "NUL byte in the order",
+            u"ABC-1234;1;1;2026-12-15;10\0"
+            u"01;1"_s,
+            u"campo Pedido (5º): \"10\\x0001\" não é um número válido"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

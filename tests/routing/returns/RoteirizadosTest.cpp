@@ -58,7 +58,16 @@ protected:
     void showDetails()
     {
         details.dsrRetorno = &page.qryRetorno;
+        details.parametros = &parametros;
+        reopenParametros();
         details.show();
+    }
+    // The route-planning form's Q_Parametros: the chosen company's row.
+    void reopenParametros()
+    {
+        parametros.close();
+        parametros.setSql(u"SELECT * FROM velka_ven.parametros WHERE codigo_empresa = 1"_s);
+        parametros.open();
     }
 
     double id = 0;
@@ -66,6 +75,7 @@ protected:
     int layout = 5;
     RoteirizadosPage page;
     TF_RoteirizadosDetalhes details;
+    db::Query parametros { *database };
     QStringList opened;
 };
 
@@ -190,13 +200,25 @@ TEST_F(Roteirizados, DetailsShowTheLoadListsAndTheirOrders)
 
     // Without cross docking for the company: no tick column, no selection panel.
     exec(u"UPDATE velka_ven.parametros SET roteirizacao_crossdocking = 0"_s);
+    reopenParametros();
     details.hide();
     details.show();
     EXPECT_TRUE(details.cxGridPedidosDBTableView->isColumnHidden(cross));
     EXPECT_FALSE(details.pnlBotoesSelecao->isVisibleTo(&details));
+    // The Ravex layout shows both "ID Ravex" columns: the form's parameter row decides.
+    exec(u"UPDATE velka_ven.parametros SET layout_exportacao_dados = 4"_s);
+    details.hide();
+    details.show();
+    EXPECT_TRUE(details.cxGridPedidosDBTableView->isColumnHidden(ravex)); // not yet reread
+    reopenParametros();
+    details.hide();
+    details.show();
+    EXPECT_FALSE(details.cxGridPedidosDBTableView->isColumnHidden(ravex));
+    exec(u"UPDATE velka_ven.parametros SET layout_exportacao_dados = NULL"_s);
 
     details.resize(1000, 560);
     exec(u"UPDATE velka_ven.parametros SET roteirizacao_crossdocking = 1"_s);
+    reopenParametros();
     details.hide();
     details.show();
     const QString png = QDir(QStringLiteral(VK_PICTURES)).filePath(u"roteirizados-detalhes.png"_s);

@@ -227,3 +227,34 @@ TEST_F(Cep, RegistryDialogTakesThePostalCodesAddress)
 }
 
 } // namespace
+
+namespace {
+
+// The dataset-provider operations carry their in-out values both ways and their out values
+// back only.
+TEST_F(Cep, ProviderOperationsCarryInOutAndOutValues)
+{
+    peer.route("POST", "/WS/ConsultaCepWS.dll/soap/IKXRCep",
+        fake::Reply(200, { { "Content-Type", "text/xml; charset=utf-8" } },
+            "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body><NS1:"
+            "AS_ApplyUpdatesResponse xmlns:NS1=\"urn:U_KXR-IKXRCep\"><return "
+            "xsi:type=\"xsd:int\">0</return><OwnerData xsi:type=\"xsd:string\">depois</OwnerData>"
+            "<ErrorCount xsi:type=\"xsd:int\">3</ErrorCount></NS1:AS_ApplyUpdatesResponse>"
+            "</SOAP-ENV:Body></SOAP-ENV:Envelope>"));
+    const auto service
+        = WS_CEP::GetIKXRCep(false, peer.url(u"/WS/ConsultaCepWS.dll/soap/IKXRCep"_s).toString());
+    soap::Variant owner = u"antes"_s;
+    int errorCount = -1;
+    EXPECT_EQ(service->AS_ApplyUpdates(u"dspCep"_s, QVariant(), 0, owner, errorCount), QVariant(0));
+    EXPECT_EQ(owner, QVariant(u"depois"_s));
+    EXPECT_EQ(errorCount, 3);
+    const QByteArray sent = peer.lastRequest().body;
+    EXPECT_TRUE(sent.contains("<OwnerData xsi:type=\"xsd:string\">antes</OwnerData>"))
+        << sent.toStdString();
+    EXPECT_FALSE(sent.contains("ErrorCount")) << sent.toStdString();
+}
+
+} // namespace

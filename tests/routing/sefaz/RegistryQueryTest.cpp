@@ -94,6 +94,8 @@ TEST(RegistryRequest, ConsCadInsideSoap12)
     };
     EXPECT_EQ(elements(request), expected);
     EXPECT_TRUE(request.startsWith("<?xml version=\"1.0\""));
+    for (const char *uf : { "SP", "sc", "DF" })
+        expectValidRequest(nfe::registryRequest(QLatin1String(uf), u"11222333000181"_s));
 }
 
 TEST_F(DirectRegistry, MutualTls)
@@ -108,6 +110,7 @@ TEST_F(DirectRegistry, MutualTls)
                    "action=\"http://www.portalfiscal.inf.br/nfe/wsdl/CadConsultaCadastro4/"
                    "consultaCadastro\""));
     EXPECT_EQ(elements(r.body), elements(nfe::registryRequest(u"SP"_s, u"44555666000177"_s)));
+    expectValidRequest(r.body);
     // The reply comes back as its retConsCad element, without prefixes; it is cached.
     EXPECT_TRUE(form.XMLCadastro.XML.startsWith(
         u"<retConsCad xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"2.00\">"_s))

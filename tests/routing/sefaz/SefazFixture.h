@@ -10,6 +10,7 @@
 #include "tests/support/database/TestDatabase.h"
 #include "tests/support/http/FakePeer.h"
 #include "tests/support/http/TestCertificates.h"
+#include "tests/support/http/XmlLint.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
@@ -51,7 +52,7 @@ struct Cadastro {
     QString xml() const
     {
         QString s = u"<infCad><IE>"_s + ie + u"</IE><CNPJ>44555666000177</CNPJ><UF>SP</UF><cSit>"_s
-            + cSit + u"</cSit><xNome>"_s + nome
+            + cSit + u"</cSit><indCredNFe>1</indCredNFe><indCredCTe>4</indCredCTe><xNome>"_s + nome
             + u"</xNome><xFant>Casa &#211;tima</xFant><xRegApur>NORMAL</xRegApur>"
               "<CNAE>4722901</CNAE>"_s;
         if (ender)
@@ -61,6 +62,31 @@ struct Cadastro {
         return s + u"</infCad>"_s;
     }
 };
+
+// The state's published schemas (shared/standards/nfe beside the checkout).
+inline QString nfeSchema(const char *file)
+{
+    return QStringLiteral(VK_NFE_SCHEMAS "/") + QLatin1String(file);
+}
+
+// Every answer the fake registry sends is one the state's schema accepts.
+inline void expectValidAnswer(const QString &reply)
+{
+    const fake::Validation v
+        = fake::validateWithXmllint(nfeSchema("retConsCad_v2.00.xsd"), reply.toUtf8());
+    EXPECT_TRUE(v.valid) << v.output.toStdString() << reply.left(400).toStdString();
+}
+
+// A consCad request inside whatever envelope carries it, checked against the state's schema.
+inline void expectValidRequest(const QByteArray &body)
+{
+    const qsizetype from = body.indexOf("<ConsCad");
+    const qsizetype to = body.indexOf("</ConsCad>");
+    ASSERT_TRUE(from >= 0 && to > from) << body.toStdString();
+    const fake::Validation v = fake::validateWithXmllint(nfeSchema("consCad_v2.00.xsd"),
+        body.mid(from, to + qsizetype(sizeof "</ConsCad>") - 1 - from));
+    EXPECT_TRUE(v.valid) << v.output.toStdString() << body.toStdString();
+}
 
 inline QString registryReply(const QString &cStat, const QList<Cadastro> &cadastros,
     const QString &xMotivo = u"Consulta cadastro com uma ocorrencia"_s)
@@ -72,7 +98,9 @@ inline QString registryReply(const QString &cStat, const QList<Cadastro> &cadast
           "</dhCons><cUF>35</cUF>"_s;
     for (const Cadastro &c : cadastros)
         s += c.xml();
-    return s + u"</infCons></retConsCad>"_s;
+    s += u"</infCons></retConsCad>"_s;
+    expectValidAnswer(s);
+    return s;
 }
 
 class SefazTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include "routing/U_SEFAZ.h"
 
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -49,14 +50,34 @@ TEST_F(Registry, ResultsByAnswer)
         int result;
         bool cached;
     };
-    const QString longReply = registryReply(u"111"_s, { Cadastro {} })
-                                  .replace(u"<verAplic>SP_NFE_PL009</verAplic>"_s,
-                                      u"<verAplic>"_s + QString(4000, u'x') + u"</verAplic>"_s);
+    // Longer than the cache column; white space between elements keeps it valid.
+    const QString longReply = registryReply(
+        u"111"_s, { Cadastro {} }).replace(u"<infCons>"_s, u"<infCons>"_s + QString(4000, u' '));
+    const auto rejection = [](const char *cStat, const char *xMotivo) {
+        return registryReply(QLatin1String(cStat), {}, QLatin1String(xMotivo));
+    };
     const Case cases[] = {
         { "111 enabled", registryReply(u"111"_s, { Cadastro {} }), 200, 0, true },
         { "111 not enabled", registryReply(u"111"_s, { disabled }), 200, 1, true },
-        { "not registered", registryReply(u"259"_s, {}, u"Rejeicao: CNPJ nao cadastrado"_s), 200,
-            -1, false },
+        { "259 not registered",
+            rejection("259",
+                "Rejeicao: CNPJ da consulta nao cadastrado como "
+                "contribuinte na UF"),
+            200, -1, false },
+        // Every other rejection says nothing about the customer: not consulted.
+        { "108 service paused", rejection("108", "Servico Paralisado Momentaneamente"), 200, 9,
+            false },
+        { "109 service stopped", rejection("109", "Servico Paralisado sem Previsao"), 200, 9,
+            false },
+        { "656 rate limited", rejection("656", "Rejeicao: Consumo Indevido"), 200, 9, false },
+        { "215 request refused", rejection("215", "Rejeicao: Falha no schema XML"), 200, 9, false },
+        { "280 certificate refused", rejection("280", "Rejeicao: Certificado Transmissor invalido"),
+            200, 9, false },
+        { "264 for a CNPJ", rejection("264", "Rejeicao: CPF da consulta nao cadastrado"), 200, 9,
+            false },
+        { "unreadable: cut short", registryReply(u"111"_s, { Cadastro {} }).chopped(30), 200, 9,
+            false },
+        { "unreadable: not XML", u"<cStat>111</cStat><cSit>1</cSit> & <"_s, 200, 9, false },
         { "manager exception", u"EspdManNFeException|Falha; EXCEPTION certificado vencido"_s, 200,
             9, false },
         { "manager exception with 500", u"EXCEPTION|servidor fora"_s, 500, 9, false },
@@ -176,7 +197,7 @@ TEST_F(Registry, SeveralEstablishments)
     outra.ie = u"111222333444"_s;
     propria.ie = u"222333444555"_s;
     propria.nome = u"Filial"_s;
-    propria.cep = u"04.538-132"_s;
+    propria.cep = u"04538132"_s;
     semEndereco.ie = u"999"_s;
     semEndereco.ender = false;
     struct Case {
@@ -234,6 +255,101 @@ TEST_F(Registry, RequestForm)
     ASSERT_EQ(consulta(), 0);
     EXPECT_TRUE(peer.lastRequest().header("Authorization").isEmpty());
     EXPECT_TRUE(peer.lastRequest().header("grupo").isEmpty());
+}
+
+TEST_F(Registry, MalformedRequestsNeverReachThePeer)
+{
+    answer(registryReply(u"111"_s, { Cadastro {} }));
+    struct Case {
+        const char *label;
+        QString cnpj, uf, motivo;
+    };
+    const Case cases[] = {
+        { "empty CNPJ", u""_s, u"SP"_s, u"CNPJ inválido"_s },
+        { "short CNPJ", u"4455566600017"_s, u"SP"_s, u"CNPJ inválido"_s },
+        { "15 digits", u"445556660001771"_s, u"SP"_s, u"CNPJ inválido"_s },
+        { "letters", u"44555666000I77"_s, u"SP"_s, u"CNPJ inválido"_s },
+        { "a state outside the 27", u"44555666000177"_s, u"XX"_s, u"UF inválida"_s },
+        { "no state", u"44555666000177"_s, u""_s, u"UF inválida"_s },
+    };
+    for (const char *mensageiro : { "M", "N" }) {
+        execOne(u"UPDATE velka_nfe.parametros SET mensageiro = '"_s + QLatin1String(mensageiro)
+            + u"'"_s);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(mensageiro) + " " + c.label);
+            EXPECT_EQ(consulta(c.cnpj, c.uf), 9);
+            EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.startsWith(c.motivo))
+                << form.XMLCadastro.MotivoRetorno.toStdString();
+            EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.endsWith(u"A consulta não foi enviada."_s));
+        }
+    }
+    EXPECT_TRUE(peer.requests().isEmpty());
+    EXPECT_EQ(cached(), 0);
+    // Punctuation and a state in small letters are the same question.
+    execOne(u"UPDATE velka_nfe.parametros SET mensageiro = 'M'"_s);
+    EXPECT_EQ(consulta(u"44.555.666/0001-77"_s, u" sp"_s), 0);
+    EXPECT_EQ(peer.requests().size(), 1);
+}
+
+TEST_F(Registry, CacheCountsBytesAndNeverSpoilsTheAnswer)
+{
+    // 3,990 characters, more than 4,000 bytes in UTF-8: too wide for the column.
+    Cadastro acentos;
+    acentos.nome = u"AÇOUGUE SÃO JOÃO É ÓTIMO À BEÇA ÀÉÍÓÚ ÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇÇ"_s;
+    QString wide = registryReply(u"111"_s, { acentos });
+    wide.replace(u"<infCons>"_s, u"<infCons>"_s + QString(3990 - wide.size(), u' '));
+    ASSERT_EQ(wide.size(), 3990);
+    ASSERT_GT(wide.toUtf8().size(), 4000);
+    struct Case {
+        const char *label;
+        QString reply;
+        QString column; // the cache column's type for the case
+        bool cached;
+    };
+    const Case cases[] = {
+        { "3,990 characters, more than 4,000 bytes", wide, u"varchar(4000)"_s, false },
+        { "the cache write fails", registryReply(u"111"_s, { Cadastro {} }), u"varchar(20)"_s,
+            false },
+        { "a plain reply", registryReply(u"111"_s, { Cadastro {} }), u"varchar(4000)"_s, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        execOne(u"DELETE FROM velka.cache_cadastro"_s);
+        execOne(u"ALTER TABLE velka.cache_cadastro ALTER COLUMN xml TYPE "_s + c.column);
+        answer(c.reply);
+        EXPECT_EQ(consulta(), 0) << form.XMLCadastro.MotivoRetorno.toStdString();
+        EXPECT_EQ(form.XMLCadastro.SituacaoRetorno, u"111"_s);
+        EXPECT_FALSE(form.XMLCadastro.Nome.isEmpty());
+        EXPECT_EQ(cached(), c.cached ? 1 : 0);
+    }
+    execOne(u"ALTER TABLE velka.cache_cadastro ALTER COLUMN xml TYPE varchar(4000)"_s);
+}
+
+TEST_F(Registry, BareHostThatFailsOverTlsNamesHttp)
+{
+    // The manager speaks plain http; a host without a scheme is asked over https.
+    answer(registryReply(u"111"_s, { Cadastro {} }));
+    manager(u"127.0.0.1:"_s + QString::number(peer.port()));
+    EXPECT_EQ(consulta(), 9);
+    const QString hint = u"informe \"http://\" no início de edoc_host"_s;
+    EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.contains(hint))
+        << form.XMLCadastro.MotivoRetorno.toStdString();
+    EXPECT_TRUE(form.LProgresso->text().contains(hint)) << form.LProgresso->text().toStdString();
+    // Named explicitly, it is reached.
+    manager(peer);
+    EXPECT_EQ(consulta(), 0);
+}
+
+TEST_F(Registry, TypedLettersChooseNoState)
+{
+    form.show();
+    ASSERT_EQ(form.cmbUF->currentText(), u"AC"_s);
+    QTest::keyClicks(form.cmbUF, u"S"_s);
+    QTest::keyClicks(form.cmbUF, u"sp"_s);
+    EXPECT_EQ(form.cmbUF->currentText(), u"AC"_s);
+    // The list is still walked with the arrow keys.
+    QTest::keyClick(form.cmbUF, Qt::Key_Down);
+    EXPECT_EQ(form.cmbUF->currentText(), u"AL"_s);
 }
 
 TEST_F(Registry, HostWithoutSchemeGoesOverTls)

@@ -11,6 +11,7 @@
 
 #include "net/Redaction.h"
 #include "soap/Errors.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/http/FakePeer.h"
 
 #include <QLineEdit>
@@ -302,6 +303,64 @@ TEST_F(VisilogImport, EmptyListsAndRefusedText)
         EXPECT_EQ(count(u"velka_ven.retorno_roteirizador"_s), c.returns);
         EXPECT_EQ(count(u"velka_ven.romaneio"_s), 0);
     }
+}
+
+QString aninhado(int niveis, const char *abre, const char *meio, const char *fecha)
+{
+    return QString::fromLatin1(childtest::nested(niveis, abre, meio, fecha));
+}
+
+const QString kProfundo
+    = u"A resposta do serviço Visilog foi recusada: o JSON aninha mais de 256 níveis."_s;
+
+// Route lists of a failing or hostile Visilog service. Each one fails the import with its reason
+// and keeps nothing.
+struct ListaHostil {
+    const char *label;
+    QString json;
+    QString motivo; // in the failure message
+};
+
+const ListaHostil kListaHostil[] = {
+    { "50,000 nested arrays", aninhado(50000, "[", "", "]"), kProfundo },
+    { "a list of orders nested 200,000 deep",
+        u"[{\"ROT_PLACA\":\"ABC1234\",\"ROT_LISTPED\":"_s + aninhado(200000, "[", "", "]")
+            + u"}]"_s,
+        kProfundo },
+    { "a plate inside 20,000 objects",
+        u"[{\"ROT_PLACA\":"_s + aninhado(20000, "{\"p\":", "1", "}") + u"}]"_s, kProfundo },
+    { "a sequence past any number",
+        uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[{"PED_DOC":1001,"PED_ROTA_SEQ":1e999,"PED_ROTA":1}]}])"_s,
+        u"a resposta do serviço Visilog não é um JSON válido"_s },
+    { "a list of lists", u"[[1],[2]]"_s, u"A rota 1 da lista não é um objeto JSON."_s },
+    { "an order that is a list", uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[[1001,1,1]]}])"_s,
+        u"não é um objeto"_s },
+    { "a list cut short", uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[{"PED_DOC":1)"_s,
+        u"a resposta do serviço Visilog não é um JSON válido"_s },
+};
+
+class VisilogImportCaso : public VisilogImport, public ::testing::WithParamInterface<size_t> { };
+
+TEST_P(VisilogImportCaso, DISABLED_HostileList)
+{
+    const ListaHostil &c = kListaHostil[GetParam()];
+    EXPECT_EQ(import(c.json), -1);
+    ASSERT_EQ(script.messages.size(), 1);
+    EXPECT_TRUE(script.messages[0].text.startsWith(routing::kFalhaImportacao))
+        << script.messages[0].text.toStdString();
+    EXPECT_TRUE(script.messages[0].text.contains(c.motivo))
+        << script.messages[0].text.toStdString();
+    EXPECT_EQ(count(u"velka_ven.retorno_roteirizador"_s), 0);
+    EXPECT_EQ(count(u"velka_ven.romaneio"_s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, VisilogImportCaso, ::testing::Range<size_t>(0, std::size(kListaHostil)));
+
+TEST(VisilogHostil, EachListFailsTheImportInAChildProcess)
+{
+    childtest::expectPasses(
+        "Casos/VisilogImportCaso.DISABLED_HostileList/*", std::size(kListaHostil));
 }
 
 } // namespace

@@ -210,7 +210,8 @@ TEST_F(Wire, ListOfRecordsResultFromAKey)
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->Objeto->size(), 2u);
     EXPECT_EQ((*r->Objeto)[0]->NumeroCarga.value(), u"A"_s);
-    EXPECT_FALSE((*r->Objeto)[1]->ValorFrete.specified());
+    EXPECT_TRUE((*r->Objeto)[1]->ValorFrete.specified()); // nil: present, without a value
+    EXPECT_EQ((*r->Objeto)[1]->ValorFrete.value(), nullptr);
     EXPECT_TRUE(
         sent().contains(u"<protocolo xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\""_s)
         || sent().contains(u"<protocolo "_s));
@@ -379,8 +380,8 @@ TEST_F(Wire, NullableNumbersTravelAsNilAndComeBackWithoutAValue)
     const auto &itens = *r->Objeto->Itens;
     ASSERT_EQ(itens.size(), 1u);
     const auto &d = *(*itens[0]->DivisaoCapacidade)[0];
-    EXPECT_FALSE(d.Coluna.value().has_value()); // nil: no value, left unassigned
-    EXPECT_FALSE(d.Coluna.specified());
+    EXPECT_FALSE(d.Coluna.value().has_value()); // nil: no value, but present
+    EXPECT_TRUE(d.Coluna.specified());
     EXPECT_EQ(d.Piso.value(), 2);
 }
 

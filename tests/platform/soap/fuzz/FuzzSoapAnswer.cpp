@@ -19,7 +19,7 @@ void readAnswer(int operation, const QByteArray &bytes, bool failed)
     const soap::InterfaceMeta &meta = Interface::soapInterface();
     const soap::InterfaceRecord &record = *soap::InvRegistry().find(meta.guid);
     const soap::OperationSpec &op = meta.operations[std::size_t(operation)];
-    const soap::envelope::Call call { record, record.method(op.name), op, 0 };
+    const soap::envelope::Call call { record, record.method(op.name), op, 0, {} };
     std::unique_ptr<Result> result;
     const void *args[8] = {};
     try {

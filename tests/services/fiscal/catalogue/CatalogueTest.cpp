@@ -428,4 +428,64 @@ TEST(FiscalCatalogue, TheMdfeBindingKeepsItsStatedSequence)
     EXPECT_LT(endereco, regiaoElement);
 }
 
+// The CT-e registration runs as four batches of 100 array, enumeration and class records (the
+// last 49), each with the item names of its type classes; their make-up and their first and last
+// records are the service's.
+TEST(FiscalCatalogue, TheCteBindingRegistersInItsFourStatedBatches)
+{
+    struct Batch {
+        int arrays, enums, types, elements, items;
+        const void *first, *last;
+    };
+    const Batch stated[] = {
+        { 24, 33, 26, 17, 8, &soap::typeOf<WSCTe::ArrayOfCTeAnterior>(),
+            &WSCTe::FaturasCTe2::soapMeta() }, // the last: its item name, after its type class
+        { 3, 29, 36, 32, 9, &WSCTe::FaturasCTe::soapMeta(), &WSCTe::Observacao3::soapMeta() },
+        { 19, 0, 40, 41, 27, &WSCTe::Observacao2::soapMeta(), // of Observacao3 (Embarcador.CTe)
+            &WSCTe::ContaContabil::soapMeta() },
+        { 3, 0, 17, 29, 9, &WSCTe::Viagem::soapMeta(), &WSCTe::Componente::soapMeta() },
+    };
+    const auto rows = WSCTe::detail::typeRegistrations();
+    ASSERT_EQ(rows.size(), 402u);
+    const auto record = [](const soap::TypeRegistration &r) -> const void * {
+        return r.info ? static_cast<const void *>(r.info) : static_cast<const void *>(r.cls);
+    };
+    std::size_t at = 0;
+    std::vector<std::size_t> ends;
+    for (std::size_t b = 0; b < std::size(stated); ++b) {
+        SCOPED_TRACE("batch " + std::to_string(b + 1));
+        Batch found {};
+        const std::size_t begin = at;
+        for (int main = 0; at < rows.size() && (main < 100 || rows[at].member); ++at) {
+            const soap::TypeRegistration &r = rows[at];
+            if (r.member) {
+                ++found.items;
+                continue;
+            }
+            ++main;
+            if (r.info) // StreamBody, bytes, is counted with the arrays
+                ++(r.info->kind == soap::Kind::Array || r.info->xs == soap::Xs::Base64
+                        ? found.arrays
+                        : found.enums);
+            else
+                ++(isTypeClass(r.cls) ? found.types : found.elements);
+        }
+        EXPECT_EQ(found.arrays, stated[b].arrays);
+        EXPECT_EQ(found.enums, stated[b].enums);
+        EXPECT_EQ(found.types, stated[b].types);
+        EXPECT_EQ(found.elements, stated[b].elements);
+        EXPECT_EQ(found.items, stated[b].items);
+        ASSERT_LT(begin, at);
+        EXPECT_EQ(record(rows[begin]), stated[b].first);
+        EXPECT_EQ(record(rows[at - 1]), stated[b].last);
+        ends.push_back(at);
+    }
+    EXPECT_EQ(at, rows.size());
+    // Batch 1 ends with FaturasCTe's type class and, right after it, its item name.
+    ASSERT_GE(ends.front(), 2u);
+    EXPECT_EQ(rows[ends.front() - 2].cls, &WSCTe::FaturasCTe2::soapMeta());
+    EXPECT_EQ(rows[ends.front() - 2].member, nullptr);
+    EXPECT_STREQ(rows[ends.front() - 1].member, "Faturas");
+}
+
 } // namespace

@@ -227,18 +227,40 @@ TEST_F(KxrTest, InOutAndOutParametersComeBackFromTheAnswer)
         << sentOperation().toStdString();
     EXPECT_EQ(params, QVariant(true));
     EXPECT_EQ(owner, QVariant(2.5));
+}
 
-    // An answer that lacks an out parameter is not the operation's.
-    peer.expect("urn:U_KXR-IKXR#AS_ApplyUpdates", u"AS_ApplyUpdates"_s,
-        "<NS1:AS_ApplyUpdatesResponse xmlns:NS1=\"urn:U_KXR-IKXR\">"
-        "<return xsi:type=\"xsd:int\">0</return><OwnerData xsi:nil=\"true\"/>"
-        "</NS1:AS_ApplyUpdatesResponse>");
-    int errorCount = -1;
-    try {
-        kxr()->AS_ApplyUpdates(u"dspNotas"_s, QVariant(), 0, owner, errorCount);
-        ADD_FAILURE() << "no error";
-    } catch (const soap::ResponseError &e) {
-        EXPECT_TRUE(e.message().contains(u"sem o parâmetro ErrorCount"_s)) << e.what();
+// A reply that lacks an in-out or out parameter leaves the caller's value as it was; the rest of
+// the reply is read.
+TEST_F(KxrTest, AParameterMissingFromTheReplyKeepsTheCallersValue)
+{
+    const struct {
+        const char *label;
+        QByteArray returned; // the reply's elements after the result
+        QVariant owner;
+        int errorCount;
+    } cases[] = {
+        { "both missing", "", QVariant(u"antes"_s), -1 },
+        { "the out parameter missing", "<OwnerData xsi:type=\"xsd:int\">8</OwnerData>", QVariant(8),
+            -1 },
+        { "the in-out parameter missing", "<ErrorCount xsi:type=\"xsd:int\">3</ErrorCount>",
+            QVariant(u"antes"_s), 3 },
+        { "both present, one nil",
+            "<OwnerData xsi:nil=\"true\"/><ErrorCount xsi:type=\"xsd:int\">0</ErrorCount>",
+            QVariant(), 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        peer.expect("urn:U_KXR-IKXR#AS_ApplyUpdates", u"AS_ApplyUpdates"_s,
+            "<NS1:AS_ApplyUpdatesResponse xmlns:NS1=\"urn:U_KXR-IKXR\">"
+            "<return xsi:type=\"xsd:int\">5</return>"
+                + c.returned + "</NS1:AS_ApplyUpdatesResponse>");
+        soap::Variant owner = u"antes"_s;
+        int errorCount = -1;
+        const soap::Variant result
+            = kxr()->AS_ApplyUpdates(u"dspNotas"_s, QVariant(), 0, owner, errorCount);
+        EXPECT_EQ(result, QVariant(5));
+        EXPECT_EQ(owner, c.owner);
+        EXPECT_EQ(errorCount, c.errorCount);
     }
 }
 

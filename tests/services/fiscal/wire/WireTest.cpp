@@ -292,7 +292,7 @@ TEST_F(Wire, PageOfIntegersAndANilPayload)
         "<a:Status>false</a:Status>"_s);
     const auto vazio = port<ICTe>()->BuscarFaturasCTePorProtocolo(4);
     ASSERT_NE(vazio, nullptr);
-    EXPECT_FALSE(vazio->Objeto.specified());
+    EXPECT_TRUE(vazio->Objeto.specified()); // nil: present, without an object
     EXPECT_EQ(vazio->Objeto.value(), nullptr);
     EXPECT_TRUE(vazio->Status.specified());
     EXPECT_FALSE(vazio->Status.value());
