@@ -63,8 +63,12 @@ const std::vector<Hostile> &hostileCases()
         { "an unclosed 111", false, "<retConsCad><infCons><cStat>111</cStat><infCad><cSit>1",
             u"não é um XML legível"_s },
         { "NUL bytes and broken UTF-8", false,
-            QByteArray(
-                "<retConsCad><infCons><cStat>111\0\xff\xfe</cStat></infCons></retConsCad>", 68),
+            [] {
+                // Counted from the literal: it holds a NUL, where strlen would stop.
+                static const char text[]
+                    = "<retConsCad><infCons><cStat>111\0\xff\xfe</cStat></infCons></retConsCad>";
+                return QByteArray(text, sizeof text - 1);
+            }(),
             u"não é um XML legível"_s },
         { "a status nested in itself", false,
             "<retConsCad><infCons><cStat><cStat>111</cStat></cStat></infCons></retConsCad>",
