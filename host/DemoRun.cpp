@@ -11,6 +11,7 @@
 #include "ui/DataGrid.h"
 #include "ui/Form.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
@@ -20,7 +21,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
