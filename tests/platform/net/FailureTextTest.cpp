@@ -1,6 +1,7 @@
 // What the user reads of a failed file or exchange: Portuguese, with its subject.
 #include "net/FailureText.h"
 
+#include "tests/support/English.h"
 #include "tests/support/http/FakePeer.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <cerrno>
 
@@ -17,14 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// English words of Qt's and the system's own texts that must never reach the user.
-bool hasEnglish(const QString &text)
-{
-    static const QRegularExpression english(
-        u"\\b(not|found|refused|directory|denied|error|connection|host|file|such)\\b"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    return text.contains(english);
-}
+using testsupport::hasEnglish;
 
 TEST(FailureText, FilesNameTheFileAndWhyInPortuguese)
 {
@@ -132,6 +127,30 @@ TEST(FailureText, ExchangesNameTheServerAndWhyInPortuguese)
             text.startsWith(u"Falha na comunicação com o servidor visilog.example.invalid: "_s))
             << text.toStdString();
         EXPECT_FALSE(hasEnglish(text)) << text.toStdString();
+    }
+}
+
+TEST(FailureText, XmlReasonsInPortugueseWithWhere)
+{
+    struct Case {
+        const char *label;
+        QByteArray xml;
+        QString reason;
+    };
+    const Case cases[] = {
+        { "cut short", "<a><b>", u"o documento termina antes do fim (linha 1, coluna 6)"_s },
+        { "tags that do not match", "<a>\n<b></a>",
+            u"o texto não é um XML bem formado (linha 2, coluna 7)"_s },
+        { "not XML", "Connection refused",
+            u"o texto não é um XML bem formado (linha 1, coluna 1)"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QXmlStreamReader reader(c.xml);
+        while (!reader.atEnd())
+            reader.readNext();
+        ASSERT_TRUE(reader.hasError());
+        EXPECT_EQ(net::xmlFailureReason(reader), c.reason);
     }
 }
 
