@@ -14,6 +14,8 @@
 #include <QXmlStreamReader>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -151,6 +153,48 @@ TEST(FailureText, XmlReasonsInPortugueseWithWhere)
             reader.readNext();
         ASSERT_TRUE(reader.hasError());
         EXPECT_EQ(net::xmlFailureReason(reader), c.reason);
+    }
+}
+
+// A reply the client cancels at its own deadline, wherever the peer stalls, is told as a
+// time-out naming the server: never as Qt's cancelled operation or a silent abort.
+TEST(FailureText, AStalledPeerIsATimeOutNamingTheServer)
+{
+    fake::HttpPeer peer;
+    fake::Reply headersOnly { 200, { { "Content-Length", "100" } }, "{" };
+    headersOnly.more = [] { return std::optional<QByteArray>("x"); };
+    headersOnly.pauseMs = 60000;
+    fake::Reply toStall { 302, { { "Location", "/parado" } }, {} };
+    struct Case {
+        const char *label;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        { "no byte after the request", [&] { peer.setNeverAnswer(true); } },
+        { "the body stops after its first byte",
+            [&] {
+                peer.setNeverAnswer(false);
+                peer.route("GET", "/rotas", headersOnly);
+            } },
+        { "the redirect's target stalls",
+            [&] {
+                peer.route("GET", "/rotas", toStall);
+                peer.route("GET", "/parado", headersOnly);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        c.arrange();
+        net::Request req;
+        req.url = peer.url(u"/rotas"_s);
+        req.timeoutMs = 400;
+        const net::Response r = net::send(req);
+        EXPECT_EQ(r.failure, net::Response::Failure::Timeout);
+        EXPECT_FALSE(r.errorString.contains(u"cancel"_s, Qt::CaseInsensitive))
+            << r.errorString.toStdString();
+        EXPECT_EQ(net::failureText(u"o serviço de rotas"_s, req.url, r),
+            u"Falha na comunicação com o serviço de rotas (127.0.0.1:%1): o servidor não "
+            u"respondeu a tempo."_s.arg(peer.port()));
     }
 }
 
