@@ -60,8 +60,6 @@ QString fileFailureReason(FileAction action, const QString &path, int err)
     const QFileInfo file(path);
     if (file.isDir() && action != FileAction::Remove)
         return QStringLiteral("%1 é uma pasta").arg(nativePath(path));
-    if (action == FileAction::Read && !file.exists() && err != EACCES)
-        return QStringLiteral("o arquivo não existe");
     // Walk up to the first part of the path that exists: a missing folder, or a file where a
     // folder should be, is named.
     QString missing;
@@ -75,6 +73,8 @@ QString fileFailureReason(FileAction action, const QString &path, int err)
     if (up.exists() && !up.isDir())
         return QStringLiteral("%1 é um arquivo, não uma pasta").arg(nativePath(up.filePath()));
     if (!missing.isEmpty()) return QStringLiteral("a pasta %1 não existe").arg(nativePath(missing));
+    if (action == FileAction::Read && !file.exists() && err != EACCES)
+        return QStringLiteral("o arquivo não existe");
     // errno may be gone by now; a file the process may not read says so itself.
     if (err == 0 && action == FileAction::Read && file.exists() && !file.isReadable())
         return errnoReason(action, path, EACCES);

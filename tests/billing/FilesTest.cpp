@@ -1,6 +1,7 @@
 // Remittance and return files: the batch driver, bank 104's CNAB 240 and CNAB 400, the CNAB 400
 // of banks 341 and 653, the report.
 #include "tests/billing/SlipCase.h"
+#include "tests/support/English.h"
 
 #include "text/CodePage.h"
 
@@ -265,6 +266,32 @@ TEST_F(Files, RemittanceFailuresWriteNoFile)
     cob = batch(u"104"_s, TLayoutArquivo::laOutro);
     EXPECT_FALSE(cob.GerarRemessa());
     EXPECT_FALSE(QFile::exists(cob.NomeArquivo));
+}
+
+TEST_F(Files, UnwritableRemittanceNamesTheFileInPortuguese)
+{
+    writeBytes(path("arquivo"), {});
+    QDir(dir.path()).mkdir(u"pasta.rem"_s);
+    struct Case {
+        const char *label;
+        QString file;
+        QString reason;
+    };
+    const Case cases[] = {
+        { "missing folder", path("falta/r.rem"), u"a pasta %1 não existe"_s.arg(path("falta")) },
+        { "a file where the folder should be", path("arquivo/r.rem"),
+            u"%1 é um arquivo, não uma pasta"_s.arg(path("arquivo")) },
+        { "a folder where the file should be", path("pasta.rem"),
+            u"%1 é uma pasta"_s.arg(path("pasta.rem")) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        TbsCobranca cob = batch(u"341"_s, TLayoutArquivo::laCNAB400);
+        cob.NomeArquivo = c.file;
+        const QString message = messageOf([&] { cob.GerarRemessa(); });
+        EXPECT_EQ(message, u"Não foi possível gravar o arquivo %1: %2."_s.arg(c.file, c.reason));
+        EXPECT_FALSE(testsupport::hasEnglish(message)) << message.toStdString();
+    }
 }
 
 TEST_F(Files, Cnab400Of104AlwaysSendsOccurrence01)

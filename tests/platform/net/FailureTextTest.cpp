@@ -1,6 +1,7 @@
 // What the user reads of a failed file or exchange: Portuguese, with its subject.
 #include "net/FailureText.h"
 
+#include "tests/support/English.h"
 #include "tests/support/http/FakePeer.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +11,17 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// English words of Qt's and the system's own texts that must never reach the user.
-bool hasEnglish(const QString &text)
-{
-    static const QRegularExpression english(
-        u"\\b(not|found|refused|directory|denied|error|connection|host|file|such)\\b"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    return text.contains(english);
-}
+using testsupport::hasEnglish;
 
 TEST(FailureText, FilesNameTheFileAndWhyInPortuguese)
 {
@@ -132,6 +129,72 @@ TEST(FailureText, ExchangesNameTheServerAndWhyInPortuguese)
             text.startsWith(u"Falha na comunicação com o servidor visilog.example.invalid: "_s))
             << text.toStdString();
         EXPECT_FALSE(hasEnglish(text)) << text.toStdString();
+    }
+}
+
+TEST(FailureText, XmlReasonsInPortugueseWithWhere)
+{
+    struct Case {
+        const char *label;
+        QByteArray xml;
+        QString reason;
+    };
+    const Case cases[] = {
+        { "cut short", "<a><b>", u"o documento termina antes do fim (linha 1, coluna 6)"_s },
+        { "tags that do not match", "<a>\n<b></a>",
+            u"o texto não é um XML bem formado (linha 2, coluna 7)"_s },
+        { "not XML", "Connection refused",
+            u"o texto não é um XML bem formado (linha 1, coluna 1)"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QXmlStreamReader reader(c.xml);
+        while (!reader.atEnd())
+            reader.readNext();
+        ASSERT_TRUE(reader.hasError());
+        EXPECT_EQ(net::xmlFailureReason(reader), c.reason);
+    }
+}
+
+// A reply the client cancels at its own deadline, wherever the peer stalls, is told as a
+// time-out naming the server: never as Qt's cancelled operation or a silent abort.
+TEST(FailureText, AStalledPeerIsATimeOutNamingTheServer)
+{
+    fake::HttpPeer peer;
+    fake::Reply headersOnly { 200, { { "Content-Length", "100" } }, "{" };
+    headersOnly.more = [] { return std::optional<QByteArray>("x"); };
+    headersOnly.pauseMs = 60000;
+    fake::Reply toStall { 302, { { "Location", "/parado" } }, {} };
+    struct Case {
+        const char *label;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        { "no byte after the request", [&] { peer.setNeverAnswer(true); } },
+        { "the body stops after its first byte",
+            [&] {
+                peer.setNeverAnswer(false);
+                peer.route("GET", "/rotas", headersOnly);
+            } },
+        { "the redirect's target stalls",
+            [&] {
+                peer.route("GET", "/rotas", toStall);
+                peer.route("GET", "/parado", headersOnly);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        c.arrange();
+        net::Request req;
+        req.url = peer.url(u"/rotas"_s);
+        req.timeoutMs = 400;
+        const net::Response r = net::send(req);
+        EXPECT_EQ(r.failure, net::Response::Failure::Timeout);
+        EXPECT_FALSE(r.errorString.contains(u"cancel"_s, Qt::CaseInsensitive))
+            << r.errorString.toStdString();
+        EXPECT_EQ(net::failureText(u"o serviço de rotas"_s, req.url, r),
+            u"Falha na comunicação com o serviço de rotas (127.0.0.1:%1): o servidor não "
+            u"respondeu a tempo."_s.arg(peer.port()));
     }
 }
 

@@ -1,7 +1,10 @@
 #include "office/Spreadsheet.h"
 #include "tests/platform/office/WorkbookReader.h"
+#include "tests/support/English.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -133,17 +136,48 @@ TEST(Spreadsheet, XlsRefusesMoreRowsThanTheFormatHolds)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-TEST(Spreadsheet, UnwritablePathRaises)
+TEST(Spreadsheet, WriteFailuresNameTheFileInPortuguese)
 {
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(u"arquivo"_s));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QDir(dir.path()).mkdir(u"pasta.xls"_s);
+    QDir(dir.path()).mkdir(u"pasta.xlsx"_s);
+    struct Case {
+        const char *label;
+        QString path; // before the format's suffix
+        QString reason;
+    };
+    const Case cases[] = {
+        { "missing folder", dir.filePath(u"falta/x"_s),
+            u"a pasta %1 não existe"_s.arg(dir.filePath(u"falta"_s)) },
+        { "a file where the folder should be", dir.filePath(u"arquivo/x"_s),
+            u"%1 é um arquivo, não uma pasta"_s.arg(dir.filePath(u"arquivo"_s)) },
+        { "a folder where the file should be", dir.filePath(u"pasta"_s), u"%1 é uma pasta"_s },
+    };
     for (const Format &f : kFormats) {
-        SCOPED_TRACE(f.label);
-        const QString path = u"/nonexistent-folder/x"_s + QLatin1String(f.suffix);
-        try {
-            f.write(path, mixedSheet());
-            ADD_FAILURE() << "no error";
-        } catch (const office::Error &e) {
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path)) << e.what();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(f.label) + ": " + c.label);
+            const QString path = c.path + QLatin1String(f.suffix);
+            try {
+                f.write(path, mixedSheet());
+                ADD_FAILURE() << "no error";
+            } catch (const office::Error &e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()),
+                    u"Não foi possível gravar o arquivo %1: %2."_s.arg(
+                        path, QString(c.reason).replace(u"%1"_s, path)));
+                EXPECT_FALSE(testsupport::hasEnglish(QString::fromUtf8(e.what()))) << e.what();
+            }
         }
+    }
+    // The system's own "device full", from a real failed write.
+    try {
+        office::writeXlsx(u"/dev/full"_s, mixedSheet());
+        ADD_FAILURE() << "no error";
+    } catch (const office::Error &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+            u"Não foi possível gravar o arquivo /dev/full: não há espaço livre no disco."_s);
     }
 }
 

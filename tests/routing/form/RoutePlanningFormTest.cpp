@@ -1134,6 +1134,15 @@ TEST_F(RoutePlanningForm, NoCompanyIsSaidWithItsReasonFirst)
             u"<Escolha a empresa>"_s, u"a empresa padrão da sessão (99) não está entre"_s },
         { "no default company", u"CALL velka.pkg_velka__set_empresa(0)"_s, u"<Escolha a empresa>"_s,
             u"a sessão não tem empresa padrão"_s },
+        // The login's only permission row names a company the host's list does not hold (a
+        // state the host's own rules allow; here the foreign key is passed by for the test).
+        { "no company permitted",
+            u"SET session_replication_role = replica; INSERT INTO velka.usuario_empresa "
+            u"(usuario, codigo_empresa) VALUES (session_user, 98765); SET "
+            u"session_replication_role = DEFAULT"_s,
+            u"<Nenhuma empresa disponível>"_s,
+            u"não tem permissão de acesso a nenhuma empresa. Peça a permissão ao administrador do "
+            u"sistema."_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -1141,7 +1150,7 @@ TEST_F(RoutePlanningForm, NoCompanyIsSaidWithItsReasonFirst)
         ExFIntegracaoPedidosRoteirizacaoImpl(false);
         TF_IntegracaoPedidosRoteirizacao *other = F_IntegracaoPedidosRoteirizacao;
         host->exec(
-            u"DELETE FROM velka.usuario_empresa WHERE codigo_empresa = 999; CALL velka.pkg_velka__set_empresa(1)"_s);
+            u"DELETE FROM velka.usuario_empresa WHERE codigo_empresa IN (999, 98765); CALL velka.pkg_velka__set_empresa(1)"_s);
         ASSERT_NE(other, form);
         EXPECT_EQ(other->cmbEmpresa->currentIndex(), -1);
         EXPECT_EQ(other->cmbEmpresa->placeholderText(), c.placeholder);

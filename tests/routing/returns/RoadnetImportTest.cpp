@@ -3,7 +3,11 @@
 #include "tests/routing/returns/ReturnsFixture.h"
 
 #include "routing/RouteImport.h"
+#include "routing/U_ImportacaoPathFindRotas.h"
 #include "routing/U_ImportacaoRoadnetRotas.h"
+#include "tests/support/English.h"
+
+#include <QDir>
 
 using namespace Qt::StringLiterals;
 using namespace returns_test;
@@ -106,11 +110,42 @@ TEST_F(RoadnetImport, FirstRouteNumberZeroFindsNoLoadList)
     EXPECT_EQ(rowsLeft(), 0);
 }
 
-TEST_F(RoadnetImport, UnreadableFileIsTheCallersError)
+// Roadnet's unreadable file is the caller's error; PathFind's is its import's failure message.
+// Either names the file and says why in Portuguese.
+TEST_F(RoadnetImport, UnreadableFilesNameTheFileInPortuguese)
 {
-    EXPECT_THROW(import(dir.filePath(u"missing.csv"_s)), std::exception);
-    EXPECT_TRUE(script.messages.isEmpty());
-    EXPECT_EQ(rowsLeft(), 0);
+    file(u"arquivo"_s, {});
+    QDir(dir.path()).mkdir(u"pasta.csv"_s);
+    struct Case {
+        const char *label;
+        QString path;
+        QString reason;
+    };
+    const Case cases[] = {
+        { "missing file", dir.filePath(u"missing.csv"_s), u"o arquivo não existe"_s },
+        { "a folder where the file should be", dir.filePath(u"pasta.csv"_s),
+            u"%1 é uma pasta"_s.arg(dir.filePath(u"pasta.csv"_s)) },
+        { "a file where a folder should be", dir.filePath(u"arquivo/r.csv"_s),
+            u"%1 é um arquivo, não uma pasta"_s.arg(dir.filePath(u"arquivo"_s)) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString expected = u"Não foi possível ler o arquivo %1: %2."_s.arg(c.path, c.reason);
+        try {
+            import(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), expected);
+        }
+        EXPECT_TRUE(script.messages.isEmpty());
+
+        TF_ImportacaoPathFindRotas pathFind;
+        EXPECT_EQ(pathFind.processaRetorno(c.path, 1), -1);
+        EXPECT_EQ(shown(), QStringList { routing::kFalhaImportacao + expected });
+        EXPECT_FALSE(testsupport::hasEnglish(expected));
+        script.messages.clear();
+        EXPECT_EQ(rowsLeft(), 0);
+    }
 }
 
 TEST_F(RoadnetImport, OpenTransactionIsTheImportsOwn)

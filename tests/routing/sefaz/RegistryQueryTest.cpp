@@ -5,6 +5,9 @@
 
 #include "nfe/RegistryQuery.h"
 #include "routing/U_SEFAZ.h"
+#include "tests/support/English.h"
+
+#include <QDir>
 
 #include <QXmlStreamReader>
 
@@ -133,6 +136,7 @@ TEST_F(DirectRegistry, PrefixedAnswer)
 
 TEST_F(DirectRegistry, FailuresAreNotConsulted)
 {
+    const quint16 closed = fake::HttpPeer::unusedPort();
     struct Case {
         const char *label;
         std::function<void()> arrange;
@@ -159,13 +163,37 @@ TEST_F(DirectRegistry, FailuresAreNotConsulted)
                 peer.setNeverAnswer(true);
             },
             u"não respondeu em 0.5 segundos"_s },
-        { "no certificate",
+        { "refused",
             [&] {
                 peer.setNeverAnswer(false);
+                config(u"https://127.0.0.1:%1/ws"_s.arg(closed));
+            },
+            u"Não foi possível conectar ao serviço https://127.0.0.1:%1/ws: o servidor recusou a conexão."_s
+                .arg(closed) },
+        { "answer with broken XML",
+            [&] {
+                config(peer.url(u"/ws/cadconsultacadastro4.asmx"_s).toString());
+                answer(soap12(u"<retConsCad><infCons>"_s).replace("</nfeResultMsg>", ""));
+            },
+            u"não é um XML válido: o texto não é um XML bem formado (linha 1, coluna"_s },
+        { "authorities file missing",
+            [&] {
                 answer(soap12(registryReply(u"111"_s, { Cadastro {} })));
+                QFile::remove(dir.filePath(u"ca.pem"_s));
+            },
+            u"Não foi possível ler as autoridades certificadoras %1: o arquivo não existe."_s.arg(
+                dir.filePath(u"ca.pem"_s)) },
+        { "authorities file is a folder", [&] { QDir(dir.path()).mkdir(u"ca.pem"_s); },
+            u"Não foi possível ler as autoridades certificadoras %1: %1 é uma pasta."_s.arg(
+                dir.filePath(u"ca.pem"_s)) },
+        { "no certificate",
+            [&] {
+                QDir(dir.filePath(u"ca.pem"_s)).removeRecursively();
+                writeFile(u"ca.pem"_s, fake::testAuthority().certificatePem);
                 QFile::remove(dir.filePath(u"empresa.pfx"_s));
             },
-            u"Falha ao Consultar Cliente "_s },
+            u"Não foi possível ler o arquivo %1: o arquivo não existe."_s.arg(
+                dir.filePath(u"empresa.pfx"_s)) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -173,6 +201,8 @@ TEST_F(DirectRegistry, FailuresAreNotConsulted)
         EXPECT_EQ(form.ConsultaCNPJ(1, u"44555666000177"_s, u"SP"_s), 9);
         EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.startsWith(u"Falha ao Consultar Cliente "_s));
         EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.contains(c.motivo))
+            << form.XMLCadastro.MotivoRetorno.toStdString();
+        EXPECT_FALSE(testsupport::hasEnglish(form.XMLCadastro.MotivoRetorno))
             << form.XMLCadastro.MotivoRetorno.toStdString();
         EXPECT_EQ(scalar(u"SELECT count(*) FROM velka.cache_cadastro"_s), u"0"_s);
     }
