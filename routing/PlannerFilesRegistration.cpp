@@ -15,16 +15,6 @@
 
 namespace {
 
-routing::PlannerProgress progressOf(TF_IntegracaoPedidosRoteirizacao &f)
-{
-    routing::PlannerProgress p;
-    p.show = [&f](int position, int maximum, const QString &label) {
-        f.progress(position, maximum, label);
-    };
-    p.hide = [&f] { f.pnlProgressBar->hide(); };
-    return p;
-}
-
 // The export statements of the form, for its connection.
 void prepareSources(TF_IntegracaoPedidosRoteirizacao &f)
 {
@@ -43,7 +33,7 @@ void registerPlannerFiles()
     routing::RoutingHooks &h = routing::hooks();
     h.pathFindFiles = [](TF_IntegracaoPedidosRoteirizacao &f, const QString &folder, int company) {
         prepareSources(f);
-        const routing::PlannerProgress p = progressOf(f);
+        const routing::PlannerProgress p = f.plannerProgress();
         ExportaClientesPathFind(folder, company, *f.qryRemessaCliente, p);
         ExportaProdutosPathFind(folder, company, false, *f.qryRemessaProduto, p);
         return ExportaPedidosPathFind(
@@ -51,14 +41,14 @@ void registerPlannerFiles()
     };
     h.roadnetFiles = [](TF_IntegracaoPedidosRoteirizacao &f, const QString &folder, int company) {
         prepareSources(f);
-        const routing::PlannerProgress p = progressOf(f);
+        const routing::PlannerProgress p = f.plannerProgress();
         ExportaClientesRoadnet(folder, company, *f.qryRemessaCliente, p);
         return ExportaPedidosRoadnet(
             folder, company, *f.qryRemessaPedido, *f.qryRemessaItensPedido, p);
     };
     h.visilogSheet = [](TF_IntegracaoPedidosRoteirizacao &f, const PlannerLists &lists, int kind,
                          const QString &folder, const QString &name) {
-        return routing::gravarPlanilhaVisilog(lists, kind, folder, name, progressOf(f));
+        return routing::gravarPlanilhaVisilog(lists, kind, folder, name, f.plannerProgress());
     };
     h.initialLoadList
         = [](TF_IntegracaoPedidosRoteirizacao &f) { f.cargaInicial->abreCargaInicialClientes(); };

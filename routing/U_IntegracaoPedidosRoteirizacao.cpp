@@ -25,8 +25,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -677,6 +678,8 @@ void TF_IntegracaoPedidosRoteirizacao::buildControls()
         v->setContentsMargins(4, 2, 4, 4);
         cxLblProgressBar = ui::child<QLabel>(pnlProgressBar, u"cxLblProgressBar"_s, u"..."_s);
         cxLblProgressBar->setAlignment(Qt::AlignCenter);
+        // A longer text does not lay the form out again (and repaint its grids).
+        cxLblProgressBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QFont f = cxLblProgressBar->font();
         f.setBold(true);
         cxLblProgressBar->setFont(f);
@@ -1033,15 +1036,22 @@ void TF_IntegracaoPedidosRoteirizacao::inverteSelecaoEnviados()
 
 int TF_IntegracaoPedidosRoteirizacao::carregaPedidosSelecionados(db::DataSet *DataSet)
 {
-    LimpaClausulaIn(1);
-    if (!DataSet || !DataSet->active() || DataSet->isEmpty()) return 0;
-    int inserted = 0;
-    for (DataSet->first(); !DataSet->eof(); DataSet->next()) {
-        if (DataSet->fieldByName(u"SELECIONADO"_s).asInteger() != 1) continue;
-        InsereClausulaIn(1, DataSet->fieldByName(u"SEQUENCIAL_PEDIDO"_s).asInteger());
-        ++inserted;
+    if (!DataSet || !DataSet->active() || DataSet->isEmpty()) {
+        LimpaClausulaIn(1);
+        return 0;
     }
-    return inserted;
+    // The ticked orders read from the rows, then put under the key set-based.
+    const int selecionado = DataSet->fieldByName(u"SELECIONADO"_s).index();
+    const int pedido = DataSet->fieldByName(u"SEQUENCIAL_PEDIDO"_s).index();
+    std::vector<qint64> orders;
+    for (int row = 0; row < DataSet->recordCount(); ++row) {
+        const QVariant tick = DataSet->valueAt(row, selecionado);
+        if (db::isNull(tick) || std::lround(tick.toDouble()) != 1) continue;
+        orders.push_back(std::llround(DataSet->valueAt(row, pedido).toDouble()));
+    }
+    // The walk ends on the last row: the Ravex hand-off reads that row.
+    DataSet->last();
+    return routing::fillOrderKey(Q_AtualizaPedidoIntegracao->database(), orders);
 }
 
 // ---- exports and printing ---------------------------------------------------------------------
@@ -1075,6 +1085,16 @@ void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()
 }
 
 // ---- Gerar ------------------------------------------------------------------------------------
+
+routing::PlannerProgress TF_IntegracaoPedidosRoteirizacao::plannerProgress()
+{
+    routing::PlannerProgress p;
+    p.show = [this](int position, int maximum, const QString &label) {
+        progress(position, maximum, label);
+    };
+    p.hide = [this] { pnlProgressBar->hide(); };
+    return p;
+}
 
 void TF_IntegracaoPedidosRoteirizacao::progress(int position, int maximum, const QString &label)
 {
@@ -1144,15 +1164,25 @@ namespace {
 // process's separator) or as a number.
 class RowValues {
 public:
-    RowValues(db::DataSet *ds, int row)
+    // The list's fields by their upper-case names, looked up once for the whole walk.
+    using Fields = QHash<QString, int>;
+    static Fields fieldsOf(db::DataSet *ds)
+    {
+        Fields f;
+        for (int i = 0; i < ds->fieldCount(); ++i)
+            f.insert(ds->field(i).fieldName().toUpper(), i);
+        return f;
+    }
+    RowValues(db::DataSet *ds, const Fields &fields, int row)
         : ds_(ds)
+        , fields_(fields)
         , row_(row)
     {
     }
     QVariant value(const QString &field) const
     {
-        const db::Field *f = ds_->findField(field);
-        return f ? ds_->valueAt(row_, f->index()) : db::null();
+        const auto at = fields_.constFind(field);
+        return at == fields_.cend() ? db::null() : ds_->valueAt(row_, *at);
     }
     QString text(const QString &field) const
     {
@@ -1166,6 +1196,7 @@ public:
 
 private:
     db::DataSet *ds_;
+    const Fields &fields_;
     int row_;
 };
 
@@ -1215,12 +1246,16 @@ private:
     bool done_ = false;
 };
 
-// Puts the orders under IN-clause key 1, a thousand in each statement (the most an IN list may
-// hold in Oracle). The keys are numbers read from the list, written by this code.
-void fillOrderKey(db::Database &database, const std::vector<qint64> &orders)
+} // namespace
+
+// A thousand orders in each statement (the most an IN list may hold in Oracle). The keys are
+// numbers read from the list, written by this code. An order deleted since it was listed is
+// left out.
+int routing::fillOrderKey(db::Database &database, const std::vector<qint64> &orders)
 {
     LimpaClausulaIn(1);
     constexpr size_t kPorComando = 1000;
+    qint64 put = 0;
     for (size_t from = 0; from < orders.size(); from += kPorComando) {
         QStringList keys;
         for (size_t i = from; i < std::min(orders.size(), from + kPorComando); ++i)
@@ -1230,8 +1265,12 @@ void fillOrderKey(db::Database &database, const std::vector<qint64> &orders)
             u"INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, P.SEQUENCIAL_PEDIDO "
             u"FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%1)"_s.arg(keys.join(u", ")));
         q.execSql();
+        put += q.rowsAffected();
     }
+    return int(put);
 }
+
+namespace {
 
 // The rows recorded must be the files' own: a different count (an order changed hands while the
 // files were written) ends the run with nothing recorded.
@@ -1269,9 +1308,11 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     // The walk: the rows the grid shows, in display order, that are ticked.
     PlannerLists lists;
     std::set<QString> clientes;
+    const RowValues::Fields fields
+        = list->active() ? RowValues::fieldsOf(list) : RowValues::Fields {};
     if (list->active())
         for (int row : grid->visibleRows()) {
-            const RowValues r(list, row);
+            const RowValues r(list, fields, row);
             if (r.number(u"SELECIONADO"_s) != 1) continue;
             const QString pedido = r.text(u"SEQUENCIAL_PEDIDO"_s);
             const QString situacao = r.text(u"SITUACAO"_s);
@@ -1385,7 +1426,7 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
         else
             for (const TPedidoRastreador &o : lists.pedidosRastreador)
                 numeros.push_back(o.Documento.trimmed().toLongLong());
-        fillOrderKey(Q_AtualizaPedidoIntegracao->database(), numeros);
+        routing::fillOrderKey(Q_AtualizaPedidoIntegracao->database(), numeros);
 
         routing::FileRun files;
         AllOrNothing run(Q_AtualizaPedidoIntegracao->database());
@@ -1443,27 +1484,19 @@ QString TF_IntegracaoPedidosRoteirizacao::gravarArquivoRoteirizador(
         : kind == 1                ? lists.clientes.size()
         : kind == 2                ? lists.pedidosRastreador.size()
                                    : lists.clientesRastreador.size();
-    progress(-1, int(count), u"..."_s);
     const bool pedidos = kind == 0 || kind == 2;
     const QString name = routing::plannerFileName(
         pedidos ? u"PED"_s : u"CLI"_s, DataHoraServidor(), kind <= 1 ? u".txt"_s : u".xls"_s);
-    progress(-1, -1, u"Gerando Arquivo "_s + name + u"..."_s);
+    const routing::PlannerProgress panel = plannerProgress();
+    routing::ProgressSteps steps(panel, int(count), u"Gerando Arquivo "_s + name + u"..."_s);
 
     if (kind >= 2) {
         if (!routing::hooks().visilogSheet) notAvailable(u"A geração das planilhas do Visilog"_s);
         return routing::hooks().visilogSheet(*this, lists, kind, folder, name);
     }
-    // Pending events run now and then, not after every line: a long file is written in about
-    // the time its bytes take, and the bar still moves.
-    QElapsedTimer shown;
-    shown.start();
-    const routing::RecordProgress step = [this, &shown](int i) {
-        cxProgressBar->setValue(i);
-        if (shown.elapsed() >= 50) {
-            ui::processMessages();
-            shown.restart();
-        }
-    };
+    // The bar moves and pending events run now and then, not after every line: moving the bar
+    // repaints it at once, which for every line cost more than writing the line.
+    const routing::RecordProgress step = [&steps](int i) { steps.step(i); };
     const QByteArray bytes = kind == 0 ? routing::pedFile(lists.pedidos, step)
                                        : routing::cliFile(lists.clientes, step);
     routing::writePlannerFile(folder, name, bytes);

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -32,6 +33,7 @@ class TF_RoteirizadosDetalhes;
 class CargaInicialPage;
 
 namespace db {
+class Database;
 class DataSet;
 class Dialect;
 class Query;
@@ -73,6 +75,10 @@ RoutingHooks &hooks();
 enum class OrderList { Pendentes, Inconsistentes, Enviados };
 QString orderListSql(OrderList list, const db::Dialect &dialect);
 QString companyListSql(const db::Dialect &dialect);
+
+// Puts the orders under IN-clause key 1 (cleared first) in a few set-based statements; the
+// number put.
+int fillOrderKey(db::Database &database, const std::vector<qint64> &orders);
 
 } // namespace routing
 
@@ -155,6 +161,8 @@ public:
     int carregaPedidosSelecionados(db::DataSet *DataSet);
     // Sets the progress bar and label and lets pending events through.
     void progress(int position, int maximum, const QString &label);
+    // The progress panel as the planner-file writers drive it.
+    routing::PlannerProgress plannerProgress();
 
 public slots:
     void B_LocalizarClick();

@@ -15,6 +15,7 @@
 #include "db/Query.h"
 #include "framework/U_Library.h"
 #include "tests/support/database/TestDatabase.h"
+#include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
 
@@ -204,6 +205,8 @@ int main(int argc, char **argv)
                     QFile::remove(out.filePath(file));
                 form->B_Localizar->click();
                 form->b_SelecionarTodos->click();
+                // The ticks are on the screen before the user can press Gerar.
+                ui::processMessages();
                 script.answer(ui::Button::Yes);
                 QElapsedTimer t;
                 t.start();
