@@ -4,6 +4,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -28,14 +29,18 @@ constexpr auto kGravaArquivo = R"(
     UPDATE velka_ven.retorno_roteirizador SET arquivo = :arquivo
      WHERE id_retorno_roteirizador = :id)";
 
-// %1: the stored plate normalised by the policy.
-constexpr auto kCodigoVeiculo = R"(
-    SELECT e.codigo_equipamento
+// The plates' vehicles, a batch at a time: the first row of a plate wins. %1: the stored plate
+// normalised by the policy, %2: the plates' markers.
+constexpr auto kCodigosVeiculos = R"(
+    SELECT %1 AS placa, e.codigo_equipamento
       FROM velka_fro.equipamento e
       LEFT JOIN velka_fis.bem b ON b.id_bem = e.id_bem
       LEFT JOIN velka_fro.modelo m ON m.codigo_modelo = e.codigo_modelo
-     WHERE e.ativo_inativo = 'A' AND %1 = :placa
+     WHERE e.ativo_inativo = 'A' AND %1 IN (%2)
      ORDER BY e.codigo_equipamento)";
+
+// Numbers of a sequence, one per row of %2. %1: the sequence's next value.
+constexpr auto kProximosValores = R"(SELECT %1 AS sequencial FROM (%2) x)";
 
 // The three checks read the same row: the order of this company and whether the load list it
 // names exists. %1: the orders' markers.
@@ -58,9 +63,8 @@ constexpr auto kInsereInconsistencia = R"(
 
 constexpr auto kServerClock = R"(SELECT %1 AS agora FROM DUAL)";
 
-// A batch of links as rows: %1 is one "SELECT :placa0 AS placa, ... FROM DUAL" per link, joined
-// by UNION ALL.
-// %1: the next return-order id, %2: the extra columns, %3: their values, %4: the rows.
+// A batch of links as rows (%4: one "SELECT :placa0 AS placa, ... FROM DUAL" per link, joined by
+// UNION ALL). %1: the next return-order id, %2: the extra columns, %3: their values, %4: the rows.
 constexpr auto kInsereRetornoPedidos = R"(
     INSERT INTO velka_ven.retorno_roteirizador_pedido
            (id_retorno_roteirizador_pedido, id_retorno_roteirizador, codigo_empresa, placa,
@@ -69,16 +73,20 @@ constexpr auto kInsereRetornoPedidos = R"(
       FROM (%4) x)";
 constexpr auto kInsereClausulaPedidos = R"(
     INSERT INTO velka.clausula_in (chave, numero) SELECT 3, x.pedido FROM (%1) x)";
+constexpr auto kInsereClausulaRomaneios = R"(
+    INSERT INTO velka.clausula_in (chave, numero) SELECT 2, x.romaneio FROM (%1) x)";
 
-// %1: the server clock, %2: the extra assignments, %3: the orders' markers.
+// %1: the server clock, %2: the load list (a CASE over the orders when they are on several),
+// %3: the extra assignments, %4: the orders' markers.
 constexpr auto kVinculaPedidos = R"(
     UPDATE velka_ven.pedido
-       SET sequencial_romaneio = :romaneio, usuario_inclusao_romaneio = :usuario,
-           data_inclusao_romaneio = %1%2
-     WHERE sequencial_pedido IN (%3))";
+       SET sequencial_romaneio = %2, usuario_inclusao_romaneio = :usuario,
+           data_inclusao_romaneio = %1%3
+     WHERE sequencial_pedido IN (%4))";
 
-// %1: the server clock, %2: the extra columns, %3: their values.
-constexpr auto kInsereRomaneio = R"(
+// A batch of load lists as rows (%4, like the links'). %1: the server clock, %2: the extra
+// columns, %3: their values.
+constexpr auto kInsereRomaneios = R"(
     INSERT INTO velka_ven.romaneio
            (sequencial_romaneio, codigo_empresa, exportacao, tipo_transporte, expedido, liberado,
             valor_frete, local_expedicao, possui_romaneio_transbordo, codigo_modalidade_frete,
@@ -86,12 +94,17 @@ constexpr auto kInsereRomaneio = R"(
             impresso_faturamento, impresso_estoque, nao_possui_bo, nao_possui_cheque,
             pagar_descarga, pagar_entrega, despesa_adicional_frete, expedicao_palm,
             usuario_visto, codigo_veiculo%2)
-    VALUES (:romaneio, :codigo_empresa, 0, :tipo_transporte, 0, 1,
-            0, 'L', 0, :modalidade,
-            %1, %1, :km_final, 0, 0, 0, 0,
-            0, 0, 0, 0,
-            0, 0, 0, 0,
-            :usuario, :veiculo%3))";
+    SELECT x.romaneio, :codigo_empresa, 0, x.tipo_transporte, 0, 1,
+           0, 'L', 0, x.modalidade,
+           %1, %1, x.km_final, 0, 0, 0, 0,
+           0, 0, 0, 0,
+           0, 0, 0, 0,
+           :usuario, x.veiculo%3
+      FROM (%4) x)";
+
+constexpr auto kPolyline = R"(
+    UPDATE velka_ven.romaneio SET polyline_roteirizador = :polyline_roteirizador
+     WHERE sequencial_romaneio = :sequencial_romaneio)";
 
 // The renumbering of every load list under IN-clause key 2, in one block. %1: the procedure.
 constexpr auto kAjustaOracle = R"(
@@ -238,7 +251,7 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
         inTransaction = true;
         begin(nomeArquivo);
         body(*this);
-        flushLinks();
+        flush();
         if (!failMessage_.isEmpty() && count_ > 0) {
             db_.rollback();
             inTransaction = false;
@@ -323,87 +336,239 @@ void RouteImport::end()
     adjust.execSql();
 }
 
+// Rows of a batch as one source: "SELECT <first row, each value cast to its type> FROM DUAL
+// UNION ALL SELECT <next row> FROM DUAL ...". The first row's types are the source's: the driver
+// may send the values untyped. `columns` are (marker, type or nullptr, alias).
+struct Column {
+    const char *marker;
+    const char *type;
+    const char *alias;
+};
+QString rowSource(qsizetype rows, const QList<Column> &columns)
+{
+    QStringList selects;
+    for (qsizetype i = 0; i < rows; ++i) {
+        QStringList values;
+        for (const Column &c : columns) {
+            QString v = QStringLiteral(":%1%2").arg(QLatin1String(c.marker)).arg(i);
+            if (i == 0) {
+                if (c.type) v = QStringLiteral("CAST(%1 AS %2)").arg(v, QLatin1String(c.type));
+                v += QStringLiteral(" AS ") + QLatin1String(c.alias);
+            }
+            values << v;
+        }
+        selects << QStringLiteral("SELECT ") + values.join(QStringLiteral(", "))
+                + QStringLiteral(" FROM DUAL");
+    }
+    return selects.join(QStringLiteral(" UNION ALL "));
+}
+
+void RouteImport::reserveLoadLists(int count)
+{
+    QList<double> drawn;
+    for (int from = 0; from < count; from += kBatch) {
+        const int n = std::min(kBatch, count - from);
+        QStringList rows(n, QStringLiteral("SELECT 1 AS n FROM DUAL"));
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kProximosValores)
+                     .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRomaneio)),
+                         rows.join(QStringLiteral(" UNION ALL "))));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            drawn.append(q.field(0).asFloat());
+    }
+    // Taken in the order a draw per load list would have given them.
+    std::sort(drawn.begin(), drawn.end());
+    keys_ += drawn;
+}
+
+double RouteImport::nextLoadListNumber()
+{
+    if (!keys_.isEmpty()) return keys_.takeFirst();
+    return nextValue(QString::fromLatin1(kSqRomaneio));
+}
+
 double RouteImport::newLoadList(const LoadList &values)
 {
-    flushLinks();
-    if (policy_.fileImport) {
-        db::Query clear(db_);
-        clear.setSql(QString::fromLatin1(kLimpaClausula));
-        clear.param(QStringLiteral("chave")).setInteger(3);
-        clear.execSql();
-    }
-    romaneio_ = nextValue(QString::fromLatin1(kSqRomaneio));
+    romaneio_ = nextLoadListNumber();
     created_.insert(romaneio_);
     veiculo_ = codigoVeiculo(romaneio_, values.placa);
+    lists_.append({ romaneio_, veiculo_, values, std::nullopt });
+    if (policy_.fileImport) romaneios_.append(romaneio_);
+    if (lists_.size() >= kBatch) flushLoadLists();
+    return romaneio_;
+}
 
-    QString columns, markers;
-    auto extra = [&](const char *column) {
-        columns += QStringLiteral(", ") + QLatin1String(column);
-        markers += QStringLiteral(", :") + QLatin1String(column);
+void RouteImport::setPolyline(const QString &polyline)
+{
+    if (!lists_.isEmpty() && lists_.last().romaneio == romaneio_)
+        lists_.last().polyline = polyline;
+    else
+        writePolyline(romaneio_, polyline);
+}
+
+void RouteImport::writePolyline(double romaneio, const QString &polyline)
+{
+    db::Query q(db_);
+    q.setSql(QString::fromLatin1(kPolyline));
+    q.param(QStringLiteral("polyline_roteirizador")).setClob(polyline);
+    setKey(q.param(QStringLiteral("sequencial_romaneio")), romaneio);
+    q.execSql();
+}
+
+void RouteImport::flushLoadLists()
+{
+    // Runs of load lists that write the same columns, a batch at a time.
+    auto columnsOf = [](const LoadList &v) {
+        return QList<bool> { v.frete.isValid() && !db::isNull(v.frete),
+            v.kmTotalRoteirizacao.has_value(), v.valorPedagio.has_value(),
+            v.sequencialTransportadora.isValid() && !db::isNull(v.sequencialTransportadora),
+            v.writePlacaVeiculo };
     };
-    if (values.frete.isValid() && !db::isNull(values.frete)) extra("frete");
-    if (values.kmTotalRoteirizacao) extra("km_total_viagem_roteirizacao");
-    if (values.valorPedagio) extra("valor_pedagio");
-    if (values.sequencialTransportadora.isValid() && !db::isNull(values.sequencialTransportadora))
-        extra("sequencial_transportadora");
-    if (values.writePlacaVeiculo) extra("placa_veiculo");
+    qsizetype from = 0;
+    while (from < lists_.size()) {
+        qsizetype to = from + 1;
+        while (to < lists_.size() && to - from < kBatch
+            && columnsOf(lists_.at(to).values) == columnsOf(lists_.at(from).values))
+            ++to;
+        writeLoadLists(lists_.mid(from, to - from));
+        from = to;
+    }
+    for (const PendingLoadList &l : std::as_const(lists_))
+        if (l.polyline) writePolyline(l.romaneio, *l.polyline);
+    lists_.clear();
+}
+
+// One batch of load lists that write the same columns, in one statement; and their IN-clause
+// rows (file imports) in another.
+void RouteImport::writeLoadLists(const QList<PendingLoadList> &lists)
+{
+    if (lists.isEmpty()) return;
+    const LoadList &first = lists.first().values;
+    QList<Column> columns {
+        { "romaneio", "NUMERIC(15)", "romaneio" },
+        { "tipo", "VARCHAR(10)", "tipo_transporte" },
+        { "modalidade", "VARCHAR(20)", "modalidade" },
+        { "km", "DOUBLE PRECISION", "km_final" },
+        { "veiculo", "NUMERIC(15)", "veiculo" },
+    };
+    QString extraColumns, extraValues;
+    auto extra = [&](const char *column, const char *marker, const char *type) {
+        extraColumns += QStringLiteral(", ") + QLatin1String(column);
+        extraValues += QStringLiteral(", x.") + QLatin1String(column);
+        columns.append({ marker, type, column });
+    };
+    const bool frete = first.frete.isValid() && !db::isNull(first.frete);
+    const bool transportadora
+        = first.sequencialTransportadora.isValid() && !db::isNull(first.sequencialTransportadora);
+    if (frete) extra("frete", "frete", "VARCHAR(10)");
+    if (first.kmTotalRoteirizacao)
+        extra("km_total_viagem_roteirizacao", "km_total", "DOUBLE PRECISION");
+    if (first.valorPedagio) extra("valor_pedagio", "pedagio", "DOUBLE PRECISION");
+    if (transportadora) extra("sequencial_transportadora", "transportadora", "NUMERIC(15)");
+    if (first.writePlacaVeiculo) extra("placa_veiculo", "placa", "VARCHAR(20)");
 
     db::Query q(db_);
-    q.setSql(QString::fromLatin1(kInsereRomaneio).arg(db_.dialect().now(), columns, markers));
-    q.param(QStringLiteral("romaneio")).setFloat(romaneio_);
+    q.setSql(
+        QString::fromLatin1(kInsereRomaneios)
+            .arg(db_.dialect().now(), extraColumns, extraValues, rowSource(lists.size(), columns)));
     q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
-    q.param(QStringLiteral("tipo_transporte")).setString(values.tipoTransporte);
-    const QVariant modalidade
-        = values.modalidadeFrete.isValid() ? values.modalidadeFrete : fretePadrao_;
-    if (db::isNull(modalidade))
-        q.param(QStringLiteral("modalidade")).setNull();
-    else
-        q.param(QStringLiteral("modalidade")).setString(modalidade.toString());
-    q.param(QStringLiteral("km_final")).setFloat(values.kmFinal.value_or(0));
     q.param(QStringLiteral("usuario")).setString(usuario_);
-    if (veiculo_ == 0 && policy_.noVehicleAsNull)
-        q.param(QStringLiteral("veiculo")).setNull(db::ParamType::Float);
-    else
-        q.param(QStringLiteral("veiculo")).setInteger(veiculo_);
-    if (values.frete.isValid() && !db::isNull(values.frete))
-        q.param(QStringLiteral("frete")).setString(values.frete.toString());
-    if (values.kmTotalRoteirizacao)
-        q.param(QStringLiteral("km_total_viagem_roteirizacao"))
-            .setFloat(*values.kmTotalRoteirizacao);
-    if (values.valorPedagio)
-        q.param(QStringLiteral("valor_pedagio")).setFloat(*values.valorPedagio);
-    if (values.sequencialTransportadora.isValid() && !db::isNull(values.sequencialTransportadora))
-        q.param(QStringLiteral("sequencial_transportadora"))
-            .setFloat(values.sequencialTransportadora.toDouble());
-    if (values.writePlacaVeiculo) q.param(QStringLiteral("placa_veiculo")).setString(values.placa);
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        const PendingLoadList &l = lists.at(i);
+        const LoadList &v = l.values;
+        auto param = [&](const char *marker) -> db::Param & {
+            return q.param(QLatin1String(marker) + QString::number(i));
+        };
+        setKey(param("romaneio"), l.romaneio);
+        param("tipo").setString(v.tipoTransporte);
+        const QVariant modalidade = v.modalidadeFrete.isValid() ? v.modalidadeFrete : fretePadrao_;
+        if (db::isNull(modalidade))
+            param("modalidade").setNull();
+        else
+            param("modalidade").setString(modalidade.toString());
+        param("km").setFloat(v.kmFinal.value_or(0));
+        if (l.veiculo == 0 && policy_.noVehicleAsNull)
+            param("veiculo").setNull(db::ParamType::Float);
+        else
+            param("veiculo").setInteger(l.veiculo);
+        if (frete) param("frete").setString(v.frete.toString());
+        if (v.kmTotalRoteirizacao) param("km_total").setFloat(*v.kmTotalRoteirizacao);
+        if (v.valorPedagio) param("pedagio").setFloat(*v.valorPedagio);
+        if (transportadora) param("transportadora").setFloat(v.sequencialTransportadora.toDouble());
+        if (v.writePlacaVeiculo) param("placa").setString(v.placa);
+    }
     q.execSql();
 
-    if (policy_.fileImport) {
-        insertClausulaIn(2, romaneio_);
-        romaneios_.append(romaneio_);
-    }
-    return romaneio_;
+    if (!policy_.fileImport) return;
+    db::Query in(db_);
+    in.setSql(QString::fromLatin1(kInsereClausulaRomaneios)
+                  .arg(rowSource(lists.size(), { { "romaneio", "NUMERIC(15)", "romaneio" } })));
+    for (qsizetype i = 0; i < lists.size(); ++i)
+        setKey(in.param(QStringLiteral("romaneio%1").arg(i)), lists.at(i).romaneio);
+    in.execSql();
 }
 
 void RouteImport::deleteLoadList(double romaneio)
 {
-    db::Query q(db_);
-    q.setSql(QString::fromLatin1(kApagaRomaneio));
-    setKey(q.param(QStringLiteral("romaneio")), romaneio);
-    q.execSql();
+    const auto held = std::find_if(lists_.begin(), lists_.end(),
+        [&](const PendingLoadList &l) { return l.romaneio == romaneio; });
+    const bool linked = std::any_of(pending_.cbegin(), pending_.cend(),
+        [&](const PendingLink &l) { return l.romaneio == romaneio; });
+    if (held != lists_.end() && !linked) {
+        lists_.erase(held);
+    } else {
+        flush();
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kApagaRomaneio));
+        setKey(q.param(QStringLiteral("romaneio")), romaneio);
+        q.execSql();
+    }
     romaneios_.removeAll(romaneio);
     created_.remove(romaneio);
     deleted_.insert(romaneio);
 }
 
+void RouteImport::readVehiclesAhead(const QStringList &plates)
+{
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString &p : plates) {
+        const QString key = policy_.normalisePlate(p);
+        if (vehicles_.contains(key) || seen.contains(key)) continue;
+        seen.insert(key);
+        wanted.append(key);
+    }
+    const QString normalised = policy_.normalisedPlateSql(QStringLiteral("e.numero_placa"));
+    for (qsizetype from = 0; from < wanted.size(); from += kBatch) {
+        const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
+        QStringList markers;
+        for (qsizetype i = 0; i < n; ++i)
+            markers << QStringLiteral(":placa%1").arg(i);
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kCodigosVeiculos)
+                     .arg(normalised, markers.join(QStringLiteral(", "))));
+        for (qsizetype i = 0; i < n; ++i) {
+            q.param(QStringLiteral("placa%1").arg(i)).setString(wanted.at(from + i));
+            vehicles_.insert(wanted.at(from + i), 0);
+        }
+        q.open();
+        QSet<QString> found;
+        for (q.first(); !q.eof(); q.next()) {
+            const QString placa = q.field(0).asString();
+            if (found.contains(placa) || !vehicles_.contains(placa)) continue;
+            found.insert(placa);
+            vehicles_[placa] = q.field(1).asInteger();
+        }
+    }
+}
+
 int RouteImport::codigoVeiculo(double romaneio, const QString &placa)
 {
-    db::Query q(db_);
-    q.setSql(QString::fromLatin1(kCodigoVeiculo)
-                 .arg(policy_.normalisedPlateSql(QStringLiteral("e.numero_placa"))));
-    q.param(QStringLiteral("placa")).setString(policy_.normalisePlate(placa));
-    q.open();
-    if (!q.isEmpty()) return q.field(0).asInteger();
+    const QString key = policy_.normalisePlate(placa);
+    if (!vehicles_.contains(key)) readVehiclesAhead({ placa });
+    const int codigo = vehicles_.value(key);
+    if (codigo != 0) return codigo;
     recordInconsistency(romaneio, 0, kVeiculoNaoCadastrado, placa, false);
     return 0;
 }
@@ -521,80 +686,106 @@ double RouteImport::linkOrder(const OrderLink &link)
     OrderRow &row = orderRow(link.pedido);
     // A later line of the same order finds it on this load list.
     row.romaneio = romaneio_;
-    pending_.append(link);
-    if (pending_.size() >= kBatch) flushLinks();
+    pending_.append({ romaneio_, link });
+    if (pending_.size() >= kBatch) flush();
     return row.localEntrega;
 }
 
-void RouteImport::flushLinks()
+void RouteImport::flush()
 {
-    for (qsizetype from = 0; from < pending_.size(); from += kBatch)
-        writeLinks(pending_.mid(from, kBatch));
+    // The load lists first: the links name them.
+    flushLoadLists();
+    // IN-clause key 3 holds the orders linked to the load list being built: emptied when
+    // another one has started since it was last written.
+    if (policy_.fileImport && romaneio_ > 0 && romaneio_ != key3_) {
+        db::Query clear(db_);
+        clear.setSql(QString::fromLatin1(kLimpaClausula));
+        clear.param(QStringLiteral("chave")).setInteger(3);
+        clear.execSql();
+        key3_ = romaneio_;
+    }
+    // Links of one load list share their first's optional columns; a load list may not.
+    auto shape = [](const OrderLink &l) {
+        return QList<bool> { l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog),
+            l.writeOrdemCarregamento, l.writeOrdemEntrega, l.monitoring.has_value() };
+    };
+    qsizetype from = 0;
+    while (from < pending_.size()) {
+        qsizetype to = from + 1;
+        while (to < pending_.size() && to - from < kBatch
+            && shape(pending_.at(to).link) == shape(pending_.at(from).link))
+            ++to;
+        writeLinks(pending_.mid(from, to - from));
+        from = to;
+    }
     pending_.clear();
 }
 
-// One batch of links of the current load list in three statements: its return rows, its
-// IN-clause rows (file imports) and the orders' link columns.
-void RouteImport::writeLinks(const QList<OrderLink> &links)
+// One batch of links (of one or more load lists) in three statements: their return rows, the
+// IN-clause rows of the current load list's orders (file imports) and the orders' link columns.
+void RouteImport::writeLinks(const QList<PendingLink> &links)
 {
     if (links.isEmpty()) return;
-    const OrderLink &first = links.first();
+    const OrderLink &first = links.first().link;
     const bool rotaVisilog
         = first.codigoRotaVisilog.isValid() && !db::isNull(first.codigoRotaVisilog);
-    QStringList rows, markers;
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        rows << (i == 0
-                ? QStringLiteral(
-                    "SELECT :placa0 AS placa, CAST(:ordem0 AS NUMERIC(15, 4)) AS ordem, "
-                    "CAST(:pedido0 AS NUMERIC(15)) AS pedido, CAST(:rota0 AS NUMERIC(15)) AS "
-                    "rota FROM DUAL")
-                : QStringLiteral("SELECT :placa%1, :ordem%1, :pedido%1, :rota%1 FROM DUAL").arg(i));
+    const QList<Column> rowColumns { { "placa", nullptr, "placa" },
+        { "ordem", "NUMERIC(15, 4)", "ordem" }, { "pedido", "NUMERIC(15)", "pedido" },
+        { "rota", "NUMERIC(15)", "rota" } };
+    QStringList markers;
+    for (qsizetype i = 0; i < links.size(); ++i)
         markers << QStringLiteral(":pedido%1").arg(i);
-    }
-    const QString source = rows.join(QStringLiteral(" UNION ALL "));
-    auto bindRows = [&](db::Query &q) {
-        for (qsizetype i = 0; i < links.size(); ++i) {
-            const OrderLink &l = links.at(i);
-            const QString n = QString::number(i);
-            q.param(QStringLiteral("placa") + n).setString(l.placa);
-            q.param(QStringLiteral("ordem") + n).setFloat(l.ordemCarregamento);
-            setKey(q.param(QStringLiteral("pedido") + n), l.pedido);
-            if (l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog))
-                q.param(QStringLiteral("rota") + n).setFloat(l.codigoRotaVisilog.toDouble());
-            else
-                q.param(QStringLiteral("rota") + n).setNull(db::ParamType::Float);
-        }
-    };
 
     db::Query ins(db_);
     ins.setSql(QString::fromLatin1(kInsereRetornoPedidos)
                    .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRetornoPedido)),
                        rotaVisilog ? QStringLiteral(", codigo_rota_visilog") : QString(),
-                       rotaVisilog ? QStringLiteral(", x.rota") : QString(), source));
+                       rotaVisilog ? QStringLiteral(", x.rota") : QString(),
+                       rowSource(links.size(), rowColumns)));
     ins.param(QStringLiteral("id_retorno")).setFloat(idRetorno_);
     ins.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
-    bindRows(ins);
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const OrderLink &l = links.at(i).link;
+        const QString n = QString::number(i);
+        ins.param(QStringLiteral("placa") + n).setString(l.placa);
+        ins.param(QStringLiteral("ordem") + n).setFloat(l.ordemCarregamento);
+        setKey(ins.param(QStringLiteral("pedido") + n), l.pedido);
+        if (l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog))
+            ins.param(QStringLiteral("rota") + n).setFloat(l.codigoRotaVisilog.toDouble());
+        else
+            ins.param(QStringLiteral("rota") + n).setNull(db::ParamType::Float);
+    }
     ins.execSql();
 
     if (policy_.fileImport) {
-        db::Query in(db_);
-        in.setSql(QString::fromLatin1(kInsereClausulaPedidos).arg(source));
-        bindRows(in);
-        in.execSql();
+        QList<double> current;
+        for (const PendingLink &l : links)
+            if (l.romaneio == key3_) current.append(l.link.pedido);
+        if (!current.isEmpty()) {
+            db::Query in(db_);
+            in.setSql(
+                QString::fromLatin1(kInsereClausulaPedidos)
+                    .arg(rowSource(current.size(), { { "pedido", "NUMERIC(15)", "pedido" } })));
+            for (qsizetype i = 0; i < current.size(); ++i)
+                setKey(in.param(QStringLiteral("pedido%1").arg(i)), current.at(i));
+            in.execSql();
+        }
     }
 
     // Per-order values as one CASE over the batch's orders.
-    // The first value's type, when given, is the CASE's: the driver may send the values untyped.
     auto perOrder = [&](const char *column, const char *marker, const char *type) {
-        QString c = QStringLiteral(", %1 = CASE sequencial_pedido").arg(QLatin1String(column));
+        QString c = QStringLiteral("CASE sequencial_pedido");
         for (qsizetype i = 0; i < links.size(); ++i) {
             QString value = QStringLiteral(":%1%2").arg(QLatin1String(marker)).arg(i);
             if (i == 0 && type)
                 value = QStringLiteral("CAST(%1 AS %2)").arg(value, QLatin1String(type));
             c += QStringLiteral(" WHEN :pedido%1 THEN %2").arg(i).arg(value);
         }
-        return c + QStringLiteral(" END");
+        c += QStringLiteral(" END");
+        return column ? QStringLiteral(", %1 = ").arg(QLatin1String(column)) + c : c;
     };
+    const bool oneLoadList = std::all_of(links.cbegin(), links.cend(),
+        [&](const PendingLink &l) { return l.romaneio == links.first().romaneio; });
     QString set;
     if (first.writeOrdemCarregamento)
         set += perOrder("ordem_carregamento", "ordem", "NUMERIC(15, 4)");
@@ -606,13 +797,17 @@ void RouteImport::writeLinks(const QList<OrderLink> &links)
     }
     db::Query upd(db_);
     upd.setSql(QString::fromLatin1(kVinculaPedidos)
-                   .arg(db_.dialect().now(), set, markers.join(QStringLiteral(", "))));
-    setKey(upd.param(QStringLiteral("romaneio")), romaneio_);
+                   .arg(db_.dialect().now(),
+                       oneLoadList ? QStringLiteral(":romaneio")
+                                   : perOrder(nullptr, "romaneio", "NUMERIC(15)"),
+                       set, markers.join(QStringLiteral(", "))));
     upd.param(QStringLiteral("usuario")).setString(usuario_);
+    if (oneLoadList) setKey(upd.param(QStringLiteral("romaneio")), links.first().romaneio);
     for (qsizetype i = 0; i < links.size(); ++i) {
-        const OrderLink &l = links.at(i);
+        const OrderLink &l = links.at(i).link;
         const QString n = QString::number(i);
         setKey(upd.param(QStringLiteral("pedido") + n), l.pedido);
+        if (!oneLoadList) setKey(upd.param(QStringLiteral("romaneio") + n), links.at(i).romaneio);
         if (first.writeOrdemCarregamento || first.writeOrdemEntrega)
             upd.param(QStringLiteral("ordem") + n).setFloat(l.ordemCarregamento);
         if (first.monitoring) {

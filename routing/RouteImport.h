@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -126,10 +127,24 @@ public:
     // FRETE_PADRAO of the company as the load lists take it (text; null when empty).
     const QVariant &fretePadrao() const { return fretePadrao_; }
 
-    // Draws the next load-list number, looks the plate up, inserts the load list, makes it the
-    // current one. Returns its number.
+    // Draws the numbers of the next `count` load lists in one statement; newLoadList and
+    // nextLoadListNumber take them in order.
+    void reserveLoadLists(int count);
+    // The next load-list number: a reserved one, or one drawn now.
+    double nextLoadListNumber();
+    // Looks these plates up ahead, a statement per batch, so that codigoVeiculo needs none; a
+    // plate not looked up ahead is looked up when it is asked for.
+    void readVehiclesAhead(const QStringList &plates);
+
+    // Takes the next load-list number, looks the plate up, makes the load list the current one
+    // and holds its row; the rows are written a batch at a time (before the links that name
+    // them). Returns its number.
     double newLoadList(const LoadList &values);
-    // Deletes a load list of this run again (Visilog: a route without linked order).
+    // The current load list's polyline (a later one replaces it): written by an update after
+    // its row.
+    void setPolyline(const QString &polyline);
+    // Deletes a load list of this run again (Visilog: a route without linked order); one still
+    // held is dropped unwritten.
     void deleteLoadList(double romaneio);
 
     // The check family. Each of the first three, when it fails, clears the order's earlier
@@ -148,11 +163,11 @@ public:
     // Checks a to c, then d when the policy asks: true when the order may be linked.
     bool acceptOrder(double pedido, const QString &placa);
     // Links an accepted order to the current load list. Returns the order's delivery place
-    // (0 when none). The rows are written in batches: at the next load list, when a batch is
-    // full, and at the end of the body.
+    // (0 when none). The rows are written in batches across load lists: when a batch is full,
+    // when something must see them (flush) and at the end of the body.
     double linkOrder(const OrderLink &link);
-    // Writes the links held so far.
-    void flushLinks();
+    // Writes the load lists and links held so far.
+    void flush();
 
     // Binds a key number in the key's own (whole-number) type, so that the key's index serves
     // the comparison; a number with a fraction, which no key holds, stays a float.
@@ -177,10 +192,23 @@ private:
         QString situacao;
         double localEntrega = 0;
     };
+    struct PendingLoadList {
+        double romaneio;
+        int veiculo;
+        LoadList values;
+        std::optional<QString> polyline;
+    };
+    struct PendingLink {
+        double romaneio;
+        OrderLink link;
+    };
     OrderRow &orderRow(double pedido);
     // The load list an order is on, when it exists (this run's own load lists included).
     double existingLoadList(const OrderRow &row) const;
-    void writeLinks(const QList<OrderLink> &links);
+    void flushLoadLists();
+    void writeLoadLists(const QList<PendingLoadList> &lists);
+    void writePolyline(double romaneio, const QString &polyline);
+    void writeLinks(const QList<PendingLink> &links);
     void begin(const QString &nomeArquivo);
     void end();
     void insertClausulaIn(int chave, double value);
@@ -199,7 +227,11 @@ private:
     QList<double> romaneios_;
     QHash<double, OrderRow> orders_;
     QSet<double> created_, deleted_; // this run's load lists
-    QList<OrderLink> pending_;
+    QList<double> keys_;             // load-list numbers drawn ahead
+    QHash<QString, int> vehicles_;   // normalised plate: equipment code, 0 when none
+    QList<PendingLoadList> lists_;   // load lists not yet written
+    QList<PendingLink> pending_;     // links not yet written
+    double key3_ = 0;                // the load list whose orders IN-clause key 3 holds
     QString failMessage_;
     QByteArray file_;
 };

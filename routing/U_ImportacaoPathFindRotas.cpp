@@ -23,10 +23,6 @@ constexpr auto kParametros = R"(
     SELECT atualizar_coordenadas_cliente, id_categoria_viagem
       FROM velka_ven.parametros WHERE codigo_empresa = :codigo_empresa)";
 
-constexpr auto kPolyline = R"(
-    UPDATE velka_ven.romaneio SET polyline_roteirizador = :polyline_roteirizador
-     WHERE sequencial_romaneio = :sequencial_romaneio)";
-
 // %1: the table, %2: its key, %3: the latitudes, %4: the longitudes (CASE over the keys), %5: the
 // keys' markers.
 constexpr auto kCoordenadas = R"(
@@ -208,9 +204,14 @@ double TF_ImportacaoPathFindRotas::importa(
         db::Database &db = im.database();
         {
             QList<double> pedidos;
-            for (const PathFindLine &line : std::as_const(lines))
+            QStringList placas;
+            for (const PathFindLine &line : std::as_const(lines)) {
                 if (line.detail()) pedidos.append(line.pedido);
+                if (line.header) placas.append(line.placa);
+            }
             im.readOrdersAhead(pedidos);
+            im.readVehiclesAhead(placas);
+            im.reserveLoadLists(static_cast<int>(placas.size()));
         }
         Coordinates locais(db, "velka_fin.local_entrega", "sequencial_local_entrega");
         Coordinates clientes(db, "velka_fin.cliente", "codigo_cliente");
@@ -226,8 +227,6 @@ double TF_ImportacaoPathFindRotas::importa(
         QString placaRota;
         QString referencia; // the one idRoute of a 14_6 return
         QString ultimoIdRoute;
-        db::Query polyline(db);
-        polyline.setSql(QString::fromLatin1(kPolyline));
 
         for (const PathFindLine &line : std::as_const(lines)) {
             ui::processMessages();
@@ -242,12 +241,7 @@ double TF_ImportacaoPathFindRotas::importa(
                 if (tipo > 0 && line.pedagio > 0)
                     lancaDespesaPedagio(im, line, im.codigoVeiculo(im.romaneio(), line.placa));
             }
-            if (line.polyline && im.hasLoadList()) {
-                polyline.param(QStringLiteral("polyline_roteirizador")).setClob(line.polylineText);
-                RouteImport::setKey(
-                    polyline.param(QStringLiteral("sequencial_romaneio")), im.romaneio());
-                polyline.execSql();
-            }
+            if (line.polyline && im.hasLoadList()) im.setPolyline(line.polylineText);
             if (!line.detail()) continue;
             ultimoIdRoute = line.rotaId;
             if (!im.acceptOrder(line.pedido, placaRota)) continue;
@@ -290,6 +284,8 @@ void TF_ImportacaoPathFindRotas::lancaDespesaPedagio(
 {
     const double tipo = tipoDespesa(idTipoDespesaPedagio);
     if (tipo <= 0) return;
+    // The expense names its load list: the rows held so far go first.
+    im.flush();
     db::Database &db = im.database();
     const db::Dialect &d = db.dialect();
     const QString dia = d.truncDate(d.now());

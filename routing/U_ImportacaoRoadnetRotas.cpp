@@ -59,10 +59,17 @@ double TF_ImportacaoRoadnetRotas::processaRetorno(const QString &caminho, int co
                 lines.append(next);
             if (lines.isEmpty()) break;
             QList<double> pedidos;
+            QStringList placas;
             pedidos.reserve(lines.size());
-            for (const RoadnetLine &line : std::as_const(lines))
+            double anterior = rota;
+            for (const RoadnetLine &line : std::as_const(lines)) {
                 pedidos.append(line.pedido);
+                if (line.rota != anterior) placas.append(line.placa);
+                anterior = line.rota;
+            }
             im.readOrdersAhead(pedidos);
+            im.readVehiclesAhead(placas);
+            im.reserveLoadLists(static_cast<int>(placas.size()));
             for (const RoadnetLine &line : std::as_const(lines)) {
                 ui::processMessages();
                 if (line.rota != rota) {

@@ -119,6 +119,18 @@ double TF_ImportacaoVisilogRotas::processaRetorno(const QString &arquivoJSon, do
     RouteImport import(*database, kVisilogPolicy, codigo_empresa, qryInconsistencias);
     const double result = import.run(QStringLiteral("WSVisilog.txt"), [&](RouteImport &im) {
         if (!rotas.is_array()) fail(QStringLiteral("A lista de rotas não é um array JSON."));
+        {
+            // Every route draws a load-list number; the plates are looked up together.
+            QStringList placas;
+            for (const Json &rota : rotas) {
+                if (!rota.is_object()) continue;
+                const auto placa = rota.find("ROT_PLACA");
+                if (placa != rota.end() && !jsonText(*placa).isEmpty())
+                    placas.append(jsonText(*placa));
+            }
+            im.readVehiclesAhead(placas);
+            im.reserveLoadLists(static_cast<int>(rotas.size()));
+        }
         int n = 0;
         for (const Json &rota : rotas) {
             ++n;
@@ -135,11 +147,7 @@ double TF_ImportacaoVisilogRotas::processaRetorno(const QString &arquivoJSon, do
                     fail(QStringLiteral("%1 não tem o campo ROT_CODROTA.").arg(where));
                 // The load-list number is drawn for a route without plate too; its rejection
                 // carries it.
-                db::Query next(im.database());
-                next.setSql(im.database().dialect().nextValueQuery(
-                    QStringLiteral("VELKA_VEN.SQ_ROMANEIO")));
-                next.open();
-                im.recordInconsistency(next.field(0).asFloat(), 0,
+                im.recordInconsistency(im.nextLoadListNumber(), 0,
                     QStringLiteral("Placa não Cadastrada para a Rota: ") + jsonText(*codRota),
                     QString(), true);
                 continue;
