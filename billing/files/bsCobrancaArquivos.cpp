@@ -3,6 +3,8 @@
 #include "billing/banks/bsCobRegras_p.h"
 #include "billing/banks/bsCobranca.h"
 
+#include "net/FailureText.h"
+
 #include "text/CodePage.h"
 #include "text/FixedWidth.h"
 
@@ -12,6 +14,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -265,11 +268,11 @@ bool TbsCobranca::GerarRemessa()
     if (gerou) {
         // Written aside and renamed, so a failed write leaves any earlier file whole.
         QSaveFile file(NomeArquivo);
+        errno = 0;
         if (!file.open(QIODevice::WriteOnly) || file.write(billing::encodeLines(remessa)) < 0
             || !file.commit())
             throw std::runtime_error(
-                u"Não foi possível gravar o arquivo %1: %2"_s.arg(NomeArquivo, file.errorString())
-                    .toStdString());
+                net::fileFailure(net::FileAction::Write, NomeArquivo, errno).toStdString());
     }
     return gerou;
 }
@@ -280,10 +283,10 @@ bool TbsCobranca::LerRetorno()
     if (!QFileInfo(NomeArquivo).isFile())
         throw EBoletoError(u"O arquivo %1 não foi localizado"_s.arg(NomeArquivo));
     QFile file(NomeArquivo);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw std::runtime_error(
-            u"Não foi possível ler o arquivo %1: %2"_s.arg(NomeArquivo, file.errorString())
-                .toStdString());
+            net::fileFailure(net::FileAction::Read, NomeArquivo, errno).toStdString());
     // Read in blocks: only the lines are kept, not the file's bytes or a copy of its text.
     QStringList retorno = billing::readLines(file);
     file.close();
