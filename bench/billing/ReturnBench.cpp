@@ -253,10 +253,11 @@ void BM_ReturnPeakMemoryCNAB400_200MB(benchmark::State &state)
 
 BENCHMARK(BM_LerRetorno100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadLinesOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SlipsOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReturnPeakMemory200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LerRetornoCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadLinesOnlyCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReturnPeakMemoryCNAB400_200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Last: the memory it frees would change what the reads after it find.
+BENCHMARK(BM_SlipsOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
