@@ -1,6 +1,7 @@
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
 #include "monitoring/IntegracaoRest.h"
+#include "monitoring/PathFind.h"
 
 #include "framework/U_Funcoes.h"
 #include "text/Numbers.h"
@@ -146,27 +147,6 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent)
 } // namespace
 
 TF_IntegracaoMonitoramentoViagens *F_IntegracaoMonitoramentoViagens = nullptr;
-
-QColor TF_IntegracaoMonitoramentoViagens::clPreto()
-{
-    return Qt::black;
-}
-QColor TF_IntegracaoMonitoramentoViagens::clVerde()
-{
-    return QColor(0, 128, 0);
-}
-QColor TF_IntegracaoMonitoramentoViagens::clVermelho()
-{
-    return QColor(255, 0, 0);
-}
-QColor TF_IntegracaoMonitoramentoViagens::clDestaque()
-{
-    return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-}
-QColor TF_IntegracaoMonitoramentoViagens::clAzul()
-{
-    return QColor(0, 0, 255);
-}
 
 TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *parent)
     : ui::Form(parent)
@@ -511,8 +491,9 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
     if (vErro) return {};
     if (AIntegracao == u"P"_s) {
         exibirLog(u"Integração Monitoramento de Viagens.."_s, clPreto());
-        if (ConfirmarCarregamento(AIdAPI, u"confirmarCarregamento"_s))
-            LiberarViagem(AIdAPI, u"consultarliberacaoViagem"_s);
+        monitoring::PathFind pathfind(*this, contexto(), m_tokens);
+        if (pathfind.ConfirmarCarregamento(AIdAPI, u"confirmarCarregamento"_s))
+            pathfind.LiberarViagem(AIdAPI, u"consultarliberacaoViagem"_s);
     }
     if (AIntegracao == u"T"_s) operacaoEnviaTrafegus(AIdAPI);
     if (AIntegracao == u"X"_s) operacaoEnviaRavex(AIdAPI);
@@ -537,10 +518,11 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
         const int estado = Q_ValidaStatusRomaneio->isEmpty()
             ? 0
             : Q_ValidaStatusRomaneio->fieldByName(u"status_monitoramento"_s).asInteger();
+        monitoring::PathFind pathfind(*this, contexto(), m_tokens);
         if (estado == 1)
-            LiberarViagem(AIdAPI, u"liberarViagem"_s);
+            pathfind.LiberarViagem(AIdAPI, u"liberarViagem"_s);
         else if (estado == 2)
-            ConsultarLiberacaoViagem(AIdAPI, u"consultaliberacaoViagem"_s);
+            pathfind.ConsultarLiberacaoViagem(AIdAPI, u"consultaliberacaoViagem"_s);
     }
     if (AIntegracao == u"T"_s && estadoRomaneio() == 1)
         AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
@@ -554,7 +536,9 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
     if (AIntegracao != u"A"_s && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
     if (!vErro && !Autenticacao(AIdAPI, AIntegracao == u"A"_s ? u"SMP"_s : u"Authenticate"_s))
         return {};
-    if (AIntegracao == u"P"_s) ReverterLiberacaoViagem(AIdAPI, u"reverterliberacaoViagem"_s);
+    if (AIntegracao == u"P"_s)
+        monitoring::PathFind(*this, contexto(), m_tokens)
+            .ReverterLiberacaoViagem(AIdAPI, u"reverterliberacaoViagem"_s);
     if (AIntegracao == u"T"_s && (estadoRomaneio() == 1 || estadoRomaneio() == 2))
         CancelarViagem(AIdAPI, u"cancelarViagem"_s);
     if (AIntegracao == u"X"_s) cancelarViagemFaturada(AIdAPI, u"cancelarViagemFaturada"_s);
@@ -607,18 +591,18 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
     vIdentificador.clear();
     // Each operation (each vehicle of the fleet hand-off) starts without the last one's failure.
     vErro = false;
-    m_ultimoStatus = 0;
+    ultimoStatus = 0;
     try {
         (this->*op)(vIdApi, layoutIntegracao());
     } catch (const std::exception &e) {
-        vJsonRetorno = mascarar(QString::fromUtf8(e.what()));
+        vJsonRetorno = failure(QString::fromUtf8(e.what()));
         if (acao == u"Envia"_s || acao == u"Envia Carga"_s) {
             QString texto = vJsonRetorno;
-            if (m_ultimoStatus == 404 || m_ultimoStatus == 400)
+            if (ultimoStatus == 404 || ultimoStatus == 400)
                 texto = u"Falha de Comunicação, verifique a URL no Cadastro de API"_s;
-            else if (m_ultimoStatus == 403)
+            else if (ultimoStatus == 403)
                 texto = u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s;
-            else if (m_ultimoStatus == 401)
+            else if (ultimoStatus == 401)
                 texto = u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s;
             else if (texto.compare(u"Operation aborted"_s, Qt::CaseInsensitive) == 0)
                 texto.clear();
@@ -629,23 +613,20 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
         // The row goes under the resource that failed; a label the registry does not know
         // ("Parametrização", "Validação Romaneio") falls back to the registry row last read, so
         // that no failure goes unlogged.
-        const QString ultimo
-            = Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty()
-            ? Q_ParametrosIntegracao->fieldByName(u"nome_recurso"_s).asString()
-            : QString();
+        const QString ultimo = ultimoRecursoLido;
         // A failure after an answer with a success status (a refusal in its body, a write-back
         // that failed) is still a failure: its row waits to be resolved.
         const int status = vStatusCode >= 200 && vStatusCode <= 299 ? 999 : vStatusCode;
         try {
-            m_ultimoLogGravado = false;
+            bool gravado = false;
             if (!vRecurso.isEmpty())
-                GravarLogIntegracao(vRecurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
+                gravado = GravarLogIntegracao(vRecurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
                     textoRomaneio(), status, vIdApi);
-            if (!m_ultimoLogGravado && !ultimo.isEmpty())
+            if (!gravado && !ultimo.isEmpty())
                 GravarLogIntegracao(ultimo, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
                     textoRomaneio(), status, vIdApi);
         } catch (const std::exception &logError) {
-            exibirLog(mascarar(QString::fromUtf8(logError.what())), clVermelho());
+            exibirLog(failure(QString::fromUtf8(logError.what())), clVermelho());
         }
     }
 }
@@ -691,9 +672,8 @@ void TF_IntegracaoMonitoramentoViagens::btnEnviaPedidosClick()
 
 // Progress log -----------------------------------------------------------------------------------
 
-void TF_IntegracaoMonitoramentoViagens::exibirLog(const QString &texto, const QColor &cor)
+void TF_IntegracaoMonitoramentoViagens::mostrarLinha(const QString &t, const QColor &cor)
 {
-    const QString t = mascarar(texto);
     QTextEdit *console = consoleIntegracao();
     if (console && console->window()->isVisible()) {
         ExibirLogConsole(t, cor);
@@ -756,4 +736,16 @@ void IntegracaoMonitoramentoHandoff(QWidget *owner, int codigoEmpresa,
     handler(form);
     form.hide();
     form.showModal();
+}
+
+monitoring::Contexto TF_IntegracaoMonitoramentoViagens::contexto() const
+{
+    return { vCodigoEmpresa, vSequencialRomaneio, vIdApi, layoutIntegracao(), actionButton,
+        tempoLimiteMs };
+}
+
+bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QString &ARecurso)
+{
+    abrirRegistro(AIdAPI, ARecurso);
+    return monitoring::Autenticador(*this, contexto(), m_tokens).Autenticacao(AIdAPI, ARecurso);
 }

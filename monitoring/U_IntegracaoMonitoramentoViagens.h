@@ -11,6 +11,9 @@
 // (TrafegusCadastro.cpp) and trips (TrafegusViagem.cpp), the Ravex invoiced trips
 // (RavexViagens.cpp) and the ApisulLog monitoring requests (ApisulLogViagem.cpp).
 
+#include "monitoring/ClienteIntegracao.h"
+#include "monitoring/IntegrationLog.h"
+
 #include "db/Query.h"
 #include "soap/HTTPRIO.h"
 #include "ui/Form.h"
@@ -30,18 +33,11 @@ class QPushButton;
 class QTextEdit;
 class QWidget;
 
-class TF_IntegracaoMonitoramentoViagens : public ui::Form {
+class TF_IntegracaoMonitoramentoViagens : public ui::Form, public monitoring::IntegrationLog {
     Q_OBJECT
 public:
     explicit TF_IntegracaoMonitoramentoViagens(QWidget *parent = nullptr);
     ~TF_IntegracaoMonitoramentoViagens() override;
-
-    // Progress colours.
-    static QColor clPreto();
-    static QColor clVerde();
-    static QColor clVermelho();
-    static QColor clDestaque(); // the system highlight colour
-    static QColor clAzul();
 
     // Controls.
     QWidget *pnlGeral;
@@ -77,10 +73,14 @@ public:
     // for the log.
     soap::THTTPRIO HTTPRIO;
 
+private:
+    monitoring::TokenCache m_tokens;
+
+public:
     // Public fields: set by the opener, or left by the last operation.
     int vCodigoEmpresa = 0;
     int vIdApi = 0;
-    int vStatusCode = 0;
+    int &vStatusCode = falha().status;
     double vSequencialRomaneio = 0;
     double vSequencialPedido = 0;
     double vidRetornoRoteirizador = 0;
@@ -89,11 +89,14 @@ public:
     // The vehicle (equipment code) the fleet hand-off sends: the route-planning form's current
     // vehicle row, set by the opener before each btnEnviaCargaClick.
     double vCodigoVeiculo = 0;
-    QString accessToken;
+    QString &accessToken = m_tokens.accessToken;
     QString actionButton;
-    QString vRecurso, vJsonEnvio, vJsonRetorno, vIdentificador, vMsgRetorno;
+    QString &vRecurso = falha().recurso;
+    QString &vJsonEnvio = falha().envio;
+    QString &vIdentificador = falha().identificador;
+    QString vJsonRetorno, vMsgRetorno;
     QString vIdRota;
-    bool vErro = false;
+    bool &vErro = falha().erro;
     bool vViagemFaturada = false, vExisteTransportadora = false, vExistePontoReferencia = false;
     // Time-out of one request, the whole exchange.
     int tempoLimiteMs = 30000;
@@ -113,21 +116,16 @@ public:
     QString OperacaoRoteirizadorCancelaRotas(double AIdAPI, const QString &AIntegracao);
     QString OperacaoRoteirizadorCancelaPedidos(double AIdAPI, const QString &AIntegracao);
 
-    // Registry, authentication, log.
-    bool Autenticacao(double AIdAPI, const QString &ARecurso);
-    // Writes one log row and moves the resource's pointer (not for the route return, and not
-    // when `moverPonteiro` is false). Nothing is written for a resource the registry lacks.
-    void GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
+    double Sequence(const QString &ANome_Sequence);
+    // The log row of the providers still kept here: Trafegus' rows carry vMsgRetorno.
+    bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
         double AIdAPI, bool moverPonteiro = true);
-    void exibirLog(const QString &texto, const QColor &cor);
-    double Sequence(const QString &ANome_Sequence);
 
-    // PathFind trip release.
-    bool ConfirmarCarregamento(double AIdAPI, const QString &ARecurso);
-    bool LiberarViagem(double AIdAPI, const QString &ARecurso);
-    bool ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso);
-    bool ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso);
+    // What an operation of this form works on.
+    monitoring::Contexto contexto() const;
+    // The credentials kept from one operation to the next.
+    monitoring::TokenCache &tokens() { return m_tokens; }
 
     // Ravex route return and route cancel.
     bool obterRotas(double AIdAPI, const QString &ARecurso);
@@ -205,20 +203,16 @@ public slots:
 protected:
     void FormShow() override;
 
+protected:
+    void mostrarLinha(const QString &texto, const QColor &cor) override;
+
 public:
-    // One REST exchange, as the resource methods make it.
-    struct Resposta {
-        int status = 0; // 0 when nothing arrived
-        QString texto;  // the answer's text
-        QString falha;  // why nothing arrived
-        QString mensagem() const { return status != 0 ? texto : falha; }
-    };
+    using Resposta = monitoring::Resposta;
     // The differences between the Trafegus parties (vehicle, driver, assistant, carrier).
     struct CadastroTrafegus;
 
 private:
-    enum class Autenticador { Nenhum, Basico, Portador };
-
+    bool Autenticacao(double AIdAPI, const QString &ARecurso);
     void buildControls();
     void executarBotao(const QString &acao,
         QString (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &));
@@ -235,8 +229,6 @@ private:
         const QString &identificador, const QString &linha, bool abortar = true);
     // Ravex success test: status 200 and "success" = "true".
     static bool sucessoRavex(const Resposta &r);
-    QString mascarar(const QString &texto) const;
-    void lembrarSegredo(const QString &segredo);
     QString recurso() const; // `recurso` of the registry row last read
     void atualizarStatusRomaneio(int estado);
     QString textoRomaneio() const;
@@ -282,12 +274,7 @@ private:
     QString m_respostaApisul;          // the last answer of the service, as it came
     int token = 0;
 
-    Autenticador m_autenticador = Autenticador::Nenhum;
-    QString m_usuario, m_senha;
-    QStringList m_segredos;
-    int m_ultimoStatus = 0; // status of the last response (0: none arrived)
     bool m_emExecucao = false;
-    bool m_ultimoLogGravado = false; // the last GravarLogIntegracao wrote its row
     int m_pedidosVinculados = 0;
     struct LogPendente {
         QString recurso, identificador, resposta, envio, chave;
