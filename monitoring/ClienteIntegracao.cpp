@@ -52,12 +52,43 @@ constexpr auto kStatusRomaneio = uR"(
      WHERE sequencial_romaneio = :sequencial_romaneio)";
 // clang-format on
 
+// clang-format off
+// The trip header: one row per order of the trip.
+constexpr auto kRomaneio = uR"(
+    SELECT COALESCE(r.id_viagem_trafegus, '0') AS id_viagem_trafegus,
+           COALESCE(p.rota_monitoramento_id, '0') AS rota_monitoramento_id,
+           LPAD(CAST(p.sequencial_pedido AS VARCHAR(15)), 15, '0') AS sequencial_pedido,
+           COALESCE(r.status_monitoramento, 0) AS status_monitoramento,
+           r.sequencial_romaneio,
+           CASE WHEN p.rota_monitoramento_id IS NULL THEN 1 ELSE 0 END AS rota_monitoramento_pendente,
+           r.codigo_veiculo, r.codigo_motorista,
+           REPLACE(e.numero_placa, ' ', '') AS placa_veiculo,
+           CASE e.tipo_rodado WHEN '00' THEN 1 WHEN '03' THEN 2 WHEN '01' THEN 3
+                              WHEN '04' THEN 5 WHEN '05' THEN 6 WHEN '02' THEN 7 END AS tipo_rodado,
+           COALESCE(en.cpf_cnpj, f.cpf) AS cpf_cnpj_motorista, f.nome,
+           f.id_entidade AS id_entidade_motorista, f.id_motorista_trafegus,
+           r.polyline_roteirizador
+      FROM velka_ven.romaneio r
+      JOIN velka_ven.pedido p ON p.sequencial_romaneio = r.sequencial_romaneio
+      LEFT JOIN velka_fro.equipamento e ON e.codigo_equipamento = r.codigo_veiculo
+      LEFT JOIN velka_rh.funcionario f ON f.codigo_funcionario = r.codigo_motorista
+      LEFT JOIN velka_ven.entidade en ON en.id_entidade = f.id_entidade
+     WHERE r.codigo_empresa = :codigo_empresa
+       AND r.sequencial_romaneio = :sequencial_romaneio
+     ORDER BY p.sequencial_pedido)";
+// clang-format on
+
 bool vazio(const QString &s)
 {
     return s.trimmed().isEmpty();
 }
 
 } // namespace
+
+QString sqlRomaneio()
+{
+    return QString::fromUtf16(kRomaneio);
+}
 
 RegistroRecurso lerRegistro(double idApi, const QString &nome)
 {

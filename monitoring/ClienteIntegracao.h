@@ -25,6 +25,9 @@ struct RegistroRecurso {
 };
 RegistroRecurso lerRegistro(double idApi, const QString &nome);
 
+// The trip header of a load list (:codigo_empresa, :sequencial_romaneio): one row per order.
+QString sqlRomaneio();
+
 // One REST exchange.
 struct Chamada {
     QByteArray metodo;

@@ -3,7 +3,6 @@
 
 #include "monitoring/IntegracaoRest.h"
 
-#include "framework/LibrarySettings.h"
 #include "framework/U_Funcoes.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
@@ -61,19 +60,7 @@ TF_IntegracaoMonitoramentoViagens::Resposta TF_IntegracaoMonitoramentoViagens::e
     const QByteArray &tipoConteudo)
 {
     ultimoStatus = 0;
-    QList<QPair<QByteArray, QByteArray>> cabecalhos;
-    // Trafegus knows the installation by its application code, three digits of the settings.
-    if (layoutIntegracao() == u"T"_s) {
-        const QString codigo = LibrarySettings::value(u"trafegus/codigoAplicacao"_s).trimmed();
-        if (codigo.isEmpty()) {
-            Resposta r;
-            r.falha = u"Código de aplicação Trafegus não configurado: chave codigoAplicacao da "
-                      u"seção [trafegus] de "_s
-                + LibrarySettings::filePath();
-            return r;
-        }
-        cabecalhos.append({ "X-App-Trafegus", codigo.toUtf8() });
-    }
+    const QList<QPair<QByteArray, QByteArray>> cabecalhos;
     QString servico = monitoring::nomeProvedor(layoutIntegracao());
     if (servico.isEmpty() && Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty())
         servico = Q_ParametrosIntegracao->fieldByName(u"integracao"_s).asString().trimmed();
@@ -107,15 +94,4 @@ void TF_IntegracaoMonitoramentoViagens::atualizarStatusRomaneio(int estado)
 double TF_IntegracaoMonitoramentoViagens::Sequence(const QString &ANome_Sequence)
 {
     return ProximoSequencial(ANome_Sequence);
-}
-
-bool TF_IntegracaoMonitoramentoViagens::GravarLogIntegracao(const QString &resource, int kind,
-    const QString &identifier, const QString &response, const QString &request, const QString &key,
-    int status, double AIdAPI, bool moverPonteiro)
-{
-    const bool gravado = IntegrationLog::GravarLogIntegracao(resource, kind, identifier, response,
-        request, key, status, AIdAPI, moverPonteiro,
-        layoutIntegracao() == u"T"_s ? std::optional<QString>(vMsgRetorno) : std::nullopt);
-    abrirRegistro(AIdAPI, resource);
-    return gravado;
 }

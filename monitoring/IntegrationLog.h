@@ -13,11 +13,12 @@ namespace monitoring {
 
 // What a failed step leaves for the row its operation writes when it ends.
 struct Falha {
-    int status = 0;        // of the failed step (999 for a refusal before any call)
-    QString recurso;       // the label of the resource that failed
-    QString identificador; // what was pending
-    QString envio;         // the request as logged (secrets masked)
-    bool erro = false;     // a step failed: the operation goes no further
+    int status = 0;                  // of the failed step (999 for a refusal before any call)
+    QString recurso;                 // the label of the resource that failed
+    QString identificador;           // what was pending
+    QString envio;                   // the request as logged (secrets masked)
+    bool erro = false;               // a step failed: the operation goes no further
+    std::optional<QString> mensagem; // the row's message, where the provider sets its own
 };
 
 class IntegrationLog {

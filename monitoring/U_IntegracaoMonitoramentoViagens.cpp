@@ -2,6 +2,7 @@
 
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/PathFind.h"
+#include "monitoring/Trafegus.h"
 
 #include "framework/U_Funcoes.h"
 #include "text/Numbers.h"
@@ -36,29 +37,6 @@ constexpr auto kParametros = uR"(
       FROM velka_ven.parametros
      WHERE codigo_empresa = :codigo_empresa)";
 
-// The trip header: one row per order of the trip.
-constexpr auto kRomaneio = uR"(
-    SELECT COALESCE(r.id_viagem_trafegus, '0') AS id_viagem_trafegus,
-           COALESCE(p.rota_monitoramento_id, '0') AS rota_monitoramento_id,
-           LPAD(CAST(p.sequencial_pedido AS VARCHAR(15)), 15, '0') AS sequencial_pedido,
-           COALESCE(r.status_monitoramento, 0) AS status_monitoramento,
-           r.sequencial_romaneio,
-           CASE WHEN p.rota_monitoramento_id IS NULL THEN 1 ELSE 0 END AS rota_monitoramento_pendente,
-           r.codigo_veiculo, r.codigo_motorista,
-           REPLACE(e.numero_placa, ' ', '') AS placa_veiculo,
-           CASE e.tipo_rodado WHEN '00' THEN 1 WHEN '03' THEN 2 WHEN '01' THEN 3
-                              WHEN '04' THEN 5 WHEN '05' THEN 6 WHEN '02' THEN 7 END AS tipo_rodado,
-           COALESCE(en.cpf_cnpj, f.cpf) AS cpf_cnpj_motorista, f.nome,
-           f.id_entidade AS id_entidade_motorista, f.id_motorista_trafegus,
-           r.polyline_roteirizador
-      FROM velka_ven.romaneio r
-      JOIN velka_ven.pedido p ON p.sequencial_romaneio = r.sequencial_romaneio
-      LEFT JOIN velka_fro.equipamento e ON e.codigo_equipamento = r.codigo_veiculo
-      LEFT JOIN velka_rh.funcionario f ON f.codigo_funcionario = r.codigo_motorista
-      LEFT JOIN velka_ven.entidade en ON en.id_entidade = f.id_entidade
-     WHERE r.codigo_empresa = :codigo_empresa
-       AND r.sequencial_romaneio = :sequencial_romaneio
-     ORDER BY p.sequencial_pedido)";
 
 // The state, and the ApisulLog request's number and year ("number/year"); %1 is where the
 // '/' stands (the databases name that function differently).
@@ -73,25 +51,6 @@ constexpr auto kValidaStatusRomaneio = uR"(
       FROM velka_ven.romaneio
      WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio)";
 
-// The carrier, the driver and the two delivery men of the trip, and the vehicle.
-constexpr auto kBuscaAjudanteRomaneio = uR"(
-    SELECT t.razao_social AS transportadora_nome, m.nome AS motorista_nome,
-           a1.id_entidade AS id_entidade_entregador,
-           COALESCE(e1.cpf_cnpj, a1.cpf) AS cpf_cnpj_entregador, a1.nome AS entregador_nome,
-           a2.id_entidade AS id_entidade_entregador2,
-           COALESCE(e2.cpf_cnpj, a2.cpf) AS cpf_cnpj_entregador2, a2.nome AS entregador2_nome,
-           SUBSTR(v.descricao, 1, 100) AS veiculo_descricao,
-           CASE WHEN r.codigo_entregador IS NULL AND r.codigo_entregador2 IS NULL THEN 0
-                ELSE 1 END AS possui_entregador
-      FROM velka_ven.romaneio r
-      LEFT JOIN velka_ven.transportadora t ON t.sequencial_transportadora = r.sequencial_transportadora
-      LEFT JOIN velka_rh.funcionario m ON m.codigo_funcionario = r.codigo_motorista
-      LEFT JOIN velka_rh.funcionario a1 ON a1.codigo_funcionario = r.codigo_entregador
-      LEFT JOIN velka_ven.entidade e1 ON e1.id_entidade = a1.id_entidade
-      LEFT JOIN velka_rh.funcionario a2 ON a2.codigo_funcionario = r.codigo_entregador2
-      LEFT JOIN velka_ven.entidade e2 ON e2.id_entidade = a2.id_entidade
-      LEFT JOIN velka_fro.equipamento v ON v.codigo_equipamento = r.codigo_veiculo
-     WHERE r.codigo_empresa = :codigo_empresa AND r.sequencial_romaneio = :sequencial_romaneio)";
 
 // Orders of the trip without a PathFind route id.
 constexpr auto kValidaRotaIdRomaneio = uR"(
@@ -174,14 +133,12 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
         return q;
     };
     Q_Parametros = query(u"Q_Parametros"_s, QString::fromUtf16(kParametros));
-    Q_Romaneio = query(u"Q_Romaneio"_s, QString::fromUtf16(kRomaneio));
+    Q_Romaneio = query(u"Q_Romaneio"_s, monitoring::sqlRomaneio());
     Q_ValidaStatusRomaneio = query(u"Q_ValidaStatusRomaneio"_s); // text set when opened
     Q_ValidaRotaIdRomaneio
         = query(u"Q_ValidaRotaIdRomaneio"_s, QString::fromUtf16(kValidaRotaIdRomaneio));
     Q_ValidaRotaMonitoramentoPOI
         = query(u"Q_ValidaRotaMonitoramentoPOI"_s, QString::fromUtf16(kValidaRotaMonitoramentoPOI));
-    Q_BuscaAjudanteRomaneio
-        = query(u"Q_BuscaAjudanteRomaneio"_s, QString::fromUtf16(kBuscaAjudanteRomaneio));
     Q_ParametrosIntegracao = query(u"Q_ParametrosIntegracao"_s);
     Q_ValidaToken = query(u"Q_ValidaToken"_s);
     Q_Pedido = query(u"Q_Pedido"_s);
@@ -192,15 +149,6 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
     Q_PedidoIntegracao = query(u"Q_PedidoIntegracao"_s);
     Q_TipoVeiculo = query(u"Q_TipoVeiculo"_s);
     Q_Veiculo = query(u"Q_Veiculo"_s);
-    Q_InserirViagemTrafegus = query(u"Q_InserirViagemTrafegus"_s);
-    Q_OrigemEmpresaTrafegus = query(u"Q_OrigemEmpresaTrafegus"_s);
-    Q_LocalEntregaTrafegus = query(u"Q_LocalEntregaTrafegus"_s);
-    Q_ConhecimentosTrafegus = query(u"Q_ConhecimentosTrafegus"_s);
-    Q_VeiculoTrafegus = query(u"Q_VeiculoTrafegus"_s);
-    Q_MotoristaTrafegus = query(u"Q_MotoristaTrafegus"_s);
-    Q_NFeConhecimentosTrafegus = query(u"Q_NFeConhecimentosTrafegus"_s);
-    Q_ClienteUltimaEntregaTrafegus = query(u"Q_ClienteUltimaEntregaTrafegus"_s);
-    Q_ConhecimentoUltimaEntregaTrafegus = query(u"Q_ConhecimentoUltimaEntregaTrafegus"_s);
     Q_ViagemFaturada = query(u"Q_ViagemFaturada"_s);
     Q_Entregas = query(u"Q_Entregas"_s);
     Q_NotasFiscais = query(u"Q_NotasFiscais"_s);
@@ -382,13 +330,6 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
     show(dbTransportador, u"nome"_s);
     show(dbPlaca, u"placa_veiculo"_s);
     if (layoutIntegracao() == u"P"_s) show(dbCodTransportador, u"codigo_motorista"_s);
-    if (layoutIntegracao() == u"T"_s) {
-        Q_BuscaAjudanteRomaneio->close();
-        Q_BuscaAjudanteRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-        Q_BuscaAjudanteRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-        Q_BuscaAjudanteRomaneio->open();
-        abrirQuerysTrafegus();
-    }
 }
 
 void TF_IntegracaoMonitoramentoViagens::openQuerys(const QString &vProcesso)
@@ -495,7 +436,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
         if (pathfind.ConfirmarCarregamento(AIdAPI, u"confirmarCarregamento"_s))
             pathfind.LiberarViagem(AIdAPI, u"consultarliberacaoViagem"_s);
     }
-    if (AIntegracao == u"T"_s) operacaoEnviaTrafegus(AIdAPI);
+    if (AIntegracao == u"T"_s)
+        monitoring::Trafegus(*this, contexto(), m_tokens).operacaoEnviaTrafegus(AIdAPI);
     if (AIntegracao == u"X"_s) operacaoEnviaRavex(AIdAPI);
     if (AIntegracao == u"A"_s) btnApisulEnviaClick();
     return {};
@@ -525,7 +467,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
             pathfind.ConsultarLiberacaoViagem(AIdAPI, u"consultaliberacaoViagem"_s);
     }
     if (AIntegracao == u"T"_s && estadoRomaneio() == 1)
-        AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
+        monitoring::Trafegus(*this, contexto(), m_tokens)
+            .AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
     if (AIntegracao == u"A"_s) btnApisulBuscaClick();
     return {};
 }
@@ -540,7 +483,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
         monitoring::PathFind(*this, contexto(), m_tokens)
             .ReverterLiberacaoViagem(AIdAPI, u"reverterliberacaoViagem"_s);
     if (AIntegracao == u"T"_s && (estadoRomaneio() == 1 || estadoRomaneio() == 2))
-        CancelarViagem(AIdAPI, u"cancelarViagem"_s);
+        monitoring::Trafegus(*this, contexto(), m_tokens)
+            .CancelarViagem(AIdAPI, u"cancelarViagem"_s);
     if (AIntegracao == u"X"_s) cancelarViagemFaturada(AIdAPI, u"cancelarViagemFaturada"_s);
     if (AIntegracao == u"A"_s) btnApisulCancelaClick();
     return {};
@@ -591,6 +535,8 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
     vIdentificador.clear();
     // Each operation (each vehicle of the fleet hand-off) starts without the last one's failure.
     vErro = false;
+    falha().mensagem.reset();
+    if (layoutIntegracao() == u"T"_s) falha().mensagem = QString();
     ultimoStatus = 0;
     try {
         (this->*op)(vIdApi, layoutIntegracao());
@@ -624,7 +570,7 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
                     textoRomaneio(), status, vIdApi);
             if (!gravado && !ultimo.isEmpty())
                 GravarLogIntegracao(ultimo, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
-                    textoRomaneio(), status, vIdApi);
+                    textoRomaneio(), status, vIdApi, true, falha().mensagem);
         } catch (const std::exception &logError) {
             exibirLog(failure(QString::fromUtf8(logError.what())), clVermelho());
         }

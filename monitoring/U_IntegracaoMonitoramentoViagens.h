@@ -55,14 +55,9 @@ public:
 
     // Queries on "Data_Base".
     db::Query *Q_Parametros, *Q_Romaneio, *Q_ValidaStatusRomaneio, *Q_ValidaRotaIdRomaneio,
-        *Q_ValidaRotaMonitoramentoPOI, *Q_BuscaAjudanteRomaneio, *Q_ParametrosIntegracao,
-        *Q_ValidaToken, *Q_Pedido, *Q_ValidaClienteRavex, *Q_ItemPedido, *Q_Peso, *Q_Peso_Alt,
-        *Q_PedidoIntegracao, *Q_TipoVeiculo, *Q_Veiculo;
-    // Trafegus trips.
-    db::Query *Q_InserirViagemTrafegus, *Q_OrigemEmpresaTrafegus, *Q_LocalEntregaTrafegus,
-        *Q_ConhecimentosTrafegus, *Q_VeiculoTrafegus, *Q_MotoristaTrafegus,
-        *Q_NFeConhecimentosTrafegus, *Q_ClienteUltimaEntregaTrafegus,
-        *Q_ConhecimentoUltimaEntregaTrafegus;
+        *Q_ValidaRotaMonitoramentoPOI, *Q_ParametrosIntegracao, *Q_ValidaToken, *Q_Pedido,
+        *Q_ValidaClienteRavex, *Q_ItemPedido, *Q_Peso, *Q_Peso_Alt, *Q_PedidoIntegracao,
+        *Q_TipoVeiculo, *Q_Veiculo;
     // Ravex invoiced trips.
     db::Query *Q_ViagemFaturada, *Q_Entregas, *Q_NotasFiscais, *Q_ItensNotasFiscais;
     // ApisulLog requests.
@@ -94,7 +89,7 @@ public:
     QString &vRecurso = falha().recurso;
     QString &vJsonEnvio = falha().envio;
     QString &vIdentificador = falha().identificador;
-    QString vJsonRetorno, vMsgRetorno;
+    QString vJsonRetorno;
     QString vIdRota;
     bool &vErro = falha().erro;
     bool vViagemFaturada = false, vExisteTransportadora = false, vExistePontoReferencia = false;
@@ -117,10 +112,6 @@ public:
     QString OperacaoRoteirizadorCancelaPedidos(double AIdAPI, const QString &AIntegracao);
 
     double Sequence(const QString &ANome_Sequence);
-    // The log row of the providers still kept here: Trafegus' rows carry vMsgRetorno.
-    bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
-        const QString &response, const QString &request, const QString &key, int status,
-        double AIdAPI, bool moverPonteiro = true);
 
     // What an operation of this form works on.
     monitoring::Contexto contexto() const;
@@ -153,25 +144,6 @@ public:
     bool localizarTransportadora(double AIdAPI, const QString &ARecurso);
     bool enviarVeiculoRavex(double AIdAPI, const QString &ARecurso);
     bool alterarVeiculoRavex(double AIdAPI, const QString &ARecurso);
-
-    // Trafegus registry: look-ups (which register what Trafegus does not know), registrations
-    // and updates (no caller).
-    bool BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
-    bool EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
-    bool BuscarMotorista(double AIdAPI, const QString &ARecurso);
-    bool EnviarMotorista(double AIdAPI, const QString &ARecurso);
-    bool BuscarAjudante(double AIdAPI, const QString &ARecurso);
-    bool EnviarAjudante(double AIdAPI, const QString &ARecurso);
-    bool BuscarTransportador(double AIdAPI, const QString &ARecurso);
-    bool EnviarTransportador(double AIdAPI, const QString &ARecurso);
-    bool AtualizarVeiculo(double AIdAPI, const QString &ARecurso);
-    bool AtualizarMotorista(double AIdAPI, const QString &ARecurso);
-    bool AtualizarAjudante(double AIdAPI, const QString &ARecurso);
-
-    // Trafegus trips.
-    bool InserirViagem(double AIdAPI, const QString &ARecurso);
-    bool AtualizarViagem(double AIdAPI, const QString &ARecurso);
-    bool CancelarViagem(double AIdAPI, const QString &ARecurso);
 
     // Ravex invoiced trips, deliveries, invoices.
     bool localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso);
@@ -208,8 +180,6 @@ protected:
 
 public:
     using Resposta = monitoring::Resposta;
-    // The differences between the Trafegus parties (vehicle, driver, assistant, carrier).
-    struct CadastroTrafegus;
 
 private:
     bool Autenticacao(double AIdAPI, const QString &ARecurso);
@@ -241,14 +211,6 @@ private:
     // Order sending: the parts of one order, false when the run stops.
     bool enviarUmPedido(double AIdAPI);
     void abrirPesos(); // Q_Peso: the weights of each item of the order
-
-    // Trafegus registry: one row of per-method differences drives each kind of call.
-    bool buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
-    bool enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
-    bool atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
-    QString campoCadastro(const CadastroTrafegus &c, const char16_t *coluna) const;
-    void operacaoEnviaTrafegus(double AIdAPI);
-    void abrirQuerysTrafegus();
 
     // Ravex invoiced-trip flow of the Envia operation.
     void operacaoEnviaRavex(double AIdAPI);
