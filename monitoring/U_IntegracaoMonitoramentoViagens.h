@@ -1,15 +1,24 @@
 #pragma once
 // Trip-monitoring form: hands a trip (load list) to the company's monitoring provider and moves
 // it through the provider's states, and carries the route-planning form's Ravex hand-offs
-// (orders, planned routes, vehicles). Every REST exchange goes through the registry, the token
-// cache, one call shape and the integration log of this form.
+// (orders, planned routes, vehicles). It implements the integration log the provider clients
+// write through (monitoring/IntegrationLog.h) and keeps the token cache between operations.
 //
-// The methods are spread over several sources by area: the form and its dispatchers
-// (U_IntegracaoMonitoramentoViagens.cpp), the registry, authentication and log
-// (IntegracaoApi.cpp), PathFind's trip release (PathFindLiberacao.cpp), the Ravex route return
-// (RavexRotas.cpp), orders (RavexPedidos.cpp) and fleet (RavexFrota.cpp), the Trafegus registry
-// (TrafegusCadastro.cpp) and trips (TrafegusViagem.cpp), the Ravex invoiced trips
-// (RavexViagens.cpp) and the ApisulLog monitoring requests (ApisulLogViagem.cpp).
+// Where the methods of the subsystem live:
+//   clPreto, clVerde, clVermelho, clDestaque, clAzul, exibirLog,
+//   GravarLogIntegracao                       -> monitoring::IntegrationLog (this form implements
+//   it) Autenticacao                              -> monitoring::Autenticador (ClienteIntegracao.h)
+//   the registry check, the one REST call     -> monitoring::ClienteIntegracao
+//   ConfirmarCarregamento, LiberarViagem, ConsultarLiberacaoViagem,
+//   ReverterLiberacaoViagem                   -> monitoring::PathFind (PathFind.h)
+//   BuscarVeiculoTrafegus, EnviarVeiculoTrafegus, BuscarMotorista, EnviarMotorista,
+//   BuscarAjudante, EnviarAjudante, BuscarTransportador, EnviarTransportador,
+//   AtualizarVeiculo, AtualizarMotorista, AtualizarAjudante, InserirViagem, AtualizarViagem,
+//   CancelarViagem                            -> monitoring::Trafegus (Trafegus.h)
+//   the Ravex route return, orders, fleet and invoiced trips, and the ApisulLog requests
+//                                             -> still this form (RavexRotas.cpp,
+//                                                RavexPedidos.cpp, RavexFrota.cpp,
+//                                                RavexViagens.cpp, ApisulLogViagem.cpp)
 
 #include "monitoring/ClienteIntegracao.h"
 #include "monitoring/IntegrationLog.h"
