@@ -82,3 +82,22 @@ function(vk_add_benchmark name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
     add_dependencies(benchmarks ${name})
 endfunction()
+
+# A libFuzzer target over one reader. The ordinary build makes a plain executable that replays
+# the corpus folder as the ctest test <name>_corpus; with VK_FUZZ (the scripts/fuzz-*.sh scripts,
+# clang) it is a libFuzzer binary.
+#   vk_add_fuzz_target(name SOURCES ... LIBS ... CORPUS dir [DEFINES ...])
+function(vk_add_fuzz_target name)
+    cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;DEFINES" ${ARGN})
+    if(VK_FUZZ)
+        add_executable(${name} ${F_SOURCES})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+    else()
+        add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/billing/fuzz/ReplayCorpus.cpp)
+        add_test(NAME ${name}_corpus COMMAND ${name} ${F_CORPUS})
+    endif()
+    target_compile_definitions(${name} PRIVATE ${F_DEFINES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    vk_target_defaults(${name})
+endfunction()

@@ -9,6 +9,8 @@
 //              [--company N] [--calls DBSync,modal,LibExit]
 // The password, if the login needs one, comes from the environment variable VELKA_HOST_PASSWORD.
 
+#include "host/DemoRun.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -238,6 +240,8 @@ int run(const Options &o)
                 LibExit();
                 std::cout << "host: LibExit done\n";
             } else {
+                // The demo's driven run, when asked for, waits for the form to show.
+                if (hostdemo::requested()) hostdemo::schedule();
                 openForm(nullptr, call == "modal");
                 std::cout << "host: route-planning form opened " << call << "\n";
             }

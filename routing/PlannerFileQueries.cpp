@@ -76,7 +76,7 @@ constexpr auto kRemessaCliente = R"(SELECT DISTINCT %COLUNAS%
  ORDER BY 2, 1)";
 
 // The customers who bought in the period, once per delivery place (the customer itself when it
-// has none).
+// has none). An order without a situation is not one "not cancelled": it brings no customer.
 constexpr auto kCargaInicialCliente = R"(SELECT X.CODIGO_CLIENTE, X.RAZAO_SOCIAL, X.ENDERECO,
        X.MUNICIPIO, X.BAIRRO, X.ESTADO, SUBSTR(X.CEP, 1, 10) CEP, X.CANAL, X.SITUACAO,
        X.LATITUDE, X.LONGITUDE, X.HORA_INICIAL, X.HORA_FINAL, X.CNPJ
@@ -89,7 +89,7 @@ constexpr auto kCargaInicialCliente = R"(SELECT X.CODIGO_CLIENTE, X.RAZAO_SOCIAL
                  FROM VELKA_VEN.PEDIDO P
                  LEFT JOIN VELKA_VEN.PARAMETROS PA ON PA.CODIGO_EMPRESA = P.CODIGO_EMPRESA
                 WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA
-                  AND COALESCE(P.SITUACAO, ' ') <> 'C'
+                  AND P.SITUACAO <> 'C'
                   AND %DIA% BETWEEN :DATA_FATURAMENTO_INICIAL AND :DATA_FATURAMENTO_FINAL)
            AND UPPER(%LUGAR(UF)%) <> 'EX') X
  ORDER BY X.RAZAO_SOCIAL, X.CODIGO_CLIENTE)";

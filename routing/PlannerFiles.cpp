@@ -118,7 +118,8 @@ void FileRun::publish()
             QFile::encodeName(name).toStdString(), error);
         if (error) {
             QFile::remove(temporary);
-            failed << name + u": "_s + QString::fromLocal8Bit(error.message());
+            failed << name + u": "_s
+                    + net::fileFailureReason(net::FileAction::Write, name, error.value());
         }
     }
     if (!failed.isEmpty())

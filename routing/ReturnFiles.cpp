@@ -14,7 +14,7 @@ const QString kNaoImportado = QStringLiteral("Não foi possível importar o arqu
 
 // clang-format off
 // Header line of both versions.
-const FieldSpec kHeaderKind     { "Tipo de registro", 1, 7 };
+[[maybe_unused]] const FieldSpec kHeaderKind { "Tipo de registro", 1, 7 }; // the layout's, not read
 const FieldSpec kHeaderPlaca    { "Placa", 8, 15 };
 const FieldSpec kHeaderEntregas { "Quantidade de entregas", 25, 26 };
 const FieldSpec kHeaderKm       { "Distância", 76, 83 };

@@ -1,6 +1,5 @@
 #include "routing/RoutingRegistration.h"
 
-#include "routing/DemoRun.h"
 #include "routing/PlannerFilesRegistration.h"
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
@@ -21,11 +20,7 @@ void registerRouting()
     registerPlannerFiles();
     registerRoutePlanningFormUnit({
         [] { return ui::createForm(F_IntegracaoPedidosRoteirizacao, nullptr); },
-        [](QObject *f) {
-            if (const QString demo = demoRunFolder(); !demo.isEmpty())
-                scheduleDemoRun(formOf(f), demo);
-            formOf(f)->showModal(); // the modal result is not used
-        },
+        [](QObject *f) { formOf(f)->showModal(); }, // the modal result is not used
         [](QObject *f) { formOf(f)->show(); },
         [](const QString &text) { ui::Dialogs::warning(text); },
     });

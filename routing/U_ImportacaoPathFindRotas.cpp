@@ -4,12 +4,15 @@
 #include "routing/RouteImport.h"
 
 #include "db/Query.h"
+#include "net/FailureText.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#include <cerrno>
 
 TF_ImportacaoPathFindRotas *F_ImportacaoPathFindRotas = nullptr;
 
@@ -189,9 +192,9 @@ double TF_ImportacaoPathFindRotas::importa(
     RouteImport import(*database, kPathFindPolicy, codigo_empresa, qryInconsistencias);
     const double result = import.run(nome, [&](RouteImport &im) {
         QFile file(caminho);
+        errno = 0;
         if (!file.open(QIODevice::ReadOnly))
-            throw ReturnFileError(
-                QStringLiteral("arquivo %1: %2").arg(caminho, file.errorString()));
+            throw ReturnFileError(net::fileFailure(net::FileAction::Read, caminho, errno));
         const QByteArray bytes = file.readAll();
         im.setFile(bytes);
         QList<PathFindLine> lines;

@@ -4,11 +4,14 @@
 #include "routing/RouteImport.h"
 
 #include "framework/Exception.h"
+#include "net/FailureText.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 TF_ImportacaoRoadnetRotas *F_ImportacaoRoadnetRotas = nullptr;
 
@@ -29,13 +32,12 @@ double TF_ImportacaoRoadnetRotas::processaRetorno(const QString &caminho, int co
     // The file is read once before the import: a file that cannot be read is the caller's
     // error, and nothing has been started.
     QFile file(caminho);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                            .arg(caminho, file.errorString()));
+        throw Exception(net::fileFailure(net::FileAction::Read, caminho, errno));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                            .arg(caminho, file.errorString()));
+        throw Exception(net::fileFailure(net::FileAction::Read, caminho, errno));
     file.close();
 
     db::Database *database

@@ -263,7 +263,11 @@ QString consultaRotasVisilog(
     const VisilogAccount &account, const QString &dataInicial, const QString &dataFinal)
 {
     U_RoterizacaoVisilogWS::setServiceHost(account.host);
-    const auto service = U_RoterizacaoVisilogWS::GetVisiLog_Rotas_PRO_WSSoap(false, {}, nullptr);
+    // The password travels inside the authentication text; an answer that echoes it, in any
+    // form, shows it in no error.
+    soap::THTTPRIO rio;
+    rio.Secrets.add(account.senha);
+    const auto service = U_RoterizacaoVisilogWS::GetVisiLog_Rotas_PRO_WSSoap(false, {}, &rio);
     const QString reply = service->getRotasPer(visilogAuthentication(account), QStringLiteral(""),
         QStringLiteral(""), QStringLiteral(""), dataInicial, dataFinal);
     if (reply.startsWith(u'T')) return reply.mid(2);

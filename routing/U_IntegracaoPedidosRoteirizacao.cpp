@@ -905,15 +905,25 @@ void TF_IntegracaoPedidosRoteirizacao::btnJanelaClick()
 
 void TF_IntegracaoPedidosRoteirizacao::pgPedidosChange()
 {
+    windowFilterForPage();
+    B_LocalizarClick();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::windowFilterForPage()
+{
     const bool roteirizados = pgPedidos->currentWidget() == tabPedidoRoteirizado;
     cbJanela->setEnabled(!roteirizados);
     setWindowFilterEnabled(!roteirizados && cbJanela->isChecked());
-    B_LocalizarClick();
 }
 
 void TF_IntegracaoPedidosRoteirizacao::tabPedidosShow()
 {
-    pgPedidos->setCurrentWidget(tabPedidoPendente);
+    // Only the user's change of page lists: Pendentes comes back as it was left, with its ticks.
+    {
+        const QSignalBlocker quiet(pgPedidos);
+        pgPedidos->setCurrentWidget(tabPedidoPendente);
+    }
+    windowFilterForPage();
 }
 
 std::pair<double, double> TF_IntegracaoPedidosRoteirizacao::periodo() const
@@ -1051,9 +1061,8 @@ void TF_IntegracaoPedidosRoteirizacao::SpeedButton1Click()
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()
 {
     if (!Q_PedidosInconsistente->active() || Q_PedidosInconsistente->isEmpty()) {
-        ui::Dialogs::message(ui::MessageKind::Information,
-            u"ATENÇÃO! Não existem dados inconsistentes visíveis para a impressão"_s,
-            { ui::Button::Ok });
+        ui::Dialogs::plain(
+            u"ATENÇÃO! Não existem dados inconsistentes visíveis para a impressão"_s);
         return;
     }
     // PrintGridInconsistentesLink: A4 landscape, 12.7 mm margins, the columns fitted to the
@@ -1106,8 +1115,9 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
             gerarArquivosEnviados();
         }
     } catch (...) {
-        // The list shows what was recorded before the failure; the failure itself is what the
-        // user is told about.
+        // Once the orders' bookkeeping has begun the list is read again, also when it failed
+        // (and was rolled back): the grid is back on its first row, not where the walk over the
+        // list left it. The failure itself is what the user is told about.
         if (recorded_) try {
                 B_LocalizarClick();
             } catch (...) {
@@ -1397,7 +1407,6 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
         }
         run.commit();
         files.publish();
-        recorded_ = true;
         ui::Dialogs::information(u"Arquivo gerado com sucesso!"_s);
         return;
     }
@@ -1419,7 +1428,6 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     atualizaPedidoIntegracao(sent.orders.size(), sent.fileName, true);
     run.commit();
     files.publish();
-    recorded_ = true;
 }
 
 QString TF_IntegracaoPedidosRoteirizacao::gravarArquivoRoteirizador(
@@ -1466,6 +1474,7 @@ QString TF_IntegracaoPedidosRoteirizacao::gravarArquivoRoteirizador(
 void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
     size_t count, const QString &nomeArquivo, bool remessa)
 {
+    recorded_ = true;
     db::Database &database = Q_AtualizaPedidoIntegracao->database();
     const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
     db::Query &atualiza = *Q_AtualizaPedidoIntegracao;

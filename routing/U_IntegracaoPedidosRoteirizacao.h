@@ -191,6 +191,8 @@ private:
     void Q_ParametrosAfterOpen();
     void applyLayoutCaptions();
     void setWindowFilterEnabled(bool on);
+    // The delivery-window filter as the page shown allows it (not on Roteirizados).
+    void windowFilterForPage();
     void marcaSelecaoPendentes(int Value);
     void inverteSelecaoPendentes();
     void marcaSelecaoEnviados(int Value);
@@ -212,7 +214,7 @@ private:
     QPointer<TF_RoteirizadosDetalhes> detalhes_;
     int empresaPadrao_ = 0; // the session's default company at show (0: none)
     bool running_ = false;  // a Gerar or Processar Retorno run is going on
-    bool recorded_ = false; // the run's bookkeeping has begun
+    bool recorded_ = false; // the run's order bookkeeping has begun
 };
 
 // The open route-planning form (the newest one when several are open); nullptr when none.

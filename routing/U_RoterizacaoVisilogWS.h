@@ -12,12 +12,12 @@ namespace U_RoterizacaoVisilogWS {
 class VisiLog_Rotas_PRO_WSSoap : public soap::IInvokable {
     SOAP_INTERFACE(VisiLog_Rotas_PRO_WSSoap, "{9077118E-58D1-808B-0617-66BCB229FBDB}",
         (QString, getRotas, {},
-            (QString, SeacAut), (QString, Lote), (QString, status), (QString, codRota),
+            (soap::Secret<QString>, SeacAut), (QString, Lote), (QString, status), (QString, codRota),
             (QString, date)),
         (QString, deletePedidosLote, {},
-            (QString, SeacAut), (QString, Lote), (QString, Justificativa)),
+            (soap::Secret<QString>, SeacAut), (QString, Lote), (QString, Justificativa)),
         (QString, getRotasPer, {},
-            (QString, SeacAut), (QString, Lote), (QString, status), (QString, codRota),
+            (soap::Secret<QString>, SeacAut), (QString, Lote), (QString, status), (QString, codRota),
             (QString, dateI), (QString, dateF)));
 };
 // clang-format on

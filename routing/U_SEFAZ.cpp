@@ -6,6 +6,7 @@
 #include "db/Query.h"
 #include "framework/Exception.h"
 #include "framework/U_FuncoesString.h"
+#include "net/FailureText.h"
 #include "net/HttpClient.h"
 #include "nfe/RegistryQuery.h"
 #include "ui/Application.h"
@@ -596,8 +597,8 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                         ? QStringLiteral("O serviço %1 não respondeu em %2 segundos.")
                               .arg(servico)
                               .arg(kTimeoutMs / 1000)
-                        : QStringLiteral("Não foi possível conectar ao serviço %1 (%2).")
-                              .arg(servico, r.errorString);
+                        : QStringLiteral("Não foi possível conectar ao serviço %1: %2.")
+                              .arg(servico, net::failureReason(r));
                     // A manager that speaks only plain http fails here: the setting must say so.
                     if (semEsquema)
                         motivo += QStringLiteral(

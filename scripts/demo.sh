@@ -70,7 +70,8 @@ start_services
 
 # The demo opens the route-planning form modally unless the arguments say otherwise. With no
 # display it runs offscreen and the library saves a picture of each form it opens;
-# VK_DEMO_DRIVEN=1 drives it the same way in a real window (under xvfb-run, say).
+# VK_DEMO_DRIVEN=1 drives it the same way in a real window (under xvfb-run, say). The driver is
+# the stand-in host's (host/DemoRun.cpp); the library holds none of it.
 calls=(--calls DBSync,modal,LibExit)
 for a in "$@"; do [ "$a" = --calls ] && calls=(); done
 driven=${VK_DEMO_DRIVEN:-}
@@ -85,6 +86,7 @@ if [ -n "$driven" ]; then
         # The route-planning form is driven: listed, ticked, Gerar, a picture of each page.
         export R40718_KP63925_DEMO_RUN=$pictures
         export R40718_KP63925_DEMO_RETURNS=$dir/returns
+        export R40718_KP63925_DEMO_EXPORT=$dir/export
         echo "demo: the form is driven and its pages saved to $pictures"
     else
         export R40718_KP63925_SCREENSHOTS=$pictures

@@ -1,17 +1,26 @@
-// Barcodes and typeable lines of 1,000,000 slips across the banks, beside the time of building
-// the same 44-digit strings alone from their ready parts.
+// Barcodes and typeable lines of N slips across the banks, beside the same two strings built by
+// plain code from the bank's free field: the 44 digits with their general check digit
+// (modulo 11) and the typeable line with its three modulo-10 digits. Both run on the same wall
+// clock over the same slips, and the limit's strings are checked equal to the library's before
+// any figure is printed: a limit that does not give the same output, or does not finish, is an
+// error.
+//   bench_billing [--sizes=10000,100000,1000000] [Google Benchmark flags]
+// After the table: each path's time per slip from the smallest size to the largest, and the
+// library's time over the limit's per size.
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/bsCobranca.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int kSlips = 1'000'000;
 
 std::vector<TbsTitulo> &slips()
 {
@@ -46,17 +55,94 @@ std::vector<TbsTitulo> &slips()
     return all;
 }
 
-void perSlip(benchmark::State &state)
+// What the limit starts from: the bank, the due-date factor, the value and the bank's free field.
+struct Parts {
+    QString bank, factor, value, freeField;
+};
+
+std::vector<Parts> &parts()
 {
-    state.counters["per_slip"] = benchmark::Counter(
-        kSlips, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    static std::vector<Parts> all = [] {
+        std::vector<Parts> v;
+        for (TbsTitulo &t : slips()) {
+            const QString c = t.CodigoBarra().Codigo;
+            v.push_back({ c.left(3), c.mid(5, 4), c.mid(9, 10), c.mid(19) });
+        }
+        return v;
+    }();
+    return all;
 }
 
-void BM_BarcodeAndTypeableLine(benchmark::State &state)
+char modulo11(const QString &digits43)
+{
+    int sum = 0, weight = 2;
+    for (qsizetype i = digits43.size() - 1; i >= 0; --i) {
+        sum += (digits43[i].unicode() - u'0') * weight;
+        weight = weight == 9 ? 2 : weight + 1;
+    }
+    const int dv = 11 - sum % 11;
+    return dv == 0 || dv == 10 || dv == 11 ? '1' : char('0' + dv);
+}
+
+char modulo10(const QString &digits)
+{
+    int sum = 0, weight = 2;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        int p = (digits[i].unicode() - u'0') * weight;
+        sum += p > 9 ? p - 9 : p;
+        weight = weight == 2 ? 1 : 2;
+    }
+    const int dv = 10 - sum % 10;
+    return dv == 10 ? '0' : char('0' + dv);
+}
+
+struct Strings {
+    QString code, line;
+};
+
+Strings limitStrings(const Parts &p)
+{
+    const QString rest = p.bank + u'9' + p.factor + p.value + p.freeField;
+    const QChar dv = QChar::fromLatin1(modulo11(rest));
+    const QString code = rest.left(4) + dv + rest.mid(4);
+    const auto field = [](const QString &f) {
+        const QString d = f + QChar::fromLatin1(modulo10(f));
+        return d.left(5) + u'.' + d.mid(5);
+    };
+    const QString line = field(code.left(4) + code.mid(19, 5)) + u' ' + field(code.mid(24, 10))
+        + u' ' + field(code.mid(34, 10)) + u' ' + dv + u' ' + code.mid(5, 14);
+    return { code, line };
+}
+
+// The limit gives the library's strings for every slip, or it measures nothing.
+bool limitMatches()
 {
     auto &v = slips();
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const TbsCobCodBar cb = v[i].CodigoBarra();
+        const Strings s = limitStrings(parts()[i]);
+        if (s.code != cb.Codigo || s.line != cb.LinhaDigitavel()) {
+            std::fprintf(stderr, "limit differs for slip %zu: %s / %s\n", i,
+                qPrintable(s.code + u' ' + s.line),
+                qPrintable(cb.Codigo + u' ' + cb.LinhaDigitavel()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void perSlip(benchmark::State &state)
+{
+    state.counters["per_slip"] = benchmark::Counter(double(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void barcodeAndTypeableLine(benchmark::State &state)
+{
+    auto &v = slips();
+    const auto n = state.range(0);
     for (auto _ : state) {
-        for (int i = 0; i < kSlips; ++i) {
+        for (int64_t i = 0; i < n; ++i) {
             TbsTitulo &t = v[static_cast<size_t>(i) % v.size()];
             const TbsCobCodBar cb = t.CodigoBarra();
             benchmark::DoNotOptimize(cb.LinhaDigitavel());
@@ -65,31 +151,99 @@ void BM_BarcodeAndTypeableLine(benchmark::State &state)
     perSlip(state);
 }
 
-// The same 44 digits built from their parts (bank, currency, digit, factor, value, free field)
-// already computed: what string building alone costs.
-void BM_Format44DigitsAlone(benchmark::State &state)
+void sameStringsFromTheFreeField(benchmark::State &state)
 {
-    struct Parts {
-        QString bank, digit, factor, value, freeField;
-    };
-    std::vector<Parts> parts;
-    for (TbsTitulo &t : slips()) {
-        const QString c = t.CodigoBarra().Codigo;
-        parts.push_back({ c.left(3), c.mid(4, 1), c.mid(5, 4), c.mid(9, 10), c.mid(19) });
-    }
+    const auto &p = parts();
+    const auto n = state.range(0);
     for (auto _ : state) {
-        for (int i = 0; i < kSlips; ++i) {
-            const Parts &p = parts[static_cast<size_t>(i) % parts.size()];
-            QString code = p.bank + u'9' + p.digit + p.factor + p.value + p.freeField;
-            benchmark::DoNotOptimize(code);
+        for (int64_t i = 0; i < n; ++i) {
+            Strings s = limitStrings(p[static_cast<size_t>(i) % p.size()]);
+            benchmark::DoNotOptimize(s);
         }
     }
     perSlip(state);
 }
 
-BENCHMARK(BM_BarcodeAndTypeableLine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Format44DigitsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Keeps each run's real time per slip, then prints how it grows and the ratio to the limit.
+class GrowthReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            if (r.error_occurred) failed = true;
+            const std::string name = r.run_name.function_name;
+            if (name.rfind("BM_Barcode", 0) != 0 && name.rfind("BM_SameStrings", 0) != 0) continue;
+            const long size = std::stol(r.run_name.args);
+            perSlip[name][size] = r.GetAdjustedRealTime() / double(size); // in the run's unit
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const auto &[name, bySize] : perSlip) {
+            if (bySize.size() < 2) continue;
+            const auto &first = *bySize.begin();
+            const auto &last = *bySize.rbegin();
+            std::printf("%s: per slip x%.2f from %ld to %ld slips\n", name.c_str(),
+                last.second / first.second, first.first, last.first);
+        }
+        const auto lib = perSlip.find("BM_BarcodeAndTypeableLine");
+        const auto limit = perSlip.find("BM_SameStringsFromTheFreeField");
+        if (lib == perSlip.end() || limit == perSlip.end()) return;
+        for (const auto &[size, t] : lib->second) {
+            const auto l = limit->second.find(size);
+            if (l == limit->second.end() || l->second <= 0) {
+                std::printf("limit for %ld slips did not finish\n", size);
+                failed = true;
+                continue;
+            }
+            std::printf("%ld slips: library / limit = %.2f\n", size, t / l->second);
+        }
+    }
+    bool failed = false;
+
+private:
+    std::map<std::string, std::map<long, double>> perSlip;
+};
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    std::vector<int64_t> sizes { 10'000, 100'000, 1'000'000 };
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
+            sizes.clear();
+            for (const QString &s : QString::fromLocal8Bit(argv[i] + 8).split(u','))
+                if (const int64_t n = s.toLongLong(); n > 0) sizes.push_back(n);
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    if (sizes.empty()) {
+        std::fprintf(stderr, "--sizes needs positive numbers\n");
+        return 2;
+    }
+    if (!limitMatches()) return 1;
+    for (const int64_t n : sizes) {
+        benchmark::RegisterBenchmark("BM_BarcodeAndTypeableLine", barcodeAndTypeableLine)
+            ->Arg(n)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark("BM_SameStringsFromTheFreeField", sameStringsFromTheFreeField)
+            ->Arg(n)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+    GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.failed ? 1 : 0;
+}

@@ -183,6 +183,33 @@ void BM_ReadLinesOnlyCNAB400_100k(benchmark::State &state)
     readLinesOnly100k(state, returnFile400());
 }
 
+// The least the object model asks of a CNAB 240 read: the same 100,000 slips, with the texts
+// each entry carries (number, own number, CPF, payer's name) made from views of a line, put in
+// a batch and freed, with no file, line or field read. What the reader spends beyond the lines
+// alone is mostly this.
+void BM_SlipsOnly100k(benchmark::State &state)
+{
+    const QString linha = pad(u"1040001300001T 06 0000000001 00000000010 JOSE DA SILVA"_s, 240);
+    const QStringView v(linha);
+    for (auto _ : state) {
+        TbsCobranca c;
+        TbsTitulo modelo;
+        modelo.Cedente().Nome = u"FRIGORIFICO SAO JOAO LTDA"_s;
+        for (int i = 0; i < kEntries; ++i) {
+            auto t = std::make_unique<TbsTitulo>();
+            t->NossoNumero = v.mid(18, 10).toString();
+            t->SeuNumero = v.mid(29, 11).toString();
+            t->Sacado.NumeroCPFCGC = v.mid(18, 15).toString();
+            t->Sacado.Nome = v.mid(41, 13).toString();
+            t->PartilharCedente(modelo);
+            c.Titulos.Insert(c.Titulos.Count(), std::move(t));
+        }
+        benchmark::DoNotOptimize(c.Titulos.Count());
+    }
+    state.counters["per_entry"] = benchmark::Counter(
+        kEntries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 long statusKb(const char *key)
 {
     std::ifstream in("/proc/self/status");
@@ -249,6 +276,7 @@ void BM_ReturnPeakMemoryCNAB400_200MB(benchmark::State &state)
 
 BENCHMARK(BM_LerRetorno100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadLinesOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SlipsOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReturnPeakMemory200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LerRetornoCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadLinesOnlyCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -162,8 +162,7 @@ QString CodigoInscricao(
     }
 }
 
-TTipoInscricao TipoInscricaoDe(
-    const QString &codigo, const QString &fisica, const QString &juridica)
+TTipoInscricao TipoInscricaoDe(QStringView codigo, QStringView fisica, QStringView juridica)
 {
     if (codigo == fisica) return TTipoInscricao::tiPessoaFisica;
     if (codigo == juridica) return TTipoInscricao::tiPessoaJuridica;

@@ -256,8 +256,7 @@ constexpr text::Field esq(const char *nome, int largura)
 // Inscription codes of the files.
 QString CodigoInscricao(
     TTipoInscricao tipo, const QString &fisica, const QString &juridica, const QString &outro);
-TTipoInscricao TipoInscricaoDe(
-    const QString &codigo, const QString &fisica, const QString &juridica);
+TTipoInscricao TipoInscricaoDe(QStringView codigo, QStringView fisica, QStringView juridica);
 // Joined address of the payer as the files carry it.
 QString EnderecoSacado(const TbsPessoa &p);
 QString InstrucoesTexto(const TbsTitulo &t);

@@ -664,7 +664,7 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, QStringList &Retorno
     if (h.caractere(8) != u'0')
         throw EBoletoError(
             u"Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"_s);
-    const Cedente240 ced { TipoInscricaoDe(h.texto(header240::kTipoInscricao), u"1"_s, u"2"_s),
+    const Cedente240 ced { TipoInscricaoDe(h.vista(header240::kTipoInscricao), u"1", u"2"),
         h.texto(header240::kCpfCnpj), h.texto(header240::kCodigoCedente),
         h.texto(header240::kAgencia), h.texto(header240::kDigitoAgencia),
         h.texto(header240::kConta), h.texto(header240::kDigitoConta), h.aparado(header240::kNome) };
@@ -696,6 +696,7 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, QStringList &Retorno
     // carries over; a line that is neither T nor U is passed over.
     // The text of each segment read is released at once: the slips take the lines' place in
     // memory instead of joining them, so a large return peaks near the size of its lines.
+    TextoRepetido motivo; // mostly blank, or the same reasons entry after entry
     int i = 2;
     const int fim = static_cast<int>(Retorno.size()) - 3;
     while (i <= fim) {
@@ -710,11 +711,11 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, QStringList &Retorno
             t->DataVencimento = l.data(kVencimento);
             t->ValorDocumento = Valor(l, kValor);
             t->PartilharCedente(modelo);
-            t->Sacado.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"1"_s, u"2"_s);
+            t->Sacado.TipoInscricao = TipoInscricaoDe(l.vista(kTipoInscricao), u"1", u"2");
             t->Sacado.NumeroCPFCGC = l.texto(kCpfCnpj);
             t->Sacado.Nome = l.aparado(kNome);
             t->ValorDespesaCobranca = Valor(l, kTarifa);
-            t->MotivoRejeicaoComando = l.texto(kMotivo);
+            t->MotivoRejeicaoComando = motivo(l.vista(kMotivo));
             entrada = true;
             Retorno[i++] = QString(); // read: its text is no longer needed
         }
@@ -800,7 +801,7 @@ bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, QStringList &Retorno
         using namespace detalhe400;
         cedente.aplicar(
             t, l.vista({ "cedente", kTipoInscricao.de, kDigitoConta.ate }), [&](TbsCedente &c) {
-                c.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
+                c.TipoInscricao = TipoInscricaoDe(l.vista(kTipoInscricao), u"01", u"02");
                 c.NumeroCPFCGC = l.texto(kCpfCnpj);
                 c.ContaBancaria().Banco.setCodigo(banco);
                 c.Nome = nomeCedente;

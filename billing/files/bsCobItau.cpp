@@ -324,7 +324,7 @@ bool LerRetornoItau(
         cedente.aplicar(
             t, l.vista({ "cedente", kTipoInscricao.de, kDigitoConta.ate }), [&](TbsCedente &ced) {
                 TbsContaBancaria &a = ced.ContaBancaria();
-                ced.TipoInscricao = TipoInscricaoDe(l.texto(kTipoInscricao), u"01"_s, u"02"_s);
+                ced.TipoInscricao = TipoInscricaoDe(l.vista(kTipoInscricao), u"01", u"02");
                 ced.NumeroCPFCGC = l.texto(kCpfCnpj);
                 a.Banco.setCodigo(codigo);
                 a.CodigoAgencia = l.texto(kAgencia);

@@ -3,6 +3,8 @@
 #include "billing/banks/bsCobRegras_p.h"
 #include "billing/banks/bsCobranca.h"
 
+#include "net/FailureText.h"
+
 #include "text/CodePage.h"
 #include "text/FixedWidth.h"
 
@@ -12,8 +14,13 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -46,34 +53,46 @@ const Tabela1252 &tabela1252()
     return t;
 }
 
-// Whether the bytes hold one of 0x80-0x9F, eight at a time: (w & E0) ^ 80 has a zero byte
-// exactly where a byte is one of them.
-bool temProprios1252(const char *p, qsizetype n)
+// The next CR or LF from p, end when none: one pass over the bytes, sixteen at a time.
+const char *proximaQuebra(const char *p, const char *const end)
 {
-    constexpr std::uint64_t kTopo = 0xE0E0E0E0E0E0E0E0u, k80 = 0x8080808080808080u,
-                            k01 = 0x0101010101010101u;
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, sizeof w);
-        const std::uint64_t x = (w & kTopo) ^ k80;
-        if ((x - k01) & ~x & k80) return true;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        if (const int quebras
+            = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))))
+            return p + __builtin_ctz(static_cast<unsigned>(quebras));
     }
-    for (; i < n; ++i)
-        if ((static_cast<unsigned char>(p[i]) & 0xE0) == 0x80) return true;
-    return false;
+#endif
+    for (; p != end; ++p)
+        if (*p == '\r' || *p == '\n') return p;
+    return end;
 }
 
-QString linha1252(const char *p, qsizetype n, const Tabela1252 &t)
+// Decodes n bytes into o as Latin-1; false when they hold one of 0x80-0x9F, the only bytes
+// whose Windows-1252 characters differ (o then holds Latin-1 and must be decoded again).
+bool latin1(const char *p, qsizetype n, char16_t *o)
 {
-    // Windows-1252 differs from Latin-1 only in 0x80-0x9F: a line without those bytes, nearly
-    // every line of a return, decodes as Latin-1.
-    if (!temProprios1252(p, n)) return QString::fromLatin1(p, n);
-    QString l(n, Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(l.data());
-    for (qsizetype i = 0; i < n; ++i)
-        o[i] = t.de[static_cast<unsigned char>(p[i])];
-    return l;
+    bool so = true;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), topo = _mm_set1_epi8(static_cast<char>(0xE0)),
+                  c80 = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i proprios = zero;
+    for (; n >= 16; n -= 16, p += 16, o += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        proprios = _mm_or_si128(proprios, _mm_cmpeq_epi8(_mm_and_si128(v, topo), c80));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    so = _mm_movemask_epi8(proprios) == 0;
+#endif
+    for (; n > 0; --n, ++p, ++o) {
+        const auto c = static_cast<unsigned char>(*p);
+        if ((c & 0xE0) == 0x80) so = false;
+        *o = c;
+    }
+    return so;
 }
 
 // Splits decoded text at CR LF, LF or CR; a last line without its break counts.
@@ -91,7 +110,7 @@ void dividir(QStringView text, QStringList &lines)
     if (start != end) lines << QString(reinterpret_cast<const QChar *>(start), end - start);
 }
 
-bool temMarcaUnicode(const QByteArray &bytes)
+bool temMarcaUnicode(QByteArrayView bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")
         || bytes.startsWith("\xFE\xFF");
@@ -106,42 +125,63 @@ QString decodificarUnicode(const QByteArray &bytes)
 }
 
 // Windows-1252 lines of a block of bytes. `cr` carries a CR that ended the previous block, so
-// that its LF is not taken for an empty line.
+// that its LF is not taken for an empty line; `resto` the start of a line the block cut.
+//
+// The block is decoded a piece at a time (a few hundred lines, each piece ending after a line
+// break) into memory that the piece's lines share, each line viewing its part and holding a
+// reference to the whole: no allocation per line, and a piece is freed once the reader has let
+// go of its last line. Pieces this small come from memory the process already uses; larger ones
+// would be new memory mapped for each file. Each line's text ends in a null where its break was,
+// as the text of every QString does.
 void linhas1252(
     QByteArrayView bytes, QString &resto, bool &cr, QStringList &lines, const Tabela1252 &t)
 {
-    const char *const end = bytes.data() + bytes.size();
+    constexpr qsizetype kPedaco = 16 * 1024;
     const char *p = bytes.data();
+    const char *const end = p + bytes.size();
     if (cr && p != end && *p == '\n') ++p;
     cr = false;
-    // The next CR and the next LF, each looked for again only once passed, so a file with one
-    // kind of break is not searched to its end for the other at every line.
-    const auto seek = [end](const char *from, char c) {
-        const void *at = std::memchr(from, c, static_cast<std::size_t>(end - from));
-        return at ? static_cast<const char *>(at) : end;
-    };
-    const char *nextCr = seek(p, '\r');
-    const char *nextLf = seek(p, '\n');
-    for (;;) {
-        if (nextCr < p) nextCr = seek(p, '\r');
-        if (nextLf < p) nextLf = seek(p, '\n');
-        const char *q = std::min(nextCr, nextLf);
-        if (q == end) break;
-        if (resto.isEmpty()) {
-            lines << linha1252(p, q - p, t);
-        } else {
-            lines << resto + linha1252(p, q - p, t);
-            resto.clear();
+    while (p != end) {
+        const char *fim = end;
+        if (end - p > kPedaco) {
+            const char *q = proximaQuebra(p + kPedaco, end);
+            if (q != end) fim = q + 1 + (*q == '\r' && q + 1 != end && q[1] == '\n');
         }
-        if (*q == '\r') {
-            if (q + 1 == end)
-                cr = true;
-            else if (q[1] == '\n')
-                ++q;
+        const char *const inicio = p;
+        const qsizetype n = fim - inicio;
+        auto [dados, texto] = QTypedArrayData<char16_t>::allocate(n + 1);
+        if (!dados) qBadAlloc();
+        const QStringPrivate pedaco(dados, texto); // the piece's own reference, until it is read
+        if (!latin1(inicio, n, texto))
+            for (qsizetype i = 0; i < n; ++i)
+                texto[i] = t.de[static_cast<unsigned char>(inicio[i])];
+        texto[n] = 0;
+        for (;;) {
+            const char *q = proximaQuebra(p, fim);
+            char16_t *const linha = texto + (p - inicio);
+            if (q == fim) {
+                if (p != fim) resto += QStringView(linha, fim - p);
+                break;
+            }
+            texto[q - inicio] = 0;
+            if (resto.isEmpty()) {
+                dados->ref();
+                lines.emplace_back(QStringPrivate(dados, linha, q - p));
+            } else {
+                resto += QStringView(linha, q - p);
+                lines << std::move(resto);
+                resto = QString();
+            }
+            if (*q == '\r') {
+                if (q + 1 == end)
+                    cr = true;
+                else if (q[1] == '\n')
+                    ++q;
+            }
+            p = q + 1;
         }
-        p = q + 1;
+        p = fim;
     }
-    if (p != end) resto += linha1252(p, end - p, t);
 }
 
 } // namespace
@@ -164,16 +204,20 @@ QStringList decodeLines(const QByteArray &bytes)
 
 QStringList readLines(QIODevice &device)
 {
+    // One block read into again and again: a new one each time would be new memory to map.
     constexpr qsizetype kBloco = 1 << 20;
-    QByteArray bloco = device.read(kBloco);
+    QByteArray bloco(kBloco, Qt::Uninitialized);
+    const auto ler = [&] { return std::max<qint64>(device.read(bloco.data(), kBloco), 0); };
+    qint64 n = ler();
     const Tabela1252 &t = tabela1252();
-    if (temMarcaUnicode(bloco) || !t.valida) return decodeLines(bloco + device.readAll());
+    if (temMarcaUnicode(QByteArrayView(bloco.constData(), n)) || !t.valida)
+        return decodeLines(bloco.first(n) + device.readAll());
     QStringList lines;
     QString resto;
     bool cr = false;
-    while (!bloco.isEmpty()) {
-        linhas1252(bloco, resto, cr, lines, t);
-        bloco = device.read(kBloco);
+    while (n > 0) {
+        linhas1252(QByteArrayView(bloco.constData(), n), resto, cr, lines, t);
+        n = ler();
     }
     if (!resto.isEmpty()) lines << resto;
     return lines;
@@ -224,11 +268,11 @@ bool TbsCobranca::GerarRemessa()
     if (gerou) {
         // Written aside and renamed, so a failed write leaves any earlier file whole.
         QSaveFile file(NomeArquivo);
+        errno = 0;
         if (!file.open(QIODevice::WriteOnly) || file.write(billing::encodeLines(remessa)) < 0
             || !file.commit())
             throw std::runtime_error(
-                u"Não foi possível gravar o arquivo %1: %2"_s.arg(NomeArquivo, file.errorString())
-                    .toStdString());
+                net::fileFailure(net::FileAction::Write, NomeArquivo, errno).toStdString());
     }
     return gerou;
 }
@@ -239,10 +283,10 @@ bool TbsCobranca::LerRetorno()
     if (!QFileInfo(NomeArquivo).isFile())
         throw EBoletoError(u"O arquivo %1 não foi localizado"_s.arg(NomeArquivo));
     QFile file(NomeArquivo);
-    if (!file.open(QIODevice::ReadOnly))
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw std::runtime_error(
-            u"Não foi possível ler o arquivo %1: %2"_s.arg(NomeArquivo, file.errorString())
-                .toStdString());
+            net::fileFailure(net::FileAction::Read, NomeArquivo, errno).toStdString());
     // Read in blocks: only the lines are kept, not the file's bytes or a copy of its text.
     QStringList retorno = billing::readLines(file);
     file.close();

@@ -2,12 +2,14 @@
 
 #include "billing/pix/PixCDLoc.h"
 
+#include "net/FailureText.h"
 #include "text/CodePage.h"
 
 #include <QFile>
 #include <QUrl>
 
 #include <cctype>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -54,26 +56,17 @@ bool mesmaOrigem(const QString &a, const QString &b)
 QByteArray lerArquivo(const QString &caminho)
 {
     QFile f(caminho);
+    errno = 0;
     if (!f.open(QIODevice::ReadOnly))
         throw net::CertificateError(
-            u"Não foi possível ler o arquivo %1."_s.arg(caminho).toStdString());
+            net::fileFailure(net::FileAction::Read, caminho, errno).toStdString());
     return f.readAll();
 }
 
-QString textoDaFalha(const net::Response &r)
+// Nothing arrived: the PSP's server and why, in Portuguese.
+QString textoDaFalha(const net::Response &r, const QUrl &url)
 {
-    switch (r.failure) {
-    case net::Response::Failure::Timeout:
-        return u"Tempo de espera esgotado (%1)"_s.arg(r.errorString);
-    case net::Response::Failure::Connection:
-        return u"Falha de conexão (%1)"_s.arg(r.errorString);
-    case net::Response::Failure::Tls:
-        return u"Falha na conexão segura (%1)"_s.arg(r.errorString);
-    case net::Response::Failure::TooLarge:
-        return u"Resposta grande demais (%1)"_s.arg(r.errorString);
-    default:
-        return u"Falha na comunicação (%1)"_s.arg(r.errorString);
-    }
+    return net::failureText(u"o PSP"_s, url, r);
 }
 
 } // namespace
@@ -227,7 +220,7 @@ net::Request PixHttp::Request(const QByteArray &method, const QString &url) cons
 void PixHttp::TakeAnswer(const net::Response &res)
 {
     ResultCode = res.status;
-    ResultString = res.arrived() ? QString::fromLatin1(res.reason) : textoDaFalha(res);
+    ResultString = res.arrived() ? QString::fromLatin1(res.reason) : textoDaFalha(res, res.url);
     Failure = res.failure;
     ResponseHeaders.clear();
     for (const auto &[name, value] : res.headers)

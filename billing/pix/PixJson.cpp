@@ -35,10 +35,12 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(Json::array()); }
     bool end_array() override { return close(); }
+    // The parser's own text is English: where the text stops being JSON is what helps.
     bool parse_error(
-        std::size_t, const std::string &, const nlohmann::detail::exception &e) override
+        std::size_t position, const std::string &, const nlohmann::detail::exception &) override
     {
-        throw EPixException(u"Resposta JSON inválida: %1"_s.arg(QString::fromUtf8(e.what())));
+        throw EPixException(
+            u"Resposta JSON inválida: o texto deixa de ser JSON no caractere %1"_s.arg(position));
     }
 
 private:

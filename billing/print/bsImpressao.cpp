@@ -1,6 +1,8 @@
 // The printed slip offered to callers: preview, print, PDF file and pictures.
 #include "billing/print/bsImpressao_p.h"
 
+#include "net/FailureText.h"
+
 #include "text/Numbers.h"
 #include "ui/Application.h"
 #include "ui/Report.h"
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -33,11 +37,12 @@ QString reservarArquivo(const QString &nome)
     for (int n = 1; n < 10'000; ++n) {
         const QString candidato = n == 1 ? nome : base + u'-' + QString::number(n) + u".pdf"_s;
         QFile f(candidato);
+        errno = 0;
         if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidato;
+        const int err = errno;
         if (!f.exists())
             throw std::runtime_error(
-                u"Não foi possível criar o arquivo %1: %2"_s.arg(candidato, f.errorString())
-                    .toStdString());
+                net::fileFailure(net::FileAction::Create, candidato, err).toStdString());
     }
     throw std::runtime_error(QString(u"Não foi possível criar o arquivo "_s + nome).toStdString());
 }

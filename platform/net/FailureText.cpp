@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 #include <cerrno>
 
@@ -115,6 +116,9 @@ QString fileFailureReason(FileAction action, const QString &path, int err)
     if (up.exists() && !up.isDir())
         return QStringLiteral("%1 é um arquivo, não uma pasta").arg(nativePath(up.filePath()));
     if (!missing.isEmpty()) return QStringLiteral("a pasta %1 não existe").arg(nativePath(missing));
+    // errno may be gone by now; a file the process may not read says so itself.
+    if (err == 0 && action == FileAction::Read && file.exists() && !file.isReadable())
+        return errnoReason(action, path, EACCES);
     return errnoReason(action, path, err);
 }
 
@@ -137,6 +141,29 @@ QString fileFailure(FileAction action, const QString &path, int err)
     }
     return QStringLiteral("Não foi possível %1 o arquivo %2: %3.")
         .arg(verb, nativePath(path), fileFailureReason(action, path, err));
+}
+
+QString xmlFailureReason(const QXmlStreamReader &reader)
+{
+    QString what;
+    switch (reader.error()) {
+    case QXmlStreamReader::NoError:
+        return {};
+    case QXmlStreamReader::PrematureEndOfDocumentError:
+        what = QStringLiteral("o documento termina antes do fim");
+        break;
+    case QXmlStreamReader::UnexpectedElementError:
+        what = QStringLiteral("há um elemento fora do lugar");
+        break;
+    case QXmlStreamReader::NotWellFormedError:
+    case QXmlStreamReader::CustomError:
+        what = QStringLiteral("o texto não é um XML bem formado");
+        break;
+    }
+    return QStringLiteral("%1 (linha %2, coluna %3)")
+        .arg(what)
+        .arg(reader.lineNumber())
+        .arg(reader.columnNumber());
 }
 
 } // namespace net

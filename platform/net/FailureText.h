@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+class QXmlStreamReader;
+
 namespace net {
 
 // Why an exchange failed, without its subject: "o servidor recusou a conexão".
@@ -23,5 +25,9 @@ enum class FileAction { Read, Write, Create, Remove };
 QString fileFailure(FileAction action, const QString &path, int err);
 // The reason alone: "a pasta /x não existe".
 QString fileFailureReason(FileAction action, const QString &path, int err);
+
+// Why a text could not be read as XML, with where: "o documento termina antes do fim (linha 3,
+// coluna 7)". The reader's own text is English and is never used.
+QString xmlFailureReason(const QXmlStreamReader &reader);
 
 } // namespace net

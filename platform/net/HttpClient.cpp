@@ -1,6 +1,7 @@
 #include "net/HttpClient.h"
 
 #include "net/CoreApplication.h"
+#include "net/FailureText.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -17,6 +18,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
 
@@ -27,9 +29,9 @@ namespace {
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
+    errno = 0;
     if (!f.open(QIODevice::ReadOnly))
-        throw CertificateError(
-            QStringLiteral("Não foi possível ler o arquivo %1.").arg(path).toStdString());
+        throw CertificateError(fileFailure(FileAction::Read, path, errno).toStdString());
     return f.readAll();
 }
 

@@ -1,10 +1,15 @@
 #include "nfe/RegistryQuery.h"
 
+#include "net/FailureText.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
 
 namespace nfe {
 namespace {
@@ -114,9 +119,11 @@ Settings Settings::fromFile(const QString &path)
         = ini.value(QStringLiteral("Certificados/Autoridades")).toString().trimmed();
     if (!roots.isEmpty()) {
         QFile f(roots);
+        errno = 0;
         if (!f.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Não foi possível ler as autoridades certificadoras %1: %2")
-                            .arg(roots, f.errorString()));
+            throw Error(QStringLiteral("Não foi possível ler as autoridades certificadoras %1: %2.")
+                            .arg(QDir::toNativeSeparators(roots),
+                                net::fileFailureReason(net::FileAction::Read, roots, errno)));
         s.authorities = QSslCertificate::fromData(f.readAll(), QSsl::Pem);
         if (s.authorities.isEmpty())
             throw Error(QStringLiteral("O arquivo %1 não traz certificados PEM.").arg(roots));
@@ -183,11 +190,11 @@ QString queryRegistry(const Settings &settings, const QString &uf, const QString
                             .arg(where(address))
                             .arg(settings.timeoutMs / 1000.0, 0, 'g', 3));
         case net::Response::Failure::Tls:
-            throw Error(QStringLiteral("A conexão segura com o serviço %1 falhou (%2).")
-                            .arg(where(address), r.errorString));
+            throw Error(QStringLiteral("A conexão segura com o serviço %1 falhou: %2.")
+                            .arg(where(address), net::failureReason(r)));
         default:
-            throw Error(QStringLiteral("Não foi possível conectar ao serviço %1 (%2).")
-                            .arg(where(address), r.errorString));
+            throw Error(QStringLiteral("Não foi possível conectar ao serviço %1: %2.")
+                            .arg(where(address), net::failureReason(r)));
         }
     }
     if (tooDeep(r.body))
@@ -216,8 +223,8 @@ QString queryRegistry(const Settings &settings, const QString &uf, const QString
         }
     }
     if (in.hasError())
-        throw Error(QStringLiteral("A resposta do serviço %1 não é um XML válido: %2")
-                        .arg(where(address), in.errorString()));
+        throw Error(QStringLiteral("A resposta do serviço %1 não é um XML válido: %2.")
+                        .arg(where(address), net::xmlFailureReason(in)));
     throw Error(QStringLiteral("A resposta do serviço %1 não traz o retorno da consulta "
                                "cadastro (retConsCad).")
                     .arg(where(address)));

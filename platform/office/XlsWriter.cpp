@@ -6,11 +6,14 @@
 #include "office/SheetValues_p.h"
 #include "office/Spreadsheet.h"
 
+#include "net/FailureText.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -519,10 +522,9 @@ void writeXls(const QString &path, const Sheet &sheet)
 {
     const QByteArray file = compoundFile(workbookStream(sheet));
     QSaveFile f(path);
+    errno = 0;
     if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size() || !f.commit())
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                        .arg(path, f.errorString())
-                        .toStdString());
+        throw Error(net::fileFailure(net::FileAction::Write, path, errno).toStdString());
 }
 
 } // namespace office

@@ -4,10 +4,15 @@
 #include "office/SheetValues_p.h"
 #include "office/Spreadsheet.h"
 
+#include "net/FailureText.h"
+
+#include <QDir>
 #include <QFile>
 #include <QHash>
 
 #include <xlsxwriter.h>
+
+#include <cerrno>
 
 namespace office {
 namespace {
@@ -31,9 +36,33 @@ uint8_t alignOf(Column::Align a)
 
 [[noreturn]] void fail(const QString &path, lxw_error e)
 {
-    throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                    .arg(path, QString::fromUtf8(lxw_strerror(e)))
-                    .toStdString());
+    // The writer's own words are English: the file's failures are told as any other file's.
+    const int err = errno;
+    switch (e) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        throw Error(net::fileFailure(net::FileAction::Write, path, err).toStdString());
+    case LXW_ERROR_CREATING_TMPFILE:
+        throw Error(
+            QStringLiteral("Não foi possível gravar o arquivo %1: a pasta temporária "
+                           "%2 não aceita arquivos (%3).")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(QDir::tempPath()),
+                    net::fileFailureReason(
+                        net::FileAction::Create, QDir::tempPath() + QStringLiteral("/x"), err))
+                .toStdString());
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: falta memória.")
+                        .arg(QDir::toNativeSeparators(path))
+                        .toStdString());
+    default:
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: a planilha foi "
+                                   "recusada pelo gravador (código %2).")
+                        .arg(QDir::toNativeSeparators(path))
+                        .arg(int(e))
+                        .toStdString());
+    }
 }
 
 // The workbook is closed (and so written) exactly once, also when a write fails midway.

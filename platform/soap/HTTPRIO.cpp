@@ -5,6 +5,7 @@
 
 #include "net/FailureText.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -48,45 +49,76 @@ QByteArray charsetOf(const net::Response &r)
     return charset.trimmed().replace('"', "");
 }
 
-// The values of an operation's secret parameters, longest first.
-QStringList secretsOf(const OperationSpec &op, const void *const *args)
+// The secret strings of a value: itself when it is marked, and the marked members of the objects
+// it holds, at any depth.
+void collectSecrets(const TypeInfo &t, const void *v, bool marked, net::Redaction &out)
 {
-    QStringList secrets;
+    if (!v) return;
+    switch (t.kind) {
+    case Kind::Simple:
+        if (marked && t.xs == Xs::String) out.add(*static_cast<const QString *>(v));
+        return;
+    case Kind::Class: {
+        auto *self = const_cast<TRemotable *>(static_cast<const TRemotable *>(v));
+        for (const MemberSpec *m : self->soapClass().members()) {
+            const TypeInfo &mt = m->type();
+            collectSecrets(
+                mt, mt.get(m->field(self).holder), marked || (m->flags & Confidential), out);
+        }
+        return;
+    }
+    case Kind::Array: {
+        const TypeInfo &it = t.item();
+        for (std::size_t i = 0, n = t.size(v); i < n; ++i)
+            collectSecrets(it, it.get(t.at(v, i)), marked, out);
+        return;
+    }
+    case Kind::Enum:
+        return;
+    }
+}
+
+// The secrets of one call: its secret parameters and the secret members of its objects.
+net::Redaction secretsOf(const OperationSpec &op, const void *const *args)
+{
+    net::Redaction secrets;
     for (std::size_t i = 0; i < op.params.size(); ++i) {
         const ParamSpec &p = op.params[i];
+        if (!p.sent()) continue;
         const TypeInfo &t = p.type();
-        if (!p.secret || t.kind != Kind::Simple || t.xs != Xs::String) continue;
-        const QString &value = *static_cast<const QString *>(args[i]);
-        if (!value.isEmpty()) secrets.append(value);
+        collectSecrets(t, p.byPointer ? args[i] : t.get(args[i]), p.secret, secrets);
     }
-    std::sort(secrets.begin(), secrets.end(),
-        [](const QString &a, const QString &b) { return a.size() > b.size(); });
     return secrets;
 }
 
-QString redacted(QString text, const QStringList &secrets)
+// A message of this library that quotes values of the answer: with a secret too short to mask,
+// the quoted values are left out.
+QString quotingMessage(const QString &message, const net::Redaction &secrets)
 {
-    for (const QString &s : secrets)
-        text.replace(s, QStringLiteral("***"));
-    return text;
+    if (!secrets.holdsShortSecret()) return secrets.peerText(message);
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
+    QString out = message;
+    out.replace(quoted, QStringLiteral("\"…\""));
+    return out + u' ' + net::Redaction::omittedNotice();
 }
 
-// Rethrows the error being handled with every secret value of the call taken out of its texts.
-[[noreturn]] void rethrowRedacted(const QStringList &secrets)
+// Rethrows the error being handled with every secret of the call taken out of the service's
+// texts in it.
+[[noreturn]] void rethrowRedacted(const net::Redaction &secrets)
 {
-    const auto r = [&](const QString &text) { return redacted(text, secrets); };
+    const auto peer = [&](const QString &text) { return secrets.peerText(text); };
     try {
         throw;
     } catch (const Fault &f) {
-        throw Fault(r(f.faultCode), r(f.faultString), r(f.faultActor), r(f.detail));
-    } catch (const TransportError &e) {
-        throw TransportError(r(e.message()), e.status, r(e.technical));
+        throw Fault(peer(f.faultCode), peer(f.faultString), peer(f.faultActor), peer(f.detail));
+    } catch (const TransportError &) {
+        throw; // its texts were masked where they were made
     } catch (const ResponseError &e) {
-        throw ResponseError(r(e.message()));
+        throw ResponseError(quotingMessage(e.message(), secrets));
     } catch (const ConversionError &e) {
-        throw ConversionError(r(e.message()));
+        throw ConversionError(quotingMessage(e.message(), secrets));
     } catch (const Error &e) {
-        throw Error(r(e.message()));
+        throw Error(quotingMessage(e.message(), secrets));
     }
 }
 
@@ -173,17 +205,18 @@ void THTTPRIO::invoke(const InterfaceMeta &meta, int slot, const void *const *ar
 
     QByteArray body = envelope::writeRequest(call, args);
     if (OnBeforeExecute) OnBeforeExecute(op.name, body);
-    const QStringList secrets = secretsOf(op, args);
-    if (secrets.isEmpty()) return exchange(call, body, result, args);
+    net::Redaction secrets = secretsOf(op, args);
+    secrets.add(Secrets);
+    if (secrets.isEmpty()) return exchange(call, body, result, args, secrets);
     try {
-        exchange(call, body, result, args);
+        exchange(call, body, result, args, secrets);
     } catch (const Error &) {
         rethrowRedacted(secrets);
     }
 }
 
-void THTTPRIO::exchange(
-    const envelope::Call &call, const QByteArray &body, void *result, const void *const *args)
+void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void *result,
+    const void *const *args, const net::Redaction &secrets)
 {
     const OperationSpec &op = call.operation;
     const InterfaceRecord *record = &call.interface;
@@ -205,8 +238,8 @@ void THTTPRIO::exchange(
         return TransportError(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2 %3.")
                                   .arg(serviceLabel(request.url))
                                   .arg(r.status)
-                                  .arg(QString::fromUtf8(r.reason)),
-            r.status, r.text().left(2000));
+                                  .arg(secrets.peerText(QString::fromUtf8(r.reason))),
+            r.status, secrets.peerText(r.text(), 2000));
     };
     const bool failed = r.status < 200 || r.status >= 300;
     // A UTF-8 byte-order mark may come before the XML; the readers take the XML after it.
@@ -217,7 +250,7 @@ void THTTPRIO::exchange(
             return; // a procedure acknowledged without a body (202 Accepted, say)
         throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
                                  .arg(serviceLabel(request.url)),
-            r.status, r.text().left(2000));
+            r.status, secrets.peerText(r.text(), 2000));
     }
     // A document answer is read as it is parsed; the tree is for rpc (href/id), faults and
     // HTTP errors.
@@ -242,7 +275,7 @@ void THTTPRIO::exchange(
     if (!envelope::readResponse(located, *doc, result, args))
         throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
                                  .arg(serviceLabel(request.url)),
-            r.status, r.text().left(2000));
+            r.status, secrets.peerText(r.text(), 2000));
 }
 
 } // namespace soap

@@ -20,6 +20,7 @@
 #include "soap/Registry.h"
 
 #include "net/HttpClient.h"
+#include "net/Redaction.h"
 
 #include <QByteArray>
 #include <QString>
@@ -56,6 +57,10 @@ public:
     // before it is read.
     std::function<void(const QString &MethodName, const QByteArray &SOAPResponse)> OnAfterExecute;
 
+    // Secrets of every call beyond its secret parameters and members (a password inside a
+    // parameter's text): kept out of the errors' texts with the others.
+    net::Redaction Secrets;
+
     struct HTTPWebNodeOptions {
         unsigned InvokeOptions = 0; // WebNodeOption
         int ReceiveTimeout = 30000; // milliseconds for the whole exchange
@@ -85,8 +90,8 @@ public:
     void invoke(const InterfaceMeta &meta, int slot, const void *const *args, void *result);
 
 private:
-    void exchange(
-        const envelope::Call &call, const QByteArray &body, void *result, const void *const *args);
+    void exchange(const envelope::Call &call, const QByteArray &body, void *result,
+        const void *const *args, const net::Redaction &secrets);
     void check(const InterfaceMeta &meta) const;
     net::Request httpRequest() const; // the HTTP node's time-out and TLS settings
     QUrl endpoint();

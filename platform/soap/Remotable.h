@@ -62,6 +62,8 @@ enum XmlOption : int {
     Unqualified = 8,        // the element is in no namespace
     ElementRef = 128,       // the element is a global element of its type's namespace
     DefaultWhenUnset = 256, // a member's date-time never set is written as 0001-01-01T00:00:00
+    InSequence = 512,       // read in wire order and required (soap/ReadOrder.h)
+    Confidential = 1024,    // a member's text is kept out of error texts (a password)
 };
 
 enum class Kind { Simple, Class, Array, Enum };

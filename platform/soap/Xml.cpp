@@ -2,6 +2,8 @@
 
 #include "soap/Errors.h"
 
+#include "net/FailureText.h"
+
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -497,10 +499,8 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset, con
         }
     }
     if (reader.hasError())
-        throw Error(QStringLiteral("A resposta não é um XML válido (linha %1, coluna %2: %3).")
-                        .arg(reader.lineNumber())
-                        .arg(reader.columnNumber())
-                        .arg(reader.errorString()));
+        throw Error(QStringLiteral("A resposta não é um XML válido: %1.")
+                        .arg(net::xmlFailureReason(reader)));
     return doc;
 }
 

@@ -54,6 +54,18 @@ template<typename F> void guard(QObject *sender, F &&work) noexcept
     }
 }
 
+namespace detail {
+// Outside the lambdas below: clang 14 takes the wrong branch of an `if constexpr` that tests a
+// parameter pack of an enclosing generic lambda.
+template<typename Handler, typename... Args> void callHandler(const Handler &handler, Args &...args)
+{
+    if constexpr (std::is_invocable_v<const Handler &, Args &...>)
+        handler(args...);
+    else
+        handler();
+}
+} // namespace detail
+
 // Connects a signal to a handler that runs through the guard; the handler may take the signal's
 // arguments or none.
 template<typename Sender, typename Signal, typename Handler>
@@ -61,12 +73,7 @@ QMetaObject::Connection on(Sender *sender, Signal signal, QObject *context, Hand
 {
     return QObject::connect(
         sender, signal, context, [sender, handler = std::move(handler)](auto &&...args) {
-            guard(sender, [&] {
-                if constexpr (std::is_invocable_v<Handler &, decltype(args)...>)
-                    handler(args...);
-                else
-                    handler();
-            });
+            guard(sender, [&] { detail::callHandler(handler, args...); });
         });
 }
 

@@ -76,6 +76,8 @@ QMessageBox::Icon iconOf(MessageKind k)
         return QMessageBox::Critical;
     case MessageKind::Confirmation:
         return QMessageBox::Question;
+    case MessageKind::Plain:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -121,6 +123,8 @@ QString Dialogs::defaultTitle(MessageKind kind)
         return QStringLiteral("Erro");
     case MessageKind::Confirmation:
         return QStringLiteral("Confirmação");
+    case MessageKind::Plain:
+        return QGuiApplication::applicationDisplayName();
     }
     return {};
 }
@@ -156,6 +160,11 @@ void Dialogs::information(const QString &text, const QString &title)
 void Dialogs::error(const QString &text, const QString &title)
 {
     message(MessageKind::Error, text, { Button::Ok }, title);
+}
+
+void Dialogs::plain(const QString &text, const QString &title)
+{
+    message(MessageKind::Plain, text, { Button::Ok }, title);
 }
 
 bool Dialogs::confirm(const QString &text, const QString &title)

@@ -12,7 +12,8 @@
 namespace ui {
 
 enum class Button { None, Ok, Cancel, Yes, No };
-enum class MessageKind { Warning, Information, Error, Confirmation };
+// Plain: a box with no icon, titled with the application's name, for a bare notice.
+enum class MessageKind { Warning, Information, Error, Confirmation, Plain };
 
 struct Message {
     MessageKind kind;
@@ -33,12 +34,15 @@ struct FileRequest {
 
 class Dialogs {
 public:
-    // The title defaults to the kind's own caption ("Aviso", "Informação", "Erro", "Confirmação").
+    // The title defaults to the kind's own caption ("Aviso", "Informação", "Erro", "Confirmação";
+    // a plain box: the application's name).
     static Button message(MessageKind kind, const QString &text, const QList<Button> &buttons,
         const QString &title = {});
     static void warning(const QString &text, const QString &title = {});
     static void information(const QString &text, const QString &title = {});
     static void error(const QString &text, const QString &title = {});
+    // A plain box with OK.
+    static void plain(const QString &text, const QString &title = {});
     // Yes and No; true for Yes.
     static bool confirm(const QString &text, const QString &title = {});
 

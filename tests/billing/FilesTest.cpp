@@ -680,6 +680,10 @@ TEST(ReturnLines, BlocksGiveTheLinesOfTheWholeFile)
         { "Windows-1252's own characters beside Latin-1's, breaks of one kind only",
             "Jos\xe9 \x93S\xe3o\x94 \x80 10\n\x8a\x9f\xa0\n\nfim\n" },
         { "CR breaks only", "a\rb\x85\r\rc" },
+        { "CR LF just before and at the cut of a block's pieces",
+            QByteArray(16383, 'A') + "\r\n" + QByteArray(16384, 'B') + "\r\nC\r\n" },
+        { "Windows-1252's own characters in a later piece only",
+            QByteArray(20000, 'A') + "\n" + QByteArray(20000, '\x80') + "\n\x9c" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -693,4 +697,21 @@ TEST(ReturnLines, BlocksGiveTheLinesOfTheWholeFile)
         if (whole.last().isEmpty()) whole.removeLast();
         EXPECT_EQ(blocks, whole);
     }
+}
+
+// The lines of a block share its decoded text: each still behaves as a string of its own.
+TEST(ReturnLines, LinesOfOneBlockAreStringsOfTheirOwn)
+{
+    QBuffer buffer;
+    buffer.setData("primeira\r\nsegunda\r\nterceira\r\n");
+    buffer.open(QIODevice::ReadOnly);
+    QStringList lines = billing::readLines(buffer);
+    ASSERT_EQ(lines.size(), 3);
+    lines[0].append(u"+mais"_s);
+    lines[1][0] = u'S';
+    EXPECT_EQ(lines, QStringList({ u"primeira+mais"_s, u"Segunda"_s, u"terceira"_s }));
+    const QString kept = lines[2];
+    lines.clear();
+    EXPECT_EQ(kept, u"terceira"_s);
+    EXPECT_EQ(kept.utf16()[kept.size()], u'\0'); // ends as every string's text does
 }

@@ -177,8 +177,8 @@ TEST_F(PixTransport, AHostileReplyIsAFailure)
     const Case cases[] = {
         { "gzip bomb",
             Reply { 200, { { "Content-Encoding", "gzip" } }, fake::gzipOfZeros(200LL << 20) },
-            u"Resposta grande demais"_s },
-        { "body cut short", cut, u"Falha de conexão"_s },
+            u"a resposta passa do tamanho aceito."_s },
+        { "body cut short", cut, u"o servidor encerrou a conexão sem responder."_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -187,7 +187,10 @@ TEST_F(PixTransport, AHostileReplyIsAFailure)
         EXPECT_EQ(peer.lastRequest().header("Accept-Encoding"), "gzip, compress, deflate");
         const TPIXProblema &p = psp.epLoc().Problema();
         EXPECT_EQ(p.status, 0);
-        EXPECT_TRUE(p.title.startsWith(c.title)) << p.title.toStdString();
+        EXPECT_EQ(p.title,
+            u"Falha na comunicação com o PSP (%1:%2): "_s.arg(peer.url(u"/"_s).host())
+                    .arg(peer.port())
+                + c.title);
     }
 }
 
@@ -232,7 +235,10 @@ TEST_F(PixTransport, TimeOutGivesNoAnswerAndAProblem)
     EXPECT_LT(clock.elapsed(), 5000);
     const TPIXProblema &p = psp.epLoc().Problema();
     EXPECT_EQ(p.status, 0);
-    EXPECT_TRUE(p.title.startsWith(u"Tempo de espera esgotado"_s)) << p.title.toStdString();
+    EXPECT_EQ(p.title,
+        u"Falha na comunicação com o PSP (%1:%2): o servidor não respondeu a tempo."_s
+            .arg(peer.url(u"/"_s).host())
+            .arg(peer.port()));
 }
 
 TEST_F(PixTransport, A401DropsTheTokenAndTheNextCallAuthenticates)
@@ -427,7 +433,10 @@ TEST_F(PixTransport, VerifiesTheServerAlways)
     psp.base = stranger.url(u"/api/v2"_s).toString();
     EXPECT_FALSE(psp.epLoc().ConsultarLocation(u"1"_s));
     EXPECT_EQ(psp.epLoc().Problema().status, 0);
-    EXPECT_TRUE(psp.epLoc().Problema().title.startsWith(u"Falha na conexão segura"_s));
+    EXPECT_EQ(psp.epLoc().Problema().title,
+        u"Falha na comunicação com o PSP (%1:%2): a conexão segura não foi aceita (certificado "
+        u"ou protocolo)."_s.arg(stranger.url(u"/"_s).host())
+            .arg(stranger.port()));
 }
 
 TEST_F(PixTransport, NeedsAComponentAndABaseUrl)

@@ -94,6 +94,34 @@ TEST(FileDialog, SavedNameGetsTheFilterExtension)
     }
 }
 
+// A plain box, as shown: no icon, the application's name as its title, one OK.
+TEST(Dialogs, APlainBoxHasNoIcon)
+{
+    ui::ensureApplication();
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QString title;
+    QStringList buttons;
+    int tries = 0;
+    std::function<void()> look = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            if (++tries < 200) QTimer::singleShot(10, look);
+            return;
+        }
+        icon = box->icon();
+        title = box->windowTitle();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        box->buttons().value(0)->click();
+    };
+    QTimer::singleShot(10, look);
+    ui::Dialogs::plain(u"ATENÇÃO! Nada a imprimir"_s);
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(title, QGuiApplication::applicationDisplayName());
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(buttons, QStringList { u"OK"_s });
+}
+
 // Everything a user reads in the library's dialogs is Portuguese: the boxes' buttons by their own
 // texts, Qt's file dialog through its translation.
 TEST(Dialogs, SpeakPortuguese)

@@ -191,6 +191,39 @@ TEST_F(CargaInicial, CustomerLoadUsesThePeriodOnScreen)
     EXPECT_FALSE(QFileInfo::exists(expectedName(u"REMESSA_CLIENTE"_s, u"_1"_s)));
 }
 
+// Only an order with a situation other than "C" brings its customer to the load: a cancelled
+// one does not, and neither does one whose situation is not known.
+TEST_F(CargaInicial, CustomersComeFromOrdersThatAreNotCancelled)
+{
+    struct Case {
+        const char *label;
+        const char *situacao; // of an order of customer 503, otherwise absent from company 1
+        bool listed;
+    };
+    const Case cases[] = {
+        { "released", "'L'", true },
+        { "cancelled", "'C'", false },
+        { "no situation", "NULL", false },
+    };
+    page.cxDtInicialCargaDados->setText(u"01/12/2026"_s);
+    page.cxDtFinalCargaDados->setText(u"31/12/2026"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        execScript(
+            u"DELETE FROM velka_ven.pedido WHERE sequencial_pedido = 1006; "
+            u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, numero_pedido, "
+            u"codigo_cliente, codigo_representante, data_emissao, situacao) VALUES (1006, 1, "
+            u"5006, 503, 1, '2026-12-15', %1)"_s.arg(QLatin1String(c.situacao)));
+        page.abreCargaInicialClientes();
+        QList<int> clientes;
+        db::DataSet &list = page.Q_CargaIinicialCliente;
+        for (list.first(); !list.eof(); list.next())
+            clientes << list.fieldByName(u"CODIGO_CLIENTE"_s).asInteger();
+        EXPECT_EQ(clientes.contains(503), c.listed);
+        EXPECT_EQ(clientes.size(), c.listed ? 5 : 4);
+    }
+}
+
 // Layout 4: each ticked vehicle, in list order, goes to the Ravex provider through the
 // monitoring form's hand-off, and the list is read again with the ids the provider gave.
 TEST_F(CargaInicial, RavexSendsEachTickedVehicleThroughTheMonitoringForm)

@@ -583,6 +583,35 @@ TEST_F(RoutePlanningForm, SelectionButtonsActOnTheShownRowsInDisplayOrder)
     EXPECT_TRUE(ticked().isEmpty());
 }
 
+// Coming back to the Pedidos tab shows Pendentes as it was left: not listed again, its ticks
+// kept, the window filter as Pendentes allows it, from whichever page the user left.
+TEST_F(RoutePlanningForm, ReturningToPedidosKeepsPendentesAsLeft)
+{
+    chooseCompany(2); // PathFind: the Carga Inicial and Roteirizados tabs are shown
+    showPage(form->tabPedidoPendente);
+    ui::DataGrid *g = form->cxGridPendentesDBTV;
+    ASSERT_EQ(shown(g), (QList<int> { 2002, 2003 }));
+    tick(g, 2003);
+    for (QWidget *left :
+        { form->tabPedidoPendente, form->tabPedidoEnviado, form->tabPedidoRoteirizado }) {
+        SCOPED_TRACE(form->pgPedidos->tabText(form->pgPedidos->indexOf(left)).toStdString());
+        form->pgPedidos->setCurrentWidget(left);
+        // An order that a new listing would show.
+        host->exec(u"UPDATE velka_ven.pedido SET codigo_empresa = 2 WHERE sequencial_pedido = "
+                   u"1001"_s);
+        form->pgPrincipal->setCurrentWidget(form->tbCargaInicial);
+        form->pgPrincipal->setCurrentWidget(form->tabPedidos);
+        host->exec(u"UPDATE velka_ven.pedido SET codigo_empresa = 1 WHERE sequencial_pedido = "
+                   u"1001"_s);
+        EXPECT_EQ(form->pgPedidos->currentWidget(), form->tabPedidoPendente);
+        EXPECT_EQ(shown(g), (QList<int> { 2002, 2003 }));
+        EXPECT_EQ(value(g, 2003, u"SELECIONADO"_s).toInt(), 1);
+        EXPECT_EQ(value(g, 2002, u"SELECIONADO"_s).toInt(), 0);
+        EXPECT_TRUE(form->cbJanela->isEnabled());
+    }
+    EXPECT_TRUE(script.messages.isEmpty()) << texts().join(u'\n').toStdString();
+}
+
 TEST_F(RoutePlanningForm, GerarWritesTheGenericFilesAndMovesTheOrdersToEnviados)
 {
     useExportFolder(1, exportDir.path());
@@ -733,7 +762,15 @@ TEST_F(RoutePlanningForm, AFailingBookkeepingLeavesNoFileAndNoRecord)
                    .entryList(QDir::Files | QDir::Hidden)
                    .join(u' ')
                    .toStdString();
-        EXPECT_EQ(shown(form->cxGridPendentesDBTV).size() >= c.orders.size(), true);
+        // The list is read again after the failed bookkeeping, as after one that went through:
+        // the grid on its first row, the ticks gone, the orders still pending.
+        ui::DataGrid *g = form->cxGridPendentesDBTV;
+        for (int order : c.orders) {
+            EXPECT_TRUE(shown(g).contains(order)) << order;
+            EXPECT_EQ(value(g, order, u"SELECIONADO"_s).toInt(), 0) << order;
+        }
+        EXPECT_EQ(g->focusedRow(), g->visibleRows().value(0));
+        EXPECT_EQ(form->Q_Pedidos->recNo(), 1);
     }
 
     // Without the failure the PathFind run records exactly the orders of its order file.
@@ -1035,6 +1072,7 @@ TEST_F(RoutePlanningForm, ExportAndPrintout)
     QTest::mouseClick(form->SpeedButton3, Qt::LeftButton);
     EXPECT_EQ(
         texts().last(), u"ATENÇÃO! Não existem dados inconsistentes visíveis para a impressão"_s);
+    EXPECT_EQ(script.messages.last().kind, ui::MessageKind::Plain);
     showPage(form->tabPedidosInconsistente);
     QTest::mouseClick(form->SpeedButton3, Qt::LeftButton);
     auto *preview = form->findChild<QPrintPreviewDialog *>(u"PrintGridInconsistentes"_s);

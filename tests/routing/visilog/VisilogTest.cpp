@@ -9,11 +9,13 @@
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/U_RoterizacaoVisilogWS.h"
 
+#include "net/Redaction.h"
 #include "soap/Errors.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/http/FakePeer.h"
 
 #include <QLineEdit>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -121,6 +123,55 @@ TEST_F(VisilogService, FaultReachesTheCaller)
         FAIL() << "no fault";
     } catch (const soap::Fault &f) {
         EXPECT_TRUE(QString::fromUtf8(f.what()).contains(u"Usuario invalido"_s));
+    }
+}
+
+// A service that echoes the request in its fault, in the forms its stack may use: the password
+// (inside the authentication text) shows in no text of the error; a password too short to mask
+// drops the service's text and says why.
+TEST_F(VisilogService, AnEchoedPasswordShowsInNoError)
+{
+    struct Case {
+        const char *label;
+        QString senha;
+        std::function<QByteArray(const QByteArray &)> echo;
+    };
+    const auto escaped
+        = [](const QByteArray &r) { return QString::fromUtf8(r).toHtmlEscaped().toUtf8(); };
+    const std::vector<Case> cases {
+        { "request XML-escaped", u"se\"nha\\1"_s, escaped },
+        { "request base64", u"se\"nha\\1"_s, [](const QByteArray &r) { return r.toBase64(); } },
+        { "request URL-encoded", u"se\"nha\\1"_s,
+            [](const QByteArray &r) { return QUrl::toPercentEncoding(QString::fromUtf8(r)); } },
+        { "one-letter password", u"a"_s, escaped },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        peer.route("POST", "/Visilog_Rotas_PR_G/Service/VisiLog_Rotas_PRO_WS.asmx",
+            [&](const fake::RecordedRequest &req) {
+                return fake::Reply(500, { { "Content-Type", "text/xml" } },
+                    "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/"
+                    "soap/envelope/\"><soap:Body><soap:Fault><faultcode>soap:Server</faultcode>"
+                    "<faultstring>Internal: "
+                        + c.echo(req.body)
+                        + "</faultstring></soap:Fault></soap:Body></soap:Envelope>");
+            });
+        routing::VisilogAccount a = account(peer);
+        a.senha = c.senha;
+        try {
+            routing::consultaRotasVisilog(a, u"01/12/2026"_s, u"15/12/2026"_s);
+            FAIL() << "no fault";
+        } catch (const soap::Fault &f) {
+            const QString text = f.faultString + f.detail + QString::fromUtf8(f.what());
+            if (c.senha.size() < net::Redaction::kMinimumLength) {
+                EXPECT_EQ(f.faultString, net::Redaction::omittedNotice());
+            } else {
+                EXPECT_TRUE(f.faultString.startsWith(u"Internal: "_s)) << text.toStdString();
+                for (const QString &piece :
+                    { u"se\"nha"_s, u"se\\\"nha"_s, u"se&quot;nha"_s, u"AUT_SENHA\":\"se"_s })
+                    EXPECT_FALSE(text.contains(piece)) << text.toStdString();
+            }
+        }
     }
 }
 

@@ -52,6 +52,19 @@ struct Cluster {
     QString database;
 };
 
+const Cluster &cluster();
+
+// A shared cluster outlives the run: its databases go with their executables.
+void dropDatabase()
+{
+    try {
+        runPsql(cluster().socket,
+            QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(cluster().database),
+            QStringLiteral("postgres"));
+    } catch (const std::exception &) {
+    }
+}
+
 const Cluster &cluster()
 {
     static Cluster c;
@@ -63,8 +76,10 @@ const Cluster &cluster()
         if (!location.open(QIODevice::ReadOnly))
             fail(QStringLiteral("no pgtest.location in the build folder"));
         c.socket = QString::fromLocal8Bit(location.readAll()).trimmed() + QStringLiteral("/socket");
-        c.database = QStringLiteral("t_")
-            + QString::fromLocal8Bit(program_invocation_short_name).toLower();
+        // The process id in the name: two runs of one build folder share the cluster.
+        c.database = QStringLiteral("t_%1_%2")
+                         .arg(QString::fromLocal8Bit(program_invocation_short_name).toLower())
+                         .arg(QCoreApplication::applicationPid());
         const QString quoted = u'"' + c.database + u'"';
         // CREATE DATABASE can collide with another executable copying the same template.
         for (int attempt = 0;; ++attempt) {
@@ -75,6 +90,7 @@ const Cluster &cluster()
                 runPsql(c.socket,
                     QStringLiteral("CREATE DATABASE %1 TEMPLATE vk_template").arg(quoted),
                     QStringLiteral("postgres"));
+                std::atexit(dropDatabase);
                 break;
             } catch (const std::exception &) {
                 if (attempt == 10) throw;

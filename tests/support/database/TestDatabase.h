@@ -17,7 +17,8 @@
 namespace testdb {
 
 QString socketDir();
-// This executable's database ("t_" + executable name), created on first call.
+// This executable's database ("t_" + executable name + process id), created on first call and
+// dropped at exit.
 QString databaseName();
 
 // ODBC connection attributes for a database of the cluster.

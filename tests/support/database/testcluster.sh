@@ -3,9 +3,12 @@
 # "vk_template" from which each test executable makes its own database.
 #   testcluster.sh start BUILD_DIR   start a fresh cluster unless one is running; prints
 #                                    "started" or "running"
-#   testcluster.sh stop BUILD_DIR    stop it by its pid
+#   testcluster.sh stop BUILD_DIR    stop it by its pid, once no other run uses it
 # The cluster lives in BUILD_DIR/pgtest when the postgres user can reach it and the socket path
 # fits, else in /tmp; BUILD_DIR/pgtest.location names the folder.
+# Concurrent runs in one build folder share the cluster: each start records its caller (the
+# ctest process) in BUILD_DIR/pgtest.users, each stop takes its own out, and the server stops
+# with the last one. A caller that died without stopping is dropped at the next start or stop.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -30,12 +33,40 @@ flock 9
 dir=$(choose_dir)
 echo "$dir" >"$build/pgtest.location"
 
+users=$build/pgtest.users
+caller=$PPID
+
+# "pid start-time": a pid that the system gave to another process since is not the same caller.
+identity() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    echo "$1 $(echo "$stat" | awk '{print $20}')"
+}
+
+# The recorded callers that still live, without `1` when given.
+live_users() {
+    local line pid
+    [ -f "$users" ] || return 0
+    while read -r line; do
+        pid=${line%% *}
+        [ -n "$pid" ] || continue
+        [ "$line" = "${1:-}" ] && continue
+        if [ "$(identity "$pid" 2>/dev/null)" = "$line" ]; then echo "$line"; fi
+    done <"$users"
+    return 0
+}
+
 running() {
     [ -f "$dir/data/postmaster.pid" ] && kill -0 "$(head -n1 "$dir/data/postmaster.pid")" 2>/dev/null
 }
 
 case "$cmd" in
     start)
+        me=$(identity "$caller")
+        others=$(live_users "$me")
+        { if [ -n "$others" ]; then echo "$others"; fi; echo "$me"; } >"$users.new"
+        mv "$users.new" "$users"
         if running; then
             echo running
             exit 0
@@ -47,6 +78,12 @@ case "$cmd" in
         echo started
         ;;
     stop)
+        others=$(live_users "$(identity "$caller")")
+        if [ -n "$others" ]; then
+            echo "$others" >"$users"
+            exit 0 # another run still uses it
+        fi
+        rm -f "$users"
         "$pgcluster" stop "$dir" 9>&-
         ;;
     *)

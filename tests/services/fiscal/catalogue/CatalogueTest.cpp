@@ -159,7 +159,11 @@ TEST_P(Catalogue, MembersAreOptionalInOrdinalOrderAndNillableWhereTheyHoldTextOr
         for (const auto &m : c->ownMembers()) {
             names << QString::fromUtf8(m.name);
             EXPECT_TRUE(m.flags & soap::Optional) << m.name;
-            EXPECT_EQ(m.flags & ~(soap::Optional | soap::Nillable), 0) << m.name;
+            // No other XML option; the one password is marked to be kept out of error texts.
+            EXPECT_EQ(m.flags & ~(soap::Optional | soap::Nillable | soap::Confidential), 0)
+                << m.name;
+            EXPECT_EQ(bool(m.flags & soap::Confidential), std::string(m.name) == "SenhaCertificado")
+                << m.name;
             const soap::TypeInfo &t = m.type();
             if (t.kind == soap::Kind::Class || t.kind == soap::Kind::Array
                 || (t.kind == soap::Kind::Simple && std::string(t.name) == "string")) {

@@ -8,6 +8,7 @@
 #include "tests/services/fiscal/rpc/StrictPeer.h"
 #include "tests/support/http/XmlLint.h"
 
+#include "net/Redaction.h"
 #include "soap/HTTPRIO.h"
 #include "soap/Registry.h"
 #include "soap/XmlSchema.h"
@@ -144,8 +145,8 @@ TEST_F(ListingTest, ErrorsNameTheirKindAndNeverThePassword)
         ADD_FAILURE() << "no fault";
     } catch (const soap::Fault &f) {
         EXPECT_EQ(f.faultCode, u"SOAP-ENV:Client"_s);
-        EXPECT_EQ(f.faultString, u"Senha inválida: ***"_s);
-        EXPECT_EQ(f.detail, u"usuario=u;senha=***"_s);
+        EXPECT_EQ(f.faultString, u"Senha inválida: ******"_s);
+        EXPECT_EQ(f.detail, u"usuario=u;senha=******"_s);
         EXPECT_FALSE(f.message().contains(password));
     }
 
@@ -160,6 +161,32 @@ TEST_F(ListingTest, ErrorsNameTheirKindAndNeverThePassword)
         EXPECT_TRUE(e.message().contains(u"erro HTTP 500"_s)) << e.what();
         EXPECT_FALSE(e.technical.contains(password)) << e.technical.toStdString();
         EXPECT_TRUE(e.technical.contains(u"***"_s)) << e.technical.toStdString();
+    }
+
+    // A password too short to mask: the service's texts are left out, the library's stay whole.
+    const QString shortPassword = u"p4s"_s;
+    peer.expect("http://tempuri.org/ObterDadosNFe", u"ObterDadosNFe"_s,
+        kOpen
+            + "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode><faultstring>Senha "
+              "inválida: p4s</faultstring><detail>Internal p4s</detail></SOAP-ENV:Fault>"
+            + kClose,
+        500);
+    try {
+        service()->ObterDadosNFe(u"u"_s, shortPassword, u"1"_s);
+        ADD_FAILURE() << "no fault";
+    } catch (const soap::Fault &f) {
+        EXPECT_EQ(f.faultString, net::Redaction::omittedNotice());
+        EXPECT_EQ(f.detail, net::Redaction::omittedNotice());
+    }
+    peer.expect("http://tempuri.org/ObterDadosNFe", u"ObterDadosNFe"_s,
+        "<html>erro com a senha p4s</html>", 500);
+    try {
+        service()->ObterDadosNFe(u"u"_s, shortPassword, u"1"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const soap::TransportError &e) {
+        EXPECT_TRUE(e.message().contains(u"erro HTTP 500"_s)) << e.what();
+        EXPECT_FALSE(e.message().contains(u"*"_s)) << e.what(); // no letter of it masked
+        EXPECT_EQ(e.technical, net::Redaction::omittedNotice());
     }
 
     // An answer that is not the operation's.

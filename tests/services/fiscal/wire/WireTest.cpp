@@ -423,3 +423,87 @@ TEST_F(Wire, ARefusedConnectionIsATransportErrorWithoutStatus)
 }
 
 } // namespace
+
+// A peer that echoes the request back, in each of the forms a service's stack may use, inside a
+// fault or an HTTP error: the certificate password (a member of an object) shows in no text of
+// the error, also where the echo straddles the 2,000 characters kept of an HTTP error's body.
+TEST(WireEcho, TheCertificatePasswordShowsInNoErrorText)
+{
+    WSNFe::initialization();
+    const QString senha = u"S3nh@<Cert>&\"1"_s;
+    const QString usuario = u"usuario"_s;
+    struct Case {
+        const char *name;
+        int status;
+        std::function<QByteArray(const QByteArray &request)> body;
+        const char *contentType = "text/xml; charset=utf-8";
+    };
+    const auto fault = [](const QByteArray &text, const QByteArray &detail) {
+        return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+               "<s:Fault><faultcode>s:Client</faultcode><faultstring>Internal "
+            + text + "</faultstring><detail>" + detail
+            + "</detail></s:Fault></s:Body></s:Envelope>";
+    };
+    const auto escaped
+        = [](const QByteArray &r) { return QString::fromUtf8(r).toHtmlEscaped().toUtf8(); };
+    const auto references = [](const QByteArray &r) {
+        QByteArray out;
+        for (QChar c : QString::fromUtf8(r))
+            out += (c.isLetterOrNumber() ? QString(c) : u"&#%1;"_s.arg(c.unicode())).toUtf8();
+        return out;
+    };
+    const std::vector<Case> cases {
+        { "detail XML-escaped", 500,
+            [&](const QByteArray &r) { return fault("eco", escaped(r)); } },
+        { "detail with character references", 500,
+            [&](const QByteArray &r) { return fault("eco", references(r)); } },
+        { "text URL-encoded", 500,
+            [&](const QByteArray &r) {
+                return fault(QUrl::toPercentEncoding(QString::fromUtf8(r)), "");
+            } },
+        { "text base64", 500, [&](const QByteArray &r) { return fault(r.toBase64(), ""); } },
+        { "Basic header echoed", 500,
+            [&](const QByteArray &) {
+                return fault(
+                    "Authorization: Basic " + (usuario + u':' + senha).toUtf8().toBase64(), "");
+            } },
+        { "HTTP error body across the cut", 500,
+            [&](const QByteArray &r) {
+                const QByteArray e = escaped(r);
+                const qsizetype at = e.indexOf(escaped(senha.toUtf8()));
+                return QByteArray(std::max<qsizetype>(0, 1995 - at), 'x') + e;
+            },
+            "text/html" },
+    };
+    fake::HttpPeer peer;
+    const Case *current = nullptr;
+    peer.route("POST", "/Servico.svc", [&](const fake::RecordedRequest &req) {
+        return fake::Reply { current->status, { { "Content-Type", current->contentType } },
+            current->body(req.body) };
+    });
+    for (const Case &c : cases) {
+        current = &c;
+        soap::THTTPRIO rio;
+        rio.URL = peer.url(u"/Servico.svc"_s).toString();
+        rio.Secrets.addCredentials(usuario, senha);
+        WSFiscal::Pedido7 pedido;
+        auto empresa = std::make_unique<WSFiscal::Empresa4>();
+        empresa->SenhaCertificado = senha;
+        pedido.EmpresaResponsavel = std::move(empresa);
+        QStringList texts;
+        try {
+            rio.as<WSNFe::INFe>()->IntegrarNotaFiscalPorPedido(&pedido, nullptr);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const soap::Fault &f) {
+            texts << f.message() << f.faultCode << f.faultString << f.faultActor << f.detail;
+            EXPECT_TRUE(f.faultString.startsWith(u"Internal "_s)) << c.name;
+        } catch (const soap::TransportError &e) {
+            texts << e.message() << e.technical;
+        }
+        ASSERT_TRUE(QString::fromUtf8(peer.lastRequest().body).contains(u"S3nh@&lt;Cert"_s));
+        const QString joined = texts.join(u'\n');
+        for (const QString &piece : { senha, u"S3nh"_s, senha.toHtmlEscaped(),
+                 QString::fromLatin1(senha.toUtf8().toBase64()).left(8) })
+            EXPECT_FALSE(joined.contains(piece)) << c.name << ": " << joined.toStdString();
+    }
+}

@@ -1,31 +1,36 @@
-#include "routing/DemoRun.h"
+#include "host/DemoRun.h"
 
+// The library's classes are reached only through their public members and inline code: the
+// driver is linked without the library, so anything else would not link.
 #include "routing/CargaInicialPage.h"
 #include "routing/RoteirizadosPage.h"
 #include "routing/RouteImportForm.h"
-#include "routing/U_ConsultaClienteSefazMultiSelecao.h"
 #include "routing/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "db/Query.h"
-#include "framework/U_Erro.h"
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
-#include "ui/Application.h"
 #include "ui/DataGrid.h"
-#include "ui/Dialogs.h"
 #include "ui/Form.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -33,6 +38,68 @@ void say(const QString &line)
 {
     std::printf("demo: %s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+// The object as the library's class of that name (its meta-object says so), or null.
+template<typename T> T *as(QObject *o, const char *className)
+{
+    return o && o->inherits(className) ? static_cast<T *>(o) : nullptr;
+}
+
+// Ends the modal run of a library form with a result, as its own buttons do.
+void endModal(QWidget *form, int result)
+{
+    static_cast<QDialog *>(form)->done(result);
+}
+
+void processMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// The boxes and file dialogs the library shows during a step: each box is noted and answered
+// (Yes to the first questions, then its No or Cancel), each file dialog gets the step's file.
+struct Answers {
+    bool active = false;
+    int yes = 0;
+    QString file;
+    QStringList messages;
+};
+
+Answers &answers()
+{
+    static Answers a;
+    return a;
+}
+
+void answer(QMessageBox *box)
+{
+    Answers &a = answers();
+    if (!a.active) return;
+    a.messages.append(box->text());
+    QAbstractButton *button = box->buttons().size() == 1 ? box->buttons().first() : nullptr;
+    if (!button && a.yes > 0 && box->button(QMessageBox::Yes)) {
+        --a.yes;
+        button = box->button(QMessageBox::Yes);
+    }
+    for (auto b : { QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok })
+        if (!button) button = box->button(b);
+    if (!button) return;
+    QTimer::singleShot(0, button, [button] { button->click(); });
+}
+
+void answer(QFileDialog *dialog)
+{
+    Answers &a = answers();
+    if (!a.active) return;
+    QTimer::singleShot(0, dialog, [dialog, file = std::exchange(a.file, {})] {
+        if (file.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(file);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which takes the name
+    });
 }
 
 class DemoRun {
@@ -72,7 +139,7 @@ public:
         visilogRequest();
         ravexHandOff();
         say(QStringLiteral("pictures in ") + folder_);
-        form_->setModalResult(ui::mrCancel);
+        endModal(form_, ui::mrCancel);
         form_->close();
     }
 
@@ -85,24 +152,21 @@ private:
         return true;
     }
 
-    QString exportFolder() const
-    {
-        return form_->Q_Parametros->fieldByName(QStringLiteral("CAMINHO_GRAVACAO_ARQUIVO_EXP"))
-            .asString();
-    }
+    // The companies' export folder, which scripts/demo.sh sets for them all.
+    static QString exportFolder() { return qEnvironmentVariable("R40718_KP63925_DEMO_EXPORT"); }
 
     // Runs `step` and prints its boxes and the files it added to the export folder.
     template<typename Step> void reported(Step step, const QString &file = {})
     {
         const QDir folder(exportFolder());
         const QStringList before = folder.entryList(QDir::Files);
-        ui::DialogScript script; // the demo says Yes to every question and prints the boxes
-        for (int i = 0; i < 4; ++i)
-            script.answer(ui::Button::Yes);
-        if (!file.isEmpty()) script.answerFile(file);
+        Answers &a = answers(); // the demo says Yes to every question and prints the boxes
+        a = { true, 4, file, {} };
         step();
-        for (const ui::Message &m : script.messages)
-            say(QStringLiteral("box: ") + m.text);
+        const QStringList messages = std::exchange(a, {}).messages;
+        for (const QString &m : messages)
+            say(QStringLiteral("box: ") + m);
+        if (exportFolder().isEmpty()) return;
         for (const QString &file : folder.entryList(QDir::Files, QDir::Name))
             if (!before.contains(file))
                 say(QStringLiteral("file: %1 (%2 bytes)")
@@ -114,21 +178,26 @@ private:
     void generate(const QString &planner)
     {
         form_->pgPedidos->setCurrentWidget(form_->tabPedidoPendente);
-        ui::DataGrid *grid = form_->cxGridPendentesDBTV;
-        const QList<int> rows = grid->visibleRows();
-        const int f = form_->Q_Pedidos->fieldByName(QStringLiteral("SELECIONADO")).index();
-        for (int i = 0; i < rows.size() && i < 25; ++i)
-            form_->Q_Pedidos->setValueAt(rows[i], f, 1);
-        say(QStringLiteral("%1 orders ticked").arg(std::min<qsizetype>(rows.size(), 25)));
+        // The first rows as shown, ticked in the grid's check column as a click would.
+        QAbstractItemModel *grid = static_cast<QTableView *>(form_->cxGridPendentesDBTV)->model();
+        int check = 0;
+        while (check < grid->columnCount()
+            && !(grid->flags(grid->index(0, check)) & Qt::ItemIsUserCheckable))
+            ++check;
+        const int rows = std::min(grid->rowCount(), 25);
+        for (int i = 0; i < rows; ++i)
+            grid->setData(grid->index(i, check), Qt::Checked, Qt::CheckStateRole);
+        say(QStringLiteral("%1 orders ticked").arg(rows));
         picture(QStringLiteral("Pendentes-marcados-") + planner);
         // The registry check lists its outcomes modally: the demo closes that list (the check
         // itself runs to its end inside the show).
         QTimer closeCheck;
         closeCheck.setInterval(100);
         QObject::connect(&closeCheck, &QTimer::timeout, form_, [] {
-            if (F_ConsultaClienteSefazMultiSelecao
-                && F_ConsultaClienteSefazMultiSelecao->inModalRun())
-                F_ConsultaClienteSefazMultiSelecao->setModalResult(ui::mrOk);
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *check = as<ui::Form>(w, "TF_ConsultaClienteSefazMultiSelecao");
+                    check && check->inModalRun())
+                    endModal(check, ui::mrOk);
         });
         closeCheck.start();
         reported([&] { form_->B_Gerar->click(); });
@@ -144,7 +213,8 @@ private:
         // The list of inconsistencies, when the import found some, is shown and closed.
         QTimer close;
         QObject::connect(&close, &QTimer::timeout, [] {
-            if (auto *f = qobject_cast<RouteImportForm *>(QApplication::activeModalWidget())) {
+            if (auto *f
+                = as<RouteImportForm>(QApplication::activeModalWidget(), "RouteImportForm")) {
                 say(QStringLiteral("%1 inconsistencies listed")
                         .arg(f->qryInconsistencias.recordCount()));
                 f->close();
@@ -239,18 +309,21 @@ private:
     // text, the monitoring form with a picture and its log.
     void closeModal(const QString &what)
     {
-        auto *shown = qobject_cast<ui::Form *>(QApplication::activeModalWidget());
+        auto *shown = as<ui::Form>(QApplication::activeModalWidget(), "ui::Form");
         if (!shown || shown == form_) return;
-        if (auto *e = qobject_cast<TF_Erro *>(shown))
-            say(QStringLiteral("error: ") + e->Memo1->toPlainText().simplified());
-        if (auto *m = qobject_cast<TF_IntegracaoMonitoramentoViagens *>(shown)) {
-            for (const QString &line : m->memoRetorno->toPlainText().split(u'\n'))
+        if (auto *e
+            = shown->inherits("TF_Erro") ? shown->findChild<QPlainTextEdit *>(u"Memo1"_s) : nullptr)
+            say(QStringLiteral("error: ") + e->toPlainText().simplified());
+        if (auto *m = shown->inherits("TF_IntegracaoMonitoramentoViagens")
+                ? shown->findChild<QTextEdit *>(u"memoRetorno"_s)
+                : nullptr) {
+            for (const QString &line : m->toPlainText().split(u'\n'))
                 if (!line.trimmed().isEmpty()) say(QStringLiteral("monitoring: ") + line);
-            ui::processMessages();
-            m->grab().save(QDir(folder_).filePath(
+            processMessages();
+            shown->grab().save(QDir(folder_).filePath(
                 QStringLiteral("%1-%2.png").arg(++count_, 2, 10, QChar(u'0')).arg(what)));
         }
-        if (auto *r = qobject_cast<RouteImportForm *>(shown))
+        if (auto *r = as<RouteImportForm>(shown, "RouteImportForm"))
             say(QStringLiteral("%1 inconsistencies listed")
                     .arg(r->qryInconsistencias.recordCount()));
         shown->close();
@@ -267,7 +340,7 @@ private:
     }
     void picture(const QString &what)
     {
-        ui::processMessages();
+        processMessages();
         const QString name
             = QStringLiteral("%1-%2.png").arg(++count_, 2, 10, QChar(u'0')).arg(what);
         form_->grab().save(QDir(folder_).filePath(name));
@@ -278,19 +351,66 @@ private:
     int count_ = 0;
 };
 
-} // namespace
-
-QString demoRunFolder()
+QString folder()
 {
     return qEnvironmentVariable("R40718_KP63925_DEMO_RUN");
 }
 
-void scheduleDemoRun(TF_IntegracaoPedidosRoteirizacao *form, const QString &folder)
+// Watches the application's windows: starts the run when the route-planning form first shows,
+// and answers the library's boxes and file dialogs while a step runs.
+class Watcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Show) return false;
+        if (auto *box = qobject_cast<QMessageBox *>(o))
+            answer(box);
+        else if (auto *dialog = qobject_cast<QFileDialog *>(o))
+            answer(dialog);
+        else if (auto *form
+                 = as<TF_IntegracaoPedidosRoteirizacao>(o, "TF_IntegracaoPedidosRoteirizacao");
+                 form && !started_) {
+            started_ = true;
+            QPointer<TF_IntegracaoPedidosRoteirizacao> f(form);
+            QTimer::singleShot(200, form, [f] {
+                if (!f) return;
+                try {
+                    DemoRun(f, folder()).run();
+                } catch (const std::exception &e) {
+                    say(QStringLiteral("error: ") + QString::fromUtf8(e.what()));
+                }
+                if (f) endModal(f, ui::mrCancel);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool started_ = false;
+};
+
+// Runs when the application object is made (at once when it is already there). The watcher is
+// the application's child and goes with it.
+void watch()
 {
-    QPointer<TF_IntegracaoPedidosRoteirizacao> f(form);
-    QTimer::singleShot(200, form, [f, folder] {
-        if (!f) return;
-        ui::guard(f, [&] { DemoRun(f, folder).run(); });
-        if (f) f->setModalResult(ui::mrCancel);
-    });
+    qApp->installEventFilter(new Watcher(qApp));
 }
+
+} // namespace
+
+namespace hostdemo {
+
+bool requested()
+{
+    return !folder().isEmpty();
+}
+
+void schedule()
+{
+    qAddPreRoutine(watch);
+}
+
+} // namespace hostdemo

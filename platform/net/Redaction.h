@@ -1,0 +1,57 @@
+#pragma once
+// Takes the secrets of a call (passwords, tokens, credentials) out of what a peer sent back
+// before any of it reaches an error text, a log row or the progress console.
+//
+// A peer that echoes a request may hand a secret back in any of the forms it travelled in or
+// that its own stack produces: as it stands, XML/HTML-escaped (named entities or numeric
+// character references, any mix), URL- or form-encoded, JSON-escaped, or base64'd (the Basic
+// header's user:password among them). Every such form is masked, wherever it starts. The text
+// is masked before it is cut, so no prefix survives at the edge.
+//
+// A secret shorter than kMinimumLength cannot be masked safely: its letters occur in ordinary
+// text and its base64 has no fixed form. While the call holds one, the peer's text is not shown
+// at all; the notice says why.
+//
+// Only the peer's text goes through here: the library's own words are never masked.
+
+#include <QString>
+#include <QStringList>
+
+namespace net {
+
+class Redaction {
+public:
+    static constexpr qsizetype kMinimumLength = 6;
+    static constexpr const char16_t *kMask = u"******";
+
+    // A secret of the call; empty and blank values are ignored.
+    void add(const QString &secret);
+    // A user and password sent as credentials: the password, and the pair as the Basic header
+    // carries it.
+    void addCredentials(const QString &user, const QString &password);
+    void add(const Redaction &other);
+
+    bool isEmpty() const { return secrets_.isEmpty(); }
+    // A secret too short to mask is held: peerText() gives the notice only.
+    bool holdsShortSecret() const;
+
+    // The peer's text with every form of every secret masked, then cut to `limit` characters
+    // (no cut when negative).
+    QString peerText(const QString &text, qsizetype limit = -1) const;
+    // What a peer's excerpt is replaced with while a short secret is held.
+    static QString omittedNotice();
+    // A text of mixed origin (the library's words around a peer's excerpt that went through
+    // peerText() already): the forms of the secrets long enough to mask, masked; nothing dropped.
+    QString masked(const QString &text) const;
+
+private:
+    QString mask(const QString &text) const;
+    QStringList secrets_; // longest first
+};
+
+// For a log writer: `text` (a peer's answer, a request it echoed) with every form of every one
+// of `secrets` masked, then cut to `limit` characters; the notice alone while one of them is too
+// short to mask. Empty secrets are ignored.
+QString redact(const QString &text, const QStringList &secrets, qsizetype limit = -1);
+
+} // namespace net

@@ -1,0 +1,123 @@
+// The redaction of a peer's text: every form a secret can come back in is masked, wherever it
+// starts and wherever the text is cut; a secret too short to mask drops the excerpt.
+#include "net/Redaction.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSenha = u"s3nh@<&>\"é"_s;
+const QString kUsuario = u"operador"_s;
+
+QString base64(const QString &s)
+{
+    return QString::fromLatin1(s.toUtf8().toBase64());
+}
+
+QString numericReferences(const QString &s, bool hex)
+{
+    QString out;
+    for (QChar c : s)
+        out += hex ? u"&#x%1;"_s.arg(c.unicode(), 0, 16) : u"&#%1;"_s.arg(c.unicode());
+    return out;
+}
+
+struct Form {
+    const char *name;
+    QString echoed; // the secret as the peer sends it back
+};
+
+std::vector<Form> forms()
+{
+    return {
+        { "as it stands", kSenha },
+        { "XML-escaped", kSenha.toHtmlEscaped() },
+        { "decimal character references", numericReferences(kSenha, false) },
+        { "hexadecimal character references", numericReferences(kSenha, true) },
+        { "references mixed with letters", u"s3nh@&lt;&#38;&#x3E;&quot;&#233;"_s },
+        { "URL-encoded", QString::fromLatin1(QUrl::toPercentEncoding(kSenha)) },
+        { "URL-encoded, lower-case hex",
+            QString::fromLatin1(QUrl::toPercentEncoding(kSenha)).toLower() },
+        { "JSON-escaped", u"s3nh@<&>\\\"\\u00e9"_s },
+        { "JSON inside XML", u"s3nh@&lt;&amp;&gt;\\&quot;\\u00e9"_s },
+        { "base64", base64(kSenha) },
+        { "base64 after one byte", base64(u"x"_s + kSenha) },
+        { "base64 after two bytes", base64(u"xy"_s + kSenha) },
+        { "Basic header", u"Basic "_s + base64(kUsuario + u':' + kSenha) },
+    };
+}
+
+TEST(Redaction, MasksEveryFormOfASecretInThePeersText)
+{
+    net::Redaction r;
+    r.addCredentials(kUsuario, kSenha);
+    for (const Form &f : forms()) {
+        const QString text = u"Internal error: pedido 51234 recusado ("_s + f.echoed + u") fim"_s;
+        const QString out = r.peerText(text);
+        EXPECT_TRUE(out.contains(QString::fromUtf16(net::Redaction::kMask))) << f.name;
+        EXPECT_TRUE(out.startsWith(u"Internal error: pedido 51234 recusado ("_s)) << f.name;
+        EXPECT_TRUE(out.endsWith(u") fim"_s)) << f.name;
+        // No piece of the secret that says anything is left.
+        for (const QString &piece : { u"s3nh"_s, u"3nh@"_s, base64(kSenha).left(8) })
+            EXPECT_FALSE(out.contains(piece)) << f.name << ": " << out.toStdString();
+    }
+}
+
+TEST(Redaction, MasksBeforeTheCut)
+{
+    net::Redaction r;
+    r.add(kSenha);
+    for (const Form &f : forms()) {
+        // Their first letters are no secret: "Basic ", the letters of the bytes before it.
+        if (f.echoed.startsWith(u"Basic "_s) || QByteArray(f.name).startsWith("base64 after"))
+            continue;
+        for (qsizetype before : { 1990, 1995, 1999 }) {
+            const QString text = QString(before, u'x') + f.echoed + QString(100, u'y');
+            const QString out = r.peerText(text, 2000);
+            EXPECT_LE(out.size(), 2000);
+            EXPECT_FALSE(out.mid(before).startsWith(f.echoed.left(2000 - before)))
+                << f.name << " at " << before;
+        }
+    }
+}
+
+TEST(Redaction, ASecretTooShortToMaskDropsTheExcerpt)
+{
+    for (const QString &secret : { u"a"_s, u"1234"_s, u"12345"_s }) {
+        net::Redaction r;
+        r.add(secret);
+        ASSERT_TRUE(r.holdsShortSecret());
+        const QString out = r.peerText(u"Internal: pedido 51234, senha "_s + secret, 2000);
+        EXPECT_EQ(out, net::Redaction::omittedNotice()) << secret.toStdString();
+        // Text of mixed origin is never mangled letter by letter.
+        EXPECT_EQ(r.masked(u"Internal 51234"_s), u"Internal 51234"_s);
+    }
+}
+
+TEST(Redaction, ALogWriterRedactsInOneCall)
+{
+    const QString echoed = u"resposta: "_s + kSenha.toHtmlEscaped() + u" / token abcdef123"_s;
+    EXPECT_EQ(net::redact(echoed, { kSenha, u"abcdef123"_s, QString() }),
+        u"resposta: ****** / token ******"_s);
+    EXPECT_EQ(net::redact(echoed, { kSenha }, 12), u"resposta: **"_s);
+    EXPECT_EQ(net::redact(echoed, { kSenha, u"1234"_s }), net::Redaction::omittedNotice());
+    EXPECT_EQ(net::redact(echoed, {}), echoed);
+}
+
+TEST(Redaction, LeavesTextWithoutSecretsAlone)
+{
+    net::Redaction none;
+    EXPECT_EQ(none.peerText(u"a&amp;b"_s, 3), u"a&a"_s);
+    net::Redaction r;
+    r.add(u"   "_s);
+    r.add(kSenha);
+    EXPECT_FALSE(r.holdsShortSecret()); // blank values are no secret
+    EXPECT_EQ(r.peerText(u"pedido 51234 &amp; 100% + \\n"_s), u"pedido 51234 &amp; 100% + \\n"_s);
+}
+
+} // namespace
