@@ -336,6 +336,8 @@ void RouteImport::end()
     adjust.execSql();
 }
 
+namespace {
+
 // Rows of a batch as one source: "SELECT <first row, each value cast to its type> FROM DUAL
 // UNION ALL SELECT <next row> FROM DUAL ...". The first row's types are the source's: the driver
 // may send the values untyped. `columns` are (marker, type or nullptr, alias).
@@ -362,6 +364,23 @@ QString rowSource(qsizetype rows, const QList<Column> &columns)
     }
     return selects.join(QStringLiteral(" UNION ALL "));
 }
+
+// Writes `items` in runs of at most a batch of consecutive items of the same shape.
+template<class T, class Shape, class Write>
+void inRuns(const QList<T> &items, Shape shape, Write write)
+{
+    qsizetype from = 0;
+    while (from < items.size()) {
+        qsizetype to = from + 1;
+        while (to < items.size() && to - from < RouteImport::kBatch
+            && shape(items.at(to)) == shape(items.at(from)))
+            ++to;
+        write(items.mid(from, to - from));
+        from = to;
+    }
+}
+
+} // namespace
 
 void RouteImport::reserveLoadLists(int count)
 {
@@ -425,15 +444,9 @@ void RouteImport::flushLoadLists()
             v.sequencialTransportadora.isValid() && !db::isNull(v.sequencialTransportadora),
             v.writePlacaVeiculo };
     };
-    qsizetype from = 0;
-    while (from < lists_.size()) {
-        qsizetype to = from + 1;
-        while (to < lists_.size() && to - from < kBatch
-            && columnsOf(lists_.at(to).values) == columnsOf(lists_.at(from).values))
-            ++to;
-        writeLoadLists(lists_.mid(from, to - from));
-        from = to;
-    }
+    inRuns(
+        lists_, [&](const PendingLoadList &l) { return columnsOf(l.values); },
+        [&](const QList<PendingLoadList> &run) { writeLoadLists(run); });
     for (const PendingLoadList &l : std::as_const(lists_))
         if (l.polyline) writePolyline(l.romaneio, *l.polyline);
     lists_.clear();
@@ -709,15 +722,9 @@ void RouteImport::flush()
         return QList<bool> { l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog),
             l.writeOrdemCarregamento, l.writeOrdemEntrega, l.monitoring.has_value() };
     };
-    qsizetype from = 0;
-    while (from < pending_.size()) {
-        qsizetype to = from + 1;
-        while (to < pending_.size() && to - from < kBatch
-            && shape(pending_.at(to).link) == shape(pending_.at(from).link))
-            ++to;
-        writeLinks(pending_.mid(from, to - from));
-        from = to;
-    }
+    inRuns(
+        pending_, [&](const PendingLink &l) { return shape(l.link); },
+        [&](const QList<PendingLink> &run) { writeLinks(run); });
     pending_.clear();
 }
 
