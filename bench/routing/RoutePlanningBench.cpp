@@ -8,9 +8,9 @@
 //   writing the same bytes.
 // Best of three runs each; a limit that does not finish is an error. Prints how the figures grow
 // from the smallest size to the largest.
-#include "routing/PlannerTextFiles.h"
-#include "routing/RoutingRegistration.h"
-#include "routing/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/form/RoutingRegistration.h"
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/plannerfiles/PlannerTextFiles.h"
 
 #include "db/Query.h"
 #include "framework/U_Library.h"

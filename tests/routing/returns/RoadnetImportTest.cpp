@@ -2,8 +2,8 @@
 // loading and delivery orders, and the files that must fail.
 #include "tests/routing/returns/ReturnsFixture.h"
 
-#include "routing/RouteImport.h"
-#include "routing/U_ImportacaoRoadnetRotas.h"
+#include "routing/returns/RouteImport.h"
+#include "routing/returns/U_ImportacaoRoadnetRotas.h"
 
 using namespace Qt::StringLiterals;
 using namespace returns_test;
