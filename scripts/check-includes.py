@@ -30,7 +30,6 @@ ALLOWED = [
 # line deleted. Never add one: a circle that is not listed exactly fails the check.
 KNOWN = [
     {"platform/ui/Application", "platform/ui/Dialogs"},
-    {"platform/net/FailureText", "platform/net/HttpClient"},
     {"framework/U_Datamodule_Library", "framework/U_Library"},
     {"platform/soap/Envelope", "platform/soap/HTTPRIO"},
     {"billing/banks/BankRegistry", "billing/banks/bsCobRegras", "billing/banks/bsCobranca"},
