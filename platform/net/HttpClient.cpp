@@ -1,7 +1,7 @@
 #include "net/HttpClient.h"
 
 #include "net/CoreApplication.h"
-#include "net/FailureText.h"
+#include "net/FileFailure.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
