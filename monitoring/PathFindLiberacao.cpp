@@ -1,8 +1,9 @@
 // PathFind's trip release: loading confirmation, release request, release query and revert.
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "monitoring/PathFind.h"
 
 #include "monitoring/IntegracaoRest.h"
 
+#include "db/Query.h"
 #include "ui/Application.h"
 
 #include <nlohmann/json.hpp>
@@ -10,38 +11,58 @@
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
+namespace monitoring {
+
 namespace {
 
-// The release calls' route id: the first order row of the trip header (0 when none).
-QString rotaDoRomaneio(db::Query &romaneio)
-{
-    if (!romaneio.active() || romaneio.isEmpty()) return u"0"_s;
-    romaneio.first();
-    return romaneio.fieldByName(u"rota_monitoramento_id"_s).asString();
-}
+// clang-format off
+// The route id of the release calls: that of the load list's first order.
+constexpr auto kRotaRomaneio = uR"(
+    SELECT COALESCE(p.rota_monitoramento_id, '0') AS rota_monitoramento_id
+      FROM velka_ven.romaneio r
+      JOIN velka_ven.pedido p ON p.sequencial_romaneio = r.sequencial_romaneio
+     WHERE r.codigo_empresa = :codigo_empresa
+       AND r.sequencial_romaneio = :sequencial_romaneio
+     ORDER BY p.sequencial_pedido)";
+
+// The distinct route and stop ids of the trip's orders that have a stop id.
+constexpr auto kRotaPois = uR"(
+    SELECT DISTINCT rota_monitoramento_id, rota_monitoramento_poi
+      FROM velka_ven.pedido
+     WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio
+       AND rota_monitoramento_poi IS NOT NULL
+     ORDER BY rota_monitoramento_id, rota_monitoramento_poi)";
+// clang-format on
 
 } // namespace
 
-bool TF_IntegracaoMonitoramentoViagens::ConfirmarCarregamento(
-    double AIdAPI, const QString &ARecurso)
+QString PathFind::enderecoDaRota() const
+{
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(kRotaRomaneio));
+    q.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    q.open();
+    const QString rota
+        = q.isEmpty() ? u"0"_s : q.fieldByName(u"rota_monitoramento_id"_s).asString();
+    return substituirMarcador(recurso(), u":idRoute"_s, rota);
+}
+
+bool PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Carregamento dos Pedidos"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"confirmarCarregamento"_s)) ui::silentAbort();
-    if (!Q_ValidaRotaMonitoramentoPOI->active()) {
-        Q_ValidaRotaMonitoramentoPOI->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-        Q_ValidaRotaMonitoramentoPOI->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-        Q_ValidaRotaMonitoramentoPOI->open();
-    }
-    // One object: the route id and the stops from the current row to the last.
+    db::Query pontos(u"Data_Base"_s);
+    pontos.setSql(QString::fromUtf16(kRotaPois));
+    pontos.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    pontos.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    pontos.open();
+    // One object: the route id and the stops.
     Json item;
-    item["idRoute"] = Q_ValidaRotaMonitoramentoPOI->fieldByName(u"rota_monitoramento_id"_s)
-                          .asString()
-                          .toStdString();
+    item["idRoute"] = pontos.fieldByName(u"rota_monitoramento_id"_s).asString().toStdString();
     Json pois = Json::array();
-    for (; !Q_ValidaRotaMonitoramentoPOI->eof(); Q_ValidaRotaMonitoramentoPOI->next())
-        pois.push_back(Q_ValidaRotaMonitoramentoPOI->fieldByName(u"rota_monitoramento_poi"_s)
-                           .asString()
-                           .toStdString());
+    for (; !pontos.eof(); pontos.next())
+        pois.push_back(pontos.fieldByName(u"rota_monitoramento_poi"_s).asString().toStdString());
     item["pois"] = pois;
     const QByteArray corpo = "[" + QByteArray::fromStdString(item.dump()) + "]";
     const QString envio = QString::fromUtf8(corpo);
@@ -50,7 +71,7 @@ bool TF_IntegracaoMonitoramentoViagens::ConfirmarCarregamento(
     try {
         r = executar("POST", recurso(), corpo);
         if (r.status != 200) ui::silentAbort();
-        vStatusCode = r.status;
+        marcas().status = r.status;
         atualizarStatusRomaneio(1);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Careregamento Concluído"_s, r.texto,
             envio, textoRomaneio(), r.status, AIdAPI);
@@ -65,17 +86,16 @@ bool TF_IntegracaoMonitoramentoViagens::ConfirmarCarregamento(
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::LiberarViagem(double AIdAPI, const QString &ARecurso)
+bool PathFind::LiberarViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Liberação de Viagem"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"liberarViagem"_s)) ui::silentAbort();
-    const QString endereco
-        = monitoring::substituirMarcador(recurso(), u":idRoute"_s, rotaDoRomaneio(*Q_Romaneio));
+    const QString endereco = enderecoDaRota();
     Resposta r;
     try {
         r = executar("POST", endereco, "{}");
         if (r.status != 202) ui::silentAbort();
-        vStatusCode = r.status;
+        marcas().status = r.status;
         atualizarStatusRomaneio(2);
         exibirLog(u"Liberação de Viagem enviada, utilize o botão Resolve para verificar se a "
                   u"Viagem foi Liberada pelo sistema de monitoramento"_s,
@@ -91,23 +111,21 @@ bool TF_IntegracaoMonitoramentoViagens::LiberarViagem(double AIdAPI, const QStri
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::ConsultarLiberacaoViagem(
-    double AIdAPI, const QString &ARecurso)
+bool PathFind::ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Consultando Liberação de Viagem"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"ConsultarLiberacaoViagem"_s)) ui::silentAbort();
-    const QString endereco
-        = monitoring::substituirMarcador(recurso(), u":idRoute"_s, rotaDoRomaneio(*Q_Romaneio));
+    const QString endereco = enderecoDaRota();
     Resposta r;
     try {
         r = executar("GET", endereco, "{}");
-        const QString status = monitoring::getCamposJsonString(r.texto, u"status"_s);
+        const QString status = getCamposJsonString(r.texto, u"status"_s);
         if (status.isEmpty()) ui::silentAbort();
         if (status != u"DONE"_s) {
             exibirLog(u"Processo de Liberação Viagem pendente no Pathfind"_s, clDestaque());
             return true;
         }
-        vStatusCode = r.status;
+        marcas().status = r.status;
         atualizarStatusRomaneio(3);
         exibirLog(u"Processo de Liberação de Viagem Concluído"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Processo de Liberação de Viagem Concluído"_s, r.texto,
@@ -121,24 +139,22 @@ bool TF_IntegracaoMonitoramentoViagens::ConsultarLiberacaoViagem(
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::ReverterLiberacaoViagem(
-    double AIdAPI, const QString &ARecurso)
+bool PathFind::ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Cancelando Liberação de Viagem"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"ReverterLiberacaoViagem"_s)) ui::silentAbort();
-    const QString endereco
-        = monitoring::substituirMarcador(recurso(), u":idRoute"_s, rotaDoRomaneio(*Q_Romaneio));
+    const QString endereco = enderecoDaRota();
     Resposta r;
     try {
         r = executar("POST", endereco, "{}");
-        const QString status = monitoring::getCamposJsonString(r.texto, u"status"_s);
+        const QString status = getCamposJsonString(r.texto, u"status"_s);
         if (status.isEmpty()) ui::silentAbort();
         if (status != u"REVERTED"_s) {
             exibirLog(u"statuscode: "_s + QString::number(r.status) + u" error: "_s + r.texto,
                 clVermelho());
             return true;
         }
-        vStatusCode = r.status;
+        marcas().status = r.status;
         atualizarStatusRomaneio(0);
         exibirLog(u"Liberação de Viagem Cancelada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0,
@@ -152,3 +168,5 @@ bool TF_IntegracaoMonitoramentoViagens::ReverterLiberacaoViagem(
     }
     return false;
 }
+
+} // namespace monitoring

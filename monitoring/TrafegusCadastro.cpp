@@ -3,11 +3,12 @@
 // ids Trafegus answers go back to the fleet and staff tables. The four parties differ only in
 // the values of one table row; the three kinds of call (look-up, registration, update) are one
 // function each.
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "monitoring/Trafegus.h"
 
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/RavexJson_p.h"
 
+#include "db/Query.h"
 #include "framework/Exception.h"
 #include "net/Json.h"
 #include "text/Numbers.h"
@@ -15,6 +16,8 @@
 
 using namespace Qt::StringLiterals;
 using monitoring::Json;
+
+namespace monitoring {
 
 namespace {
 
@@ -57,13 +60,13 @@ QString membroTopo(const std::optional<Json> &j, const std::string &nome)
     if (!j || !j->is_object() || !j->contains(nome)) return {};
     const Json &v = (*j)[nome];
     if (v.is_object() || v.is_array() || v.is_null()) return {};
-    return monitoring::textoJson(v);
+    return textoJson(v);
 }
 
 } // namespace
 
 // The differences between the parties, one row each. Texts are the ones the user reads.
-struct TF_IntegracaoMonitoramentoViagens::CadastroTrafegus {
+struct Trafegus::CadastroTrafegus {
     Parte parte;
     const char16_t *chave;        // column of the key the look-up appends to the address
     const char16_t *semChave;     // refusal when the key is empty
@@ -77,7 +80,7 @@ struct TF_IntegracaoMonitoramentoViagens::CadastroTrafegus {
     // Look-up.
     const char16_t *rotuloBusca, *linhaBusca, *encontrado, *naoEncontrado, *falhaBusca;
     Cor corEncontrado, corNaoEncontrado;
-    const char16_t *envioFalhaBusca; // vJsonEnvio of a failed look-up
+    const char16_t *envioFalhaBusca; // marcas().envio of a failed look-up
     bool topoBusca;                  // the id is the answer's own member "codigo"
 
     // Registration.
@@ -95,7 +98,7 @@ struct TF_IntegracaoMonitoramentoViagens::CadastroTrafegus {
 
 namespace {
 
-using Cadastro = TF_IntegracaoMonitoramentoViagens;
+using Cadastro = Trafegus;
 
 // clang-format off
 const Cadastro::CadastroTrafegus &cadastroVeiculo()
@@ -189,25 +192,23 @@ QString s(const char16_t *t)
 
 } // namespace
 
-QString TF_IntegracaoMonitoramentoViagens::campoCadastro(
-    const CadastroTrafegus &c, const char16_t *coluna) const
+QString Trafegus::campoCadastro(const CadastroTrafegus &c, const char16_t *coluna) const
 {
     db::Query *q = c.parte == Parte::Ajudante ? Q_BuscaAjudanteRomaneio
         : c.parte == Parte::Transportador     ? Q_InserirViagemTrafegus
                                               : Q_Romaneio;
     if (!q->active() || q->isEmpty()) return {};
-    return monitoring::textoValor(q->fieldByName(s(coluna)).value());
+    return textoValor(q->fieldByName(s(coluna)).value());
 }
 
-bool TF_IntegracaoMonitoramentoViagens::buscarCadastro(
-    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+bool Trafegus::buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
 {
-    // The assistant's look-up leaves vMsgRetorno alone and logs every answer before the test.
+    // The assistant's look-up leaves vMsgRetorno() alone and logs every answer before the test.
     const bool ajudante = c.parte == Parte::Ajudante;
     exibirLog(s(c.linhaBusca), clPreto());
     // The assistant's id needs storage that the host gets from an upgrade script.
     if (ajudante)
-        monitoring::exigirColuna(u"velka_rh.funcionario.id_ajudante_trafegus"_s,
+        exigirColuna(u"velka_rh.funcionario.id_ajudante_trafegus"_s,
             u"hostdb/upgrade/001_id_ajudante_trafegus"_s);
     if (c.parte == Parte::Transportador) abrirQuerysTrafegus();
     if (!verificarRegistro(AIdAPI, ARecurso, s(c.rotuloBusca))) ui::silentAbort();
@@ -219,10 +220,10 @@ bool TF_IntegracaoMonitoramentoViagens::buscarCadastro(
     // Without a key the look-up would ask the bare resource address, whose answer names some
     // other party: refused before anything is sent.
     if (chave.trimmed().isEmpty()) {
-        vStatusCode = 999;
-        vRecurso = s(c.rotuloBusca);
-        vJsonEnvio.clear();
-        vIdentificador = identificador;
+        marcas().status = 999;
+        marcas().recurso = s(c.rotuloBusca);
+        marcas().envio.clear();
+        marcas().identificador = identificador;
         // The carrier comes with the trip's row, which a load list without outgoing invoices
         // (or without a carrier) does not have.
         const bool semViagem
@@ -231,34 +232,34 @@ bool TF_IntegracaoMonitoramentoViagens::buscarCadastro(
                 ? u"Atenção, romaneio sem notas fiscais de saída ou sem transportadora"_s
                 : s(c.semChave),
             clVermelho());
-        vErro = true;
+        marcas().erro = true;
         return false;
     }
-    const QString endereco = recurso() + monitoring::codificarUrl(chave);
+    const QString endereco = recurso() + codificarUrl(chave);
     Resposta r;
     try {
-        if (!ajudante) vMsgRetorno.clear();
+        if (!ajudante) vMsgRetorno().clear();
         r = executar("GET", endereco, "{}");
         // Only an answer of the provider can say "not found": no answer, a redirect that was not
         // followed and a server error fail the look-up, so the party is not registered again.
-        monitoring::exigirRespostaHttp(r.status);
+        exigirRespostaHttp(r.status);
         const auto json = lerJson(r.texto);
         if (json && !json->is_object()) ui::silentAbort();
         if (ajudante)
             GravarLogIntegracao(
                 ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
-        const QString codigo = monitoring::getCamposJsonString(r.texto, u"codigo"_s);
+        const QString codigo = getCamposJsonString(r.texto, u"codigo"_s);
         if (!codigo.isEmpty()) {
             exibirLog(s(c.encontrado), c.corEncontrado == Cor::Verde ? clVerde() : clPreto());
             if (!ajudante) {
-                vMsgRetorno = u"Sucesso"_s;
+                vMsgRetorno() = u"Sucesso"_s;
                 GravarLogIntegracao(
                     ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
             }
             if (c.sqlId) {
                 const QString id = c.topoBusca ? membroTopo(json, "codigo") : codigo;
                 if (id.isEmpty()) ui::silentAbort();
-                monitoring::gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
+                gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             }
             return true;
         }
@@ -266,18 +267,17 @@ bool TF_IntegracaoMonitoramentoViagens::buscarCadastro(
         const bool enviado = enviarCadastro(c, AIdAPI, s(c.rotuloEnvio));
         return c.parte == Parte::Veiculo ? enviado : true;
     } catch (...) {
-        vStatusCode = r.status;
-        vRecurso = s(c.rotuloBusca);
-        vJsonEnvio = s(c.envioFalhaBusca);
-        vIdentificador = identificador;
-        if (!ajudante) vMsgRetorno = u"Falha"_s;
+        marcas().status = r.status;
+        marcas().recurso = s(c.rotuloBusca);
+        marcas().envio = s(c.envioFalhaBusca);
+        marcas().identificador = identificador;
+        if (!ajudante) vMsgRetorno() = u"Falha"_s;
         exibirLog(s(c.falhaBusca) + r.mensagem(), clVermelho());
         throw;
     }
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarCadastro(
-    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+bool Trafegus::enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
 {
     exibirLog(s(c.linhaEnvio), clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, s(c.rotuloEnvio))) ui::silentAbort();
@@ -299,9 +299,9 @@ bool TF_IntegracaoMonitoramentoViagens::enviarCadastro(
     Resposta r;
     QString erro;
     try {
-        if (c.parte == Parte::Motorista || c.parte == Parte::Transportador) vMsgRetorno.clear();
+        if (c.parte == Parte::Motorista || c.parte == Parte::Transportador) vMsgRetorno().clear();
         r = executar("POST", recurso(), corpo);
-        if (c.parte == Parte::Veiculo) vMsgRetorno.clear();
+        if (c.parte == Parte::Veiculo) vMsgRetorno().clear();
         if (r.status == 0) { // nothing arrived, or nothing usable: the reason is the error text
             erro = r.falha;
             ui::silentAbort();
@@ -315,16 +315,16 @@ bool TF_IntegracaoMonitoramentoViagens::enviarCadastro(
                 erro = QString::fromStdString((*json)["error"].dump());
             }
         } else {
-            erro = monitoring::getCamposJsonString(r.texto, u"error"_s);
+            erro = getCamposJsonString(r.texto, u"error"_s);
         }
         if (ajudante)
             GravarLogIntegracao(
                 ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
-        const QString id = monitoring::getCamposJsonString(r.texto, s(c.idEnvio));
+        const QString id = getCamposJsonString(r.texto, s(c.idEnvio));
         if (!id.isEmpty()) {
-            if (c.sqlId) monitoring::gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
+            if (c.sqlId) gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             if (!ajudante) {
-                vMsgRetorno = u"Sucesso"_s;
+                vMsgRetorno() = u"Sucesso"_s;
                 GravarLogIntegracao(
                     ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
             }
@@ -333,25 +333,24 @@ bool TF_IntegracaoMonitoramentoViagens::enviarCadastro(
         }
         exibirLog(u"Falha! "_s + erro, clVermelho());
         if (paraOperacao) {
-            vErro = true;
-            vMsgRetorno = u"Falha"_s;
+            marcas().erro = true;
+            vMsgRetorno() = u"Falha"_s;
         }
         if (registraRecusa)
             GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI);
         return true;
     } catch (...) {
-        vStatusCode = r.status;
-        vRecurso = s(c.rotuloEnvio);
-        vJsonEnvio = envio;
-        vIdentificador = identificador;
-        if (!ajudante) vMsgRetorno = u"Falha"_s;
+        marcas().status = r.status;
+        marcas().recurso = s(c.rotuloEnvio);
+        marcas().envio = envio;
+        marcas().identificador = identificador;
+        if (!ajudante) vMsgRetorno() = u"Falha"_s;
         exibirLog(s(c.falhaEnvio) + erro, clVermelho());
         ui::silentAbort();
     }
 }
 
-bool TF_IntegracaoMonitoramentoViagens::atualizarCadastro(
-    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+bool Trafegus::atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
 {
     exibirLog(s(c.linhaAtualiza), clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, s(c.rotuloAtualiza))) ui::silentAbort();
@@ -361,8 +360,7 @@ bool TF_IntegracaoMonitoramentoViagens::atualizarCadastro(
             = (m.coluna ? campoCadastro(c, m.coluna) : s(m.fixo)).toStdString();
     const QByteArray corpo = QByteArray::fromStdString(objeto.dump());
     const QString envio = QString::fromUtf8(corpo);
-    const QString endereco
-        = recurso() + monitoring::codificarUrl(campoCadastro(c, c.chaveAtualiza));
+    const QString endereco = recurso() + codificarUrl(campoCadastro(c, c.chaveAtualiza));
     const QString identificador = c.porPlaca ? campoCadastro(c, u"placa_veiculo") : textoRomaneio();
     const QString chaveLog = c.colunaLog ? campoCadastro(c, c.colunaLog) : textoRomaneio();
     Resposta r;
@@ -375,67 +373,67 @@ bool TF_IntegracaoMonitoramentoViagens::atualizarCadastro(
         exibirLog(s(c.linhaAtualiza2), clPreto());
         const QString id = c.topoAtualiza
             ? membroTopo(json, QString::fromUtf16(c.idAtualiza).toStdString())
-            : monitoring::getCamposJsonString(r.texto, s(c.idAtualiza));
+            : getCamposJsonString(r.texto, s(c.idAtualiza));
         if (id.isEmpty()) {
             if (c.topoAtualiza) ui::silentAbort();
         } else if (c.sqlId) {
-            monitoring::gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
+            gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
         }
         GravarLogIntegracao(ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
         return true;
     } catch (...) {
-        vStatusCode = r.status;
-        vRecurso = s(c.rotuloAtualiza);
-        vJsonEnvio = envio;
-        vIdentificador = identificador;
+        marcas().status = r.status;
+        marcas().recurso = s(c.rotuloAtualiza);
+        marcas().envio = envio;
+        marcas().identificador = identificador;
         exibirLog(s(c.falhaAtualiza) + r.mensagem(), clVermelho());
         ui::silentAbort();
     }
 }
 
-bool TF_IntegracaoMonitoramentoViagens::BuscarVeiculoTrafegus(
-    double AIdAPI, const QString &ARecurso)
+bool Trafegus::BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)
 {
     return buscarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
 }
-bool TF_IntegracaoMonitoramentoViagens::EnviarVeiculoTrafegus(
-    double AIdAPI, const QString &ARecurso)
+bool Trafegus::EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)
 {
     return enviarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
 }
-bool TF_IntegracaoMonitoramentoViagens::BuscarMotorista(double AIdAPI, const QString &ARecurso)
+bool Trafegus::BuscarMotorista(double AIdAPI, const QString &ARecurso)
 {
     return buscarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
 }
-bool TF_IntegracaoMonitoramentoViagens::EnviarMotorista(double AIdAPI, const QString &ARecurso)
+bool Trafegus::EnviarMotorista(double AIdAPI, const QString &ARecurso)
 {
     return enviarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
 }
-bool TF_IntegracaoMonitoramentoViagens::BuscarAjudante(double AIdAPI, const QString &ARecurso)
+bool Trafegus::BuscarAjudante(double AIdAPI, const QString &ARecurso)
 {
     return buscarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
 }
-bool TF_IntegracaoMonitoramentoViagens::EnviarAjudante(double AIdAPI, const QString &ARecurso)
+bool Trafegus::EnviarAjudante(double AIdAPI, const QString &ARecurso)
 {
     return enviarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
 }
-bool TF_IntegracaoMonitoramentoViagens::BuscarTransportador(double AIdAPI, const QString &ARecurso)
+bool Trafegus::BuscarTransportador(double AIdAPI, const QString &ARecurso)
 {
     return buscarCadastro(cadastroTransportador(), AIdAPI, ARecurso);
 }
-bool TF_IntegracaoMonitoramentoViagens::EnviarTransportador(double AIdAPI, const QString &ARecurso)
+bool Trafegus::EnviarTransportador(double AIdAPI, const QString &ARecurso)
 {
     return enviarCadastro(cadastroTransportador(), AIdAPI, ARecurso);
 }
-bool TF_IntegracaoMonitoramentoViagens::AtualizarVeiculo(double AIdAPI, const QString &ARecurso)
+bool Trafegus::AtualizarVeiculo(double AIdAPI, const QString &ARecurso)
 {
     return atualizarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
 }
-bool TF_IntegracaoMonitoramentoViagens::AtualizarMotorista(double AIdAPI, const QString &ARecurso)
+bool Trafegus::AtualizarMotorista(double AIdAPI, const QString &ARecurso)
 {
     return atualizarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
 }
-bool TF_IntegracaoMonitoramentoViagens::AtualizarAjudante(double AIdAPI, const QString &ARecurso)
+bool Trafegus::AtualizarAjudante(double AIdAPI, const QString &ARecurso)
 {
     return atualizarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
 }
+
+} // namespace monitoring

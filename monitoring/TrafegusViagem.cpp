@@ -1,20 +1,44 @@
 // Trafegus trips: the load list becomes a trip with its vehicle, driver, forecast window, route,
 // origin, stops with their transport documents and invoices, and destination; then it is made
 // effective, or cancelled. Each step records the trip's monitoring state.
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "monitoring/Trafegus.h"
 
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/RavexJson_p.h"
 
+#include "db/Query.h"
+#include "framework/LibrarySettings.h"
 #include "net/Json.h"
 #include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 using monitoring::Json;
 
+namespace monitoring {
+
 namespace {
 
 // clang-format off
+// The carrier, the driver and the two delivery men of the trip, and the vehicle.
+constexpr auto kBuscaAjudanteRomaneio = uR"(
+    SELECT t.razao_social AS transportadora_nome, m.nome AS motorista_nome,
+           a1.id_entidade AS id_entidade_entregador,
+           COALESCE(e1.cpf_cnpj, a1.cpf) AS cpf_cnpj_entregador, a1.nome AS entregador_nome,
+           a2.id_entidade AS id_entidade_entregador2,
+           COALESCE(e2.cpf_cnpj, a2.cpf) AS cpf_cnpj_entregador2, a2.nome AS entregador2_nome,
+           SUBSTR(v.descricao, 1, 100) AS veiculo_descricao,
+           CASE WHEN r.codigo_entregador IS NULL AND r.codigo_entregador2 IS NULL THEN 0
+                ELSE 1 END AS possui_entregador
+      FROM velka_ven.romaneio r
+      LEFT JOIN velka_ven.transportadora t ON t.sequencial_transportadora = r.sequencial_transportadora
+      LEFT JOIN velka_rh.funcionario m ON m.codigo_funcionario = r.codigo_motorista
+      LEFT JOIN velka_rh.funcionario a1 ON a1.codigo_funcionario = r.codigo_entregador
+      LEFT JOIN velka_ven.entidade e1 ON e1.id_entidade = a1.id_entidade
+      LEFT JOIN velka_rh.funcionario a2 ON a2.codigo_funcionario = r.codigo_entregador2
+      LEFT JOIN velka_ven.entidade e2 ON e2.id_entidade = a2.id_entidade
+      LEFT JOIN velka_fro.equipamento v ON v.codigo_equipamento = r.codigo_veiculo
+     WHERE r.codigo_empresa = :codigo_empresa AND r.sequencial_romaneio = :sequencial_romaneio)";
+
 // The load list as a trip: not cancelled, with outgoing invoices and a carrier. Company 0 stands
 // for any company.
 constexpr auto kInserirViagem = uR"(
@@ -170,7 +194,7 @@ QString logradouro()
 std::string texto(db::DataSet &q, const char *coluna)
 {
     if (!q.active() || q.isEmpty()) return {};
-    return monitoring::textoValor(q.fieldByName(QString::fromLatin1(coluna)).value()).toStdString();
+    return textoValor(q.fieldByName(QString::fromLatin1(coluna)).value()).toStdString();
 }
 
 // Amounts: two decimals and a point, the separator Trafegus reads, for every value of the body.
@@ -187,7 +211,7 @@ std::string previsao(const QDateTime &t)
 {
     if (t.offsetFromUtc() == 0)
         return (t.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z').toStdString();
-    return monitoring::textoIsoLocal(t).toStdString();
+    return textoIsoLocal(t).toStdString();
 }
 
 // The fixed body of a status change: one blank before it and after each colon.
@@ -198,16 +222,78 @@ QByteArray corpoStatus(int status)
 
 } // namespace
 
-void TF_IntegracaoMonitoramentoViagens::abrirQuerysTrafegus()
+Trafegus::Trafegus(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens)
+    : ClienteIntegracao(log, contexto, tokens)
+{
+    Q_Romaneio = consulta();
+    Q_BuscaAjudanteRomaneio = consulta();
+    Q_InserirViagemTrafegus = consulta();
+    Q_OrigemEmpresaTrafegus = consulta();
+    Q_LocalEntregaTrafegus = consulta();
+    Q_ConhecimentosTrafegus = consulta();
+    Q_VeiculoTrafegus = consulta();
+    Q_MotoristaTrafegus = consulta();
+    Q_NFeConhecimentosTrafegus = consulta();
+    Q_ClienteUltimaEntregaTrafegus = consulta();
+    Q_ConhecimentoUltimaEntregaTrafegus = consulta();
+    // Trafegus knows the installation by its application code, three digits of the settings.
+    const QString codigo = LibrarySettings::value(u"trafegus/codigoAplicacao"_s).trimmed();
+    if (codigo.isEmpty())
+        m_semChamada = u"Código de aplicação Trafegus não configurado: chave codigoAplicacao da "
+                       u"seção [trafegus] de "_s
+            + LibrarySettings::filePath();
+    else
+        m_cabecalhos.append({ "X-App-Trafegus", codigo.toUtf8() });
+    marcas().mensagem = QString();
+    CarregaDadosRomaneio();
+}
+
+Trafegus::~Trafegus() = default;
+
+db::Query *Trafegus::consulta()
+{
+    m_consultas.push_back(std::make_unique<db::Query>(u"Data_Base"_s));
+    return m_consultas.back().get();
+}
+
+QString &Trafegus::vMsgRetorno()
+{
+    if (!marcas().mensagem) marcas().mensagem = QString();
+    return *marcas().mensagem;
+}
+
+bool Trafegus::GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
+    const QString &response, const QString &request, const QString &key, int status, double AIdAPI)
+{
+    return ClienteIntegracao::GravarLogIntegracao(
+        resource, kind, identifier, response, request, key, status, AIdAPI, true, vMsgRetorno());
+}
+
+void Trafegus::CarregaDadosRomaneio()
+{
+    Q_Romaneio->close();
+    Q_Romaneio->setSql(sqlRomaneio());
+    Q_Romaneio->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    Q_Romaneio->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_Romaneio->open();
+    Q_BuscaAjudanteRomaneio->close();
+    Q_BuscaAjudanteRomaneio->setSql(QString::fromUtf16(kBuscaAjudanteRomaneio));
+    Q_BuscaAjudanteRomaneio->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    Q_BuscaAjudanteRomaneio->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_BuscaAjudanteRomaneio->open();
+    abrirQuerysTrafegus();
+}
+
+void Trafegus::abrirQuerysTrafegus()
 {
     Q_InserirViagemTrafegus->close();
     Q_InserirViagemTrafegus->setSql(QString::fromUtf16(kInserirViagem));
-    Q_InserirViagemTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(vSequencialRomaneio);
-    Q_InserirViagemTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(vCodigoEmpresa);
+    Q_InserirViagemTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_InserirViagemTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
     Q_InserirViagemTrafegus->open();
 }
 
-bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QString &ARecurso)
+bool Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Viagem"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"InserirViagem"_s)) ui::silentAbort();
@@ -219,8 +305,8 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
     auto abrir = [this](db::Query *q, const char16_t *sql, const QString &texto = {}) {
         q->close();
         q->setSql(texto.isEmpty() ? QString::fromUtf16(sql) : texto);
-        q->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(vSequencialRomaneio);
-        q->param(u"CODIGO_EMPRESA"_s).setInteger(vCodigoEmpresa);
+        q->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(m_ctx.sequencialRomaneio);
+        q->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
     };
     abrirQuerysTrafegus();
     abrir(Q_VeiculoTrafegus, kVeiculo);
@@ -229,7 +315,7 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
     Q_MotoristaTrafegus->open();
     Q_OrigemEmpresaTrafegus->close();
     Q_OrigemEmpresaTrafegus->setSql(QString::fromUtf16(kOrigemEmpresa));
-    Q_OrigemEmpresaTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(vCodigoEmpresa);
+    Q_OrigemEmpresaTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
     Q_OrigemEmpresaTrafegus->open();
     abrir(Q_ClienteUltimaEntregaTrafegus, nullptr,
         QString::fromUtf16(kClienteUltimaEntrega).arg(cep, logradouro()));
@@ -247,8 +333,8 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
             Q_NFeConhecimentosTrafegus->param(u"ID_CTE"_s)
                 .setFloat(q->fieldByName(u"ID_CTE"_s).asFloat());
             Q_NFeConhecimentosTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s)
-                .setFloat(vSequencialRomaneio);
-            Q_NFeConhecimentosTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(vCodigoEmpresa);
+                .setFloat(m_ctx.sequencialRomaneio);
+            Q_NFeConhecimentosTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
             Q_NFeConhecimentosTrafegus->open();
             Json notas = Json::array();
             for (; !Q_NFeConhecimentosTrafegus->eof(); Q_NFeConhecimentosTrafegus->next()) {
@@ -297,9 +383,9 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
         for (Q_MotoristaTrafegus->first(); !Q_MotoristaTrafegus->eof(); Q_MotoristaTrafegus->next())
             motoristas.push_back({ { "cpf_moto", texto(*Q_MotoristaTrafegus, "cpf_moto") } });
         viagem["motoristas"] = std::move(motoristas);
-        const QDateTime agora = monitoring::agoraLocal();
+        const QDateTime agora = agoraLocal();
         viagem["viag_previsao_inicio"] = previsao(agora.addSecs(600));
-        viagem["viag_previsao_fim"] = previsao(monitoring::agoraLocal().addSecs(24 * 3600));
+        viagem["viag_previsao_fim"] = previsao(agoraLocal().addSecs(24 * 3600));
         viagem["coordenadas"] = texto(*Q_Romaneio, "polyline_roteirizador");
 
         db::Query &o = *Q_OrigemEmpresaTrafegus;
@@ -324,7 +410,7 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
         for (; !Q_LocalEntregaTrafegus->eof(); Q_LocalEntregaTrafegus->next()) {
             db::Query &l = *Q_LocalEntregaTrafegus;
             Json parada = local(l,
-                monitoring::logradouroComNumero(l.fieldByName(u"LOGRADOURO"_s).asString(),
+                logradouroComNumero(l.fieldByName(u"LOGRADOURO"_s).asString(),
                     l.fieldByName(u"NUMERO"_s).asString()));
             abrir(Q_ConhecimentosTrafegus, kConhecimentos);
             Q_ConhecimentosTrafegus->param(u"CODIGO_CLIENTE"_s)
@@ -357,10 +443,10 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
     Resposta r;
     QString mensagens;
     try {
-        vMsgRetorno.clear();
+        vMsgRetorno().clear();
         r = executar("POST", recurso(), corpo);
         if (r.status == 0) ui::silentAbort(); // nothing arrived
-        monitoring::TratarStatusHttp(r.status);
+        TratarStatusHttp(r.status);
         Json resposta;
         try {
             resposta = net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s);
@@ -372,43 +458,43 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
             mensagens = QString::fromStdString(resposta["mensagem"].dump());
         else if (resposta.contains("error") && resposta["error"].is_array())
             mensagens = QString::fromStdString(resposta["error"].dump());
-        const QString codigo = monitoring::getCamposJsonString(r.texto, u"cod_viagem"_s);
+        const QString codigo = getCamposJsonString(r.texto, u"cod_viagem"_s);
         if (!codigo.isEmpty()) {
-            vStatusCode = r.status;
-            monitoring::gravarId(kGravaViagem, codigo, vSequencialRomaneio);
+            marcas().status = r.status;
+            gravarId(kGravaViagem, codigo, m_ctx.sequencialRomaneio);
             exibirLog(u"Viagem enviado com sucesso!"_s, clVerde());
-            vMsgRetorno = u"Sucesso"_s;
+            vMsgRetorno() = u"Sucesso"_s;
             GravarLogIntegracao(
                 ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), r.status, AIdAPI);
             return true;
         }
         exibirLog(mensagens, clVermelho());
-        vErro = true;
-        vMsgRetorno = u"Falha"_s;
+        marcas().erro = true;
+        vMsgRetorno() = u"Falha"_s;
         GravarLogIntegracao(
             ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), 999, AIdAPI);
         return true;
     } catch (...) {
-        vStatusCode = r.status;
-        vRecurso = u"enviarViagem"_s;
-        vJsonEnvio = envio;
-        vIdentificador = identificador;
-        vMsgRetorno = u"Falha"_s;
+        marcas().status = r.status;
+        marcas().recurso = u"enviarViagem"_s;
+        marcas().envio = envio;
+        marcas().identificador = identificador;
+        vMsgRetorno() = u"Falha"_s;
         exibirLog(u"Atenção! Falha no Envio de Viagem - "_s + mensagens, clVermelho());
         throw;
     }
 }
 
-bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const QString &ARecurso)
+bool Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Efetivando Viagem"_s, clPreto());
-    CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
+    CarregaDadosRomaneio();
     if (!verificarRegistro(AIdAPI, ARecurso, u"AtualizarViagem"_s)) ui::silentAbort();
-    const QString endereco = monitoring::substituirMarcador(recurso(), u":id_viagem"_s,
+    const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
     Resposta r;
     try {
-        vMsgRetorno.clear();
+        vMsgRetorno().clear();
         r = executar("PUT", endereco, corpoStatus(1));
         if (r.status == 0) ui::silentAbort();
         try {
@@ -418,35 +504,35 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const QSt
             // no JSON: judged by the status alone
         }
         if (r.status == 201) {
-            vStatusCode = 201;
+            marcas().status = 201;
             atualizarStatusRomaneio(2);
             exibirLog(u"Viagem Efetivada com sucesso!"_s, clVerde());
-            vMsgRetorno = u"Sucesso"_s;
+            vMsgRetorno() = u"Sucesso"_s;
             GravarLogIntegracao(ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s,
                 textoRomaneio(), r.status, AIdAPI);
             return true;
         }
         // Anything but 201 leaves the trip where it was: a failure, logged as one to resolve.
         exibirLog(r.texto, clVermelho());
-        vMsgRetorno = u"Falha"_s;
-        vErro = true;
+        vMsgRetorno() = u"Falha"_s;
+        marcas().erro = true;
         GravarLogIntegracao(
             ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, AIdAPI);
         return false;
     } catch (...) {
         falhar(r.status, u"efetivarviagem"_s, u"{}"_s, u"Efetivando viagem Pendente"_s,
             u"Atenção! Falha na efetivação da viagem - "_s + r.mensagem(), false);
-        vMsgRetorno = u"Falha"_s;
+        vMsgRetorno() = u"Falha"_s;
         ui::silentAbort();
     }
 }
 
-bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QString &ARecurso)
+bool Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"CancelarViagem"_s, clPreto());
-    CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
+    CarregaDadosRomaneio();
     if (!verificarRegistro(AIdAPI, ARecurso, u"CancelarViagem"_s)) ui::silentAbort();
-    const QString endereco = monitoring::substituirMarcador(recurso(), u":id_viagem"_s,
+    const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
     Resposta r;
     try {
@@ -458,7 +544,7 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
         } catch (const nlohmann::json::exception &) {
         }
         if (r.status == 201) {
-            vStatusCode = 201;
+            marcas().status = 201;
             atualizarStatusRomaneio(3);
             exibirLog(u"Viagem Cancelada com sucesso!"_s, clVerde());
             GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
@@ -466,7 +552,7 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
             return true;
         }
         exibirLog(r.texto, clVermelho());
-        vErro = true;
+        marcas().erro = true;
         GravarLogIntegracao(
             ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, AIdAPI);
         return false;
@@ -479,11 +565,11 @@ bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QStr
     return false;
 }
 
-void TF_IntegracaoMonitoramentoViagens::operacaoEnviaTrafegus(double AIdAPI)
+void Trafegus::operacaoEnviaTrafegus(double AIdAPI)
 {
-    CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
-    if (!BuscarVeiculoTrafegus(AIdAPI, u"BuscarVeiculo"_s) || vErro) return;
-    if (!BuscarMotorista(AIdAPI, u"BuscarMotorista"_s) || vErro) return;
+    CarregaDadosRomaneio();
+    if (!BuscarVeiculoTrafegus(AIdAPI, u"BuscarVeiculo"_s) || marcas().erro) return;
+    if (!BuscarMotorista(AIdAPI, u"BuscarMotorista"_s) || marcas().erro) return;
     if (!Q_BuscaAjudanteRomaneio->isEmpty()
         && Q_BuscaAjudanteRomaneio->fieldByName(u"possui_entregador"_s).asInteger() == 1) {
         // Only the first assistant goes to Trafegus; without one (or without a CPF) there is
@@ -494,10 +580,12 @@ void TF_IntegracaoMonitoramentoViagens::operacaoEnviaTrafegus(double AIdAPI)
                 .isEmpty())
             exibirLog(
                 u"Romaneio sem primeiro ajudante com CPF, ajudante não enviado"_s, clDestaque());
-        else if (!BuscarAjudante(AIdAPI, u"BuscarAjudante"_s) || vErro)
+        else if (!BuscarAjudante(AIdAPI, u"BuscarAjudante"_s) || marcas().erro)
             return;
     }
-    if (!BuscarTransportador(AIdAPI, u"BuscarTransportador"_s) || vErro) return;
-    if (!InserirViagem(AIdAPI, u"InserirViagem"_s) || vErro) return;
+    if (!BuscarTransportador(AIdAPI, u"BuscarTransportador"_s) || marcas().erro) return;
+    if (!InserirViagem(AIdAPI, u"InserirViagem"_s) || marcas().erro) return;
     AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
 }
+
+} // namespace monitoring

@@ -1,6 +1,8 @@
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
 #include "monitoring/IntegracaoRest.h"
+#include "monitoring/PathFind.h"
+#include "monitoring/Trafegus.h"
 
 #include "framework/U_Funcoes.h"
 #include "text/Numbers.h"
@@ -35,29 +37,6 @@ constexpr auto kParametros = uR"(
       FROM velka_ven.parametros
      WHERE codigo_empresa = :codigo_empresa)";
 
-// The trip header: one row per order of the trip.
-constexpr auto kRomaneio = uR"(
-    SELECT COALESCE(r.id_viagem_trafegus, '0') AS id_viagem_trafegus,
-           COALESCE(p.rota_monitoramento_id, '0') AS rota_monitoramento_id,
-           LPAD(CAST(p.sequencial_pedido AS VARCHAR(15)), 15, '0') AS sequencial_pedido,
-           COALESCE(r.status_monitoramento, 0) AS status_monitoramento,
-           r.sequencial_romaneio,
-           CASE WHEN p.rota_monitoramento_id IS NULL THEN 1 ELSE 0 END AS rota_monitoramento_pendente,
-           r.codigo_veiculo, r.codigo_motorista,
-           REPLACE(e.numero_placa, ' ', '') AS placa_veiculo,
-           CASE e.tipo_rodado WHEN '00' THEN 1 WHEN '03' THEN 2 WHEN '01' THEN 3
-                              WHEN '04' THEN 5 WHEN '05' THEN 6 WHEN '02' THEN 7 END AS tipo_rodado,
-           COALESCE(en.cpf_cnpj, f.cpf) AS cpf_cnpj_motorista, f.nome,
-           f.id_entidade AS id_entidade_motorista, f.id_motorista_trafegus,
-           r.polyline_roteirizador
-      FROM velka_ven.romaneio r
-      JOIN velka_ven.pedido p ON p.sequencial_romaneio = r.sequencial_romaneio
-      LEFT JOIN velka_fro.equipamento e ON e.codigo_equipamento = r.codigo_veiculo
-      LEFT JOIN velka_rh.funcionario f ON f.codigo_funcionario = r.codigo_motorista
-      LEFT JOIN velka_ven.entidade en ON en.id_entidade = f.id_entidade
-     WHERE r.codigo_empresa = :codigo_empresa
-       AND r.sequencial_romaneio = :sequencial_romaneio
-     ORDER BY p.sequencial_pedido)";
 
 // The state, and the ApisulLog request's number and year ("number/year"); %1 is where the
 // '/' stands (the databases name that function differently).
@@ -72,25 +51,6 @@ constexpr auto kValidaStatusRomaneio = uR"(
       FROM velka_ven.romaneio
      WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio)";
 
-// The carrier, the driver and the two delivery men of the trip, and the vehicle.
-constexpr auto kBuscaAjudanteRomaneio = uR"(
-    SELECT t.razao_social AS transportadora_nome, m.nome AS motorista_nome,
-           a1.id_entidade AS id_entidade_entregador,
-           COALESCE(e1.cpf_cnpj, a1.cpf) AS cpf_cnpj_entregador, a1.nome AS entregador_nome,
-           a2.id_entidade AS id_entidade_entregador2,
-           COALESCE(e2.cpf_cnpj, a2.cpf) AS cpf_cnpj_entregador2, a2.nome AS entregador2_nome,
-           SUBSTR(v.descricao, 1, 100) AS veiculo_descricao,
-           CASE WHEN r.codigo_entregador IS NULL AND r.codigo_entregador2 IS NULL THEN 0
-                ELSE 1 END AS possui_entregador
-      FROM velka_ven.romaneio r
-      LEFT JOIN velka_ven.transportadora t ON t.sequencial_transportadora = r.sequencial_transportadora
-      LEFT JOIN velka_rh.funcionario m ON m.codigo_funcionario = r.codigo_motorista
-      LEFT JOIN velka_rh.funcionario a1 ON a1.codigo_funcionario = r.codigo_entregador
-      LEFT JOIN velka_ven.entidade e1 ON e1.id_entidade = a1.id_entidade
-      LEFT JOIN velka_rh.funcionario a2 ON a2.codigo_funcionario = r.codigo_entregador2
-      LEFT JOIN velka_ven.entidade e2 ON e2.id_entidade = a2.id_entidade
-      LEFT JOIN velka_fro.equipamento v ON v.codigo_equipamento = r.codigo_veiculo
-     WHERE r.codigo_empresa = :codigo_empresa AND r.sequencial_romaneio = :sequencial_romaneio)";
 
 // Orders of the trip without a PathFind route id.
 constexpr auto kValidaRotaIdRomaneio = uR"(
@@ -147,27 +107,6 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent)
 
 TF_IntegracaoMonitoramentoViagens *F_IntegracaoMonitoramentoViagens = nullptr;
 
-QColor TF_IntegracaoMonitoramentoViagens::clPreto()
-{
-    return Qt::black;
-}
-QColor TF_IntegracaoMonitoramentoViagens::clVerde()
-{
-    return QColor(0, 128, 0);
-}
-QColor TF_IntegracaoMonitoramentoViagens::clVermelho()
-{
-    return QColor(255, 0, 0);
-}
-QColor TF_IntegracaoMonitoramentoViagens::clDestaque()
-{
-    return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-}
-QColor TF_IntegracaoMonitoramentoViagens::clAzul()
-{
-    return QColor(0, 0, 255);
-}
-
 TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *parent)
     : ui::Form(parent)
 {
@@ -194,14 +133,12 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
         return q;
     };
     Q_Parametros = query(u"Q_Parametros"_s, QString::fromUtf16(kParametros));
-    Q_Romaneio = query(u"Q_Romaneio"_s, QString::fromUtf16(kRomaneio));
+    Q_Romaneio = query(u"Q_Romaneio"_s, monitoring::sqlRomaneio());
     Q_ValidaStatusRomaneio = query(u"Q_ValidaStatusRomaneio"_s); // text set when opened
     Q_ValidaRotaIdRomaneio
         = query(u"Q_ValidaRotaIdRomaneio"_s, QString::fromUtf16(kValidaRotaIdRomaneio));
     Q_ValidaRotaMonitoramentoPOI
         = query(u"Q_ValidaRotaMonitoramentoPOI"_s, QString::fromUtf16(kValidaRotaMonitoramentoPOI));
-    Q_BuscaAjudanteRomaneio
-        = query(u"Q_BuscaAjudanteRomaneio"_s, QString::fromUtf16(kBuscaAjudanteRomaneio));
     Q_ParametrosIntegracao = query(u"Q_ParametrosIntegracao"_s);
     Q_ValidaToken = query(u"Q_ValidaToken"_s);
     Q_Pedido = query(u"Q_Pedido"_s);
@@ -212,15 +149,6 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
     Q_PedidoIntegracao = query(u"Q_PedidoIntegracao"_s);
     Q_TipoVeiculo = query(u"Q_TipoVeiculo"_s);
     Q_Veiculo = query(u"Q_Veiculo"_s);
-    Q_InserirViagemTrafegus = query(u"Q_InserirViagemTrafegus"_s);
-    Q_OrigemEmpresaTrafegus = query(u"Q_OrigemEmpresaTrafegus"_s);
-    Q_LocalEntregaTrafegus = query(u"Q_LocalEntregaTrafegus"_s);
-    Q_ConhecimentosTrafegus = query(u"Q_ConhecimentosTrafegus"_s);
-    Q_VeiculoTrafegus = query(u"Q_VeiculoTrafegus"_s);
-    Q_MotoristaTrafegus = query(u"Q_MotoristaTrafegus"_s);
-    Q_NFeConhecimentosTrafegus = query(u"Q_NFeConhecimentosTrafegus"_s);
-    Q_ClienteUltimaEntregaTrafegus = query(u"Q_ClienteUltimaEntregaTrafegus"_s);
-    Q_ConhecimentoUltimaEntregaTrafegus = query(u"Q_ConhecimentoUltimaEntregaTrafegus"_s);
     Q_ViagemFaturada = query(u"Q_ViagemFaturada"_s);
     Q_Entregas = query(u"Q_Entregas"_s);
     Q_NotasFiscais = query(u"Q_NotasFiscais"_s);
@@ -402,13 +330,6 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
     show(dbTransportador, u"nome"_s);
     show(dbPlaca, u"placa_veiculo"_s);
     if (layoutIntegracao() == u"P"_s) show(dbCodTransportador, u"codigo_motorista"_s);
-    if (layoutIntegracao() == u"T"_s) {
-        Q_BuscaAjudanteRomaneio->close();
-        Q_BuscaAjudanteRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-        Q_BuscaAjudanteRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-        Q_BuscaAjudanteRomaneio->open();
-        abrirQuerysTrafegus();
-    }
 }
 
 void TF_IntegracaoMonitoramentoViagens::openQuerys(const QString &vProcesso)
@@ -511,10 +432,12 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
     if (vErro) return {};
     if (AIntegracao == u"P"_s) {
         exibirLog(u"Integração Monitoramento de Viagens.."_s, clPreto());
-        if (ConfirmarCarregamento(AIdAPI, u"confirmarCarregamento"_s))
-            LiberarViagem(AIdAPI, u"consultarliberacaoViagem"_s);
+        monitoring::PathFind pathfind(*this, contexto(), m_tokens);
+        if (pathfind.ConfirmarCarregamento(AIdAPI, u"confirmarCarregamento"_s))
+            pathfind.LiberarViagem(AIdAPI, u"consultarliberacaoViagem"_s);
     }
-    if (AIntegracao == u"T"_s) operacaoEnviaTrafegus(AIdAPI);
+    if (AIntegracao == u"T"_s)
+        monitoring::Trafegus(*this, contexto(), m_tokens).operacaoEnviaTrafegus(AIdAPI);
     if (AIntegracao == u"X"_s) operacaoEnviaRavex(AIdAPI);
     if (AIntegracao == u"A"_s) btnApisulEnviaClick();
     return {};
@@ -537,13 +460,15 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
         const int estado = Q_ValidaStatusRomaneio->isEmpty()
             ? 0
             : Q_ValidaStatusRomaneio->fieldByName(u"status_monitoramento"_s).asInteger();
+        monitoring::PathFind pathfind(*this, contexto(), m_tokens);
         if (estado == 1)
-            LiberarViagem(AIdAPI, u"liberarViagem"_s);
+            pathfind.LiberarViagem(AIdAPI, u"liberarViagem"_s);
         else if (estado == 2)
-            ConsultarLiberacaoViagem(AIdAPI, u"consultaliberacaoViagem"_s);
+            pathfind.ConsultarLiberacaoViagem(AIdAPI, u"consultaliberacaoViagem"_s);
     }
     if (AIntegracao == u"T"_s && estadoRomaneio() == 1)
-        AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
+        monitoring::Trafegus(*this, contexto(), m_tokens)
+            .AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
     if (AIntegracao == u"A"_s) btnApisulBuscaClick();
     return {};
 }
@@ -554,9 +479,12 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
     if (AIntegracao != u"A"_s && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
     if (!vErro && !Autenticacao(AIdAPI, AIntegracao == u"A"_s ? u"SMP"_s : u"Authenticate"_s))
         return {};
-    if (AIntegracao == u"P"_s) ReverterLiberacaoViagem(AIdAPI, u"reverterliberacaoViagem"_s);
+    if (AIntegracao == u"P"_s)
+        monitoring::PathFind(*this, contexto(), m_tokens)
+            .ReverterLiberacaoViagem(AIdAPI, u"reverterliberacaoViagem"_s);
     if (AIntegracao == u"T"_s && (estadoRomaneio() == 1 || estadoRomaneio() == 2))
-        CancelarViagem(AIdAPI, u"cancelarViagem"_s);
+        monitoring::Trafegus(*this, contexto(), m_tokens)
+            .CancelarViagem(AIdAPI, u"cancelarViagem"_s);
     if (AIntegracao == u"X"_s) cancelarViagemFaturada(AIdAPI, u"cancelarViagemFaturada"_s);
     if (AIntegracao == u"A"_s) btnApisulCancelaClick();
     return {};
@@ -607,18 +535,20 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
     vIdentificador.clear();
     // Each operation (each vehicle of the fleet hand-off) starts without the last one's failure.
     vErro = false;
-    m_ultimoStatus = 0;
+    falha().mensagem.reset();
+    if (layoutIntegracao() == u"T"_s) falha().mensagem = QString();
+    ultimoStatus = 0;
     try {
         (this->*op)(vIdApi, layoutIntegracao());
     } catch (const std::exception &e) {
-        vJsonRetorno = mascarar(QString::fromUtf8(e.what()));
+        vJsonRetorno = failure(QString::fromUtf8(e.what()));
         if (acao == u"Envia"_s || acao == u"Envia Carga"_s) {
             QString texto = vJsonRetorno;
-            if (m_ultimoStatus == 404 || m_ultimoStatus == 400)
+            if (ultimoStatus == 404 || ultimoStatus == 400)
                 texto = u"Falha de Comunicação, verifique a URL no Cadastro de API"_s;
-            else if (m_ultimoStatus == 403)
+            else if (ultimoStatus == 403)
                 texto = u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s;
-            else if (m_ultimoStatus == 401)
+            else if (ultimoStatus == 401)
                 texto = u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s;
             else if (texto.compare(u"Operation aborted"_s, Qt::CaseInsensitive) == 0)
                 texto.clear();
@@ -629,23 +559,20 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
         // The row goes under the resource that failed; a label the registry does not know
         // ("Parametrização", "Validação Romaneio") falls back to the registry row last read, so
         // that no failure goes unlogged.
-        const QString ultimo
-            = Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty()
-            ? Q_ParametrosIntegracao->fieldByName(u"nome_recurso"_s).asString()
-            : QString();
+        const QString ultimo = ultimoRecursoLido;
         // A failure after an answer with a success status (a refusal in its body, a write-back
         // that failed) is still a failure: its row waits to be resolved.
         const int status = vStatusCode >= 200 && vStatusCode <= 299 ? 999 : vStatusCode;
         try {
-            m_ultimoLogGravado = false;
+            bool gravado = false;
             if (!vRecurso.isEmpty())
-                GravarLogIntegracao(vRecurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
+                gravado = GravarLogIntegracao(vRecurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
                     textoRomaneio(), status, vIdApi);
-            if (!m_ultimoLogGravado && !ultimo.isEmpty())
+            if (!gravado && !ultimo.isEmpty())
                 GravarLogIntegracao(ultimo, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
-                    textoRomaneio(), status, vIdApi);
+                    textoRomaneio(), status, vIdApi, true, falha().mensagem);
         } catch (const std::exception &logError) {
-            exibirLog(mascarar(QString::fromUtf8(logError.what())), clVermelho());
+            exibirLog(failure(QString::fromUtf8(logError.what())), clVermelho());
         }
     }
 }
@@ -691,9 +618,8 @@ void TF_IntegracaoMonitoramentoViagens::btnEnviaPedidosClick()
 
 // Progress log -----------------------------------------------------------------------------------
 
-void TF_IntegracaoMonitoramentoViagens::exibirLog(const QString &texto, const QColor &cor)
+void TF_IntegracaoMonitoramentoViagens::mostrarLinha(const QString &t, const QColor &cor)
 {
-    const QString t = mascarar(texto);
     QTextEdit *console = consoleIntegracao();
     if (console && console->window()->isVisible()) {
         ExibirLogConsole(t, cor);
@@ -756,4 +682,16 @@ void IntegracaoMonitoramentoHandoff(QWidget *owner, int codigoEmpresa,
     handler(form);
     form.hide();
     form.showModal();
+}
+
+monitoring::Contexto TF_IntegracaoMonitoramentoViagens::contexto() const
+{
+    return { vCodigoEmpresa, vSequencialRomaneio, vIdApi, layoutIntegracao(), actionButton,
+        tempoLimiteMs };
+}
+
+bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QString &ARecurso)
+{
+    abrirRegistro(AIdAPI, ARecurso);
+    return monitoring::Autenticador(*this, contexto(), m_tokens).Autenticacao(AIdAPI, ARecurso);
 }

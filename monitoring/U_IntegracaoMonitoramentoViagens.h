@@ -1,15 +1,27 @@
 #pragma once
 // Trip-monitoring form: hands a trip (load list) to the company's monitoring provider and moves
 // it through the provider's states, and carries the route-planning form's Ravex hand-offs
-// (orders, planned routes, vehicles). Every REST exchange goes through the registry, the token
-// cache, one call shape and the integration log of this form.
+// (orders, planned routes, vehicles). It implements the integration log the provider clients
+// write through (monitoring/IntegrationLog.h) and keeps the token cache between operations.
 //
-// The methods are spread over several sources by area: the form and its dispatchers
-// (U_IntegracaoMonitoramentoViagens.cpp), the registry, authentication and log
-// (IntegracaoApi.cpp), PathFind's trip release (PathFindLiberacao.cpp), the Ravex route return
-// (RavexRotas.cpp), orders (RavexPedidos.cpp) and fleet (RavexFrota.cpp), the Trafegus registry
-// (TrafegusCadastro.cpp) and trips (TrafegusViagem.cpp), the Ravex invoiced trips
-// (RavexViagens.cpp) and the ApisulLog monitoring requests (ApisulLogViagem.cpp).
+// Where the methods of the subsystem live:
+//   clPreto, clVerde, clVermelho, clDestaque, clAzul, exibirLog,
+//   GravarLogIntegracao                       -> monitoring::IntegrationLog (this form implements
+//   it) Autenticacao                              -> monitoring::Autenticador (ClienteIntegracao.h)
+//   the registry check, the one REST call     -> monitoring::ClienteIntegracao
+//   ConfirmarCarregamento, LiberarViagem, ConsultarLiberacaoViagem,
+//   ReverterLiberacaoViagem                   -> monitoring::PathFind (PathFind.h)
+//   BuscarVeiculoTrafegus, EnviarVeiculoTrafegus, BuscarMotorista, EnviarMotorista,
+//   BuscarAjudante, EnviarAjudante, BuscarTransportador, EnviarTransportador,
+//   AtualizarVeiculo, AtualizarMotorista, AtualizarAjudante, InserirViagem, AtualizarViagem,
+//   CancelarViagem                            -> monitoring::Trafegus (Trafegus.h)
+//   the Ravex route return, orders, fleet and invoiced trips, and the ApisulLog requests
+//                                             -> still this form (RavexRotas.cpp,
+//                                                RavexPedidos.cpp, RavexFrota.cpp,
+//                                                RavexViagens.cpp, ApisulLogViagem.cpp)
+
+#include "monitoring/ClienteIntegracao.h"
+#include "monitoring/IntegrationLog.h"
 
 #include "db/Query.h"
 #include "soap/HTTPRIO.h"
@@ -30,18 +42,11 @@ class QPushButton;
 class QTextEdit;
 class QWidget;
 
-class TF_IntegracaoMonitoramentoViagens : public ui::Form {
+class TF_IntegracaoMonitoramentoViagens : public ui::Form, public monitoring::IntegrationLog {
     Q_OBJECT
 public:
     explicit TF_IntegracaoMonitoramentoViagens(QWidget *parent = nullptr);
     ~TF_IntegracaoMonitoramentoViagens() override;
-
-    // Progress colours.
-    static QColor clPreto();
-    static QColor clVerde();
-    static QColor clVermelho();
-    static QColor clDestaque(); // the system highlight colour
-    static QColor clAzul();
 
     // Controls.
     QWidget *pnlGeral;
@@ -59,14 +64,9 @@ public:
 
     // Queries on "Data_Base".
     db::Query *Q_Parametros, *Q_Romaneio, *Q_ValidaStatusRomaneio, *Q_ValidaRotaIdRomaneio,
-        *Q_ValidaRotaMonitoramentoPOI, *Q_BuscaAjudanteRomaneio, *Q_ParametrosIntegracao,
-        *Q_ValidaToken, *Q_Pedido, *Q_ValidaClienteRavex, *Q_ItemPedido, *Q_Peso, *Q_Peso_Alt,
-        *Q_PedidoIntegracao, *Q_TipoVeiculo, *Q_Veiculo;
-    // Trafegus trips.
-    db::Query *Q_InserirViagemTrafegus, *Q_OrigemEmpresaTrafegus, *Q_LocalEntregaTrafegus,
-        *Q_ConhecimentosTrafegus, *Q_VeiculoTrafegus, *Q_MotoristaTrafegus,
-        *Q_NFeConhecimentosTrafegus, *Q_ClienteUltimaEntregaTrafegus,
-        *Q_ConhecimentoUltimaEntregaTrafegus;
+        *Q_ValidaRotaMonitoramentoPOI, *Q_ParametrosIntegracao, *Q_ValidaToken, *Q_Pedido,
+        *Q_ValidaClienteRavex, *Q_ItemPedido, *Q_Peso, *Q_Peso_Alt, *Q_PedidoIntegracao,
+        *Q_TipoVeiculo, *Q_Veiculo;
     // Ravex invoiced trips.
     db::Query *Q_ViagemFaturada, *Q_Entregas, *Q_NotasFiscais, *Q_ItensNotasFiscais;
     // ApisulLog requests.
@@ -77,10 +77,14 @@ public:
     // for the log.
     soap::THTTPRIO HTTPRIO;
 
+private:
+    monitoring::TokenCache m_tokens;
+
+public:
     // Public fields: set by the opener, or left by the last operation.
     int vCodigoEmpresa = 0;
     int vIdApi = 0;
-    int vStatusCode = 0;
+    int &vStatusCode = falha().status;
     double vSequencialRomaneio = 0;
     double vSequencialPedido = 0;
     double vidRetornoRoteirizador = 0;
@@ -89,11 +93,14 @@ public:
     // The vehicle (equipment code) the fleet hand-off sends: the route-planning form's current
     // vehicle row, set by the opener before each btnEnviaCargaClick.
     double vCodigoVeiculo = 0;
-    QString accessToken;
+    QString &accessToken = m_tokens.accessToken;
     QString actionButton;
-    QString vRecurso, vJsonEnvio, vJsonRetorno, vIdentificador, vMsgRetorno;
+    QString &vRecurso = falha().recurso;
+    QString &vJsonEnvio = falha().envio;
+    QString &vIdentificador = falha().identificador;
+    QString vJsonRetorno;
     QString vIdRota;
-    bool vErro = false;
+    bool &vErro = falha().erro;
     bool vViagemFaturada = false, vExisteTransportadora = false, vExistePontoReferencia = false;
     // Time-out of one request, the whole exchange.
     int tempoLimiteMs = 30000;
@@ -113,21 +120,12 @@ public:
     QString OperacaoRoteirizadorCancelaRotas(double AIdAPI, const QString &AIntegracao);
     QString OperacaoRoteirizadorCancelaPedidos(double AIdAPI, const QString &AIntegracao);
 
-    // Registry, authentication, log.
-    bool Autenticacao(double AIdAPI, const QString &ARecurso);
-    // Writes one log row and moves the resource's pointer (not for the route return, and not
-    // when `moverPonteiro` is false). Nothing is written for a resource the registry lacks.
-    void GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
-        const QString &response, const QString &request, const QString &key, int status,
-        double AIdAPI, bool moverPonteiro = true);
-    void exibirLog(const QString &texto, const QColor &cor);
     double Sequence(const QString &ANome_Sequence);
 
-    // PathFind trip release.
-    bool ConfirmarCarregamento(double AIdAPI, const QString &ARecurso);
-    bool LiberarViagem(double AIdAPI, const QString &ARecurso);
-    bool ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso);
-    bool ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso);
+    // What an operation of this form works on.
+    monitoring::Contexto contexto() const;
+    // The credentials kept from one operation to the next.
+    monitoring::TokenCache &tokens() { return m_tokens; }
 
     // Ravex route return and route cancel.
     bool obterRotas(double AIdAPI, const QString &ARecurso);
@@ -155,25 +153,6 @@ public:
     bool localizarTransportadora(double AIdAPI, const QString &ARecurso);
     bool enviarVeiculoRavex(double AIdAPI, const QString &ARecurso);
     bool alterarVeiculoRavex(double AIdAPI, const QString &ARecurso);
-
-    // Trafegus registry: look-ups (which register what Trafegus does not know), registrations
-    // and updates (no caller).
-    bool BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
-    bool EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
-    bool BuscarMotorista(double AIdAPI, const QString &ARecurso);
-    bool EnviarMotorista(double AIdAPI, const QString &ARecurso);
-    bool BuscarAjudante(double AIdAPI, const QString &ARecurso);
-    bool EnviarAjudante(double AIdAPI, const QString &ARecurso);
-    bool BuscarTransportador(double AIdAPI, const QString &ARecurso);
-    bool EnviarTransportador(double AIdAPI, const QString &ARecurso);
-    bool AtualizarVeiculo(double AIdAPI, const QString &ARecurso);
-    bool AtualizarMotorista(double AIdAPI, const QString &ARecurso);
-    bool AtualizarAjudante(double AIdAPI, const QString &ARecurso);
-
-    // Trafegus trips.
-    bool InserirViagem(double AIdAPI, const QString &ARecurso);
-    bool AtualizarViagem(double AIdAPI, const QString &ARecurso);
-    bool CancelarViagem(double AIdAPI, const QString &ARecurso);
 
     // Ravex invoiced trips, deliveries, invoices.
     bool localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso);
@@ -205,20 +184,14 @@ public slots:
 protected:
     void FormShow() override;
 
+protected:
+    void mostrarLinha(const QString &texto, const QColor &cor) override;
+
 public:
-    // One REST exchange, as the resource methods make it.
-    struct Resposta {
-        int status = 0; // 0 when nothing arrived
-        QString texto;  // the answer's text
-        QString falha;  // why nothing arrived
-        QString mensagem() const { return status != 0 ? texto : falha; }
-    };
-    // The differences between the Trafegus parties (vehicle, driver, assistant, carrier).
-    struct CadastroTrafegus;
+    using Resposta = monitoring::Resposta;
 
 private:
-    enum class Autenticador { Nenhum, Basico, Portador };
-
+    bool Autenticacao(double AIdAPI, const QString &ARecurso);
     void buildControls();
     void executarBotao(const QString &acao,
         QString (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &));
@@ -235,8 +208,6 @@ private:
         const QString &identificador, const QString &linha, bool abortar = true);
     // Ravex success test: status 200 and "success" = "true".
     static bool sucessoRavex(const Resposta &r);
-    QString mascarar(const QString &texto) const;
-    void lembrarSegredo(const QString &segredo);
     QString recurso() const; // `recurso` of the registry row last read
     void atualizarStatusRomaneio(int estado);
     QString textoRomaneio() const;
@@ -249,14 +220,6 @@ private:
     // Order sending: the parts of one order, false when the run stops.
     bool enviarUmPedido(double AIdAPI);
     void abrirPesos(); // Q_Peso: the weights of each item of the order
-
-    // Trafegus registry: one row of per-method differences drives each kind of call.
-    bool buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
-    bool enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
-    bool atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
-    QString campoCadastro(const CadastroTrafegus &c, const char16_t *coluna) const;
-    void operacaoEnviaTrafegus(double AIdAPI);
-    void abrirQuerysTrafegus();
 
     // Ravex invoiced-trip flow of the Envia operation.
     void operacaoEnviaRavex(double AIdAPI);
@@ -282,12 +245,7 @@ private:
     QString m_respostaApisul;          // the last answer of the service, as it came
     int token = 0;
 
-    Autenticador m_autenticador = Autenticador::Nenhum;
-    QString m_usuario, m_senha;
-    QStringList m_segredos;
-    int m_ultimoStatus = 0; // status of the last response (0: none arrived)
     bool m_emExecucao = false;
-    bool m_ultimoLogGravado = false; // the last GravarLogIntegracao wrote its row
     int m_pedidosVinculados = 0;
     struct LogPendente {
         QString recurso, identificador, resposta, envio, chave;

@@ -4,19 +4,17 @@
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/bsCobranca.h"
 
+#include "bench/support/ChildMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -210,45 +208,24 @@ void BM_SlipsOnly100k(benchmark::State &state)
         kEntries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-long statusKb(const char *key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ':';
-    while (std::getline(in, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return -1;
-}
-
 // A 200 MB return read in a child process: its peak resident memory above what it held before,
 // beside the file's size; "batch" is what the slips read still hold at the end.
 void returnPeakMemory(benchmark::State &state, const QString &file, int entries)
 {
     RegisterBancos();
     const double fileMb = static_cast<double>(QFile(file).size()) / (1 << 20);
-    long result[3] = { 0, 0, 0 };
+    std::array<long, 3> result { 0, 0, 0 };
     for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) state.SkipWithError("pipe");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            malloc_trim(0);
-            {
-                std::ofstream("/proc/self/clear_refs") << "5";
-            } // resets the peak
-            const long before = statusKb("VmRSS");
-            TbsCobranca c;
-            c.NomeArquivo = file;
-            c.LerRetorno();
-            long out[3]
-                = { statusKb("VmHWM") - before, statusKb("VmRSS") - before, c.Titulos.Count() };
-            (void)!write(fds[1], out, sizeof out);
-            _exit(0);
-        }
-        close(fds[1]);
-        (void)!read(fds[0], result, sizeof result);
-        close(fds[0]);
-        waitpid(pid, nullptr, 0);
+        const bool ok = bench::inChild(
+            [&](long before) {
+                TbsCobranca c;
+                c.NomeArquivo = file;
+                c.LerRetorno();
+                return std::array<long, 3> { bench::statusKb("VmHWM") - before,
+                    bench::statusKb("VmRSS") - before, c.Titulos.Count() };
+            },
+            result);
+        if (!ok) state.SkipWithError("the child did not report");
     }
     if (result[2] != entries) state.SkipWithError("wrong entry count");
     const double peakMb = result[0] / 1024.0;
@@ -276,10 +253,11 @@ void BM_ReturnPeakMemoryCNAB400_200MB(benchmark::State &state)
 
 BENCHMARK(BM_LerRetorno100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadLinesOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SlipsOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReturnPeakMemory200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LerRetornoCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadLinesOnlyCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReturnPeakMemoryCNAB400_200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Last: the memory it frees would change what the reads after it find.
+BENCHMARK(BM_SlipsOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

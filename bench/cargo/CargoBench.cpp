@@ -11,17 +11,11 @@
 #include "soap/Envelope_p.h"
 #include "soap/Registry.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include "bench/support/SoapRoundTrip.h"
-#include "bench/support/XmlThroughput.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace Bench {
@@ -96,78 +90,23 @@ struct Fixture : bench::SoapRoundTrip<IResposta, Pagina> {
     {
     }
     int items;
+    static std::size_t records(const Pagina &answer)
+    {
+        return answer.Objeto.value() ? answer.Objeto->Itens->size() : 0;
+    }
 };
-
-// One answer per size, made when first asked for.
-Fixture &fixture(int items)
-{
-    static std::map<int, std::unique_ptr<Fixture>> made;
-    auto &f = made[items];
-    if (!f) f = std::make_unique<Fixture>(items);
-    return *f;
-}
-
-void BM_Write(benchmark::State &state, Fixture &f)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f.write());
-    state.SetBytesProcessed(state.iterations() * f.bytes.size());
-}
-
-void BM_Read(benchmark::State &state, Fixture &f)
-{
-    for (auto _ : state) {
-        auto answer = Fixture::read(f.bytes);
-        if (!answer->Objeto.value()
-            || answer->Objeto->Itens->size() != static_cast<std::size_t>(f.items))
-            state.SkipWithError("read back a different number of records");
-    }
-    state.SetBytesProcessed(state.iterations() * f.bytes.size());
-}
-
-void BM_WriteAndRead(benchmark::State &state, Fixture &f)
-{
-    for (auto _ : state) {
-        const QByteArray bytes = f.write();
-        benchmark::DoNotOptimize(Fixture::read(bytes));
-    }
-    state.SetBytesProcessed(state.iterations() * f.bytes.size());
-}
 
 } // namespace Bench
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const std::vector<int> sizes = bench::sizesFromCommandLine(argc, argv, { 1000, 10000 });
-    Bench::registerBinding();
-    QTemporaryDir dir;
-    const double startup = bench::xmllintStartup(dir.path());
-    using F = void (*)(benchmark::State &, Bench::Fixture &);
-    const std::pair<const char *, F> runs[] = {
-        { "write", &Bench::BM_Write },
-        { "read", &Bench::BM_Read },
-        { "write_and_read", &Bench::BM_WriteAndRead },
-    };
-    for (const int n : sizes) {
-        Bench::Fixture &f = Bench::fixture(n);
-        const std::string suffix = "/" + std::to_string(n);
-        for (const auto &[name, run] : runs)
-            benchmark::RegisterBenchmark((name + suffix).c_str(), run, std::ref(f))
-                ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("xmllint" + suffix).c_str(),
-            [&f, startup](
-                benchmark::State &s) { bench::xmllintStream(s, f.file, f.bytes, startup); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::ThroughputReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nanswers: a page of N loads\n");
-    const int status = bench::report(
-        reporter, sizes, [](int n) { return Bench::fixture(n).bytes.size(); },
-        { { "read", "read" }, { "write and read back", "write_and_read" } }, startup, "loads");
-    benchmark::Shutdown();
-    return status;
+    using F = Bench::Fixture;
+    return bench::runRoundTrips<F>(
+        argc, argv, &Bench::registerBinding,
+        { { "write", &bench::bmWrite<F> }, { "read", &bench::bmRead<F> },
+            { "write_and_read", &bench::bmWriteAndRead<F> } },
+        [](const bench::ThroughputReporter &, const std::vector<int> &) {
+            std::printf("\nanswers: a page of N loads\n");
+        },
+        "loads");
 }

@@ -4,8 +4,8 @@
 // to a file. Prints the statements the writer sent, the best of three runs of each side, their
 // ratio (writer / limit) and how the figures grow from the smallest size to the largest. A limit
 // that does not finish is an error.
-#include "routing/PlannerFileQueries.h"
-#include "routing/PlannerFilesPathFind.h"
+#include "routing/plannerfiles/PlannerFileQueries.h"
+#include "routing/plannerfiles/PlannerFilesPathFind.h"
 
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
@@ -13,11 +13,12 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include "bench/support/Psql.h"
+#include "bench/support/Sizes.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -55,32 +56,14 @@ QString forPsql(QString sql)
 // counted).
 double psqlSelects(int orders, const QString &pedidos, const QString &itens)
 {
-    const QString script = QStringLiteral("\\timing on\n\\o /dev/null\n"
+    const QString script = QStringLiteral("\\o /dev/null\n"
                                           "INSERT INTO velka.clausula_in (chave, numero) "
                                           "SELECT 1, 100000 + g FROM generate_series(1, %1) g;\n"
                                           "%2;\n%3;\n")
                                .arg(orders)
                                .arg(forPsql(pedidos), forPsql(itens));
-    QProcess p;
-    p.start(QStringLiteral("psql"),
-        { QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-h"), testdb::socketDir(),
-            QStringLiteral("-p"), QStringLiteral("5432"), QStringLiteral("-U"),
-            QStringLiteral("postgres"), QStringLiteral("-d"), testdb::databaseName(),
-            QStringLiteral("-f"), QStringLiteral("-") });
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(300'000)) {
-        p.kill();
-        throw std::runtime_error("the psql limit did not finish in 300 s");
-    }
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
-    std::vector<double> ms;
-    for (auto it = time.globalMatch(out); it.hasNext();)
-        ms.push_back(it.next().captured(1).toDouble());
-    if (p.exitCode() != 0 || ms.size() < 3)
-        throw std::runtime_error("psql gave no timings: " + out.toStdString()
-            + QString::fromUtf8(p.readAllStandardError()).toStdString());
+    const std::vector<double> ms = bench::psqlTimings(script);
+    if (ms.size() < 3) throw std::runtime_error("psql gave no timings");
     return ms[1] + ms[2];
 }
 
@@ -126,15 +109,7 @@ Figures measure(db::Database &database, ui::DialogScript &script, int kOrders);
 
 int main(int argc, char **argv)
 {
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty()) sizes = { 1'000, 10'000 };
-    std::sort(sizes.begin(), sizes.end());
-    if (sizes.front() <= 0) {
-        std::fprintf(stderr, "usage: %s [orders ...]\n", argv[0]);
-        return 2;
-    }
+    const std::vector<int> sizes = bench::sizesFromArguments(argc, argv, { 1'000, 10'000 });
     ui::ensureApplication();
     db::Database database(QStringLiteral("Data_Base"));
     database.params() = testdb::params();

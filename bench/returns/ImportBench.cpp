@@ -11,26 +11,23 @@
 //   bench_returns_import [--runs N] [--roadnet-mb MB] [--odbc OPTIONS] [orders...]
 //   (default: 3 runs, 200 MB, 1000 5000 10000 orders; --roadnet-mb 0 leaves the memory out;
 //   --odbc appends driver options to the connection, e.g. "Protocol=7.4-1")
-#include "routing/ReturnFiles.h"
-#include "routing/U_ImportacaoPathFindRotas.h"
+#include "routing/returns/ReturnFiles.h"
+#include "routing/returns/U_ImportacaoPathFindRotas.h"
 
 #include "db/Query.h"
 #include "tests/support/database/TestDatabase.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include "bench/support/ChildMemory.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <vector>
 
 namespace {
@@ -167,16 +164,6 @@ double msSince(const QElapsedTimer &t)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-long statusKb(const char *key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ':';
-    while (std::getline(in, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return -1;
-}
-
 // A Roadnet return of about `mb` MB: routes of 50 lines, as the planner writes them.
 QString writeRoadnet(const QString &path, int mb)
 {
@@ -202,36 +189,25 @@ QString writeRoadnet(const QString &path, int mb)
 // what the child held before, and the lines read.
 bool roadnetPeak(const QString &path, double &peakMb, long &lines)
 {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        malloc_trim(0);
-        {
-            std::ofstream("/proc/self/clear_refs") << "5";
-        } // resets the peak
-        const long before = statusKb("VmRSS");
-        long out[2] = { -1, 0 };
-        try {
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            const QByteArray bytes = f.readAll();
-            routing::RoadnetReader reader(bytes, QStringLiteral("roadnet.csv"));
-            routing::RoadnetLine line;
-            while (reader.next(line))
-                ++out[1];
-            out[0] = statusKb("VmHWM") - before;
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "reading the Roadnet return failed: %s\n", e.what());
-        }
-        (void)!write(fds[1], out, sizeof out);
-        _exit(0);
-    }
-    close(fds[1]);
-    long result[2] = { -1, 0 };
-    const bool ok = read(fds[0], result, sizeof result) == sizeof result;
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
+    std::array<long, 2> result { -1, 0 };
+    const bool ok = bench::inChild(
+        [&](long before) {
+            std::array<long, 2> out { -1, 0 };
+            try {
+                QFile f(path);
+                f.open(QIODevice::ReadOnly);
+                const QByteArray bytes = f.readAll();
+                routing::RoadnetReader reader(bytes, QStringLiteral("roadnet.csv"));
+                routing::RoadnetLine line;
+                while (reader.next(line))
+                    ++out[1];
+                out[0] = bench::statusKb("VmHWM") - before;
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "reading the Roadnet return failed: %s\n", e.what());
+            }
+            return out;
+        },
+        result);
     peakMb = static_cast<double>(result[0]) / 1024.0;
     lines = result[1];
     return ok && result[0] >= 0;

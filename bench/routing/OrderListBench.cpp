@@ -8,18 +8,21 @@
 //
 // Five items per order, 2,000 customers with a telephone each, 50 products. Best of three runs
 // of each. A psql run that fails or does not finish within five minutes is an error.
-#include "routing/RoutingRegistration.h"
-#include "routing/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/form/RoutingRegistration.h"
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "db/Query.h"
 #include "framework/U_Library.h"
 #include "tests/support/database/TestDatabase.h"
+
+#include "bench/support/Psql.h"
+#include "bench/support/RoutingOrders.h"
+#include "bench/support/Sizes.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -30,39 +33,6 @@
 namespace {
 
 constexpr int kRuns = 3;
-
-constexpr auto kReference = R"(
-INSERT INTO velka_fis.empresa VALUES (1, 'Frigorífico São João Ltda', 'São João') ON CONFLICT DO NOTHING;
-INSERT INTO velka_ven.parametros (codigo_empresa, layout_exportacao_dados, caminho_gravacao_arquivo_exp,
-    roteirizar_pedidos, roteirizar_pedidos_filtro, identif_envio_cliente_roter)
-    VALUES (1, 1, '/tmp', 'L', 'E', 'R') ON CONFLICT DO NOTHING;
-INSERT INTO velka_mat.estado VALUES ('SP', 'São Paulo') ON CONFLICT DO NOTHING;
-INSERT INTO velka_fin.representante VALUES (1, 'João Batista', 'João') ON CONFLICT DO NOTHING;
-INSERT INTO velka_ven.categoria_pedido VALUES (1, 'Venda', 1) ON CONFLICT DO NOTHING;
-INSERT INTO velka_ven.produto (codigo_produto, descricao, tipo_unidade_medida, codigo_unidade_medida,
-    peso_liquido, peso_medio_estoque)
-    SELECT g, 'Produto ' || g, CASE WHEN g % 2 = 0 THEN 'U' ELSE 'P' END, 'KG', 2.5, 3
-      FROM generate_series(1, 50) g ON CONFLICT DO NOTHING;
-INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, nome_fantazia, endereco, numero, bairro,
-    cidade, uf, cep, id_entidade)
-    SELECT g, 'Açougue São João ' || g || ' Ltda', 'São João ' || g, 'Rua Conceição', g::text,
-           'Centro', 'São Paulo', 'SP', '01010-000', g
-      FROM generate_series(1, 2000) g ON CONFLICT DO NOTHING;
-INSERT INTO velka_fin.entidade_telefone SELECT g, 1, '(11) 3333-' || lpad(g::text, 4, '0')
-  FROM generate_series(1, 2000) g ON CONFLICT DO NOTHING;)";
-
-// %1 orders of company 1 over the last 20 days.
-constexpr auto kOrders = R"(
-TRUNCATE velka_ven.item_pedido, velka_ven.pedido_integracao, velka_ven.pedido CASCADE;
-INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente,
-    sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, situacao)
-    SELECT g, 1, 1 + g % 2000, 1, 1, current_date - g % 20, 1, 'L'
-      FROM generate_series(1, %1) g;
-INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, codigo_produto, quantidade,
-    valor_unitario)
-    SELECT p, k, 1 + (p + k) % 50, 1 + (p * k) % 30, 12.5
-      FROM generate_series(1, %1) p, generate_series(1, 5) k;
-ANALYZE;)";
 
 double best(const std::vector<double> &times)
 {
@@ -75,35 +45,16 @@ double msSince(const QElapsedTimer &t)
 }
 
 // psql running one statement to /dev/null: its wall time, or nothing when it failed or did not
-// finish.
+// finish. Without JIT: compiling the plan costs psql's literal-valued statement a few hundred
+// milliseconds that the bound statement of the library does not pay.
 std::optional<double> psqlMs(const QString &sql)
 {
-    QProcess psql;
-    psql.setStandardOutputFile(QProcess::nullDevice());
-    // Without JIT: compiling the plan costs psql's literal-valued statement a few hundred
-    // milliseconds that the bound statement of the library does not pay.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c jit=off"));
-    psql.setProcessEnvironment(env);
-    QElapsedTimer t;
-    t.start();
-    psql.start(QStringLiteral("psql"),
-        { QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-v"),
-            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), testdb::socketDir(),
-            QStringLiteral("-p"), QStringLiteral("5432"), QStringLiteral("-U"),
-            QStringLiteral("postgres"), QStringLiteral("-d"), testdb::databaseName(),
-            QStringLiteral("-c"), sql });
-    if (!psql.waitForFinished(300'000)) {
-        psql.kill();
-        psql.waitForFinished();
-        std::fprintf(stderr, "psql did not finish within five minutes\n");
+    try {
+        return bench::psqlWallMs(sql, QStringLiteral("-c jit=off"));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return std::nullopt;
     }
-    if (psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
-        std::fprintf(stderr, "psql failed: %s\n", psql.readAllStandardError().constData());
-        return std::nullopt;
-    }
-    return msSince(t);
 }
 
 struct Figures {
@@ -115,32 +66,16 @@ struct Figures {
 
 int main(int argc, char **argv)
 {
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        bool ok = false;
-        const int n = QString::fromLocal8Bit(argv[i]).toInt(&ok);
-        if (!ok || n <= 0) {
-            std::fprintf(stderr, "usage: %s [ORDERS...]\n", argv[0]);
-            return 2;
-        }
-        sizes.push_back(n);
-    }
-    if (sizes.empty()) sizes = { 1000, 5000, 10000 };
-    std::sort(sizes.begin(), sizes.end());
+    const std::vector<int> sizes = bench::sizesFromArguments(argc, argv, { 1000, 5000, 10000 });
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settings;
     qputenv(
         "R40718_KP63925_SETTINGS", (settings.path() + QStringLiteral("/lib.ini")).toLocal8Bit());
-    testdb::psql(QString::fromUtf8(kReference));
+    bench::routingReference(QStringLiteral("/tmp"));
 
-    registerRouting();
-    LibraryLoad();
-    auto host = std::make_unique<testdb::HostConnection>();
-    host->exec(QStringLiteral("CALL velka.pkg_velka__set_empresa(1)"));
-    DBSyncImpl(host->handle());
-    ExFIntegracaoPedidosRoteirizacaoImpl(false);
-    TF_IntegracaoPedidosRoteirizacao *form = F_IntegracaoPedidosRoteirizacao;
+    bench::RoutingForm opened = bench::openRoutingForm();
+    TF_IntegracaoPedidosRoteirizacao *form = opened.form;
     if (!form) return 1;
     ui::DialogScript script;
 
@@ -157,7 +92,7 @@ int main(int argc, char **argv)
 
     std::vector<Figures> figures;
     for (const int n : sizes) {
-        testdb::psql(QString::fromUtf8(kOrders).arg(n));
+        bench::routingOrders(n);
         std::vector<double> listMs, limitMs, startMs;
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer t;

@@ -9,18 +9,13 @@
 #include "soap/Remotable.h"
 #include "soap/Xml_p.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include "bench/support/SoapRoundTrip.h"
-#include "bench/support/XmlThroughput.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace Bench {
@@ -119,6 +114,7 @@ struct Fixture : bench::SoapRoundTrip<ILote, Lote2> {
     {
     }
     int items;
+    static std::size_t records(const Lote2 &lote) { return lote.Linhas->size(); }
 
     // As an rpc answer is read: the tree first (for href/id), then the objects from it.
     static std::unique_ptr<Lote2> readTree(const QByteArray &bytes)
@@ -132,47 +128,12 @@ struct Fixture : bench::SoapRoundTrip<ILote, Lote2> {
     }
 };
 
-// One request per size, made when first asked for.
-Fixture &fixture(int items)
-{
-    static std::map<int, std::unique_ptr<Fixture>> made;
-    auto &f = made[items];
-    if (!f) f = std::make_unique<Fixture>(items);
-    return *f;
-}
-
-void BM_Write(benchmark::State &state, Fixture &f)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f.write());
-    state.SetBytesProcessed(state.iterations() * f.bytes.size());
-}
-
-void BM_Read(benchmark::State &state, Fixture &f)
-{
-    for (auto _ : state) {
-        auto lote = Fixture::read(f.bytes);
-        if (lote->Linhas->size() != static_cast<std::size_t>(f.items))
-            state.SkipWithError("read back a different number of items");
-    }
-    state.SetBytesProcessed(state.iterations() * f.bytes.size());
-}
-
 void BM_ReadTree(benchmark::State &state, Fixture &f)
 {
     for (auto _ : state) {
         auto lote = Fixture::readTree(f.bytes);
         if (lote->Linhas->size() != static_cast<std::size_t>(f.items))
             state.SkipWithError("read back a different number of items");
-    }
-    state.SetBytesProcessed(state.iterations() * f.bytes.size());
-}
-
-void BM_WriteAndRead(benchmark::State &state, Fixture &f)
-{
-    for (auto _ : state) {
-        const QByteArray bytes = f.write();
-        benchmark::DoNotOptimize(Fixture::read(bytes));
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
@@ -195,40 +156,17 @@ void BM_StreamReaderAlone(benchmark::State &state, Fixture &f)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const std::vector<int> sizes = bench::sizesFromCommandLine(argc, argv, { 1000, 10000 });
-    Bench::registerBinding();
-    QTemporaryDir dir;
-    const double startup = bench::xmllintStartup(dir.path());
-    using F = void (*)(benchmark::State &, Bench::Fixture &);
-    const std::pair<const char *, F> runs[] = {
-        { "write", &Bench::BM_Write },
-        { "read", &Bench::BM_Read },
-        { "read_tree", &Bench::BM_ReadTree },
-        { "stream_reader_alone", &Bench::BM_StreamReaderAlone },
-        { "write_and_read", &Bench::BM_WriteAndRead },
-    };
-    for (const int n : sizes) {
-        Bench::Fixture &f = Bench::fixture(n);
-        const std::string suffix = "/" + std::to_string(n);
-        for (const auto &[name, run] : runs)
-            benchmark::RegisterBenchmark((name + suffix).c_str(), run, std::ref(f))
-                ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("xmllint" + suffix).c_str(),
-            [&f, startup](
-                benchmark::State &s) { bench::xmllintStream(s, f.file, f.bytes, startup); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    }
-    benchmark::Initialize(&argc, argv);
-    bench::ThroughputReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nrequests of N items of 20 members; read through the tree (rpc answers) %.1f ms "
-                "at %d items\n",
-        reporter.seconds("read_tree/" + std::to_string(sizes.back())) * 1e3, sizes.back());
-    const int status = bench::report(
-        reporter, sizes, [](int n) { return Bench::fixture(n).bytes.size(); },
-        { { "read", "read" }, { "write and read back", "write_and_read" } }, startup, "items");
-    benchmark::Shutdown();
-    return status;
+    using F = Bench::Fixture;
+    return bench::runRoundTrips<F>(
+        argc, argv, &Bench::registerBinding,
+        { { "write", &bench::bmWrite<F> }, { "read", &bench::bmRead<F> },
+            { "read_tree", &Bench::BM_ReadTree },
+            { "stream_reader_alone", &Bench::BM_StreamReaderAlone },
+            { "write_and_read", &bench::bmWriteAndRead<F> } },
+        [](const bench::ThroughputReporter &reporter, const std::vector<int> &sizes) {
+            std::printf("\nrequests of N items of 20 members; read through the tree (rpc answers) "
+                        "%.1f ms at %d items\n",
+                reporter.seconds("read_tree/" + std::to_string(sizes.back())) * 1e3, sizes.back());
+        },
+        "items");
 }

@@ -1,5 +1,7 @@
 #include "db/NamedParams.h"
 
+#include <QHash>
+
 namespace db {
 namespace {
 
@@ -16,6 +18,7 @@ ParsedSql parseNamedParams(const QString &sql)
     out.odbcSql.reserve(sql.size());
     const qsizetype n = sql.size();
     qsizetype i = 0;
+    QHash<QString, QString> firstSpelling;
     auto copyUntil = [&](qsizetype end) {
         out.odbcSql += QStringView(sql).mid(i, end - i);
         i = end;
@@ -62,15 +65,14 @@ ParsedSql parseNamedParams(const QString &sql)
             while (end < n && isNameChar(sql[end]))
                 ++end;
             QString name = sql.mid(i + 1, end - i - 1);
-            bool known = false;
-            for (const auto &existing : std::as_const(out.names)) {
-                if (existing.compare(name, Qt::CaseInsensitive) == 0) {
-                    name = existing;
-                    known = true;
-                    break;
-                }
+            // A statement over a batch of rows has thousands of markers: found by hash.
+            const auto known = firstSpelling.constFind(name.toCaseFolded());
+            if (known != firstSpelling.constEnd()) {
+                name = *known;
+            } else {
+                firstSpelling.insert(name.toCaseFolded(), name);
+                out.names << name;
             }
-            if (!known) out.names << name;
             out.markerNames << name;
             out.odbcSql += u'?';
             i = end;

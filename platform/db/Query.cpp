@@ -532,21 +532,24 @@ void Query::reparse()
 {
     ParsedSql parsed = parseNamedParams(m_sql);
     std::vector<Param> params;
+    QHash<QString, qsizetype> index;
+    params.reserve(static_cast<size_t>(parsed.names.size()));
     for (const QString &name : std::as_const(parsed.names)) {
-        auto old = std::find_if(m_params.begin(), m_params.end(),
-            [&](const Param &p) { return p.name().compare(name, Qt::CaseInsensitive) == 0; });
-        params.push_back(old != m_params.end() ? *old : Param(name));
+        const auto old = m_index.constFind(name.toCaseFolded());
+        index.insert(name.toCaseFolded(), static_cast<qsizetype>(params.size()));
+        params.push_back(
+            old != m_index.constEnd() ? m_params[static_cast<size_t>(*old)] : Param(name));
     }
     m_params = std::move(params);
+    m_index = std::move(index);
     m_odbcSql = std::move(parsed.odbcSql);
     m_markers = std::move(parsed.markerNames);
 }
 
 Param &Query::param(const QString &name)
 {
-    for (auto &p : m_params) {
-        if (p.name().compare(name, Qt::CaseInsensitive) == 0) return p;
-    }
+    const auto at = m_index.constFind(name.toCaseFolded());
+    if (at != m_index.constEnd()) return m_params[static_cast<size_t>(*at)];
     throw Error(Error::Parameter, QStringLiteral("Parameter '%1' not found").arg(name));
 }
 

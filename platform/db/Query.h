@@ -10,6 +10,7 @@
 #include "db/Database.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -116,6 +117,7 @@ private:
     QString m_odbcSql;
     QStringList m_markers;
     std::vector<Param> m_params;
+    QHash<QString, qsizetype> m_index; // case-folded name: its place in m_params
     qint64 m_rowsAffected = -1;
     bool m_sensitive = false;
 };

@@ -723,7 +723,7 @@ class StreamDecoder {
 public:
     enum Token { StartElement, Characters, EndElement, EndDocument };
 
-    StreamDecoder(const xml::Events &events, const QString &service)
+    StreamDecoder(xml::Events &events, const QString &service)
         : e_(events)
         , events_(events.events())
         , types_(RemClassRegistry())
@@ -735,8 +735,13 @@ public:
     Token next()
     {
         if (++at_ >= events_.size()) {
-            at_ = events_.size();
-            return EndDocument;
+            // The next piece of the answer; one that is not well-formed goes to the tree.
+            if (!e_.more()) {
+                if (e_.failed()) throw NeedsTree {};
+                at_ = events_.size();
+                return EndDocument;
+            }
+            at_ = 0;
         }
         const xml::Events::Event &ev = events_[at_];
         switch (ev.kind) {
@@ -1007,7 +1012,7 @@ private:
         }
     }
 
-    const xml::Events &e_;
+    xml::Events &e_;
     const std::vector<xml::Events::Event> &events_;
     std::size_t at_ = std::size_t(-1); // before the first event
     const TRemotableTypeRegistry &types_;
@@ -1188,8 +1193,8 @@ QString paramName(const Call &call, const ParamSpec &p)
 
 // The streaming reading of a document answer; false when it is one for the tree (a fault, no
 // envelope, multi-references, text that does not decode).
-bool streamResponse(const Call &call, const xml::Events &events, void *result,
-    const void *const *args, std::vector<bool> &paramRead)
+bool streamResponse(const Call &call, xml::Events &events, void *result, const void *const *args,
+    std::vector<bool> &paramRead)
 {
     StreamDecoder d(events, call.service);
     if (!d.nextChild() || d.name() != QStringLiteral("Envelope") || d.namespaceUri() != kEnvelopeNs)
@@ -1286,36 +1291,53 @@ bool readDocumentResponse(const Call &call, const QByteArray &bytes, const QByte
 {
     if (!call.interface.document()) return false;
     xml::Events events;
-    if (!xml::Events::parse(bytes, charset, events)) return false; // the tree reports it
+    if (!events.start(bytes, charset)) return false; // the tree reports it
     std::vector<bool> paramRead;
+    // An answer that is not well-formed further on goes to the tree whatever was read from it
+    // before, so that its error is the one reported, as when nothing had been read.
     try {
-        return streamResponse(call, events, result, args, paramRead);
+        const bool read = streamResponse(call, events, result, args, paramRead);
+        if (events.finish()) return read;
     } catch (const NeedsTree &) {
-        resetHolders(call, result, args, paramRead);
-        return false;
+    } catch (...) {
+        if (events.finish()) throw;
     }
+    resetHolders(call, result, args, paramRead);
+    return false;
 }
 
 void readValue(const TypeInfo &type, void *holder, const QByteArray &bytes, int depth)
 {
-    xml::Events events;
-    if (!xml::Events::parse(bytes, {}, events)) {
-        // What the parser refuses the tree reads, or reports.
-        const auto doc = xml::Document::parse(bytes, {});
-        int node = doc.root();
-        for (int level = 1; level < depth && node >= 0; ++level)
-            node = doc.firstElement(node);
-        if (node < 0)
-            throw ResponseError(
-                QStringLiteral("A mensagem não tem elemento no nível %1.").arg(depth));
-        return readValue(type, holder, doc, node);
+    {
+        xml::Events events;
+        if (events.start(bytes, {})) {
+            try {
+                StreamDecoder d(events, {});
+                int level = 0;
+                while (level < depth && d.nextChild())
+                    ++level;
+                if (level == depth) d.read(type, holder, Nillable);
+                if (events.finish()) {
+                    if (level < depth)
+                        throw ResponseError(
+                            QStringLiteral("A mensagem não tem elemento no nível %1.").arg(level));
+                    return;
+                }
+            } catch (const NeedsTree &) {
+            } catch (...) {
+                if (events.finish()) throw;
+            }
+            if (type.release) type.release(holder);
+        }
     }
-    StreamDecoder d(events, {});
-    for (int level = 0; level < depth; ++level)
-        if (!d.nextChild())
-            throw ResponseError(
-                QStringLiteral("A mensagem não tem elemento no nível %1.").arg(level));
-    d.read(type, holder, Nillable);
+    // What the parser refuses the tree reads, or reports.
+    const auto doc = xml::Document::parse(bytes, {});
+    int node = doc.root();
+    for (int level = 1; level < depth && node >= 0; ++level)
+        node = doc.firstElement(node);
+    if (node < 0)
+        throw ResponseError(QStringLiteral("A mensagem não tem elemento no nível %1.").arg(depth));
+    readValue(type, holder, doc, node);
 }
 
 void readValue(

@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -103,7 +104,14 @@ struct EventsBuilder {
     static void quiet(void *, xmlErrorPtr) { } // errors are judged by the tree reader
 };
 
-bool Events::parse(const QByteArray &bytes, const QByteArray &charset, Events &out)
+Events::Events() = default;
+
+Events::~Events()
+{
+    if (context_) xmlFreeParserCtxt(context_);
+}
+
+bool Events::start(const QByteArray &bytes, const QByteArray &charset)
 {
     static std::once_flag initialized;
     std::call_once(initialized, [] { xmlInitParser(); });
@@ -113,30 +121,24 @@ bool Events::parse(const QByteArray &bytes, const QByteArray &charset, Events &o
     } catch (const Error &) {
         return false;
     }
-    QByteArray utf8;
     bool reencoded = false;
-    if (!utf8Answer(bytes, charset, utf8, reencoded)) return false;
-    if (utf8.size() >= std::numeric_limits<std::uint32_t>::max() / 2
-        || utf8.size() > std::numeric_limits<int>::max())
+    if (!utf8Answer(bytes, charset, input_, reencoded)) return false;
+    if (input_.size() >= std::numeric_limits<std::uint32_t>::max() / 2
+        || input_.size() > std::numeric_limits<int>::max())
         return false;
 
-    out = Events();
-    out.names_.push_back({});
-    out.events_.reserve(static_cast<std::size_t>(utf8.size() / 10));
-    out.bytes_.reserve(static_cast<std::size_t>(utf8.size() / 2));
-
-    xmlParserCtxtPtr context
-        = xmlCreateMemoryParserCtxt(utf8.constData(), static_cast<int>(utf8.size()));
-    if (!context) return false;
+    names_.push_back({});
+    context_ = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
+    if (!context_) return false;
     // Predefined entities and character references replaced in attribute values too; no
     // other entity can be declared (see documentType), nothing is fetched.
     int options = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     if (reencoded) options |= XML_PARSE_IGNORE_ENC;
-    xmlCtxtUseOptions(context, options);
-    if (reencoded) xmlSwitchEncoding(context, XML_CHAR_ENCODING_UTF8);
+    xmlCtxtUseOptions(context_, options);
+    if (reencoded) xmlSwitchEncoding(context_, XML_CHAR_ENCODING_UTF8);
 
-    EventsBuilder builder { out, context };
-    xmlSAXHandler &sax = *context->sax;
+    builder_ = std::make_unique<EventsBuilder>(EventsBuilder { *this, context_ });
+    xmlSAXHandler &sax = *context_->sax;
     std::memset(&sax, 0, sizeof sax);
     sax.initialized = XML_SAX2_MAGIC;
     sax.startElementNs = &EventsBuilder::start;
@@ -146,13 +148,37 @@ bool Events::parse(const QByteArray &bytes, const QByteArray &charset, Events &o
     sax.ignorableWhitespace = &EventsBuilder::characters;
     sax.internalSubset = &EventsBuilder::documentType;
     sax.serror = &EventsBuilder::quiet;
-    context->userData = &builder;
+    context_->userData = builder_.get();
+    return true;
+}
 
-    xmlParseDocument(context);
-    const bool ok = context->wellFormed && !builder.refused;
-    xmlFreeParserCtxt(context);
-    if (!ok) out = Events();
-    return ok;
+bool Events::feed()
+{
+    if (terminated_ || failed_ || !context_) return false;
+    constexpr qsizetype kPiece = 64 * 1024;
+    const qsizetype n = std::min(kPiece, input_.size() - fed_);
+    terminated_ = fed_ + n == input_.size();
+    xmlParseChunk(context_, input_.constData() + fed_, static_cast<int>(n), terminated_ ? 1 : 0);
+    fed_ += n;
+    if (!context_->wellFormed || builder_->refused) failed_ = true;
+    return !failed_;
+}
+
+bool Events::more()
+{
+    events_.clear();
+    attributes_.clear();
+    bytes_.clear();
+    while (events_.empty())
+        if (!feed()) break;
+    if (failed_) events_.clear();
+    return !events_.empty();
+}
+
+bool Events::finish()
+{
+    while (more()) { }
+    return context_ && terminated_ && !failed_;
 }
 
 } // namespace soap::xml

@@ -10,9 +10,13 @@
 #include <QXmlStreamAttributes>
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+struct _xmlParserCtxt; // libxml2's
 
 namespace soap::xml {
 
@@ -136,9 +140,14 @@ private:
     QHash<QString, int> ids_;
 };
 
-// A document/literal answer as libxml2's SAX parser reports it, kept as one flat list of events
-// (start, text, end) with each distinct name made text once. The streaming reader walks it; no
-// tree is built. libxml2 reads about three times as fast as QXmlStreamReader.
+struct EventsBuilder;
+
+// A document/literal answer as libxml2's SAX parser reports it, a piece of the bytes at a time:
+// the events of one piece (start, text, end), each distinct name made text once. The streaming
+// reader walks them and asks for the next piece when it is through; no tree is built, and the
+// memory held is that of one piece whatever the answer's size (a list of the whole answer's
+// events is larger than the answer itself, and memory that large is new to the process on every
+// read). libxml2 reads about three times as fast as QXmlStreamReader.
 class Events {
 public:
     enum Kind : std::uint8_t { Start, Text, End };
@@ -154,11 +163,24 @@ public:
         bool declaration;
     };
 
-    // False when the bytes are not well-formed, hold a document type declaration (no SOAP
-    // message may), do not decode or pass the parser's limits (kMaxDepth and kMaxAttributes
-    // included): the tree reads such an answer and reports what is wrong with it. The encoding
-    // follows decodeAnswer's rules.
-    static bool parse(const QByteArray &bytes, const QByteArray &charset, Events &out);
+    Events();
+    ~Events();
+    Events(const Events &) = delete;
+    Events &operator=(const Events &) = delete;
+
+    // Prepares the reading of the bytes; false when they pass no parser's limits up front (too
+    // many attributes on an element) or do not decode. The encoding follows decodeAnswer's
+    // rules. Nothing is parsed yet.
+    bool start(const QByteArray &bytes, const QByteArray &charset);
+    // Drops the events read so far and parses on until there are new ones; false at the end of
+    // the document and when the bytes turn out not to be well-formed, to hold a document type
+    // declaration (no SOAP message may) or to pass the parser's limits (kMaxDepth included):
+    // failed() then tells.
+    bool more();
+    bool failed() const { return failed_; }
+    // Parses what is left; true when the whole document was well-formed and within the limits.
+    // The tree reads an answer that is not, and reports what is wrong with it.
+    bool finish();
 
     const std::vector<Event> &events() const { return events_; }
     const QString &name(std::uint32_t i) const { return names_[i].text; }
@@ -176,13 +198,19 @@ private:
     };
     std::uint32_t intern(const char *utf8);
     std::uint32_t append(const char *begin, std::size_t length); // into bytes_, its offset
+    bool feed(); // the next piece of the input to the parser; false when none is left
 
     std::vector<Event> events_;
     std::vector<Attribute> attributes_;
-    std::string bytes_;                                         // text and attribute values, UTF-8
-    std::vector<Name> names_;                                   // [0] is the empty name
+    std::string bytes_;      // text and attribute values of the piece's events, UTF-8
+    std::deque<Name> names_; // [0] is the empty name; references stay valid as it grows
     std::unordered_map<const void *, std::uint32_t> byPointer_; // the parser's interned names
     std::unordered_map<std::string, std::uint32_t> byText_;
+    QByteArray input_; // UTF-8
+    qsizetype fed_ = 0;
+    bool terminated_ = false, failed_ = false;
+    ::_xmlParserCtxt *context_ = nullptr;
+    std::unique_ptr<EventsBuilder> builder_;
 };
 
 } // namespace soap::xml

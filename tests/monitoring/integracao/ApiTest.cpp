@@ -18,7 +18,11 @@ protected:
         peer.route("POST", "/login",
             ravex(200, R"({"access_token":")" + kToken + R"(","token_type":"bearer"})"));
     }
-    bool autenticar() { return form->Autenticacao(1, u"Authenticate"_s); }
+    bool autenticar(int api = 1, const QString &recurso = u"Authenticate"_s)
+    {
+        return monitoring::Autenticador(*form, form->contexto(), form->tokens())
+            .Autenticacao(api, recurso);
+    }
     int logins(const fake::HttpPeer &peer)
     {
         int n = 0;
@@ -41,7 +45,7 @@ TEST_F(Autenticacao, RavexLogsInWithThePasswordGrantAndStoresTheToken)
     const auto req = peer.lastRequest();
     EXPECT_EQ(req.body, "password=s3nh%40Secreta&username=usuario&grant_type=password");
     EXPECT_EQ(req.header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(form->accessToken, QString::fromLatin1(kToken));
+    EXPECT_EQ(form->tokens().accessToken, QString::fromLatin1(kToken));
     EXPECT_EQ(scalar(u"SELECT token FROM velka_mat.integracao_api"_s), QString::fromLatin1(kToken));
     EXPECT_EQ(scalar(u"SELECT ponteiro_integracao FROM velka_mat.integracao_recurso "
                      u"WHERE nome_recurso = 'Authenticate'"_s),
@@ -71,7 +75,7 @@ TEST_F(Autenticacao, ReusesTheTokenAtItsLimitAndRenewsItOneSecondLater)
     monitoring::definirRelogio([] { return kEmitido.addSecs(120 * 60); });
     ASSERT_TRUE(autenticar());
     EXPECT_EQ(logins(peer), 0);
-    EXPECT_EQ(form->accessToken, u"guardado-token"_s);
+    EXPECT_EQ(form->tokens().accessToken, u"guardado-token"_s);
 
     // The stored token goes as the bearer of the next call.
     recurso(1, u"obterRotas"_s, u"rotas?"_s, u"14/12/2026 00:00:00"_s);
@@ -81,7 +85,7 @@ TEST_F(Autenticacao, ReusesTheTokenAtItsLimitAndRenewsItOneSecondLater)
     monitoring::definirRelogio([] { return kEmitido.addSecs(120 * 60 + 1); });
     ASSERT_TRUE(autenticar());
     EXPECT_EQ(logins(peer), 1);
-    EXPECT_EQ(form->accessToken, QString::fromLatin1(kToken));
+    EXPECT_EQ(form->tokens().accessToken, QString::fromLatin1(kToken));
 }
 
 TEST_F(Autenticacao, PathFindSendsItsCodesAsJson)
@@ -92,11 +96,11 @@ TEST_F(Autenticacao, PathFindSendsItsCodesAsJson)
     api(2, peer.url(), u"user-pf"_s, u"uuid-secret-1"_s);
     form->show();
 
-    ASSERT_TRUE(form->Autenticacao(2, u"AUTHENTICATE"_s));
+    ASSERT_TRUE(autenticar(2, u"AUTHENTICATE"_s));
     EXPECT_EQ(peer.lastRequest().body,
         R"({"operationCode":"OPR","userCode":"user-pf","uuid":"uuid-secret-1"})");
     EXPECT_EQ(peer.lastRequest().header("Content-Type"), "application/json");
-    EXPECT_EQ(form->accessToken, u"pf-token-77"_s);
+    EXPECT_EQ(form->tokens().accessToken, u"pf-token-77"_s);
     const auto rows = logRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows[0].envio.contains(u"\"uuid\":\"******\""_s)) << rows[0].envio.toStdString();

@@ -42,6 +42,15 @@ inline void trustTestAuthority()
     }
 }
 
+// The integration log of a client built without the form: the lines it showed.
+class TestLog : public monitoring::IntegrationLog {
+public:
+    QStringList linhas;
+
+protected:
+    void mostrarLinha(const QString &texto, const QColor &) override { linhas << texto; }
+};
+
 // One row of velka_mat.integracao_log, in insertion order.
 struct LogRow {
     QString recurso, identificador, chave, situacao, envio, retorno, mensagem, resolve;

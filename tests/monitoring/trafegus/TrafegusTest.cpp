@@ -1,6 +1,7 @@
 // Trafegus: the registry of vehicle, driver, assistant and carrier, the trip, its effect and its
 // cancellation, against a fake Trafegus. The operations run as an opener of one trip would start
 // them: the load list set on the form, then the Envia, Resolve and Cancela buttons.
+#include "monitoring/Trafegus.h"
 #include "tests/monitoring/integracao/MonitoringFixture.h"
 #include "tests/support/ChildProcess.h"
 
@@ -440,8 +441,10 @@ TEST_F(Trafegus, UpdatesSendTheObjectUnwrappedAndLogAChange)
         u"UPDATE velka_rh.funcionario SET id_motorista_trafegus = 'M/1' WHERE codigo_funcionario = 30"_s);
     peer.route("PUT", "/motoristas/M%2F1", json(200, R"({"codigo":"M2"})"));
     peer.route("PUT", "/veiculos/ABC1234", json(500, R"({"error":"down"})"));
-    form->CarregaDadosRomaneio(1, 500);
-    EXPECT_TRUE(form->AtualizarMotorista(1, u"AtualizarMotorista"_s));
+    TestLog log;
+    monitoring::TokenCache tokens;
+    monitoring::Trafegus trafegus(log, { 1, 500, 1, u"T"_s, {}, 1500 }, tokens);
+    EXPECT_TRUE(trafegus.AtualizarMotorista(1, u"AtualizarMotorista"_s));
     EXPECT_EQ(sent("PUT", "/motoristas/M%2F1")[0].body,
         R"({"cpf_motorista":"11122233344","nome":"João Motorista"})");
     EXPECT_EQ(
@@ -451,7 +454,7 @@ TEST_F(Trafegus, UpdatesSendTheObjectUnwrappedAndLogAChange)
     EXPECT_EQ(logRows().last().identificador, u"500 ALTERAÇÃO"_s);
     // Any other status: nothing further, no row.
     const auto antes = logRows().size();
-    EXPECT_TRUE(form->AtualizarVeiculo(1, u"AtualizarVeiculo"_s));
+    EXPECT_TRUE(trafegus.AtualizarVeiculo(1, u"AtualizarVeiculo"_s));
     EXPECT_EQ(
         sent("PUT", "/veiculos/ABC1234")[0].body, R"({"placa":"ABC1234","tipo_veiculo":"3"})");
     EXPECT_EQ(logRows().size(), antes);

@@ -401,6 +401,21 @@ TEST_F(SoapTest, DocumentAnswersReadAsTheyAreParsedKeepTheTreesRules)
     } catch (const soap::Error &e) {
         EXPECT_TRUE(e.message().startsWith(u"A resposta não é um XML válido"_s)) << e.what();
     }
+
+    // The same far after the result, where the parser has long handed the result over.
+    QByteArray far = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+                     "<EcoResponse xmlns=\"http://tempuri.org/\"><EcoResult>ok</EcoResult>";
+    for (int i = 0; i < 20000; ++i)
+        far += "<Outro>texto</Outro>";
+    far += "</EcoResponse></s:Body></s:Envelop>";
+    peer.route("POST", "/loja.svc",
+        fake::Reply { 200, { { "Content-Type", "text/xml; charset=utf-8" } }, far });
+    try {
+        loja()->Eco(u"x"_s);
+        ADD_FAILURE() << "no error";
+    } catch (const soap::Error &e) {
+        EXPECT_TRUE(e.message().startsWith(u"A resposta não é um XML válido"_s)) << e.what();
+    }
 }
 
 TEST_F(SoapTest, DocumentAnswersKeepTheirTextInEveryFormAndEncoding)
@@ -421,6 +436,9 @@ TEST_F(SoapTest, DocumentAnswersKeepTheirTextInEveryFormAndEncoding)
         { "text around a comment and a processing instruction", "text/xml; charset=utf-8",
             open + "um<!-- x -->dois<?pi y?>três" + close, u"umdoistrês"_s },
         { "blanks are text", "text/xml; charset=utf-8", open + "  \n\t " + close, u"  \n\t "_s },
+        { "a text longer than the parser takes at a time", "text/xml; charset=utf-8",
+            open + QByteArray(300000, 'x') + "&amp;" + QByteArray(300000, 'y') + close,
+            QString(300000, u'x') + u'&' + QString(300000, u'y') },
         { "ISO-8859-1 by the declaration", "text/xml; charset=utf-8",
             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + open + "Cora\xe7\xe3o" + close,
             u"Coração"_s },

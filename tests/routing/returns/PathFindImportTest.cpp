@@ -2,8 +2,8 @@
 // checks and what a rejected or failed import leaves (nothing).
 #include "tests/routing/returns/ReturnsFixture.h"
 
-#include "routing/RouteImport.h"
-#include "routing/U_ImportacaoPathFindRotas.h"
+#include "routing/returns/RouteImport.h"
+#include "routing/returns/U_ImportacaoPathFindRotas.h"
 #include "ui/DataGrid.h"
 
 #include <QTimer>
@@ -243,6 +243,30 @@ TEST_F(PathFindImport, SecondHeaderStartsAnotherLoadList)
     EXPECT_EQ(scalar(u"SELECT r.km_final FROM velka_ven.romaneio r JOIN velka_ven.pedido p ON "
                      "p.sequencial_romaneio = r.sequencial_romaneio"_s),
         u"20"_s);
+}
+
+// Load lists and links are written a batch at a time, across routes: each order still lands on
+// its own route's load list, IN-clause key 2 lists every load list and key 3 the last one's
+// orders.
+TEST_F(PathFindImport, RoutesWrittenTogetherKeepTheirOwnOrders)
+{
+    const double id = import(file(u"tres.txt"_s,
+        { header(u"ABC-1234"_s, u"10"_s, u"0"_s), detail(u"ABC-1234"_s, 1, 501, 1001),
+            header(u"ABC-1234"_s, u"20"_s, u"0"_s), detail(u"ABC-1234"_s, 1, 501, 1002),
+            header(u"ABC-1234"_s, u"30"_s, u"0"_s), detail(u"ABC-1234"_s, 1, 501, 1003) }));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(count(u"velka_ven.romaneio"_s), 3);
+    for (const auto &[pedido, km] : { std::pair { 1001, "10" }, { 1002, "20" }, { 1003, "30" } })
+        EXPECT_EQ(scalar(u"SELECT r.km_final FROM velka_ven.romaneio r JOIN velka_ven.pedido p ON "
+                         "p.sequencial_romaneio = r.sequencial_romaneio "
+                         "WHERE p.sequencial_pedido = %1"_s.arg(pedido)),
+            QString::fromLatin1(km))
+            << pedido;
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM velka.clausula_in c JOIN velka_ven.romaneio r ON "
+                     "r.sequencial_romaneio = c.numero WHERE c.chave = 2"_s),
+        u"3"_s);
+    EXPECT_EQ(scalar(u"SELECT MIN(numero) FROM velka.clausula_in WHERE chave = 3"_s), u"1003"_s);
+    EXPECT_EQ(count(u"velka.clausula_in"_s, u"chave = 3"_s), 1);
 }
 
 TEST_F(PathFindImport, Version146WritesTheMonitoringRoute)

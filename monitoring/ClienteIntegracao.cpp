@@ -1,0 +1,308 @@
+// The integration registry, the one shape of a REST call, authentication with its token cache
+// and the base of the monitoring provider clients.
+#include "monitoring/ClienteIntegracao.h"
+
+#include "monitoring/IntegracaoRest.h"
+
+#include "db/Query.h"
+#include "framework/U_Funcoes.h"
+#include "net/FailureText.h"
+#include "net/HttpClient.h"
+#include "net/Json.h"
+#include "text/Numbers.h"
+#include "ui/Application.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace monitoring {
+
+namespace {
+
+// clang-format off
+// The API's stored token and the issue time of it (the login resource's pointer).
+constexpr auto kValidaToken = uR"(
+    SELECT a.nome AS integracao, UPPER(r.nome_recurso) AS nome_recurso, TRIM(a.token) AS token,
+           r.ponteiro_integracao AS ponteiro, r.frequencia
+      FROM velka_mat.integracao_api a
+      JOIN velka_mat.integracao_recurso r ON r.id_integracao_api = a.id_integracao_api
+     WHERE a.id_integracao_api = :id_integracao_api
+       AND UPPER(r.nome_recurso) = UPPER(:nome_recurso))";
+
+constexpr auto kGravaToken = uR"(
+    UPDATE velka_mat.integracao_api SET token = :token
+     WHERE id_integracao_api = :id_integracao_api)";
+
+constexpr auto kStatusRomaneio = uR"(
+    UPDATE velka_ven.romaneio SET status_monitoramento = :status_monitoramento
+     WHERE sequencial_romaneio = :sequencial_romaneio)";
+// clang-format on
+
+// clang-format off
+// The trip header: one row per order of the trip.
+constexpr auto kRomaneio = uR"(
+    SELECT COALESCE(r.id_viagem_trafegus, '0') AS id_viagem_trafegus,
+           COALESCE(p.rota_monitoramento_id, '0') AS rota_monitoramento_id,
+           LPAD(CAST(p.sequencial_pedido AS VARCHAR(15)), 15, '0') AS sequencial_pedido,
+           COALESCE(r.status_monitoramento, 0) AS status_monitoramento,
+           r.sequencial_romaneio,
+           CASE WHEN p.rota_monitoramento_id IS NULL THEN 1 ELSE 0 END AS rota_monitoramento_pendente,
+           r.codigo_veiculo, r.codigo_motorista,
+           REPLACE(e.numero_placa, ' ', '') AS placa_veiculo,
+           CASE e.tipo_rodado WHEN '00' THEN 1 WHEN '03' THEN 2 WHEN '01' THEN 3
+                              WHEN '04' THEN 5 WHEN '05' THEN 6 WHEN '02' THEN 7 END AS tipo_rodado,
+           COALESCE(en.cpf_cnpj, f.cpf) AS cpf_cnpj_motorista, f.nome,
+           f.id_entidade AS id_entidade_motorista, f.id_motorista_trafegus,
+           r.polyline_roteirizador
+      FROM velka_ven.romaneio r
+      JOIN velka_ven.pedido p ON p.sequencial_romaneio = r.sequencial_romaneio
+      LEFT JOIN velka_fro.equipamento e ON e.codigo_equipamento = r.codigo_veiculo
+      LEFT JOIN velka_rh.funcionario f ON f.codigo_funcionario = r.codigo_motorista
+      LEFT JOIN velka_ven.entidade en ON en.id_entidade = f.id_entidade
+     WHERE r.codigo_empresa = :codigo_empresa
+       AND r.sequencial_romaneio = :sequencial_romaneio
+     ORDER BY p.sequencial_pedido)";
+// clang-format on
+
+bool vazio(const QString &s)
+{
+    return s.trimmed().isEmpty();
+}
+
+} // namespace
+
+QString sqlRomaneio()
+{
+    return QString::fromUtf16(kRomaneio);
+}
+
+Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
+    const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &servico,
+    int tempoLimiteMs, IntegrationLog &log)
+{
+    Resposta r;
+    // An address without a scheme is an https one: credentials travel over plain http only
+    // where the registry says http:// itself.
+    const QUrl url = urlDoRegistro(chamada.endereco);
+    if (!url.isValid() || !credenciaisPermitidas(chamada.endereco)) {
+        r.falha = log.failure(u"Endereço inválido: "_s + chamada.endereco);
+        return r;
+    }
+    net::Request req;
+    req.method = chamada.metodo;
+    req.url = url;
+    req.body = chamada.corpo;
+    req.contentType = chamada.tipoConteudo;
+    req.timeoutMs = tempoLimiteMs;
+    req.followRedirects = true;
+    for (const auto &h : cabecalhos)
+        req.headers.append({ h.first, h.second });
+    if (tokens.tipo == TokenCache::Tipo::Basico)
+        req.setBasicAuth(tokens.usuario, tokens.senha);
+    else if (tokens.tipo == TokenCache::Tipo::Portador)
+        req.setBearerToken(tokens.accessToken);
+    const net::Response resp = net::send(req);
+    r.status = resp.status;
+    r.texto = resp.text();
+    r.falha = resp.failure != net::Response::Failure::None
+        ? net::failureText(u"o serviço de monitoramento"_s, url, resp)
+        : resp.errorString;
+    // An answer nested past any real one is no answer: no reader of the clients gets to walk it.
+    if (net::jsonTooDeep(r.texto.toStdString())) {
+        r.falha = net::JsonTooDeep(servico).message();
+        r.status = 0;
+        r.texto.clear();
+    }
+    r.falha = log.failure(r.falha);
+    r.exibivel = r.status != 0 ? log.textoDoServico(r.texto) : r.falha;
+    r.redigida = true;
+    return r;
+}
+
+ClienteIntegracao::ClienteIntegracao(
+    IntegrationLog &log, const Contexto &contexto, TokenCache &tokens)
+    : m_log(log)
+    , m_ctx(contexto)
+    , m_tokens(tokens)
+{
+}
+
+void ClienteIntegracao::abrirRegistro(double AIdAPI, const QString &nome)
+{
+    m_registro = lerRegistro(AIdAPI, nome);
+    m_log.ultimoRecursoLido = m_registro.nomeRecurso;
+    if (m_registro.encontrado) m_log.lembrarSegredo(m_registro.senha);
+}
+
+bool ClienteIntegracao::verificarRegistro(
+    double AIdAPI, const QString &nome, const QString &rotulo, bool todas)
+{
+    abrirRegistro(AIdAPI, nome);
+    bool ok = true;
+    auto recusa = [&](const QString &identificador, const QString &linha) {
+        recusar(rotulo, identificador, linha);
+        ok = false;
+    };
+    if (!m_registro.encontrado || vazio(m_registro.usuario) || vazio(m_registro.senha)) {
+        recusa(u"Autenticação Pendente"_s,
+            u"Atenção, recurso login não parametrizado no Console de Integração"_s);
+        if (!todas) return false;
+    }
+    if (m_registro.nomeRecurso.toUpper() != nome.toUpper())
+        recusa(u"Recurso Pendente"_s,
+            u"Atenção, recurso "_s + nome + u" não parametrizado na API "_s
+                + text::floatToStr(AIdAPI) + u", verifique no console de Integração."_s);
+    return ok;
+}
+
+void ClienteIntegracao::recusar(
+    const QString &rotulo, const QString &identificador, const QString &linha)
+{
+    Falha &f = marcas();
+    f.status = 999;
+    f.recurso = rotulo;
+    f.envio.clear();
+    f.identificador = identificador;
+    exibirLog(linha, clVermelho());
+}
+
+Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &endereco,
+    const QByteArray &corpo, const QByteArray &tipoConteudo)
+{
+    m_log.ultimoStatus = 0;
+    Resposta r;
+    if (!m_semChamada.isEmpty()) {
+        r.falha = m_log.failure(m_semChamada);
+        return r;
+    }
+    // The provider by the company's layout, else by the registry's name of the API.
+    QString servico = nomeProvedor(m_ctx.layout);
+    if (servico.isEmpty()) servico = m_registro.integracao.trimmed();
+    r = executarChamada({ metodo, endereco, corpo, tipoConteudo }, m_tokens, m_cabecalhos, servico,
+        m_ctx.tempoLimiteMs, m_log);
+    m_log.ultimoStatus = r.status;
+    return r;
+}
+
+void ClienteIntegracao::falhar(int status, const QString &rotulo, const QString &envio,
+    const QString &identificador, const QString &linha, bool abortar)
+{
+    Falha &f = marcas();
+    f.status = status;
+    f.recurso = rotulo;
+    f.envio = m_log.mascarar(envio);
+    f.identificador = identificador;
+    exibirLog(linha, clVermelho());
+    if (abortar) ui::silentAbort();
+}
+
+bool ClienteIntegracao::GravarLogIntegracao(const QString &resource, int kind,
+    const QString &identifier, const QString &response, const QString &request, const QString &key,
+    int status, double AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagem)
+{
+    return m_log.GravarLogIntegracao(resource, kind, identifier, response, request, key, status,
+        AIdAPI, moverPonteiro, mensagem);
+}
+
+QString ClienteIntegracao::textoRomaneio() const
+{
+    return text::floatToStr(m_ctx.sequencialRomaneio);
+}
+
+void ClienteIntegracao::atualizarStatusRomaneio(int estado)
+{
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(kStatusRomaneio));
+    q.param(u"status_monitoramento"_s).setInteger(estado);
+    q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    q.execSql();
+}
+
+double ClienteIntegracao::Sequence(const QString &ANome_Sequence)
+{
+    return ProximoSequencial(ANome_Sequence);
+}
+
+bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
+{
+    exibirLog(u"Executando Autenticação"_s, clPreto());
+    if (!verificarRegistro(AIdAPI, ARecurso, u"Authenticate"_s, true)) marcas().erro = true;
+    if (marcas().erro) ui::silentAbort();
+
+    const QString &layout = m_ctx.layout;
+    const QString usuario = m_registro.usuario;
+    const QString senha = m_registro.senha;
+    if (layout == u"T"_s) {
+        m_tokens.usuario = usuario;
+        m_tokens.senha = senha;
+        m_tokens.tipo = TokenCache::Tipo::Basico;
+        m_log.lembrarCredenciais(usuario, senha);
+        return true;
+    }
+    if (layout != u"P"_s && layout != u"X"_s) return true;
+
+    bool result = true;
+    db::Query valida(u"Data_Base"_s);
+    valida.setSql(QString::fromUtf16(kValidaToken));
+    valida.param(u"id_integracao_api"_s).setFloat(AIdAPI);
+    valida.param(u"nome_recurso"_s).setString(ARecurso);
+    valida.open();
+    const QString guardado
+        = valida.isEmpty() ? QString() : valida.fieldByName(u"token"_s).asString();
+    m_log.lembrarSegredo(guardado);
+    const QDateTime emitido = valida.isEmpty()
+        ? QDateTime()
+        : lerPonteiro(valida.fieldByName(u"ponteiro"_s).asString());
+    // The token lives 120 minutes from its issue, the limit itself included.
+    if (!guardado.isEmpty() && emitido.isValid() && agoraLocal() <= emitido.addSecs(120 * 60)) {
+        m_tokens.accessToken = guardado;
+    } else {
+        m_tokens.tipo = TokenCache::Tipo::Nenhum;
+        QByteArray corpo;
+        QByteArray tipo;
+        QString chave;
+        if (layout == u"X"_s) {
+            corpo = net::formEncode({ { u"password"_s, senha }, { u"username"_s, usuario },
+                { u"grant_type"_s, u"password"_s } });
+            tipo = "application/x-www-form-urlencoded";
+            chave = u"access_token"_s;
+        } else {
+            Json body;
+            body["operationCode"] = m_registro.operador.toStdString();
+            body["userCode"] = usuario.toStdString();
+            body["uuid"] = senha.toStdString();
+            corpo = QByteArray::fromStdString(body.dump());
+            tipo = "application/json";
+            chave = u"token"_s;
+        }
+        const QString envio = QString::fromUtf8(corpo);
+        const Resposta r = executar("POST", recurso(), corpo, tipo);
+        const QString novo = getCamposJsonString(r.texto, chave);
+        m_log.lembrarSegredo(novo);
+        if (r.status >= 200 && r.status <= 299 && !novo.isEmpty()) {
+            m_tokens.accessToken = novo;
+            db::Query q(u"Data_Base"_s);
+            q.setSql(QString::fromUtf16(kGravaToken));
+            q.setSensitive(true);
+            q.param(u"token"_s).setString(novo);
+            q.param(u"id_integracao_api"_s).setFloat(AIdAPI);
+            q.execSql();
+            GravarLogIntegracao(ARecurso, 0, u"Atualização Token"_s, r.texto, envio,
+                textoRomaneio(), r.status, AIdAPI);
+        } else {
+            falhar(r.status, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
+                u"Erro ao executar "_s + r.mensagem(), false);
+            result = false;
+            marcas().erro = true;
+            // A failed login must not restart the stored token's 120 minutes.
+            GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.mensagem(), envio,
+                textoRomaneio(), 999, AIdAPI, false);
+        }
+    }
+    m_tokens.tipo = TokenCache::Tipo::Portador;
+    return result;
+}
+
+} // namespace monitoring

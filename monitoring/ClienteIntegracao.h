@@ -1,0 +1,121 @@
+#pragma once
+// What every monitoring provider client shares: the registry row of a resource, the one shape of
+// a REST call (request in, answer out), the token cache with its authentication, and the base of
+// the clients (the operation they work on, the registry checks, the log they write through).
+
+#include "monitoring/IntegrationLog.h"
+#include "monitoring/RegistroRecurso.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace monitoring {
+
+// The trip header of a load list (:codigo_empresa, :sequencial_romaneio): one row per order.
+QString sqlRomaneio();
+
+// One REST exchange.
+struct Chamada {
+    QByteArray metodo;
+    QString endereco;
+    QByteArray corpo;
+    QByteArray tipoConteudo = "application/json";
+};
+struct Resposta {
+    int status = 0;   // 0 when nothing arrived
+    QString texto;    // the answer's text
+    QString falha;    // why nothing arrived
+    QString exibivel; // what may be shown or logged of the two, secrets taken out
+    bool redigida = false;
+    QString mensagem() const { return redigida ? exibivel : status != 0 ? texto : falha; }
+};
+
+// How the calls of one API authenticate; kept by the form from one operation to the next.
+struct TokenCache {
+    enum class Tipo { Nenhum, Basico, Portador };
+    Tipo tipo = Tipo::Nenhum;
+    QString usuario, senha; // Basic
+    QString accessToken;    // Bearer
+};
+
+// What an operation works on, as the form's opener and parameters set it.
+struct Contexto {
+    int codigoEmpresa = 0;
+    double sequencialRomaneio = 0;
+    int idApi = 0;
+    QString layout;            // the company's LAYOUT_INTEGRACAO
+    QString acao;              // the button's action ("Envia", "Resolve", ...)
+    int tempoLimiteMs = 30000; // of one exchange, the whole of it
+};
+
+// The one call of every client: the registry's address taken as https when it has no scheme,
+// the credentials of the cache, `cabecalhos` added; an answer nested past any real one is no
+// answer (status 0, the reason naming `servico`). The failure text goes through the log.
+Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
+    const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &servico,
+    int tempoLimiteMs, IntegrationLog &log);
+
+class ClienteIntegracao {
+public:
+    ClienteIntegracao(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens);
+    virtual ~ClienteIntegracao() = default;
+
+    // Reads the registry row of one resource of one API.
+    void abrirRegistro(double AIdAPI, const QString &nome);
+    // Registry check of a resource: false after a refusal (marks set, red line shown). With
+    // `todas` both checks run and show their lines.
+    bool verificarRegistro(
+        double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
+    const RegistroRecurso &registro() const { return m_registro; }
+    QString recurso() const { return m_registro.recurso.trimmed(); }
+
+    // Sends one request with the cache's credentials.
+    Resposta executar(const QByteArray &metodo, const QString &endereco, const QByteArray &corpo,
+        const QByteArray &tipoConteudo = "application/json");
+    // The failure marks, the red line and (unless `abortar` is false) the silent abort.
+    void falhar(int status, const QString &recurso, const QString &envio,
+        const QString &identificador, const QString &linha, bool abortar = true);
+    // A refusal before any call: status 999, no request.
+    void recusar(const QString &recurso, const QString &identificador, const QString &linha);
+
+    void exibirLog(const QString &texto, const QColor &cor) { m_log.exibirLog(texto, cor); }
+    bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
+        const QString &response, const QString &request, const QString &key, int status,
+        double AIdAPI, bool moverPonteiro = true,
+        const std::optional<QString> &mensagem = std::nullopt);
+    // The load list as the log rows key it.
+    QString textoRomaneio() const;
+    // Moves the load list's monitoring state.
+    void atualizarStatusRomaneio(int estado);
+    static double Sequence(const QString &ANome_Sequence);
+
+    static QColor clPreto() { return IntegrationLog::clPreto(); }
+    static QColor clVerde() { return IntegrationLog::clVerde(); }
+    static QColor clVermelho() { return IntegrationLog::clVermelho(); }
+    static QColor clDestaque() { return IntegrationLog::clDestaque(); }
+    static QColor clAzul() { return IntegrationLog::clAzul(); }
+
+protected:
+    Falha &marcas() { return m_log.falha(); }
+    // Headers every call of this client carries.
+    QList<QPair<QByteArray, QByteArray>> m_cabecalhos;
+    // Why no call may go (a missing setting): every call fails with it.
+    QString m_semChamada;
+
+    IntegrationLog &m_log;
+    Contexto m_ctx;
+    TokenCache &m_tokens;
+    RegistroRecurso m_registro;
+};
+
+// The login of an API and its token cache: Basic for Trafegus, a token for PathFind and Ravex
+// (reused for 120 minutes from its issue), nothing for the others.
+class Autenticador : public ClienteIntegracao {
+public:
+    using ClienteIntegracao::ClienteIntegracao;
+    bool Autenticacao(double AIdAPI, const QString &ARecurso);
+};
+
+} // namespace monitoring

@@ -1,0 +1,123 @@
+// The integration log's rows on the host's tables, its masking and its colours.
+#include "monitoring/IntegrationLog.h"
+
+#include "monitoring/IntegracaoRest.h"
+#include "monitoring/RegistroRecurso.h"
+
+#include "db/Query.h"
+#include "framework/U_Funcoes.h"
+
+#include <QApplication>
+#include <QPalette>
+
+using namespace Qt::StringLiterals;
+
+namespace monitoring {
+
+namespace {
+
+// clang-format off
+constexpr auto kInsereLog = uR"(
+    INSERT INTO velka_mat.integracao_log
+           (id_integracao_log, id_integracao_recurso, timestamp_log, identificador, chave,
+            situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)
+    VALUES (:id_integracao_log, :id_integracao_recurso, :timestamp_log, :identificador, :chave,
+            :situacao, :json_envio, :json_retorno, :mensagem_retorno, :resolve_integracao))";
+
+constexpr auto kMovePonteiro = uR"(
+    UPDATE velka_mat.integracao_recurso SET ponteiro_integracao = :ponteiro
+     WHERE id_integracao_recurso = :id_integracao_recurso)";
+// clang-format on
+
+} // namespace
+
+QColor IntegrationLog::clPreto()
+{
+    return Qt::black;
+}
+QColor IntegrationLog::clVerde()
+{
+    return QColor(0, 128, 0);
+}
+QColor IntegrationLog::clVermelho()
+{
+    return QColor(255, 0, 0);
+}
+QColor IntegrationLog::clDestaque()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
+QColor IntegrationLog::clAzul()
+{
+    return QColor(0, 0, 255);
+}
+
+void IntegrationLog::exibirLog(const QString &texto, const QColor &cor)
+{
+    mostrarLinha(mascarar(texto), cor);
+}
+
+QString IntegrationLog::failure(const QString &erro) const
+{
+    return mascarar(erro);
+}
+
+void IntegrationLog::lembrarSegredo(const QString &segredo)
+{
+    m_segredos.add(segredo.trimmed());
+}
+
+void IntegrationLog::lembrarCredenciais(const QString &usuario, const QString &senha)
+{
+    m_segredos.addCredentials(usuario, senha);
+}
+
+QString IntegrationLog::mascarar(const QString &texto) const
+{
+    return m_segredos.masked(texto);
+}
+
+QString IntegrationLog::textoDoServico(const QString &texto, qsizetype limite) const
+{
+    return m_segredos.peerText(texto, limite);
+}
+
+bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
+    const QString &identifier, const QString &response, const QString &request, const QString &key,
+    int status, double AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagem)
+{
+    const RegistroRecurso registro = lerRegistro(AIdAPI, resource);
+    ultimoRecursoLido = registro.nomeRecurso;
+    if (!registro.encontrado) return false;
+    lembrarSegredo(registro.senha);
+    const QString agora = textoPonteiro(agoraLocal());
+    // The service's text: masked before the cut, so that no part of a secret survives at the
+    // edge, and left out while a secret too short to mask is held.
+    const QString resposta = textoDoServico(response, 2000);
+
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(kInsereLog));
+    q.param(u"id_integracao_log"_s).setFloat(ProximoSequencial(u"velka_mat.sq_integracao_log"_s));
+    q.param(u"id_integracao_recurso"_s).setFloat(registro.idRecurso);
+    q.param(u"timestamp_log"_s).setString(agora);
+    q.param(u"identificador"_s).setString(identificadorComTipo(identifier, kind));
+    q.param(u"chave"_s).setString(key);
+    q.param(u"situacao"_s).setString(situacaoIntegracao(status));
+    q.param(u"json_envio"_s).setClob(mascarar(request));
+    q.param(u"json_retorno"_s).setString(resposta);
+    q.param(u"mensagem_retorno"_s).setString(mensagem ? mascarar(*mensagem) : resposta);
+    q.param(u"resolve_integracao"_s).setInteger(status >= 200 && status <= 299 ? 0 : 1);
+    q.execSql();
+
+    // The route return moves its own pointer, and only after a complete pass: a row logged
+    // under its name in any case (a failure included) leaves the date window where it is.
+    if (!moverPonteiro || resource.compare(u"obterRotas"_s, Qt::CaseInsensitive) == 0) return true;
+    db::Query u(u"Data_Base"_s);
+    u.setSql(QString::fromUtf16(kMovePonteiro));
+    u.param(u"ponteiro"_s).setString(agora);
+    u.param(u"id_integracao_recurso"_s).setFloat(registro.idRecurso);
+    u.execSql();
+    return true;
+}
+
+} // namespace monitoring

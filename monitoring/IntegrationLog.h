@@ -1,0 +1,80 @@
+#pragma once
+// The integration log every monitoring client writes through: the rows of the host's integration
+// log, the progress lines (coloured) and the marks a failed step leaves for the operation's row.
+// The trip-monitoring form implements it over its progress pane; tests implement it without one.
+
+#include "net/Redaction.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace monitoring {
+
+// What a failed step leaves for the row its operation writes when it ends.
+struct Falha {
+    int status = 0;                  // of the failed step (999 for a refusal before any call)
+    QString recurso;                 // the label of the resource that failed
+    QString identificador;           // what was pending
+    QString envio;                   // the request as logged (secrets masked)
+    bool erro = false;               // a step failed: the operation goes no further
+    std::optional<QString> mensagem; // the row's message, where the provider sets its own
+};
+
+class IntegrationLog {
+public:
+    virtual ~IntegrationLog() = default;
+
+    // Progress colours.
+    static QColor clPreto();
+    static QColor clVerde();
+    static QColor clVermelho();
+    static QColor clDestaque(); // the system highlight colour
+    static QColor clAzul();
+
+    // One progress line, secrets masked.
+    void exibirLog(const QString &texto, const QColor &cor);
+
+    // Writes one log row and moves the resource's pointer (not for the route return, and not
+    // when `moverPonteiro` is false). Nothing is written for a resource the registry lacks;
+    // returns whether a row was written. `mensagem` replaces the answer in the row's message.
+    bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
+        const QString &response, const QString &request, const QString &key, int status,
+        double AIdAPI, bool moverPonteiro = true,
+        const std::optional<QString> &mensagem = std::nullopt);
+
+    // The one way an error text (a call's failure, a raised error) leaves the clients for a
+    // progress line, a log row or a failure mark: as it may be shown and stored.
+    QString failure(const QString &erro) const;
+
+    // Secrets (passwords, tokens) never shown or logged as they stand, in any form a peer may
+    // echo them in.
+    void lembrarSegredo(const QString &segredo);
+    // A user and password sent as Basic credentials: the password and the header's pair.
+    void lembrarCredenciais(const QString &usuario, const QString &senha);
+    // A text of the library's own around what a peer sent: every secret long enough masked.
+    QString mascarar(const QString &texto) const;
+    // What a service sent back (an answer, an echo of the request), as it may be shown or
+    // stored: masked, cut to `limite`, or left out while a secret too short to mask is held.
+    QString textoDoServico(const QString &texto, qsizetype limite = -1) const;
+
+    // The marks of the failure the operation's row records; cleared when an operation starts.
+    Falha &falha() { return m_falha; }
+    const Falha &falha() const { return m_falha; }
+    // The registry resource read last (the row's fallback label) and the status of the last
+    // answer (0: none arrived).
+    QString ultimoRecursoLido;
+    int ultimoStatus = 0;
+
+protected:
+    // Shows one line already masked.
+    virtual void mostrarLinha(const QString &texto, const QColor &cor) = 0;
+
+private:
+    Falha m_falha;
+    net::Redaction m_segredos;
+};
+
+} // namespace monitoring
