@@ -192,7 +192,8 @@ TEST_F(DirectRegistry, FailuresAreNotConsulted)
                 writeFile(u"ca.pem"_s, fake::testAuthority().certificatePem);
                 QFile::remove(dir.filePath(u"empresa.pfx"_s));
             },
-            u"Não foi possível ler o arquivo %1."_s.arg(dir.filePath(u"empresa.pfx"_s)) },
+            u"Não foi possível ler o arquivo %1: o arquivo não existe."_s.arg(
+                dir.filePath(u"empresa.pfx"_s)) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
