@@ -1,10 +1,21 @@
 #pragma once
-// The second binding unit of the ApisulLog SMP service: the same interface (same GUID), classes,
-// arrays, XML names and namespaces as ApisulLogProd, registered at load in another order. It has
-// no factory and nothing calls it; since the registrations are identical, the runtime keeps the
-// first and messages are written and read the same whichever unit came first.
+// ApisulLog: the second binding unit of its SMP service, and the client of that service for one
+// load list.
+//
+// The binding unit has the same interface (same GUID), classes, arrays, XML names and namespaces
+// as ApisulLogProd, registered at load in another order. It has no factory and nothing calls it;
+// since the registrations are identical, the runtime keeps the first and messages are written and
+// read the same whichever unit came first.
 
 #include "monitoring/ApisulLogProd.h"
+#include "monitoring/ClienteIntegracao.h"
+
+#include <functional>
+#include <memory>
+
+namespace db {
+class Query;
+}
 
 namespace ApisulLog {
 
@@ -14,3 +25,52 @@ void initialization();
 void finalization();
 
 } // namespace ApisulLog
+
+namespace monitoring {
+
+// The load list's monitoring request (SMP): its send, its look-up and its cancellation. Works on
+// the registry row the authentication read (its access code, its resource for the log rows) and
+// the shipper's tax id of the company; the request's number and year are kept on the load list.
+class ApisulLog : public ClienteIntegracao {
+public:
+    ApisulLog(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens,
+        const RegistroRecurso &registro, const QString &cnpjEmbarcador);
+    ~ApisulLog() override;
+
+    void btnApisulEnviaClick();
+    void btnApisulBuscaClick();
+    void btnApisulCancelaClick();
+
+    // The last request sent, access code masked.
+    const QString &pedidoApisul() const { return m_pedidoApisul; }
+
+private:
+    // The request is copied for the log before it goes, the access code masked.
+    void HTTPRIOBeforeExecute(const QString &MethodName, QByteArray &SOAPRequest);
+    int lerTokenApisul() const;
+    void abrirStatusRomaneio();
+    QString campoStatus(const char16_t *coluna) const;
+    // A call that failed before answering: shown, logged with `status`, marked for the button's
+    // row, and the operation ends.
+    [[noreturn]] void falhaChamadaApisul(const std::exception &e, int status,
+        const QString &recurso, const QString &operacao, const QString &envio,
+        const std::function<void(const QString &, int)> &log);
+    void marcarFalhaApisul(
+        int status, const QString &recurso, const QString &identificador, const QString &envio);
+    // A client of its own for the look-up and the cancel: the same transport, no request copy.
+    void configurarCliente(soap::THTTPRIO &rio, QString &resposta) const;
+    void liberarSmp();
+    // The log rows go under the registry row the authentication found.
+    QString recursoLog(const QString &semRegistro) const;
+    double apiLog() const;
+
+    QString m_cnpjEmbarcador;
+    soap::THTTPRIO HTTPRIO;
+    QString m_pedidoApisul;   // the last request, access code masked
+    QString m_respostaApisul; // the last answer of the service, as it came
+    int token = 0;
+    std::unique_ptr<db::Query> Q_ValidaStatusRomaneio, Q_VeiculoApisul, Q_MotoristaApisul,
+        Q_LocalEntregaApisul, Q_RomaneioApisul, Q_CargaApisul, Q_TipoOPeracaoApisul;
+};
+
+} // namespace monitoring

@@ -1,20 +1,20 @@
 // ApisulLog trip registration: the load list's trip as a monitoring request (SMP) with its
 // vehicles and trackers, driver and points; its look-up; its cancellation. The request's number
 // and year are kept on the load list.
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "monitoring/ApisulLog.h"
 
-#include "monitoring/ApisulLogProd.h"
 #include "monitoring/IntegracaoRest.h"
 
+#include "db/Query.h"
 #include "framework/Exception.h"
-#include "text/Numbers.h"
 #include "ui/Application.h"
 
-#include <QPlainTextEdit>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 namespace A = ApisulLogProd;
+
+namespace monitoring {
 
 namespace {
 
@@ -107,6 +107,19 @@ constexpr auto kLocalEntregaApisul = uR"(
                   o.ESTADO, o.CEP, o.CNPJ, o.CODIGO_MUNICIPIO_IBGE, o.ORDEM_CARREGAMENTO) x
      ORDER BY x.grupo, x.ORDEM_CARREGAMENTO DESC, x.CODIGO_CLIENTE)";
 
+// The ApisulLog request's number and year ("number/year"); %1 is where the '/' stands (the
+// databases name that function differently).
+constexpr auto kValidaStatusRomaneio = uR"(
+    SELECT id_integracao_apisul,
+           CASE WHEN id_integracao_apisul LIKE '%/%'
+                THEN SUBSTR(id_integracao_apisul, 1, %1 - 1)
+                ELSE id_integracao_apisul END AS NumeroSMP,
+           CASE WHEN id_integracao_apisul LIKE '%/%'
+                THEN SUBSTR(id_integracao_apisul, %1 + 1)
+                END AS AnoSMP
+      FROM velka_ven.romaneio
+     WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio)";
+
 constexpr auto kRegistraSmp = uR"(
     UPDATE velka_ven.romaneio SET status_monitoramento = 7, id_integracao_apisul = :id
      WHERE sequencial_romaneio = :chave)";
@@ -120,7 +133,7 @@ QString texto(db::DataSet &q, const char *coluna)
 {
     if (!q.active() || q.isEmpty()) return {};
     db::Field &f = q.fieldByName(QString::fromLatin1(coluna));
-    return f.isNull() ? QString() : monitoring::textoValor(f.value());
+    return f.isNull() ? QString() : textoValor(f.value());
 }
 
 // The access code in the request, masked: it travels as the first parameter of every call.
@@ -128,7 +141,7 @@ QString mascararToken(const QString &pedido)
 {
     static const QRegularExpression token(u"(<(?:[\\w.-]+:)?token\\b[^>]*>)[^<]*(</)"_s);
     QString out = pedido;
-    return out.replace(token, u"\\1"_s + QString::fromUtf16(monitoring::kMascara) + u"\\2"_s);
+    return out.replace(token, u"\\1"_s + QString::fromUtf16(kMascara) + u"\\2"_s);
 }
 
 QString mensagem(const A::RetornoMensagem2 &m, bool comRotulo)
@@ -140,39 +153,25 @@ QString mensagem(const A::RetornoMensagem2 &m, bool comRotulo)
 const QString kSemSmp = u"Romaneio não possui SMP, necessita ser enviado"_s;
 
 // The refusals of an answer that did not go through, in red.
-template<typename Retorno>
-void exibirErros(TF_IntegracaoMonitoramentoViagens &form, const Retorno &retorno)
+template<typename Retorno> void exibirErros(IntegrationLog &log, const Retorno &retorno)
 {
     if (retorno.MensagensErro.specified())
         for (const auto &m : retorno.MensagensErro.value())
-            form.exibirLog(mensagem(*m, true), form.clVermelho());
-}
-
-// A client of its own for the look-up and the cancel, set up like the form's: the same transport
-// checks, no request copy; the answer as it came goes into `resposta`.
-void configurarCliente(soap::THTTPRIO &rio, const soap::THTTPRIO &modelo, QString &resposta)
-{
-    rio.HTTPWebNode = modelo.HTTPWebNode;
-    rio.Converter = modelo.Converter;
-    rio.OnAfterExecute
-        = [&resposta](const QString &, const QByteArray &r) { resposta = QString::fromUtf8(r); };
+            log.exibirLog(mensagem(*m, true), IntegrationLog::clVermelho());
 }
 
 } // namespace
 
-void TF_IntegracaoMonitoramentoViagens::falhaChamadaApisul(const std::exception &e, int status,
-    const QString &recurso, const QString &operacao, const QString &envio,
-    const std::function<void(const QString &, int)> &log)
+ApisulLog::ApisulLog(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens,
+    const RegistroRecurso &registro, const QString &cnpjEmbarcador)
+    : ClienteIntegracao(log, contexto, tokens)
+    , m_cnpjEmbarcador(cnpjEmbarcador)
 {
-    const QString msg = mascarar(QString::fromUtf8(e.what()));
-    exibirLog(u"Erro: "_s + msg, clVermelho());
-    log(u"Erro: "_s + msg, status);
-    marcarFalhaApisul(status, recurso, operacao, envio);
-    ui::silentAbort();
-}
-
-void TF_IntegracaoMonitoramentoViagens::configurarHttprio()
-{
+    m_registro = registro;
+    if (m_registro.encontrado) m_log.lembrarSegredo(m_registro.senha);
+    for (auto *q : { &Q_ValidaStatusRomaneio, &Q_VeiculoApisul, &Q_MotoristaApisul,
+             &Q_LocalEntregaApisul, &Q_RomaneioApisul, &Q_CargaApisul, &Q_TipoOPeracaoApisul })
+        *q = std::make_unique<db::Query>(u"Data_Base"_s);
     HTTPRIO.OnBeforeExecute = [this](const QString &MethodName, QByteArray &SOAPRequest) {
         HTTPRIOBeforeExecute(MethodName, SOAPRequest);
     };
@@ -181,72 +180,115 @@ void TF_IntegracaoMonitoramentoViagens::configurarHttprio()
     };
     // The server's certificate is always verified by the transport; the calls wait as long as
     // the REST ones.
-    HTTPRIO.HTTPWebNode.ReceiveTimeout = tempoLimiteMs;
+    HTTPRIO.HTTPWebNode.ReceiveTimeout = contexto.tempoLimiteMs;
 }
 
-void TF_IntegracaoMonitoramentoViagens::HTTPRIOBeforeExecute(
-    const QString &, QByteArray &SOAPRequest)
+ApisulLog::~ApisulLog() = default;
+
+void ApisulLog::falhaChamadaApisul(const std::exception &e, int status, const QString &recurso,
+    const QString &operacao, const QString &envio,
+    const std::function<void(const QString &, int)> &log)
+{
+    const QString msg = m_log.failure(QString::fromUtf8(e.what()));
+    exibirLog(u"Erro: "_s + msg, clVermelho());
+    log(u"Erro: "_s + msg, status);
+    marcarFalhaApisul(status, recurso, operacao, envio);
+    ui::silentAbort();
+}
+
+void ApisulLog::configurarCliente(soap::THTTPRIO &rio, QString &resposta) const
+{
+    rio.HTTPWebNode = HTTPRIO.HTTPWebNode;
+    rio.Converter = HTTPRIO.Converter;
+    rio.OnAfterExecute
+        = [&resposta](const QString &, const QByteArray &r) { resposta = QString::fromUtf8(r); };
+}
+
+void ApisulLog::HTTPRIOBeforeExecute(const QString &, QByteArray &SOAPRequest)
 {
     // A copy for the log; the request itself goes unchanged. The access code stays out of it.
-    mmRequest->setPlainText(mascararToken(QString::fromUtf8(SOAPRequest)));
+    m_pedidoApisul = mascararToken(QString::fromUtf8(SOAPRequest));
 }
 
-QString TF_IntegracaoMonitoramentoViagens::textoPedidoApisul() const
-{
-    return mmRequest->toPlainText();
-}
-
-int TF_IntegracaoMonitoramentoViagens::lerTokenApisul()
+int ApisulLog::lerTokenApisul() const
 {
     bool ok = false;
-    const int valor = Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty()
-        ? Q_ParametrosIntegracao->fieldByName(u"token"_s).asString().trimmed().toInt(&ok)
-        : 0;
+    const int valor = m_registro.encontrado ? m_registro.token.trimmed().toInt(&ok) : 0;
     if (!ok) throw Exception(u"Token da API ApisulLog não é um número inteiro"_s);
     return valor;
 }
 
-void TF_IntegracaoMonitoramentoViagens::marcarFalhaApisul(
+void ApisulLog::abrirStatusRomaneio()
+{
+    db::Query &q = *Q_ValidaStatusRomaneio;
+    q.close();
+    q.setSql(QString::fromUtf16(kValidaStatusRomaneio)
+                 .arg(q.database().dialect().position(u"'/'"_s, u"id_integracao_apisul"_s)));
+    q.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    q.open();
+}
+
+QString ApisulLog::campoStatus(const char16_t *coluna) const
+{
+    const db::Query &q = *Q_ValidaStatusRomaneio;
+    if (!q.active() || q.isEmpty()) return {};
+    return const_cast<db::Query &>(q).fieldByName(QString::fromUtf16(coluna)).asString();
+}
+
+void ApisulLog::marcarFalhaApisul(
     int status, const QString &recurso, const QString &identificador, const QString &envio)
 {
     // For the row the operation's button writes when the abort reaches it.
-    vStatusCode = status;
-    vRecurso = recurso;
-    vIdentificador = identificador;
-    vJsonEnvio = envio;
+    Falha &f = marcas();
+    f.status = status;
+    f.recurso = recurso;
+    f.identificador = identificador;
+    f.envio = envio;
 }
 
-void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
+QString ApisulLog::recursoLog(const QString &semRegistro) const
+{
+    return m_registro.encontrado ? m_registro.nomeRecurso : semRegistro;
+}
+
+double ApisulLog::apiLog() const
+{
+    return m_registro.encontrado ? m_ctx.idApi : 0;
+}
+
+void ApisulLog::liberarSmp()
+{
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(kLiberaSmp));
+    q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    q.execSql();
+}
+
+void ApisulLog::btnApisulEnviaClick()
 {
     abrirStatusRomaneio();
     // Any request id refuses the send, with or without its year: no duplicate request.
-    if (!texto(*Q_ValidaStatusRomaneio, "AnoSMP").isEmpty()
-        || !texto(*Q_ValidaStatusRomaneio, "id_integracao_apisul").isEmpty()) {
+    if (!campoStatus(u"AnoSMP").isEmpty() || !campoStatus(u"id_integracao_apisul").isEmpty()) {
         exibirLog(u"Romaneio já possui SMP"_s, clVerde());
         return;
     }
-    // The log rows go under the registry row that Autenticacao found.
-    const QString recursoLog
-        = Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty()
-        ? Q_ParametrosIntegracao->fieldByName(u"nome_recurso"_s).asString()
-        : u"SMP"_s;
-    const double apiLog = Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty()
-        ? Q_ParametrosIntegracao->fieldByName(u"id_integracao_api"_s).asFloat()
-        : vIdApi;
+    const QString recursoLog = this->recursoLog(u"SMP"_s);
     auto log = [&](const QString &resposta, int status) {
-        GravarLogIntegracao(recursoLog, 0, u"InsereSMP"_s, resposta, textoPedidoApisul(),
-            textoRomaneio(), status, apiLog);
+        GravarLogIntegracao(recursoLog, 0, u"InsereSMP"_s, resposta, m_pedidoApisul,
+            textoRomaneio(), status, m_ctx.idApi);
     };
-    mmRequest->clear();
+    m_pedidoApisul.clear();
     m_respostaApisul.clear();
     try {
         exibirLog(u"Enviando Romaneio:"_s + textoRomaneio(), clPreto());
         token = lerTokenApisul();
-        auto abrir = [this](db::Query *q, const char16_t *sql, const QString &texto = {}) {
+        auto abrir = [this](const std::unique_ptr<db::Query> &q, const char16_t *sql,
+                         const QString &texto = {}) {
             q->close();
             q->setSql(texto.isEmpty() ? QString::fromUtf16(sql) : texto);
-            q->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-            q->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+            q->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+            q->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
             q->open();
         };
         abrir(Q_RomaneioApisul, kRomaneioApisul);
@@ -268,7 +310,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
                     ? 0
                     : Q_TipoOPeracaoApisul->fieldByName(u"codigo_integracao_apisullog"_s)
                           .asInteger());
-            smp.CNPJEmbarcador = texto(*Q_Parametros, "cnpj_embarcador_apisullog");
+            smp.CNPJEmbarcador = m_cnpjEmbarcador;
             smp.CNPJTransportadora = texto(r, "transportadora_cnpj");
             smp.Observacao = texto(r, "observacoes");
         }
@@ -332,8 +374,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
                     = texto(l, "CODIGO_CLIENTE") + u" - "_s + texto(l, "NOME_FANTASIA");
                 p->Apelido = texto(l, "NOME_FANTASIA");
                 // One address text per point: the street and its number, within 50 characters.
-                p->Endereco
-                    = monitoring::logradouroComNumero(texto(l, "ENDERECO"), texto(l, "NUMERO"));
+                p->Endereco = logradouroComNumero(texto(l, "ENDERECO"), texto(l, "NUMERO"));
                 p->Cidade = texto(l, "MUNICIPIO");
                 p->Estado = texto(l, "ESTADO");
                 p->Pais = u"BR"_s;
@@ -364,10 +405,10 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
         } catch (const ui::Abort &) {
             throw;
         } catch (const std::exception &e) {
-            falhaChamadaApisul(e, 500, recursoLog, u"InsereSMP"_s, textoPedidoApisul(), log);
+            falhaChamadaApisul(e, 500, recursoLog, u"InsereSMP"_s, m_pedidoApisul, log);
         }
         if (!retorno->TransacaoOk.value()) {
-            exibirErros(*this, *retorno);
+            exibirErros(m_log, *retorno);
             log(m_respostaApisul, 400);
             return;
         }
@@ -379,7 +420,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
         // An accepted request is kept whether or not the answer confirms it in words, so that a
         // second send does not make a duplicate.
         if (retorno->NumeroSMP.value() != 0)
-            monitoring::gravarId(kRegistraSmp, numeroSmp + u'/' + anoSmp, vSequencialRomaneio);
+            gravarId(kRegistraSmp, numeroSmp + u'/' + anoSmp, m_ctx.sequencialRomaneio);
         if (retorno->MensagensAviso.specified())
             for (const auto &m : retorno->MensagensAviso.value())
                 exibirLog(mensagem(*m, false), clAzul());
@@ -388,34 +429,33 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
     } catch (const ui::Abort &) {
         throw;
     } catch (const std::exception &e) {
-        const QString msg = mascarar(QString::fromUtf8(e.what()));
+        const QString msg = m_log.failure(QString::fromUtf8(e.what()));
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(u"Erro: "_s + msg, 500);
     }
 }
 
-void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
+void ApisulLog::btnApisulBuscaClick()
 {
     abrirStatusRomaneio();
-    if (texto(*Q_ValidaStatusRomaneio, "NumeroSMP").isEmpty()) {
+    if (campoStatus(u"NumeroSMP").isEmpty()) {
         exibirLog(kSemSmp, clAzul());
         return;
     }
     exibirLog(u"Iniciando Busca Romaneio:"_s + textoRomaneio(), clPreto());
-    const QString recursoLog = Q_ParametrosIntegracao->fieldByName(u"nome_recurso"_s).asString();
-    const double apiLog = Q_ParametrosIntegracao->fieldByName(u"id_integracao_api"_s).asFloat();
+    const QString recursoLog = this->recursoLog({});
+    const double apiLog = this->apiLog();
     token = lerTokenApisul();
     auto log = [&](const QString &resposta, int status) {
         GravarLogIntegracao(
             recursoLog, 0, u"BuscaSMP"_s, resposta, QString(), textoRomaneio(), status, apiLog);
     };
     A::BuscaSMPModeloIntegracao busca;
-    busca.NumeroSMP = Q_ValidaStatusRomaneio->fieldByName(u"NumeroSMP"_s).asString().toInt();
-    busca.AnoSMP
-        = static_cast<qint16>(Q_ValidaStatusRomaneio->fieldByName(u"AnoSMP"_s).asString().toInt());
+    busca.NumeroSMP = campoStatus(u"NumeroSMP").toInt();
+    busca.AnoSMP = static_cast<qint16>(campoStatus(u"AnoSMP").toInt());
     soap::THTTPRIO rio;
     QString resposta;
-    configurarCliente(rio, HTTPRIO, resposta);
+    configurarCliente(rio, resposta);
     soap::Result<A::RetornoBuscaSMP2> retorno;
     try {
         retorno = A::GetISMP(false, {}, &rio)->BuscaSMP(token, &busca);
@@ -423,7 +463,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
         falhaChamadaApisul(e, 500, recursoLog, u"BuscaSMP"_s, QString(), log);
     }
     if (!retorno->TransacaoOk.value()) {
-        exibirErros(*this, *retorno);
+        exibirErros(m_log, *retorno);
         log(resposta, 400);
         return;
     }
@@ -439,37 +479,33 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
     exibirLog(status, clVerde());
     if (status == u"Cancelada"_s || status == u"Não aprovada"_s || status == u"Recusada"_s) {
         exibirLog(u"Executando update para reutilização do SMP"_s, clAzul());
-        db::Query q(u"Data_Base"_s);
-        q.setSql(QString::fromUtf16(kLiberaSmp));
-        q.param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-        q.execSql();
+        liberarSmp();
         exibirLog(u"Update concluído"_s, clVerde());
     }
     log(resposta, 200);
 }
 
-void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
+void ApisulLog::btnApisulCancelaClick()
 {
     token = lerTokenApisul();
     abrirStatusRomaneio();
-    if (texto(*Q_ValidaStatusRomaneio, "NumeroSMP").isEmpty()) {
+    if (campoStatus(u"NumeroSMP").isEmpty()) {
         exibirLog(kSemSmp, clAzul());
         return;
     }
     exibirLog(u"Cancelando Romaneio:"_s + textoRomaneio(), clPreto());
-    const QString recursoLog = Q_ParametrosIntegracao->fieldByName(u"nome_recurso"_s).asString();
-    const double apiLog = Q_ParametrosIntegracao->fieldByName(u"id_integracao_api"_s).asFloat();
+    const QString recursoLog = this->recursoLog({});
+    const double apiLog = this->apiLog();
     auto log = [&](const QString &resposta, int status) {
         GravarLogIntegracao(recursoLog, 0, u"CancelamentoSMP"_s, resposta, QString(),
             textoRomaneio(), status, apiLog);
     };
     A::CancelaSMPModeloIntegracao cancela;
-    cancela.NumeroSMP = Q_ValidaStatusRomaneio->fieldByName(u"NumeroSMP"_s).asString().toInt();
-    cancela.AnoSMP
-        = static_cast<qint16>(Q_ValidaStatusRomaneio->fieldByName(u"AnoSMP"_s).asString().toInt());
+    cancela.NumeroSMP = campoStatus(u"NumeroSMP").toInt();
+    cancela.AnoSMP = static_cast<qint16>(campoStatus(u"AnoSMP").toInt());
     soap::THTTPRIO rio;
     QString resposta;
-    configurarCliente(rio, HTTPRIO, resposta);
+    configurarCliente(rio, resposta);
     soap::Result<A::RetornoCancelaSMP2> retorno;
     try {
         retorno = A::GetISMP(false, {}, &rio)->CancelaSMP(token, &cancela);
@@ -477,7 +513,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
         falhaChamadaApisul(e, 400, recursoLog, u"CancelamentoSMP"_s, QString(), log);
     }
     if (!retorno->TransacaoOk.value()) {
-        exibirErros(*this, *retorno);
+        exibirErros(m_log, *retorno);
         log(resposta, 400);
         return;
     }
@@ -487,10 +523,9 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
         log(resposta, 400);
         return;
     }
-    db::Query q(u"Data_Base"_s);
-    q.setSql(QString::fromUtf16(kLiberaSmp));
-    q.param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-    q.execSql();
+    liberarSmp();
     log(resposta, 200);
     exibirLog(u"Cancelamento SMP Concluído"_s, clVerde());
 }
+
+} // namespace monitoring

@@ -1,5 +1,6 @@
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
+#include "monitoring/ApisulLog.h"
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/PathFind.h"
 #include "monitoring/Trafegus.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -38,16 +40,9 @@ constexpr auto kParametros = uR"(
      WHERE codigo_empresa = :codigo_empresa)";
 
 
-// The state, and the ApisulLog request's number and year ("number/year"); %1 is where the
-// '/' stands (the databases name that function differently).
+// The trip's monitoring state.
 constexpr auto kValidaStatusRomaneio = uR"(
-    SELECT COALESCE(status_monitoramento, 0) AS status_monitoramento, id_integracao_apisul,
-           CASE WHEN id_integracao_apisul LIKE '%/%'
-                THEN SUBSTR(id_integracao_apisul, 1, %1 - 1)
-                ELSE id_integracao_apisul END AS NumeroSMP,
-           CASE WHEN id_integracao_apisul LIKE '%/%'
-                THEN SUBSTR(id_integracao_apisul, %1 + 1)
-                END AS AnoSMP
+    SELECT COALESCE(status_monitoramento, 0) AS status_monitoramento
       FROM velka_ven.romaneio
      WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio)";
 
@@ -153,13 +148,6 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
     Q_Entregas = query(u"Q_Entregas"_s);
     Q_NotasFiscais = query(u"Q_NotasFiscais"_s);
     Q_ItensNotasFiscais = query(u"Q_ItensNotasFiscais"_s);
-    Q_VeiculoApisul = query(u"Q_VeiculoApisul"_s);
-    Q_MotoristaApisul = query(u"Q_MotoristaApisul"_s);
-    Q_LocalEntregaApisul = query(u"Q_LocalEntregaApisul"_s);
-    Q_RomaneioApisul = query(u"Q_RomaneioApisul"_s);
-    Q_CargaApisul = query(u"Q_CargaApisul"_s);
-    Q_TipoOPeracaoApisul = query(u"Q_TipoOPeracaoApisul"_s);
-    configurarHttprio();
 
     buildControls();
 }
@@ -271,9 +259,7 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
 void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()
 {
     Q_ValidaStatusRomaneio->close();
-    Q_ValidaStatusRomaneio->setSql(QString::fromUtf16(kValidaStatusRomaneio)
-                                       .arg(Q_ValidaStatusRomaneio->database().dialect().position(
-                                           u"'/'"_s, u"id_integracao_apisul"_s)));
+    Q_ValidaStatusRomaneio->setSql(QString::fromUtf16(kValidaStatusRomaneio));
     Q_ValidaStatusRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
     Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
     Q_ValidaStatusRomaneio->open();
@@ -694,4 +680,33 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
 {
     abrirRegistro(AIdAPI, ARecurso);
     return monitoring::Autenticador(*this, contexto(), m_tokens).Autenticacao(AIdAPI, ARecurso);
+}
+
+std::unique_ptr<monitoring::ApisulLog> TF_IntegracaoMonitoramentoViagens::apisul()
+{
+    // The registry row the authentication checks, read anew; the shipper as the company's
+    // parameters give it.
+    const QString cnpj = Q_Parametros->active() && !Q_Parametros->isEmpty()
+        ? Q_Parametros->fieldByName(u"cnpj_embarcador_apisullog"_s).asString()
+        : QString();
+    return std::make_unique<monitoring::ApisulLog>(
+        *this, contexto(), m_tokens, monitoring::lerRegistro(vIdApi, u"SMP"_s), cnpj);
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
+{
+    const auto cliente = apisul();
+    // The request as sent (access code masked) in the hidden request pane, also after a failure.
+    const auto copia = qScopeGuard([&] { mmRequest->setPlainText(cliente->pedidoApisul()); });
+    cliente->btnApisulEnviaClick();
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
+{
+    apisul()->btnApisulBuscaClick();
+}
+
+void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
+{
+    apisul()->btnApisulCancelaClick();
 }

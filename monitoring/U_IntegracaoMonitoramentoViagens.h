@@ -15,16 +15,19 @@
 //   BuscarAjudante, EnviarAjudante, BuscarTransportador, EnviarTransportador,
 //   AtualizarVeiculo, AtualizarMotorista, AtualizarAjudante, InserirViagem, AtualizarViagem,
 //   CancelarViagem                            -> monitoring::Trafegus (Trafegus.h)
-//   the Ravex route return, orders, fleet and invoiced trips, and the ApisulLog requests
+//   the ApisulLog requests of btnApisulEnviaClick, btnApisulBuscaClick, btnApisulCancelaClick
+//   (the handlers stay here and call it), HTTPRIO with HTTPRIOBeforeExecute, token,
+//   Q_VeiculoApisul, Q_MotoristaApisul, Q_LocalEntregaApisul, Q_RomaneioApisul, Q_CargaApisul,
+//   Q_TipoOPeracaoApisul                      -> monitoring::ApisulLog (ApisulLog.h)
+//   the Ravex route return, orders, fleet and invoiced trips
 //                                             -> still this form (RavexRotas.cpp,
 //                                                RavexPedidos.cpp, RavexFrota.cpp,
-//                                                RavexViagens.cpp, ApisulLogViagem.cpp)
+//                                                RavexViagens.cpp)
 
 #include "monitoring/ClienteIntegracao.h"
 #include "monitoring/IntegrationLog.h"
 
 #include "db/Query.h"
-#include "soap/HTTPRIO.h"
 #include "ui/Form.h"
 
 #include <QByteArray>
@@ -34,6 +37,10 @@
 
 #include <functional>
 #include <memory>
+
+namespace monitoring {
+class ApisulLog;
+}
 
 class QGroupBox;
 class QLabel;
@@ -69,13 +76,6 @@ public:
         *Q_TipoVeiculo, *Q_Veiculo;
     // Ravex invoiced trips.
     db::Query *Q_ViagemFaturada, *Q_Entregas, *Q_NotasFiscais, *Q_ItensNotasFiscais;
-    // ApisulLog requests.
-    db::Query *Q_VeiculoApisul, *Q_MotoristaApisul, *Q_LocalEntregaApisul, *Q_RomaneioApisul,
-        *Q_CargaApisul, *Q_TipoOPeracaoApisul;
-
-    // The ApisulLog client: its request is copied into mmRequest before it goes, its answer kept
-    // for the log.
-    soap::THTTPRIO HTTPRIO;
 
 private:
     monitoring::TokenCache m_tokens;
@@ -229,21 +229,9 @@ private:
     bool enviarItensDaNota(double AIdAPI); // the items of vSequencialNota still without an id
     bool m_entregaEncontrada = false;      // the last delivery look-up found (and kept) its id
 
-    // ApisulLog: the access code of the registry row, the request's number and year.
-    void configurarHttprio();
-    void HTTPRIOBeforeExecute(const QString &MethodName, QByteArray &SOAPRequest);
-    int lerTokenApisul();
     void abrirStatusRomaneio();
-    // A call that failed before answering: shown, logged with `status`, marked for the button's
-    // row, and the operation ends.
-    [[noreturn]] void falhaChamadaApisul(const std::exception &e, int status,
-        const QString &recurso, const QString &operacao, const QString &envio,
-        const std::function<void(const QString &, int)> &log);
-    void marcarFalhaApisul(
-        int status, const QString &recurso, const QString &identificador, const QString &envio);
-    QString textoPedidoApisul() const; // mmRequest with the access code masked
-    QString m_respostaApisul;          // the last answer of the service, as it came
-    int token = 0;
+    // The ApisulLog client of this operation (it holds its SOAP client, so it stays put).
+    std::unique_ptr<monitoring::ApisulLog> apisul();
 
     bool m_emExecucao = false;
     int m_pedidosVinculados = 0;
