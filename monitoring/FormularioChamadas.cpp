@@ -81,11 +81,6 @@ void TF_IntegracaoMonitoramentoViagens::falhar(int status, const QString &rotulo
     if (abortar) ui::silentAbort();
 }
 
-bool TF_IntegracaoMonitoramentoViagens::sucessoRavex(const Resposta &r)
-{
-    return r.status == 200 && monitoring::getCamposJsonString(r.texto, u"success"_s) == u"true"_s;
-}
-
 void TF_IntegracaoMonitoramentoViagens::atualizarStatusRomaneio(int estado)
 {
     monitoring::ClienteIntegracao(*this, contexto(), m_tokens).atualizarStatusRomaneio(estado);
