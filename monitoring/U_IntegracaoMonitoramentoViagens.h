@@ -160,18 +160,6 @@ private:
     void executarBotao(const QString &acao,
         QString (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &));
 
-    // Registry check of a resource: false after a refusal (marks set, red line shown). With
-    // `todas` both checks run and show their lines.
-    bool verificarRegistro(
-        double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
-    // Resets the request and sends it with the authenticator of Autenticacao.
-    Resposta executar(const QByteArray &metodo, const QString &endereco, const QByteArray &corpo,
-        const QByteArray &tipoConteudo = "application/json");
-    // The failure marks, the red line and (unless `abortar` is false) the silent abort.
-    void falhar(int status, const QString &recurso, const QString &envio,
-        const QString &identificador, const QString &linha, bool abortar = true);
-    QString recurso() const; // `recurso` of the registry row last read
-    void atualizarStatusRomaneio(int estado);
     QString textoRomaneio() const;
     void ExibirLogConsole(const QString &texto, const QColor &cor);
     // Opens Q_ParametrosIntegracao for one resource of one API.
