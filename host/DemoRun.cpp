@@ -2,10 +2,10 @@
 
 // The library's classes are reached only through their public members and inline code: the
 // driver is linked without the library, so anything else would not link.
-#include "routing/CargaInicialPage.h"
-#include "routing/RoteirizadosPage.h"
-#include "routing/RouteImportForm.h"
-#include "routing/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/form/CargaInicialPage.h"
+#include "routing/form/RoteirizadosPage.h"
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/returns/RouteImportForm.h"
 
 #include "db/Query.h"
 #include "ui/DataGrid.h"

@@ -22,18 +22,6 @@ namespace monitoring {
 namespace {
 
 // clang-format off
-// One resource of one API; names compare in capitals.
-constexpr auto kParametrosIntegracao = uR"(
-    SELECT a.id_integracao_api, a.nome AS integracao, TRIM(a.dominio) AS operador,
-           TRIM(a.usuario) AS usuario, TRIM(a.senha) AS senha, TRIM(a.token) AS token,
-           UPPER(r.nome_recurso) AS nome_recurso,
-           COALESCE(a.url, '') || COALESCE(r.stored_procedure, '') AS recurso,
-           r.id_integracao_recurso, r.ponteiro_integracao AS dataInicial
-      FROM velka_mat.integracao_api a
-      JOIN velka_mat.integracao_recurso r ON r.id_integracao_api = a.id_integracao_api
-     WHERE a.id_integracao_api = :id_integracao_api
-       AND UPPER(r.nome_recurso) = UPPER(:nome_recurso))";
-
 // The API's stored token and the issue time of it (the login resource's pointer).
 constexpr auto kValidaToken = uR"(
     SELECT a.nome AS integracao, UPPER(r.nome_recurso) AS nome_recurso, TRIM(a.token) AS token,
@@ -90,28 +78,6 @@ QString sqlRomaneio()
     return QString::fromUtf16(kRomaneio);
 }
 
-RegistroRecurso lerRegistro(double idApi, const QString &nome)
-{
-    db::Query q(u"Data_Base"_s);
-    q.setSql(QString::fromUtf16(kParametrosIntegracao));
-    q.param(u"id_integracao_api"_s).setFloat(idApi);
-    q.param(u"nome_recurso"_s).setString(nome);
-    q.open();
-    RegistroRecurso r;
-    if (q.isEmpty()) return r;
-    r.encontrado = true;
-    r.integracao = q.fieldByName(u"integracao"_s).asString();
-    r.operador = q.fieldByName(u"operador"_s).asString();
-    r.usuario = q.fieldByName(u"usuario"_s).asString();
-    r.senha = q.fieldByName(u"senha"_s).asString();
-    r.token = q.fieldByName(u"token"_s).asString();
-    r.nomeRecurso = q.fieldByName(u"nome_recurso"_s).asString();
-    r.recurso = q.fieldByName(u"recurso"_s).asString();
-    r.idRecurso = q.fieldByName(u"id_integracao_recurso"_s).asFloat();
-    r.dataInicial = q.fieldByName(u"dataInicial"_s).asString();
-    return r;
-}
-
 Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &servico,
     int tempoLimiteMs, IntegrationLog &log)
@@ -150,6 +116,8 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
         r.texto.clear();
     }
     r.falha = log.failure(r.falha);
+    r.exibivel = r.status != 0 ? log.textoDoServico(r.texto) : r.falha;
+    r.redigida = true;
     return r;
 }
 
@@ -270,6 +238,7 @@ bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
         m_tokens.usuario = usuario;
         m_tokens.senha = senha;
         m_tokens.tipo = TokenCache::Tipo::Basico;
+        m_log.lembrarCredenciais(usuario, senha);
         return true;
     }
     if (layout != u"P"_s && layout != u"X"_s) return true;

@@ -4,6 +4,7 @@
 // the clients (the operation they work on, the registry checks, the log they write through).
 
 #include "monitoring/IntegrationLog.h"
+#include "monitoring/RegistroRecurso.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,19 +12,6 @@
 #include <QString>
 
 namespace monitoring {
-
-// One resource of one API of the integration registry.
-struct RegistroRecurso {
-    bool encontrado = false;
-    QString integracao; // the API's name
-    QString operador;   // its domain (PathFind's operation code)
-    QString usuario, senha, token;
-    QString nomeRecurso; // in capitals
-    QString recurso;     // the API's address and the resource's path
-    double idRecurso = 0;
-    QString dataInicial; // the resource's pointer
-};
-RegistroRecurso lerRegistro(double idApi, const QString &nome);
 
 // The trip header of a load list (:codigo_empresa, :sequencial_romaneio): one row per order.
 QString sqlRomaneio();
@@ -36,10 +24,12 @@ struct Chamada {
     QByteArray tipoConteudo = "application/json";
 };
 struct Resposta {
-    int status = 0; // 0 when nothing arrived
-    QString texto;  // the answer's text
-    QString falha;  // why nothing arrived
-    QString mensagem() const { return status != 0 ? texto : falha; }
+    int status = 0;   // 0 when nothing arrived
+    QString texto;    // the answer's text
+    QString falha;    // why nothing arrived
+    QString exibivel; // what may be shown or logged of the two, secrets taken out
+    bool redigida = false;
+    QString mensagem() const { return redigida ? exibivel : status != 0 ? texto : falha; }
 };
 
 // How the calls of one API authenticate; kept by the form from one operation to the next.

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/Dialect.h"
 #include "db/Query.h"
+#include "net/Redaction.h"
 
 #include "framework/Exception.h"
 
@@ -151,16 +152,10 @@ QString identificadorComTipo(const QString &identificador, int tipo)
 
 QString mascararSegredos(QString text, const QStringList &secrets)
 {
-    for (const QString &secret : secrets) {
-        if (secret.isEmpty()) continue;
-        const QString escapedJson
-            = QString::fromStdString(Json(secret.toStdString()).dump()).mid(1).chopped(1);
-        const QString formEncoded
-            = QString::fromLatin1(QUrl::toPercentEncoding(secret, " ")).replace(u' ', u'+');
-        for (const QString &form : { secret, escapedJson, formEncoded })
-            text.replace(form, QString::fromUtf16(kMascara));
-    }
-    return text;
+    net::Redaction redaction;
+    for (const QString &secret : secrets)
+        redaction.add(secret);
+    return redaction.masked(text);
 }
 
 QString codificarUrl(const QString &value)

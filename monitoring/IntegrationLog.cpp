@@ -1,8 +1,8 @@
 // The integration log's rows on the host's tables, its masking and its colours.
 #include "monitoring/IntegrationLog.h"
 
-#include "monitoring/ClienteIntegracao.h"
 #include "monitoring/IntegracaoRest.h"
+#include "monitoring/RegistroRecurso.h"
 
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
@@ -64,13 +64,22 @@ QString IntegrationLog::failure(const QString &erro) const
 
 void IntegrationLog::lembrarSegredo(const QString &segredo)
 {
-    const QString s = segredo.trimmed();
-    if (!s.isEmpty() && !m_segredos.contains(s)) m_segredos << s;
+    m_segredos.add(segredo.trimmed());
+}
+
+void IntegrationLog::lembrarCredenciais(const QString &usuario, const QString &senha)
+{
+    m_segredos.addCredentials(usuario, senha);
 }
 
 QString IntegrationLog::mascarar(const QString &texto) const
 {
-    return mascararSegredos(texto, m_segredos);
+    return m_segredos.masked(texto);
+}
+
+QString IntegrationLog::textoDoServico(const QString &texto, qsizetype limite) const
+{
+    return m_segredos.peerText(texto, limite);
 }
 
 bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
@@ -82,8 +91,9 @@ bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
     if (!registro.encontrado) return false;
     lembrarSegredo(registro.senha);
     const QString agora = textoPonteiro(agoraLocal());
-    // Masked before the cut, so that no part of a secret survives at the edge.
-    const QString resposta = mascarar(response).left(2000);
+    // The service's text: masked before the cut, so that no part of a secret survives at the
+    // edge, and left out while a secret too short to mask is held.
+    const QString resposta = textoDoServico(response, 2000);
 
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kInsereLog));

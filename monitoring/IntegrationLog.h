@@ -3,6 +3,8 @@
 // log, the progress lines (coloured) and the marks a failed step leaves for the operation's row.
 // The trip-monitoring form implements it over its progress pane; tests implement it without one.
 
+#include "net/Redaction.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -47,9 +49,16 @@ public:
     // progress line, a log row or a failure mark: as it may be shown and stored.
     QString failure(const QString &erro) const;
 
-    // Secrets (passwords, tokens) never shown or logged as they stand.
+    // Secrets (passwords, tokens) never shown or logged as they stand, in any form a peer may
+    // echo them in.
     void lembrarSegredo(const QString &segredo);
+    // A user and password sent as Basic credentials: the password and the header's pair.
+    void lembrarCredenciais(const QString &usuario, const QString &senha);
+    // A text of the library's own around what a peer sent: every secret long enough masked.
     QString mascarar(const QString &texto) const;
+    // What a service sent back (an answer, an echo of the request), as it may be shown or
+    // stored: masked, cut to `limite`, or left out while a secret too short to mask is held.
+    QString textoDoServico(const QString &texto, qsizetype limite = -1) const;
 
     // The marks of the failure the operation's row records; cleared when an operation starts.
     Falha &falha() { return m_falha; }
@@ -65,7 +74,7 @@ protected:
 
 private:
     Falha m_falha;
-    QStringList m_segredos;
+    net::Redaction m_segredos;
 };
 
 } // namespace monitoring

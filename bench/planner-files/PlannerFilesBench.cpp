@@ -4,8 +4,8 @@
 // to a file. Prints the statements the writer sent, the best of three runs of each side, their
 // ratio (writer / limit) and how the figures grow from the smallest size to the largest. A limit
 // that does not finish is an error.
-#include "routing/PlannerFileQueries.h"
-#include "routing/PlannerFilesPathFind.h"
+#include "routing/plannerfiles/PlannerFileQueries.h"
+#include "routing/plannerfiles/PlannerFilesPathFind.h"
 
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"

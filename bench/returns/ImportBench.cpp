@@ -11,8 +11,8 @@
 //   bench_returns_import [--runs N] [--roadnet-mb MB] [--odbc OPTIONS] [orders...]
 //   (default: 3 runs, 200 MB, 1000 5000 10000 orders; --roadnet-mb 0 leaves the memory out;
 //   --odbc appends driver options to the connection, e.g. "Protocol=7.4-1")
-#include "routing/ReturnFiles.h"
-#include "routing/U_ImportacaoPathFindRotas.h"
+#include "routing/returns/ReturnFiles.h"
+#include "routing/returns/U_ImportacaoPathFindRotas.h"
 
 #include "db/Query.h"
 #include "tests/support/database/TestDatabase.h"

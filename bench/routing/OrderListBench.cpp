@@ -8,8 +8,8 @@
 //
 // Five items per order, 2,000 customers with a telephone each, 50 products. Best of three runs
 // of each. A psql run that fails or does not finish within five minutes is an error.
-#include "routing/RoutingRegistration.h"
-#include "routing/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/form/RoutingRegistration.h"
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "db/Query.h"
 #include "framework/U_Library.h"

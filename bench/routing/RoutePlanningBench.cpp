@@ -5,9 +5,9 @@
 // counted) plus writing the same bytes. The listing is bench_routing_listing's.
 // Best of three runs each; a limit that does not finish is an error. Prints how the figures grow
 // from the smallest size to the largest.
-#include "routing/PlannerTextFiles.h"
-#include "routing/RoutingRegistration.h"
-#include "routing/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/form/RoutingRegistration.h"
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/plannerfiles/PlannerTextFiles.h"
 
 #include "db/Query.h"
 #include "framework/U_Library.h"

@@ -3,8 +3,8 @@
 // layout), 2,000 customers with a telephone each, 50 products, and N orders over the last 20
 // days with five items each; the library loaded and the form opened on a host connection.
 
-#include "routing/RoutingRegistration.h"
-#include "routing/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/form/RoutingRegistration.h"
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "framework/U_Library.h"
 #include "tests/support/database/TestDatabase.h"

@@ -2,7 +2,7 @@
 // the product, vehicle and customer loads with their questions and refusals.
 #include "tests/routing/files/FilesFixture.h"
 
-#include "routing/CargaInicialPage.h"
+#include "routing/form/CargaInicialPage.h"
 
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 #include "tests/framework/forms/FormDriver.h"

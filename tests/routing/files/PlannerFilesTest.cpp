@@ -3,9 +3,9 @@
 // process's separators do, and the sources of the initial loads.
 #include "tests/routing/files/FilesFixture.h"
 
-#include "routing/PlannerFileQueries.h"
-#include "routing/PlannerFilesPathFind.h"
-#include "routing/PlannerFilesRoadnet.h"
+#include "routing/plannerfiles/PlannerFileQueries.h"
+#include "routing/plannerfiles/PlannerFilesPathFind.h"
+#include "routing/plannerfiles/PlannerFilesRoadnet.h"
 
 #include <QFileInfo>
 

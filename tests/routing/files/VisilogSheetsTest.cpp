@@ -1,6 +1,6 @@
 // The Visilog workbooks read back with xlrd: sheet names, headers, widths, cell types and the
 // date format; the overwrite question and a workbook that cannot be saved.
-#include "routing/PlannerSheetsVisilog.h"
+#include "routing/plannerfiles/PlannerSheetsVisilog.h"
 
 #include "text/DateTime.h"
 #include "ui/Application.h"

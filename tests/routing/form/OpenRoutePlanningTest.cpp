@@ -1,6 +1,6 @@
 // The route-planning form opened through the export, on the library as the host loads it.
-#include "routing/RoutingRegistration.h"
-#include "routing/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/form/RoutingRegistration.h"
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "tests/framework/forms/FormDriver.h"
 

@@ -1,6 +1,6 @@
 // The generic planner's text files on their own: filling, names from the server clock, the
 // record widths and the code page.
-#include "routing/PlannerTextFiles.h"
+#include "routing/plannerfiles/PlannerTextFiles.h"
 
 #include "text/CodePage.h"
 #include "text/FixedWidth.h"

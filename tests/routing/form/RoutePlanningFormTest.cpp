@@ -3,12 +3,12 @@
 // the bookkeeping), the failures that must record nothing, and the layouts' dispatch. The form
 // is opened through the export and driven with clicks and key presses; boxes are answered by
 // the dialogs service's script.
-#include "routing/CargaInicialPage.h"
-#include "routing/RoteirizadosPage.h"
-#include "routing/RoutingRegistration.h"
-#include "routing/U_ImportacaoRoadnetRotas.h"
-#include "routing/U_IntegracaoPedidosRoteirizacao.h"
-#include "routing/U_RoteirizadosDetalhes.h"
+#include "routing/form/CargaInicialPage.h"
+#include "routing/form/RoteirizadosPage.h"
+#include "routing/form/RoutingRegistration.h"
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/form/U_RoteirizadosDetalhes.h"
+#include "routing/returns/U_ImportacaoRoadnetRotas.h"
 
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 

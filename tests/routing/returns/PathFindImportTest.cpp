@@ -2,8 +2,8 @@
 // checks and what a rejected or failed import leaves (nothing).
 #include "tests/routing/returns/ReturnsFixture.h"
 
-#include "routing/RouteImport.h"
-#include "routing/U_ImportacaoPathFindRotas.h"
+#include "routing/returns/RouteImport.h"
+#include "routing/returns/U_ImportacaoPathFindRotas.h"
 #include "ui/DataGrid.h"
 
 #include <QTimer>

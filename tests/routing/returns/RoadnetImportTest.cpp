@@ -2,9 +2,9 @@
 // loading and delivery orders, and the files that must fail.
 #include "tests/routing/returns/ReturnsFixture.h"
 
-#include "routing/RouteImport.h"
-#include "routing/U_ImportacaoPathFindRotas.h"
-#include "routing/U_ImportacaoRoadnetRotas.h"
+#include "routing/returns/RouteImport.h"
+#include "routing/returns/U_ImportacaoPathFindRotas.h"
+#include "routing/returns/U_ImportacaoRoadnetRotas.h"
 #include "tests/support/English.h"
 
 #include <QDir>

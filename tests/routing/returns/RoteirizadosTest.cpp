@@ -2,9 +2,9 @@
 // undo through the host procedure, the stored file, and cross docking per load list.
 #include "tests/routing/returns/ReturnsFixture.h"
 
-#include "routing/RoteirizadosPage.h"
-#include "routing/U_ImportacaoRoadnetRotas.h"
-#include "routing/U_RoteirizadosDetalhes.h"
+#include "routing/form/RoteirizadosPage.h"
+#include "routing/form/U_RoteirizadosDetalhes.h"
+#include "routing/returns/U_ImportacaoRoadnetRotas.h"
 #include "ui/DataGrid.h"
 #include "ui/MasterDetailGrid.h"
 

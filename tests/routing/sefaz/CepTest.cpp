@@ -3,9 +3,9 @@
 // the postal code's address.
 #include "tests/routing/sefaz/SefazFixture.h"
 
-#include "routing/U_CEP.h"
-#include "routing/U_SEFAZ.h"
-#include "routing/WS_CEP.h"
+#include "routing/lookups/U_CEP.h"
+#include "routing/lookups/U_SEFAZ.h"
+#include "routing/lookups/WS_CEP.h"
 
 #include "ui/DataGrid.h"
 

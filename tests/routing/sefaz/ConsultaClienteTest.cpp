@@ -3,8 +3,8 @@
 // outcomes; and the release of orders without the check.
 #include "tests/routing/sefaz/SefazFixture.h"
 
-#include "routing/U_ConsultaClienteSefazMultiSelecao.h"
-#include "routing/U_ExpedicaoLogin.h"
+#include "routing/lookups/U_ConsultaClienteSefazMultiSelecao.h"
+#include "routing/lookups/U_ExpedicaoLogin.h"
 
 #include "ui/DataGrid.h"
 

@@ -2,7 +2,7 @@
 // the case of the password counts; other failures say what failed.
 #include "tests/routing/sefaz/SefazFixture.h"
 
-#include "routing/U_ExpedicaoLogin.h"
+#include "routing/lookups/U_ExpedicaoLogin.h"
 
 #include <QTest>
 #include <QTimer>

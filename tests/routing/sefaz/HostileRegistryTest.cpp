@@ -3,7 +3,7 @@
 // consulted" (9) with a clear reason, and nothing cached.
 #include "tests/routing/sefaz/SefazFixture.h"
 
-#include "routing/U_SEFAZ.h"
+#include "routing/lookups/U_SEFAZ.h"
 
 #include <QFileInfo>
 #include <QProcess>

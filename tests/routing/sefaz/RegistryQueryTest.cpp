@@ -4,7 +4,7 @@
 #include "tests/routing/sefaz/SefazFixture.h"
 
 #include "nfe/RegistryQuery.h"
-#include "routing/U_SEFAZ.h"
+#include "routing/lookups/U_SEFAZ.h"
 #include "tests/support/English.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // session's current company, with its e-document parameters pointing at a fake manager; the
 // replies are retConsCad texts made by registryReply().
 
-#include "routing/U_SEFAZ.h"
+#include "routing/lookups/U_SEFAZ.h"
 
 #include "db/Database.h"
 #include "db/Query.h"

@@ -3,7 +3,7 @@
 // establishments of one CNPJ, the decoding of the reply and the request's form.
 #include "tests/routing/sefaz/SefazFixture.h"
 
-#include "routing/U_SEFAZ.h"
+#include "routing/lookups/U_SEFAZ.h"
 
 #include <QTest>
 #include <QTimer>

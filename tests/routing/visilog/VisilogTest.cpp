@@ -3,11 +3,11 @@
 // rejected or refused.
 #include "tests/routing/returns/ReturnsFixture.h"
 
-#include "routing/RouteImport.h"
-#include "routing/SefazRegistration.h"
-#include "routing/U_ImportacaoVisilogRotas.h"
-#include "routing/U_IntegracaoPedidosRoteirizacao.h"
-#include "routing/U_RoterizacaoVisilogWS.h"
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/lookups/SefazRegistration.h"
+#include "routing/returns/RouteImport.h"
+#include "routing/returns/U_ImportacaoVisilogRotas.h"
+#include "routing/returns/U_RoterizacaoVisilogWS.h"
 
 #include "net/Redaction.h"
 #include "soap/Errors.h"

@@ -1,7 +1,7 @@
 // Fuzz target: the return-file readers take any bytes as a file's lines. A ReturnFileError (the
 // user's message) is expected; anything else, a crash or a sanitizer report, is a fault.
 // FUZZ_READER picks the reader: 1 PathFind (both versions), 2 Roadnet.
-#include "routing/ReturnFiles.h"
+#include "routing/returns/ReturnFiles.h"
 
 #include <cstddef>
 #include <cstdint>

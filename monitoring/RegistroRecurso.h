@@ -1,0 +1,21 @@
+#pragma once
+// The integration registry: what one resource of one API holds (address, credentials, pointer).
+
+#include <QString>
+
+namespace monitoring {
+
+// One resource of one API of the integration registry.
+struct RegistroRecurso {
+    bool encontrado = false;
+    QString integracao; // the API's name
+    QString operador;   // its domain (PathFind's operation code)
+    QString usuario, senha, token;
+    QString nomeRecurso; // in capitals
+    QString recurso;     // the API's address and the resource's path
+    double idRecurso = 0;
+    QString dataInicial; // the resource's pointer
+};
+RegistroRecurso lerRegistro(double idApi, const QString &nome);
+
+} // namespace monitoring

@@ -1,0 +1,489 @@
+#include "routing/form/CargaInicialPage.h"
+
+#include "routing/plannerfiles/PlannerFileQueries.h"
+#include "routing/plannerfiles/PlannerFilesPathFind.h"
+#include "routing/plannerfiles/PlannerFilesRoadnet.h"
+
+#include "framework/C_Global_Form5.h"
+#include "framework/U_Funcoes.h"
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "text/DateTime.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "ui/Dialogs.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto kNenhumRegistro = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um "
+                             u"registro. Por favor verifique."_s;
+const auto kNenhumVeiculo = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um "
+                            u"veículo. Por favor verifique."_s;
+
+ui::GridColumn column(const char *field, const char *caption, int width = 0, bool visible = true)
+{
+    ui::GridColumn c;
+    c.name = QString::fromLatin1(field);
+    c.fieldName = c.name;
+    c.caption = QString::fromUtf8(caption);
+    c.width = width;
+    c.visible = visible;
+    return c;
+}
+
+ui::GridColumn tick()
+{
+    ui::GridColumn c = column("SELECIONADO", "", 28);
+    c.check = true;
+    return c;
+}
+
+QLineEdit *dateEdit(QWidget *parent, const QString &name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setInputMask(u"99/99/9999;_"_s);
+    e->setFixedWidth(86);
+    return e;
+}
+
+std::optional<text::DayCount> typedDay(const QLineEdit *edit)
+{
+    const auto d = text::tryStrToDateTime(edit->text().trimmed());
+    if (!d) return std::nullopt;
+    return text::dateOf(*d);
+}
+
+// The side column of a page: its selection buttons (when any) and its load button.
+QVBoxLayout *sideColumn(std::initializer_list<QWidget *> buttons)
+{
+    auto *side = new QVBoxLayout;
+    for (QWidget *b : buttons)
+        side->addWidget(b);
+    side->addStretch(1);
+    return side;
+}
+
+// Keeps a data set's current row across an operation, by the row's key.
+class CurrentRow {
+public:
+    CurrentRow(db::DataSet &ds, QStringList keys)
+        : m_ds(ds)
+        , m_keys(std::move(keys))
+    {
+        if (m_ds.active() && !m_ds.isEmpty() && m_ds.currentRow() >= 0)
+            for (const QString &k : m_keys)
+                m_values << m_ds.fieldByName(k).value();
+    }
+    ~CurrentRow()
+    {
+        if (m_values.isEmpty() || !m_ds.active()) return;
+        try {
+            m_ds.locate(m_keys.join(u';'), m_values);
+        } catch (...) {
+        }
+    }
+
+private:
+    db::DataSet &m_ds;
+    QStringList m_keys;
+    QVariantList m_values;
+};
+
+} // namespace
+
+CargaInicialPage::CargaInicialPage(QWidget *parent)
+    : QWidget(parent)
+    , qryProdutos(db::Query::LateBound {}, u"Data_Base"_s)
+    , qryVeiculos(db::Query::LateBound {}, u"Data_Base"_s)
+    , Q_CargaIinicialCliente(db::Query::LateBound {}, u"Data_Base"_s)
+    , qryCargaInicialProduto(db::Query::LateBound {}, u"Data_Base"_s)
+    , qryRemessaVeiculo(db::Query::LateBound {}, u"Data_Base"_s)
+{
+    setObjectName(u"CargaInicialPage"_s);
+    qryProdutos.setObjectName(u"qryProdutos"_s);
+    qryVeiculos.setObjectName(u"qryVeiculos"_s);
+    Q_CargaIinicialCliente.setObjectName(u"Q_CargaIinicialCliente"_s);
+    qryCargaInicialProduto.setObjectName(u"qryCargaInicialProduto"_s);
+    qryRemessaVeiculo.setObjectName(u"qryRemessaVeiculo"_s);
+    qryProdutos.setSql(routing::cargaProdutosSql());
+    qryVeiculos.setSql(routing::cargaVeiculosSql());
+    qryCargaInicialProduto.setSql(routing::cargaInicialProdutoSql());
+    qryRemessaVeiculo.setSql(routing::remessaVeiculoSql());
+    // The customer statement depends on the connection's dialect: set when first opened.
+
+    pgCargaInicial = new QTabWidget(this);
+    pgCargaInicial->setObjectName(u"pgCargaInicial"_s);
+    tbProdutos = new QWidget(pgCargaInicial);
+    tbProdutos->setObjectName(u"tbProdutos"_s);
+    tbVeiculos = new QWidget(pgCargaInicial);
+    tbVeiculos->setObjectName(u"tbVeiculos"_s);
+    tbCargaClientes = new QWidget(pgCargaInicial);
+    tbCargaClientes->setObjectName(u"tbCargaClientes"_s);
+    pgCargaInicial->addTab(tbProdutos, u"Produtos"_s);
+    pgCargaInicial->addTab(tbVeiculos, u"Veículos"_s);
+    pgCargaInicial->addTab(tbCargaClientes, u"Clientes"_s);
+
+    auto selectionButton = [](const char *name, QWidget *parent, const char *hint, ui::Glyph icon) {
+        ui::SpeedButton *b
+            = toolButton(QString::fromLatin1(name), QString(), parent, QString::fromUtf8(hint));
+        b->setGlyph(icon);
+        return b;
+    };
+
+    // Products: the active groups with their families.
+    cxGridCargaProduto = new ui::DataGrid(u"cxGridCargaProduto"_s, tbProdutos);
+    cxGridDBTableView2 = cxGridCargaProduto;
+    cxGridCargaProduto->setColumns({ tick(), column("FAMILIA", "Família", 260),
+        column("GRUPO", "Grupo", 260), column("CODIGO_FAMILIA", "CODIGO_FAMILIA", 0, false),
+        column("CODIGO_GRUPO", "CODIGO_GRUPO", 0, false) });
+    cxGridCargaProduto->setDataSet(&qryProdutos);
+    btnSelecionarTodosProdutos = selectionButton(
+        "btnSelecionarTodosProdutos", tbProdutos, "Selecionar Todos", ui::Glyph::SelectAll);
+    btnDesmarcarTodosProdutos = selectionButton(
+        "btnDesmarcarTodosProdutos", tbProdutos, "Desmarcar Todos", ui::Glyph::DeselectAll);
+    btnInverterSelecaoProdutos = selectionButton(
+        "btnInverterSelecaoProdutos", tbProdutos, "Inverter Seleção", ui::Glyph::InvertSelection);
+    btnCargaProdutos = toolButton(u"btnCargaProdutos"_s, u"Gerar Carga"_s, tbProdutos);
+    {
+        auto *l = new QHBoxLayout(tbProdutos);
+        l->addWidget(cxGridCargaProduto, 1);
+        l->addLayout(sideColumn({ btnSelecionarTodosProdutos, btnDesmarcarTodosProdutos,
+            btnInverterSelecaoProdutos, btnCargaProdutos }));
+    }
+
+    // Vehicles: the active equipment.
+    cxGridCargaVeiculo = new ui::DataGrid(u"cxGridCargaVeiculo"_s, tbVeiculos);
+    cxGridDBTableView1 = cxGridCargaVeiculo;
+    cxGridCargaVeiculo->setColumns({ tick(), column("CODIGO", "Código", 70),
+        column("ID_INTEGRACAO_RAVEX", "ID Ravex", 90, false),
+        column("DENOMINACAO", "Descrição", 180), column("NUMERO_PLACA", "Placa", 90),
+        column("UF_PLACA", "UF", 40), column("MODELO", "Modelo", 180),
+        column("PROPRIETARIO", "Proprietário", 220) });
+    cxGridCargaVeiculo->setDataSet(&qryVeiculos);
+    btnSelecionarTodosVeiculos = selectionButton(
+        "btnSelecionarTodosVeiculos", tbVeiculos, "Selecionar Todos", ui::Glyph::SelectAll);
+    btnDesmarcarTodosVeiculos = selectionButton(
+        "btnDesmarcarTodosVeiculos", tbVeiculos, "Desmarcar Todos", ui::Glyph::DeselectAll);
+    btnInverterSelecaoVeiculos = selectionButton(
+        "btnInverterSelecaoVeiculos", tbVeiculos, "Inverter Seleção", ui::Glyph::InvertSelection);
+    btnCargaVeiculos = toolButton(u"btnCargaVeiculos"_s, u"Gerar Carga"_s, tbVeiculos);
+    {
+        auto *l = new QHBoxLayout(tbVeiculos);
+        l->addWidget(cxGridCargaVeiculo, 1);
+        l->addLayout(sideColumn({ btnSelecionarTodosVeiculos, btnDesmarcarTodosVeiculos,
+            btnInverterSelecaoVeiculos, btnCargaVeiculos }));
+    }
+
+    // Customers who bought in a period.
+    cxGrid1 = new ui::DataGrid(u"cxGrid1"_s, tbCargaClientes);
+    cxGridDBTableView3 = cxGrid1;
+    cxGrid1->setColumns({ column("CODIGO_CLIENTE", "Código", 70),
+        column("RAZAO_SOCIAL", "Razão Social", 240), column("ENDERECO", "Endereço", 300),
+        column("CEP", "CEP", 80), column("MUNICIPIO", "Cidade", 160), column("ESTADO", "UF", 40) });
+    cxGrid1->setDataSet(&Q_CargaIinicialCliente);
+    cxDtInicialCargaDados = dateEdit(tbCargaClientes, u"cxDtInicialCargaDados"_s);
+    cxDtFinalCargaDados = dateEdit(tbCargaClientes, u"cxDtFinalCargaDados"_s);
+    SpeedButton2 = toolButton(u"SpeedButton2"_s, u"Gerar Carga"_s, tbCargaClientes);
+    {
+        auto *top = new QHBoxLayout;
+        auto *de = new QLabel(u"Clientes com Fatramento entre"_s, tbCargaClientes);
+        de->setObjectName(u"lblClientesFaturamento"_s);
+        auto *e = new QLabel(u"e"_s, tbCargaClientes);
+        e->setObjectName(u"lblClientesFaturamentoE"_s);
+        top->addWidget(de);
+        top->addWidget(cxDtInicialCargaDados);
+        top->addWidget(e);
+        top->addWidget(cxDtFinalCargaDados);
+        top->addStretch(1);
+        auto *body = new QHBoxLayout;
+        body->addWidget(cxGrid1, 1);
+        body->addLayout(sideColumn({ SpeedButton2 }));
+        auto *l = new QVBoxLayout(tbCargaClientes);
+        l->addLayout(top);
+        l->addLayout(body, 1);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pgCargaInicial);
+
+    ui::on(btnSelecionarTodosProdutos, &QToolButton::clicked, this,
+        [this] { btnSelecionarTodosProdutosClick(); });
+    ui::on(btnDesmarcarTodosProdutos, &QToolButton::clicked, this,
+        [this] { btnDesmarcarTodosProdutosClick(); });
+    ui::on(btnInverterSelecaoProdutos, &QToolButton::clicked, this,
+        [this] { btnInverterSelecaoProdutosClick(); });
+    ui::on(btnSelecionarTodosVeiculos, &QToolButton::clicked, this,
+        [this] { btnSelecionarTodosVeiculosClick(); });
+    ui::on(btnDesmarcarTodosVeiculos, &QToolButton::clicked, this,
+        [this] { btnDesmarcarTodosVeiculosClick(); });
+    ui::on(btnInverterSelecaoVeiculos, &QToolButton::clicked, this,
+        [this] { btnInverterSelecaoVeiculosClick(); });
+    ui::on(btnCargaProdutos, &QToolButton::clicked, this, [this] { btnCargaProdutosClick(); });
+    ui::on(btnCargaVeiculos, &QToolButton::clicked, this, [this] { btnCargaVeiculosClick(); });
+    ui::on(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    ui::on(pgCargaInicial, &QTabWidget::currentChanged, this, [this] { pgCargaInicialChange(); });
+}
+
+CargaInicialPage::~CargaInicialPage() = default;
+
+void CargaInicialPage::applyLayout(int l)
+{
+    const bool ravex = l == 4;
+    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbProdutos), !ravex);
+    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbCargaClientes), !ravex);
+    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbVeiculos), l != 5);
+    btnCargaVeiculos->setText(ravex ? u"Enviar"_s : u"Gerar Carga"_s);
+    cxGridCargaVeiculo->setColumnVisible(
+        cxGridCargaVeiculo->columnIndex(u"ID_INTEGRACAO_RAVEX"_s), ravex);
+    // A hidden tab cannot stay the open one.
+    if (!pgCargaInicial->isTabVisible(pgCargaInicial->currentIndex()))
+        for (int i = 0; i < pgCargaInicial->count(); ++i)
+            if (pgCargaInicial->isTabVisible(i)) {
+                pgCargaInicial->setCurrentIndex(i);
+                break;
+            }
+}
+
+void CargaInicialPage::pgPrincipalChange()
+{
+    applyLayout(layout ? layout() : 0);
+    pgCargaInicialChange();
+}
+
+void CargaInicialPage::pgCargaInicialChange()
+{
+    QWidget *page = pgCargaInicial->currentWidget();
+    if (page == tbProdutos && !qryProdutos.active()) qryProdutos.open();
+    if (page == tbVeiculos && !qryVeiculos.active()) qryVeiculos.open();
+}
+
+bool CargaInicialPage::bindPeriodo()
+{
+    const auto from = typedDay(cxDtInicialCargaDados);
+    const auto to = typedDay(cxDtFinalCargaDados);
+    if (!from || !to) {
+        ui::Dialogs::warning(u"Informe um período válido: data inicial e data final."_s);
+        return false;
+    }
+    if (*from > *to) {
+        ui::Dialogs::warning(u"A data inicial do período é maior que a data final."_s);
+        return false;
+    }
+    if (Q_CargaIinicialCliente.sql().isEmpty())
+        Q_CargaIinicialCliente.setSql(
+            routing::cargaInicialClienteSql(Q_CargaIinicialCliente.database().dialect()));
+    Q_CargaIinicialCliente.close();
+    Q_CargaIinicialCliente.param(u"CODIGO_EMPRESA"_s).setFloat(empresa ? empresa() : 0);
+    Q_CargaIinicialCliente.param(u"DATA_FATURAMENTO_INICIAL"_s).setDate(*from);
+    Q_CargaIinicialCliente.param(u"DATA_FATURAMENTO_FINAL"_s).setDate(*to);
+    return true;
+}
+
+void CargaInicialPage::abreCargaInicialClientes()
+{
+    if (!bindPeriodo()) return;
+    Q_CargaIinicialCliente.open();
+}
+
+int CargaInicialPage::carregaVeiculosSelecionados()
+{
+    LimpaClausulaIn(routing::kChaveVeiculos);
+    if (!qryVeiculos.active() || qryVeiculos.isEmpty()) return 0;
+    const int selecionado = qryVeiculos.fieldByName(u"SELECIONADO"_s).index();
+    const int codigo = qryVeiculos.fieldByName(u"CODIGO"_s).index();
+    int n = 0;
+    for (int row = 0; row < qryVeiculos.recordCount(); ++row) {
+        if (qryVeiculos.valueAt(row, selecionado).toInt() != 1) continue;
+        InsereClausulaIn(routing::kChaveVeiculos, qryVeiculos.valueAt(row, codigo).toInt());
+        ++n;
+    }
+    return n;
+}
+
+int CargaInicialPage::carregaFamiliasGruposSelecionados(db::DataSet *DataSet)
+{
+    LimpaClausulaIn(routing::kChaveFamilias);
+    LimpaClausulaIn(routing::kChaveGrupos);
+    LimpaClausulaIn(routing::kChaveFamiliaGrupo);
+    if (!DataSet || !DataSet->active() || DataSet->isEmpty()) return 0;
+    const int selecionado = DataSet->fieldByName(u"SELECIONADO"_s).index();
+    const int familia = DataSet->fieldByName(u"CODIGO_FAMILIA"_s).index();
+    const int grupo = DataSet->fieldByName(u"CODIGO_GRUPO"_s).index();
+    int n = 0;
+    for (int row = 0; row < DataSet->recordCount(); ++row) {
+        if (DataSet->valueAt(row, selecionado).toInt() != 1) continue;
+        const int f = DataSet->valueAt(row, familia).toInt();
+        const int g = DataSet->valueAt(row, grupo).toInt();
+        InsereClausulaIn(routing::kChaveFamilias, f);
+        InsereClausulaIn(routing::kChaveGrupos, g);
+        // The pair itself: the products of this family and group, not of its cross pairs.
+        InsereClausulaIn(routing::kChaveFamiliaGrupo, u"%1/%2"_s.arg(f).arg(g));
+        ++n;
+    }
+    return n;
+}
+
+void CargaInicialPage::marcaSelecaoCargaInicial(
+    ui::DataGrid *View, int Value, int Kind, db::DataSet *DataSet)
+{
+    Q_UNUSED(Kind) // the rows are the grid's own: no look-up by key is needed
+    const QString label = Value == 0 ? u"Desmarcando registros..."_s
+        : Value == 1                 ? u"Selecionando registros..."_s
+                                     : u"Invertendo seleção de registros..."_s;
+    try {
+        if (!DataSet || !DataSet->active()) return;
+        const QList<int> rows = View->visibleRows();
+        if (progress.show) progress.show(0, int(rows.size()) - 1, label);
+        const int column = DataSet->fieldByName(u"SELECIONADO"_s).index();
+        qint64 shown = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 0; i < rows.size(); ++i) {
+            const QVariant old = DataSet->valueAt(rows[i], column);
+            const int now = Value == 2 ? (old.toInt() == 1 ? 0 : 1) : Value;
+            DataSet->setValueAt(rows[i], column, now);
+            if (progress.show && QDateTime::currentMSecsSinceEpoch() - shown >= 50) {
+                progress.show(i, -1, QString());
+                shown = QDateTime::currentMSecsSinceEpoch();
+            }
+        }
+        hideProgress();
+    } catch (const ui::Abort &) {
+        hideProgress();
+        throw;
+    } catch (const std::exception &e) {
+        hideProgress();
+        ui::Dialogs::error(u"Ocorreu o seguinte erro: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void CargaInicialPage::btnSelecionarTodosProdutosClick()
+{
+    marcaSelecaoCargaInicial(cxGridDBTableView2, 1, 1, &qryProdutos);
+}
+void CargaInicialPage::btnDesmarcarTodosProdutosClick()
+{
+    marcaSelecaoCargaInicial(cxGridDBTableView2, 0, 1, &qryProdutos);
+}
+void CargaInicialPage::btnInverterSelecaoProdutosClick()
+{
+    marcaSelecaoCargaInicial(cxGridDBTableView2, 2, 1, &qryProdutos);
+}
+void CargaInicialPage::btnSelecionarTodosVeiculosClick()
+{
+    marcaSelecaoCargaInicial(cxGridDBTableView1, 1, 2, &qryVeiculos);
+}
+void CargaInicialPage::btnDesmarcarTodosVeiculosClick()
+{
+    marcaSelecaoCargaInicial(cxGridDBTableView1, 0, 2, &qryVeiculos);
+}
+void CargaInicialPage::btnInverterSelecaoVeiculosClick()
+{
+    marcaSelecaoCargaInicial(cxGridDBTableView1, 2, 2, &qryVeiculos);
+}
+
+bool CargaInicialPage::ask(const QString &text)
+{
+    return ui::Dialogs::message(ui::MessageKind::Confirmation, text,
+               { ui::Button::Yes, ui::Button::No }, caption ? caption() : QString())
+        == ui::Button::Yes;
+}
+
+void CargaInicialPage::showProgress()
+{
+    if (progress.show) progress.show(0, -1, QString(u""_s));
+}
+
+void CargaInicialPage::hideProgress()
+{
+    if (progress.show) progress.show(-1, -1, QString(u""_s));
+    if (progress.hide) progress.hide();
+}
+
+void CargaInicialPage::btnCargaProdutosClick()
+{
+    if (!ask(u"Deseja gerar a carga inicial dos produtos selecionados?"_s)) return;
+    const CurrentRow keep(qryProdutos, { u"CODIGO_GRUPO"_s, u"CODIGO_FAMILIA"_s });
+    showProgress();
+    if (carregaFamiliasGruposSelecionados(&qryProdutos) < 1) {
+        ui::Dialogs::error(kNenhumRegistro);
+        hideProgress();
+        ui::silentAbort();
+    }
+    const int l = layout ? layout() : 0;
+    const QString folder = pasta ? pasta() : QString();
+    const int company = empresa ? empresa() : 0;
+    if (l == 5)
+        ExportaProdutosRoadnet(folder, company, true, qryCargaInicialProduto, progress);
+    else
+        ExportaProdutosPathFind(folder, company, true, qryCargaInicialProduto, progress);
+}
+
+void CargaInicialPage::btnCargaVeiculosClick()
+{
+    if (!ask(u"Deseja gerar a carga inicial dos veículos selecionados?"_s)) return;
+    const CurrentRow keep(qryVeiculos, { u"CODIGO"_s });
+    showProgress();
+    if (carregaVeiculosSelecionados() == 0) {
+        ui::Dialogs::error(kNenhumVeiculo);
+        hideProgress();
+        ui::silentAbort();
+    }
+    const int company = empresa ? empresa() : 0;
+    if ((layout ? layout() : 0) != 4) {
+        ExportaVeiculosPathFind(pasta ? pasta() : QString(), company, qryRemessaVeiculo, progress);
+        return;
+    }
+    // Ravex: every ticked vehicle in list order, one call each, in one showing of the
+    // monitoring form; the list is read again for the provider ids it wrote.
+    std::vector<double> codigos;
+    const int selecionado = qryVeiculos.fieldByName(u"SELECIONADO"_s).index();
+    const int codigo = qryVeiculos.fieldByName(u"CODIGO"_s).index();
+    for (int row = 0; row < qryVeiculos.recordCount(); ++row)
+        if (qryVeiculos.valueAt(row, selecionado).toInt() == 1)
+            codigos.push_back(qryVeiculos.valueAt(row, codigo).toDouble());
+    try {
+        IntegracaoMonitoramentoHandoff(
+            window(), company, [&](TF_IntegracaoMonitoramentoViagens &m) {
+                for (double c : codigos) {
+                    m.vCodigoVeiculo = c;
+                    m.btnEnviaCargaClick();
+                }
+            });
+    } catch (...) {
+        hideProgress();
+        qryVeiculos.close();
+        qryVeiculos.open();
+        throw;
+    }
+    hideProgress();
+    qryVeiculos.close();
+    qryVeiculos.open();
+}
+
+void CargaInicialPage::SpeedButton2Click()
+{
+    // The customers of the period on screen, whatever the last listing bound.
+    if (!bindPeriodo()) return;
+    const int l = layout ? layout() : 0;
+    const QString folder = pasta ? pasta() : QString();
+    const int company = empresa ? empresa() : 0;
+    if (l == 5) {
+        ExportaClientesRoadnet(folder, company, Q_CargaIinicialCliente, progress);
+    } else {
+        ExportaClientesPathFind(folder, company, Q_CargaIinicialCliente, progress);
+        ui::Dialogs::information(u"Arquivo gerado com sucesso!"_s);
+    }
+    abreCargaInicialClientes();
+}

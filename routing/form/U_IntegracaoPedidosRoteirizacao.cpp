@@ -1,0 +1,1648 @@
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
+
+#include "routing/form/CargaInicialPage.h"
+#include "routing/form/RoteirizadosPage.h"
+#include "routing/form/U_RoteirizadosDetalhes.h"
+#include "routing/plannerfiles/PlannerTextFiles.h"
+#include "routing/returns/U_ImportacaoPathFindRotas.h"
+#include "routing/returns/U_ImportacaoRoadnetRotas.h"
+
+#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+
+#include "db/Query.h"
+#include "framework/C_ExportacaoGrid.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/Exception.h"
+#include "framework/GridStyles.h"
+#include "framework/NumEdit.h"
+#include "framework/U_Funcoes.h"
+#include "text/Numbers.h"
+#include "ui/Application.h"
+#include "ui/Child.h"
+#include "ui/DataGrid.h"
+#include "ui/Dialogs.h"
+#include "ui/Report.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+TF_IntegracaoPedidosRoteirizacao *F_IntegracaoPedidosRoteirizacao = nullptr;
+
+namespace {
+
+// ---- statements -----------------------------------------------------------------------------
+
+// Companies the session's login may work with. %1: VELKA.PERMISSAO_EMPRESA of the code.
+constexpr auto kEmpresas = R"(SELECT /*PRG #9009*/ E.CODIGO_EMPRESA,
+       TO_CHAR(E.CODIGO_EMPRESA, '09') || ' - ' || E.RAZAO_SOCIAL RAZAO_SOCIAL
+  FROM VELKA_FIS.EMPRESA E
+ WHERE %1 = 1
+ ORDER BY 2)";
+
+constexpr auto kParametros
+    = R"(SELECT * FROM VELKA_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA)";
+
+// The three amounts of an order, summed over its items, for the orders of the company: each
+// item's value rounded to cents before the sum, volume and weight as they are; only orders with
+// an item not yet labelled (ROTULO null) have a row.
+constexpr auto kTotaisPedido = R"(SELECT I.SEQUENCIAL_PEDIDO,
+       SUM(CASE WHEN I.EXPEDIDO = 1 THEN COALESCE(NULLIF(I.QUANTIDADE_EXPEDIDO, 0), I.QUANTIDADE)
+                      WHEN PR.TIPO_UNIDADE_MEDIDA = 'U' THEN COALESCE(I.QUANTIDADE, 1)
+                      WHEN I.QUANTIDADE / NULLIF(COALESCE(PR.PESO_MEDIO_ESTOQUE, PR.PESO_LIQUIDO, 0), 0) >= 1
+                      THEN I.QUANTIDADE / COALESCE(PR.PESO_MEDIO_ESTOQUE, PR.PESO_LIQUIDO)
+                      ELSE 1 END) TOTAL_QTDE,
+       SUM(CASE WHEN I.EXPEDIDO = 1 AND COALESCE(I.MODO_EMBARQUE, ' ') <> 'B'
+                      THEN COALESCE(NULLIF(I.QUANTIDADE_PESO, 0), I.QUANTIDADE)
+                      WHEN PR.TIPO_UNIDADE_MEDIDA = 'U'
+                      THEN I.QUANTIDADE * COALESCE(PR.PESO_MEDIO_ESTOQUE, PR.PESO_LIQUIDO, 0)
+                      ELSE COALESCE(I.QUANTIDADE, 0) END) TOTAL_PESO,
+       SUM(ROUND(COALESCE(
+           CASE WHEN I.EXPEDIDO = 1 THEN
+                CASE WHEN PR.TIPO_UNIDADE_MEDIDA = 'U'
+                          AND COALESCE(PR.CODIGO_UNIDADE_PESO, PR.CODIGO_UNIDADE_MEDIDA) = 'KG'
+                     THEN COALESCE(NULLIF(I.QUANTIDADE_PESO, 0), I.QUANTIDADE * PR.PESO_LIQUIDO)
+                     WHEN PR.TIPO_UNIDADE_MEDIDA = 'U'
+                     THEN COALESCE(NULLIF(I.QUANTIDADE_EXPEDIDO, 0), I.QUANTIDADE)
+                     ELSE COALESCE(NULLIF(I.QUANTIDADE_PESO, 0), I.QUANTIDADE) END
+           ELSE
+                CASE WHEN PR.TIPO_UNIDADE_MEDIDA = 'U'
+                          AND COALESCE(PR.CODIGO_UNIDADE_PESO, PR.CODIGO_UNIDADE_MEDIDA) = 'KG'
+                     THEN I.QUANTIDADE * PR.PESO_LIQUIDO
+                     WHEN PR.TIPO_UNIDADE_MEDIDA = 'U' THEN I.QUANTIDADE
+                     ELSE COALESCE(I.QUANTIDADE, 0) END
+           END * I.VALOR_UNITARIO, 0), 2)) VALOR_TOTAL
+  FROM VELKA_VEN.ITEM_PEDIDO I
+  JOIN VELKA_VEN.PEDIDO IP ON IP.SEQUENCIAL_PEDIDO = I.SEQUENCIAL_PEDIDO
+  LEFT JOIN VELKA_VEN.PRODUTO PR ON PR.CODIGO_PRODUTO = I.CODIGO_PRODUTO
+ WHERE IP.CODIGO_EMPRESA = :CODIGO_EMPRESA
+ GROUP BY I.SEQUENCIAL_PEDIDO
+HAVING SUM(CASE WHEN I.ROTULO IS NULL THEN 1 ELSE 0 END) > 0)";
+
+// The address columns come from the delivery place when the order has one.
+#define VK_LOCAL(column)                                                                           \
+    "CASE WHEN L.SEQUENCIAL_LOCAL_ENTREGA IS NULL THEN C." column " ELSE L." column " END"
+
+// Columns of every list up to the customer's code and name.
+constexpr auto kColunasPedido = R"(0 SELECIONADO, P.SEQUENCIAL_PEDIDO,
+       CASE WHEN P.SITUACAO = 'C' THEN 'S' END PEDIDO_INATIVO,
+       P.SITUACAO, %SINTEGRA% P.DATA_EMISSAO, P.DATA_ENTREGA,
+       SUBSTR(COALESCE(P.OBSERVACAO, C.NOME_FANTAZIA), 1, 20) OBSERVACAO_PEDIDO,
+       COALESCE(P.HORA_FINAL - P.HORA_INICIAL, 20) TEMPO_SERVICO,
+       IT.TOTAL_QTDE, IT.TOTAL_PESO, IT.VALOR_TOTAL, C.CODIGO_CLIENTE, C.RAZAO_SOCIAL,
+       CASE WHEN L.SEQUENCIAL_LOCAL_ENTREGA IS NULL
+            THEN C.ENDERECO || CASE WHEN C.NUMERO IS NOT NULL THEN ', ' || C.NUMERO ELSE '' END
+            ELSE L.ENDERECO || CASE WHEN L.NUMERO IS NOT NULL THEN ', ' || L.NUMERO ELSE '' END END ENDERECO,
+       %NUMERO%COALESCE()" VK_LOCAL("BAIRRO") R"(, ' ') BAIRRO,
+       COALESCE()" VK_LOCAL("CIDADE") R"(, ' ') CIDADE,
+       COALESCE()" VK_LOCAL("UF") R"(, ' ') UF,
+       COALESCE(UE.NOME, ' ') ESTADO,
+       SUBSTR(%SO_NUMERO_CEP%, 1, 10) CEP,
+       SUBSTR(%SO_NUMERO_FONE%, 1, 20) TELEFONE,
+       SUBSTR(%SO_NUMERO_FONE%, 1, 20) FAX,
+       'A' ID_ENTRADA, C.SEQUENCIAL_REGIAO_VENDA, RV.NOME, C.NOME_FANTAZIA, P.SEQUENCIAL_ROMANEIO,
+       R.NOME_FANTASIA REPRESENTANTE, %CADASTRO%C.ID_SETOR_ENTREGA,
+       SE.DESCRICAO DESCRICAO_SETOR_ENTREGA%ARQUIVO%)";
+
+constexpr auto kNumero = "COALESCE(" VK_LOCAL("NUMERO") ", '0') NUMERO,\n       ";
+
+// Columns of the pending list that the others do not carry.
+constexpr auto kColunasCadastro = R"(C.CGC, P.CODIGO_EMPRESA, C.TIPO_PESSOA,
+       COALESCE(CP.CONSULTA_SIT_CLIENTE_SEFAZ, 0) CONSULTA_SEFAZ,
+       TC.DESCRICAO DESCRICAO_TIPO_CLIENTE, C.INSCRICAO_ESTADUAL, C.E_MAIL, C.CONTATO,
+       C.ID_INTEGRACAO_RAVEX, P.CODIGO_REPRESENTANTE, )";
+
+// Joins of every list. %CATEGORIA%: the order category (pending list only).
+constexpr auto kJuncoes = R"(
+  FROM VELKA_VEN.PEDIDO P
+  JOIN VELKA_VEN.PARAMETROS PA ON PA.CODIGO_EMPRESA = P.CODIGO_EMPRESA
+  LEFT JOIN VELKA_PCP.PARAMETROS PP ON PP.CODIGO_EMPRESA = P.CODIGO_EMPRESA
+  JOIN (%TOTAIS%) IT ON IT.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
+  JOIN VELKA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE)
+  JOIN VELKA_MAT.ESTADO UC ON UC.UF = C.UF
+  JOIN VELKA_FIN.REPRESENTANTE R ON R.CODIGO_REPRESENTANTE = P.CODIGO_REPRESENTANTE%CATEGORIA%%INTEGRACAO%
+  LEFT JOIN VELKA_FIN.LOCAL_ENTREGA L ON L.SEQUENCIAL_LOCAL_ENTREGA = P.SEQUENCIAL_LOCAL_ENTREGA
+  LEFT JOIN VELKA_MAT.ESTADO UE ON UE.UF = )" VK_LOCAL("UF") R"(
+  LEFT JOIN VELKA_FIN.REGIAO_VENDA RV ON RV.SEQUENCIAL_REGIAO_VENDA = C.SEQUENCIAL_REGIAO_VENDA
+  LEFT JOIN VELKA_FIN.TIPO_CLIENTE TC ON TC.SEQUENCIAL_TIPO_CLIENTE = C.SEQUENCIAL_TIPO_CLIENTE
+  LEFT JOIN VELKA_VEN.SETOR_ENTREGA SE ON SE.ID_SETOR_ENTREGA = C.ID_SETOR_ENTREGA
+ WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA
+   AND %DIA% BETWEEN :DATA_INICIAL AND :DATA_FINAL
+   AND (:ID_JANELA_ENTREGA = 0 OR COALESCE(C.ID_JANELA_ENTREGA, 0) = :ID_JANELA_ENTREGA)%FILTROS%
+ ORDER BY P.SEQUENCIAL_PEDIDO)";
+
+constexpr auto kCategoria = R"(
+  JOIN VELKA_VEN.CATEGORIA_PEDIDO CP ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = P.SEQUENCIAL_CATEGORIA_PEDIDO)";
+constexpr auto kIntegracaoEnviada = R"(
+  JOIN VELKA_VEN.PEDIDO_INTEGRACAO PI ON PI.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
+                                     AND PI.SITUACAO_INTEGRACAO = 'E')";
+
+// The date the company's parameters choose.
+constexpr auto kDataFiltro = "CASE PA.ROTEIRIZAR_PEDIDOS_FILTRO WHEN 'F' THEN P.DATA_FATURAMENTO "
+                             "WHEN 'E' THEN P.DATA_EMISSAO WHEN 'T' THEN P.DATA_ENTREGA END";
+
+// Orders ready for planning and never handed to a planner.
+constexpr auto kFiltroPendentes = R"(
+   AND P.FECHADO = 1
+   AND P.SITUACAO = PA.ROTEIRIZAR_PEDIDOS
+   AND P.SITUACAO NOT IN ('C', 'R')
+   AND NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO PX
+                    WHERE PX.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO)%PRODUCAO%
+   AND COALESCE(P.SITUACAO_SINTEGRA, 'N') %SINTEGRA%)";
+constexpr auto kFiltroProducao = R"(
+   AND (COALESCE(PP.UTILIZA_PRODUCAO_ENCOMENDA, 0) <> 1
+        OR COALESCE(P.SITUACAO_PRODUCAO, 'ES') IN ('ES', 'FI')))";
+
+// Bookkeeping of one Gerar, set-based over the orders of its files under IN-clause key 1
+// (%PEDIDOS%): the orders' rows take the file's name and their situation now, and the orders
+// without a row get one; then the same for the Visilog customers of those orders.
+constexpr auto kPedidosGravados = "SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1";
+// The PathFind and Roadnet order files carry the orders of key 1 that are the company's and
+// have an item (their order statement's rule).
+constexpr auto kPedidosGravadosRemessa = R"(SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI
+ WHERE CI.CHAVE = 1
+   AND EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO P
+                JOIN VELKA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
+               WHERE P.SEQUENCIAL_PEDIDO = CI.NUMERO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA))";
+constexpr auto kAtualizaPedidoIntegracao = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO PI
+   SET SITUACAO_PEDIDO = (SELECT P.SITUACAO FROM VELKA_VEN.PEDIDO P
+                           WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
+       SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
+ WHERE PI.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
+constexpr auto kInserePedidoIntegracao = R"(INSERT INTO VELKA_VEN.PEDIDO_INTEGRACAO
+       (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
+SELECT %ID%, P.SEQUENCIAL_PEDIDO, P.SITUACAO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
+  FROM VELKA_VEN.PEDIDO P
+ WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
+   AND NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+                    WHERE X.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO))";
+constexpr auto kVerificaClienteIntegrado = R"(SELECT SITUACAO_INTEGRACAO
+  FROM VELKA_VEN.CLIENTE_INTEGRACAO WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE)";
+// The customers of the orders, as the lists name them. %REENVIO%: on Pendentes only the rows
+// at "P" are sent again.
+constexpr auto kClientesGravados = R"(SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE)
+  FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
+constexpr auto kAtualizaClienteIntegracao = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRACAO
+   SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
+ WHERE CODIGO_CLIENTE IN (%CLIENTES%)%REENVIO%)";
+constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEGRACAO
+       (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
+SELECT %ID%, X.CODIGO_CLIENTE, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
+  FROM (SELECT DISTINCT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE
+          FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)) X
+ WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX
+                    WHERE CX.CODIGO_CLIENTE = X.CODIGO_CLIENTE))";
+
+// Active delivery windows and "<Todas>" for the search dialog.
+constexpr auto kJanelas
+    = R"(SELECT * FROM ( SELECT '<Todas>' "Descrição", 0 "Código" FROM DUAL UNION SELECT Descricao "Descrição", ID_JANELA_ENTREGA "Código" FROM VELKA_VEN.JANELA_ENTREGA J WHERE COALESCE(J.ATIVO,0) = 1 ) T )";
+
+constexpr auto kCepLocal = VK_LOCAL("CEP");
+#undef VK_LOCAL
+
+// ---- texts ----------------------------------------------------------------------------------
+
+const auto kPastaNaoConfigurada
+    = u"OPERAÇÃO NÃO PERMITIDA! É necessário configurar o \"Caminho Arquivo Exportação\" nos "
+      u"Parâmetros Venda aba \"Roteirização\". Por favor verifique."_s;
+const auto kSelecioneUmPedido
+    = u"É necessário selecionar ao menos um pedido. Por favor verifique."_s;
+const auto kSelecioneUmPedidoOperacao
+    = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um pedido. Por favor verifique."_s;
+
+QString layoutCaption(int layout)
+{
+    switch (layout) {
+    case 1:
+        return u"Integração Pedidos Roteirizador"_s;
+    case 2:
+        return u"Integração Pedidos - Visilog"_s;
+    case 3:
+        return u"Integração Pedidos Pathfind"_s;
+    case 4:
+        return u"Integração Pedidos Ravex 2.0"_s;
+    case 5:
+        return u"Integração Pedidos Roadnet"_s;
+    default:
+        return u"Integração Roteirização"_s;
+    }
+}
+
+// What a layout's branch is called in the "not available" message.
+QString plannerName(int layout)
+{
+    switch (layout) {
+    case 2:
+        return u"Visilog"_s;
+    case 3:
+        return u"PathFind"_s;
+    case 4:
+        return u"Ravex"_s;
+    case 5:
+        return u"Roadnet"_s;
+    default:
+        return u"genérico"_s;
+    }
+}
+
+// A branch whose unit is not part of this build: said plainly, nothing else happens.
+[[noreturn]] void notAvailable(const QString &what)
+{
+    ui::Dialogs::warning(what + u" não está disponível nesta versão da biblioteca."_s);
+    ui::silentAbort();
+}
+
+// ---- grid columns ---------------------------------------------------------------------------
+
+// clang-format off
+const ui::GridColumn kSelecao { .name = u"SELECIONADO"_s, .fieldName = u"SELECIONADO"_s,
+    .caption = u""_s, .check = true, .align = Qt::AlignHCenter, .width = 24 };
+const ui::GridColumn kPedido { .name = u"SEQUENCIAL_PEDIDO"_s, .fieldName = u"SEQUENCIAL_PEDIDO"_s,
+    .caption = u"Pedido"_s, .align = Qt::AlignRight, .width = 60 };
+const ui::GridColumn kRomaneio { .name = u"SEQUENCIAL_ROMANEIO"_s, .fieldName = u"SEQUENCIAL_ROMANEIO"_s,
+    .caption = u"Romaneio"_s, .align = Qt::AlignRight, .width = 62 };
+const ui::GridColumn kMotivo { .name = u"SITUACAO_SINTEGRA"_s, .fieldName = u"SITUACAO_SINTEGRA"_s,
+    .caption = u"Motivo"_s, .width = 130 };
+const ui::GridColumn kRazaoSocial { .name = u"RAZAO_SOCIAL"_s, .fieldName = u"RAZAO_SOCIAL"_s,
+    .caption = u"Razão Social"_s, .width = 170 };
+const ui::GridColumn kNomeFantasia { .name = u"NOME_FANTAZIA"_s, .fieldName = u"NOME_FANTAZIA"_s,
+    .caption = u"Nome Fantasia"_s, .width = 125 };
+const ui::GridColumn kBairro { .name = u"BAIRRO"_s, .fieldName = u"BAIRRO"_s,
+    .caption = u"Bairro"_s, .width = 100 };
+const ui::GridColumn kCidade { .name = u"CIDADE"_s, .fieldName = u"CIDADE"_s,
+    .caption = u"Cidade"_s, .width = 95 };
+const ui::GridColumn kVendedor { .name = u"REPRESENTANTE"_s, .fieldName = u"REPRESENTANTE"_s,
+    .caption = u"Vendedor"_s, .width = 80 };
+const ui::GridColumn kSetor { .name = u"DESCRICAO_SETOR_ENTREGA"_s, .fieldName = u"DESCRICAO_SETOR_ENTREGA"_s,
+    .caption = u"Setor Entrega"_s, .width = 90 };
+const ui::GridColumn kEmissao { .name = u"DATA_EMISSAO"_s, .fieldName = u"DATA_EMISSAO"_s,
+    .caption = u"Emissão"_s, .width = 112 };
+const ui::GridColumn kEntrega { .name = u"DATA_ENTREGA"_s, .fieldName = u"DATA_ENTREGA"_s,
+    .caption = u"Entrega"_s, .width = 72 };
+const ui::GridColumn kPeso { .name = u"TOTAL_PESO"_s, .fieldName = u"TOTAL_PESO"_s,
+    .caption = u"Peso"_s, .displayFormat = u"##,##0.00"_s, .align = Qt::AlignRight, .width = 78,
+    .summary = ui::GridColumn::Summary::Sum, .summaryFormat = u"##,##0.00"_s };
+const ui::GridColumn kVolumes { .name = u"TOTAL_QTDE"_s, .fieldName = u"TOTAL_QTDE"_s,
+    .caption = u"Volumes"_s, .displayFormat = u"##,##0"_s, .align = Qt::AlignRight, .width = 58,
+    .summary = ui::GridColumn::Summary::Sum, .summaryFormat = u"##,##0"_s };
+const ui::GridColumn kArquivo { .name = u"NOME_ARQUIVO"_s, .fieldName = u"NOME_ARQUIVO"_s,
+    .caption = u"Arquivo"_s, .width = 170 };
+const ui::GridColumn kRegiao { .name = u"NOME"_s, .fieldName = u"NOME"_s,
+    .caption = u"Região Venda"_s, .width = 120 };
+// clang-format on
+
+const QList<ui::GridColumn> kColunasPendentes { kSelecao, kPedido, kRomaneio, kRazaoSocial,
+    kNomeFantasia, kBairro, kCidade, kVendedor, kSetor, kEmissao, kEntrega, kPeso, kVolumes,
+    kRegiao };
+const QList<ui::GridColumn> kColunasEnviados { kSelecao, kPedido, kRomaneio, kRazaoSocial,
+    kNomeFantasia, kBairro, kCidade, kVendedor, kSetor, kEmissao, kEntrega, kPeso, kVolumes,
+    kArquivo };
+const QList<ui::GridColumn> kColunasInconsistentes { kPedido, kRomaneio, kMotivo, kRazaoSocial,
+    kNomeFantasia, kBairro, kCidade, kVendedor, kSetor, kEmissao, kEntrega, kPeso, kVolumes,
+    kRegiao };
+
+// The grid's columns by name prefix (cxGridPendentesDBTV + field), and a hidden column for
+// every other field of the list once it has been opened.
+void setGridColumns(ui::DataGrid *grid, const QList<ui::GridColumn> &columns)
+{
+    QList<ui::GridColumn> named = columns;
+    for (ui::GridColumn &c : named)
+        c.name = grid->objectName() + c.name;
+    grid->setColumns(named);
+}
+
+void addHiddenColumns(ui::DataGrid *grid)
+{
+    db::DataSet *ds = grid->dataSet();
+    if (!ds || !ds->active()) return;
+    bool added = false;
+    QList<ui::GridColumn> columns;
+    std::set<QString> bound;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        columns.append(grid->column(c));
+        bound.insert(grid->column(c).fieldName.toUpper());
+    }
+    for (int f = 0; f < ds->fieldCount(); ++f) {
+        const QString name = ds->field(f).fieldName().toUpper();
+        if (bound.count(name)) continue;
+        columns.append({ .name = grid->objectName() + name,
+            .fieldName = name,
+            .caption = name,
+            .visible = false });
+        added = true;
+    }
+    if (added) grid->setColumns(columns);
+}
+
+// Shows the progress panel for a run and hides it on every way out.
+class ProgressPanel {
+public:
+    explicit ProgressPanel(TF_IntegracaoPedidosRoteirizacao *form)
+        : form_(form)
+    {
+        form_->cxProgressBar->setValue(0);
+        form_->cxLblProgressBar->clear();
+        form_->pnlProgressBar->show();
+        ui::processMessages();
+    }
+    ~ProgressPanel()
+    {
+        if (form_) form_->pnlProgressBar->hide();
+    }
+    ProgressPanel(const ProgressPanel &) = delete;
+    ProgressPanel &operator=(const ProgressPanel &) = delete;
+
+private:
+    QPointer<TF_IntegracaoPedidosRoteirizacao> form_;
+};
+
+// Marks a run of Gerar or Processar Retorno; a click while one is going on starts nothing.
+class RunGuard {
+public:
+    explicit RunGuard(bool &running)
+        : running_(running)
+        , owner_(!running)
+    {
+        running_ = true;
+    }
+    ~RunGuard()
+    {
+        if (owner_) running_ = false;
+    }
+    explicit operator bool() const { return owner_; }
+    RunGuard(const RunGuard &) = delete;
+    RunGuard &operator=(const RunGuard &) = delete;
+
+private:
+    bool &running_;
+    bool owner_;
+};
+
+// A day typed into a period edit; nullopt when the text is not a date.
+std::optional<text::DayCount> typedDay(const QLineEdit *edit)
+{
+    const auto d = text::tryStrToDateTime(edit->text());
+    if (!d) return std::nullopt;
+    return text::dateOf(*d);
+}
+
+QLineEdit *dateEdit(QWidget *parent, const QString &name)
+{
+    auto *e = ui::child<QLineEdit>(parent, name);
+    e->setInputMask(u"99/99/9999;_"_s);
+    e->setFixedWidth(86);
+    return e;
+}
+
+} // namespace
+
+namespace routing {
+
+RoutingHooks &hooks()
+{
+    static RoutingHooks h;
+    return h;
+}
+
+QString orderListSql(OrderList list, const db::Dialect &dialect)
+{
+    const bool pendentes = list == OrderList::Pendentes;
+    const bool enviados = list == OrderList::Enviados;
+    QString columns = QString::fromUtf8(kColunasPedido);
+    columns.replace(u"%SINTEGRA%"_s,
+        pendentes ? u"P.SITUACAO_SINTEGRA, "_s
+                  : (enviados ? QString() : u"'Bloqueado na SEFAZ' SITUACAO_SINTEGRA, "_s));
+    columns.replace(u"%NUMERO%"_s, enviados ? QString() : QString::fromUtf8(kNumero));
+    columns.replace(u"%SO_NUMERO_CEP%"_s,
+        dialect.functionCall(u"VELKA.SO_NUMERO"_s, { QString::fromUtf8(kCepLocal) }));
+    columns.replace(u"%SO_NUMERO_FONE%"_s,
+        dialect.functionCall(u"VELKA.SO_NUMERO"_s,
+            { dialect.functionCall(u"VELKA_VEN.PKG_ENTIDADE.TELEFONE_ENTIDADE"_s,
+                { u"C.ID_ENTIDADE"_s, u"NULL"_s }) }));
+    columns.replace(u"%CADASTRO%"_s, pendentes ? QString::fromUtf8(kColunasCadastro) : QString());
+    columns.replace(u"%ARQUIVO%"_s, enviados ? u",\n       PI.NOME_ARQUIVO"_s : QString());
+
+    QString filters;
+    if (!enviados) {
+        filters = QString::fromUtf8(kFiltroPendentes);
+        filters.replace(
+            u"%PRODUCAO%"_s, pendentes ? QString::fromUtf8(kFiltroProducao) : QString());
+        filters.replace(u"%SINTEGRA%"_s, pendentes ? u"<> 'B'"_s : u"= 'B'"_s);
+    }
+    QString joins = QString::fromUtf8(kJuncoes);
+    joins.replace(u"%TOTAIS%"_s, QString::fromUtf8(kTotaisPedido));
+    joins.replace(u"%CATEGORIA%"_s, pendentes ? QString::fromUtf8(kCategoria) : QString());
+    joins.replace(u"%INTEGRACAO%"_s, enviados ? QString::fromUtf8(kIntegracaoEnviada) : QString());
+    joins.replace(u"%DIA%"_s, dialect.truncDate(QString::fromUtf8(kDataFiltro)));
+    joins.replace(u"%FILTROS%"_s, filters);
+    return u"SELECT "_s + columns + joins;
+}
+
+QString companyListSql(const db::Dialect &dialect)
+{
+    return QString::fromUtf8(kEmpresas).arg(
+        dialect.functionCall(u"VELKA.PERMISSAO_EMPRESA"_s, { u"E.CODIGO_EMPRESA"_s }));
+}
+
+} // namespace routing
+
+// ---- the form -------------------------------------------------------------------------------
+
+TF_IntegracaoPedidosRoteirizacao::TF_IntegracaoPedidosRoteirizacao(QWidget *parent)
+    : TF_Single_Form5(parent)
+{
+    setObjectName(u"F_IntegracaoPedidosRoteirizacao"_s);
+    setWindowTitle(u"Integração Roteirização"_s);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    buildControls();
+    resize(1100, 650);
+}
+
+TF_IntegracaoPedidosRoteirizacao::~TF_IntegracaoPedidosRoteirizacao()
+{
+    runDestroy();
+    // The variable never refers to a freed form.
+    if (F_IntegracaoPedidosRoteirizacao == this) F_IntegracaoPedidosRoteirizacao = nullptr;
+}
+
+void TF_IntegracaoPedidosRoteirizacao::buildControls()
+{
+    auto query = [this](const QString &name) {
+        return ui::child<db::Query>(this, name, db::Query::LateBound {}, u"Data_Base"_s);
+    };
+    Q_Empresa = query(u"Q_Empresa"_s);
+    Q_Parametros = query(u"Q_Parametros"_s);
+    Q_Pedidos = query(u"Q_Pedidos"_s);
+    Q_PedidosEnviados = query(u"Q_PedidosEnviados"_s);
+    Q_PedidosInconsistente = query(u"Q_PedidosInconsistente"_s);
+    Q_AtualizaPedidoIntegracao = query(u"Q_AtualizaPedidoIntegracao"_s);
+    Q_VerificaClienteIntegrado = query(u"Q_VerificaClienteIntegrado"_s);
+    Q_AtualizaClienteIntegracao = query(u"Q_AtualizaClienteIntegracao"_s);
+    qryRemessaCliente = query(u"qryRemessaCliente"_s);
+    qryRemessaPedido = query(u"qryRemessaPedido"_s);
+    qryRemessaProduto = query(u"qryRemessaProduto"_s);
+    qryRemessaItensPedido = query(u"qryRemessaItensPedido"_s);
+    qryRemessaVeiculo = query(u"qryRemessaVeiculo"_s);
+    Q_Parametros->setSql(QString::fromUtf8(kParametros));
+    Q_VerificaClienteIntegrado->setSql(QString::fromUtf8(kVerificaClienteIntegrado));
+
+    // Toolbar: Localizar, Gerar and Processar Retorno before Sair.
+    B_Localizar = toolButton(u"B_Localizar"_s, u"&Localizar"_s, this, u"Localizar Pedidos"_s);
+    B_Gerar = toolButton(u"B_Gerar"_s, u"&Gerar"_s, this, u"Gerar Arquivo Exportação"_s);
+    B_ProcessarRetorno = toolButton(
+        u"B_ProcessarRetorno"_s, u"&Processar Retorno"_s, this, u"Processar Arquivo de Retorno"_s);
+    for (ui::SpeedButton *b : { B_Localizar, B_Gerar, B_ProcessarRetorno }) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        strip.addButton(b);
+    }
+    B_ProcessarRetorno->setMinimumWidth(120);
+    strip.addButton(B_Sair); // moves it after the others
+
+    auto *column = new QVBoxLayout(clientArea());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    pgPrincipal = ui::child<QTabWidget>(clientArea(), u"pgPrincipal"_s);
+    column->addWidget(pgPrincipal, 1);
+    tabPedidos = ui::child<QWidget>(pgPrincipal, u"tabPedidos"_s);
+    tbCargaInicial = ui::child<QWidget>(pgPrincipal, u"tbCargaInicial"_s);
+    pgPrincipal->addTab(tabPedidos, u"Pedidos"_s);
+    pgPrincipal->addTab(tbCargaInicial, u"Carga Inicial"_s);
+
+    // Carga Inicial: the page of the initial loads; its period is set at show.
+    {
+        cargaInicial = new CargaInicialPage(tbCargaInicial);
+        auto *row = new QVBoxLayout(tbCargaInicial);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(cargaInicial);
+        cxDtInicialCargaDados = cargaInicial->cxDtInicialCargaDados;
+        cxDtFinalCargaDados = cargaInicial->cxDtFinalCargaDados;
+        cargaInicial->empresa = [this] { return codigoEmpresa(); };
+        cargaInicial->layout = [this] { return layout(); };
+        cargaInicial->pasta = [this] { return exportFolder(); };
+        cargaInicial->caption = [this] { return windowTitle(); };
+        cargaInicial->progress.show = [this](int position, int maximum, const QString &label) {
+            pnlProgressBar->show();
+            progress(position, maximum, label);
+        };
+        cargaInicial->progress.hide = [this] { pnlProgressBar->hide(); };
+    }
+
+    auto *pedidos = new QVBoxLayout(tabPedidos);
+    pedidos->setContentsMargins(4, 4, 4, 4);
+    pnlTop = ui::child<QWidget>(tabPedidos, u"pnlTop"_s);
+    pedidos->addWidget(pnlTop);
+    {
+        auto *row = new QHBoxLayout(pnlTop);
+        row->setContentsMargins(2, 2, 2, 6);
+        row->addWidget(ui::child<QLabel>(pnlTop, u"lblEmpresa"_s, u"Empresa"_s));
+        cmbEmpresa = ui::child<QComboBox>(pnlTop, u"cmbEmpresa"_s);
+        cmbEmpresa->setMinimumWidth(280);
+        row->addWidget(cmbEmpresa);
+        row->addSpacing(12);
+        row->addWidget(ui::child<QLabel>(pnlTop, u"lblPeriodo"_s, u"Período"_s));
+        edtDataInicial = dateEdit(pnlTop, u"edtDataInicial"_s);
+        edtDataFinal = dateEdit(pnlTop, u"edtDataFinal"_s);
+        row->addWidget(edtDataInicial);
+        row->addWidget(ui::child<QLabel>(pnlTop, u"lblAte"_s, u"a"_s));
+        row->addWidget(edtDataFinal);
+        row->addSpacing(12);
+        cbJanela = ui::child<QCheckBox>(pnlTop, u"cbJanela"_s, u" Janela Entrega"_s);
+        row->addWidget(cbJanela);
+        edtJanela = ui::child<TNumEdit>(pnlTop, u"edtJanela"_s);
+        edtJanela->setDecimals(0);
+        edtJanela->setShowSeparator(false);
+        edtJanela->setAlignment(Qt::AlignRight);
+        edtJanela->setFixedWidth(50);
+        row->addWidget(edtJanela);
+        btnJanela = ui::child<QPushButton>(pnlTop, u"btnJanela"_s, u"..."_s);
+        btnJanela->setFixedWidth(26);
+        btnJanela->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(btnJanela);
+        lblJanela = ui::child<QLabel>(pnlTop, u"lblJanela"_s, u"<Todas>"_s);
+        lblJanela->setMinimumWidth(140);
+        row->addWidget(lblJanela);
+        row->addStretch(1);
+        setWindowFilterEnabled(false);
+    }
+
+    pgPedidos = ui::child<QTabWidget>(tabPedidos, u"pgPedidos"_s);
+    pedidos->addWidget(pgPedidos, 1);
+    tabPedidoPendente = ui::child<QWidget>(pgPedidos, u"tabPedidoPendente"_s);
+    tabPedidosInconsistente = ui::child<QWidget>(pgPedidos, u"tabPedidosInconsistente"_s);
+    tabPedidoEnviado = ui::child<QWidget>(pgPedidos, u"tabPedidoEnviado"_s);
+    tabPedidoRoteirizado = ui::child<QWidget>(pgPedidos, u"tabPedidoRoteirizado"_s);
+    pgPedidos->addTab(tabPedidoPendente, u"Pendentes"_s);
+    pgPedidos->addTab(tabPedidosInconsistente, u"Inconsistentes"_s);
+    pgPedidos->addTab(tabPedidoEnviado, u"Enviados"_s);
+    pgPedidos->addTab(tabPedidoRoteirizado, u"Roteirizados"_s);
+
+    // A page: its buttons in a row above its grid.
+    auto page = [](QWidget *tab, const QString &gridName, db::DataSet *list,
+                    std::initializer_list<ui::SpeedButton *> buttons) {
+        auto *v = new QVBoxLayout(tab);
+        v->setContentsMargins(2, 2, 2, 2);
+        auto *bar = new QHBoxLayout;
+        for (ui::SpeedButton *b : buttons) {
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setMinimumWidth(110);
+            bar->addWidget(b);
+        }
+        bar->addStretch(1);
+        v->addLayout(bar);
+        auto *grid = new ui::DataGrid(gridName, tab);
+        grid->setAutoWidth(false);
+        grid->setShowFooter(true);
+        grid->setDataSet(list);
+        useGridStyleSheet(grid, u"Default"_s);
+        v->addWidget(grid, 1);
+        return grid;
+    };
+    b_SelecionarTodos
+        = toolButton(u"b_SelecionarTodos"_s, u"Selecionar Todos"_s, tabPedidoPendente);
+    b_DesmarcarTodos = toolButton(u"b_DesmarcarTodos"_s, u"Desmarcar Todos"_s, tabPedidoPendente);
+    b_InverterSelecao
+        = toolButton(u"b_InverterSelecao"_s, u"Inverter Seleção"_s, tabPedidoPendente);
+    btnExportaExcel = toolButton(u"btnExportaExcel"_s, u"Excel"_s, tabPedidoPendente,
+        u"Gerar arquivo de Conferência no Excel"_s);
+    cxGridPendentesDBTV = page(tabPedidoPendente, u"cxGridPendentesDBTV"_s, Q_Pedidos,
+        { b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaExcel });
+    setGridColumns(cxGridPendentesDBTV, kColunasPendentes);
+
+    SpeedButton3 = toolButton(u"SpeedButton3"_s, u"Imprimir"_s, tabPedidosInconsistente);
+    cxGridInsocnsistentesDBTV = page(tabPedidosInconsistente, u"cxGridInsocnsistentesDBTV"_s,
+        Q_PedidosInconsistente, { SpeedButton3 });
+    setGridColumns(cxGridInsocnsistentesDBTV, kColunasInconsistentes);
+
+    b_SelecionarTodosEnviados
+        = toolButton(u"b_SelecionarTodosEnviados"_s, u"Selecionar Todos"_s, tabPedidoEnviado);
+    b_DesmarcarTodosEnviados
+        = toolButton(u"b_DesmarcarTodosEnviados"_s, u"Desmarcar Todos"_s, tabPedidoEnviado);
+    b_InverterSelecaoEnviados
+        = toolButton(u"b_InverterSelecaoEnviados"_s, u"Inverter Seleção"_s, tabPedidoEnviado);
+    SpeedButton1 = toolButton(u"SpeedButton1"_s, u"Excel"_s, tabPedidoEnviado,
+        u"Gerar arquivo de Conferência no Excel"_s);
+    cxGridEnviadosDBTV = page(tabPedidoEnviado, u"cxGridEnviadosDBTV"_s, Q_PedidosEnviados,
+        { b_SelecionarTodosEnviados, b_DesmarcarTodosEnviados, b_InverterSelecaoEnviados,
+            SpeedButton1 });
+    setGridColumns(cxGridEnviadosDBTV, kColunasEnviados);
+
+    // Red text for cancelled orders (Enviados: also planned ones), except on the current row.
+    auto colour = [](ui::DataGrid *grid, QStringList red) {
+        grid->onCustomDrawCell = [grid, red](ui::CellPaint &p) {
+            if (p.focused) return;
+            db::DataSet *ds = grid->dataSet();
+            const db::Field *f = ds ? ds->findField(u"SITUACAO"_s) : nullptr;
+            if (!f) return;
+            const QString situacao = ds->valueAt(p.row, f->index()).toString();
+            p.text = red.contains(situacao) ? QColor(Qt::red) : QColor(Qt::black);
+        };
+    };
+    colour(cxGridPendentesDBTV, { u"C"_s });
+    colour(cxGridEnviadosDBTV, { u"C"_s, u"R"_s });
+
+    {
+        auto *v = new QVBoxLayout(tabPedidoRoteirizado);
+        v->setContentsMargins(0, 0, 0, 0);
+        roteirizados = new RoteirizadosPage(tabPedidoRoteirizado);
+        roteirizados->setObjectName(u"RoteirizadosPage"_s);
+        v->addWidget(roteirizados);
+        // The page reads the company, period and layout chosen now; a period that is not one
+        // lists nothing (Localizar says why before the page is asked).
+        roteirizados->empresa = [this] { return double(codigoEmpresa()); };
+        roteirizados->dataInicial = [this] { return typedDay(edtDataInicial).value_or(0); };
+        roteirizados->dataFinal = [this] { return typedDay(edtDataFinal).value_or(0); };
+        roteirizados->layout = [this] { return layout(); };
+        roteirizados->detalhes = [this] { return detalhes_.data(); };
+        roteirizados->caption = [this] { return windowTitle(); };
+    }
+
+    pnlProgressBar = ui::child<QWidget>(clientArea(), u"pnlProgressBar"_s);
+    {
+        auto *v = new QVBoxLayout(pnlProgressBar);
+        v->setContentsMargins(4, 2, 4, 4);
+        cxLblProgressBar = ui::child<QLabel>(pnlProgressBar, u"cxLblProgressBar"_s, u"..."_s);
+        cxLblProgressBar->setAlignment(Qt::AlignCenter);
+        // A longer text does not lay the form out again (and repaint its grids).
+        cxLblProgressBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QFont f = cxLblProgressBar->font();
+        f.setBold(true);
+        cxLblProgressBar->setFont(f);
+        QPalette p = cxLblProgressBar->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+        cxLblProgressBar->setPalette(p);
+        cxProgressBar = ui::child<QProgressBar>(pnlProgressBar, u"cxProgressBar"_s);
+        cxProgressBar->setTextVisible(false);
+        cxProgressBar->setMaximumHeight(14);
+        v->addWidget(cxLblProgressBar);
+        v->addWidget(cxProgressBar);
+    }
+    column->addWidget(pnlProgressBar);
+
+    ui::on(B_Localizar, &QToolButton::clicked, this, [this] { B_LocalizarClick(); });
+    ui::on(B_Gerar, &QToolButton::clicked, this, [this] { B_GerarClick(); });
+    ui::on(B_ProcessarRetorno, &QToolButton::clicked, this, [this] { B_ProcessarRetornoClick(); });
+    ui::on(cmbEmpresa, &QComboBox::currentIndexChanged, this, [this] { cmbEmpresaCloseUp(); });
+    ui::on(cbJanela, &QCheckBox::clicked, this, [this] { cbJanelaClick(); });
+    ui::on(edtJanela, &QLineEdit::editingFinished, this, [this] { edtJanelaExit(); });
+    ui::on(btnJanela, &QPushButton::clicked, this, [this] { btnJanelaClick(); });
+    ui::on(pgPedidos, &QTabWidget::currentChanged, this, [this] { pgPedidosChange(); });
+    ui::on(pgPrincipal, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == pgPrincipal->indexOf(tabPedidos)) tabPedidosShow();
+        if (index == pgPrincipal->indexOf(tbCargaInicial)) cargaInicial->pgPrincipalChange();
+    });
+    ui::on(b_SelecionarTodos, &QToolButton::clicked, this, [this] { b_SelecionarTodosClick(); });
+    ui::on(b_DesmarcarTodos, &QToolButton::clicked, this, [this] { b_DesmarcarTodosClick(); });
+    ui::on(b_InverterSelecao, &QToolButton::clicked, this, [this] { b_InverterSelecaoClick(); });
+    ui::on(b_SelecionarTodosEnviados, &QToolButton::clicked, this,
+        [this] { b_SelecionarTodosEnviadosClick(); });
+    ui::on(b_DesmarcarTodosEnviados, &QToolButton::clicked, this,
+        [this] { b_DesmarcarTodosEnviadosClick(); });
+    ui::on(b_InverterSelecaoEnviados, &QToolButton::clicked, this,
+        [this] { b_InverterSelecaoEnviadosClick(); });
+    ui::on(btnExportaExcel, &QToolButton::clicked, this, [this] { btnExportaExcelClick(); });
+    ui::on(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    ui::on(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    // F3 in the window code opens the search.
+    edtJanela->installEventFilter(this);
+}
+
+bool TF_IntegracaoPedidosRoteirizacao::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtJanela && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
+        if (btnJanela->isEnabled()) btnJanela->click();
+        return true;
+    }
+    return TF_Single_Form5::eventFilter(watched, event);
+}
+
+void TF_IntegracaoPedidosRoteirizacao::FormCreate()
+{
+    TF_Single_Form5::FormCreate();
+    // One route details dialog for the form's life.
+    detalhes_ = new TF_RoteirizadosDetalhes(this);
+    detalhes_->parametros = Q_Parametros;
+    F_RoteirizadosDetalhes = detalhes_;
+    pgPedidos->setCurrentWidget(tabPedidoPendente);
+}
+
+void TF_IntegracaoPedidosRoteirizacao::FormDestroy()
+{
+    if (F_RoteirizadosDetalhes == detalhes_) F_RoteirizadosDetalhes = nullptr;
+    delete detalhes_.data();
+    TF_Single_Form5::FormDestroy();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::FormShow()
+{
+    TF_Single_Form5::FormShow();
+
+    Q_Empresa->close();
+    Q_Empresa->setSql(routing::companyListSql(Q_Empresa->database().dialect()));
+    Q_Empresa->open();
+    {
+        const QSignalBlocker quiet(cmbEmpresa);
+        cmbEmpresa->clear();
+        for (Q_Empresa->first(); !Q_Empresa->eof(); Q_Empresa->next())
+            cmbEmpresa->addItem(Q_Empresa->fieldByName(u"RAZAO_SOCIAL"_s).asString(),
+                Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger());
+        // A session without a current company opens with none chosen.
+        int empresa = 0;
+        try {
+            empresa = EmpresaAtual().toInt();
+        } catch (const Exception &) {
+        }
+        cmbEmpresa->setCurrentIndex(cmbEmpresa->findData(empresa));
+        empresaPadrao_ = empresa;
+        // An empty combo says why it is empty.
+        cmbEmpresa->setPlaceholderText(cmbEmpresa->count() == 0 ? u"<Nenhuma empresa disponível>"_s
+                                                                : u"<Escolha a empresa>"_s);
+        cmbEmpresa->setToolTip(semEmpresa());
+    }
+    cmbEmpresaCloseUp();
+
+    const text::DayCount day = text::dateOf(DataHoraServidor());
+    edtDataInicial->setText(text::dateToStr(day - 30));
+    edtDataFinal->setText(text::dateToStr(day));
+    cxDtInicialCargaDados->setText(text::dateToStr(day - 360));
+    cxDtFinalCargaDados->setText(text::dateToStr(day));
+
+    pgPrincipal->setCurrentWidget(tabPedidos);
+    {
+        const QSignalBlocker quiet(pgPedidos); // no list is opened at show
+        pgPedidos->setCurrentWidget(tabPedidoPendente);
+    }
+    pnlProgressBar->hide();
+}
+
+int TF_IntegracaoPedidosRoteirizacao::codigoEmpresa() const
+{
+    const QVariant key = cmbEmpresa->currentData();
+    return key.isValid() ? key.toInt() : 0;
+}
+
+int TF_IntegracaoPedidosRoteirizacao::layout() const
+{
+    if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return 0;
+    return Q_Parametros->fieldByName(u"LAYOUT_EXPORTACAO_DADOS"_s).asInteger();
+}
+
+QString TF_IntegracaoPedidosRoteirizacao::exportFolder() const
+{
+    if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return {};
+    return Q_Parametros->fieldByName(u"CAMINHO_GRAVACAO_ARQUIVO_EXP"_s).asString();
+}
+
+QString TF_IntegracaoPedidosRoteirizacao::semEmpresa() const
+{
+    if (codigoEmpresa() != 0) return {};
+    if (cmbEmpresa->count() == 0)
+        return u"Nenhuma empresa disponível: o usuário %1 não tem permissão de acesso a "
+               u"nenhuma empresa. Peça a permissão ao administrador do sistema."_s.arg(
+                   UsuarioAtual());
+    if (cmbEmpresa->findData(empresaPadrao_) >= 0)
+        return u"Nenhuma empresa escolhida. Escolha a empresa na lista."_s;
+    if (empresaPadrao_ == 0)
+        return u"Nenhuma empresa escolhida: a sessão não tem empresa padrão. Escolha a empresa "
+               u"na lista."_s;
+    return u"Nenhuma empresa escolhida: a empresa padrão da sessão (%1) não está entre as "
+           u"empresas que o usuário %2 pode usar. Escolha a empresa na lista."_s.arg(
+               QString::number(empresaPadrao_), UsuarioAtual());
+}
+
+void TF_IntegracaoPedidosRoteirizacao::cmbEmpresaCloseUp()
+{
+    cmbEmpresa->setToolTip(semEmpresa());
+    // One company everywhere: the combo's key, Q_Empresa's current row, the parameters.
+    const int index = cmbEmpresa->currentIndex();
+    if (Q_Empresa->active() && index >= 0) Q_Empresa->setRecNo(index + 1);
+    // The orders listed are always the chosen company's: another company's lists go.
+    for (db::Query *list : { Q_Pedidos, Q_PedidosEnviados, Q_PedidosInconsistente })
+        list->close();
+    Q_Parametros->close();
+    Q_Parametros->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+    Q_Parametros->open();
+    Q_ParametrosAfterOpen();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::Q_ParametrosAfterOpen()
+{
+    const int l = layout();
+    const bool retorno = l >= 2 && l <= 5;
+    B_ProcessarRetorno->setVisible(retorno);
+    pgPedidos->setTabVisible(pgPedidos->indexOf(tabPedidoRoteirizado), retorno);
+    pgPrincipal->setTabVisible(pgPrincipal->indexOf(tbCargaInicial), l >= 3 && l <= 5);
+    applyLayoutCaptions();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::applyLayoutCaptions()
+{
+    // The captions say what Gerar does for the company chosen now.
+    const int l = layout();
+    setWindowTitle(layoutCaption(l));
+    B_Gerar->setText(l == int(PlannerLayout::Ravex) ? u"&Enviar"_s : u"&Gerar"_s);
+}
+
+void TF_IntegracaoPedidosRoteirizacao::setWindowFilterEnabled(bool on)
+{
+    edtJanela->setEnabled(on);
+    QPalette p = edtJanela->palette();
+    p.setColor(
+        QPalette::Base, on ? palette().color(QPalette::Base) : palette().color(QPalette::Button));
+    edtJanela->setPalette(p);
+    btnJanela->setEnabled(on);
+    lblJanela->setEnabled(on);
+}
+
+void TF_IntegracaoPedidosRoteirizacao::cbJanelaClick()
+{
+    setWindowFilterEnabled(cbJanela->isChecked());
+    if (!cbJanela->isChecked()) {
+        edtJanela->setValue(0);
+        lblJanela->setText(u"<Todas>"_s);
+    }
+}
+
+void TF_IntegracaoPedidosRoteirizacao::edtJanelaExit()
+{
+    if (edtJanela->value() <= 0) {
+        lblJanela->setText(u"<Todas>"_s);
+        return;
+    }
+    const QVariant d = BuscaValorCampo(u"VELKA_VEN.JANELA_ENTREGA"_s, u"Descricao"_s,
+        u"ID_JANELA_ENTREGA"_s, u" COALESCE(ATIVO,0) = 1 "_s, edtJanela->value());
+    // A window that does not exist or is inactive still filters by its code (listing nothing).
+    lblJanela->setText(
+        db::isNull(d) ? u"Janela de entrega não cadastrada ou inativa."_s : d.toString());
+}
+
+void TF_IntegracaoPedidosRoteirizacao::btnJanelaClick()
+{
+    edtJanela->setFocus();
+    const QVariant code
+        = F_PesquisaGlobal5->Open(QString::fromUtf8(kJanelas), 2, 1, 1, pgWordSearch, QString());
+    if (!code.isValid() || db::isNull(code)) {
+        edtJanela->setValue(0);
+        lblJanela->setText(u"<Todas>"_s);
+        return;
+    }
+    edtJanela->setValue(code.toDouble());
+    edtJanelaExit();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::pgPedidosChange()
+{
+    windowFilterForPage();
+    B_LocalizarClick();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::windowFilterForPage()
+{
+    const bool roteirizados = pgPedidos->currentWidget() == tabPedidoRoteirizado;
+    cbJanela->setEnabled(!roteirizados);
+    setWindowFilterEnabled(!roteirizados && cbJanela->isChecked());
+}
+
+void TF_IntegracaoPedidosRoteirizacao::tabPedidosShow()
+{
+    // Only the user's change of page lists: Pendentes comes back as it was left, with its ticks.
+    {
+        const QSignalBlocker quiet(pgPedidos);
+        pgPedidos->setCurrentWidget(tabPedidoPendente);
+    }
+    windowFilterForPage();
+}
+
+std::pair<double, double> TF_IntegracaoPedidosRoteirizacao::periodo() const
+{
+    const auto from = typedDay(edtDataInicial);
+    const auto to = typedDay(edtDataFinal);
+    if (!from || !to) {
+        ui::Dialogs::warning(u"Informe um período válido: data inicial e data final."_s);
+        ui::silentAbort();
+    }
+    if (*from > *to) {
+        ui::Dialogs::warning(u"A data inicial do período é maior que a data final."_s);
+        ui::silentAbort();
+    }
+    return { *from, *to };
+}
+
+void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
+{
+    const auto [from, to] = periodo();
+    const routing::OrderList kind = list == Q_Pedidos ? routing::OrderList::Pendentes
+        : list == Q_PedidosEnviados                   ? routing::OrderList::Enviados
+                                                      : routing::OrderList::Inconsistentes;
+    list->close();
+    if (list->sql().isEmpty())
+        list->setSql(routing::orderListSql(kind, list->database().dialect()));
+    list->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+    list->param(u"DATA_INICIAL"_s).setDate(from);
+    list->param(u"DATA_FINAL"_s).setDate(to);
+    // Before open: the delivery window.
+    list->param(u"ID_JANELA_ENTREGA"_s).setFloat(cbJanela->isChecked() ? edtJanela->value() : 0);
+    list->open();
+    // After open: the hidden columns of the fields no visible column shows.
+    ui::DataGrid *grid = list == Q_Pedidos ? cxGridPendentesDBTV
+        : list == Q_PedidosEnviados        ? cxGridEnviadosDBTV
+                                           : cxGridInsocnsistentesDBTV;
+    addHiddenColumns(grid);
+}
+
+void TF_IntegracaoPedidosRoteirizacao::B_LocalizarClick()
+{
+    if (const QString why = semEmpresa(); !why.isEmpty()) {
+        ui::Dialogs::warning(why);
+        ui::silentAbort();
+    }
+    if (pgPrincipal->currentWidget() == tbCargaInicial) {
+        if (!routing::hooks().initialLoadList) notAvailable(u"A carga inicial"_s);
+        routing::hooks().initialLoadList(*this);
+        return;
+    }
+    QWidget *page = pgPedidos->currentWidget();
+    if (page == tabPedidoPendente)
+        openList(Q_Pedidos);
+    else if (page == tabPedidoEnviado)
+        openList(Q_PedidosEnviados);
+    else if (page == tabPedidosInconsistente)
+        openList(Q_PedidosInconsistente);
+    else
+        periodo();
+    roteirizados->reopen();
+    pnlProgressBar->hide();
+    ui::processMessages();
+}
+
+// ---- selection ------------------------------------------------------------------------------
+
+namespace {
+
+// Sets SELECIONADO of the rows the grid shows, in display order; `value` gives the new value
+// from the old one. The last row shown ends as the current one.
+void markVisible(ui::DataGrid *grid, const std::function<int(int)> &value)
+{
+    db::DataSet *ds = grid->dataSet();
+    if (!ds || !ds->active()) return;
+    const db::Field *f = ds->findField(u"SELECIONADO"_s);
+    if (!f) return;
+    const int column = f->index();
+    const QList<int> rows = grid->visibleRows();
+    for (int row : rows) {
+        const QVariant old = ds->valueAt(row, column);
+        ds->setValueAt(row, column, value(db::isNull(old) ? 0 : old.toInt()));
+    }
+    if (!rows.isEmpty()) grid->focusRow(rows.last());
+}
+
+} // namespace
+
+void TF_IntegracaoPedidosRoteirizacao::marcaSelecaoPendentes(int Value)
+{
+    markVisible(cxGridPendentesDBTV, [Value](int) { return Value; });
+}
+
+void TF_IntegracaoPedidosRoteirizacao::inverteSelecaoPendentes()
+{
+    markVisible(cxGridPendentesDBTV, [](int old) { return old == 0 ? 1 : 0; });
+}
+
+void TF_IntegracaoPedidosRoteirizacao::marcaSelecaoEnviados(int Value)
+{
+    markVisible(cxGridEnviadosDBTV, [Value](int) { return Value; });
+}
+
+void TF_IntegracaoPedidosRoteirizacao::inverteSelecaoEnviados()
+{
+    markVisible(cxGridEnviadosDBTV, [](int old) { return old == 0 ? 1 : 0; });
+}
+
+int TF_IntegracaoPedidosRoteirizacao::carregaPedidosSelecionados(db::DataSet *DataSet)
+{
+    if (!DataSet || !DataSet->active() || DataSet->isEmpty()) {
+        LimpaClausulaIn(1);
+        return 0;
+    }
+    // The ticked orders read from the rows, then put under the key set-based.
+    const int selecionado = DataSet->fieldByName(u"SELECIONADO"_s).index();
+    const int pedido = DataSet->fieldByName(u"SEQUENCIAL_PEDIDO"_s).index();
+    std::vector<qint64> orders;
+    for (int row = 0; row < DataSet->recordCount(); ++row) {
+        const QVariant tick = DataSet->valueAt(row, selecionado);
+        if (db::isNull(tick) || std::lround(tick.toDouble()) != 1) continue;
+        orders.push_back(std::llround(DataSet->valueAt(row, pedido).toDouble()));
+    }
+    // The walk ends on the last row: the Ravex hand-off reads that row.
+    DataSet->last();
+    return routing::fillOrderKey(Q_AtualizaPedidoIntegracao->database(), orders);
+}
+
+// ---- exports and printing ---------------------------------------------------------------------
+
+void TF_IntegracaoPedidosRoteirizacao::btnExportaExcelClick()
+{
+    if (Q_Pedidos->active() && !Q_Pedidos->isEmpty())
+        ExportaGridExcel(cxGridPendentesDBTV, exportFolder());
+}
+
+void TF_IntegracaoPedidosRoteirizacao::SpeedButton1Click()
+{
+    if (Q_PedidosEnviados->active() && !Q_PedidosEnviados->isEmpty())
+        ExportaGridExcel(cxGridEnviadosDBTV, exportFolder());
+}
+
+void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()
+{
+    if (!Q_PedidosInconsistente->active() || Q_PedidosInconsistente->isEmpty()) {
+        ui::Dialogs::plain(
+            u"ATENÇÃO! Não existem dados inconsistentes visíveis para a impressão"_s);
+        return;
+    }
+    // PrintGridInconsistentesLink: A4 landscape, 12.7 mm margins, the columns fitted to the
+    // page's width (dates and numbers whole, the texts sharing the rest).
+    ui::BandedReport r = cxGridInsocnsistentesDBTV->toReport(u"Pedidos Inconsistentes"_s);
+    r.landscape = true;
+    r.marginsMm = { 12.7, 12.7, 12.7, 12.7 };
+    r.fitToWidth = true;
+    ui::previewReportModeless(r, this, u"PrintGridInconsistentes"_s);
+}
+
+// ---- Gerar ------------------------------------------------------------------------------------
+
+routing::PlannerProgress TF_IntegracaoPedidosRoteirizacao::plannerProgress()
+{
+    routing::PlannerProgress p;
+    p.show = [this](int position, int maximum, const QString &label) {
+        progress(position, maximum, label);
+    };
+    p.hide = [this] { pnlProgressBar->hide(); };
+    return p;
+}
+
+void TF_IntegracaoPedidosRoteirizacao::progress(int position, int maximum, const QString &label)
+{
+    if (maximum >= 0) cxProgressBar->setMaximum(maximum);
+    if (position >= 0) cxProgressBar->setValue(position);
+    if (!label.isNull()) cxLblProgressBar->setText(label);
+    ui::processMessages();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
+{
+    const RunGuard run(running_);
+    if (!run) return;
+    if (const QString why = semEmpresa(); !why.isEmpty()) {
+        ui::Dialogs::warning(why);
+        ui::silentAbort();
+    }
+    ProgressPanel panel(this);
+
+    if (layout() == int(PlannerLayout::Ravex)) {
+        // The orders are those ticked in Pendentes, whatever page is shown.
+        if (carregaPedidosSelecionados(Q_Pedidos) <= 0) {
+            ui::Dialogs::warning(kSelecioneUmPedido);
+            ui::silentAbort();
+        }
+        enviarPedidosRavex();
+        B_LocalizarClick();
+        return;
+    }
+    QWidget *page = pgPedidos->currentWidget();
+    if (page != tabPedidoPendente && page != tabPedidoEnviado) return;
+    recorded_ = false;
+    try {
+        if (page == tabPedidoPendente) {
+            if (routing::hooks().registryCheck) routing::hooks().registryCheck(*this);
+            gerarArquivosPendentes();
+        } else {
+            gerarArquivosEnviados();
+        }
+    } catch (...) {
+        // Once the orders' bookkeeping has begun the list is read again, also when it failed
+        // (and was rolled back): the grid is back on its first row, not where the walk over the
+        // list left it. The failure itself is what the user is told about.
+        if (recorded_) try {
+                B_LocalizarClick();
+            } catch (...) {
+            }
+        throw;
+    }
+    // One refresh after the bookkeeping (Pendentes: also when nothing was sent).
+    if (page == tabPedidoPendente || recorded_) B_LocalizarClick();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::gerarArquivosPendentes()
+{
+    gerarArquivos(Q_Pedidos, cxGridPendentesDBTV, true);
+}
+
+void TF_IntegracaoPedidosRoteirizacao::gerarArquivosEnviados()
+{
+    gerarArquivos(Q_PedidosEnviados, cxGridEnviadosDBTV, false);
+}
+
+namespace {
+
+// One row of a list, read by field name: the value as text (empty for null, numbers with the
+// process's separator) or as a number.
+class RowValues {
+public:
+    // The list's fields by their upper-case names, looked up once for the whole walk.
+    using Fields = QHash<QString, int>;
+    static Fields fieldsOf(db::DataSet *ds)
+    {
+        Fields f;
+        for (int i = 0; i < ds->fieldCount(); ++i)
+            f.insert(ds->field(i).fieldName().toUpper(), i);
+        return f;
+    }
+    RowValues(db::DataSet *ds, const Fields &fields, int row)
+        : ds_(ds)
+        , fields_(fields)
+        , row_(row)
+    {
+    }
+    QVariant value(const QString &field) const
+    {
+        const auto at = fields_.constFind(field);
+        return at == fields_.cend() ? db::null() : ds_->valueAt(row_, *at);
+    }
+    QString text(const QString &field) const
+    {
+        return VariantToText(value(field), text::formatSettings().decimalSeparator);
+    }
+    double number(const QString &field) const
+    {
+        const QVariant v = value(field);
+        return db::isNull(v) || !v.isValid() ? 0 : v.toDouble();
+    }
+
+private:
+    db::DataSet *ds_;
+    const Fields &fields_;
+    int row_;
+};
+
+QString fixed16(double v)
+{
+    return text::formatFloat(u"000000000.000000"_s, v);
+}
+
+// One Gerar's bookkeeping as one unit: its own transaction, or a savepoint inside the
+// transaction the host holds, rolled back unless commit() is reached.
+class AllOrNothing {
+public:
+    explicit AllOrNothing(db::Database &database)
+        : database_(database)
+        , transaction_(database)
+    {
+        if (!transaction_.started()) {
+            exec(u"SAVEPOINT VK_GERAR_ROTEIRIZACAO"_s);
+            savepoint_ = true;
+        }
+    }
+    ~AllOrNothing()
+    {
+        if (savepoint_ && !done_) try {
+                exec(u"ROLLBACK TO SAVEPOINT VK_GERAR_ROTEIRIZACAO"_s);
+            } catch (...) { // the connection may be gone; the host's transaction is the host's
+            }
+    }
+    AllOrNothing(const AllOrNothing &) = delete;
+    AllOrNothing &operator=(const AllOrNothing &) = delete;
+    void commit()
+    {
+        done_ = true;
+        transaction_.commit();
+    }
+
+private:
+    void exec(const QString &sql)
+    {
+        db::Query q(database_);
+        q.setSql(sql);
+        q.execSql();
+    }
+    db::Database &database_;
+    db::Transaction transaction_;
+    bool savepoint_ = false;
+    bool done_ = false;
+};
+
+} // namespace
+
+// A thousand orders in each statement (the most an IN list may hold in Oracle). The keys are
+// numbers read from the list, written by this code. An order deleted since it was listed is
+// left out.
+int routing::fillOrderKey(db::Database &database, const std::vector<qint64> &orders)
+{
+    LimpaClausulaIn(1);
+    constexpr size_t kPorComando = 1000;
+    qint64 put = 0;
+    for (size_t from = 0; from < orders.size(); from += kPorComando) {
+        QStringList keys;
+        for (size_t i = from; i < std::min(orders.size(), from + kPorComando); ++i)
+            keys << QString::number(orders[i]);
+        db::Query q(database);
+        q.setSql(
+            u"INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 1, P.SEQUENCIAL_PEDIDO "
+            u"FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%1)"_s.arg(keys.join(u", ")));
+        q.execSql();
+        put += q.rowsAffected();
+    }
+    return int(put);
+}
+
+namespace {
+
+// The rows recorded must be the files' own: a different count (an order changed hands while the
+// files were written) ends the run with nothing recorded.
+void checkRecorded(qint64 recorded, size_t expected, const QString &what)
+{
+    if (recorded == qint64(expected)) return;
+    throw std::runtime_error(u"Os %1 gravados nos arquivos (%2) não conferem com os registrados "
+                             u"como enviados (%3); nada foi registrado."_s.arg(what)
+                                 .arg(qulonglong(expected))
+                                 .arg(recorded)
+                                 .toStdString());
+}
+
+} // namespace
+
+void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
+    db::Query *list, ui::DataGrid *grid, bool pendentes)
+{
+    if (!ui::Dialogs::confirm(pendentes
+                ? u"Confirma a geração dos Arquivos de Roteirização de Remessa para os pedidos "
+                  u"selecionados?"_s
+                : u"Confima a geração dos Arquivos de Remessa para os pedidos selecionados?"_s))
+        return;
+    const int l = layout();
+    const bool porRazao = Q_Parametros->active() && !Q_Parametros->isEmpty()
+        && Q_Parametros->fieldByName(u"IDENTIF_ENVIO_CLIENTE_ROTER"_s).asString() == u"R";
+    const QString nomeCampo = porRazao ? u"RAZAO_SOCIAL"_s : u"NOME_FANTAZIA"_s;
+
+    if (l != 1 && l != 2 && exportFolder().trimmed().isEmpty()) {
+        ui::Dialogs::error(kPastaNaoConfigurada);
+        pnlProgressBar->hide();
+        ui::silentAbort();
+    }
+
+    // The walk: the rows the grid shows, in display order, that are ticked.
+    PlannerLists lists;
+    std::set<QString> clientes;
+    const RowValues::Fields fields
+        = list->active() ? RowValues::fieldsOf(list) : RowValues::Fields {};
+    if (list->active())
+        for (int row : grid->visibleRows()) {
+            const RowValues r(list, fields, row);
+            if (r.number(u"SELECIONADO"_s) != 1) continue;
+            const QString pedido = r.text(u"SEQUENCIAL_PEDIDO"_s);
+            const QString situacao = r.text(u"SITUACAO"_s);
+            if (l == 1) {
+                TPedidoRoteirizador o;
+                o.idCliente = PreencheEsquerda(r.text(u"CODIGO_CLIENTE"_s), 15, u" "_s);
+                o.numeroPedido = PreencheEsquerda(pedido, 15, u" "_s);
+                o.pedidoInativo = PreencheDireita(r.text(u"PEDIDO_INATIVO"_s), 1, u" "_s);
+                o.peso = fixed16(r.number(u"TOTAL_PESO"_s));
+                o.volume = fixed16(r.number(u"TOTAL_QTDE"_s));
+                o.situacaoPedido = situacao;
+                o.situacaoIntegracao = u"E"_s;
+                lists.pedidos.push_back(o);
+                if (clientes.insert(o.idCliente).second) {
+                    TClienteRoteirizador c;
+                    c.id = o.idCliente;
+                    c.nome = PreencheDireita(r.text(nomeCampo), 60, u" "_s);
+                    c.endereco = PreencheDireita(r.text(u"ENDERECO"_s), 50, u" "_s);
+                    c.cidade = PreencheDireita(r.text(u"CIDADE"_s), 30, u" "_s);
+                    c.estado = PreencheDireita(r.text(u"ESTADO"_s), 20, u" "_s);
+                    c.cep = PreencheEsquerda(r.text(u"CEP"_s), 10, u" "_s);
+                    c.telefone = PreencheEsquerda(r.text(u"TELEFONE"_s), 20, u" "_s);
+                    c.fax = PreencheEsquerda(r.text(u"FAX"_s), 20, u" "_s);
+                    lists.clientes.push_back(c);
+                }
+            } else if (l == 2) {
+                const QString numero
+                    = pendentes ? r.text(u"NUMERO"_s) : r.text(u"NUMERO"_s).left(15);
+                TPedidoRastreador o;
+                o.Documento = pedido;
+                o.CNPJCliente = r.text(u"CODIGO_CLIENTE"_s);
+                o.Nome = r.text(nomeCampo).left(50);
+                const QVariant entrega = r.value(u"DATA_ENTREGA"_s);
+                o.DTPrevistaOperacao = db::isNull(entrega) || !entrega.isValid()
+                    ? 0
+                    : text::fromDateTime(entrega.toDateTime());
+                o.Peso = r.number(u"TOTAL_PESO"_s);
+                o.Volume = r.number(u"TOTAL_QTDE"_s);
+                o.Valor = r.number(u"VALOR_TOTAL"_s);
+                o.TempoServico = r.number(u"TEMPO_SERVICO"_s);
+                o.Endereco = r.text(u"ENDERECO"_s).left(50);
+                o.Numero = numero;
+                o.Bairro = r.text(u"BAIRRO"_s).left(30);
+                o.Cidade = r.text(u"CIDADE"_s).left(30);
+                o.EstadoUF = r.text(u"UF"_s);
+                o.CEP = r.text(u"CEP"_s);
+                o.situacaoPedido = situacao;
+                o.situacaoIntegracao = u"E"_s;
+                lists.pedidosRastreador.push_back(o);
+                // Pendentes: only customers never sent ("I") or to be sent again ("A").
+                QString entrada = u"A"_s;
+                if (pendentes) {
+                    Q_VerificaClienteIntegrado->close();
+                    Q_VerificaClienteIntegrado->param(u"CODIGO_CLIENTE"_s)
+                        .setFloat(r.number(u"CODIGO_CLIENTE"_s));
+                    Q_VerificaClienteIntegrado->open();
+                    if (Q_VerificaClienteIntegrado->isEmpty())
+                        entrada = u"I"_s;
+                    else if (Q_VerificaClienteIntegrado->fieldByName(u"SITUACAO_INTEGRACAO"_s)
+                                 .asString()
+                        != u"P")
+                        continue;
+                }
+                if (!clientes.insert(o.CNPJCliente).second) continue;
+                TClienteRastreador c;
+                c.IDEntrada = entrada;
+                c.CNPJ = o.CNPJCliente;
+                c.Nome = o.Nome;
+                c.Endereco = o.Endereco;
+                c.Numero = numero;
+                c.Bairro = o.Bairro;
+                c.Cidade = o.Cidade;
+                c.EstadoUF = o.EstadoUF;
+                c.CEP = o.CEP;
+                c.CodRegiao = r.text(u"SEQUENCIAL_REGIAO_VENDA"_s);
+                c.DescRegiao = r.text(u"NOME"_s).left(30);
+                c.situacaoIntegracao = u"E"_s;
+                lists.clientesRastreador.push_back(c);
+            } else if (l == 5) {
+                TPedidoRoadnet o;
+                o.numeroPedido = PreencheEsquerda(pedido, 15, u" "_s);
+                o.situacaoPedido = situacao;
+                o.situacaoIntegracao = u"E"_s;
+                lists.pedidosRoadnet.push_back(o);
+            } else {
+                TPedidoRoteirizador o;
+                o.idCliente = PreencheEsquerda(r.text(u"CODIGO_CLIENTE"_s), 15, u" "_s);
+                o.numeroPedido = PreencheEsquerda(pedido, 15, u" "_s);
+                o.pedidoInativo = PreencheDireita(r.text(u"PEDIDO_INATIVO"_s), 1, u" "_s);
+                o.peso = fixed16(r.number(u"TOTAL_PESO"_s));
+                o.volume = fixed16(r.number(u"TOTAL_QTDE"_s));
+                o.situacaoPedido = situacao;
+                o.situacaoIntegracao = u"E"_s;
+                lists.pedidos.push_back(o);
+            }
+        }
+
+    if (l == 1 || l == 2) {
+        const size_t pedidos = l == 1 ? lists.pedidos.size() : lists.pedidosRastreador.size();
+        if (pedidos == 0) {
+            ui::Dialogs::warning(kSelecioneUmPedido);
+            return;
+        }
+        // A value that does not fit the order file stops the run before anything is written.
+        if (l == 1) routing::pedFile(lists.pedidos);
+        // The orders of the files under key 1, for the bookkeeping.
+        std::vector<qint64> numeros;
+        if (l == 1)
+            for (const TPedidoRoteirizador &o : lists.pedidos)
+                numeros.push_back(o.numeroPedido.trimmed().toLongLong());
+        else
+            for (const TPedidoRastreador &o : lists.pedidosRastreador)
+                numeros.push_back(o.Documento.trimmed().toLongLong());
+        routing::fillOrderKey(Q_AtualizaPedidoIntegracao->database(), numeros);
+
+        routing::FileRun files;
+        AllOrNothing run(Q_AtualizaPedidoIntegracao->database());
+        if (l == 1) {
+            if (!lists.clientes.empty()) gravarArquivoRoteirizador(lists, 1);
+            const QString nome = gravarArquivoRoteirizador(lists, 0);
+            atualizaPedidoIntegracao(pedidos, nome, false);
+        } else {
+            if (!lists.clientesRastreador.empty()) {
+                const QString nome = gravarArquivoRoteirizador(lists, 3);
+                // The customer spreadsheet not written (the user kept the old one): the run ends
+                // with nothing written or recorded.
+                if (nome.isEmpty()) return;
+                atualizaClienteIntegracao(lists.clientesRastreador.size(), nome, pendentes);
+            }
+            const QString nome = gravarArquivoRoteirizador(lists, 2);
+            if (nome.isEmpty()) return;
+            atualizaPedidoIntegracao(pedidos, nome, false);
+        }
+        run.commit();
+        files.publish();
+        ui::Dialogs::information(u"Arquivo gerado com sucesso!"_s);
+        return;
+    }
+
+    // PathFind and Roadnet: the writers read the orders under IN-clause key 1.
+    if (carregaPedidosSelecionados(list) <= 0) {
+        ui::Dialogs::error(kSelecioneUmPedidoOperacao);
+        pnlProgressBar->hide();
+        ui::silentAbort();
+    }
+    if (lists.pedidos.empty() && lists.pedidosRoadnet.empty()) return;
+    const auto &writer = l == 5 ? routing::hooks().roadnetFiles : routing::hooks().pathFindFiles;
+    if (!writer)
+        notAvailable(u"A geração dos arquivos do roteirizador "_s + plannerName(l == 5 ? 5 : 3));
+    routing::FileRun files;
+    AllOrNothing run(Q_AtualizaPedidoIntegracao->database());
+    // The orders recorded are the orders the order file carries.
+    const routing::OrderFileResult sent = writer(*this, exportFolder(), codigoEmpresa());
+    atualizaPedidoIntegracao(sent.orders.size(), sent.fileName, true);
+    run.commit();
+    files.publish();
+}
+
+QString TF_IntegracaoPedidosRoteirizacao::gravarArquivoRoteirizador(
+    const PlannerLists &lists, int kind)
+{
+    const QString folder = exportFolder();
+    if (folder.trimmed().isEmpty()) {
+        ui::Dialogs::error(kPastaNaoConfigurada);
+        pnlProgressBar->hide();
+        ui::silentAbort();
+    }
+    const size_t count = kind == 0 ? lists.pedidos.size()
+        : kind == 1                ? lists.clientes.size()
+        : kind == 2                ? lists.pedidosRastreador.size()
+                                   : lists.clientesRastreador.size();
+    const bool pedidos = kind == 0 || kind == 2;
+    const QString name = routing::plannerFileName(
+        pedidos ? u"PED"_s : u"CLI"_s, DataHoraServidor(), kind <= 1 ? u".txt"_s : u".xls"_s);
+    const routing::PlannerProgress panel = plannerProgress();
+    routing::ProgressSteps steps(panel, int(count), u"Gerando Arquivo "_s + name + u"..."_s);
+
+    if (kind >= 2) {
+        if (!routing::hooks().visilogSheet) notAvailable(u"A geração das planilhas do Visilog"_s);
+        return routing::hooks().visilogSheet(*this, lists, kind, folder, name);
+    }
+    // The bar moves and pending events run now and then, not after every line: moving the bar
+    // repaints it at once, which for every line cost more than writing the line.
+    const routing::RecordProgress step = [&steps](int i) { steps.step(i); };
+    const QByteArray bytes = kind == 0 ? routing::pedFile(lists.pedidos, step)
+                                       : routing::cliFile(lists.clientes, step);
+    routing::writePlannerFile(folder, name, bytes);
+    cxProgressBar->setValue(int(count));
+    return name;
+}
+
+void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
+    size_t count, const QString &nomeArquivo, bool remessa)
+{
+    recorded_ = true;
+    db::Database &database = Q_AtualizaPedidoIntegracao->database();
+    const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
+    db::Query &atualiza = *Q_AtualizaPedidoIntegracao;
+    atualiza.setSql(QString::fromUtf8(kAtualizaPedidoIntegracao).replace(u"%PEDIDOS%"_s, pedidos));
+    db::Query insere(database);
+    insere.setSql(
+        QString::fromUtf8(kInserePedidoIntegracao)
+            .replace(u"%PEDIDOS%"_s, pedidos)
+            .replace(u"%ID%"_s, database.dialect().nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)));
+    for (db::Query *q : { &atualiza, &insere }) {
+        q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+        q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo.left(100));
+        if (remessa) q->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+        q->execSql();
+    }
+    checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
+}
+
+void TF_IntegracaoPedidosRoteirizacao::atualizaClienteIntegracao(
+    size_t count, const QString &nomeArquivo, bool pendentes)
+{
+    db::Database &database = Q_AtualizaClienteIntegracao->database();
+    const QString pedidos = QString::fromUtf8(kPedidosGravados);
+    const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
+    db::Query &atualiza = *Q_AtualizaClienteIntegracao;
+    atualiza.setSql(QString::fromUtf8(kAtualizaClienteIntegracao)
+                        .replace(u"%CLIENTES%"_s, clientes)
+                        .replace(u"%REENVIO%"_s,
+                            pendentes ? u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s : QString()));
+    db::Query insere(database);
+    insere.setSql(QString::fromUtf8(kInsereClienteIntegracao)
+                      .replace(u"%PEDIDOS%"_s, pedidos)
+                      .replace(u"%ID%"_s,
+                          database.dialect().nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)));
+    for (db::Query *q : { &atualiza, &insere }) {
+        q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+        q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo);
+        q->execSql();
+    }
+    checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"clientes"_s);
+}
+
+// ---- Processar Retorno ------------------------------------------------------------------------
+
+void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
+{
+    const RunGuard run(running_);
+    if (!run) return;
+    if (!ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s)) return;
+    const int l = layout();
+    if (l < 2 || l > 5) return;
+    if (codigoEmpresa() == 0) {
+        ui::Dialogs::information(u"Atenção! Selecione a empresa que deseja fazer a importação."_s);
+        if (cmbEmpresa->isEnabled() && cmbEmpresa->isVisible()) cmbEmpresa->setFocus();
+        return;
+    }
+    if (l == int(PlannerLayout::Ravex)) {
+        IntegracaoMonitoramentoHandoff(this, codigoEmpresa(),
+            [](TF_IntegracaoMonitoramentoViagens &m) { m.btnProcessaRetornoClick(); });
+        B_LocalizarClick();
+        return;
+    }
+    if (l == int(PlannerLayout::PathFind) || l == int(PlannerLayout::Roadnet)) {
+        importaArquivoRetorno(l);
+        return;
+    }
+    if (!routing::hooks().importRoutes)
+        notAvailable(u"A importação das rotas do roteirizador "_s + plannerName(l));
+    routing::hooks().importRoutes(*this, PlannerLayout(l));
+    roteirizados->reopen();
+}
+
+namespace {
+
+// An import form for one run, in its unit variable until it is released (also on failure).
+template<typename Form> class ImportRun {
+public:
+    ImportRun(Form *&unitVariable, QWidget *owner)
+        : var_(unitVariable)
+        , form_(new Form(owner))
+    {
+        var_ = form_.get();
+    }
+    ~ImportRun()
+    {
+        if (var_ == form_.get()) var_ = nullptr;
+    }
+    Form *operator->() const { return form_.get(); }
+    ImportRun(const ImportRun &) = delete;
+    ImportRun &operator=(const ImportRun &) = delete;
+
+private:
+    Form *&var_;
+    std::unique_ptr<Form> form_;
+};
+
+} // namespace
+
+void TF_IntegracaoPedidosRoteirizacao::importaArquivoRetorno(int l)
+{
+    const QString arquivo = ui::Dialogs::openFileName(
+        QString(), u"Arquivos de Texto (*.txt)|*.TXT"_s, exportFolder());
+    if (arquivo.isEmpty()) return;
+    const db::Field &pedagio = Q_Parametros->fieldByName(u"ID_TIPO_DESPESA_PEDAGIO"_s);
+    const QVariant idTipoDespesaPedagio = pedagio.isNull() ? QVariant(0) : pedagio.value();
+    const int empresa = Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger();
+    double resultado = 0;
+    if (l == int(PlannerLayout::PathFind)) {
+        ImportRun<TF_ImportacaoPathFindRotas> f(F_ImportacaoPathFindRotas, this);
+        f->idTipoDespesaPedagio = idTipoDespesaPedagio;
+        const bool monitoramento
+            = Q_Parametros->fieldByName(u"UTILIZA_MONITORAMENTO_VIAGEM"_s).asFloat() == 1
+            && Q_Parametros->fieldByName(u"LAYOUT_INTEGRACAO"_s).asString() == u"P";
+        resultado = monitoramento ? f->processaRetorno14_6(arquivo, empresa)
+                                  : f->processaRetorno(arquivo, empresa);
+        if (resultado == 0) f->showModal();
+        roteirizados->reopen();
+    } else {
+        ImportRun<TF_ImportacaoRoadnetRotas> f(F_ImportacaoRoadnetRotas, this);
+        f->idTipoDespesaPedagio = idTipoDespesaPedagio;
+        resultado = f->processaRetorno(arquivo, empresa);
+        if (resultado == 0) f->showModal();
+        roteirizados->reopen();
+    }
+}
+
+void TF_IntegracaoPedidosRoteirizacao::enviarPedidosRavex()
+{
+    // The current order after the walk of carregaPedidosSelecionados (the list's last row).
+    const double pedido = Q_Pedidos->active() && !Q_Pedidos->isEmpty()
+        ? Q_Pedidos->fieldByName(u"SEQUENCIAL_PEDIDO"_s).asFloat()
+        : 0;
+    IntegracaoMonitoramentoHandoff(
+        this, codigoEmpresa(), [pedido](TF_IntegracaoMonitoramentoViagens &m) {
+            m.vSequencialPedido = pedido;
+            m.btnEnviaPedidosClick();
+        });
+}

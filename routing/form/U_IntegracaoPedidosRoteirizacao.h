@@ -1,0 +1,229 @@
+#pragma once
+// Route-planning form: lists a company's pending, registry-blocked and sent orders, lets the
+// user tick some and hands them to the company's route planner (files, spreadsheets or the
+// monitoring form, by the company's layout); Processar Retorno brings the planned routes back.
+//
+// What another unit builds (the planner files of PathFind, Roadnet and Visilog, the Visilog
+// route import, the registry check, the Carga Inicial page) is reached through routing::hooks():
+// a point nobody has filled says that it is not available and does nothing else. The PathFind
+// and Roadnet imports, the Roteirizados page and the Ravex hand-offs are called directly.
+
+#include "routing/plannerfiles/PlannerData.h"
+#include "routing/plannerfiles/PlannerFiles.h"
+
+#include "framework/C_Form5.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class RoteirizadosPage;
+class TNumEdit;
+class TF_IntegracaoPedidosRoteirizacao;
+class TF_RoteirizadosDetalhes;
+class CargaInicialPage;
+
+namespace db {
+class Database;
+class DataSet;
+class Dialect;
+class Query;
+} // namespace db
+namespace ui {
+class DataGrid;
+}
+
+enum class PlannerLayout { Generic = 1, Visilog = 2, PathFind = 3, Ravex = 4, Roadnet = 5 };
+
+namespace routing {
+
+// The points where other units plug their work into the form. Each takes the form (its queries,
+// progress controls and lists) and raises on failure; an empty one is "not available".
+struct RoutingHooks {
+    // Gerar, layouts 3 and 5: write the planner files of the orders under IN-clause key 1 into
+    // the folder; return the order file's full name and the orders it carries, which are the
+    // ones recorded.
+    std::function<routing::OrderFileResult(
+        TF_IntegracaoPedidosRoteirizacao &, const QString &folder, int company)>
+        pathFindFiles, roadnetFiles;
+    // Gerar, layout 2: write one spreadsheet (kind 2 orders, 3 customers) of the lists into the
+    // folder under `name` and return the name; an empty name means nothing was written.
+    std::function<QString(TF_IntegracaoPedidosRoteirizacao &, const PlannerLists &, int kind,
+        const QString &folder, const QString &name)>
+        visilogSheet;
+    // Gerar on Pendentes: the taxpayer-registry check of the ticked orders' customers, which may
+    // untick blocked orders. Empty: no check.
+    std::function<void(TF_IntegracaoPedidosRoteirizacao &)> registryCheck;
+    // Processar Retorno for layout 2: the request of the Visilog routes and their import (the
+    // layout is passed for the record); the route list is refreshed after it.
+    std::function<void(TF_IntegracaoPedidosRoteirizacao &, PlannerLayout)> importRoutes;
+    // The Carga Inicial page: listing when it is shown and Localizar is pressed.
+    std::function<void(TF_IntegracaoPedidosRoteirizacao &)> initialLoadList;
+};
+RoutingHooks &hooks();
+
+// The statements of the form's lists, for the connection's dialect.
+enum class OrderList { Pendentes, Inconsistentes, Enviados };
+QString orderListSql(OrderList list, const db::Dialect &dialect);
+QString companyListSql(const db::Dialect &dialect);
+
+// Puts the orders under IN-clause key 1 (cleared first) in a few set-based statements; the
+// number put.
+int fillOrderKey(db::Database &database, const std::vector<qint64> &orders);
+
+} // namespace routing
+
+class TF_IntegracaoPedidosRoteirizacao : public TF_Single_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_IntegracaoPedidosRoteirizacao(QWidget *parent = nullptr);
+    ~TF_IntegracaoPedidosRoteirizacao() override;
+
+    // Toolbar.
+    ui::SpeedButton *B_Localizar;
+    ui::SpeedButton *B_Gerar;
+    ui::SpeedButton *B_ProcessarRetorno;
+
+    QTabWidget *pgPrincipal;
+    QWidget *tabPedidos;
+    QWidget *tbCargaInicial;
+    CargaInicialPage *cargaInicial; // the page on tbCargaInicial
+    QLineEdit *cxDtInicialCargaDados;
+    QLineEdit *cxDtFinalCargaDados;
+
+    QWidget *pnlTop;
+    QComboBox *cmbEmpresa;
+    QLineEdit *edtDataInicial;
+    QLineEdit *edtDataFinal;
+    QCheckBox *cbJanela;
+    TNumEdit *edtJanela;
+    QPushButton *btnJanela;
+    QLabel *lblJanela;
+
+    QTabWidget *pgPedidos;
+    QWidget *tabPedidoPendente;
+    QWidget *tabPedidosInconsistente;
+    QWidget *tabPedidoEnviado;
+    QWidget *tabPedidoRoteirizado;
+    RoteirizadosPage *roteirizados; // on tabPedidoRoteirizado: qryRetorno, cxGridRota, ...
+
+    ui::DataGrid *cxGridPendentesDBTV;
+    ui::SpeedButton *b_SelecionarTodos;
+    ui::SpeedButton *b_DesmarcarTodos;
+    ui::SpeedButton *b_InverterSelecao;
+    ui::SpeedButton *btnExportaExcel;
+
+    ui::DataGrid *cxGridInsocnsistentesDBTV;
+    ui::SpeedButton *SpeedButton3;
+
+    ui::DataGrid *cxGridEnviadosDBTV;
+    ui::SpeedButton *b_SelecionarTodosEnviados;
+    ui::SpeedButton *b_DesmarcarTodosEnviados;
+    ui::SpeedButton *b_InverterSelecaoEnviados;
+    ui::SpeedButton *SpeedButton1;
+
+    QWidget *pnlProgressBar;
+    QProgressBar *cxProgressBar;
+    QLabel *cxLblProgressBar;
+
+    db::Query *Q_Empresa;
+    db::Query *Q_Parametros;
+    db::Query *Q_Pedidos;
+    db::Query *Q_PedidosEnviados;
+    db::Query *Q_PedidosInconsistente;
+    db::Query *Q_AtualizaPedidoIntegracao;
+    db::Query *Q_VerificaClienteIntegrado;
+    db::Query *Q_AtualizaClienteIntegracao;
+    // The planner-file sources of the PathFind and Roadnet writers, which set their text.
+    db::Query *qryRemessaCliente;
+    db::Query *qryRemessaPedido;
+    db::Query *qryRemessaProduto;
+    db::Query *qryRemessaItensPedido;
+    db::Query *qryRemessaVeiculo;
+
+    // The company chosen in the combo (0 when none); Q_Empresa's current row is always this one.
+    int codigoEmpresa() const;
+    // Why no company is chosen (none the user may use, or a default company not among them);
+    // empty when one is.
+    QString semEmpresa() const;
+    // LAYOUT_EXPORTACAO_DADOS of the chosen company (0 when it has no parameters).
+    int layout() const;
+    // Puts the ticked orders of the data set under IN-clause key 1; the number put.
+    int carregaPedidosSelecionados(db::DataSet *DataSet);
+    // Sets the progress bar and label and lets pending events through.
+    void progress(int position, int maximum, const QString &label);
+    // The progress panel as the planner-file writers drive it.
+    routing::PlannerProgress plannerProgress();
+
+public slots:
+    void B_LocalizarClick();
+    void B_GerarClick();
+    void B_ProcessarRetornoClick();
+    void cmbEmpresaCloseUp();
+    void cbJanelaClick();
+    void edtJanelaExit();
+    void btnJanelaClick();
+    void pgPedidosChange();
+    void tabPedidosShow();
+    void b_SelecionarTodosClick() { marcaSelecaoPendentes(1); }
+    void b_DesmarcarTodosClick() { marcaSelecaoPendentes(0); }
+    void b_InverterSelecaoClick() { inverteSelecaoPendentes(); }
+    void b_SelecionarTodosEnviadosClick() { marcaSelecaoEnviados(1); }
+    void b_DesmarcarTodosEnviadosClick() { marcaSelecaoEnviados(0); }
+    void b_InverterSelecaoEnviadosClick() { inverteSelecaoEnviados(); }
+    void btnExportaExcelClick();
+    void SpeedButton1Click();
+    void SpeedButton3Click();
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    void FormDestroy() override;
+
+private:
+    void buildControls();
+    void importaArquivoRetorno(int layout);
+    void enviarPedidosRavex();
+    // The period typed; a message and a silent abort when it is not one.
+    std::pair<double, double> periodo() const;
+    void openList(db::Query *query);
+    void Q_ParametrosAfterOpen();
+    void applyLayoutCaptions();
+    void setWindowFilterEnabled(bool on);
+    // The delivery-window filter as the page shown allows it (not on Roteirizados).
+    void windowFilterForPage();
+    void marcaSelecaoPendentes(int Value);
+    void inverteSelecaoPendentes();
+    void marcaSelecaoEnviados(int Value);
+    void inverteSelecaoEnviados();
+    void gerarArquivosPendentes();
+    void gerarArquivosEnviados();
+    // The one routine behind both: the page's list and grid, and whether it is the pending one.
+    void gerarArquivos(db::Query *list, ui::DataGrid *grid, bool pendentes);
+    // The bookkeeping of the orders under IN-clause key 1 (of the PathFind and Roadnet order
+    // file: `remessa`) and of their Visilog customers; `count` is what the file carries.
+    void atualizaPedidoIntegracao(size_t count, const QString &nomeArquivo, bool remessa);
+    void atualizaClienteIntegracao(size_t count, const QString &nomeArquivo, bool pendentes);
+    QString gravarArquivoRoteirizador(const PlannerLists &lists, int kind);
+    QString exportFolder() const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // This form's route details dialog (two modeless forms each have their own).
+    QPointer<TF_RoteirizadosDetalhes> detalhes_;
+    int empresaPadrao_ = 0; // the session's default company at show (0: none)
+    bool running_ = false;  // a Gerar or Processar Retorno run is going on
+    bool recorded_ = false; // the run's order bookkeeping has begun
+};
+
+// The open route-planning form (the newest one when several are open); nullptr when none.
+extern TF_IntegracaoPedidosRoteirizacao *F_IntegracaoPedidosRoteirizacao;

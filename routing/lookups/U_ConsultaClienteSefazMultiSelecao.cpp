@@ -1,0 +1,353 @@
+#include "routing/lookups/U_ConsultaClienteSefazMultiSelecao.h"
+
+#include "routing/lookups/U_ExpedicaoLogin.h"
+#include "routing/lookups/U_SEFAZ.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "framework/Exception.h"
+#include "framework/U_Funcoes.h"
+#include "ui/Application.h"
+#include "ui/DataGrid.h"
+#include "ui/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QDate>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+TF_ConsultaClienteSefazMultiSelecao *F_ConsultaClienteSefazMultiSelecao = nullptr;
+
+namespace {
+
+// clang-format off
+// %1: the server clock.
+constexpr auto kOcorrencia = R"(
+    INSERT /*PRG #9001*/ INTO velka_fin.ocorrencia_cliente
+           (sequencial_ocorrencia_cliente, codigo_cliente, data, tipo_consulta, tipo_ocorrencia,
+            historico, data_criacao, usuario, nome_arquivo, arquivo)
+    VALUES (:sequencial, :codigo_cliente, %1, :tipo_consulta, 0,
+            :historico, %1, :usuario, :nome_arquivo, :arquivo))";
+
+constexpr auto kHistoricoBloqueio = R"(
+    INSERT /*PRG #9001*/ INTO velka_fin.historico_bloqueio_cliente
+           (id_historico_bloqueio, data, motivo, tipo, codigo_cliente, usuario, tipo_motivo)
+    VALUES (:id, %1, 'NEGATIVADO - INATIVO NA SEFAZ', 'B', :codigo_cliente, :usuario, 7))";
+
+constexpr auto kSituacaoSintegra = R"(
+    UPDATE velka_ven.pedido SET situacao_sintegra = :situacao WHERE sequencial_pedido = :pedido)";
+
+constexpr auto kLiberaSemSintegra = R"(
+    SELECT libera_pedido_sem_sintegra FROM velka_rh.funcionario WHERE username = :username)";
+// clang-format on
+
+const QString kConsultaAutomatica = QStringLiteral("Consulta Automática Sefaz");
+const QString kNaoConsultado = QStringLiteral(
+    "Não foi possível efetuar a consulta na Sefaz no momento da Expedição por problemas com "
+    "conexão na Internet.");
+const QString kNao = QStringLiteral("NÃO");
+const QString kSim = QStringLiteral("SIM");
+
+db::Database &dataBase()
+{
+    db::Database *d = db::Database::find(QStringLiteral("Data_Base"));
+    if (!d) throw Exception(QStringLiteral("Sem conexão com o banco de dados."));
+    return *d;
+}
+
+ui::GridColumn column(const char *field, const char *caption, int width, bool visible = true)
+{
+    ui::GridColumn c;
+    c.name = QString::fromLatin1(field);
+    c.fieldName = c.name;
+    c.caption = QString::fromUtf8(caption);
+    c.width = width;
+    c.visible = visible;
+    return c;
+}
+
+} // namespace
+
+TF_ConsultaClienteSefazMultiSelecao::TF_ConsultaClienteSefazMultiSelecao(QWidget *parent)
+    : TF_Single_Form5(parent)
+{
+    setObjectName(QStringLiteral("F_ConsultaClienteSefazMultiSelecao"));
+    setWindowTitle(QStringLiteral("Consulta Cliente Sefaz"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(640, 400);
+
+    auto *pnlTop = new QWidget(clientArea());
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    auto *top = new QVBoxLayout(pnlTop);
+    lblConsultandoPedido = new QLabel(QStringLiteral("Consultando Pedido..."), pnlTop);
+    lblConsultandoPedido->setObjectName(QStringLiteral("lblConsultandoPedido"));
+    barraProgressoConsulta = new QProgressBar(pnlTop);
+    barraProgressoConsulta->setObjectName(QStringLiteral("barraProgressoConsulta"));
+    top->addWidget(lblConsultandoPedido);
+    top->addWidget(barraProgressoConsulta);
+
+    memPedidos.setObjectName(QStringLiteral("memPedidos"));
+    cxGridConsultaView = new ui::DataGrid(QStringLiteral("cxGridConsultaView"), clientArea());
+    cxGridConsultaView->setAutoWidth(false);
+    cxGridConsultaView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cxGridConsultaView->setColumns({
+        column("PEDIDO", "Pedido", 80),
+        column("CLIENTE", "Cliente", 260),
+        column("SITUACAO", "Situação Sefaz", 180),
+        column("BLOQUEADO", "Bloqueado", 70),
+        column("COR", "COR", 0, false),
+    });
+    cxGridConsultaView->onCustomDrawCell = [this](ui::CellPaint &p) {
+        if (p.focused) return;
+        const QString cor = memPedidos.valueAt(p.row, 4).toString().trimmed();
+        if (cor == u"Green")
+            p.text = Qt::darkGreen;
+        else if (cor == u"Red")
+            p.text = Qt::red;
+        else
+            p.text = Qt::black;
+    };
+
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(pnlTop);
+    layout->addWidget(cxGridConsultaView, 1);
+}
+
+TF_ConsultaClienteSefazMultiSelecao::~TF_ConsultaClienteSefazMultiSelecao()
+{
+    runDestroy();
+    if (F_ConsultaClienteSefazMultiSelecao == this) F_ConsultaClienteSefazMultiSelecao = nullptr;
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::FormCreate()
+{
+    TF_Single_Form5::FormCreate();
+    using T = db::FieldType;
+    memPedidos.createDataSet({
+        { QStringLiteral("PEDIDO"), T::Float },
+        { QStringLiteral("CLIENTE"), T::String, 200 },
+        { QStringLiteral("SITUACAO"), T::String, 100 },
+        { QStringLiteral("BLOQUEADO"), T::String, 3 },
+        { QStringLiteral("COR"), T::String, 15 },
+    });
+    cxGridConsultaView->setDataSet(&memPedidos);
+    F_SEFAZ = new TF_SEFAZ(this);
+    F_SEFAZ->runCreate();
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::FormShow()
+{
+    TF_Single_Form5::FormShow();
+    limpaResultadoConsulta();
+    consultarDadosSefaz();
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::FormDestroy()
+{
+    TF_Single_Form5::FormDestroy();
+    delete std::exchange(F_SEFAZ, nullptr);
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::closeEvent(QCloseEvent *event)
+{
+    TF_Single_Form5::closeEvent(event);
+    if (event->isAccepted() && F_ConsultaClienteSefazMultiSelecao == this)
+        F_ConsultaClienteSefazMultiSelecao = nullptr;
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::gerenciaConsultaClienteSefaz()
+{
+    if (existePedidoParaConsulta()) {
+        showModal();
+        return;
+    }
+    bloqueado = false;
+    qtdeNaoConsultado = 0;
+}
+
+bool TF_ConsultaClienteSefazMultiSelecao::existePedidoParaConsulta()
+{
+    if (!pedidos_ || !pedidos_->active()) return false;
+    for (pedidos_->first(); !pedidos_->eof(); pedidos_->next())
+        if (pedidos_->fieldByName(QStringLiteral("CONSULTA_SEFAZ")).asFloat() > 0
+            && pedidos_->fieldByName(QStringLiteral("SELECIONADO")).asInteger() == 1)
+            return true;
+    return false;
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::limpaResultadoConsulta()
+{
+    while (!memPedidos.isEmpty()) {
+        memPedidos.first();
+        memPedidos.deleteRecord();
+    }
+    barraProgressoConsulta->setValue(0);
+    lblConsultandoPedido->setText(QString());
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::adicionaResultadoConsulta(double pedido,
+    const QString &cliente, const QString &situacao, const QString &cor,
+    const QString &bloqueadoTexto)
+{
+    memPedidos.append();
+    memPedidos.fieldByName(QStringLiteral("PEDIDO")).setFloat(pedido);
+    memPedidos.fieldByName(QStringLiteral("CLIENTE")).setString(cliente);
+    memPedidos.fieldByName(QStringLiteral("SITUACAO")).setString(situacao);
+    memPedidos.fieldByName(QStringLiteral("BLOQUEADO")).setString(bloqueadoTexto);
+    memPedidos.fieldByName(QStringLiteral("COR")).setString(cor);
+    memPedidos.post();
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
+{
+    if (!pedidos_ || !pedidos_->active() || pedidos_->isEmpty()) return;
+    qtdeNaoConsultado = 0;
+    sMsg.clear();
+    barraProgressoConsulta->setMaximum(pedidos_->recordCount());
+    barraProgressoConsulta->setValue(0);
+    const auto field = [this](const char *name) -> db::Field & {
+        return pedidos_->fieldByName(QString::fromLatin1(name));
+    };
+    for (pedidos_->first(); !pedidos_->eof(); pedidos_->next()) {
+        bloqueado = false;
+        barraProgressoConsulta->setValue(barraProgressoConsulta->value() + 1);
+        if (field("CONSULTA_SEFAZ").asFloat() <= 0 || field("SELECIONADO").asInteger() != 1)
+            continue;
+        const double pedido = field("SEQUENCIAL_PEDIDO").asFloat();
+        lblConsultandoPedido->setText(
+            QStringLiteral("Consultando o Pedido... ") + QString::number(pedido, 'f', 0));
+        ui::processMessages();
+        const double cliente = field("CODIGO_CLIENTE").asFloat();
+        const QString clienteTexto = QString::number(cliente, 'f', 0).rightJustified(8) + u'-'
+            + field("REPRESENTANTE").asString();
+        try {
+            if (field("TIPO_PESSOA").asString() != u"J") {
+                atualizaSituacaoSintegra(QStringLiteral("H"), pedido);
+                adicionaResultadoConsulta(pedido, clienteTexto, QStringLiteral("HABILITADO"),
+                    QStringLiteral("Green"), kNao);
+                continue;
+            }
+            const QString cnpj = field("CGC").asString();
+            const int resultado = F_SEFAZ->ConsultaCNPJ(
+                field("CODIGO_EMPRESA").asFloat(), cnpj, field("UF").asString());
+            const QStringList xml = F_SEFAZ->XMLCadastro.XML.isEmpty()
+                ? QStringList()
+                : F_SEFAZ->XMLCadastro.XML.split(u'\n');
+            switch (resultado) {
+            case 0:
+            case 2:
+            case -1: {
+                insereOcorrenciaCliente(
+                    cnpj, kConsultaAutomatica, QStringLiteral("Z"), xml, cliente);
+                atualizaSituacaoSintegra(QStringLiteral("H"), pedido);
+                const QString texto = resultado == 0 ? QStringLiteral("HABILITADO")
+                    : resultado == 2                 ? QStringLiteral("UF sem Webservice")
+                                                     : QStringLiteral("ISENTO");
+                adicionaResultadoConsulta(
+                    pedido, clienteTexto, texto, QStringLiteral("Green"), kNao);
+                break;
+            }
+            case 1:
+                insereOcorrenciaCliente(
+                    cnpj, kConsultaAutomatica, QStringLiteral("Z"), xml, cliente);
+                insereHistoricoBloqueio(cliente);
+                bloqueado = true;
+                if (!sMsg.isEmpty()) sMsg += u'\r';
+                sMsg += QString::number(cliente, 'f', 0);
+                atualizaSituacaoSintegra(QStringLiteral("B"), pedido);
+                adicionaResultadoConsulta(
+                    pedido, clienteTexto, QStringLiteral("BLOQUEADO"), QStringLiteral("Red"), kSim);
+                break;
+            default:
+                insereOcorrenciaCliente(cnpj, kNaoConsultado, QStringLiteral("Z"), xml, cliente);
+                atualizaSituacaoSintegra(QStringLiteral("N"), pedido);
+                adicionaResultadoConsulta(pedido, clienteTexto, QStringLiteral("NAO CONSULTADO"),
+                    QStringLiteral("clBlack"), kNao);
+                qtdeNaoConsultado += 1;
+                break;
+            }
+            if (bloqueado) {
+                pedidos_->edit();
+                field("SELECIONADO").setInteger(0);
+                pedidos_->post();
+            }
+        } catch (const std::exception &) {
+            adicionaResultadoConsulta(pedido, clienteTexto,
+                QStringLiteral("***ERRO NA CONSULTA A SEFAZ***"), QStringLiteral("Red"), kNao);
+        }
+    }
+    memPedidos.first();
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString &cnpj,
+    const QString &historico, const QString &tipoConsulta, const QStringList &xml, double cliente)
+{
+    db::Database &database = dataBase();
+    const double sequencial = ProximoSequencial(QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE"));
+    db::Query q(database);
+    q.setSql(QString::fromLatin1(kOcorrencia).arg(database.dialect().now()));
+    q.param(QStringLiteral("sequencial")).setFloat(sequencial);
+    q.param(QStringLiteral("codigo_cliente")).setFloat(cliente);
+    q.param(QStringLiteral("tipo_consulta")).setString(tipoConsulta);
+    q.param(QStringLiteral("historico")).setString(historico);
+    q.param(QStringLiteral("usuario")).setString(UsuarioAtual());
+    if (xml.isEmpty()) {
+        q.param(QStringLiteral("nome_arquivo")).setNull();
+        q.param(QStringLiteral("arquivo")).setNull(db::ParamType::Clob);
+    } else {
+        q.param(QStringLiteral("nome_arquivo"))
+            .setString(cnpj + QDate::currentDate().toString(QStringLiteral("ddMMyyyy"))
+                + QStringLiteral(".xml"));
+        q.param(QStringLiteral("arquivo")).setClob(xml.join(u'\n'));
+    }
+    q.execSql();
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::insereHistoricoBloqueio(double cliente)
+{
+    db::Database &database = dataBase();
+    const double id = ProximoSequencial(QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE"));
+    db::Query q(database);
+    q.setSql(QString::fromLatin1(kHistoricoBloqueio).arg(database.dialect().now()));
+    q.param(QStringLiteral("id")).setFloat(id);
+    q.param(QStringLiteral("codigo_cliente")).setFloat(cliente);
+    q.param(QStringLiteral("usuario")).setString(UsuarioAtual());
+    q.execSql();
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::atualizaSituacaoSintegra(
+    const QString &situacao, double pedido)
+{
+    db::Query q(dataBase());
+    q.setSql(QString::fromLatin1(kSituacaoSintegra));
+    q.param(QStringLiteral("situacao")).setString(situacao);
+    q.param(QStringLiteral("pedido")).setFloat(pedido);
+    q.execSql();
+}
+
+bool TF_ConsultaClienteSefazMultiSelecao::validarPedidosSemConsulta()
+{
+    {
+        db::Query q(dataBase());
+        q.setSql(QString::fromLatin1(kLiberaSemSintegra));
+        q.param(QStringLiteral("username")).setString(UsuarioAtual().trimmed());
+        q.open();
+        if (q.isEmpty() || q.field(0).isNull() || q.field(0).asFloat() != 1) {
+            ui::Dialogs::warning(QStringLiteral("Usuário sem permissão para Liberar Romaneio"));
+            ui::silentAbort();
+        }
+    }
+    bool conectou = false;
+    try {
+        ui::createForm(F_ExpedicaoLogin, nullptr);
+        F_ExpedicaoLogin->showModal();
+        conectou = F_ExpedicaoLogin->Conectou;
+    } catch (const std::exception &) {
+        delete std::exchange(F_ExpedicaoLogin, nullptr);
+        ui::silentAbort();
+    }
+    delete std::exchange(F_ExpedicaoLogin, nullptr);
+    return conectou;
+}

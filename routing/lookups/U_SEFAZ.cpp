@@ -1,0 +1,849 @@
+#include "routing/lookups/U_SEFAZ.h"
+
+#include "routing/lookups/U_CEP.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "framework/Exception.h"
+#include "framework/U_FuncoesString.h"
+#include "net/FailureText.h"
+#include "net/HttpClient.h"
+#include "nfe/RegistryQuery.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QXmlStreamReader>
+
+namespace {
+
+// clang-format off
+// %1: the session's current company.
+constexpr auto kEmpresa = R"(
+    SELECT e.cgc, e.uf, p.edoc_host, p.edoc_porta, p.edoc_grupo, p.edoc_usuario, p.edoc_senha,
+           p.mensageiro, p.caminho_certificado, p.senha_certificado
+      FROM velka_fis.empresa e
+      JOIN velka_nfe.parametros p ON p.codigo_empresa = e.codigo_empresa
+     WHERE e.codigo_empresa = %1)";
+
+// %1: a day before the server's clock.
+constexpr auto kCacheLeitura = R"(
+    SELECT xml FROM velka.cache_cadastro
+     WHERE cnpj = :cnpj AND uf = :uf AND data >= %1
+     ORDER BY data DESC)";
+
+// %1: midnight two days ago.
+constexpr auto kCacheLimpa = R"(DELETE FROM velka.cache_cadastro WHERE data <= %1)";
+constexpr auto kCacheApaga = R"(DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf)";
+// %1: the server's clock.
+constexpr auto kCacheGrava = R"(
+    INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, %1))";
+
+constexpr auto kCidade = R"(
+    SELECT descricao FROM velka_fin.cidade
+     WHERE CAST(codigo_municipio_ibge AS VARCHAR(10)) = :cmun AND uf = :uf ORDER BY id_cidade)";
+
+// %1, %2, %3: the digits of the inscription, of the stored CNPJ and of the CNPJ asked about.
+constexpr auto kInscricaoCliente = R"(
+    SELECT %1 AS ie FROM velka_fin.cliente WHERE %2 = %3 ORDER BY codigo_cliente)";
+// clang-format on
+
+// The cache column's width, counted in bytes: UTF-8 is the widest encoding the database may
+// use, so a reply that fits in UTF-8 fits in any.
+constexpr int kMaxCacheBytes = 4000;
+// Deeper than any registry reply: a hostile answer is refused before anything reads it.
+constexpr int kMaxNesting = 256;
+constexpr int kTimeoutMs = 12000;
+
+const QStringList kUFs = {
+    QStringLiteral("AC"),
+    QStringLiteral("AL"),
+    QStringLiteral("AM"),
+    QStringLiteral("AP"),
+    QStringLiteral("BA"),
+    QStringLiteral("CE"),
+    QStringLiteral("DF"),
+    QStringLiteral("ES"),
+    QStringLiteral("GO"),
+    QStringLiteral("MA"),
+    QStringLiteral("MG"),
+    QStringLiteral("MS"),
+    QStringLiteral("MT"),
+    QStringLiteral("PA"),
+    QStringLiteral("PB"),
+    QStringLiteral("PE"),
+    QStringLiteral("PI"),
+    QStringLiteral("PR"),
+    QStringLiteral("RJ"),
+    QStringLiteral("RN"),
+    QStringLiteral("RO"),
+    QStringLiteral("RR"),
+    QStringLiteral("RS"),
+    QStringLiteral("SC"),
+    QStringLiteral("SE"),
+    QStringLiteral("SP"),
+    QStringLiteral("TO"),
+};
+
+QMutex folderMutex;
+QString configFolder;
+
+// A registry reply worth keeping and reusing: one match (111) or several (112).
+bool isRegistryAnswer(const QString &situacao)
+{
+    return situacao == u"111" || situacao == u"112";
+}
+
+// An answer that says the CNPJ (or, asked for one, the CPF) is not in the registry. Any other
+// rejection (the service paused or busy, the request or the certificate refused) tells nothing
+// about the customer.
+bool isNotRegistered(const QString &situacao, TTipoDocumentoConsulta tipo)
+{
+    return situacao == u"259" || (tipo == tdCPF && situacao == u"264");
+}
+
+// A registration's situation as the registry writes it: "1" enabled, "0" not.
+bool situacaoLegivel(const QString &cSit)
+{
+    return cSit == u"0" || cSit == u"1";
+}
+
+// Why the question cannot be asked (empty when it can): a CNPJ is its 14 digits, punctuation
+// aside, and the state one of the 27.
+QString pedidoInvalido(const QString &cnpj, const QString &uf)
+{
+    QString digits;
+    bool other = false;
+    for (QChar c : cnpj) {
+        if (c.isDigit() && c.unicode() < 128)
+            digits += c;
+        else if (c != u'.' && c != u'/' && c != u'-' && c != u' ')
+            other = true;
+    }
+    if (other || digits.size() != 14)
+        return QStringLiteral("CNPJ inválido para a consulta ao cadastro da Sefaz: \"%1\" (são "
+                              "14 dígitos). A consulta não foi enviada.")
+            .arg(cnpj);
+    if (!kUFs.contains(uf))
+        return QStringLiteral("UF inválida para a consulta ao cadastro da Sefaz: \"%1\". A "
+                              "consulta não foi enviada.")
+            .arg(uf);
+    return {};
+}
+
+// Whether the reply can be read as a registry document: well-formed XML no deeper than
+// kMaxNesting. Raises with the service's name when it nests deeper.
+bool legivel(const QString &reply, const QString &servico)
+{
+    QXmlStreamReader xml(reply);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxNesting)
+                throw Exception(QStringLiteral("A resposta do serviço %1 tem elementos aninhados "
+                                               "em mais de %2 níveis e foi recusada.")
+                                    .arg(servico)
+                                    .arg(kMaxNesting));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return !xml.hasError();
+}
+
+// "00000-000" for eight digits; other texts as they are.
+QString comHifen(const QString &cep)
+{
+    if (cep.isEmpty() || cep.size() < 6) return cep;
+    return cep.left(5) + u'-' + cep.mid(5);
+}
+
+db::Database &dataBase()
+{
+    db::Database *d = db::Database::find(QStringLiteral("Data_Base"));
+    if (!d) throw Exception(QStringLiteral("Sem conexão com o banco de dados."));
+    return *d;
+}
+
+struct Empresa {
+    QString cgc, uf, host, porta, grupo, usuario, senha, mensageiro, certificado, senhaCertificado;
+};
+
+// The HTML 4 Latin-1 entity names, for the code points 160 to 255 in order.
+const char *const kLatin1Entities[] = { "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar",
+    "sect", "uml", "copy", "ordf", "laquo", "not", "shy", "reg", "macr", "deg", "plusmn", "sup2",
+    "sup3", "acute", "micro", "para", "middot", "cedil", "sup1", "ordm", "raquo", "frac14",
+    "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc", "Atilde", "Auml", "Aring", "AElig",
+    "Ccedil", "Egrave", "Eacute", "Ecirc", "Euml", "Igrave", "Iacute", "Icirc", "Iuml", "ETH",
+    "Ntilde", "Ograve", "Oacute", "Ocirc", "Otilde", "Ouml", "times", "Oslash", "Ugrave", "Uacute",
+    "Ucirc", "Uuml", "Yacute", "THORN", "szlig", "agrave", "aacute", "acirc", "atilde", "auml",
+    "aring", "aelig", "ccedil", "egrave", "eacute", "ecirc", "euml", "igrave", "iacute", "icirc",
+    "iuml", "eth", "ntilde", "ograve", "oacute", "ocirc", "otilde", "ouml", "divide", "oslash",
+    "ugrave", "uacute", "ucirc", "uuml", "yacute", "thorn", "yuml" };
+
+const QHash<QString, char32_t> &namedEntities()
+{
+    static const QHash<QString, char32_t> table = [] {
+        QHash<QString, char32_t> t {
+            { QStringLiteral("amp"), U'&' },
+            { QStringLiteral("lt"), U'<' },
+            { QStringLiteral("gt"), U'>' },
+            { QStringLiteral("quot"), U'"' },
+            { QStringLiteral("apos"), U'\'' },
+        };
+        char32_t code = 160;
+        for (const char *name : kLatin1Entities)
+            t.insert(QString::fromLatin1(name), code++);
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+void setNfeConfigFolder(const QString &folder)
+{
+    QMutexLocker lock(&folderMutex);
+    configFolder = folder;
+}
+
+QString nfeConfigPath()
+{
+    QString folder;
+    {
+        QMutexLocker lock(&folderMutex);
+        folder = configFolder;
+    }
+    if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath();
+    return QDir(folder).filePath(QStringLiteral("nfeConfig.ini"));
+}
+
+QString DecodificaReferencias(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c != u'&') {
+            out += c;
+            ++i;
+            continue;
+        }
+        const qsizetype end = text.indexOf(u';', i + 1);
+        if (end < 0 || end - i > 12) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QString name = text.mid(i + 1, end - i - 1);
+        char32_t code = 0;
+        bool ok = false;
+        if (name.startsWith(u'#')) {
+            const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
+            const uint value = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            ok = ok && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+            code = value;
+        } else if (const auto it = namedEntities().find(name); it != namedEntities().end()) {
+            code = *it;
+            ok = true;
+        }
+        if (!ok) {
+            out += c;
+            ++i;
+            continue;
+        }
+        out += QString::fromUcs4(&code, 1);
+        i = end + 1;
+    }
+    return out;
+}
+
+TF_SEFAZ::TF_SEFAZ(QWidget *parent)
+    : ui::Form(parent)
+{
+    setObjectName(QStringLiteral("F_SEFAZ"));
+    setWindowTitle(QStringLiteral("Consulta Cadastro"));
+    setCentred(true);
+    setStyleSheet(QStringLiteral("TF_SEFAZ { background: white; }"));
+    resize(550, 323);
+
+    auto *top = new QWidget(this);
+    auto *grid = new QGridLayout(top);
+    grid->addWidget(new QLabel(QStringLiteral("UF"), top), 0, 0);
+    cmbUF = new QComboBox(top);
+    cmbUF->setObjectName(QStringLiteral("cmbUF"));
+    cmbUF->addItems(kUFs);
+    cmbUF->setEditable(false);
+    // Typed characters are discarded (cmbUFKeyPress): the state is chosen from the list, so a
+    // stray letter never picks another state.
+    cmbUF->installEventFilter(this);
+    cmbUF->view()->installEventFilter(this);
+    grid->addWidget(cmbUF, 0, 1);
+    LTipoDocumento = new QLabel(top);
+    LTipoDocumento->setObjectName(QStringLiteral("LTipoDocumento"));
+    grid->addWidget(LTipoDocumento, 0, 2);
+    edDocumento = new QLineEdit(top);
+    edDocumento->setObjectName(QStringLiteral("edDocumento"));
+    edDocumento->setReadOnly(true);
+    grid->addWidget(edDocumento, 0, 3);
+    cxButton1 = new QPushButton(QStringLiteral("&Prosseguir"), top);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    grid->addWidget(cxButton1, 0, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Progresso da Consulta:"), top), 1, 0, 1, 2);
+    LProgresso = new QLabel(top);
+    LProgresso->setObjectName(QStringLiteral("LProgresso"));
+    LProgresso->setWordWrap(true);
+    LProgresso->setText(QStringLiteral(
+        "Selecione a UF do cadastro que deseja consultar e clique em \"Prosseguir\"."));
+    grid->addWidget(LProgresso, 2, 0, 1, 5);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(211);
+    auto *bottom = new QGridLayout(Panel1);
+    bottom->addWidget(new QLabel(QStringLiteral("Nome:"), Panel1), 0, 0);
+    L_nome = new QLabel(Panel1);
+    L_nome->setObjectName(QStringLiteral("L_nome"));
+    bottom->addWidget(L_nome, 0, 1);
+    bottom->addWidget(new QLabel(QStringLiteral("Endereço:"), Panel1), 1, 0);
+    R_endereco1 = new QRadioButton(Panel1);
+    R_endereco1->setObjectName(QStringLiteral("R_endereco1"));
+    R_endereco1->setChecked(true);
+    bottom->addWidget(R_endereco1, 1, 1);
+    bottom->addWidget(new QLabel(QStringLiteral("Endereço referente ao CEP:"), Panel1), 2, 0);
+    R_endereco2 = new QRadioButton(Panel1);
+    R_endereco2->setObjectName(QStringLiteral("R_endereco2"));
+    bottom->addWidget(R_endereco2, 2, 1);
+    L_cep = new QLabel(Panel1);
+    L_cep->setObjectName(QStringLiteral("L_cep"));
+    bottom->addWidget(L_cep, 3, 1);
+    b_confirmar = new QPushButton(QStringLiteral("C&onfirmar"), Panel1);
+    b_confirmar->setObjectName(QStringLiteral("b_confirmar"));
+    bottom->addWidget(b_confirmar, 4, 1, Qt::AlignRight);
+    Panel1->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(top);
+    layout->addWidget(Panel1);
+    layout->addStretch(1);
+
+    ui::on(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
+    ui::on(b_confirmar, &QPushButton::clicked, this, [this] { b_confirmarClick(); });
+}
+
+TF_SEFAZ::~TF_SEFAZ()
+{
+    runDestroy();
+}
+
+bool TF_SEFAZ::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == cmbUF || watched == cmbUF->view())
+        && cmbUFKeyPress(static_cast<QKeyEvent *>(event)))
+        return true;
+    return ui::Form::eventFilter(watched, event);
+}
+
+bool TF_SEFAZ::cmbUFKeyPress(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    return !typed.isEmpty() && typed.at(0).isPrint();
+}
+
+void TF_SEFAZ::FormCreate()
+{
+    v_Height = 323;
+    _F_CEP = new TF_CEP(nullptr);
+}
+
+void TF_SEFAZ::FormDestroy()
+{
+    delete std::exchange(_F_CEP, nullptr);
+}
+
+void TF_SEFAZ::FormShow()
+{
+    LTipoDocumento->setText(NomeDocumento());
+    edDocumento->setText(_Documento);
+    Panel1->hide();
+    resize(width(), v_Height - Panel1->height());
+}
+
+QString TF_SEFAZ::NomeDocumento() const
+{
+    switch (_TipoDocumento) {
+    case tdCNPJ:
+        return QStringLiteral("CNPJ");
+    case tdIE:
+        return QStringLiteral("IE");
+    case tdCPF:
+        return QStringLiteral("CPF");
+    }
+    return {};
+}
+
+bool TF_SEFAZ::FindString(const QString &sSubString, const QString &sString)
+{
+    return sString.contains(sSubString, Qt::CaseSensitive);
+}
+
+QString TF_SEFAZ::GetValueTag(const QString &sTag, const QString &sXML)
+{
+    const QString open = u'<' + sTag + u'>';
+    const QString close = QStringLiteral("</") + sTag + u'>';
+    const qsizetype start = sXML.indexOf(open);
+    const qsizetype end = sXML.indexOf(close);
+    if (start < 0 || end < 0 || end < start + open.size()) return {};
+    return sXML.mid(start + open.size(), end - start - open.size());
+}
+
+void TF_SEFAZ::Inicializa(double)
+{
+    XMLCadastro = TXMLCadastro {};
+    _Resultado = -1;
+}
+
+void TF_SEFAZ::progresso(const QString &text)
+{
+    LProgresso->setText(text);
+    ui::processMessages();
+}
+
+namespace {
+
+// The registration data of one infCad block (or of the whole reply) into the record.
+void leCadastro(const QString &block, const QString &reply, TXMLCadastro &c, bool endereco,
+    db::Database &database)
+{
+    const auto tag
+        = [&](const char *name) { return TF_SEFAZ::GetValueTag(QString::fromLatin1(name), block); };
+    c.SituacaoCadastro = tag("cSit");
+    c.Nome = DecodificaReferencias(tag("xNome"));
+    c.Fantasia = DecodificaReferencias(tag("xFant"));
+    c.CNPJ = tag("CNPJ");
+    c.IE = tag("IE");
+    c.UF = tag("UF");
+    c.RegimeApuracao = tag("xRegApur");
+    c.CNAE = tag("CNAE");
+    if (!endereco) return;
+    c.Endereco = DecodificaReferencias(tag("xLgr"));
+    const QString complemento = DecodificaReferencias(tag("xCpl"));
+    if (!complemento.isEmpty()) c.Endereco += QStringLiteral(", ") + complemento;
+    c.Numero = tag("nro");
+    c.Bairro = DecodificaReferencias(tag("xBairro"));
+    c.CEP = SomenteNumeros(tag("CEP"));
+    c.Cidade.clear();
+    if (TF_SEFAZ::FindString(QStringLiteral("<xMun>"), block))
+        c.Cidade = DecodificaReferencias(tag("xMun"));
+    if ((c.Cidade.isEmpty() || c.Cidade == u"-")
+        && TF_SEFAZ::FindString(QStringLiteral("<cMun>"), block)) {
+        const QString cMun = SomenteNumeros(tag("cMun"));
+        if (!cMun.isEmpty()) {
+            db::Query q(database);
+            q.setSql(QString::fromLatin1(kCidade));
+            q.param(QStringLiteral("cmun")).setString(cMun);
+            q.param(QStringLiteral("uf")).setString(c.UF);
+            q.open();
+            if (!q.isEmpty()) c.Cidade = q.field(0).asString();
+        }
+    }
+    Q_UNUSED(reply);
+}
+
+QString limpaErro(QString text)
+{
+    static const QRegularExpression words(
+        QStringLiteral("EspdManNFeException|EXCEPTION"), QRegularExpression::CaseInsensitiveOption);
+    text.remove(words);
+    text.remove(u'|');
+    text.remove(u';');
+    return text;
+}
+
+// Keeps a good reply for a day. The cache only saves a question: a failure here (a full or
+// narrower column, a lock) leaves the answer as it is.
+void guardaCache(db::Database &database, const QString &cnpj, const QString &uf, const QString &xml)
+{
+    const db::Dialect &dialect = database.dialect();
+    try {
+        db::Query clean(database);
+        clean.setSql(
+            QString::fromLatin1(kCacheLimpa)
+                .arg(dialect.truncDate(dialect.addDays(dialect.now(), QStringLiteral("-2")))));
+        clean.execSql();
+        db::Query drop(database);
+        drop.setSql(QString::fromLatin1(kCacheApaga));
+        drop.param(QStringLiteral("cnpj")).setString(cnpj);
+        drop.param(QStringLiteral("uf")).setString(uf);
+        drop.execSql();
+        db::Query ins(database);
+        ins.setSql(QString::fromLatin1(kCacheGrava).arg(dialect.now()));
+        ins.param(QStringLiteral("cnpj")).setString(cnpj);
+        ins.param(QStringLiteral("uf")).setString(uf);
+        ins.param(QStringLiteral("xml")).setString(xml);
+        ins.execSql();
+    } catch (const std::exception &) {
+        // Not kept: the next question asks the registry again.
+    }
+}
+
+} // namespace
+
+void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXMLCadastro &cad)
+{
+    cad.FalhaComunicacao = false;
+    // A request the registry's schema refuses would come back as a rejection that says nothing
+    // about the customer: it is not sent.
+    if (const QString invalido = pedidoInvalido(cnpj, uf); !invalido.isEmpty()) {
+        cad.SituacaoCadastro.clear();
+        cad.SituacaoRetorno.clear();
+        cad.MotivoRetorno = invalido;
+        cad.FalhaComunicacao = true;
+        return;
+    }
+    try {
+        db::Database &database = dataBase();
+        const db::Dialect &dialect = database.dialect();
+        Empresa e;
+        {
+            db::Query q(database);
+            q.setSql(QString::fromLatin1(kEmpresa).arg(
+                dialect.functionCall(QStringLiteral("VELKA.PKG_VELKA.GET_EMPRESA"))));
+            q.open();
+            if (q.isEmpty()) {
+                cad.SituacaoCadastro.clear();
+                cad.SituacaoRetorno.clear();
+                cad.MotivoRetorno = QStringLiteral("Parametros NFE não configurado para a empresa");
+                // Nothing was asked: the customer is not consulted, not found unregistered.
+                cad.FalhaComunicacao = true;
+                return;
+            }
+            const auto s = [&](int i) { return q.field(i).asString(); };
+            e = { s(0), s(1), s(2).trimmed(), s(3).trimmed(), s(4), s(5), s(6), s(7).trimmed(),
+                s(8), s(9) };
+        }
+
+        // The manager's address: a host without a scheme is reached over https, so its
+        // password goes over plain http only where the setting names http itself.
+        const bool semEsquema = !e.host.startsWith(QStringLiteral("http"), Qt::CaseInsensitive);
+        QString base = semEsquema ? QStringLiteral("https://") + e.host : e.host;
+        if (!e.porta.isEmpty()) base += u':' + e.porta;
+
+        QString reply;
+        {
+            db::Query q(database);
+            q.setSql(QString::fromLatin1(kCacheLeitura)
+                         .arg(dialect.addDays(dialect.now(), QStringLiteral("-1"))));
+            q.param(QStringLiteral("cnpj")).setString(cnpj);
+            q.param(QStringLiteral("uf")).setString(uf);
+            q.open();
+            for (q.first(); !q.eof(); q.next()) {
+                const QString cached = q.field(0).asString();
+                if (isRegistryAnswer(GetValueTag(QStringLiteral("cStat"), cached))) {
+                    reply = cached;
+                    break;
+                }
+            }
+        }
+
+        QString servico = QStringLiteral("de consulta cadastro");
+        const bool fresh = reply.isEmpty();
+        if (fresh) {
+            if (e.mensageiro != u"N") {
+                net::Request request;
+                QUrl url(base + QStringLiteral("/ManagerAPIWeb/nfe/conscad"));
+                const auto enc = [](const QString &v) {
+                    return QString::fromLatin1(QUrl::toPercentEncoding(v));
+                };
+                url.setQuery(QStringLiteral("grupo=") + enc(e.grupo) + QStringLiteral("&cnpj=")
+                        + enc(e.cgc) + QStringLiteral("&CNPJConsCad=") + enc(cnpj)
+                        + QStringLiteral("&UF=") + enc(uf),
+                    QUrl::StrictMode);
+                request.url = url;
+                request.timeoutMs = kTimeoutMs;
+                if (e.mensageiro == u"M") {
+                    request.setHeader("encode", "true");
+                    request.setHeader("cnpj", e.cgc.toUtf8());
+                    request.setHeader("grupo", e.grupo.toUtf8());
+                    request.setBasicAuth(e.usuario, e.senha);
+                }
+                request.caCertificates = nfe::Settings::fromFile(nfeConfigPath()).authorities;
+                const net::Response r = net::send(request);
+                servico = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+                if (!r.arrived()) {
+                    cad.FalhaComunicacao = true;
+                    QString motivo = r.failure == net::Response::Failure::Timeout
+                        ? QStringLiteral("O serviço %1 não respondeu em %2 segundos.")
+                              .arg(servico)
+                              .arg(kTimeoutMs / 1000)
+                        : QStringLiteral("Não foi possível conectar ao serviço %1: %2.")
+                              .arg(servico, net::failureReason(r));
+                    // A manager that speaks only plain http fails here: the setting must say so.
+                    if (semEsquema)
+                        motivo += QStringLiteral(
+                            " O endereço edoc_host dos parâmetros da NF-e não informa o "
+                            "protocolo e foi acessado por https; se o e-document manager atende "
+                            "só por http, informe \"http://\" no início de edoc_host.");
+                    throw Exception(motivo);
+                }
+                reply = r.text();
+                const bool errorReply = FindString(QStringLiteral("EXCEPTION"), reply)
+                    || FindString(QStringLiteral("EspdManNFeException"), reply);
+                if ((r.status < 200 || r.status >= 300) && !errorReply) {
+                    cad.FalhaComunicacao = true;
+                    throw Exception(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2 %3.")
+                                        .arg(servico)
+                                        .arg(r.status)
+                                        .arg(QString::fromUtf8(r.reason)));
+                }
+            } else {
+                try {
+                    const nfe::Settings settings = nfe::Settings::fromFile(nfeConfigPath());
+                    const net::ClientCertificate certificate = net::ClientCertificate::fromPfxFile(
+                        e.certificado, e.senhaCertificado.toUtf8());
+                    reply = nfe::queryRegistry(settings, uf, cnpj, certificate);
+                } catch (const std::exception &error) {
+                    cad.FalhaComunicacao = true;
+                    throw Exception(QStringLiteral("Falha ao Consultar Cliente ")
+                        + QString::fromUtf8(error.what()));
+                }
+            }
+        }
+
+        cad.XML = reply;
+        if (FindString(QStringLiteral("EXCEPTION"), reply)
+            || FindString(QStringLiteral("EspdManNFeException"), reply)) {
+            cad.SituacaoCadastro.clear();
+            cad.SituacaoRetorno.clear();
+            cad.MotivoRetorno = limpaErro(reply);
+            // The manager could not ask the registry: nothing is known about the customer.
+            cad.FalhaComunicacao = true;
+            return;
+        }
+        if (!legivel(reply, servico)) {
+            // Cut short or not XML: whatever it seems to say cannot be trusted.
+            cad.FalhaComunicacao = true;
+            throw Exception(
+                QStringLiteral("A resposta do serviço %1 não é um XML legível.").arg(servico));
+        }
+        cad.SituacaoRetorno = GetValueTag(QStringLiteral("cStat"), reply);
+        cad.MotivoRetorno = GetValueTag(QStringLiteral("xMotivo"), reply);
+        if (cad.SituacaoRetorno.isEmpty()) {
+            // Not a registry reply (an error page, another service's answer).
+            cad.FalhaComunicacao = true;
+            if (cad.MotivoRetorno.isEmpty())
+                cad.MotivoRetorno
+                    = QStringLiteral("A resposta da consulta não traz a situação (cStat).");
+            return;
+        }
+        if (fresh && isRegistryAnswer(cad.SituacaoRetorno)
+            && reply.toUtf8().size() <= kMaxCacheBytes)
+            guardaCache(database, cnpj, uf, reply);
+        const QString infCad = GetValueTag(QStringLiteral("infCad"), reply);
+        leCadastro(infCad, reply, cad, true, database);
+    } catch (const std::exception &error) {
+        cad.SituacaoCadastro.clear();
+        cad.SituacaoRetorno.clear();
+        cad.MotivoRetorno = QString::fromUtf8(error.what());
+        // A failure of the network, the service or the database: the customer was not
+        // consulted.
+        cad.FalhaComunicacao = true;
+    }
+}
+
+void TF_SEFAZ::mostraCadastro()
+{
+    L_nome->setText(XMLCadastro.Nome);
+    R_endereco1->setText(XMLCadastro.Endereco + u' ' + XMLCadastro.Numero + u' '
+        + XMLCadastro.Bairro + u' ' + XMLCadastro.Cidade + u'-' + XMLCadastro.UF);
+    L_cep->setText(XMLCadastro.CEP);
+}
+
+int TF_SEFAZ::ConsultaCNPJ(double CodigoEmpresa, const QString &CNPJ, const QString &UF)
+{
+    progresso(QStringLiteral("Incializando variáveis de ambiente"));
+    Inicializa(CodigoEmpresa);
+    _TipoDocumento = tdCNPJ;
+    _Documento = CNPJ;
+    progresso(QStringLiteral("Manager eDoc Consultando Sefaz"));
+
+    TXMLCadastro work;
+    int result = -1;
+    try {
+        consultaCadastroSefaz(CNPJ, UF.trimmed().toUpper(), work);
+        XMLCadastro.XML = work.XML;
+        progresso(QStringLiteral("Analisando retorno"));
+        XMLCadastro.SituacaoRetorno = work.SituacaoRetorno;
+        XMLCadastro.MotivoRetorno = work.MotivoRetorno;
+        XMLCadastro.FalhaComunicacao = work.FalhaComunicacao;
+        progresso(QStringLiteral("Retorno: ") + work.SituacaoRetorno + QStringLiteral(" - ")
+            + work.MotivoRetorno);
+
+        if (work.SituacaoRetorno == u"111") {
+            XMLCadastro = work;
+            XMLCadastro.CEP = comHifen(XMLCadastro.CEP);
+            mostraCadastro();
+            result = XMLCadastro.SituacaoCadastro == u"1" ? 0 : 1;
+        } else if (work.SituacaoRetorno == u"112") {
+            db::Database &database = dataBase();
+            const db::Dialect &d = database.dialect();
+            QString ieCliente;
+            {
+                db::Query q(database);
+                q.setSql(QString::fromLatin1(kInscricaoCliente)
+                             .arg(d.functionCall(QStringLiteral("VELKA.SO_NUMERO"),
+                                      { QStringLiteral("inscricao_estadual") }),
+                                 d.functionCall(
+                                     QStringLiteral("VELKA.SO_NUMERO"), { QStringLiteral("cgc") }),
+                                 d.functionCall(QStringLiteral("VELKA.SO_NUMERO"),
+                                     { QStringLiteral(":cnpj") })));
+                q.param(QStringLiteral("cnpj")).setString(CNPJ);
+                q.open();
+                if (!q.isEmpty()) ieCliente = q.field(0).asString().trimmed();
+            }
+            // The complete infCad blocks, in order.
+            QStringList blocks;
+            const QString open = QStringLiteral("<infCad>");
+            const QString close = QStringLiteral("</infCad>");
+            for (qsizetype at = work.XML.indexOf(open); at >= 0;) {
+                const qsizetype end = work.XML.indexOf(close, at);
+                if (end < 0) break;
+                const QString block = work.XML.mid(at + open.size(), end - at - open.size());
+                // A block without its situation cannot judge the customer.
+                if (situacaoLegivel(GetValueTag(QStringLiteral("cSit"), block))) blocks << block;
+                at = work.XML.indexOf(open, end);
+            }
+            // The block of the customer's own state registration decides; without one, the
+            // first enabled block, else the last one.
+            qsizetype chosen = -1, enabled = -1;
+            for (qsizetype i = 0; i < blocks.size(); ++i) {
+                const QString ie = SomenteNumeros(GetValueTag(QStringLiteral("IE"), blocks[i]));
+                if (!ieCliente.isEmpty() && ie == ieCliente) {
+                    chosen = i;
+                    break;
+                }
+                if (enabled < 0 && GetValueTag(QStringLiteral("cSit"), blocks[i]) == u"1")
+                    enabled = i;
+            }
+            if (chosen < 0) chosen = enabled >= 0 ? enabled : blocks.size() - 1;
+            if (chosen < 0) {
+                // No complete block: nothing to judge the customer by.
+                XMLCadastro.FalhaComunicacao = true;
+                XMLCadastro.MotivoRetorno
+                    = QStringLiteral("A resposta da consulta não traz o cadastro (infCad).");
+            } else {
+                const QString &block = blocks[chosen];
+                leCadastro(block, XMLCadastro.XML, XMLCadastro,
+                    FindString(QStringLiteral("<ender>"), block), database);
+                XMLCadastro.CEP = comHifen(XMLCadastro.CEP);
+                mostraCadastro();
+                result = XMLCadastro.SituacaoCadastro == u"1" ? 0 : 1;
+            }
+        } else if (isNotRegistered(work.SituacaoRetorno, _TipoDocumento)) {
+            result = -1;
+        } else if (!work.SituacaoRetorno.isEmpty()) {
+            // The registry refused or could not answer the question: not consulted.
+            XMLCadastro.FalhaComunicacao = true;
+            if (XMLCadastro.MotivoRetorno.isEmpty())
+                XMLCadastro.MotivoRetorno
+                    = QStringLiteral("A Sefaz respondeu com a situação \"%1\", que não diz se o "
+                                     "contribuinte está cadastrado.")
+                          .arg(work.SituacaoRetorno.left(20));
+        }
+        if ((result == 0 || result == 1) && !situacaoLegivel(XMLCadastro.SituacaoCadastro)) {
+            XMLCadastro.FalhaComunicacao = true;
+            XMLCadastro.MotivoRetorno
+                = QStringLiteral("A resposta da consulta não traz a situação do cadastro (cSit).");
+        }
+    } catch (const std::exception &) {
+        XMLCadastro.SituacaoRetorno.clear();
+        XMLCadastro.FalhaComunicacao = true;
+        progresso(QStringLiteral("Conexão com eDoc falhou"));
+    }
+    if (XMLCadastro.FalhaComunicacao) result = 9;
+    return result;
+}
+
+int TF_SEFAZ::ConsultaNovoCNPJ(double CodigoEmpresa, const QString &CNPJ)
+{
+    _CodigoEmpresa = CodigoEmpresa;
+    _TipoDocumento = tdCNPJ;
+    _Documento = CNPJ;
+    showModal();
+    return _Resultado;
+}
+
+void TF_SEFAZ::cxButton1Click()
+{
+    _Resultado = ConsultaCNPJ(_CodigoEmpresa, _Documento, cmbUF->currentText());
+    if (_Resultado < 2 && !XMLCadastro.CEP.isEmpty()) {
+        progresso(QStringLiteral("Validando CEP..."));
+        switch (_F_CEP->Consulta(XMLCadastro.CEP)) {
+        case -1:
+            LProgresso->setText(QStringLiteral("CEP não encontrado!"));
+            R_endereco2->setText(QStringLiteral("CEP não encontrado!"));
+            R_endereco2->setEnabled(false);
+            _Resultado = 3;
+            break;
+        case 0: {
+            LProgresso->setText(QStringLiteral("Escolha o endereço e clique em \"Confirmar\"."));
+            const TDadosCEP &d = _F_CEP->Dados;
+            R_endereco2->setEnabled(true);
+            R_endereco2->setText(d.Endereco + u' ' + d.Bairro + u' ' + d.Municipio + u'-' + d.UF);
+            _Resultado = 0;
+            break;
+        }
+        default:
+            LProgresso->setText(QStringLiteral(
+                "Problema de comunicação com WebService CEP. Verifique sua conexão com a "
+                "Internet e tente consultar novamente."));
+            _Resultado = 9;
+            break;
+        }
+    }
+    if (_Resultado == 0 || _Resultado == 1 || _Resultado == 3) {
+        resize(width(), v_Height);
+        Panel1->show();
+        b_confirmar->setEnabled(true);
+        return;
+    }
+    if (ui::Dialogs::confirm(QStringLiteral("Deseja efetuar nova consulta?"))) {
+        cmbUF->setFocus();
+        ui::silentAbort();
+    }
+    setModalResult(ui::mrCancel);
+}
+
+void TF_SEFAZ::b_confirmarClick()
+{
+    if (R_endereco2->isChecked()) {
+        const TDadosCEP &d = _F_CEP->Dados;
+        XMLCadastro.Endereco = d.Endereco;
+        XMLCadastro.Numero.clear();
+        XMLCadastro.Bairro = d.Bairro;
+        XMLCadastro.Cidade = d.Municipio;
+        XMLCadastro.UF = d.UF;
+    }
+    setModalResult(ui::mrOk);
+}

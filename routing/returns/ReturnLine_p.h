@@ -1,0 +1,101 @@
+#pragma once
+// One line of a return file and its fields, read through platform/text's LinhaRetorno: texts by
+// their positions (from 1, both ends included, blanks trimmed; positions past the end of the line
+// read as blanks) and numbers written with a decimal point. Every failure names the file, the
+// line and the field.
+
+#include "routing/returns/ReturnFiles.h"
+
+#include "text/FixedWidth.h"
+#include "text/Numbers.h"
+#include "text/ShownValue.h"
+
+#include <cmath>
+
+namespace routing {
+
+using FieldSpec = text::Campo;
+
+class ReturnLine {
+public:
+    ReturnLine(const QString &fileName, int number, const QString &text)
+        : file_(fileName)
+        , number_(number)
+        , text_(text)
+        , line_(file_, number, text_, 0)
+    {
+    }
+
+    const QString &text() const { return text_; }
+    QString text(const FieldSpec &f) const { return line_.aparado(f); }
+    double number(const FieldSpec &f) const
+    {
+        const QString value = text(f);
+        if (value.isEmpty()) failField(f, QStringLiteral("um número (vazio)"));
+        const std::optional<double> v = convert(value);
+        if (!v) failField(f, QStringLiteral("um número válido"));
+        return *v;
+    }
+    // A number field that may be blank (an invalid variant); `error` gets the failure instead of
+    // a throw.
+    QVariant optionalNumber(const FieldSpec &f, QString &error) const
+    {
+        if (text(f).isEmpty()) return {};
+        try {
+            return number(f);
+        } catch (const std::exception &e) {
+            if (error.isEmpty()) error = QString::fromUtf8(e.what());
+            return {};
+        }
+    }
+    // A field of a separated line: its text as cut, its name and its place.
+    double numberOf(const QString &value, const char *name, int field) const
+    {
+        const QString v = value.trimmed();
+        if (v.isEmpty()) fail(name, field, QStringLiteral("\"\" não é um número (vazio)"));
+        const std::optional<double> n = convert(v);
+        if (!n)
+            fail(name, field,
+                QStringLiteral("\"%1\" não é um número válido").arg(text::shownValue(v)));
+        return *n;
+    }
+    [[noreturn]] void fail(const char *name, int field, const QString &why) const
+    {
+        throw ReturnFileError(QStringLiteral("Arquivo %1, linha %2, campo %3 (%4º): %5")
+                                  .arg(file_)
+                                  .arg(number_)
+                                  .arg(QString::fromUtf8(name))
+                                  .arg(field)
+                                  .arg(why));
+    }
+
+private:
+    // LinhaRetorno's message, as the readers' own error.
+    [[noreturn]] void failField(const FieldSpec &f, const QString &what) const
+    {
+        try {
+            line_.falha(f, what);
+        } catch (const text::RecordError &e) {
+            throw ReturnFileError(e.message());
+        }
+    }
+    static std::optional<double> convert(const QString &value)
+    {
+        static const text::FormatSettings point = [] {
+            text::FormatSettings fs;
+            fs.decimalSeparator = u'.';
+            fs.thousandSeparator = u',';
+            return fs;
+        }();
+        const std::optional<double> v = text::tryStrToFloat(value, point);
+        if (!v || !std::isfinite(*v)) return std::nullopt;
+        return v;
+    }
+
+    QString file_;
+    int number_;
+    QString text_;
+    text::LinhaRetorno line_;
+};
+
+} // namespace routing

@@ -1,0 +1,869 @@
+#include "routing/returns/RouteImport.h"
+
+#include "db/Query.h"
+#include "ui/Application.h"
+#include "ui/Dialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace routing {
+namespace {
+
+// clang-format off
+constexpr auto kFretePadrao = R"(
+    SELECT frete_padrao FROM velka_ven.parametros WHERE codigo_empresa = :codigo_empresa)";
+
+constexpr auto kLimpaClausula = R"(DELETE FROM velka.clausula_in WHERE chave = :chave)";
+constexpr auto kInsereClausula = R"(
+    INSERT INTO velka.clausula_in (chave, numero) VALUES (:chave, :numero))";
+
+// %1: the server clock.
+constexpr auto kInsereRetorno = R"(
+    INSERT INTO velka_ven.retorno_roteirizador
+           (id_retorno_roteirizador, codigo_empresa, data_importacao, nome_arquivo, situacao)
+    VALUES (:id, :codigo_empresa, %1, :nome_arquivo, 'F'))";
+
+constexpr auto kGravaArquivo = R"(
+    UPDATE velka_ven.retorno_roteirizador SET arquivo = :arquivo
+     WHERE id_retorno_roteirizador = :id)";
+
+// The plates' vehicles, a batch at a time: the first row of a plate wins. %1: the stored plate
+// normalised by the policy, %2: the plates' markers.
+constexpr auto kCodigosVeiculos = R"(
+    SELECT %1 AS placa, e.codigo_equipamento
+      FROM velka_fro.equipamento e
+      LEFT JOIN velka_fis.bem b ON b.id_bem = e.id_bem
+      LEFT JOIN velka_fro.modelo m ON m.codigo_modelo = e.codigo_modelo
+     WHERE e.ativo_inativo = 'A' AND %1 IN (%2)
+     ORDER BY e.codigo_equipamento)";
+
+// Numbers of a sequence, one per row of %2. %1: the sequence's next value.
+constexpr auto kProximosValores = R"(SELECT %1 AS sequencial FROM (%2) x)";
+
+// The three checks read the same row: the order of this company and whether the load list it
+// names exists. %1: the orders' markers.
+constexpr auto kPedidos = R"(
+    SELECT p.sequencial_pedido, p.situacao, p.sequencial_local_entrega, p.sequencial_romaneio,
+           (SELECT MIN(r.sequencial_romaneio) FROM velka_ven.romaneio r
+             WHERE r.sequencial_romaneio = p.sequencial_romaneio) AS romaneio
+      FROM velka_ven.pedido p
+     WHERE p.codigo_empresa = :codigo_empresa AND p.sequencial_pedido IN (%1))";
+
+constexpr auto kLimpaInconsistencia = R"(
+    DELETE FROM velka_ven.retorno_roteirizador_inconsis WHERE sequencial_pedido = :pedido)";
+
+// %1: the server clock (or its day).
+constexpr auto kInsereInconsistencia = R"(
+    INSERT INTO velka_ven.retorno_roteirizador_inconsis
+           (id_inconsistencia, sequencial_romaneio, sequencial_pedido, descricao_inconsistencia,
+            codigo_empresa, data_importacao, placa)
+    VALUES (:id, :romaneio, :pedido, :descricao, :codigo_empresa, %1, :placa))";
+
+constexpr auto kServerClock = R"(SELECT %1 AS agora FROM DUAL)";
+
+// A batch of links as rows (%4: one "SELECT :placa0 AS placa, ... FROM DUAL" per link, joined by
+// UNION ALL). %1: the next return-order id, %2: the extra columns, %3: their values, %4: the rows.
+constexpr auto kInsereRetornoPedidos = R"(
+    INSERT INTO velka_ven.retorno_roteirizador_pedido
+           (id_retorno_roteirizador_pedido, id_retorno_roteirizador, codigo_empresa, placa,
+            ordem_carregamento, sequencial_pedido%2)
+    SELECT %1, :id_retorno, :codigo_empresa, x.placa, x.ordem, x.pedido%3
+      FROM (%4) x)";
+constexpr auto kInsereClausulaPedidos = R"(
+    INSERT INTO velka.clausula_in (chave, numero) SELECT 3, x.pedido FROM (%1) x)";
+constexpr auto kInsereClausulaRomaneios = R"(
+    INSERT INTO velka.clausula_in (chave, numero) SELECT 2, x.romaneio FROM (%1) x)";
+
+// %1: the server clock, %2: the load list (a CASE over the orders when they are on several),
+// %3: the extra assignments, %4: the orders' markers.
+constexpr auto kVinculaPedidos = R"(
+    UPDATE velka_ven.pedido
+       SET sequencial_romaneio = %2, usuario_inclusao_romaneio = :usuario,
+           data_inclusao_romaneio = %1%3
+     WHERE sequencial_pedido IN (%4))";
+
+// A batch of load lists as rows (%4, like the links'). %1: the server clock, %2: the extra
+// columns, %3: their values.
+constexpr auto kInsereRomaneios = R"(
+    INSERT INTO velka_ven.romaneio
+           (sequencial_romaneio, codigo_empresa, exportacao, tipo_transporte, expedido, liberado,
+            valor_frete, local_expedicao, possui_romaneio_transbordo, codigo_modalidade_frete,
+            data, data_saida, km_final, km_inicial, vale, sobra, em_expedicao,
+            impresso_faturamento, impresso_estoque, nao_possui_bo, nao_possui_cheque,
+            pagar_descarga, pagar_entrega, despesa_adicional_frete, expedicao_palm,
+            usuario_visto, codigo_veiculo%2)
+    SELECT x.romaneio, :codigo_empresa, 0, x.tipo_transporte, 0, 1,
+           0, 'L', 0, x.modalidade,
+           %1, %1, x.km_final, 0, 0, 0, 0,
+           0, 0, 0, 0,
+           0, 0, 0, 0,
+           :usuario, x.veiculo%3
+      FROM (%4) x)";
+
+constexpr auto kPolyline = R"(
+    UPDATE velka_ven.romaneio SET polyline_roteirizador = :polyline_roteirizador
+     WHERE sequencial_romaneio = :sequencial_romaneio)";
+
+// The renumbering of every load list under IN-clause key 2, in one block. %1: the procedure.
+constexpr auto kAjustaOracle = R"(
+    BEGIN
+      FOR r IN (SELECT numero FROM velka.clausula_in WHERE chave = 2) LOOP
+        %1(r.numero);
+      END LOOP;
+    END;)";
+constexpr auto kAjustaPostgreSQL = R"(
+    DO $$
+    DECLARE r record;
+    BEGIN
+      FOR r IN SELECT numero FROM velka.clausula_in WHERE chave = 2 LOOP
+        CALL %1(CAST(r.numero AS double precision));
+      END LOOP;
+    END $$)";
+
+constexpr auto kApagaRomaneio = R"(
+    DELETE FROM velka_ven.romaneio WHERE sequencial_romaneio = :romaneio)";
+// clang-format on
+
+constexpr auto kSqRetorno = "VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR";
+constexpr auto kSqRetornoPedido = "VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO";
+constexpr auto kSqInconsistencia = "VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON";
+constexpr auto kSqRomaneio = "VELKA_VEN.SQ_ROMANEIO";
+
+QString pathFindPlate(const QString &plate)
+{
+    QString s = plate.trimmed();
+    s.replace(u'-', u' ');
+    return s;
+}
+
+QString pathFindPlateSql(const QString &column)
+{
+    return QStringLiteral("REPLACE(TRIM(%1), '-', ' ')").arg(column);
+}
+
+QString compactPlate(const QString &plate)
+{
+    QString s = plate.trimmed();
+    s.remove(u'-');
+    s.remove(u' ');
+    return s;
+}
+
+QString compactPlateSql(const QString &column)
+{
+    return QStringLiteral("REPLACE(REPLACE(TRIM(%1), '-', ''), ' ', '')").arg(column);
+}
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+// clang-format off
+const ImportPolicy kPathFindPolicy {
+    .normalisePlate = pathFindPlate, .normalisedPlateSql = pathFindPlateSql,
+    .inconsistencies = ImportPolicy::Inconsistencies::Memory,
+    .onInconsistency = ImportPolicy::OnInconsistency::RollBack,
+    .checkVehicle = true, .fileImport = true, .noVehicleAsNull = true,
+    .inconsistencyDateOnly = false,
+};
+const ImportPolicy kRoadnetPolicy {
+    .normalisePlate = compactPlate, .normalisedPlateSql = compactPlateSql,
+    .inconsistencies = ImportPolicy::Inconsistencies::Memory,
+    .onInconsistency = ImportPolicy::OnInconsistency::RollBack,
+    .checkVehicle = true, .fileImport = true, .noVehicleAsNull = true,
+    .inconsistencyDateOnly = false,
+};
+const ImportPolicy kVisilogPolicy {
+    .normalisePlate = compactPlate, .normalisedPlateSql = compactPlateSql,
+    .inconsistencies = ImportPolicy::Inconsistencies::Database,
+    .onInconsistency = ImportPolicy::OnInconsistency::Commit,
+    .checkVehicle = false, .fileImport = false, .noVehicleAsNull = false,
+    .inconsistencyDateOnly = true,
+};
+// clang-format on
+
+QString pedidoJaVinculado(double romaneio)
+{
+    return QStringLiteral("O pedido já está vinculado ao romaneio %1.")
+        .arg(QString::number(romaneio, 'f', 0));
+}
+
+QList<db::FieldDef> RouteImport::inconsistencyFields()
+{
+    using T = db::FieldType;
+    return {
+        { QStringLiteral("ID_INCONSISTENCIA"), T::Float },
+        { QStringLiteral("SEQUENCIAL_ROMANEIO"), T::Float },
+        { QStringLiteral("SEQUENCIAL_PEDIDO"), T::Float },
+        { QStringLiteral("DESCRICAO_INCONSISTENCIA"), T::String, 4000 },
+        { QStringLiteral("CODIGO_EMPRESA"), T::Float },
+        { QStringLiteral("DATA_IMPORTACAO"), T::DateTime },
+        { QStringLiteral("PLACA"), T::String, 20 },
+    };
+}
+
+RouteImport::RouteImport(db::Database &database, const ImportPolicy &policy, double codigoEmpresa,
+    db::DataSet &inconsistencies)
+    : db_(database)
+    , policy_(policy)
+    , empresa_(codigoEmpresa)
+    , list_(inconsistencies)
+{
+}
+
+double RouteImport::nextValue(const QString &sequence)
+{
+    db::Query q(db_);
+    q.setSql(db_.dialect().nextValueQuery(sequence));
+    q.open();
+    return q.field(0).asFloat();
+}
+
+void RouteImport::insertClausulaIn(int chave, double value)
+{
+    db::Query q(db_);
+    q.setSql(QString::fromLatin1(kInsereClausula));
+    q.param(QStringLiteral("chave")).setInteger(chave);
+    q.param(QStringLiteral("numero")).setFloat(value);
+    q.execSql();
+}
+
+double RouteImport::run(const QString &nomeArquivo, const std::function<void(RouteImport &)> &body)
+{
+    double result = 0;
+    bool inTransaction = false;
+    try {
+        // Start: the lists of this run are cleared before its transaction, as the host's
+        // form does between imports.
+        db::Query clear(db_);
+        clear.setSql(QString::fromLatin1(kLimpaClausula));
+        for (int chave : policy_.fileImport ? QList<int> { 1, 2 } : QList<int> { 1 }) {
+            clear.param(QStringLiteral("chave")).setInteger(chave);
+            clear.execSql();
+        }
+        list_.createDataSet(inconsistencyFields());
+        if (!db_.inTransaction()) db_.startTransaction();
+        inTransaction = true;
+        begin(nomeArquivo);
+        body(*this);
+        flush();
+        if (!failMessage_.isEmpty() && count_ > 0) {
+            db_.rollback();
+            inTransaction = false;
+            ui::Dialogs::error(failMessage_);
+            return -1;
+        }
+        if (count_ > 0 && policy_.onInconsistency == ImportPolicy::OnInconsistency::RollBack) {
+            db_.rollback();
+            inTransaction = false;
+            ui::Dialogs::error(kPedidosNaoImportados);
+            return 0;
+        }
+        // The stored file and the renumbering belong to the import: one commit for all of it.
+        if (count_ == 0) end();
+        db_.commit();
+        inTransaction = false;
+        if (count_ > 0) {
+            ui::Dialogs::error(kPedidosNaoImportados);
+            return 0;
+        }
+        result = idRetorno_;
+        ui::Dialogs::information(kImportadoComSucesso);
+        return result;
+    } catch (const std::exception &e) {
+        if (inTransaction) {
+            // A lost connection fails the rollback too; the server has dropped the work anyway.
+            try {
+                db_.rollback();
+            } catch (const std::exception &) {
+            }
+        }
+        ui::Dialogs::error(kFalhaImportacao + errorText(e));
+        return -1;
+    }
+}
+
+void RouteImport::begin(const QString &nomeArquivo)
+{
+    {
+        db::Query q(db_);
+        q.setSql(db_.dialect().currentUserQuery());
+        q.open();
+        usuario_ = q.field(0).asString();
+    }
+    {
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kFretePadrao));
+        q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+        q.open();
+        const bool empty = q.isEmpty() || q.field(0).isNull() || q.field(0).asString().isEmpty();
+        if (empty)
+            fretePadrao_ = policy_.fileImport ? QVariant(QStringLiteral("0")) : db::null();
+        else
+            fretePadrao_ = q.field(0).dataType() == db::FieldType::Float
+                ? QVariant(QString::number(q.field(0).asFloat(), 'g', 15))
+                : QVariant(q.field(0).asString());
+    }
+    idRetorno_ = nextValue(QString::fromLatin1(kSqRetorno));
+    db::Query q(db_);
+    q.setSql(QString::fromLatin1(kInsereRetorno).arg(db_.dialect().now()));
+    q.param(QStringLiteral("id")).setFloat(idRetorno_);
+    q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+    q.param(QStringLiteral("nome_arquivo")).setString(nomeArquivo);
+    q.execSql();
+}
+
+void RouteImport::end()
+{
+    if (!policy_.fileImport) return;
+    db::Query store(db_);
+    store.setSql(QString::fromLatin1(kGravaArquivo));
+    store.param(QStringLiteral("arquivo")).setBlob(file_);
+    store.param(QStringLiteral("id")).setFloat(idRetorno_);
+    store.execSql();
+    // AjustaOrdemPedidos: one block for every load list of this import, as listed under key 2.
+    if (romaneios_.isEmpty()) return;
+    db::Query adjust(db_);
+    adjust.setSql(QString::fromLatin1(
+        db_.dialect().kind() == db::Dialect::Kind::Oracle ? kAjustaOracle : kAjustaPostgreSQL)
+                      .arg(db_.dialect().routineName(
+                          QStringLiteral("velka_ven.pkg_romaneio.ajusta_sequencia_pedidos"))));
+    adjust.execSql();
+}
+
+namespace {
+
+// Rows of a batch as one source: "SELECT <first row, each value cast to its type> FROM DUAL
+// UNION ALL SELECT <next row> FROM DUAL ...". The first row's types are the source's: the driver
+// may send the values untyped. `columns` are (marker, type or nullptr, alias).
+struct Column {
+    const char *marker;
+    const char *type;
+    const char *alias;
+};
+QString rowSource(qsizetype rows, const QList<Column> &columns)
+{
+    QStringList selects;
+    for (qsizetype i = 0; i < rows; ++i) {
+        QStringList values;
+        for (const Column &c : columns) {
+            QString v = QStringLiteral(":%1%2").arg(QLatin1String(c.marker)).arg(i);
+            if (i == 0) {
+                if (c.type) v = QStringLiteral("CAST(%1 AS %2)").arg(v, QLatin1String(c.type));
+                v += QStringLiteral(" AS ") + QLatin1String(c.alias);
+            }
+            values << v;
+        }
+        selects << QStringLiteral("SELECT ") + values.join(QStringLiteral(", "))
+                + QStringLiteral(" FROM DUAL");
+    }
+    return selects.join(QStringLiteral(" UNION ALL "));
+}
+
+// Writes `items` in runs of at most a batch of consecutive items of the same shape.
+template<class T, class Shape, class Write>
+void inRuns(const QList<T> &items, Shape shape, Write write)
+{
+    qsizetype from = 0;
+    while (from < items.size()) {
+        qsizetype to = from + 1;
+        while (to < items.size() && to - from < RouteImport::kBatch
+            && shape(items.at(to)) == shape(items.at(from)))
+            ++to;
+        write(items.mid(from, to - from));
+        from = to;
+    }
+}
+
+} // namespace
+
+void RouteImport::reserveLoadLists(int count)
+{
+    QList<double> drawn;
+    for (int from = 0; from < count; from += kBatch) {
+        const int n = std::min(kBatch, count - from);
+        QStringList rows(n, QStringLiteral("SELECT 1 AS n FROM DUAL"));
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kProximosValores)
+                     .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRomaneio)),
+                         rows.join(QStringLiteral(" UNION ALL "))));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            drawn.append(q.field(0).asFloat());
+    }
+    // Taken in the order a draw per load list would have given them.
+    std::sort(drawn.begin(), drawn.end());
+    keys_ += drawn;
+}
+
+double RouteImport::nextLoadListNumber()
+{
+    if (!keys_.isEmpty()) return keys_.takeFirst();
+    return nextValue(QString::fromLatin1(kSqRomaneio));
+}
+
+double RouteImport::newLoadList(const LoadList &values)
+{
+    romaneio_ = nextLoadListNumber();
+    created_.insert(romaneio_);
+    veiculo_ = codigoVeiculo(romaneio_, values.placa);
+    lists_.append({ romaneio_, veiculo_, values, std::nullopt });
+    if (policy_.fileImport) romaneios_.append(romaneio_);
+    if (lists_.size() >= kBatch) flushLoadLists();
+    return romaneio_;
+}
+
+void RouteImport::setPolyline(const QString &polyline)
+{
+    if (!lists_.isEmpty() && lists_.last().romaneio == romaneio_)
+        lists_.last().polyline = polyline;
+    else
+        writePolyline(romaneio_, polyline);
+}
+
+void RouteImport::writePolyline(double romaneio, const QString &polyline)
+{
+    db::Query q(db_);
+    q.setSql(QString::fromLatin1(kPolyline));
+    q.param(QStringLiteral("polyline_roteirizador")).setClob(polyline);
+    setKey(q.param(QStringLiteral("sequencial_romaneio")), romaneio);
+    q.execSql();
+}
+
+void RouteImport::flushLoadLists()
+{
+    // Runs of load lists that write the same columns, a batch at a time.
+    auto columnsOf = [](const LoadList &v) {
+        return QList<bool> { v.frete.isValid() && !db::isNull(v.frete),
+            v.kmTotalRoteirizacao.has_value(), v.valorPedagio.has_value(),
+            v.sequencialTransportadora.isValid() && !db::isNull(v.sequencialTransportadora),
+            v.writePlacaVeiculo };
+    };
+    inRuns(
+        lists_, [&](const PendingLoadList &l) { return columnsOf(l.values); },
+        [&](const QList<PendingLoadList> &run) { writeLoadLists(run); });
+    for (const PendingLoadList &l : std::as_const(lists_))
+        if (l.polyline) writePolyline(l.romaneio, *l.polyline);
+    lists_.clear();
+}
+
+// One batch of load lists that write the same columns, in one statement; and their IN-clause
+// rows (file imports) in another.
+void RouteImport::writeLoadLists(const QList<PendingLoadList> &lists)
+{
+    if (lists.isEmpty()) return;
+    const LoadList &first = lists.first().values;
+    QList<Column> columns {
+        { "romaneio", "NUMERIC(15)", "romaneio" },
+        { "tipo", "VARCHAR(10)", "tipo_transporte" },
+        { "modalidade", "VARCHAR(20)", "modalidade" },
+        { "km", "DOUBLE PRECISION", "km_final" },
+        { "veiculo", "NUMERIC(15)", "veiculo" },
+    };
+    QString extraColumns, extraValues;
+    auto extra = [&](const char *column, const char *marker, const char *type) {
+        extraColumns += QStringLiteral(", ") + QLatin1String(column);
+        extraValues += QStringLiteral(", x.") + QLatin1String(column);
+        columns.append({ marker, type, column });
+    };
+    const bool frete = first.frete.isValid() && !db::isNull(first.frete);
+    const bool transportadora
+        = first.sequencialTransportadora.isValid() && !db::isNull(first.sequencialTransportadora);
+    if (frete) extra("frete", "frete", "VARCHAR(10)");
+    if (first.kmTotalRoteirizacao)
+        extra("km_total_viagem_roteirizacao", "km_total", "DOUBLE PRECISION");
+    if (first.valorPedagio) extra("valor_pedagio", "pedagio", "DOUBLE PRECISION");
+    if (transportadora) extra("sequencial_transportadora", "transportadora", "NUMERIC(15)");
+    if (first.writePlacaVeiculo) extra("placa_veiculo", "placa", "VARCHAR(20)");
+
+    db::Query q(db_);
+    q.setSql(
+        QString::fromLatin1(kInsereRomaneios)
+            .arg(db_.dialect().now(), extraColumns, extraValues, rowSource(lists.size(), columns)));
+    q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+    q.param(QStringLiteral("usuario")).setString(usuario_);
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        const PendingLoadList &l = lists.at(i);
+        const LoadList &v = l.values;
+        auto param = [&](const char *marker) -> db::Param & {
+            return q.param(QLatin1String(marker) + QString::number(i));
+        };
+        setKey(param("romaneio"), l.romaneio);
+        param("tipo").setString(v.tipoTransporte);
+        const QVariant modalidade = v.modalidadeFrete.isValid() ? v.modalidadeFrete : fretePadrao_;
+        if (db::isNull(modalidade))
+            param("modalidade").setNull();
+        else
+            param("modalidade").setString(modalidade.toString());
+        param("km").setFloat(v.kmFinal.value_or(0));
+        if (l.veiculo == 0 && policy_.noVehicleAsNull)
+            param("veiculo").setNull(db::ParamType::Float);
+        else
+            param("veiculo").setInteger(l.veiculo);
+        if (frete) param("frete").setString(v.frete.toString());
+        if (v.kmTotalRoteirizacao) param("km_total").setFloat(*v.kmTotalRoteirizacao);
+        if (v.valorPedagio) param("pedagio").setFloat(*v.valorPedagio);
+        if (transportadora) param("transportadora").setFloat(v.sequencialTransportadora.toDouble());
+        if (v.writePlacaVeiculo) param("placa").setString(v.placa);
+    }
+    q.execSql();
+
+    if (!policy_.fileImport) return;
+    db::Query in(db_);
+    in.setSql(QString::fromLatin1(kInsereClausulaRomaneios)
+                  .arg(rowSource(lists.size(), { { "romaneio", "NUMERIC(15)", "romaneio" } })));
+    for (qsizetype i = 0; i < lists.size(); ++i)
+        setKey(in.param(QStringLiteral("romaneio%1").arg(i)), lists.at(i).romaneio);
+    in.execSql();
+}
+
+void RouteImport::deleteLoadList(double romaneio)
+{
+    const auto held = std::find_if(lists_.begin(), lists_.end(),
+        [&](const PendingLoadList &l) { return l.romaneio == romaneio; });
+    const bool linked = std::any_of(pending_.cbegin(), pending_.cend(),
+        [&](const PendingLink &l) { return l.romaneio == romaneio; });
+    if (held != lists_.end() && !linked) {
+        lists_.erase(held);
+    } else {
+        flush();
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kApagaRomaneio));
+        setKey(q.param(QStringLiteral("romaneio")), romaneio);
+        q.execSql();
+    }
+    romaneios_.removeAll(romaneio);
+    created_.remove(romaneio);
+    deleted_.insert(romaneio);
+}
+
+void RouteImport::readVehiclesAhead(const QStringList &plates)
+{
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString &p : plates) {
+        const QString key = policy_.normalisePlate(p);
+        if (vehicles_.contains(key) || seen.contains(key)) continue;
+        seen.insert(key);
+        wanted.append(key);
+    }
+    const QString normalised = policy_.normalisedPlateSql(QStringLiteral("e.numero_placa"));
+    for (qsizetype from = 0; from < wanted.size(); from += kBatch) {
+        const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
+        QStringList markers;
+        for (qsizetype i = 0; i < n; ++i)
+            markers << QStringLiteral(":placa%1").arg(i);
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kCodigosVeiculos)
+                     .arg(normalised, markers.join(QStringLiteral(", "))));
+        for (qsizetype i = 0; i < n; ++i) {
+            q.param(QStringLiteral("placa%1").arg(i)).setString(wanted.at(from + i));
+            vehicles_.insert(wanted.at(from + i), 0);
+        }
+        q.open();
+        QSet<QString> found;
+        for (q.first(); !q.eof(); q.next()) {
+            const QString placa = q.field(0).asString();
+            if (found.contains(placa) || !vehicles_.contains(placa)) continue;
+            found.insert(placa);
+            vehicles_[placa] = q.field(1).asInteger();
+        }
+    }
+}
+
+int RouteImport::codigoVeiculo(double romaneio, const QString &placa)
+{
+    const QString key = policy_.normalisePlate(placa);
+    if (!vehicles_.contains(key)) readVehiclesAhead({ placa });
+    const int codigo = vehicles_.value(key);
+    if (codigo != 0) return codigo;
+    recordInconsistency(romaneio, 0, kVeiculoNaoCadastrado, placa, false);
+    return 0;
+}
+
+void RouteImport::setKey(db::Param &param, double value)
+{
+    if (value == std::trunc(value) && std::abs(value) < 1e18)
+        param.setInteger(static_cast<qint64>(value));
+    else
+        param.setFloat(value);
+}
+
+void RouteImport::readOrdersAhead(const QList<double> &pedidos)
+{
+    QList<double> wanted;
+    QSet<double> seen;
+    for (double p : pedidos) {
+        if (orders_.contains(p) || seen.contains(p)) continue;
+        seen.insert(p);
+        wanted.append(p);
+    }
+    for (qsizetype from = 0; from < wanted.size(); from += kBatch) {
+        const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
+        QStringList markers;
+        for (qsizetype i = 0; i < n; ++i)
+            markers << QStringLiteral(":p%1").arg(i);
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kPedidos).arg(markers.join(QStringLiteral(", "))));
+        q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+        for (qsizetype i = 0; i < n; ++i) {
+            setKey(q.param(QStringLiteral("p%1").arg(i)), wanted.at(from + i));
+            orders_.insert(wanted.at(from + i), OrderRow {});
+        }
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            OrderRow &row = orders_[q.fieldByName(QStringLiteral("sequencial_pedido")).asFloat()];
+            row.exists = true;
+            row.situacao = q.fieldByName(QStringLiteral("situacao")).asString();
+            row.localEntrega = q.fieldByName(QStringLiteral("sequencial_local_entrega")).asFloat();
+            row.romaneio = q.fieldByName(QStringLiteral("sequencial_romaneio")).asFloat();
+            row.romaneioExists = !q.fieldByName(QStringLiteral("romaneio")).isNull();
+        }
+    }
+}
+
+RouteImport::OrderRow &RouteImport::orderRow(double pedido)
+{
+    if (!orders_.contains(pedido)) readOrdersAhead({ pedido });
+    return orders_[pedido];
+}
+
+double RouteImport::existingLoadList(const OrderRow &row) const
+{
+    if (row.romaneio <= 0) return 0;
+    // The run's own load lists exist until it deletes them; the others as they were read.
+    if (created_.contains(row.romaneio)) return row.romaneio;
+    if (deleted_.contains(row.romaneio)) return 0;
+    return row.romaneioExists ? row.romaneio : 0;
+}
+
+void RouteImport::limpaInconsistenciaPedido(double, double pedido)
+{
+    db::Query q(db_);
+    q.setSql(QString::fromLatin1(kLimpaInconsistencia));
+    setKey(q.param(QStringLiteral("pedido")), pedido);
+    q.execSql();
+}
+
+bool RouteImport::pedidoNaoEhEmpresaCorrente(double romaneio, double pedido, const QString &placa)
+{
+    if (orderRow(pedido).exists) return false;
+    limpaInconsistenciaPedido(romaneio, pedido);
+    recordInconsistency(romaneio, pedido, kPedidoOutraEmpresa, placa, true);
+    return true;
+}
+
+bool RouteImport::pedidoTemRomaneio(double romaneio, double pedido, const QString &placa)
+{
+    const OrderRow &row = orderRow(pedido);
+    const double existing = row.exists ? existingLoadList(row) : 0;
+    if (existing <= 0) return false;
+    limpaInconsistenciaPedido(romaneio, pedido);
+    recordInconsistency(romaneio, pedido, pedidoJaVinculado(existing), placa, true);
+    return true;
+}
+
+bool RouteImport::pedidoCancelado(double romaneio, double pedido, const QString &placa)
+{
+    const OrderRow &row = orderRow(pedido);
+    if (!row.exists || (row.situacao != u"C" && row.situacao != u"R")) return false;
+    limpaInconsistenciaPedido(romaneio, pedido);
+    recordInconsistency(romaneio, pedido, kPedidoCancelado, placa, true);
+    return true;
+}
+
+bool RouteImport::acceptOrder(double pedido, const QString &placa)
+{
+    if (pedidoNaoEhEmpresaCorrente(romaneio_, pedido, placa)) return false;
+    if (pedidoTemRomaneio(romaneio_, pedido, placa)) return false;
+    if (pedidoCancelado(romaneio_, pedido, placa)) return false;
+    if (!hasLoadList())
+        throw std::runtime_error(QStringLiteral("O pedido %1 não pertence a nenhuma rota.")
+                                     .arg(QString::number(pedido, 'f', 0))
+                                     .toStdString());
+    if (policy_.checkVehicle && veiculo_ < 1) {
+        // The route's "Veículo não cadastrado." stands for its orders.
+        ++count_;
+        return false;
+    }
+    return true;
+}
+
+double RouteImport::linkOrder(const OrderLink &link)
+{
+    OrderRow &row = orderRow(link.pedido);
+    // A later line of the same order finds it on this load list.
+    row.romaneio = romaneio_;
+    pending_.append({ romaneio_, link });
+    if (pending_.size() >= kBatch) flush();
+    return row.localEntrega;
+}
+
+void RouteImport::flush()
+{
+    // The load lists first: the links name them.
+    flushLoadLists();
+    // IN-clause key 3 holds the orders linked to the load list being built: emptied when
+    // another one has started since it was last written.
+    if (policy_.fileImport && romaneio_ > 0 && romaneio_ != key3_) {
+        db::Query clear(db_);
+        clear.setSql(QString::fromLatin1(kLimpaClausula));
+        clear.param(QStringLiteral("chave")).setInteger(3);
+        clear.execSql();
+        key3_ = romaneio_;
+    }
+    // Links of one load list share their first's optional columns; a load list may not.
+    auto shape = [](const OrderLink &l) {
+        return QList<bool> { l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog),
+            l.writeOrdemCarregamento, l.writeOrdemEntrega, l.monitoring.has_value() };
+    };
+    inRuns(
+        pending_, [&](const PendingLink &l) { return shape(l.link); },
+        [&](const QList<PendingLink> &run) { writeLinks(run); });
+    pending_.clear();
+}
+
+// One batch of links (of one or more load lists) in three statements: their return rows, the
+// IN-clause rows of the current load list's orders (file imports) and the orders' link columns.
+void RouteImport::writeLinks(const QList<PendingLink> &links)
+{
+    if (links.isEmpty()) return;
+    const OrderLink &first = links.first().link;
+    const bool rotaVisilog
+        = first.codigoRotaVisilog.isValid() && !db::isNull(first.codigoRotaVisilog);
+    const QList<Column> rowColumns { { "placa", nullptr, "placa" },
+        { "ordem", "NUMERIC(15, 4)", "ordem" }, { "pedido", "NUMERIC(15)", "pedido" },
+        { "rota", "NUMERIC(15)", "rota" } };
+    QStringList markers;
+    for (qsizetype i = 0; i < links.size(); ++i)
+        markers << QStringLiteral(":pedido%1").arg(i);
+
+    db::Query ins(db_);
+    ins.setSql(QString::fromLatin1(kInsereRetornoPedidos)
+                   .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRetornoPedido)),
+                       rotaVisilog ? QStringLiteral(", codigo_rota_visilog") : QString(),
+                       rotaVisilog ? QStringLiteral(", x.rota") : QString(),
+                       rowSource(links.size(), rowColumns)));
+    ins.param(QStringLiteral("id_retorno")).setFloat(idRetorno_);
+    ins.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const OrderLink &l = links.at(i).link;
+        const QString n = QString::number(i);
+        ins.param(QStringLiteral("placa") + n).setString(l.placa);
+        ins.param(QStringLiteral("ordem") + n).setFloat(l.ordemCarregamento);
+        setKey(ins.param(QStringLiteral("pedido") + n), l.pedido);
+        if (l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog))
+            ins.param(QStringLiteral("rota") + n).setFloat(l.codigoRotaVisilog.toDouble());
+        else
+            ins.param(QStringLiteral("rota") + n).setNull(db::ParamType::Float);
+    }
+    ins.execSql();
+
+    if (policy_.fileImport) {
+        QList<double> current;
+        for (const PendingLink &l : links)
+            if (l.romaneio == key3_) current.append(l.link.pedido);
+        if (!current.isEmpty()) {
+            db::Query in(db_);
+            in.setSql(
+                QString::fromLatin1(kInsereClausulaPedidos)
+                    .arg(rowSource(current.size(), { { "pedido", "NUMERIC(15)", "pedido" } })));
+            for (qsizetype i = 0; i < current.size(); ++i)
+                setKey(in.param(QStringLiteral("pedido%1").arg(i)), current.at(i));
+            in.execSql();
+        }
+    }
+
+    // Per-order values as one CASE over the batch's orders.
+    auto perOrder = [&](const char *column, const char *marker, const char *type) {
+        QString c = QStringLiteral("CASE sequencial_pedido");
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            QString value = QStringLiteral(":%1%2").arg(QLatin1String(marker)).arg(i);
+            if (i == 0 && type)
+                value = QStringLiteral("CAST(%1 AS %2)").arg(value, QLatin1String(type));
+            c += QStringLiteral(" WHEN :pedido%1 THEN %2").arg(i).arg(value);
+        }
+        c += QStringLiteral(" END");
+        return column ? QStringLiteral(", %1 = ").arg(QLatin1String(column)) + c : c;
+    };
+    const bool oneLoadList = std::all_of(links.cbegin(), links.cend(),
+        [&](const PendingLink &l) { return l.romaneio == links.first().romaneio; });
+    QString set;
+    if (first.writeOrdemCarregamento)
+        set += perOrder("ordem_carregamento", "ordem", "NUMERIC(15, 4)");
+    if (first.writeOrdemEntrega) set += perOrder("ordem_entrega", "ordem", "NUMERIC(15, 4)");
+    if (first.monitoring) {
+        set += perOrder("rota_monitoramento_id", "rota_id", nullptr);
+        set += perOrder("rota_monitoramento_codigo", "rota_codigo", nullptr);
+        set += perOrder("rota_monitoramento_poi", "rota_poi", nullptr);
+    }
+    db::Query upd(db_);
+    upd.setSql(QString::fromLatin1(kVinculaPedidos)
+                   .arg(db_.dialect().now(),
+                       oneLoadList ? QStringLiteral(":romaneio")
+                                   : perOrder(nullptr, "romaneio", "NUMERIC(15)"),
+                       set, markers.join(QStringLiteral(", "))));
+    upd.param(QStringLiteral("usuario")).setString(usuario_);
+    if (oneLoadList) setKey(upd.param(QStringLiteral("romaneio")), links.first().romaneio);
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const OrderLink &l = links.at(i).link;
+        const QString n = QString::number(i);
+        setKey(upd.param(QStringLiteral("pedido") + n), l.pedido);
+        if (!oneLoadList) setKey(upd.param(QStringLiteral("romaneio") + n), links.at(i).romaneio);
+        if (first.writeOrdemCarregamento || first.writeOrdemEntrega)
+            upd.param(QStringLiteral("ordem") + n).setFloat(l.ordemCarregamento);
+        if (first.monitoring) {
+            const OrderLink::Monitoring m = l.monitoring.value_or(OrderLink::Monitoring {});
+            upd.param(QStringLiteral("rota_id") + n).setString(m.id);
+            upd.param(QStringLiteral("rota_codigo") + n).setString(m.codigo);
+            upd.param(QStringLiteral("rota_poi") + n).setString(m.poi);
+        }
+    }
+    upd.execSql();
+}
+
+void RouteImport::recordInconsistency(
+    double romaneio, double pedido, const QString &descricao, const QString &placa, bool count)
+{
+    const double id = nextValue(QString::fromLatin1(kSqInconsistencia));
+    insertClausulaIn(1, id);
+    if (count) ++count_;
+    const QString clock = policy_.inconsistencyDateOnly
+        ? db_.dialect().truncDate(db_.dialect().now())
+        : db_.dialect().now();
+    if (policy_.inconsistencies == ImportPolicy::Inconsistencies::Database) {
+        db::Query q(db_);
+        q.setSql(QString::fromLatin1(kInsereInconsistencia).arg(clock));
+        q.param(QStringLiteral("id")).setFloat(id);
+        q.param(QStringLiteral("romaneio")).setFloat(romaneio);
+        q.param(QStringLiteral("pedido")).setFloat(pedido);
+        q.param(QStringLiteral("descricao")).setString(descricao);
+        q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+        if (placa.isEmpty())
+            q.param(QStringLiteral("placa")).setNull();
+        else
+            q.param(QStringLiteral("placa")).setString(placa);
+        q.execSql();
+        return;
+    }
+    db::Query now(db_);
+    now.setSql(QString::fromLatin1(kServerClock).arg(clock));
+    now.open();
+    list_.append();
+    list_.fieldByName(QStringLiteral("ID_INCONSISTENCIA")).setFloat(id);
+    list_.fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).setFloat(romaneio);
+    list_.fieldByName(QStringLiteral("SEQUENCIAL_PEDIDO")).setFloat(pedido);
+    // The form's list shows a reason's first 250 characters.
+    list_.fieldByName(QStringLiteral("DESCRICAO_INCONSISTENCIA")).setString(descricao.left(250));
+    list_.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setFloat(empresa_);
+    list_.fieldByName(QStringLiteral("DATA_IMPORTACAO")).setValue(now.field(0).value());
+    list_.fieldByName(QStringLiteral("PLACA")).setString(placa);
+    list_.post();
+}
+
+} // namespace routing
