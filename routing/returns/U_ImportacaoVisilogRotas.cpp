@@ -109,10 +109,16 @@ double TF_ImportacaoVisilogRotas::processaRetorno(const QString &arquivoJSon, do
     } catch (const net::JsonTooDeep &e) {
         ui::Dialogs::error(kFalhaImportacao + e.message());
         return -1;
-    } catch (const Json::exception &e) {
+    } catch (const Json::parse_error &e) {
+        // The parser's own words are English: where the text stops being JSON is what helps.
         ui::Dialogs::error(kFalhaImportacao
-            + QStringLiteral("a resposta do serviço Visilog não é um JSON válido (%1).")
-                  .arg(QString::fromUtf8(e.what())));
+            + QStringLiteral("a resposta do serviço Visilog não é um JSON válido (o texto deixa "
+                             "de ser JSON no caractere %1).")
+                  .arg(e.byte));
+        return -1;
+    } catch (const Json::exception &) {
+        ui::Dialogs::error(kFalhaImportacao
+            + QStringLiteral("a resposta do serviço Visilog não é um JSON válido."));
         return -1;
     }
 

@@ -2,6 +2,7 @@
 // of banks 341 and 653, the report.
 #include "tests/billing/SlipCase.h"
 #include "tests/support/English.h"
+#include "tests/support/FailingPaths.h"
 
 #include "text/CodePage.h"
 
@@ -270,26 +271,12 @@ TEST_F(Files, RemittanceFailuresWriteNoFile)
 
 TEST_F(Files, UnwritableRemittanceNamesTheFileInPortuguese)
 {
-    writeBytes(path("arquivo"), {});
-    QDir(dir.path()).mkdir(u"pasta.rem"_s);
-    struct Case {
-        const char *label;
-        QString file;
-        QString reason;
-    };
-    const Case cases[] = {
-        { "missing folder", path("falta/r.rem"), u"a pasta %1 não existe"_s.arg(path("falta")) },
-        { "a file where the folder should be", path("arquivo/r.rem"),
-            u"%1 é um arquivo, não uma pasta"_s.arg(path("arquivo")) },
-        { "a folder where the file should be", path("pasta.rem"),
-            u"%1 é uma pasta"_s.arg(path("pasta.rem")) },
-    };
-    for (const Case &c : cases) {
+    for (const auto &c : testsupport::failingPaths(dir.path(), u"r.rem"_s)) {
         SCOPED_TRACE(c.label);
         TbsCobranca cob = batch(u"341"_s, TLayoutArquivo::laCNAB400);
-        cob.NomeArquivo = c.file;
+        cob.NomeArquivo = c.path;
         const QString message = messageOf([&] { cob.GerarRemessa(); });
-        EXPECT_EQ(message, u"Não foi possível gravar o arquivo %1: %2."_s.arg(c.file, c.reason));
+        EXPECT_EQ(message, u"Não foi possível gravar o arquivo %1: %2."_s.arg(c.path, c.reason));
         EXPECT_FALSE(testsupport::hasEnglish(message)) << message.toStdString();
     }
 }

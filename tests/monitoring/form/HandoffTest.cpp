@@ -43,7 +43,7 @@ protected:
 TEST_F(Handoff, RouteReturnShowsItsProgressAndReleasesTheForm)
 {
     fake::HttpPeer peer;
-    peer.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+    peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
     peer.route("GET", "/rotas", ravex(200, R"({"success":true,"data":[]})"));
     parametros(u"X"_s, 1);
     api(1, peer.url());
@@ -84,7 +84,7 @@ TEST_F(Handoff, APeerThatIsNotThereEndsInTheCommunicationFailure)
 TEST_F(Handoff, EachVehicleStartsWithoutTheLastOnesFailure)
 {
     fake::HttpPeer peer;
-    peer.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+    peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
     int tipos = 0;
     peer.route("POST", "/tipos", [&](const fake::RecordedRequest &) {
         return ++tipos == 1 ? ravex(404, R"({"success":false})")

@@ -4,6 +4,7 @@
 #include "tests/monitoring/integracao/MonitoringFixture.h"
 
 #include <QTimer>
+#include <algorithm>
 
 using namespace monitoringtest;
 
@@ -113,7 +114,7 @@ TEST_F(Autenticacao, AFailedLoginIsReportedAndDoesNotExtendTheStoredToken)
     fake::HttpPeer peer;
     peer.route("POST", "/login", ravex(401, R"({"error":"invalid_grant","senha":"senha1"})"));
     parametros(u"X"_s, 1);
-    api(1, peer.url(), u"usuario"_s, u"senha1"_s, u"velho"_s, u"15/12/2026 07:00:00"_s);
+    api(1, peer.url(), u"usuario"_s, u"senha1"_s, u"velho-token-1"_s, u"15/12/2026 07:00:00"_s);
     form->show();
     monitoring::definirRelogio([] { return kEmitido; });
 
@@ -133,6 +134,53 @@ TEST_F(Autenticacao, AFailedLoginIsReportedAndDoesNotExtendTheStoredToken)
     EXPECT_EQ(scalar(u"SELECT ponteiro_integracao FROM velka_mat.integracao_recurso "
                      u"WHERE nome_recurso = 'Authenticate'"_s),
         u"15/12/2026 07:00:00"_s);
+}
+
+// A service may echo the password in any form it travelled in; a password too short to mask
+// keeps the service's whole text out of the pane and the log.
+TEST_F(Autenticacao, AnEchoedPasswordIsMaskedInEveryFormOrTheAnswerLeftOut)
+{
+    struct Caso {
+        QString senha;
+        QByteArray resposta;
+        QString linha;
+    };
+    const QList<Caso> casos = {
+        { u"p&ss<word>1"_s, R"({"html":"p&amp;ss&lt;word&gt;1","url":"p%26ss%3Cword%3E1"})",
+            u"Erro ao executar {\"html\":\"******\",\"url\":\"******\"}"_s },
+        // The last group's bits depend on what follows the secret; its stable part goes.
+        { u"segredo-77"_s, R"({"b64":"c2VncmVkby03Nw=="})",
+            u"Erro ao executar {\"b64\":\"******"_s },
+        { u"abc"_s, R"({"error":"abc"})",
+            u"Erro ao executar (texto do serviço omitido: a senha ou o token desta chamada é "
+            u"curto demais para ser mascarado com segurança)"_s },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.senha.toStdString());
+        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
+        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        delete form;
+        form = new TF_IntegracaoMonitoramentoViagens;
+        F_IntegracaoMonitoramentoViagens = form;
+        form->vCodigoEmpresa = 1;
+        form->tempoLimiteMs = 1500;
+        fake::HttpPeer peer;
+        peer.route("POST", "/login", ravex(401, c.resposta));
+        parametros(u"X"_s, 1);
+        api(1, peer.url(), u"usuario"_s, c.senha);
+        form->show();
+        EXPECT_FALSE(autenticar());
+        const QStringList mostradas = lines();
+        EXPECT_TRUE(std::any_of(mostradas.begin(), mostradas.end(), [&](const QString &l) {
+            return l.startsWith(c.linha);
+        })) << mostradas.join(u" / "_s).toStdString();
+        for (const LogRow &row : logRows()) {
+            EXPECT_FALSE(row.retorno.contains(u"c2VncmVkby03Nw"_s)) << row.retorno.toStdString();
+            EXPECT_FALSE(row.retorno.contains(u"&amp;ss"_s)) << row.retorno.toStdString();
+        }
+    }
 }
 
 TEST_F(Autenticacao, AMissingLoginResourceShowsBothRefusalsAndAborts)

@@ -76,7 +76,7 @@ protected:
         host->exec(u"INSERT INTO velka_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, "
                    u"sequencial_nota_saida) VALUES (920, 910, 700)"_s);
 
-        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
         peer.route("GET", "/viagens/identificador/500", ravex(200, R"({"success":false})"));
         peer.route("POST", "/viagens", ravex(200, R"({"success":true,"data":"VF1"})"));
         peer.route("GET", "/viagens/VF1/entregas/2020", ravex(200, R"({"success":false})"));
@@ -179,7 +179,7 @@ TEST_F(Viagens, EnviaSendsTripDeliveriesInvoicesAndItemsAndKeepsEveryId)
     EXPECT_EQ(sent("POST", "/viagens/VF1/entregas/E1/notas/N2/itens").size(), 1);
     EXPECT_EQ(lines().last(), u"Notas Fiscal Concluída"_s);
     for (const auto &r : logRows())
-        EXPECT_FALSE(r.envio.contains(u"s3nh@Secreta"_s) || r.retorno.contains(u"tk\""_s));
+        EXPECT_FALSE(r.envio.contains(u"s3nh@Secreta"_s) || r.retorno.contains(u"tk-0123456789"_s));
 }
 
 TEST_F(Viagens, ASecondSendSendsNothingAlreadyIntegrated)

@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         MonitoringTest::SetUp();
-        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
         peer.route("POST", "/tipos", ravex(200, R"({"success":true,"data":"T1"})"));
         peer.route("GET", "/transportadoras/12345678000199", ravex(200, R"({"success":false})"));
         peer.route("POST", "/veiculos", ravex(200, R"({"success":true,"data":"V1"})"));

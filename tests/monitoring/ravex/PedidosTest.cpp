@@ -26,7 +26,7 @@ protected:
     // The platform answering every request with success.
     void SetUpRoutes()
     {
-        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
         peer.route("POST", "/grupos", ravex(200, R"({"success":true,"data":"G1"})"));
         peer.route(
             "GET", "/estados/Brasil/SP", ravex(200, R"({"success":true,"data":{"id":"UF9"}})"));

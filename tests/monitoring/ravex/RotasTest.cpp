@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         MonitoringTest::SetUp();
-        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
         parametros(u"X"_s, 1, u"frete_padrao='3'"_s);
         api(1, peer.url());
         recurso(1, u"obterRotas"_s, u"rotas?"_s, u"01/12/2026 00:00:00"_s);
@@ -253,13 +253,13 @@ TEST_F(Rotas, AFractionalDistanceIsReadWithAPointWhateverTheDesktopUses)
 TEST_F(Rotas, TheReturnWorksOverHttps)
 {
     fake::HttpPeer https({ fake::HttpPeer::Tls::Trusted });
-    https.route("POST", "/login", ravex(200, R"({"access_token":"tk"})"));
+    https.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
     https.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1000") })));
     https.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 1 } })));
     host->exec(u"UPDATE velka_mat.integracao_api SET url = '%1'"_s.arg(https.url().toString()));
     form->btnProcessaRetornoClick();
     EXPECT_EQ(romaneiosNovos(), 1);
-    EXPECT_EQ(https.lastRequest().header("Authorization"), "Bearer tk");
+    EXPECT_EQ(https.lastRequest().header("Authorization"), "Bearer tk-0123456789");
     EXPECT_TRUE(peer.requests().isEmpty());
 }
 
@@ -295,7 +295,7 @@ struct RotaHostil {
 
 const RotaHostil kRotaHostil[] = {
     { "a login of 20,000 nested objects", "/login",
-        ravex(200, childtest::nested(20000, R"({"access_token":)", R"("tk")", "}")),
+        ravex(200, childtest::nested(20000, R"({"access_token":)", R"("tk-0123456789")", "}")),
         u"Erro ao executar "_s + kProfundo },
     { "a route list of 50,000 nested arrays", "/rotas",
         ravex(200, R"({"success":true,"data":)" + childtest::nested(50000, "[", "", "]") + "}"),

@@ -1,6 +1,7 @@
 #include "office/Spreadsheet.h"
 #include "tests/platform/office/WorkbookReader.h"
 #include "tests/support/English.h"
+#include "tests/support/FailingPaths.h"
 
 #include <QDate>
 #include <QDir>
@@ -139,34 +140,16 @@ TEST(Spreadsheet, XlsRefusesMoreRowsThanTheFormatHolds)
 TEST(Spreadsheet, WriteFailuresNameTheFileInPortuguese)
 {
     QTemporaryDir dir;
-    QFile plain(dir.filePath(u"arquivo"_s));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    QDir(dir.path()).mkdir(u"pasta.xls"_s);
-    QDir(dir.path()).mkdir(u"pasta.xlsx"_s);
-    struct Case {
-        const char *label;
-        QString path; // before the format's suffix
-        QString reason;
-    };
-    const Case cases[] = {
-        { "missing folder", dir.filePath(u"falta/x"_s),
-            u"a pasta %1 não existe"_s.arg(dir.filePath(u"falta"_s)) },
-        { "a file where the folder should be", dir.filePath(u"arquivo/x"_s),
-            u"%1 é um arquivo, não uma pasta"_s.arg(dir.filePath(u"arquivo"_s)) },
-        { "a folder where the file should be", dir.filePath(u"pasta"_s), u"%1 é uma pasta"_s },
-    };
     for (const Format &f : kFormats) {
-        for (const Case &c : cases) {
+        for (const auto &c :
+            testsupport::failingPaths(dir.path(), u"x"_s + QLatin1String(f.suffix))) {
             SCOPED_TRACE(std::string(f.label) + ": " + c.label);
-            const QString path = c.path + QLatin1String(f.suffix);
             try {
-                f.write(path, mixedSheet());
+                f.write(c.path, mixedSheet());
                 ADD_FAILURE() << "no error";
             } catch (const office::Error &e) {
                 EXPECT_EQ(QString::fromUtf8(e.what()),
-                    u"Não foi possível gravar o arquivo %1: %2."_s.arg(
-                        path, QString(c.reason).replace(u"%1"_s, path)));
+                    u"Não foi possível gravar o arquivo %1: %2."_s.arg(c.path, c.reason));
                 EXPECT_FALSE(testsupport::hasEnglish(QString::fromUtf8(e.what()))) << e.what();
             }
         }

@@ -6,6 +6,7 @@
 #include "routing/returns/U_ImportacaoPathFindRotas.h"
 #include "routing/returns/U_ImportacaoRoadnetRotas.h"
 #include "tests/support/English.h"
+#include "tests/support/FailingPaths.h"
 
 #include <QDir>
 
@@ -114,21 +115,9 @@ TEST_F(RoadnetImport, FirstRouteNumberZeroFindsNoLoadList)
 // Either names the file and says why in Portuguese.
 TEST_F(RoadnetImport, UnreadableFilesNameTheFileInPortuguese)
 {
-    file(u"arquivo"_s, {});
-    QDir(dir.path()).mkdir(u"pasta.csv"_s);
-    struct Case {
-        const char *label;
-        QString path;
-        QString reason;
-    };
-    const Case cases[] = {
-        { "missing file", dir.filePath(u"missing.csv"_s), u"o arquivo não existe"_s },
-        { "a folder where the file should be", dir.filePath(u"pasta.csv"_s),
-            u"%1 é uma pasta"_s.arg(dir.filePath(u"pasta.csv"_s)) },
-        { "a file where a folder should be", dir.filePath(u"arquivo/r.csv"_s),
-            u"%1 é um arquivo, não uma pasta"_s.arg(dir.filePath(u"arquivo"_s)) },
-    };
-    for (const Case &c : cases) {
+    auto cases = testsupport::failingPaths(dir.path(), u"r.csv"_s);
+    cases.append({ "missing file", dir.filePath(u"missing.csv"_s), u"o arquivo não existe"_s });
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         const QString expected = u"Não foi possível ler o arquivo %1: %2."_s.arg(c.path, c.reason);
         try {
