@@ -41,56 +41,6 @@ void TF_IntegracaoMonitoramentoViagens::abrirRegistro(double AIdAPI, const QStri
         lembrarSegredo(Q_ParametrosIntegracao->fieldByName(u"senha"_s).asString());
 }
 
-bool TF_IntegracaoMonitoramentoViagens::verificarRegistro(
-    double AIdAPI, const QString &nome, const QString &rotulo, bool todas)
-{
-    monitoring::ClienteIntegracao cliente(*this, contexto(), m_tokens);
-    const bool ok = cliente.verificarRegistro(AIdAPI, nome, rotulo, todas);
-    abrirRegistro(AIdAPI, nome);
-    return ok;
-}
-
-QString TF_IntegracaoMonitoramentoViagens::recurso() const
-{
-    return Q_ParametrosIntegracao->fieldByName(u"recurso"_s).asString().trimmed();
-}
-
-TF_IntegracaoMonitoramentoViagens::Resposta TF_IntegracaoMonitoramentoViagens::executar(
-    const QByteArray &metodo, const QString &endereco, const QByteArray &corpo,
-    const QByteArray &tipoConteudo)
-{
-    ultimoStatus = 0;
-    const QList<QPair<QByteArray, QByteArray>> cabecalhos;
-    QString servico = monitoring::nomeProvedor(layoutIntegracao());
-    if (servico.isEmpty() && Q_ParametrosIntegracao->active() && !Q_ParametrosIntegracao->isEmpty())
-        servico = Q_ParametrosIntegracao->fieldByName(u"integracao"_s).asString().trimmed();
-    const Resposta r = monitoring::executarChamada({ metodo, endereco, corpo, tipoConteudo },
-        m_tokens, cabecalhos, servico, tempoLimiteMs, *this);
-    ultimoStatus = r.status;
-    return r;
-}
-
-void TF_IntegracaoMonitoramentoViagens::falhar(int status, const QString &rotulo,
-    const QString &envio, const QString &identificador, const QString &linha, bool abortar)
-{
-    vStatusCode = status;
-    vRecurso = rotulo;
-    vJsonEnvio = mascarar(envio);
-    vIdentificador = identificador;
-    exibirLog(linha, clVermelho());
-    if (abortar) ui::silentAbort();
-}
-
-bool TF_IntegracaoMonitoramentoViagens::sucessoRavex(const Resposta &r)
-{
-    return r.status == 200 && monitoring::getCamposJsonString(r.texto, u"success"_s) == u"true"_s;
-}
-
-void TF_IntegracaoMonitoramentoViagens::atualizarStatusRomaneio(int estado)
-{
-    monitoring::ClienteIntegracao(*this, contexto(), m_tokens).atualizarStatusRomaneio(estado);
-}
-
 double TF_IntegracaoMonitoramentoViagens::Sequence(const QString &ANome_Sequence)
 {
     return ProximoSequencial(ANome_Sequence);

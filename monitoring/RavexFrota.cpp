@@ -1,13 +1,16 @@
 // Ravex fleet: a vehicle's fleet type, its owner looked up as a carrier, and the vehicle.
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "monitoring/Ravex.h"
 
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/RavexJson_p.h"
 
+#include "db/Query.h"
 #include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 using monitoring::Json;
+
+namespace monitoring {
 
 namespace {
 
@@ -44,11 +47,15 @@ constexpr auto kGravaProprietario = uR"(
     UPDATE velka_fro.proprietario SET id_integracao_ravex = :id WHERE codigo_proprietario = :chave)";
 constexpr auto kGravaEquipamento = uR"(
     UPDATE velka_fro.equipamento SET id_integracao_ravex = :id WHERE codigo_equipamento = :chave)";
+// The company's defaults the platform's records take.
+constexpr auto kParametros = uR"(
+    SELECT frete_padrao, id_empresa_ravex FROM velka_ven.parametros
+     WHERE codigo_empresa = :codigo_empresa)";
 // clang-format on
 
 std::string campo(db::DataSet &ds, const QString &name)
 {
-    return monitoring::textoValor(ds.fieldByName(name).value()).toStdString();
+    return textoValor(ds.fieldByName(name).value()).toStdString();
 }
 
 QByteArray corpo(const Json &j)
@@ -58,33 +65,70 @@ QByteArray corpo(const Json &j)
 
 } // namespace
 
-QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
-    double AIdAPI, const QString &AIntegracao)
+Ravex::Ravex(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens)
+    : ClienteIntegracao(log, contexto, tokens)
+    , vSequencialRomaneio(contexto.sequencialRomaneio)
 {
-    if (!ValidaParametrizacao(AIdAPI, AIntegracao) || !Autenticacao(AIdAPI, u"Authenticate"_s))
-        return {};
+    for (db::Query **q : { &Q_TipoVeiculo, &Q_Veiculo, &Q_Pedido, &Q_ValidaClienteRavex,
+             &Q_ItemPedido, &Q_Peso, &Q_PedidoIntegracao, &Q_ViagemFaturada, &Q_Entregas,
+             &Q_NotasFiscais, &Q_ItensNotasFiscais })
+        *q = consulta();
+}
+
+Ravex::~Ravex() = default;
+
+db::Query *Ravex::consulta()
+{
+    m_consultas.push_back(std::make_unique<db::Query>(u"Data_Base"_s));
+    return m_consultas.back().get();
+}
+
+db::Query *Ravex::parametros()
+{
+    if (!Q_Parametros) {
+        Q_Parametros = consulta();
+        Q_Parametros->setSql(QString::fromUtf16(kParametros));
+        Q_Parametros->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+        Q_Parametros->open();
+    }
+    return Q_Parametros;
+}
+
+bool Ravex::sucessoRavex(const Resposta &r)
+{
+    return r.status == 200 && getCamposJsonString(r.texto, u"success"_s) == u"true"_s;
+}
+
+void Ravex::enviarCarga(double AIdAPI, double codigoVeiculo)
+{
     Q_TipoVeiculo->close();
     Q_TipoVeiculo->setSql(QString::fromUtf16(kTipoVeiculo));
-    Q_TipoVeiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(vCodigoVeiculo);
+    Q_TipoVeiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(codigoVeiculo);
     Q_TipoVeiculo->open();
     if (Q_TipoVeiculo->fieldByName(u"id_integracao_ravex"_s).isNull()
         && !enviarTipoVeiculo(AIdAPI, u"enviarTipoVeiculo"_s))
-        return {};
+        return;
     Q_Veiculo->close();
     Q_Veiculo->setSql(QString::fromUtf16(kVeiculo));
-    Q_Veiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(vCodigoVeiculo);
+    Q_Veiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(codigoVeiculo);
     Q_Veiculo->open();
     vExisteTransportadora = false;
     if (!Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).isNull()) {
-        if (!localizarTransportadora(AIdAPI, u"localizarTransportadora"_s)) return {};
+        if (!localizarTransportadora(AIdAPI, u"localizarTransportadora"_s)) return;
         if (!vExisteTransportadora) exibirLog(u"Transportadora não localizada"_s, clDestaque());
     }
     if (!vExisteTransportadora && Q_Veiculo->fieldByName(u"equipamentoId"_s).isNull())
         enviarVeiculoRavex(AIdAPI, u"enviarVeiculo"_s);
-    return {};
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
+std::optional<QString> Ravex::veiculoLido() const
+{
+    if (!Q_Veiculo->active()) return std::nullopt;
+    return Q_Veiculo->isEmpty() ? QString()
+                                : Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString();
+}
+
+bool Ravex::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Tipo Veículo..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarTipoVeiculo"_s)) ui::silentAbort();
@@ -100,10 +144,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const Q
     try {
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        vStatusCode = 200;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
+        marcas().status = 200;
+        const QString id = getCamposJsonString(r.texto, u"data"_s);
         const double tipo = Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asFloat();
-        monitoring::gravarId(kGravaTipo, id, tipo);
+        gravarId(kGravaTipo, id, tipo);
         exibirLog(u"Tipo Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Tipo Veículo Concluído"_s, r.texto, envio,
             Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asString(), r.status, AIdAPI);
@@ -116,13 +160,12 @@ bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const Q
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::localizarTransportadora(
-    double AIdAPI, const QString &ARecurso)
+bool Ravex::localizarTransportadora(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Localizando Transportadora..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"localizarTransportadora"_s)) ui::silentAbort();
-    const QString endereco = recurso()
-        + monitoring::codificarUrl(Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).asString());
+    const QString endereco
+        = recurso() + codificarUrl(Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).asString());
     Resposta r;
     try {
         r = executar("GET", endereco, "{}");
@@ -131,10 +174,10 @@ bool TF_IntegracaoMonitoramentoViagens::localizarTransportadora(
             vExisteTransportadora = false;
             return true;
         }
-        vStatusCode = 200;
+        marcas().status = 200;
         vExisteTransportadora = true;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
-        monitoring::gravarId(
+        const QString id = getCamposJsonString(r.texto, u"id"_s);
+        gravarId(
             kGravaProprietario, id, Q_Veiculo->fieldByName(u"codigo_proprietario"_s).asFloat());
         exibirLog(u"Atualização Transportadora enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, u"{}"_s,
@@ -149,7 +192,7 @@ bool TF_IntegracaoMonitoramentoViagens::localizarTransportadora(
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
+bool Ravex::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Veículo"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarVeiculo"_s)) ui::silentAbort();
@@ -169,10 +212,9 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
     try {
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        vStatusCode = 200;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        monitoring::gravarId(
-            kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
+        marcas().status = 200;
+        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
             Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status, AIdAPI);
@@ -185,13 +227,13 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
+bool Ravex::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Atualização Veículo..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"alterarVeiculo"_s)) ui::silentAbort();
     // The vehicle's own id on the platform names what is updated.
-    const QString endereco = recurso()
-        + monitoring::codificarUrl(Q_Veiculo->fieldByName(u"equipamentoId"_s).asString());
+    const QString endereco
+        = recurso() + codificarUrl(Q_Veiculo->fieldByName(u"equipamentoId"_s).asString());
     Json body;
     body["tipoVeiculoId"] = campo(*Q_Veiculo, u"tipoVeiculoId"_s);
     body["frota"] = campo(*Q_Veiculo, u"frota"_s);
@@ -204,10 +246,9 @@ bool TF_IntegracaoMonitoramentoViagens::alterarVeiculoRavex(double AIdAPI, const
     try {
         r = executar("PUT", endereco, corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        vStatusCode = 200;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        monitoring::gravarId(
-            kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
+        marcas().status = 200;
+        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
             Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status, AIdAPI);
@@ -219,3 +260,5 @@ bool TF_IntegracaoMonitoramentoViagens::alterarVeiculoRavex(double AIdAPI, const
     }
     return false;
 }
+
+} // namespace monitoring

@@ -1,17 +1,19 @@
 // Ravex orders: the customer's type, the delivery place's state and city, the customer, the
 // products, the order and its items, then the order's bookkeeping mark.
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "monitoring/Ravex.h"
 
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/RavexJson_p.h"
 
+#include "db/Query.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-using monitoring::Json;
+
+namespace monitoring {
 
 namespace {
 
@@ -132,7 +134,7 @@ constexpr auto kGravaItem = uR"(
 
 QString campo(db::DataSet &ds, const QString &name)
 {
-    return monitoring::textoValor(ds.fieldByName(name).value());
+    return textoValor(ds.fieldByName(name).value());
 }
 
 // The state and city ids belong to the delivery place when the order identifies its state by
@@ -142,10 +144,9 @@ void gravarIdDoDestino(
 {
     if (campo(pedido, u"identificaUF"_s) == u"localEntrega"_s
         && !pedido.fieldByName(u"sequencial_local_entrega"_s).isNull())
-        monitoring::gravarId(
-            sqlLocal, id, pedido.fieldByName(u"sequencial_local_entrega"_s).asFloat());
+        gravarId(sqlLocal, id, pedido.fieldByName(u"sequencial_local_entrega"_s).asFloat());
     else
-        monitoring::gravarId(sqlCliente, id, pedido.fieldByName(u"codigo_cliente"_s).asFloat());
+        gravarId(sqlCliente, id, pedido.fieldByName(u"codigo_cliente"_s).asFloat());
 }
 
 // Weights and amounts as the platform reads them: two decimals and a point.
@@ -165,14 +166,14 @@ std::string s(const QString &v)
 }
 
 // Nothing arrived (refused, timed out): an error of the call, not a "no" from the platform.
-void exigirResposta(const TF_IntegracaoMonitoramentoViagens::Resposta &r)
+void exigirResposta(const Resposta &r)
 {
     if (r.status == 0) ui::silentAbort();
 }
 
 } // namespace
 
-void TF_IntegracaoMonitoramentoViagens::openQuerysEnviaPedido()
+void Ravex::openQuerysEnviaPedido()
 {
     Q_Pedido->close();
     Q_Pedido->setSql(
@@ -183,7 +184,7 @@ void TF_IntegracaoMonitoramentoViagens::openQuerysEnviaPedido()
                     { u"c.id_entidade"_s, u"NULL"_s }) }))
             .arg(Q_Pedido->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
                 { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s })));
-    Q_Pedido->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    Q_Pedido->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
     Q_Pedido->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
     Q_Pedido->open();
     Q_ValidaClienteRavex->close();
@@ -196,11 +197,15 @@ void TF_IntegracaoMonitoramentoViagens::openQuerysEnviaPedido()
         = Q_ValidaClienteRavex->fieldByName(u"sequencial_tipo_cliente"_s).asFloat();
 }
 
-QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
-    double AIdAPI, const QString &AIntegracao)
+void Ravex::openQuerys(const QString &vProcesso)
 {
-    if (!ValidaParametrizacao(AIdAPI, AIntegracao) || !Autenticacao(AIdAPI, u"Authenticate"_s))
-        return {};
+    if (m_ctx.layout != u"X"_s) return;
+    if (vProcesso == u"EnviaPedidoRavex"_s) openQuerysEnviaPedido();
+    if (vProcesso == u"MonitoramentoRavex"_s) openQuerysMonitoramento();
+}
+
+void Ravex::enviarPedidos(double AIdAPI)
+{
     db::Query pedidos(u"Data_Base"_s);
     pedidos.setSql(QString::fromUtf16(kPedidosSelecionados));
     pedidos.open();
@@ -210,10 +215,9 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
             u"Integrando Pedido "_s + text::floatToStr(vSequencialPedido) + u"..."_s, clPreto());
         if (!enviarUmPedido(AIdAPI)) break;
     }
-    return {};
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarUmPedido(double AIdAPI)
+bool Ravex::enviarUmPedido(double AIdAPI)
 {
     openQuerys(u"EnviaPedidoRavex"_s);
     if (Q_ValidaClienteRavex->fieldByName(u"tipo_cliente_integracao_ravex"_s).isNull()
@@ -241,7 +245,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarUmPedido(double AIdAPI)
     auto abrirItens = [this] {
         Q_ItemPedido->close();
         Q_ItemPedido->setSql(QString::fromUtf16(kItemPedido));
-        Q_ItemPedido->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+        Q_ItemPedido->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
         Q_ItemPedido->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
         Q_ItemPedido->open();
     };
@@ -299,8 +303,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarUmPedido(double AIdAPI)
     return true;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(
-    double AIdAPI, const QString &ARecurso)
+bool Ravex::enviarGrupoReferencia(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Tipo de Cliente..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarGrupoReferencia"_s)) ui::silentAbort();
@@ -317,9 +320,9 @@ bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(
         r = executar("POST", recurso(), corpo(body));
         exigirResposta(r);
         if (!sucessoRavex(r)) return true; // the platform said no: the run goes on without the id
-        vStatusCode = r.status;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        monitoring::gravarId(kGravaTipoCliente, id, vSequencialTipoCliente);
+        marcas().status = r.status;
+        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaTipoCliente, id, vSequencialTipoCliente);
         exibirLog(u"Tipo de Cliente enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Grupo de Referência Concluído"_s,
             r.texto, envio, id, r.status, AIdAPI);
@@ -333,18 +336,18 @@ bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::ObterEstado(double AIdAPI, const QString &ARecurso)
+bool Ravex::ObterEstado(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Buscando Estado..."_s, clPreto());
     bool result = true;
     if (!verificarRegistro(AIdAPI, ARecurso, u"ObterEstado"_s, true)) {
         result = false;
-        vErro = true;
+        marcas().erro = true;
     }
-    if (vErro) return result;
-    QString endereco = monitoring::substituirMarcador(
-        recurso(), u":sigla"_s, Q_Pedido->fieldByName(u"uf"_s).asString());
-    endereco = monitoring::substituirMarcador(endereco, u":pais"_s, u"Brasil"_s);
+    if (marcas().erro) return result;
+    QString endereco
+        = substituirMarcador(recurso(), u":sigla"_s, Q_Pedido->fieldByName(u"uf"_s).asString());
+    endereco = substituirMarcador(endereco, u":pais"_s, u"Brasil"_s);
     Resposta r;
     try {
         r = executar("GET", endereco, "{}");
@@ -353,8 +356,8 @@ bool TF_IntegracaoMonitoramentoViagens::ObterEstado(double AIdAPI, const QString
             exibirLog(u"Estado não encontrada"_s, clDestaque());
             return true;
         }
-        vStatusCode = r.status;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
+        marcas().status = r.status;
+        const QString id = getCamposJsonString(r.texto, u"id"_s);
         gravarIdDoDestino(*Q_Pedido, kGravaUfLocal, kGravaUfCliente, id);
         exibirLog(u"Estado encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterEstado"_s, r.texto, u"{}"_s,
@@ -365,24 +368,24 @@ bool TF_IntegracaoMonitoramentoViagens::ObterEstado(double AIdAPI, const QString
             u"Atenção! Falha no ObterEstado - "_s + r.mensagem()
                 + u", verifique no console de integração"_s,
             false);
-        vErro = true;
+        marcas().erro = true;
     }
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::ObterCidade(double AIdAPI, const QString &ARecurso)
+bool Ravex::ObterCidade(double AIdAPI, const QString &ARecurso)
 {
     bool result = true;
     if (!verificarRegistro(AIdAPI, ARecurso, u"obterCidade"_s, true)) {
         result = false;
-        vErro = true;
+        marcas().erro = true;
     }
-    if (vErro) return result;
+    if (marcas().erro) return result;
     exibirLog(u"Buscando Cidade..."_s, clPreto());
-    QString endereco = monitoring::substituirMarcador(
+    QString endereco = substituirMarcador(
         recurso(), u":estadoId"_s, Q_Pedido->fieldByName(u"id_uf_ravex"_s).asString());
-    endereco = monitoring::substituirMarcador(
-        endereco, u":nome"_s, Q_Pedido->fieldByName(u"cidade"_s).asString());
+    endereco
+        = substituirMarcador(endereco, u":nome"_s, Q_Pedido->fieldByName(u"cidade"_s).asString());
     Resposta r;
     try {
         r = executar("GET", endereco, "{}");
@@ -391,8 +394,8 @@ bool TF_IntegracaoMonitoramentoViagens::ObterCidade(double AIdAPI, const QString
             exibirLog(u"Cidade não encontrada"_s, clDestaque());
             return true;
         }
-        vStatusCode = r.status;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
+        marcas().status = r.status;
+        const QString id = getCamposJsonString(r.texto, u"id"_s);
         gravarIdDoDestino(*Q_Pedido, kGravaCidadeLocal, kGravaCidadeCliente, id);
         exibirLog(u"Cidade encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterCidade"_s, r.texto, u"{}"_s,
@@ -403,27 +406,25 @@ bool TF_IntegracaoMonitoramentoViagens::ObterCidade(double AIdAPI, const QString
             u"Atenção! Falha no ObterCidade - "_s + r.mensagem()
                 + u", verifique no console de integração"_s,
             false);
-        vErro = true;
+        marcas().erro = true;
     }
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::validarPontoReferencia(
-    double AIdAPI, const QString &ARecurso)
+bool Ravex::validarPontoReferencia(double AIdAPI, const QString &ARecurso)
 {
     vExistePontoReferencia = false;
     exibirLog(u"Alterando Ponto de Referência..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"AlterarPontoReferencia"_s)) ui::silentAbort();
-    const QString endereco
-        = recurso() + monitoring::codificarUrl(campo(*Q_Pedido, u"codigo_cliente"_s));
+    const QString endereco = recurso() + codificarUrl(campo(*Q_Pedido, u"codigo_cliente"_s));
     Resposta r;
     try {
         r = executar("GET", endereco, "{}");
         if (!sucessoRavex(r)) ui::silentAbort();
-        if (monitoring::getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return true;
-        vStatusCode = r.status;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"id"_s);
-        monitoring::gravarId(kGravaCliente, id, vCodigoCliente);
+        if (getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return true;
+        marcas().status = r.status;
+        const QString id = getCamposJsonString(r.texto, u"id"_s);
+        gravarId(kGravaCliente, id, vCodigoCliente);
         vExistePontoReferencia = true;
         exibirLog(u"Ponto de Referência validado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Update de Ponto de Referência Concluído"_s, r.texto,
@@ -436,8 +437,7 @@ bool TF_IntegracaoMonitoramentoViagens::validarPontoReferencia(
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(
-    double AIdAPI, const QString &ARecurso)
+bool Ravex::enviarPontoReferencia(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Ponto de Referencia..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarPontoReferencia"_s)) ui::silentAbort();
@@ -469,9 +469,9 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(
     try {
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        vStatusCode = r.status;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        monitoring::gravarId(kGravaCliente, id, vCodigoCliente);
+        marcas().status = r.status;
+        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaCliente, id, vCodigoCliente);
         exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto,
             envio, id, r.status, AIdAPI);
@@ -485,7 +485,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const QString &ARecurso)
+bool Ravex::enviarProdutos(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Produto: "_s + text::floatToStr(vSequencialProduto), clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarProdutos"_s)) ui::silentAbort();
@@ -500,9 +500,9 @@ bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const QStr
     try {
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        vStatusCode = r.status;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        monitoring::gravarId(kGravaProduto, id, vSequencialProduto);
+        marcas().status = r.status;
+        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaProduto, id, vSequencialProduto);
         exibirLog(
             u"Produto: "_s + text::floatToStr(vSequencialProduto) + u" enviado com sucesso!"_s,
             clVerde());
@@ -518,16 +518,16 @@ bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const QStr
     return false;
 }
 
-void TF_IntegracaoMonitoramentoViagens::abrirPesos()
+void Ravex::abrirPesos()
 {
     Q_Peso->close();
     Q_Peso->setSql(QString::fromUtf16(kPeso));
-    Q_Peso->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    Q_Peso->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
     Q_Peso->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
     Q_Peso->open();
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QString &ARecurso)
+bool Ravex::enviarPedido(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Pedido"_s, clPreto());
     abrirPesos();
@@ -547,16 +547,16 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QStrin
     body["valorPedido"] = s(duasCasas(valor));
     body["observacoes"] = s(campo(*Q_Pedido, u"observacao"_s));
     body["unidadeId"]
-        = s(Q_Parametros->isEmpty() ? QString() : campo(*Q_Parametros, u"id_empresa_ravex"_s));
+        = s(parametros()->isEmpty() ? QString() : campo(*parametros(), u"id_empresa_ravex"_s));
     body["pontoReferenciaId"] = s(campo(*Q_Pedido, u"pontoReferenciaId"_s));
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
     try {
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        vStatusCode = r.status;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
-        monitoring::gravarId(kGravaPedido, id, vSequencialPedido);
+        marcas().status = r.status;
+        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        gravarId(kGravaPedido, id, vSequencialPedido);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Pedido Concluído"_s, r.texto,
             envio, id, r.status, AIdAPI);
         return true;
@@ -569,11 +569,11 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QStrin
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const QString &ARecurso)
+bool Ravex::enviarItensPedido(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Item: "_s + text::floatToStr(vSequencialItemPedido), clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarItensPedido"_s)) ui::silentAbort();
-    const QString endereco = monitoring::substituirMarcador(recurso(), u":id_pedido"_s,
+    const QString endereco = substituirMarcador(recurso(), u":id_pedido"_s,
         Q_ItemPedido->fieldByName(u"ped_integracao_ravex"_s).asString());
     // The item's own weight.
     abrirPesos();
@@ -592,8 +592,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
         r = executar("POST", endereco, corpo(body));
         exigirResposta(r);
         if (!sucessoRavex(r)) return false;
-        vStatusCode = r.status;
-        const QString id = monitoring::getCamposJsonString(r.texto, u"data"_s);
+        marcas().status = r.status;
+        const QString id = getCamposJsonString(r.texto, u"data"_s);
         db::Query q(u"Data_Base"_s);
         q.setSql(QString::fromUtf16(kGravaItem));
         q.param(u"id"_s).setString(id);
@@ -614,3 +614,5 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
     }
     return false;
 }
+
+} // namespace monitoring

@@ -1,17 +1,18 @@
 // The Ravex route return (planned routes become load lists with their orders) and the route
 // cancel on the platform.
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "monitoring/Ravex.h"
 
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/RavexJson_p.h"
 
+#include "db/Query.h"
 #include "framework/U_Funcoes.h"
 #include "net/Json.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
-using monitoring::Json;
+namespace monitoring {
 
 namespace {
 
@@ -110,8 +111,7 @@ db::Database &dataBase()
 
 } // namespace
 
-int TF_IntegracaoMonitoramentoViagens::GravarInconsistenciaRoteirizador(
-    const QString &plate, double company, double romaneio)
+int Ravex::GravarInconsistenciaRoteirizador(const QString &plate, double company, double romaneio)
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kVeiculoPorPlaca));
@@ -135,24 +135,21 @@ int TF_IntegracaoMonitoramentoViagens::GravarInconsistenciaRoteirizador(
     ui::silentAbort();
 }
 
-bool TF_IntegracaoMonitoramentoViagens::ValidaPedidoEmpresa(
-    const QString &, double company, double order, double)
+bool Ravex::ValidaPedidoEmpresa(const QString &, double company, double order, double)
 {
     if (existe(kPedidoEmpresa, order, company)) return false;
     exibirLog(u"Pedido não é da empresa corrente"_s, clVermelho());
     return true;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::ValidaPedidoRomaneio(
-    const QString &, double company, double order, double)
+bool Ravex::ValidaPedidoRomaneio(const QString &, double company, double order, double)
 {
     if (!existe(kPedidoRomaneio, order, company)) return false;
     exibirLog(u"Pedido já está vinculado a um romaneio"_s, clVermelho());
     return true;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::ValidaPedidoCancelado(
-    const QString &, double company, double order, double romaneio)
+bool Ravex::ValidaPedidoCancelado(const QString &, double company, double order, double romaneio)
 {
     if (!existe(kPedidoCancelado, order, company)) return false;
     exibirLog(u"O Pedido "_s + text::floatToStr(order)
@@ -161,20 +158,17 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaPedidoCancelado(
     return true;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString &ARecurso)
+bool Ravex::obterRotas(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Localizando Rotas"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"obterRotas"_s)) ui::silentAbort();
-    const double idRecurso
-        = Q_ParametrosIntegracao->fieldByName(u"id_integracao_recurso"_s).asFloat();
+    const double idRecurso = registro().idRecurso;
     const QDateTime fim = text::toDateTime(DataHoraServidor() + 1);
-    QDateTime inicio
-        = monitoring::lerPonteiro(Q_ParametrosIntegracao->fieldByName(u"dataInicial"_s).asString());
+    QDateTime inicio = lerPonteiro(registro().dataInicial);
     // No pointer yet: the first return asks for the last 30 days.
     if (!inicio.isValid()) inicio = fim.addDays(-31);
-    const QString endereco = recurso() + u"pDataInicial="_s
-        + monitoring::codificarUrl(monitoring::textoIsoRavex(inicio)) + u"&pDataFinal="_s
-        + monitoring::codificarUrl(monitoring::textoIsoRavex(fim));
+    const QString endereco = recurso() + u"pDataInicial="_s + codificarUrl(textoIsoRavex(inicio))
+        + u"&pDataFinal="_s + codificarUrl(textoIsoRavex(fim));
 
     Resposta r;
     try {
@@ -183,7 +177,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
         const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
         if (!data.is_array()) ui::silentAbort();
-        vStatusCode = 200;
+        marcas().status = 200;
         QString identificador;
         if (data.empty()) {
             exibirLog(u"Nenhuma Roteirização Disponível..."_s, clDestaque());
@@ -194,12 +188,12 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
             // pass: the window keeps its start.
             bool rotaRecusada = false;
             for (const Json &rota : data) {
-                const QString idRota = monitoring::textoJson(rota.at("id"));
+                const QString idRota = textoJson(rota.at("id"));
                 {
                     // A route stays imported: a later pass over the same window skips it.
                     db::Query q(u"Data_Base"_s);
                     q.setSql(QString::fromUtf16(kRotaImportada));
-                    q.param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+                    q.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
                     q.param(u"id_integracao_ravex"_s).setString(idRota);
                     q.open();
                     if (q.fieldByName(u"qtd"_s).asInteger() > 0) {
@@ -208,16 +202,15 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
                     }
                 }
                 exibirLog(u"Iniciando Roteirização"_s, clPreto());
-                QString frete = Q_Parametros->isEmpty()
+                QString frete = parametros()->isEmpty()
                     ? QString()
-                    : Q_Parametros->fieldByName(u"frete_padrao"_s).asString().trimmed();
+                    : parametros()->fieldByName(u"frete_padrao"_s).asString().trimmed();
                 if (frete.isEmpty()) frete = u"0"_s;
                 vSequencialRomaneio = Sequence(u"VELKA_VEN.SQ_ROMANEIO"_s);
-                const QString placa = monitoring::textoJson(rota.at("veiculo").at("Placa"));
-                const double km
-                    = monitoring::numeroJson(rota.at("distanciaAjustadaemMetros")) / 1000;
-                const int veiculo
-                    = GravarInconsistenciaRoteirizador(placa, vCodigoEmpresa, vSequencialRomaneio);
+                const QString placa = textoJson(rota.at("veiculo").at("Placa"));
+                const double km = numeroJson(rota.at("distanciaAjustadaemMetros")) / 1000;
+                const int veiculo = GravarInconsistenciaRoteirizador(
+                    placa, m_ctx.codigoEmpresa, vSequencialRomaneio);
                 vIdRota = idRota;
                 exibirLog(u"Rota "_s + vIdRota, clAzul());
 
@@ -232,7 +225,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
                     db::Query ret(u"Data_Base"_s);
                     ret.setSql(QString::fromUtf16(kInsereRetorno));
                     ret.param(u"id"_s).setFloat(idRetorno);
-                    ret.param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+                    ret.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
                     ret.param(u"data_importacao"_s).setDateTime(agora);
                     ret.execSql();
                     db::Query rom(u"Data_Base"_s);
@@ -240,7 +233,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
                     rom.param(u"id_integracao_ravex"_s).setString(vIdRota);
                     rom.param(u"id_retorno_roteirizador"_s).setFloat(idRetorno);
                     rom.param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-                    rom.param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+                    rom.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
                     rom.param(u"codigo_modalidade_frete"_s).setString(frete);
                     rom.param(u"data"_s).setDateTime(agora);
                     rom.param(u"km"_s).setFloat(km);
@@ -270,14 +263,13 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
             if (!rotaRecusada) {
                 db::Query p(u"Data_Base"_s);
                 p.setSql(QString::fromUtf16(kMovePonteiro));
-                p.param(u"ponteiro"_s)
-                    .setString(monitoring::textoPonteiro(monitoring::agoraLocal()));
+                p.param(u"ponteiro"_s).setString(textoPonteiro(agoraLocal()));
                 p.param(u"id_integracao_recurso"_s).setFloat(idRecurso);
                 p.execSql();
             }
         }
         GravarLogIntegracao(ARecurso, 0, identificador, r.texto, u"{}"_s,
-            monitoring::getCamposJsonString(r.texto, u"id"_s), 200, AIdAPI);
+            getCamposJsonString(r.texto, u"id"_s), 200, AIdAPI);
         return true;
     } catch (...) {
         // Without a usable answer the line alone would not say why.
@@ -288,7 +280,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString 
     return false;
 }
 
-void TF_IntegracaoMonitoramentoViagens::gravarLogsRota(double AIdAPI)
+void Ravex::gravarLogsRota(double AIdAPI)
 {
     const auto logs = std::exchange(m_logsRota, {});
     for (const LogPendente &l : logs)
@@ -296,38 +288,38 @@ void TF_IntegracaoMonitoramentoViagens::gravarLogsRota(double AIdAPI)
             l.recurso, 0, l.identificador, l.resposta, l.envio, l.chave, l.status, AIdAPI);
 }
 
-bool TF_IntegracaoMonitoramentoViagens::obterItensRota(
+bool Ravex::obterItensRota(
     double AIdAPI, const QString &ARecurso, const QString &APlaca, double idRetornoRoterizador)
 {
     exibirLog(u"Localizando Ítens Rotas..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"obterItensRotas"_s)) ui::silentAbort();
-    const QString endereco = monitoring::substituirMarcador(recurso(), u":id_rota"_s, vIdRota);
+    const QString endereco = substituirMarcador(recurso(), u":id_rota"_s, vIdRota);
     Resposta r;
     try {
         r = executar("GET", endereco, "{}");
         if (!sucessoRavex(r)) ui::silentAbort();
-        vStatusCode = 200;
+        marcas().status = 200;
         const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
         if (!data.is_array()) ui::silentAbort();
-        const QString idResposta = monitoring::getCamposJsonString(r.texto, u"id"_s);
+        const QString idResposta = getCamposJsonString(r.texto, u"id"_s);
         const int n = int(data.size());
         bool result = true;
         const QString usuario = UsuarioAtual();
         for (int i = 0; i < n; ++i) {
             const Json &item = data[size_t(i)];
-            const double pedido = monitoring::numeroJson(item.at("pedido").at("numero"));
-            const double sequencia = monitoring::numeroJson(item.at("sequencia"));
+            const double pedido = numeroJson(item.at("pedido").at("numero"));
+            const double sequencia = numeroJson(item.at("sequencia"));
             // A rejected order is a failure of the return, logged under its own number; the
             // other items of the route go on.
-            if (ValidaPedidoEmpresa(APlaca, vCodigoEmpresa, pedido, vSequencialRomaneio)
-                || ValidaPedidoRomaneio(APlaca, vCodigoEmpresa, pedido, vSequencialRomaneio)) {
+            if (ValidaPedidoEmpresa(APlaca, m_ctx.codigoEmpresa, pedido, vSequencialRomaneio)
+                || ValidaPedidoRomaneio(APlaca, m_ctx.codigoEmpresa, pedido, vSequencialRomaneio)) {
                 result = false;
                 m_logsRota << LogPendente { ARecurso, u"Atualização de Ítens Rotas Pendente"_s,
                     r.texto, u"{}"_s, text::floatToStr(pedido), 999 };
                 continue;
             }
-            if (ValidaPedidoCancelado(APlaca, vCodigoEmpresa, pedido, vSequencialRomaneio)) {
+            if (ValidaPedidoCancelado(APlaca, m_ctx.codigoEmpresa, pedido, vSequencialRomaneio)) {
                 m_logsRota << LogPendente { ARecurso,
                     u"O Pedido "_s + text::floatToStr(pedido)
                         + u" está cancelado e não será vinculado ao Romaneio "_s
@@ -340,7 +332,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(
             ins.setSql(QString::fromUtf16(kInsereRetornoPedido));
             ins.param(u"id"_s).setFloat(Sequence(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO"_s));
             ins.param(u"id_retorno_roteirizador"_s).setFloat(idRetornoRoterizador);
-            ins.param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+            ins.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
             ins.param(u"placa"_s).setString(APlaca);
             ins.param(u"ordem"_s).setFloat(sequencia);
             ins.param(u"sequencial_pedido"_s).setFloat(pedido);
@@ -355,7 +347,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(
             upd.execSql();
             ++m_pedidosVinculados;
             GravarLogIntegracao(ARecurso, 0, u"Atualização de Ítens Rotas Concluído"_s, r.texto,
-                u"{}"_s, idResposta, vStatusCode, AIdAPI);
+                u"{}"_s, idResposta, marcas().status, AIdAPI);
         }
         return result;
     } catch (...) {
@@ -366,11 +358,11 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::cancelarRota(double AIdAPI, const QString &ARecurso)
+bool Ravex::cancelarRota(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Cancelando Rota..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarRota"_s)) ui::silentAbort();
-    const QString endereco = monitoring::substituirMarcador(
+    const QString endereco = substituirMarcador(
         recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(vidRetornoRoteirizador));
     Resposta r;
     try {
@@ -381,27 +373,27 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarRota(double AIdAPI, const QStrin
             u"Atenção! Falha no Cancelamento da Roteirização - "_s + r.mensagem()
                 + u", verifique no console de integração"_s);
     }
-    vStatusCode = 200;
+    marcas().status = 200;
     if (cancelarPedido(AIdAPI, u"cancelarPedido"_s))
-        GravarLogIntegracao(ARecurso, 0, monitoring::getCamposJsonString(r.texto, u"data"_s),
-            r.texto, u"{}"_s, chaveCancelamento(), 200, AIdAPI);
+        GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
+            chaveCancelamento(), 200, AIdAPI);
     return true;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::cancelarPedido(double AIdAPI, const QString &ARecurso)
+bool Ravex::cancelarPedido(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Cancelando Pedidos..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarPedido"_s)) ui::silentAbort();
-    const QString endereco = monitoring::substituirMarcador(
+    const QString endereco = substituirMarcador(
         recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(vidRetornoRoteirizador));
     Resposta r;
     try {
         r = executar("PUT", endereco, "{}");
         if (!sucessoRavex(r)) ui::silentAbort();
-        vStatusCode = 200;
+        marcas().status = 200;
         exibirLog(u"Roteirização Cancelada com sucesso..."_s, clVerde());
-        GravarLogIntegracao(ARecurso, 0, monitoring::getCamposJsonString(r.texto, u"data"_s),
-            r.texto, u"{}"_s, chaveCancelamento(), 200, AIdAPI);
+        GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
+            chaveCancelamento(), 200, AIdAPI);
         return true;
     } catch (...) {
         falhar(r.status, u"cancelarPedido"_s, u"{}"_s, u"Cancelamento da Roteirização Pendente"_s,
@@ -411,10 +403,17 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarPedido(double AIdAPI, const QStr
     return false;
 }
 
-QString TF_IntegracaoMonitoramentoViagens::chaveCancelamento() const
+void Ravex::setRoteirizacao(double idRetorno, const QString &veiculo)
 {
-    // The vehicle of the fleet operation when there was one on this form, else the return.
-    if (Q_Veiculo->active() && !Q_Veiculo->isEmpty())
-        return Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString();
+    vidRetornoRoteirizador = idRetorno;
+    m_veiculoCancelamento = veiculo;
+}
+
+QString Ravex::chaveCancelamento() const
+{
+    // The vehicle of the last fleet hand-off when there was one, else the return.
+    if (!m_veiculoCancelamento.isEmpty()) return m_veiculoCancelamento;
     return text::floatToStr(vidRetornoRoteirizador);
 }
+
+} // namespace monitoring

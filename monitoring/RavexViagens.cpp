@@ -2,11 +2,12 @@
 // authorised electronic invoice with its items, and the trip's cancellation. Every id the
 // platform answers (or that a look-up finds) is stored on the row sent, so a repeated send only
 // sends what is missing; the cancellation clears them all.
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
+#include "monitoring/Ravex.h"
 
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/RavexJson_p.h"
 
+#include "db/Query.h"
 #include "framework/U_Funcoes.h"
 #include "net/Json.h"
 #include "text/DateTime.h"
@@ -14,7 +15,8 @@
 #include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
-using monitoring::Json;
+
+namespace monitoring {
 
 namespace {
 
@@ -151,7 +153,7 @@ constexpr auto kLimpaItem = uR"(
 std::string campo(db::DataSet &q, const char *coluna)
 {
     if (!q.active() || q.isEmpty()) return {};
-    return monitoring::textoValor(q.fieldByName(QString::fromLatin1(coluna)).value()).toStdString();
+    return textoValor(q.fieldByName(QString::fromLatin1(coluna)).value()).toStdString();
 }
 
 QString texto(db::DataSet &q, const char *coluna)
@@ -184,7 +186,7 @@ QString idEncontrado(const QString &resposta)
         if (!data.is_object() || !data.contains("id")) return {};
         const Json &id = data["id"];
         if (!id.is_string() && !id.is_number()) return {};
-        return monitoring::textoJson(id).trimmed();
+        return textoJson(id).trimmed();
     } catch (const std::exception &) {
         return {};
     }
@@ -195,13 +197,13 @@ const QString kConsoleVerique = u", verique no console de integração"_s;
 
 } // namespace
 
-void TF_IntegracaoMonitoramentoViagens::openQuerysMonitoramento()
+void Ravex::openQuerysMonitoramento()
 {
     auto abrir = [this](db::Query *q, const QString &sql) {
         q->close();
         q->setSql(sql);
         q->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-        q->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+        q->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
         q->open();
     };
     abrir(Q_ViagemFaturada,
@@ -211,26 +213,24 @@ void TF_IntegracaoMonitoramentoViagens::openQuerysMonitoramento()
     abrir(Q_NotasFiscais, QString::fromUtf16(kNotasFiscais));
 }
 
-void TF_IntegracaoMonitoramentoViagens::abrirItensNota(double idNota)
+void Ravex::abrirItensNota(double idNota)
 {
     Q_ItensNotasFiscais->close();
     Q_ItensNotasFiscais->setSql(QString::fromUtf16(kItensNotasFiscais));
     Q_ItensNotasFiscais->param(u"id_nota_fiscal"_s).setFloat(idNota);
     Q_ItensNotasFiscais->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-    Q_ItensNotasFiscais->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    Q_ItensNotasFiscais->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
     Q_ItensNotasFiscais->open();
 }
 
-bool TF_IntegracaoMonitoramentoViagens::localizarViagemFaturadaIdentificador(
-    double AIdAPI, const QString &ARecurso)
+bool Ravex::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Localizando Viagem Faturada"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"localizarViagemFaturadaIdentificador"_s)) {
-        vErro = true;
+        marcas().erro = true;
         return false;
     }
-    const QString endereco
-        = recurso() + monitoring::codificarUrl(texto(*Q_ViagemFaturada, "identificador"));
+    const QString endereco = recurso() + codificarUrl(texto(*Q_ViagemFaturada, "identificador"));
     Resposta r;
     try {
         r = executar("GET", endereco, "{}");
@@ -239,10 +239,10 @@ bool TF_IntegracaoMonitoramentoViagens::localizarViagemFaturadaIdentificador(
             exibirLog(u"Viagem Faturada não encontrada"_s, clDestaque());
             return true;
         }
-        vStatusCode = 200;
+        marcas().status = 200;
         // A trip the platform knows is kept, so that it is not sent a second time.
         const QString id = idEncontrado(r.texto);
-        if (!id.isEmpty()) monitoring::gravarId(kGravaViagem, id, vSequencialRomaneio);
+        if (!id.isEmpty()) gravarId(kGravaViagem, id, vSequencialRomaneio);
         exibirLog(u"Viagem Faturada encontrada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Localiza Viagem Faturada"_s, r.texto, u"{}"_s,
             textoRomaneio(), r.status, AIdAPI);
@@ -251,16 +251,16 @@ bool TF_IntegracaoMonitoramentoViagens::localizarViagemFaturadaIdentificador(
         falhar(r.status, u"localizarViagemFaturadaIdentificador"_s, u"{}"_s,
             u"Localiza Viagem Faturada Pendente"_s,
             u"Atenção! Falha no Localiza Viagem Faturada - "_s + r.mensagem() + kConsole, false);
-        vErro = true;
+        marcas().erro = true;
     }
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
+bool Ravex::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Viagem Faturada"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarViagemFaturada"_s)) {
-        vErro = true;
+        marcas().erro = true;
         return false;
     }
     db::DataSet &v = *Q_ViagemFaturada;
@@ -268,8 +268,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
     const QDateTime fim = text::toDateTime(DataHoraServidor()).addDays(1);
     Json body = Json::object();
     body["identificador"] = campo(v, "identificador");
-    body["estimativaInicio"] = monitoring::textoIsoRavex(inicio).toStdString();
-    body["estimativaFim"] = monitoring::textoIsoRavex(fim).toStdString();
+    body["estimativaInicio"] = textoIsoRavex(inicio).toStdString();
+    body["estimativaFim"] = textoIsoRavex(fim).toStdString();
     body["temperaturaMinima"] = campo(v, "temperaturaminima");
     body["temperaturaMaxima"] = campo(v, "temperaturamaxima");
     body["produto"] = "";
@@ -303,12 +303,11 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
         if (!sucessoRavex(r)) {
             falhar(r.status, u"enviarViagemFaturada"_s, envio,
                 u"Envio de Viagem Faturada Pendente"_s, r.texto, false);
-            vErro = true;
+            marcas().erro = true;
             return false;
         }
-        vStatusCode = 200;
-        monitoring::gravarId(
-            kGravaViagem, monitoring::getCamposJsonString(r.texto, u"data"_s), vSequencialRomaneio);
+        marcas().status = 200;
+        gravarId(kGravaViagem, getCamposJsonString(r.texto, u"data"_s), vSequencialRomaneio);
         exibirLog(u"Viagem Faturada enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Viagem Faturada Concluído"_s,
             r.texto, envio, QString(), r.status, AIdAPI);
@@ -317,21 +316,21 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
         falhar(r.status, u"enviarViagemFaturada"_s, envio, u"Envio de Viagem Faturada Pendente"_s,
             u"Atenção! Falha no Envio de Viagem Faturada - "_s + r.mensagem() + kConsoleVerique,
             false);
-        vErro = true;
+        marcas().erro = true;
     }
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdAPI, const QString &ARecurso)
+bool Ravex::localizarEntrega(double AIdAPI, const QString &ARecurso)
 {
     m_entregaEncontrada = false;
     if (!verificarRegistro(AIdAPI, ARecurso, u"localizarEntrega"_s)) {
-        vErro = true;
+        marcas().erro = true;
         return false;
     }
-    QString endereco = monitoring::substituirMarcador(
+    QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
-    endereco = monitoring::substituirMarcador(
+    endereco = substituirMarcador(
         endereco, u":id_integracao_ravex_pedido"_s, texto(*Q_Entregas, "pontoreferenciaid"));
     Resposta r;
     try {
@@ -341,11 +340,11 @@ bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdAPI, const QS
             exibirLog(u"Entrega não encontrada"_s, clDestaque());
             return true;
         }
-        vStatusCode = 200;
+        marcas().status = 200;
         // A delivery the platform knows is kept, so that it is not sent a second time.
         const QString id = idEncontrado(r.texto);
         if (!id.isEmpty()) {
-            monitoring::gravarId(kGravaEntrega, id, vSequencialPedido);
+            gravarId(kGravaEntrega, id, vSequencialPedido);
             m_entregaEncontrada = true;
         }
         exibirLog(u"Entrega encontrada"_s, clVerde());
@@ -355,18 +354,18 @@ bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdAPI, const QS
     } catch (...) {
         falhar(r.status, u"localizarEntrega"_s, u"{}"_s, u"Localiza Entrega Pendente"_s,
             u"Atenção! Falha no Localiza Entrega - "_s + r.mensagem() + kConsole, false);
-        vErro = true;
+        marcas().erro = true;
     }
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QString &ARecurso)
+bool Ravex::enviarEntrega(double AIdAPI, const QString &ARecurso)
 {
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarEntrega"_s)) {
-        vErro = true;
+        marcas().erro = true;
         return false;
     }
-    const QString endereco = monitoring::substituirMarcador(
+    const QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     db::DataSet &e = *Q_Entregas;
     Json body = Json::object();
@@ -392,12 +391,11 @@ bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QStri
         if (!sucessoRavex(r)) {
             falhar(r.status, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s, r.texto,
                 false);
-            vErro = true;
+            marcas().erro = true;
             return false;
         }
-        vStatusCode = 200;
-        monitoring::gravarId(
-            kGravaEntrega, monitoring::getCamposJsonString(r.texto, u"data"_s), vSequencialPedido);
+        marcas().status = 200;
+        gravarId(kGravaEntrega, getCamposJsonString(r.texto, u"data"_s), vSequencialPedido);
         exibirLog(u"Entrega enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Entrega Concluído"_s, r.texto,
             envio, text::floatToStr(vSequencialPedido), r.status, AIdAPI);
@@ -405,19 +403,19 @@ bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QStri
     } catch (...) {
         falhar(r.status, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s,
             u"Atenção! Falha no Envio de Entrega - "_s + r.mensagem() + kConsoleVerique, false);
-        vErro = true;
+        marcas().erro = true;
     }
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const QString &ARecurso)
+bool Ravex::enviarNotasFiscais(double AIdAPI, const QString &ARecurso)
 {
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarNotasFiscais"_s)) ui::silentAbort();
     db::DataSet &n = *Q_NotasFiscais;
-    QString endereco = monitoring::substituirMarcador(
+    QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(n, "id_viagem_monitoramento"));
-    endereco = monitoring::substituirMarcador(
-        endereco, u":id_entrega_monitoramento"_s, texto(n, "numeroPedido"));
+    endereco
+        = substituirMarcador(endereco, u":id_entrega_monitoramento"_s, texto(n, "numeroPedido"));
     Json body = Json::object();
     body["sequencia"] = campo(n, "Sequencia");
     body["numero"] = campo(n, "numero");
@@ -449,9 +447,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
     try {
         r = executar("POST", endereco, corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        vStatusCode = 200;
-        monitoring::gravarId(
-            kGravaNota, monitoring::getCamposJsonString(r.texto, u"data"_s), vSequencialNota);
+        marcas().status = 200;
+        gravarId(kGravaNota, getCamposJsonString(r.texto, u"data"_s), vSequencialNota);
         exibirLog(u"Nota Fiscal enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Nota Fiscal Concluído"_s,
             r.texto, envio, text::floatToStr(vSequencialNota), r.status, AIdAPI);
@@ -469,7 +466,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
     return enviarItensDaNota(AIdAPI);
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarItensDaNota(double AIdAPI)
+bool Ravex::enviarItensDaNota(double AIdAPI)
 {
     for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
         const QString item
@@ -487,17 +484,16 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensDaNota(double AIdAPI)
     return true;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(
-    double AIdAPI, const QString &ARecurso)
+bool Ravex::enviarItensNotasFiscais(double AIdAPI, const QString &ARecurso)
 {
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarItensNotasFiscais"_s)) ui::silentAbort();
     Q_NotasFiscais->locate(u"id_nota_fiscal"_s, vSequencialNota);
     db::DataSet &n = *Q_NotasFiscais;
-    QString endereco = monitoring::substituirMarcador(
+    QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(n, "id_viagem_monitoramento"));
-    endereco = monitoring::substituirMarcador(
-        endereco, u":id_entrega_monitoramento"_s, texto(n, "numeroPedido"));
-    endereco = monitoring::substituirMarcador(
+    endereco
+        = substituirMarcador(endereco, u":id_entrega_monitoramento"_s, texto(n, "numeroPedido"));
+    endereco = substituirMarcador(
         endereco, u":id_integracao_monitoramento_nota"_s, texto(n, "id_monitoramento_nota"));
     db::DataSet &i = *Q_ItensNotasFiscais;
     Json body = Json::object();
@@ -523,9 +519,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(
                 u"Envio de Itens da Nota Fiscal Pendente"_s, r.texto, false);
             return false;
         }
-        vStatusCode = 200;
-        monitoring::gravarId(
-            kGravaItem, monitoring::getCamposJsonString(r.texto, u"data"_s), vSequencialItemNota);
+        marcas().status = 200;
+        gravarId(kGravaItem, getCamposJsonString(r.texto, u"data"_s), vSequencialItemNota);
         exibirLog(u"Itens da Nota Fiscal enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio Itens da Nota Fiscal Concluído"_s, r.texto, envio,
             text::floatToStr(vSequencialItemNota), r.status, AIdAPI);
@@ -540,13 +535,12 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(
     return false;
 }
 
-bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(
-    double AIdAPI, const QString &ARecurso)
+bool Ravex::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Cancelando Viagem Faturada"_s, clPreto());
     openQuerysMonitoramento();
     if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarViagemFaturada"_s)) ui::silentAbort();
-    const QString endereco = monitoring::substituirMarcador(
+    const QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     const QByteArray body = R"({"motivoId":20020})";
     Resposta r;
@@ -556,12 +550,12 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(
         if (!sucessoRavex(r)) {
             // Nothing was cancelled: the ids stay, and the row waits to be resolved.
             exibirLog(r.texto, clVermelho());
-            vErro = true;
+            marcas().erro = true;
             GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.texto,
                 QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
             return false;
         }
-        vStatusCode = 200;
+        marcas().status = 200;
         limpar(kLimpaViagem, vSequencialRomaneio);
         openQuerys(u"MonitoramentoRavex"_s);
         for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
@@ -587,23 +581,23 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(
             u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s + r.mensagem()
                 + kConsoleVerique,
             false);
-        vErro = true;
+        marcas().erro = true;
         GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.mensagem(),
             QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
     }
     return false;
 }
 
-void TF_IntegracaoMonitoramentoViagens::operacaoEnviaRavex(double AIdAPI)
+void Ravex::operacaoEnviaRavex(double AIdAPI)
 {
     openQuerysMonitoramento();
     if (Q_ViagemFaturada->isEmpty()) {
         // Not invoiced, a trans-shipment, returned goods or cancelled: nothing to send.
-        vStatusCode = 999;
-        vRecurso = u"localizarViagemFaturadaIdentificador"_s;
-        vIdentificador = u"Viagem Faturada Pendente"_s;
+        marcas().status = 999;
+        marcas().recurso = u"localizarViagemFaturadaIdentificador"_s;
+        marcas().identificador = u"Viagem Faturada Pendente"_s;
         exibirLog(u"Atenção, romaneio sem viagem faturada para integrar"_s, clVermelho());
-        vErro = true;
+        marcas().erro = true;
         return;
     }
     // A step that failed has left its marks and its red line: the abort takes them to the
@@ -616,7 +610,7 @@ void TF_IntegracaoMonitoramentoViagens::operacaoEnviaRavex(double AIdAPI)
     } else {
         exibirLog(u"Viagem já está integrado com Ravex"_s, clDestaque());
     }
-    if (vErro) ui::silentAbort();
+    if (marcas().erro) ui::silentAbort();
 
     openQuerys(u"MonitoramentoRavex"_s);
     for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
@@ -636,7 +630,7 @@ void TF_IntegracaoMonitoramentoViagens::operacaoEnviaRavex(double AIdAPI)
         exibirLog(u"Entrega do pedido: "_s + pedido, clPreto());
         if (!enviarEntrega(AIdAPI, u"enviarEntregas"_s)) ui::silentAbort();
     }
-    if (vErro) ui::silentAbort();
+    if (marcas().erro) ui::silentAbort();
 
     openQuerys(u"MonitoramentoRavex"_s);
     exibirLog(u"Enviando Notas Fiscais"_s, clPreto());
@@ -658,3 +652,5 @@ void TF_IntegracaoMonitoramentoViagens::operacaoEnviaRavex(double AIdAPI)
     }
     exibirLog(u"Notas Fiscal Concluída"_s, clVerde());
 }
+
+} // namespace monitoring

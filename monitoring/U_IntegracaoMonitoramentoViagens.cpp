@@ -3,6 +3,7 @@
 #include "monitoring/ApisulLog.h"
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/PathFind.h"
+#include "monitoring/Ravex.h"
 #include "monitoring/Trafegus.h"
 
 #include "framework/U_Funcoes.h"
@@ -136,18 +137,6 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
         = query(u"Q_ValidaRotaMonitoramentoPOI"_s, QString::fromUtf16(kValidaRotaMonitoramentoPOI));
     Q_ParametrosIntegracao = query(u"Q_ParametrosIntegracao"_s);
     Q_ValidaToken = query(u"Q_ValidaToken"_s);
-    Q_Pedido = query(u"Q_Pedido"_s);
-    Q_ValidaClienteRavex = query(u"Q_ValidaClienteRavex"_s);
-    Q_ItemPedido = query(u"Q_ItemPedido"_s);
-    Q_Peso = query(u"Q_Peso"_s);
-    Q_Peso_Alt = query(u"Q_Peso_Alt"_s);
-    Q_PedidoIntegracao = query(u"Q_PedidoIntegracao"_s);
-    Q_TipoVeiculo = query(u"Q_TipoVeiculo"_s);
-    Q_Veiculo = query(u"Q_Veiculo"_s);
-    Q_ViagemFaturada = query(u"Q_ViagemFaturada"_s);
-    Q_Entregas = query(u"Q_Entregas"_s);
-    Q_NotasFiscais = query(u"Q_NotasFiscais"_s);
-    Q_ItensNotasFiscais = query(u"Q_ItensNotasFiscais"_s);
 
     buildControls();
 }
@@ -318,13 +307,6 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
     if (layoutIntegracao() == u"P"_s) show(dbCodTransportador, u"codigo_motorista"_s);
 }
 
-void TF_IntegracaoMonitoramentoViagens::openQuerys(const QString &vProcesso)
-{
-    if (layoutIntegracao() != u"X"_s) return;
-    if (vProcesso == u"EnviaPedidoRavex"_s) openQuerysEnviaPedido();
-    if (vProcesso == u"MonitoramentoRavex"_s) openQuerysMonitoramento();
-}
-
 bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QString &AIntegracao)
 {
     abrirStatusRomaneio();
@@ -424,7 +406,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
     }
     if (AIntegracao == u"T"_s)
         monitoring::Trafegus(*this, contexto(), m_tokens).operacaoEnviaTrafegus(AIdAPI);
-    if (AIntegracao == u"X"_s) operacaoEnviaRavex(AIdAPI);
+    if (AIntegracao == u"X"_s)
+        monitoring::Ravex(*this, contexto(), m_tokens).operacaoEnviaRavex(AIdAPI);
     if (AIntegracao == u"A"_s) btnApisulEnviaClick();
     return {};
 }
@@ -471,7 +454,9 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
     if (AIntegracao == u"T"_s && (estadoRomaneio() == 1 || estadoRomaneio() == 2))
         monitoring::Trafegus(*this, contexto(), m_tokens)
             .CancelarViagem(AIdAPI, u"cancelarViagem"_s);
-    if (AIntegracao == u"X"_s) cancelarViagemFaturada(AIdAPI, u"cancelarViagemFaturada"_s);
+    if (AIntegracao == u"X"_s)
+        monitoring::Ravex(*this, contexto(), m_tokens)
+            .cancelarViagemFaturada(AIdAPI, u"cancelarViagemFaturada"_s);
     if (AIntegracao == u"A"_s) btnApisulCancelaClick();
     return {};
 }
@@ -481,7 +466,19 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(
 {
     if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
     if (!Autenticacao(AIdAPI, u"Authenticate"_s)) return {};
-    obterRotas(AIdAPI, u"obterRotas"_s);
+    monitoring::Ravex ravex(*this, contexto(), m_tokens);
+    ravex.setIdRota(vIdRota);
+    // The load list made last keys the failure's row, also when the return ends by an abort.
+    struct Guardar {
+        monitoring::Ravex &ravex;
+        TF_IntegracaoMonitoramentoViagens &form;
+        ~Guardar()
+        {
+            form.vSequencialRomaneio = ravex.sequencialRomaneio();
+            form.vIdRota = ravex.idRota();
+        }
+    } guardar { ravex, *this };
+    ravex.obterRotas(AIdAPI, u"obterRotas"_s);
     return {};
 }
 
@@ -490,7 +487,9 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(
 {
     if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
     if (!Autenticacao(AIdAPI, u"Authenticate"_s)) return {};
-    cancelarRota(AIdAPI, u"cancelarRota"_s);
+    monitoring::Ravex ravex(*this, contexto(), m_tokens);
+    ravex.setRoteirizacao(vidRetornoRoteirizador, m_veiculoRavex);
+    ravex.cancelarRota(AIdAPI, u"cancelarRota"_s);
     return {};
 }
 
@@ -578,6 +577,36 @@ void TF_IntegracaoMonitoramentoViagens::btnCancelaClick()
     if (m_emExecucao) return;
     if (!ui::Dialogs::confirm(u"Atenção! Confirma o cancelamento?!"_s)) return;
     executarBotao(u"Cancela"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoCancela);
+}
+
+QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
+    double AIdAPI, const QString &AIntegracao)
+{
+    if (!ValidaParametrizacao(AIdAPI, AIntegracao) || !Autenticacao(AIdAPI, u"Authenticate"_s))
+        return {};
+    monitoring::Ravex ravex(*this, contexto(), m_tokens);
+    ravex.setPedido(vSequencialPedido);
+    ravex.enviarPedidos(AIdAPI);
+    return {};
+}
+
+QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
+    double AIdAPI, const QString &AIntegracao)
+{
+    if (!ValidaParametrizacao(AIdAPI, AIntegracao) || !Autenticacao(AIdAPI, u"Authenticate"_s))
+        return {};
+    monitoring::Ravex ravex(*this, contexto(), m_tokens);
+    // A failure ends the operation by an abort: the vehicle read so far is kept on the way out.
+    struct Guardar {
+        monitoring::Ravex &ravex;
+        QString &destino;
+        ~Guardar()
+        {
+            if (const auto lido = ravex.veiculoLido()) destino = *lido;
+        }
+    } guardar { ravex, m_veiculoRavex };
+    ravex.enviarCarga(AIdAPI, vCodigoVeiculo);
+    return {};
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick()

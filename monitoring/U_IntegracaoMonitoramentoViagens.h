@@ -6,8 +6,9 @@
 //
 // Where the methods of the subsystem live:
 //   clPreto, clVerde, clVermelho, clDestaque, clAzul, exibirLog,
-//   GravarLogIntegracao                       -> monitoring::IntegrationLog (this form implements
-//   it) Autenticacao                              -> monitoring::Autenticador (ClienteIntegracao.h)
+//   GravarLogIntegracao                       -> monitoring::IntegrationLog, which this form
+//                                                implements
+//   Autenticacao                              -> monitoring::Autenticador (ClienteIntegracao.h)
 //   the registry check, the one REST call     -> monitoring::ClienteIntegracao
 //   ConfirmarCarregamento, LiberarViagem, ConsultarLiberacaoViagem,
 //   ReverterLiberacaoViagem                   -> monitoring::PathFind (PathFind.h)
@@ -19,8 +20,14 @@
 //   (the handlers stay here and call it), HTTPRIO with HTTPRIOBeforeExecute, token,
 //   Q_VeiculoApisul, Q_MotoristaApisul, Q_LocalEntregaApisul, Q_RomaneioApisul, Q_CargaApisul,
 //   Q_TipoOPeracaoApisul                      -> monitoring::ApisulLog (ApisulLog.h)
-//   the Ravex route return, orders, fleet and invoiced trips
-//                                             -> still this form (RavexRotas.cpp,
+//   obterRotas, obterItensRota, GravarInconsistenciaRoteirizador, ValidaPedidoEmpresa,
+//   ValidaPedidoRomaneio, ValidaPedidoCancelado, cancelarRota, cancelarPedido,
+//   enviarGrupoReferencia, ObterEstado, ObterCidade, validarPontoReferencia,
+//   enviarPontoReferencia, enviarProdutos, enviarPedido, enviarItensPedido, enviarTipoVeiculo,
+//   localizarTransportadora, enviarVeiculoRavex, alterarVeiculoRavex,
+//   localizarViagemFaturadaIdentificador, enviarViagemFaturada, localizarEntrega,
+//   enviarEntrega, enviarNotasFiscais, enviarItensNotasFiscais, cancelarViagemFaturada,
+//   openQuerys                                -> monitoring::Ravex (Ravex.h: RavexRotas.cpp,
 //                                                RavexPedidos.cpp, RavexFrota.cpp,
 //                                                RavexViagens.cpp)
 
@@ -71,11 +78,7 @@ public:
 
     // Queries on "Data_Base".
     db::Query *Q_Parametros, *Q_Romaneio, *Q_ValidaStatusRomaneio, *Q_ValidaRotaIdRomaneio,
-        *Q_ValidaRotaMonitoramentoPOI, *Q_ParametrosIntegracao, *Q_ValidaToken, *Q_Pedido,
-        *Q_ValidaClienteRavex, *Q_ItemPedido, *Q_Peso, *Q_Peso_Alt, *Q_PedidoIntegracao,
-        *Q_TipoVeiculo, *Q_Veiculo;
-    // Ravex invoiced trips.
-    db::Query *Q_ViagemFaturada, *Q_Entregas, *Q_NotasFiscais, *Q_ItensNotasFiscais;
+        *Q_ValidaRotaMonitoramentoPOI, *Q_ParametrosIntegracao, *Q_ValidaToken;
 
 private:
     monitoring::TokenCache m_tokens;
@@ -88,8 +91,6 @@ public:
     double vSequencialRomaneio = 0;
     double vSequencialPedido = 0;
     double vidRetornoRoteirizador = 0;
-    double vCodigoCliente = 0, vSequencialTipoCliente = 0, vSequencialProduto = 0,
-           vSequencialItemPedido = 0, vSequencialNota = 0, vSequencialItemNota = 0;
     // The vehicle (equipment code) the fleet hand-off sends: the route-planning form's current
     // vehicle row, set by the opener before each btnEnviaCargaClick.
     double vCodigoVeiculo = 0;
@@ -101,12 +102,11 @@ public:
     QString vJsonRetorno;
     QString vIdRota;
     bool &vErro = falha().erro;
-    bool vViagemFaturada = false, vExisteTransportadora = false, vExistePontoReferencia = false;
+    bool vViagemFaturada = false;
     // Time-out of one request, the whole exchange.
     int tempoLimiteMs = 30000;
 
     void CarregaDadosRomaneio(double CodigoEmpresa, double SequencialRomaneio);
-    void openQuerys(const QString &vProcesso);
     bool ValidaParametrizacao(double AIdAPI, const QString &AIntegracao);
 
     // Operation dispatchers; the text is always empty, they report through the progress log,
@@ -126,42 +126,6 @@ public:
     monitoring::Contexto contexto() const;
     // The credentials kept from one operation to the next.
     monitoring::TokenCache &tokens() { return m_tokens; }
-
-    // Ravex route return and route cancel.
-    bool obterRotas(double AIdAPI, const QString &ARecurso);
-    bool obterItensRota(
-        double AIdAPI, const QString &ARecurso, const QString &APlaca, double idRetornoRoterizador);
-    int GravarInconsistenciaRoteirizador(const QString &plate, double company, double romaneio);
-    bool ValidaPedidoEmpresa(const QString &plate, double company, double order, double romaneio);
-    bool ValidaPedidoRomaneio(const QString &plate, double company, double order, double romaneio);
-    bool ValidaPedidoCancelado(const QString &plate, double company, double order, double romaneio);
-    bool cancelarRota(double AIdAPI, const QString &ARecurso);
-    bool cancelarPedido(double AIdAPI, const QString &ARecurso);
-
-    // Ravex orders, customers and products.
-    bool enviarGrupoReferencia(double AIdAPI, const QString &ARecurso);
-    bool ObterEstado(double AIdAPI, const QString &ARecurso);
-    bool ObterCidade(double AIdAPI, const QString &ARecurso);
-    bool validarPontoReferencia(double AIdAPI, const QString &ARecurso);
-    bool enviarPontoReferencia(double AIdAPI, const QString &ARecurso);
-    bool enviarProdutos(double AIdAPI, const QString &ARecurso);
-    bool enviarPedido(double AIdAPI, const QString &ARecurso);
-    bool enviarItensPedido(double AIdAPI, const QString &ARecurso);
-
-    // Ravex fleet.
-    bool enviarTipoVeiculo(double AIdAPI, const QString &ARecurso);
-    bool localizarTransportadora(double AIdAPI, const QString &ARecurso);
-    bool enviarVeiculoRavex(double AIdAPI, const QString &ARecurso);
-    bool alterarVeiculoRavex(double AIdAPI, const QString &ARecurso);
-
-    // Ravex invoiced trips, deliveries, invoices.
-    bool localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso);
-    bool enviarViagemFaturada(double AIdAPI, const QString &ARecurso);
-    bool localizarEntrega(double AIdAPI, const QString &ARecurso);
-    bool enviarEntrega(double AIdAPI, const QString &ARecurso);
-    bool enviarNotasFiscais(double AIdAPI, const QString &ARecurso);
-    bool enviarItensNotasFiscais(double AIdAPI, const QString &ARecurso);
-    bool cancelarViagemFaturada(double AIdAPI, const QString &ARecurso);
 
     // The company's monitoring layout ('P', 'T', 'X', 'A' or anything else), as last read.
     QString layoutIntegracao() const;
@@ -196,50 +160,19 @@ private:
     void executarBotao(const QString &acao,
         QString (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &));
 
-    // Registry check of a resource: false after a refusal (marks set, red line shown). With
-    // `todas` both checks run and show their lines.
-    bool verificarRegistro(
-        double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
-    // Resets the request and sends it with the authenticator of Autenticacao.
-    Resposta executar(const QByteArray &metodo, const QString &endereco, const QByteArray &corpo,
-        const QByteArray &tipoConteudo = "application/json");
-    // The failure marks, the red line and (unless `abortar` is false) the silent abort.
-    void falhar(int status, const QString &recurso, const QString &envio,
-        const QString &identificador, const QString &linha, bool abortar = true);
-    // Ravex success test: status 200 and "success" = "true".
-    static bool sucessoRavex(const Resposta &r);
-    QString recurso() const; // `recurso` of the registry row last read
-    void atualizarStatusRomaneio(int estado);
     QString textoRomaneio() const;
     void ExibirLogConsole(const QString &texto, const QColor &cor);
     // Opens Q_ParametrosIntegracao for one resource of one API.
     void abrirRegistro(double AIdAPI, const QString &nome);
-    void openQuerysEnviaPedido();
-    void gravarLogsRota(double AIdAPI); // the route's pending rows, after its transaction
-    QString chaveCancelamento() const;
-    // Order sending: the parts of one order, false when the run stops.
-    bool enviarUmPedido(double AIdAPI);
-    void abrirPesos(); // Q_Peso: the weights of each item of the order
+    QString m_veiculoRavex; // the vehicle the last fleet hand-off of this form read
 
-    // Ravex invoiced-trip flow of the Envia operation.
-    void operacaoEnviaRavex(double AIdAPI);
-    void openQuerysMonitoramento();
     int estadoRomaneio() const; // status_monitoramento as ValidaParametrizacao read it
-    void abrirItensNota(double idNota);
-    bool enviarItensDaNota(double AIdAPI); // the items of vSequencialNota still without an id
-    bool m_entregaEncontrada = false;      // the last delivery look-up found (and kept) its id
 
     void abrirStatusRomaneio();
     // The ApisulLog client of this operation (it holds its SOAP client, so it stays put).
     std::unique_ptr<monitoring::ApisulLog> apisul();
 
     bool m_emExecucao = false;
-    int m_pedidosVinculados = 0;
-    struct LogPendente {
-        QString recurso, identificador, resposta, envio, chave;
-        int status;
-    };
-    QList<LogPendente> m_logsRota;
 };
 
 // The form of the running hand-off or operation; nullptr when none.

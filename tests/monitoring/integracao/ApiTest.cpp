@@ -1,5 +1,6 @@
 // Authentication with the token cache, the registry checks, the integration log and the
 // progress log, against fake Ravex and PathFind peers.
+#include "monitoring/Ravex.h"
 #include "tests/monitoring/integracao/MonitoringFixture.h"
 
 #include <QTimer>
@@ -80,7 +81,7 @@ TEST_F(Autenticacao, ReusesTheTokenAtItsLimitAndRenewsItOneSecondLater)
 
     // The stored token goes as the bearer of the next call.
     recurso(1, u"obterRotas"_s, u"rotas?"_s, u"14/12/2026 00:00:00"_s);
-    form->obterRotas(1, u"obterRotas"_s);
+    monitoring::Ravex(*form, form->contexto(), form->tokens()).obterRotas(1, u"obterRotas"_s);
     EXPECT_EQ(peer.lastRequest().header("Authorization"), "Bearer guardado-token");
 
     monitoring::definirRelogio([] { return kEmitido.addSecs(120 * 60 + 1); });
