@@ -168,14 +168,7 @@ ApisulLog::ApisulLog(IntegrationLog &log, const Contexto &contexto, TokenCache &
     , m_cnpjEmbarcador(cnpjEmbarcador)
 {
     m_registro = registro;
-    if (m_registro.encontrado) {
-        // The access code goes as a number in every call: an answer that echoes it, or the
-        // password, shows them nowhere.
-        for (const QString &segredo : { m_registro.senha, m_registro.token.trimmed() }) {
-            m_log.lembrarSegredo(segredo);
-            HTTPRIO.Secrets.add(segredo);
-        }
-    }
+    if (m_registro.encontrado) m_log.lembrarSegredo(m_registro.senha);
     for (auto *q : { &Q_ValidaStatusRomaneio, &Q_VeiculoApisul, &Q_MotoristaApisul,
              &Q_LocalEntregaApisul, &Q_RomaneioApisul, &Q_CargaApisul, &Q_TipoOPeracaoApisul })
         *q = std::make_unique<db::Query>(u"Data_Base"_s);
@@ -206,7 +199,6 @@ void ApisulLog::falhaChamadaApisul(const std::exception &e, int status, const QS
 void ApisulLog::configurarCliente(soap::THTTPRIO &rio, QString &resposta) const
 {
     rio.HTTPWebNode = HTTPRIO.HTTPWebNode;
-    rio.Secrets = HTTPRIO.Secrets;
     rio.Converter = HTTPRIO.Converter;
     rio.OnAfterExecute
         = [&resposta](const QString &, const QByteArray &r) { resposta = QString::fromUtf8(r); };
