@@ -24,10 +24,15 @@ constexpr auto kParametrosIntegracao = uR"(
 
 } // namespace
 
+QString sqlRegistro()
+{
+    return QString::fromUtf16(kParametrosIntegracao);
+}
+
 RegistroRecurso lerRegistro(double idApi, const QString &nome)
 {
     db::Query q(u"Data_Base"_s);
-    q.setSql(QString::fromUtf16(kParametrosIntegracao));
+    q.setSql(sqlRegistro());
     q.param(u"id_integracao_api"_s).setFloat(idApi);
     q.param(u"nome_recurso"_s).setString(nome);
     q.open();

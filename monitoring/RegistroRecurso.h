@@ -17,5 +17,8 @@ struct RegistroRecurso {
     QString dataInicial; // the resource's pointer
 };
 RegistroRecurso lerRegistro(double idApi, const QString &nome);
+// The statement lerRegistro runs (:id_integracao_api, :nome_recurso), for a query that keeps the
+// row open.
+QString sqlRegistro();
 
 } // namespace monitoring
