@@ -3,13 +3,14 @@
 #include "db/Query.h"
 #include "framework/Exception.h"
 #include "framework/LibrarySettings.h"
-#include "framework/U_Library.h"
 #include "text/Numbers.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
+
+TDataModule_Library *DataModule_Library = nullptr;
 
 namespace {
 

@@ -80,6 +80,10 @@ void applyGridStyleSheet(QTableView &grid, const GridStyleSheet &sheet);
 // translation file has none (or the data module is gone).
 QString localizedGridText(const QString &id, const QString &fallback);
 
+class TDataModule_Library;
+// The main block's data module (made and freed by U_Library's load and LibExit).
+extern TDataModule_Library *DataModule_Library;
+
 class TDataModule_Library : public QObject {
     Q_OBJECT
 public:

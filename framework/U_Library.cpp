@@ -11,11 +11,8 @@
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/U_Erro.h"
 #include "ui/Application.h"
-#include "ui/Screenshots.h"
 
 #include <QList>
-
-TDataModule_Library *DataModule_Library = nullptr;
 
 namespace {
 
@@ -60,9 +57,6 @@ void LibraryLoad()
     // 2. Created in this order, each form's create handler inside its construction, the
     //    variable assigned afterwards; the forms belong to the application object.
     ui::ensureApplication();
-    // Demo runs save a picture of each form (see docs/ui.md).
-    if (const QString dir = qEnvironmentVariable("R40718_KP63925_SCREENSHOTS"); !dir.isEmpty())
-        ui::startScreenshots(dir);
     F_PesquisaGlobal = ui::constructForm<TF_PesquisaGlobal>();
     F_PesquisaGlobal2 = ui::constructForm<TF_PesquisaGlobal2>();
     F_PesquisaGlobal5 = ui::constructForm<TF_PesquisaGlobal5>();

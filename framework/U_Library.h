@@ -13,12 +13,10 @@
 #include <functional>
 #include <sqltypes.h>
 
-class TDataModule_Library;
-
 // Module-level objects of the main block, in creation order: F_PesquisaGlobal,
-// F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report and F_Erro are declared by their
-// own units (C_PesquisaGlobal*.h, U_Erro.h), owned by the application object.
-extern TDataModule_Library *DataModule_Library;
+// F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report and F_Erro, then
+// DataModule_Library, each declared by its own unit (C_PesquisaGlobal*.h, U_Erro.h,
+// U_Datamodule_Library.h); the forms are owned by the application object.
 
 // The route-planning form's unit tells the export how to make and show its form.
 struct RoutePlanningFormUnit {

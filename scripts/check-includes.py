@@ -4,7 +4,7 @@
 A unit is a header with its sources (Foo.h, Foo.cpp, and a private Foo_p.h or any private header
 that only Foo's sources include). Unit A depends on unit B when a file of A includes a header of
 B; a circle is a set of units each of which reaches all the others that way. None may be left
-but the ones listed in ALLOWED, whose headers say why, and the known ones below.
+but the ones listed in ALLOWED, whose headers say why.
 
     check-includes.py [--self-test] [ROOT]      (default: this checkout)
 
@@ -26,18 +26,6 @@ ALLOWED = [
     {"billing/pix/PixCDPSP", "billing/pix/PixCDLoc"},
 ]
 
-# --- Known exceptions: circles that were there when this check came, each to be broken and its
-# line deleted. Never add one: a circle that is not listed exactly fails the check.
-KNOWN = [
-    {"platform/ui/Application", "platform/ui/Dialogs"},
-    {"framework/U_Datamodule_Library", "framework/U_Library"},
-    {"platform/soap/Envelope", "platform/soap/HTTPRIO"},
-    {"billing/banks/BankRegistry", "billing/banks/bsCobRegras", "billing/banks/bsCobranca"},
-    {"services/cargo/ICargas", "services/cargo/WSCargas", "services/cargo/WSCargasTipos"},
-    {"services/cargo/WSTransporte", "services/cargo/WSTransporteNamespaces"},
-    {"services/fiscal/WSFiscal", "services/fiscal/WSFiscalNamespaces"},
-]
-# --- End of the known exceptions.
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -121,13 +109,13 @@ def circles(edges):
 
 
 def allowed(part):
-    return part in ALLOWED or part in KNOWN
+    return part in ALLOWED
 
 
 def check(root):
     edges = graph(root)
     every = circles(edges)
-    for part in ALLOWED + KNOWN:
+    for part in ALLOWED:
         if part not in every:
             print("no longer a circle (delete its line here): " + ", ".join(sorted(part)))
     found = [p for p in every if not allowed(p)]
@@ -150,10 +138,10 @@ def self_test():
         "platform/db/Query.h": "",
         "platform/db/Query.cpp": '#include "Query.h"\n#include "db/Model_p.h"\n',
         "platform/db/Model_p.h": '#include "db/Query.h"\n',
-        "platform/ui/Application.cpp": '#include "ui/Dialogs.h"\n',
-        "platform/ui/Application.h": "",
-        "platform/ui/Dialogs.cpp": '#include "ui/Application.h"\n',
-        "platform/ui/Dialogs.h": "",
+        "billing/pix/PixCDPSP.cpp": '#include "billing/pix/PixCDLoc.h"\n',
+        "billing/pix/PixCDPSP.h": "",
+        "billing/pix/PixCDLoc.cpp": '#include "billing/pix/PixCDPSP.h"\n',
+        "billing/pix/PixCDLoc.h": "",
     }
     with tempfile.TemporaryDirectory() as root:
         for path, text in tree.items():
@@ -162,12 +150,12 @@ def self_test():
                 f.write(text)
         found = circles(graph(root))
         # Query's private model is a file of Query's: no circle there.
-        want = [{"routing/Form", "routing/Page"}, {"platform/ui/Application", "platform/ui/Dialogs"}]
+        want = [{"routing/Form", "routing/Page"}, {"billing/pix/PixCDPSP", "billing/pix/PixCDLoc"}]
         if sorted(map(sorted, found)) != sorted(map(sorted, want)):
             print(f"self-test: circles {found}, expected {want}")
             return 1
         if [p for p in found if not allowed(p)] != [want[0]]:
-            print("self-test: the known exceptions let the wrong circles through")
+            print("self-test: the allowed circle is not the one let through")
             return 1
     print("self-test: ok")
     return 0

@@ -5,13 +5,16 @@
 // caller's own message.
 
 #include "billing/banks/CampoCurto.h"
-#include "billing/banks/bsCobranca.h"
+#include "billing/banks/EBoletoError.h"
 
 #include <QHash>
 #include <QString>
 
 #include <array>
 #include <variant>
+
+class TbsCobranca;
+class TbsTitulo;
 
 namespace billing {
 

@@ -5,6 +5,7 @@
 
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/CampoCurto.h"
+#include "billing/banks/Digitos.h"
 #include "billing/banks/bsCobranca.h"
 
 #include "text/FixedWidth.h"
@@ -39,22 +40,6 @@ inline CampoCurto Esq(const QString &x, int n)
 {
     return CampoCurto(x, n, true, u' ');
 }
-
-[[noreturn]] void DigitoInvalido(QChar c);
-// The value of a decimal digit; any other character raises text::ConvertError.
-inline int ValorDigito(QChar c)
-{
-    const unsigned d = unsigned(c.unicode()) - u'0';
-    if (d > 9) DigitoInvalido(c);
-    return int(d);
-}
-
-// The check-digit routines over digits in place.
-QString Modulo10De(QStringView digitos);
-QString Modulo11De(QStringView digitos, int pesoMaximo, bool resto);
-QString Modulo10PesosDe(QStringView digitos);
-// One decimal digit (0..9) as text: shared texts, no allocation.
-QString TextoDigito(int d);
 
 inline QString M10(const QString &t)
 {
@@ -230,7 +215,6 @@ QString CampoData(DayCount data, const QString &mascara);
 QString CampoValor(Currency valor, int largura, const TbsTitulo &t);
 // Fields of the remittance layouts in the banks' notation: the value is folded as
 // FormatarCampo folds it, and a value longer than its field keeps the part that notation keeps.
-QString DobrarCampo(QStringView texto);
 // X:n, the last n characters filled on the left with zeros.
 constexpr text::Field num(const char *nome, int largura)
 {

@@ -1,82 +1,19 @@
 #include "billing/banks/bsCobranca.h"
 
 #include "billing/banks/BankRegistry.h"
-#include "billing/banks/bsCobRegras_p.h"
 
 #include <QDate>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
-EBoletoError::EBoletoError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
-
-// Fails as the host's integer conversion does.
-void billing::DigitoInvalido(QChar c)
-{
-    throw text::ConvertError(u"'%1' não é um valor inteiro válido"_s.arg(c).toStdString());
-}
-
 namespace {
-
-// Day counts of 07/10/1997 (factor 0) and 22/02/2025 (factor 1000 again, 10 000 days later).
-constexpr DayCount kPrimeiroDiaFator = 35'710;
-constexpr DayCount kReinicioFator = 45'710;
 
 int digito(QChar c)
 {
     return billing::ValorDigito(c);
-}
-
-// Sum of the digits walked from the right with the weights 2, 3, ..., pesoMaximo, 2, ...
-int somaModulo11(QStringView digitos, int pesoMaximo)
-{
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
-        soma += digito(digitos[i]) * peso;
-        peso = peso >= pesoMaximo ? 2 : peso + 1;
-    }
-    return soma;
-}
-
-// Upper-cases one character (the simple mapping, so "ß" stays one character) and folds it to
-// what a fixed-width field may hold.
-QChar dobrarNaoAscii(QChar c);
-inline QChar dobrar(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80) {
-        if (u >= u'a' && u <= u'z') return QChar(char16_t(u - 0x20));
-        return (u >= 0x20 && u <= 0x7E && u != u'?') ? c : QChar(u' ');
-    }
-    return dobrarNaoAscii(c);
-}
-
-QChar dobrarNaoAscii(QChar c)
-{
-    const char16_t u = c.toUpper().unicode();
-    if (u >= 0x20 && u <= 0x7E)
-        return QChar(u); // a letter such as the dotless i upper-cases to ASCII
-    if (u >= 0xC0 && u <= 0xC4) return u'A';
-    if (u == 0xC7) return u'C';
-    if (u >= 0xC8 && u <= 0xCB) return u'E';
-    if (u >= 0xCC && u <= 0xCF) return u'I';
-    if (u == 0xD1) return u'N';
-    if (u >= 0xD2 && u <= 0xD6) return u'O';
-    if (u >= 0xD9 && u <= 0xDC) return u'U';
-    return u' ';
-}
-
-bool alfanumericoAscii(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
 // A piece of text by 1-based position and length, clipped to the text (as the layouts count).
@@ -92,278 +29,7 @@ const char16_t *const kPadroes[10] = { u"00110", u"10001", u"01001", u"11000", u
 
 constexpr std::int64_t kMaiorValorCodigoBarra = 9'999'999'999; // cents in 10 digits
 
-// A check digit as text: the ten texts are static, so handing one out allocates nothing.
-QString digitoTexto(int d)
-{
-    static const QString k[10]
-        = { u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s };
-    return d >= 0 && d <= 9 ? k[d] : QString::number(d);
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Check digits and field formatting
-
-QString CalcularFatorVencimento(DayCount data)
-{
-    const double dias = data >= kReinicioFator ? std::trunc(data - kReinicioFator) + 1000
-                                               : std::trunc(data - kPrimeiroDiaFator);
-    return QString::number(static_cast<qint64>(dias));
-}
-
-QString Modulo10(const QString &digitos)
-{
-    return billing::Modulo10De(digitos);
-}
-
-QString billing::Modulo10De(QStringView digitos)
-{
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
-        const int produto = digito(digitos[i]) * peso;
-        soma += produto / 10 + produto % 10;
-        peso = peso == 2 ? 1 : 2;
-    }
-    const int dv = 10 - soma % 10;
-    return digitoTexto(dv == 10 ? 0 : dv);
-}
-
-QString Modulo11(const QString &digitos, int pesoMaximo, bool resto)
-{
-    return billing::Modulo11De(digitos, pesoMaximo, resto);
-}
-
-QString billing::Modulo11De(QStringView digitos, int pesoMaximo, bool resto)
-{
-    const int r = somaModulo11(digitos, pesoMaximo) % 11;
-    if (resto) return digitoTexto(r);
-    const int dv = 11 - r;
-    return digitoTexto(dv > 9 ? 0 : dv);
-}
-
-QString Modulo11Peso9(const QString &digitos)
-{
-    return Modulo11(digitos, 9, false);
-}
-
-QString Modulo10Pesos(const QString &digitos)
-{
-    return billing::Modulo10PesosDe(digitos);
-}
-
-QString billing::TextoDigito(int d)
-{
-    return digitoTexto(d);
-}
-
-QString billing::Modulo10PesosDe(QStringView digitos)
-{
-    static const QString kPesos = u"019731973197319731973"_s;
-    int soma = 0;
-    for (qsizetype i = 0; i < digitos.size(); ++i) {
-        const int d = digito(digitos[i]);
-        if (i < kPesos.size()) // digits past the 21st weigh nothing
-            soma += d * (kPesos[i].unicode() - u'0');
-    }
-    return digitoTexto(soma % 10);
-}
-
-QString Modulo11ZeroUm(const QString &digitos, int pesoMaximo, bool resto)
-{
-    const int r = somaModulo11(digitos, pesoMaximo) % 11;
-    if (resto) return digitoTexto(r);
-    if (r == 0) return u"1"_s;
-    if (r == 1) return u"0"_s;
-    return digitoTexto(11 - r);
-}
-
-namespace {
-
-// FormatarCampo into `o`, which holds `largura` (> 0) characters.
-void formatarEm(
-    QStringView texto, qsizetype largura, bool alinharEsquerda, QChar preenchimento, char16_t *o)
-{
-    const char16_t p = preenchimento.unicode();
-    const char16_t fill = !alfanumericoAscii(preenchimento) ? u' '
-        : p >= u'a'                                         ? char16_t(p - 0x20)
-                                                            : p;
-    // Trim first: the characters trimmed (blanks and controls) are the same before and after
-    // upper-casing, and the simple per-character mapping keeps the length.
-    qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && texto[inicio].unicode() <= 0x20)
-        ++inicio;
-    while (fim > inicio && texto[fim - 1].unicode() <= 0x20)
-        --fim;
-    const qsizetype w = largura;
-    const qsizetype k = std::min(fim - inicio, w);
-    if (alinharEsquerda) {
-        for (qsizetype i = 0; i < k; ++i)
-            o[i] = dobrar(texto[inicio + i]).unicode();
-        std::fill(o + k, o + w, fill);
-    } else {
-        const qsizetype de = fim - k; // the last w characters
-        std::fill(o, o + (w - k), fill);
-        for (qsizetype i = 0; i < k; ++i)
-            o[w - k + i] = dobrar(texto[de + i]).unicode();
-    }
-}
-
-} // namespace
-
-billing::CampoCurto::CampoCurto(
-    QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento)
-{
-    if (largura <= 0) return;
-    if (largura > kMaximo) {
-        m_longo = QString(largura, Qt::Uninitialized);
-        formatarEm(texto, largura, alinharEsquerda, preenchimento,
-            reinterpret_cast<char16_t *>(m_longo.data()));
-    } else {
-        formatarEm(texto, largura, alinharEsquerda, preenchimento, m_curto);
-    }
-    m_tamanho = largura;
-}
-
-QString FormatarCampo(const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento)
-{
-    if (largura <= 0) return QString();
-    QString out(largura, Qt::Uninitialized);
-    formatarEm(
-        texto, largura, alinharEsquerda, preenchimento, reinterpret_cast<char16_t *>(out.data()));
-    return out;
-}
-
-QString billing::DobrarCampo(QStringView texto)
-{
-    QString out(texto.size(), Qt::Uninitialized);
-    QChar *o = out.data();
-    for (QChar c : texto)
-        *o++ = dobrar(c);
-    return out;
-}
-
-QString SemZerosAEsquerda(const QString &texto)
-{
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto[i];
-        if (c == u'-' || (c >= u'1' && c <= u'9')) return texto.mid(i);
-    }
-    return QString();
-}
-
-namespace {
-
-enum class MaskKind { Place, Literal };
-struct MaskElement {
-    MaskKind kind;
-    QChar literal;
-};
-
-} // namespace
-
-QString AplicarMascara(const QString &mascara, const QString &valor)
-{
-    // Split off the two trailing fields: ";<save literals>;<blank>". A ';' after '\' is text.
-    QString mask = mascara;
-    bool salvaLiterais = true;
-    QChar branco = u' ';
-    {
-        QList<qsizetype> separadores;
-        for (qsizetype i = 0; i < mascara.size(); ++i) {
-            if (mascara[i] == u'\\')
-                ++i;
-            else if (mascara[i] == u';')
-                separadores << i;
-        }
-        if (separadores.size() >= 2) {
-            const qsizetype s1 = separadores[separadores.size() - 2];
-            const qsizetype s2 = separadores.last();
-            mask = mascara.left(s1);
-            salvaLiterais = mascara.mid(s1 + 1, s2 - s1 - 1) != u"0"_s;
-            if (s2 + 1 < mascara.size()) branco = mascara[s2 + 1];
-        } else if (separadores.size() == 1) {
-            mask = mascara.left(separadores[0]);
-            salvaLiterais = mascara.mid(separadores[0] + 1) != u"0"_s;
-        }
-    }
-
-    bool direita = false; // '!': the value fills the places from the right
-    QList<MaskElement> elementos;
-    const auto &fs = text::formatSettings();
-    for (qsizetype i = 0; i < mask.size(); ++i) {
-        const QChar c = mask[i];
-        switch (c.unicode()) {
-        case u'!':
-            direita = true;
-            break;
-        case u'>':
-        case u'<':
-            break; // case directives take no place
-        case u'\\':
-            if (i + 1 < mask.size()) elementos.append({ MaskKind::Literal, mask[++i] });
-            break;
-        case u'L':
-        case u'l':
-        case u'A':
-        case u'a':
-        case u'C':
-        case u'c':
-        case u'0':
-        case u'9':
-        case u'#':
-            elementos.append({ MaskKind::Place, QChar() });
-            break;
-        case u':':
-            elementos.append({ MaskKind::Literal, fs.timeSeparator });
-            break;
-        case u'/':
-            elementos.append({ MaskKind::Literal, fs.dateSeparator });
-            break;
-        case u'_':
-            elementos.append({ MaskKind::Literal, QChar(u' ') });
-            break;
-        default:
-            elementos.append({ MaskKind::Literal, c });
-            break;
-        }
-    }
-
-    if (salvaLiterais) {
-        // The value already holds its literals: only pad it to the mask's length.
-        const qsizetype n = elementos.size();
-        if (valor.size() >= n) return valor;
-        return direita ? QString(n - valor.size(), branco) + valor
-                       : valor + QString(n - valor.size(), branco);
-    }
-
-    // Literals go between the value's characters; missing places become the blank character and
-    // characters beyond the places stay at the far end.
-    QString out;
-    if (!direita) {
-        qsizetype v = 0;
-        for (const MaskElement &e : elementos) {
-            if (e.kind == MaskKind::Literal)
-                out += e.literal;
-            else
-                out += v < valor.size() ? valor[v++] : branco;
-        }
-        out += valor.mid(v);
-    } else {
-        qsizetype v = valor.size();
-        for (qsizetype i = elementos.size() - 1; i >= 0; --i) {
-            const MaskElement &e = elementos[i];
-            if (e.kind == MaskKind::Literal)
-                out.prepend(e.literal);
-            else
-                out.prepend(v > 0 ? valor[--v] : branco);
-        }
-        out.prepend(valor.left(v));
-    }
-    return out;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Bank of an account
@@ -448,7 +114,7 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
             && std::all_of(c.begin(), c.end(), [](QChar d) { return d >= u'0' && d <= u'9'; }))
             std::copy_n(reinterpret_cast<const char16_t *>(c.constData()), 3, semDigito);
         else
-            formatarEm(c, 3, false, u'0', semDigito);
+            billing::FormatarEm(c, 3, false, u'0', semDigito);
     }
     const QStringView banco(semDigito, 3);
 
@@ -462,9 +128,7 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     };
     decimal(4, 4, 0);
     if (DataVencimento != 0) {
-        const double dias = DataVencimento >= kReinicioFator
-            ? std::trunc(DataVencimento - kReinicioFator) + 1000
-            : std::trunc(DataVencimento - kPrimeiroDiaFator);
+        const double dias = billing::DiasFatorVencimento(DataVencimento);
         if (dias < 0)
             throw EBoletoError(
                 u"A data de vencimento %1 é anterior a 07/10/1997 e não pode ser representada no código de barras"_s

@@ -1,8 +1,8 @@
 #pragma once
 // Bank slips ("títulos", "boletos"): the slip and its parties, the batch that a remittance or
-// return file carries, the barcode holder, the Pix holders, and the check-digit and formatting
-// routines that every bank rule shares. Bank rules live in the bsCobNNN units and are found by
-// name through BankRegistry.h.
+// return file carries, the barcode holder, the Pix holders; the check-digit and formatting
+// routines that every bank rule shares are in Digitos.h. Bank rules live in the bsCobNNN units and
+// are found by name through BankRegistry.h.
 //
 // Ownership: every holder keeps its parts by value (a slip owns its assignor, payer, guarantor,
 // instructions and Pix holders; a person its address and account; an account its bank); the
@@ -10,6 +10,8 @@
 // on every read and belong to the caller.
 
 #include "billing/banks/Currency.h"
+#include "billing/banks/Digitos.h"
+#include "billing/banks/EBoletoError.h"
 #include "billing/pix/PixSchemas.h"
 
 #include "text/DateTime.h"
@@ -22,15 +24,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-using text::DayCount; // days since 30/12/1899; 0 means "not set" everywhere in billing
-
-// The general failure of the slip component; what() is the Portuguese message in UTF-8.
-class EBoletoError : public std::runtime_error {
-public:
-    explicit EBoletoError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
-};
 
 // ---------------------------------------------------------------------------------------------
 // Enumerations (the ordinals are stored and streamed: keep the order)
@@ -179,30 +172,6 @@ public:
 private:
     QString m_text;
 };
-
-// ---------------------------------------------------------------------------------------------
-// Check digits and field formatting
-
-// Due-date factor of the barcode, not widened; restarts at 1000 on 22/02/2025.
-QString CalcularFatorVencimento(DayCount data);
-// The check-digit routines take decimal digits only and raise text::ConvertError on any other
-// character, changing nothing.
-QString Modulo10(const QString &digitos);
-QString Modulo11(const QString &digitos, int pesoMaximo = 9, bool resto = false);
-QString Modulo11Peso9(const QString &digitos);
-QString Modulo10Pesos(const QString &digitos); // meant for 21 digits; extra digits count 0
-QString Modulo11ZeroUm(const QString &digitos, int pesoMaximo = 9, bool resto = false);
-// Every fixed-width text of the component goes through here: upper-cased, folded to unaccented
-// ASCII capitals, cut or filled to exactly `largura` characters.
-QString FormatarCampo(const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento);
-// The host's edit-mask formatter (see docs/billing.md for the rules).
-QString AplicarMascara(const QString &mascara, const QString &valor);
-QString SemZerosAEsquerda(const QString &texto);
-
-// Masks of printed and reported documents.
-inline const QString kMascaraCPF = QStringLiteral("!###\\.###\\.###\\-##;0; ");
-inline const QString kMascaraCNPJ = QStringLiteral("!##\\.###\\.###\\/####\\-##;0; ");
-inline const QString kMascaraCEP = QStringLiteral("#####\\-###;0; ");
 
 // ---------------------------------------------------------------------------------------------
 // Model

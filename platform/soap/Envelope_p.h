@@ -1,8 +1,8 @@
 #pragma once
 // SOAP 1.1 envelopes of one operation, written and read from the registrations.
 
-#include "soap/HTTPRIO.h"
 #include "soap/Invokable.h"
+#include "soap/Options.h"
 #include "soap/Registry.h"
 #include "soap/Xml_p.h"
 

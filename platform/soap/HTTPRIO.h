@@ -17,6 +17,7 @@
 
 #include "soap/Errors.h"
 #include "soap/Invokable.h"
+#include "soap/Options.h"
 #include "soap/Registry.h"
 
 #include "net/HttpClient.h"
@@ -33,16 +34,6 @@ namespace soap {
 namespace envelope {
 struct Call;
 }
-
-// Options of the converter (how messages are written).
-enum ConverterOption : unsigned {
-    soDontSendEmptyNodes = 1, // a member holding no object, or an empty array, is left out
-};
-
-// Options of the HTTP node.
-enum WebNodeOption : unsigned {
-    wnoNoSOAPActionHeader = 1, // the request carries no SOAPAction header
-};
 
 class THTTPRIO {
 public:

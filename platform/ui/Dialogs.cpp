@@ -1,7 +1,5 @@
 #include "ui/Dialogs.h"
 
-#include "ui/Application.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,10 +7,20 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <stdexcept>
+
 namespace ui {
 namespace {
 
 DialogScript *gScript = nullptr;
+
+// Boxes are shown inside the application the library runs in (ui::ensureApplication, at load and
+// by every form); without one a widget would abort the host.
+void requireApplication()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw std::logic_error("ui::Dialogs: no application object to show the dialog in");
+}
 
 QMessageBox::StandardButton toQt(Button b)
 {
@@ -135,7 +143,7 @@ Button Dialogs::message(
     const QString caption = title.isEmpty() ? defaultTitle(kind) : title;
     if (gScript) return gScript->take({ kind, caption, text, buttons });
 
-    ensureApplication();
+    requireApplication();
     QMessageBox box(
         iconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     for (Button b : buttons)
@@ -178,7 +186,7 @@ QString Dialogs::saveFileName(
 {
     if (gScript) return gScript->takeFile({ true, title, filter, defaultExt, {}, folder });
 
-    ensureApplication();
+    requireApplication();
     const QList<FilterEntry> entries = parseFilter(filter);
     QStringList qtFilters;
     for (const FilterEntry &e : entries)
@@ -198,7 +206,7 @@ QString Dialogs::openFileName(const QString &title, const QString &filter, const
 {
     if (gScript) return gScript->takeFile({ false, title, filter, {}, {}, folder });
 
-    ensureApplication();
+    requireApplication();
     QStringList qtFilters;
     for (const FilterEntry &e : parseFilter(filter))
         qtFilters.append(e.qtFilter);

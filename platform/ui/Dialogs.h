@@ -2,6 +2,9 @@
 // The one way the library shows a message box, asks a question or asks for a file name. Nothing
 // else in the library calls QMessageBox or QFileDialog.
 //
+// They run inside the application object (ui/Application.h), which the library makes at load and
+// every form ensures; a box asked for outside one is a fault of the caller (std::logic_error).
+//
 // Test mode: while a DialogScript exists, nothing is shown; each box and file dialog is recorded
 // and answered from the script, in order.
 

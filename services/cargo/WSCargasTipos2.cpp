@@ -2,7 +2,7 @@
 // The compiled part of 148 classes of WSCargasTipos.h and their registration rows (2 of 2).
 #include "services/cargo/WSCargasTipos.h"
 
-#include "services/cargo/WSCargas_p.h"
+#include "services/cargo/WSCargasTipos_p.h"
 
 namespace WSCargas {
 

@@ -3,21 +3,13 @@
 // The registration rows of the cargo binding, in the order the initialization runs them: the
 // types shared with the fiscal documents, then the cargo endpoint's own.
 
-#include "services/cargo/WSTransporte.h"
-
 #include "soap/Registry.h"
 
-#include <span>
 #include <vector>
 
 namespace WSCargas::detail {
 
-using WSTransporte::TypeRow;
-
-std::span<const TypeRow> rows1();
-std::span<const TypeRow> rows2();
-
-// The shared rows, then rows1(), rows2()...
+// The shared rows, then rows1(), rows2()... of WSCargasTipos_p.h.
 std::vector<soap::TypeRegistration> typeRegistrations();
 
 } // namespace WSCargas::detail

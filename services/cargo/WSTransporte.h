@@ -4,16 +4,15 @@
 //
 // The service is a WCF service: its operations live in the service namespace, its data
 // contracts in the data-contract root followed by their CLR namespace, its arrays of simple
-// values in WCF's serialization-arrays namespace. The service namespace and the data-contract
-// root are settings of the library ([transportService] serviceNamespace and dataContractRoot in
-// its INI file, see framework/LibrarySettings.h) with WCF's defaults, read once, when the
-// bindings register at load.
+// values in WCF's serialization-arrays namespace (WcfNamespaces.h); the namespaces are made when
+// the bindings register at load.
 //
 // The data types follow the runtime's tables (soap/Remotable.h): a type class with the members
 // in wire order and an element class that adds nothing; members are Optional (written once
 // assigned) except those of the Booking classes, which are always written.
 
 #include "services/cargo/WSTransporteNamespaces.h"
+#include "services/cargo/WcfNamespaces.h"
 
 #include "soap/Registry.h"
 #include "soap/Remotable.h"
@@ -31,11 +30,6 @@ using soap::Required;
 using soap::TXSDateTime;
 using soap::TXSDecimal;
 using soap::Variant;
-
-QString serviceNamespace();                                 // "http://tempuri.org/" by default
-QString dataContractRoot();                                 // ".../2004/07/" by default
-QString dataContractNamespace(const QString &clrNamespace); // root + CLR namespace
-QString serializationArraysNamespace();
 
 // A registration row of a catalogue as constant data, so that hundreds of rows compile to a
 // table: a type or element class (cls), an array or enumeration (info), or the item name of a

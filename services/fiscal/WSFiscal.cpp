@@ -6,11 +6,6 @@ using namespace Qt::StringLiterals;
 
 namespace WSFiscal {
 
-QString messageNamespace()
-{
-    return u"http://schemas.microsoft.com/Message"_s;
-}
-
 std::vector<soap::TypeRegistration> typeRegistrations(std::span<const Row> rows)
 {
     return WSTransporte::rowsToRegistrations(rows, fiscalNs());

@@ -8,6 +8,7 @@
 // cargo endpoint declares too, WSFiscalTipos.h for the rest); each binding registers exactly the
 // types its own operations reach.
 
+#include "services/cargo/WcfNamespaces.h"
 #include "services/fiscal/WSFiscalNamespaces.h"
 
 #include "soap/Registry.h"
@@ -20,7 +21,7 @@
 namespace WSFiscal {
 
 // WCF's namespace of the stream-body type StreamBody.
-QString messageNamespace();
+using WSTransporte::messageNamespace;
 
 // A registration row as constant data: a type or element class (cls), an array, enumeration or
 // named simple type (info), or the item name of a list member (cls, member, and the item's name

@@ -17,7 +17,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-OUT = os.path.join(ROOT, 'services', 'cargo')
+# VK_GENERATED_OUT: another folder, for the check that the committed files are this output.
+OUT = os.environ.get('VK_GENERATED_OUT') or os.path.join(ROOT, 'services', 'cargo')
 CAT = json.load(open(os.path.join(HERE, 'catalogue.json'), encoding='utf-8'))
 
 classes = {c['cls']: c for c in CAT['classes']}
@@ -96,13 +97,22 @@ def enum_decl(e):
             % (e['name'], ', '.join(ids), e['name'], e['name'], texts))
 
 
+# Members that carry a secret: the runtime masks their values wherever a call's text is logged.
+CONFIDENTIAL = {'SenhaCertificado'}
+
+
+def member_flags(m):
+    f = flags(m['flags'], m['type'])
+    return f + ' | soap::Confidential' if m['name'] in CONFIDENTIAL else f
+
+
 def class_rows(c):
     rows = []
     w1 = max([len(cpp_type(m['type'], m['flags'])) for m in c['members']] + [1])
     w2 = max([len(m['name']) for m in c['members']] + [1])
     for m in c['members']:
         rows.append('    (%s %s %s)' % ((cpp_type(m['type'], m['flags']) + ',').ljust(w1 + 1),
-                                        (m['name'] + ',').ljust(w2 + 1), flags(m['flags'], m['type'])))
+                                        (m['name'] + ',').ljust(w2 + 1), member_flags(m)))
     return rows
 
 
@@ -314,7 +324,7 @@ def main():
     nsh.append('};\n\nconst Namespaces &ns();\n\n} // namespace WSTransporte\n')
     write('WSTransporteNamespaces.h', ''.join(nsh))
     nsdef = [HEADER_NOTE, '#include "services/cargo/WSTransporteNamespaces.h"\n\n',
-             '#include "services/cargo/WSTransporte.h"\n\n',
+             '#include "services/cargo/WcfNamespaces.h"\n\n',
              'using namespace Qt::StringLiterals;\n\n', 'namespace WSTransporte {\n\n',
              'const Namespaces &ns()\n{\n    static const Namespaces n {\n        serializationArraysNamespace(),\n']
     nsdef += ['        dataContractNamespace(u"%s"_s),\n' % n for n in all_ns]
@@ -338,18 +348,23 @@ def main():
 
     # the cargo-only types' compiled part and rows, over several units
     type_units('WSCargasTipos', 'WSCargasTipos.h', 'WSCargas', own_c, own_e, own_a, OWN_UNITS,
-               ['#include "services/cargo/WSCargas_p.h"\n\n'])
+               ['#include "services/cargo/WSCargasTipos_p.h"\n\n'])
+    ph = [HEADER_NOTE, '#pragma once\n', '// The registration rows of the cargo endpoint\'s own types, one function per unit.\n\n',
+          '#include "services/cargo/WSTransporte.h"\n\n#include <span>\n\n',
+          'namespace WSCargas::detail {\n\nusing WSTransporte::TypeRow;\n\n']
+    ph += ['std::span<const TypeRow> rows%d();\n' % i for i in range(1, OWN_UNITS + 1)]
+    ph.append('\n} // namespace WSCargas::detail\n')
+    write('WSCargasTipos_p.h', ''.join(ph))
     ph = [HEADER_NOTE, '#pragma once\n',
           '// The registration rows of the cargo binding, in the order the initialization runs them: the\n'
           '// types shared with the fiscal documents, then the cargo endpoint\'s own.\n\n',
-          '#include "services/cargo/WSTransporte.h"\n\n#include "soap/Registry.h"\n\n#include <span>\n#include <vector>\n\n',
-          'namespace WSCargas::detail {\n\nusing WSTransporte::TypeRow;\n\n']
-    ph += ['std::span<const TypeRow> rows%d();\n' % i for i in range(1, OWN_UNITS + 1)]
-    ph.append('\n// The shared rows, then rows1(), rows2()...\nstd::vector<soap::TypeRegistration> typeRegistrations();\n\n'
+          '#include "soap/Registry.h"\n\n#include <vector>\n\n',
+          'namespace WSCargas::detail {\n\n']
+    ph.append('// The shared rows, then rows1(), rows2()... of WSCargasTipos_p.h.\nstd::vector<soap::TypeRegistration> typeRegistrations();\n\n'
               '} // namespace WSCargas::detail\n')
     write('WSCargas_p.h', ''.join(ph))
     cpp = [HEADER_NOTE, '#include "services/cargo/WSCargas_p.h"\n\n',
-           '#include "services/cargo/WSTransporteTipos_p.h"\n\n',
+           '#include "services/cargo/WSCargasTipos_p.h"\n#include "services/cargo/WSTransporteTipos_p.h"\n\n',
            'namespace WSCargas::detail {\n\n',
            'std::vector<soap::TypeRegistration> typeRegistrations()\n{\n'
            '    std::vector<soap::TypeRegistration> all = WSTransporte::sharedTypeRegistrations();\n']

@@ -20,7 +20,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-OUT = os.path.join(ROOT, 'services', 'fiscal')
+# VK_GENERATED_OUT: another folder, for the check that the committed files are this output.
+OUT = os.environ.get('VK_GENERATED_OUT') or os.path.join(ROOT, 'services', 'fiscal')
 CAT = json.load(open(os.path.join(HERE, 'catalogue.json'), encoding='utf-8'))
 
 classes = {c['cls']: c for c in CAT['classes']}
@@ -430,10 +431,10 @@ def main():
     nsh.append('};\n\nconst FiscalNamespaces &fiscalNs();\n\n} // namespace WSFiscal\n')
     write('WSFiscalNamespaces.h', ''.join(nsh))
     nsdef = [HEADER_NOTE, '#include "services/fiscal/WSFiscalNamespaces.h"\n\n',
-             '#include "services/cargo/WSTransporte.h"\n#include "services/fiscal/WSFiscal.h"\n\n',
+             '#include "services/cargo/WcfNamespaces.h"\n\n',
              'using namespace Qt::StringLiterals;\n\n', 'namespace WSFiscal {\n\n',
              'const FiscalNamespaces &fiscalNs()\n{\n    static const FiscalNamespaces n {\n'
-             '        WSTransporte::serializationArraysNamespace(),\n        messageNamespace(),\n']
+             '        WSTransporte::serializationArraysNamespace(),\n        WSTransporte::messageNamespace(),\n']
     nsdef += ['        WSTransporte::dataContractNamespace(u"%s"_s),\n' % n for n in nss]
     nsdef.append('    };\n    return n;\n}\n\n} // namespace WSFiscal\n')
     write('WSFiscalNamespaces.cpp', ''.join(nsdef))
@@ -443,7 +444,7 @@ def main():
           '#include "soap/Registry.h"\n\n#include <vector>\n\n']
     for iface in CAT['interfaces']:
         ph.append('namespace %s::detail {\nstd::vector<soap::TypeRegistration> typeRegistrations();\n}\n\n' % iface['unit'])
-    write('WSFiscal_p.h', ''.join(ph))
+    write('WSFiscal_p.h', ''.join(ph).rstrip('\n') + '\n')
 
     for iface in CAT['interfaces']:
         interface_header(iface)
