@@ -10,6 +10,7 @@
 // The password, if the login needs one, comes from the environment variable VELKA_HOST_PASSWORD.
 
 #include "host/DemoRun.h"
+#include "host/Screenshots.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -203,6 +204,8 @@ int run(const Options &o)
         connection.run("CALL velka.pkg_velka__set_empresa(" + company + ")");
     }
 
+    // The demo's pictures, when asked for, start with the library's application object.
+    if (hostdemo::screenshotsRequested()) hostdemo::scheduleScreenshots();
     // The library first: one that cannot be loaded must not leave session rows behind.
     void *library = dlopen(o.library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) throw std::runtime_error(std::string("dlopen: ") + dlerror());

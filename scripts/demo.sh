@@ -89,7 +89,7 @@ if [ -n "$driven" ]; then
         export R40718_KP63925_DEMO_EXPORT=$dir/export
         echo "demo: the form is driven and its pages saved to $pictures"
     else
-        export R40718_KP63925_SCREENSHOTS=$pictures
+        export R40718_KP63925_DEMO_SCREENSHOTS=$pictures
         echo "demo: pictures of the forms go to $pictures"
     fi
 fi

@@ -6,10 +6,10 @@
 
 #include "framework/U_Erro.h"
 #include "framework/U_Library.h"
+#include "host/Screenshots.h"
 #include "tests/support/database/TestDatabase.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
-#include "ui/Screenshots.h"
 
 #include <QImage>
 #include <QPlainTextEdit>
@@ -115,9 +115,9 @@ TEST_F(Opening, ModelessFormsStayUntilLibExitAndLateErrorsMissTheFreedDialog)
 TEST_F(Opening, ScreenshotRunSavesTheFormAndClosesItOffscreen)
 {
     QTemporaryDir pictures;
-    ui::startScreenshots(pictures.path());
+    hostdemo::startScreenshots(pictures.path().toStdString());
     ExFIntegracaoPedidosRoteirizacaoImpl(true); // nobody closes it but the screenshot run
-    ui::stopScreenshots();
+    hostdemo::stopScreenshots();
     const QImage shot(pictures.filePath(u"01-F_IntegracaoPedidosRoteirizacao.png"_s));
     EXPECT_FALSE(shot.isNull());
     EXPECT_EQ(shot.width(), 1100);
