@@ -342,4 +342,3 @@ QString AplicarMascara(const QString &mascara, const QString &valor)
     }
     return out;
 }
-
