@@ -24,9 +24,6 @@ constexpr auto kInsereLog = uR"(
     VALUES (:id_integracao_log, :id_integracao_recurso, :timestamp_log, :identificador, :chave,
             :situacao, :json_envio, :json_retorno, :mensagem_retorno, :resolve_integracao))";
 
-constexpr auto kMovePonteiro = uR"(
-    UPDATE velka_mat.integracao_recurso SET ponteiro_integracao = :ponteiro
-     WHERE id_integracao_recurso = :id_integracao_recurso)";
 // clang-format on
 
 } // namespace
@@ -112,11 +109,7 @@ bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
     // The route return moves its own pointer, and only after a complete pass: a row logged
     // under its name in any case (a failure included) leaves the date window where it is.
     if (!moverPonteiro || resource.compare(u"obterRotas"_s, Qt::CaseInsensitive) == 0) return true;
-    db::Query u(u"Data_Base"_s);
-    u.setSql(QString::fromUtf16(kMovePonteiro));
-    u.param(u"ponteiro"_s).setString(agora);
-    u.param(u"id_integracao_recurso"_s).setFloat(registro.idRecurso);
-    u.execSql();
+    monitoring::moverPonteiro(registro.idRecurso, agora);
     return true;
 }
 

@@ -21,4 +21,9 @@ private:
     QString enderecoDaRota() const;
 };
 
+// The distinct route and stop ids of a load list's orders that have a stop id
+// (:codigo_empresa, :sequencial_romaneio): what the loading confirmation sends, and what the
+// form's validation asks for before it.
+QString sqlRotaPois();
+
 } // namespace monitoring

@@ -36,6 +36,11 @@ constexpr auto kRotaPois = uR"(
 
 } // namespace
 
+QString sqlRotaPois()
+{
+    return QString::fromUtf16(kRotaPois);
+}
+
 QString PathFind::enderecoDaRota() const
 {
     db::Query q(u"Data_Base"_s);
@@ -53,7 +58,7 @@ bool PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso)
     exibirLog(u"Enviando Carregamento dos Pedidos"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"confirmarCarregamento"_s)) ui::silentAbort();
     db::Query pontos(u"Data_Base"_s);
-    pontos.setSql(QString::fromUtf16(kRotaPois));
+    pontos.setSql(sqlRotaPois());
     pontos.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
     pontos.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
     pontos.open();

@@ -87,9 +87,6 @@ constexpr auto kPedidoCancelado = uR"(
      WHERE sequencial_pedido = :sequencial_pedido AND codigo_empresa = :codigo_empresa
        AND situacao IN ('C', 'R'))";
 
-constexpr auto kMovePonteiro = uR"(
-    UPDATE velka_mat.integracao_recurso SET ponteiro_integracao = :ponteiro
-     WHERE id_integracao_recurso = :id_integracao_recurso)";
 // clang-format on
 
 bool existe(const char16_t *sql, double pedido, double empresa)
@@ -260,13 +257,7 @@ bool Ravex::obterRotas(double AIdAPI, const QString &ARecurso)
                     exibirLog(identificador, clVerde());
                 }
             }
-            if (!rotaRecusada) {
-                db::Query p(u"Data_Base"_s);
-                p.setSql(QString::fromUtf16(kMovePonteiro));
-                p.param(u"ponteiro"_s).setString(textoPonteiro(agoraLocal()));
-                p.param(u"id_integracao_recurso"_s).setFloat(idRecurso);
-                p.execSql();
-            }
+            if (!rotaRecusada) moverPonteiro(idRecurso, textoPonteiro(agoraLocal()));
         }
         GravarLogIntegracao(ARecurso, 0, identificador, r.texto, u"{}"_s,
             getCamposJsonString(r.texto, u"id"_s), 200, AIdAPI);

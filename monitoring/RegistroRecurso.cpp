@@ -20,6 +20,10 @@ constexpr auto kParametrosIntegracao = uR"(
       JOIN velka_mat.integracao_recurso r ON r.id_integracao_api = a.id_integracao_api
      WHERE a.id_integracao_api = :id_integracao_api
        AND UPPER(r.nome_recurso) = UPPER(:nome_recurso))";
+
+constexpr auto kMovePonteiro = uR"(
+    UPDATE velka_mat.integracao_recurso SET ponteiro_integracao = :ponteiro
+     WHERE id_integracao_recurso = :id_integracao_recurso)";
 // clang-format on
 
 } // namespace
@@ -49,6 +53,15 @@ RegistroRecurso lerRegistro(double idApi, const QString &nome)
     r.idRecurso = q.fieldByName(u"id_integracao_recurso"_s).asFloat();
     r.dataInicial = q.fieldByName(u"dataInicial"_s).asString();
     return r;
+}
+
+void moverPonteiro(double idRecurso, const QString &ponteiro)
+{
+    db::Query u(u"Data_Base"_s);
+    u.setSql(QString::fromUtf16(kMovePonteiro));
+    u.param(u"ponteiro"_s).setString(ponteiro);
+    u.param(u"id_integracao_recurso"_s).setFloat(idRecurso);
+    u.execSql();
 }
 
 } // namespace monitoring

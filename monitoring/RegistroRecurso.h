@@ -20,5 +20,7 @@ RegistroRecurso lerRegistro(double idApi, const QString &nome);
 // The statement lerRegistro runs (:id_integracao_api, :nome_recurso), for a query that keeps the
 // row open.
 QString sqlRegistro();
+// Moves the resource's pointer (the start of its next date window).
+void moverPonteiro(double idRecurso, const QString &ponteiro);
 
 } // namespace monitoring

@@ -55,14 +55,6 @@ constexpr auto kValidaRotaIdRomaneio = uR"(
      WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio
        AND rota_monitoramento_id IS NULL
      ORDER BY sequencial_pedido)";
-
-// The distinct route and stop ids of the trip's orders that have a stop id.
-constexpr auto kValidaRotaMonitoramentoPOI = uR"(
-    SELECT DISTINCT rota_monitoramento_id, rota_monitoramento_poi
-      FROM velka_ven.pedido
-     WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio
-       AND rota_monitoramento_poi IS NOT NULL
-     ORDER BY rota_monitoramento_id, rota_monitoramento_poi)";
 // clang-format on
 
 const QString kSemApi = u"Atenção, API para comunicação com sistema de monitoramento não "
@@ -134,7 +126,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
     Q_ValidaRotaIdRomaneio
         = query(u"Q_ValidaRotaIdRomaneio"_s, QString::fromUtf16(kValidaRotaIdRomaneio));
     Q_ValidaRotaMonitoramentoPOI
-        = query(u"Q_ValidaRotaMonitoramentoPOI"_s, QString::fromUtf16(kValidaRotaMonitoramentoPOI));
+        = query(u"Q_ValidaRotaMonitoramentoPOI"_s, monitoring::sqlRotaPois());
     Q_ParametrosIntegracao = query(u"Q_ParametrosIntegracao"_s);
     Q_ValidaToken = query(u"Q_ValidaToken"_s);
 

@@ -102,6 +102,11 @@ QString Modulo10(const QString &digitos)
 
 QString billing::Modulo10De(QStringView digitos)
 {
+    return digitoTexto(DigitoModulo10(digitos));
+}
+
+int billing::DigitoModulo10(QStringView digitos)
+{
     int soma = 0;
     int peso = 2;
     for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
@@ -110,7 +115,7 @@ QString billing::Modulo10De(QStringView digitos)
         peso = peso == 2 ? 1 : 2;
     }
     const int dv = 10 - soma % 10;
-    return digitoTexto(dv == 10 ? 0 : dv);
+    return dv == 10 ? 0 : dv;
 }
 
 QString Modulo11(const QString &digitos, int pesoMaximo, bool resto)

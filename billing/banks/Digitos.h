@@ -44,6 +44,7 @@ inline int ValorDigito(QChar c)
 
 // The check-digit routines over digits in place.
 QString Modulo10De(QStringView digitos);
+int DigitoModulo10(QStringView digitos); // Modulo10De's digit as a number
 QString Modulo11De(QStringView digitos, int pesoMaximo, bool resto);
 QString Modulo10PesosDe(QStringView digitos);
 // One decimal digit (0..9) as text: shared texts, no allocation.

@@ -11,11 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int digito(QChar c)
-{
-    return billing::ValorDigito(c);
-}
-
 // A piece of text by 1-based position and length, clipped to the text (as the layouts count).
 QString copia(const QString &s, qsizetype inicio, qsizetype tamanho)
 {
@@ -174,7 +169,7 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     }
     if (foraDosDigitos)
         for (int i = 42; i >= 0; --i)
-            digito(QChar(semDigito[i]));
+            billing::ValorDigito(QChar(semDigito[i]));
     const int resto = 11 - static_cast<int>(soma % 11);
     const char16_t dv = resto > 9 || resto == 0 ? u'1' : char16_t(u'0' + resto);
 
@@ -194,24 +189,6 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
 // ---------------------------------------------------------------------------------------------
 // Barcode holder
 
-namespace {
-
-// Modulo 10 of the digits in place (digito() raises on any other character, as Modulo10 does).
-QChar modulo10(QStringView digitos)
-{
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
-        const int produto = digito(digitos[i]) * peso;
-        soma += produto / 10 + produto % 10;
-        peso = peso == 2 ? 1 : 2;
-    }
-    const int dv = 10 - soma % 10;
-    return QChar(char16_t(u'0' + (dv == 10 ? 0 : dv)));
-}
-
-} // namespace
-
 QString TbsCobCodBar::LinhaDigitavel() const
 {
     if (Codigo.size() == 44) {
@@ -224,7 +201,7 @@ QString TbsCobCodBar::LinhaDigitavel() const
             std::copy(a.utf16(), a.utf16() + a.size(), d);
             std::copy(b.utf16(), b.utf16() + b.size(), d + a.size());
             const qsizetype n = a.size() + b.size();
-            const QChar dv = modulo10(QStringView(d, n));
+            const QChar dv(char16_t(u'0' + billing::DigitoModulo10(QStringView(d, n))));
             o = std::copy(d, d + 5, o);
             *o++ = u'.';
             o = std::copy(d + 5, d + n, o);
