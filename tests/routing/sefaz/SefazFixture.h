@@ -63,7 +63,7 @@ struct Cadastro {
     }
 };
 
-// The state's published schemas (shared/standards/nfe beside the checkout).
+// The state's published schemas (tests/fixtures/nfe).
 inline QString nfeSchema(const char *file)
 {
     return QStringLiteral(VK_NFE_SCHEMAS "/") + QLatin1String(file);
