@@ -807,7 +807,8 @@ TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
     };
     // Another session's view; a transaction left open on the form's connection holds its locks.
     const auto recorded = [] {
-        return testdb::psql(u"SET lock_timeout = '5s'; SELECT coalesce(string_agg(sequencial_pedido::text, ',' ORDER BY "
+        return testdb::psql(u"SET lock_timeout = '5s'; SELECT "
+                            u"coalesce(string_agg(sequencial_pedido::text, ',' ORDER BY "
                             u"sequencial_pedido), '') FROM velka_ven.pedido_integracao WHERE "
                             u"id_pedido_integracao > 3"_s);
     };
