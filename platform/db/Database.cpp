@@ -125,7 +125,11 @@ void Database::setHandle(SQLHDBC handle)
     if (dbms.isEmpty())
         throw Error(Error::Handle, QStringLiteral("Database handle owned by a different session"));
     const Dialect *dialect = Dialect::forDbmsName(dbms);
-    if (!dialect) throw Error(Error::Handle, QStringLiteral("Unsupported database: %1").arg(dbms));
+    if (!dialect)
+        throw Error(Error::Handle,
+            QStringLiteral(
+                "A biblioteca não trabalha com o banco de dados %1 (somente Oracle e PostgreSQL).")
+                .arg(dbms));
     m_dbc = handle;
     m_dialect = dialect;
 }
@@ -146,10 +150,13 @@ void Database::open()
         }
     };
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        throw Error(Error::Connect, QStringLiteral("Cannot allocate the ODBC environment"));
+        throw Error(Error::Connect,
+            QStringLiteral("Não foi possível iniciar o acesso ODBC ao banco de dados. Verifique a "
+                           "instalação do unixODBC."));
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
-        fail(SQL_HANDLE_ENV, env, QStringLiteral("Cannot allocate an ODBC connection"));
+        fail(SQL_HANDLE_ENV, env,
+            QStringLiteral("Não foi possível criar uma conexão ODBC com o banco de dados."));
     SQLSetConnectAttr(
         dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
     if (m_params.value(QStringLiteral("OPEN MODE"))
@@ -162,14 +169,18 @@ void Database::open()
     const SQLRETURN rc = SQLDriverConnectW(
         dbc, nullptr, odbc::wide(connection), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc))
-        fail(SQL_HANDLE_DBC, dbc, QStringLiteral("Cannot connect to database '%1'").arg(m_name));
+        fail(SQL_HANDLE_DBC, dbc,
+            QStringLiteral("Não foi possível conectar ao banco de dados \"%1\".").arg(m_name));
     const QString dbms = odbc::dbmsName(dbc);
     const Dialect *dialect = Dialect::forDbmsName(dbms);
     if (!dialect) {
         SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_ENV, env);
-        throw Error(Error::Connect, QStringLiteral("Unsupported database: %1").arg(dbms));
+        throw Error(Error::Connect,
+            QStringLiteral(
+                "A biblioteca não trabalha com o banco de dados %1 (somente Oracle e PostgreSQL).")
+                .arg(dbms));
     }
     m_env = env;
     m_dbc = dbc;
@@ -204,7 +215,8 @@ SQLHDBC Database::ensureConnected()
 const Dialect &Database::dialect() const
 {
     if (!m_dialect)
-        throw Error(Error::State, QStringLiteral("Database '%1' is not connected").arg(m_name));
+        throw Error(Error::State,
+            QStringLiteral("O banco de dados \"%1\" não está conectado.").arg(m_name));
     return *m_dialect;
 }
 
@@ -214,7 +226,7 @@ bool Database::inTransaction() const
     SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
     if (!SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr)))
         odbc::raise(Error::Transaction, SQL_HANDLE_DBC, m_dbc,
-            QStringLiteral("Cannot read the transaction mode"));
+            QStringLiteral("Não foi possível ler o modo de transação da conexão."));
     return autocommit == SQL_AUTOCOMMIT_OFF;
 }
 
@@ -223,10 +235,11 @@ void Database::startTransaction()
     ensureConnected();
     if (inTransaction())
         throw Error(
-            Error::Transaction, QStringLiteral("A user transaction is already in progress"));
+            Error::Transaction, QStringLiteral("Já há uma transação em andamento nesta conexão."));
     odbc::check(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
                     reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-        Error::Transaction, SQL_HANDLE_DBC, m_dbc, QStringLiteral("Cannot start a transaction"));
+        Error::Transaction, SQL_HANDLE_DBC, m_dbc,
+        QStringLiteral("Não foi possível iniciar a transação."));
     m_ownTransaction = true;
 }
 
@@ -234,14 +247,15 @@ void Database::endTransaction(short completion)
 {
     if (!inTransaction())
         throw Error(
-            Error::Transaction, QStringLiteral("No user transaction is currently in progress"));
+            Error::Transaction, QStringLiteral("Não há transação em andamento nesta conexão."));
     const bool own = std::exchange(m_ownTransaction, false);
     std::exception_ptr failure;
     try {
         odbc::check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion), Error::Transaction,
             SQL_HANDLE_DBC, m_dbc,
-            completion == SQL_COMMIT ? QStringLiteral("Commit failed")
-                                     : QStringLiteral("Rollback failed"));
+            completion == SQL_COMMIT
+                ? QStringLiteral("Não foi possível confirmar a transação; nada dela foi gravado.")
+                : QStringLiteral("Não foi possível desfazer a transação."));
     } catch (const Error &) {
         failure = std::current_exception();
         // A commit the server refused (a deferred constraint, a lost serialisation) must not
@@ -255,7 +269,7 @@ void Database::endTransaction(short completion)
             m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         if (!failure)
             odbc::check(rc, Error::Transaction, SQL_HANDLE_DBC, m_dbc,
-                QStringLiteral("Cannot end the transaction"));
+                QStringLiteral("Não foi possível encerrar a transação."));
     }
     if (failure) std::rethrow_exception(failure);
 }

@@ -18,7 +18,7 @@ public:
     explicit Statement(SQLHDBC dbc)
     {
         odbc::check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_stmt), Error::Statement, SQL_HANDLE_DBC,
-            dbc, QStringLiteral("Cannot allocate a statement"));
+            dbc, QStringLiteral("Não foi possível preparar o comando no banco de dados."));
     }
     ~Statement()
     {
@@ -219,7 +219,7 @@ private:
     void check(SQLRETURN rc)
     {
         odbc::check(rc, Error::Statement, SQL_HANDLE_STMT, m_stmt,
-            QStringLiteral("Cannot read a column"), m_context);
+            QStringLiteral("Não foi possível ler uma coluna do resultado da consulta."), m_context);
     }
 
     SQLHSTMT m_stmt;
@@ -279,7 +279,7 @@ public:
                 if (status[r] == SQL_ROW_NOROW) continue;
                 if (status[r] == SQL_ROW_ERROR)
                     odbc::raise(Error::Statement, SQL_HANDLE_STMT, m_stmt,
-                        QStringLiteral("Cannot fetch a row"), m_context);
+                        QStringLiteral("Não foi possível ler o resultado da consulta."), m_context);
                 std::vector<QVariant> row;
                 row.reserve(m_columns.size());
                 for (size_t c = 0; c < m_columns.size(); ++c)
@@ -411,7 +411,7 @@ private:
     void check(SQLRETURN rc)
     {
         odbc::check(rc, Error::Statement, SQL_HANDLE_STMT, m_stmt,
-            QStringLiteral("Cannot fetch a row"), m_context);
+            QStringLiteral("Não foi possível ler o resultado da consulta."), m_context);
     }
 
     SQLHDBC m_dbc;
@@ -484,7 +484,10 @@ Query::Query(const QString &databaseName, QObject *parent)
     : DataSet(parent)
 {
     Database *d = Database::find(databaseName);
-    if (!d) throw Error(Error::State, QStringLiteral("Unknown database: %1").arg(databaseName));
+    if (!d)
+        throw Error(Error::State,
+            QStringLiteral("Não há banco de dados com o nome \"%1\" na biblioteca.")
+                .arg(databaseName));
     m_database = d;
     d->registerDataSet(this);
 }
@@ -505,12 +508,15 @@ Database &Query::database() const
     if (!m_database && !m_databaseName.isEmpty()) {
         Database *d = Database::find(m_databaseName);
         if (!d)
-            throw Error(Error::State, QStringLiteral("Unknown database: %1").arg(m_databaseName));
+            throw Error(Error::State,
+                QStringLiteral("Não há banco de dados com o nome \"%1\" na biblioteca.")
+                    .arg(m_databaseName));
         m_database = d;
         d->registerDataSet(const_cast<Query *>(this));
     }
     if (!m_database)
-        throw Error(Error::State, QStringLiteral("The query's database no longer exists"));
+        throw Error(
+            Error::State, QStringLiteral("O banco de dados desta consulta não existe mais."));
     return *m_database;
 }
 
@@ -550,7 +556,8 @@ Param &Query::param(const QString &name)
 {
     const auto at = m_index.constFind(name.toCaseFolded());
     if (at != m_index.constEnd()) return m_params[static_cast<size_t>(*at)];
-    throw Error(Error::Parameter, QStringLiteral("Parameter '%1' not found").arg(name));
+    throw Error(
+        Error::Parameter, QStringLiteral("O comando não tem o parâmetro \"%1\".").arg(name));
 }
 
 Diagnostics Query::diagnostics() const
@@ -590,7 +597,8 @@ void Query::run(bool wantRows)
     for (const auto &p : m_params) {
         if (!p.isBound())
             throw Error(Error::Parameter,
-                QStringLiteral("No value for parameter '%1'").arg(p.name()), context);
+                QStringLiteral("Falta o valor do parâmetro \"%1\" do comando.").arg(p.name()),
+                context);
     }
     SQLHDBC dbc = db.ensureConnected();
     Statement stmt(dbc);
@@ -668,11 +676,12 @@ void Query::run(bool wantRows)
         b.indicator = p.isNull() ? SQL_NULL_DATA : (bufferLength ? bufferLength : 0);
         check(SQLBindParameter(stmt.get(), number, SQL_PARAM_INPUT, cType, sqlType, columnSize,
                   digits, data, bufferLength, &b.indicator),
-            QStringLiteral("Cannot bind parameter '%1'").arg(p.name()));
+            QStringLiteral("Não foi possível passar ao banco de dados o valor do parâmetro \"%1\".")
+                .arg(p.name()));
     }
 
     const SQLRETURN rc = SQLExecDirectW(stmt.get(), odbc::wide(m_odbcSql), SQL_NTS);
-    if (rc != SQL_NO_DATA) check(rc, QStringLiteral("Statement failed"));
+    if (rc != SQL_NO_DATA) check(rc, QStringLiteral("O comando no banco de dados falhou."));
     SQLLEN count = -1;
     if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(stmt.get(), &count)))
         m_rowsAffected = count;
@@ -682,9 +691,11 @@ void Query::run(bool wantRows)
 
     SQLSMALLINT columns = 0;
     if (rc != SQL_NO_DATA)
-        check(SQLNumResultCols(stmt.get(), &columns), QStringLiteral("Cannot describe the result"));
+        check(SQLNumResultCols(stmt.get(), &columns),
+            QStringLiteral("Não foi possível ler as colunas do resultado da consulta."));
     if (columns <= 0)
-        throw Error(Error::Statement, QStringLiteral("Statement returned no result set"), context);
+        throw Error(Error::Statement,
+            QStringLiteral("O comando não devolveu registros: não é uma consulta."), context);
 
     QList<FieldDef> defs;
     std::vector<SQLSMALLINT> sqlTypes;
@@ -695,7 +706,7 @@ void Query::run(bool wantRows)
         SQLULEN size = 0;
         check(SQLDescribeColW(stmt.get(), c, name, static_cast<SQLSMALLINT>(std::size(name)),
                   &nameLength, &sqlType, &size, &scale, &nullable),
-            QStringLiteral("Cannot describe the result"));
+            QStringLiteral("Não foi possível ler as colunas do resultado da consulta."));
         FieldDef def;
         def.name = odbc::fromWide(name, nameLength);
         def.type = fieldTypeOf(sqlType);
@@ -715,7 +726,7 @@ void Query::run(bool wantRows)
     for (;;) {
         const SQLRETURN f = SQLFetch(stmt.get());
         if (f == SQL_NO_DATA) break;
-        check(f, QStringLiteral("Cannot fetch a row"));
+        check(f, QStringLiteral("Não foi possível ler o resultado da consulta."));
         std::vector<QVariant> row;
         row.reserve(static_cast<size_t>(columns));
         for (SQLUSMALLINT c = 0; c < static_cast<SQLUSMALLINT>(columns); ++c)

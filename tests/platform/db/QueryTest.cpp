@@ -4,10 +4,13 @@
 #include "tests/support/database/TestDatabase.h"
 
 #include "tests/platform/db/ErrorKind.h"
+#include "tests/support/English.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -321,6 +324,76 @@ TEST_F(QueryTest, TextParametersTakeTheTypeTheStatementNeeds)
     q.execSql();
     EXPECT_EQ(check->scalar(u"SELECT valor || ' ' || dia FROM qt_tipos WHERE id = 8"_s),
         u"2.5000 2026-12-15"_s);
+}
+
+// The layer's own texts, shown where the driver has nothing to say, reach the user in
+// Portuguese: the message and the technical text's heading.
+TEST_F(QueryTest, OwnMessagesArePortuguese)
+{
+    check->exec(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'abc')"_s);
+    db::Query q(database);
+    q.setSql(u"SELECT id, texto FROM qt_tipos WHERE id = :id"_s);
+    q.param(u"id"_s).setInteger(1);
+    q.open();
+    db::Query empty(database);
+    empty.setSql(u"SELECT id FROM qt_tipos WHERE id < 0"_s);
+    empty.open();
+    db::Query unset(database);
+    unset.setSql(u"SELECT id FROM qt_tipos WHERE id = :sem_valor"_s);
+    db::Database unconnected { u"SemConexao"_s };
+    struct Case {
+        const char *label;
+        db::Error::Kind kind;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        { "a field the result lacks", db::Error::Field, [&] { q.fieldByName(u"nada"_s); } },
+        { "a field position past the last", db::Error::Field, [&] { q.field(9); } },
+        { "a parameter the text lacks", db::Error::Parameter, [&] { q.param(u"nada"_s); } },
+        { "a parameter without a value", db::Error::Parameter, [&] { unset.open(); } },
+        { "text read as an integer", db::Error::Conversion,
+            [&] { q.fieldByName(u"texto"_s).asInteger(); } },
+        { "text read as a number", db::Error::Conversion,
+            [&] { q.fieldByName(u"texto"_s).asFloat(); } },
+        { "text read as a date", db::Error::Conversion,
+            [&] { q.fieldByName(u"texto"_s).asDateTime(); } },
+        { "text read as true or false", db::Error::Conversion,
+            [&] { q.fieldByName(u"texto"_s).asBoolean(); } },
+        { "no current record", db::Error::State, [&] { empty.edit(); } },
+        { "a locate with more keys than values", db::Error::Field,
+            [&] { q.locate(u"id;texto"_s, QVariantList { 1 }); } },
+        { "a statement that returns no rows, opened", db::Error::Statement,
+            [&] {
+                db::Query update(database);
+                update.setSql(u"UPDATE qt_tipos SET texto = texto WHERE id < 0"_s);
+                update.open();
+            } },
+        { "a commit without a transaction", db::Error::Transaction, [&] { database.commit(); } },
+        { "a second transaction", db::Error::Transaction,
+            [&] {
+                db::Transaction t(database);
+                database.startTransaction();
+            } },
+        { "a database of an unknown name", db::Error::State, [&] { db::Query(u"NaoExiste"_s); } },
+        { "a dialect without a connection", db::Error::State, [&] { unconnected.dialect(); } },
+        { "a closed query", db::Error::State,
+            [&] {
+                q.close();
+                q.fieldByName(u"id"_s);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            c.work();
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_FALSE(testsupport::hasEnglish(e.message())) << e.what();
+            const QString heading = e.technicalText().section(u'\n', 0, 0);
+            EXPECT_FALSE(testsupport::hasEnglish(heading)) << heading.toStdString();
+        }
+    }
 }
 
 } // namespace
