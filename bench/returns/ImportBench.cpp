@@ -2,8 +2,10 @@
 // orders spread over a quarter as many customers, one in ten with a delivery place), beside psql
 // doing the same work set-based on the same data: the return, its load lists, the order rows,
 // the IN-clause rows, the orders' links, the coordinates, the stored file and the renumbering.
-// Both are wall-clock times; psql's own start-up is measured and taken out. Prints the best of
-// the runs at each size, the ratio, and how both grow from the smallest size to the largest.
+// Both are taken wall to wall (psql's own timing of its statements, so that its start-up is not
+// counted) and CPU to CPU (the benchmark's process and its server backend against psql and its
+// backend, over the same work). Prints the best of the runs at each size, the ratios, and how
+// both grow from the smallest size to the largest.
 //
 // Then the memory that reading a Roadnet return of 200 MB takes (the file read whole, its lines
 // read one at a time as the import reads them), in a child process, beside the file's size.
@@ -20,6 +22,8 @@
 #include "ui/Dialogs.h"
 
 #include "bench/support/ChildMemory.h"
+#include "bench/support/Cpu.h"
+#include "bench/support/Psql.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -216,7 +221,18 @@ bool roadnetPeak(const QString &path, double &peakMb, long &lines)
 struct Result {
     int orders;
     double import, limit;
+    double importCpu, limitCpu;
+    double clientCpu, psqlCpu; // the client's and psql's parts of the CPU figures
 };
+
+// The CPU nanoseconds of the backend serving `database`.
+double backendCpuNs(db::Database &database)
+{
+    db::Query q(database);
+    q.setSql(bench::backendCpuNsQuery());
+    q.open();
+    return q.field(0).asString().toDouble();
+}
 
 } // namespace
 
@@ -251,15 +267,6 @@ int main(int argc, char **argv)
     if (sizes.empty()) sizes = { { 1000 }, { 5000 }, { 10000 } };
     std::sort(sizes.begin(), sizes.end(), [](Size a, Size b) { return a.orders < b.orders; });
 
-    // psql's start-up, taken out of its times.
-    double startup = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        testdb::psql(QStringLiteral("SELECT 1"));
-        startup = std::min(startup, msSince(t));
-    }
-
     db::Database database(QStringLiteral("Data_Base"));
     database.params() = testdb::params();
     if (!odbc.isEmpty())
@@ -281,42 +288,65 @@ int main(int argc, char **argv)
         f.write(returnFile(size));
         f.close();
         f.setPermissions(f.permissions() | QFile::ReadGroup | QFile::ReadOther);
-        std::vector<double> importMs, limitMs;
+        std::vector<double> importMs, limitMs, importCpu, limitCpu, clientCpu, psqlCpu;
         for (int run = 0; run < runs; ++run) {
             reset();
+            const double serverBefore = backendCpuNs(database);
+            const double clientBefore = bench::processCpuMs();
             QElapsedTimer timer;
             timer.start();
             TF_ImportacaoPathFindRotas form;
             form.setDatabase(&database);
             const double id = form.processaRetorno(path, 1);
             importMs.push_back(msSince(timer));
+            clientCpu.push_back(bench::processCpuMs() - clientBefore);
+            importCpu.push_back(clientCpu.back() + (backendCpuNs(database) - serverBefore) / 1e6);
             if (id <= 0) {
                 std::fprintf(stderr, "import of %d orders failed: %s\n", size.orders,
                     script.messages.isEmpty() ? "" : qPrintable(script.messages.last().text));
                 return 1;
             }
             reset();
-            timer.restart();
             try {
-                testdb::psql(setBased(size, path));
+                // psql's own timing of each statement: its start-up is not counted.
+                const std::vector<double> ms = bench::psqlTimings(setBased(size, path));
+                limitMs.push_back(std::accumulate(ms.begin(), ms.end(), 0.0));
             } catch (const std::exception &e) {
                 std::fprintf(
                     stderr, "the limit did not finish at %d orders: %s\n", size.orders, e.what());
                 return 1;
             }
-            limitMs.push_back(msSince(timer) - startup);
+            // The same work again, CPU to CPU.
+            reset();
+            try {
+                const bench::PsqlCpu cpu = bench::psqlCpu(setBased(size, path));
+                psqlCpu.push_back(cpu.psqlMs);
+                limitCpu.push_back(cpu.backendMs + cpu.psqlMs);
+            } catch (const std::exception &e) {
+                std::fprintf(
+                    stderr, "the limit did not finish at %d orders: %s\n", size.orders, e.what());
+                return 1;
+            }
         }
-        const Result r { size.orders, *std::min_element(importMs.begin(), importMs.end()),
-            *std::min_element(limitMs.begin(), limitMs.end()) };
+        const auto at = [](const std::vector<double> &v) {
+            return std::min_element(v.begin(), v.end()) - v.begin();
+        };
+        const Result r { size.orders, importMs[at(importMs)], limitMs[at(limitMs)],
+            importCpu[at(importCpu)], limitCpu[at(limitCpu)], clientCpu[at(importCpu)],
+            psqlCpu[at(limitCpu)] };
         results.push_back(r);
         std::printf("%6d orders (%4d load lists): import %9.1f ms, psql set-based %8.1f ms, "
                     "ratio %.2f (best of %d)\n",
             r.orders, sizes[results.size() - 1].routes(), r.import, r.limit, r.import / r.limit,
             runs);
+        std::printf(
+            "       CPU to CPU: import %9.1f ms (client %.1f, its backend %.1f), psql %8.1f "
+            "ms (psql %.1f, its backend %.1f), ratio %.2f (best of %d)\n",
+            r.importCpu, r.clientCpu, r.importCpu - r.clientCpu, r.limitCpu, r.psqlCpu,
+            r.limitCpu - r.psqlCpu, r.importCpu / r.limitCpu, runs);
         std::fflush(stdout);
     }
     reset();
-    std::printf("psql start-up taken out: %.1f ms\n", startup);
     if (results.size() > 1) {
         const Result &a = results.front(), &b = results.back();
         std::printf("growth %d -> %d orders (x%.1f): import x%.2f, psql x%.2f\n", a.orders,

@@ -80,21 +80,29 @@ Database *Database::find(const QString &databaseName)
     return nullptr;
 }
 
-void Database::registerDataSet(DataSet *ds)
+void Database::registerDataSet(DataSet *query)
 {
-    m_dataSets.push_back(ds);
+    m_dataSets.push_back(query);
 }
 
-void Database::unregisterDataSet(DataSet *ds)
+void Database::unregisterDataSet(DataSet *query)
 {
-    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), ds), m_dataSets.end());
+    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), query), m_dataSets.end());
 }
 
 void Database::closeDataSets()
 {
     const auto sets = m_dataSets; // close() may change the list
-    for (DataSet *ds : sets)
-        ds->close();
+    for (DataSet *q : sets)
+        q->close();
+    dropStatements();
+}
+
+// Statements belong to the connection they were made on: let go before it goes or changes.
+void Database::dropStatements()
+{
+    for (DataSet *q : m_dataSets)
+        q->dropStatement();
 }
 
 void Database::disconnectOwn()
@@ -116,6 +124,7 @@ void Database::setHandle(SQLHDBC handle)
     if (handle == m_dbc && !m_owned) return;
     if (m_owned) close();
     // The previous attached handle, if any, is simply forgotten: it is not ours.
+    dropStatements();
     m_dbc = nullptr;
     m_dialect = nullptr;
     m_ownTransaction = false;
@@ -262,6 +271,13 @@ void Database::endTransaction(short completion)
         // leave the unit's work pending: every later unit would run inside it and record nothing.
         if (completion == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
     }
+    // A driver that drops prepared statements at the end of a transaction says so.
+    SQLUSMALLINT behaviour = SQL_CB_PRESERVE;
+    if (!SQL_SUCCEEDED(SQLGetInfo(m_dbc,
+            completion == SQL_COMMIT ? SQL_CURSOR_COMMIT_BEHAVIOR : SQL_CURSOR_ROLLBACK_BEHAVIOR,
+            &behaviour, sizeof behaviour, nullptr))
+        || behaviour == SQL_CB_DELETE)
+        dropStatements();
     // Whatever the outcome, our own transaction gives the connection back in auto-commit, as we
     // found it; an owner's transaction keeps the owner's mode.
     if (own) {

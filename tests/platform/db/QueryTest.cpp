@@ -326,6 +326,69 @@ TEST_F(QueryTest, TextParametersTakeTheTypeTheStatementNeeds)
         u"2.5000 2026-12-15"_s);
 }
 
+// A prepared statement is parsed once and run with each run's values, whatever their types
+// turn out to be; a query that reads rows gives them all every time.
+TEST_F(QueryTest, PreparedStatementsRunAgainWithNewValues)
+{
+    db::Query insert(database);
+    insert.prepare();
+    insert.setSql(u"INSERT INTO qt_tipos (id, texto, grande) VALUES (:id, :texto, :grande)"_s);
+    struct Run {
+        const char *label;
+        qint64 id;
+        QVariant texto;
+        qint64 grande;
+    };
+    const Run runs[] = {
+        { "first", 1, u"um"_s, 10 },
+        { "same types", 2, u"dois"_s, 20 },
+        { "a value past 32 bits", 3, u"três"_s, 5'000'000'000 },
+        { "NULL", 4, db::null(), 40 },
+        { "back to 32 bits", 5, u"cinco"_s, 50 },
+    };
+    for (const Run &r : runs) {
+        SCOPED_TRACE(r.label);
+        insert.param(u"id"_s).setInteger(r.id);
+        insert.param(u"texto"_s).setValue(r.texto);
+        insert.param(u"grande"_s).setInteger(r.grande);
+        insert.execSql();
+        EXPECT_EQ(insert.rowsAffected(), 1);
+    }
+    EXPECT_EQ(check->scalar(u"SELECT string_agg(id || ':' || coalesce(texto, '-') || ':' || "
+                            u"grande, ',' ORDER BY id) FROM qt_tipos"_s),
+        u"1:um:10,2:dois:20,3:três:5000000000,4:-:40,5:cinco:50"_s);
+    // The server holds the text prepared, run under the one name as long as the types held.
+    EXPECT_EQ(host->scalar(u"SELECT string_agg(CAST(generic_plans + custom_plans AS text), ',' "
+                           u"ORDER BY prepare_time) FROM pg_prepared_statements WHERE statement "
+                           u"LIKE 'INSERT INTO qt_tipos%'"_s)
+                  .split(u',')
+                  .first(),
+        u"2"_s);
+
+    db::Query select(database);
+    select.prepare();
+    select.setSql(u"SELECT id, texto FROM qt_tipos WHERE id >= :de ORDER BY id"_s);
+    for (int de : { 1, 3, 6, 1 }) {
+        SCOPED_TRACE(de);
+        select.param(u"de"_s).setInteger(de);
+        select.open();
+        EXPECT_EQ(select.recordCount(), std::max(0, 6 - de));
+    }
+    // A new text, a transaction's end and a connection given up all leave the query usable.
+    db::Transaction t(database);
+    select.setSql(u"SELECT count(*) AS n FROM qt_tipos WHERE id < :ate"_s);
+    select.param(u"ate"_s).setInteger(3);
+    select.open();
+    EXPECT_EQ(select.fieldByName(u"n"_s).asInteger(), 2);
+    t.commit();
+    select.open();
+    EXPECT_EQ(select.fieldByName(u"n"_s).asInteger(), 2);
+    database.setHandle(nullptr);
+    database.setHandle(host->handle());
+    select.open();
+    EXPECT_EQ(select.fieldByName(u"n"_s).asInteger(), 2);
+}
+
 // The layer's own texts, shown where the driver has nothing to say, reach the user in
 // Portuguese: the message and the technical text's heading.
 TEST_F(QueryTest, OwnMessagesArePortuguese)
