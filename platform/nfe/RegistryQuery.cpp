@@ -192,6 +192,9 @@ QString queryRegistry(const Settings &settings, const QString &uf, const QString
         case net::Response::Failure::Tls:
             throw Error(QStringLiteral("A conexão segura com o serviço %1 falhou: %2.")
                             .arg(where(address), net::failureReason(r)));
+        case net::Response::Failure::Unsafe:
+            throw Error(QStringLiteral("Nada foi enviado ao serviço %1: %2.")
+                            .arg(where(address), net::failureReason(r)));
         default:
             throw Error(QStringLiteral("Não foi possível conectar ao serviço %1: %2.")
                             .arg(where(address), net::failureReason(r)));
