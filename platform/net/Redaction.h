@@ -4,9 +4,11 @@
 //
 // A peer that echoes a request may hand a secret back in any of the forms it travelled in or
 // that its own stack produces: as it stands, XML/HTML-escaped (named entities or numeric
-// character references, any mix), URL- or form-encoded, JSON-escaped, or base64'd (the Basic
-// header's user:password among them). Every such form is masked, wherever it starts. The text
-// is masked before it is cut, so no prefix survives at the edge.
+// character references, any mix), URL- or form-encoded, JSON-escaped, in hexadecimal (either
+// case), or base64'd (the Basic header's user:password among them), also where a line break
+// wraps the base64 (MIME and .NET wrap at 76). Every such form is masked, wherever it starts.
+// The text is masked before it is cut, so no prefix survives at the edge; a long text is read a
+// window at a time, so masking it takes memory near its own size.
 //
 // A secret shorter than kMinimumLength cannot be masked safely: its letters occur in ordinary
 // text and its base64 has no fixed form. While the call holds one, the peer's text is not shown
@@ -16,6 +18,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <utility>
+#include <vector>
 
 namespace net {
 
@@ -45,6 +51,14 @@ public:
     QString masked(const QString &text) const;
 
 private:
+    struct Forms {
+        QStringList plain;  // the secret, its hexadecimal
+        QStringList base64; // the base64 letters of the secret's written forms
+        qsizetype longest = 0;
+    };
+    Forms forms() const;
+    static void find(
+        QStringView text, const Forms &forms, std::vector<std::pair<qsizetype, qsizetype>> &spans);
     QString mask(const QString &text) const;
     QStringList secrets_; // longest first
 };
