@@ -439,6 +439,12 @@ bool isHttpUrl(const QUrl &u)
     return u.isValid() && (u.scheme() == u"http" || u.scheme() == u"https") && !u.host().isEmpty();
 }
 
+bool becomesGet(const Request &current, const Response &answer)
+{
+    return answer.status == 303
+        || ((answer.status == 301 || answer.status == 302) && current.method == "POST");
+}
+
 // The request that follows a redirect answer: its URL is empty when the answer names no usable
 // target.
 Request nextRequest(const Request &first, const Request &current, const Response &answer)
@@ -447,8 +453,7 @@ Request nextRequest(const Request &first, const Request &current, const Response
     const QUrl target = location.isEmpty()
         ? QUrl()
         : current.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
-    const bool toGet = answer.status == 303
-        || ((answer.status == 301 || answer.status == 302) && current.method == "POST");
+    const bool toGet = becomesGet(current, answer);
     Request next = current;
     next.url = isHttpUrl(target) ? target : QUrl();
     if (!sameOrigin(first.url, next.url)) {
@@ -568,7 +573,8 @@ Response send(const Request &request)
         if (!answer.arrived() || !request.followRedirects || !isRedirect(answer.status)
             || count > request.maxRedirects)
             return answer;
-        Redirect hop { answer, count, false, nextRequest(request, current, answer) };
+        Redirect hop { answer, count, false, becomesGet(current, answer),
+            nextRequest(request, current, answer) };
         hop.sameOrigin = sameOrigin(request.url, hop.next.url);
         if (request.onRedirect && !request.onRedirect(hop)) return answer;
         // Checked after the hook, whatever it made of the next request.

@@ -127,10 +127,12 @@ struct Redirect {
     const Response &answer; // the 3xx as it came
     int count;              // 1 for the first redirect of the exchange
     bool sameOrigin;        // the target has the scheme, host and port of the first request
+    // The next request is a GET (HEAD after a HEAD) without the body: after a 303, and after a
+    // 301 or 302 to a POST.
+    bool toGet;
     // What goes next: the target resolved against the URL that answered (empty when the answer
-    // names none); GET without a body after a 303, and after a 301 or 302 to a POST; for another
-    // origin, without the caller's headers and client certificate (and not at all with a body
-    // or credentials).
+    // names none); the method as toGet says; for another origin, without the caller's headers
+    // and client certificate (and not at all with a body or credentials).
     Request next;
 };
 
