@@ -3,6 +3,7 @@
 #include "billing/pix/PixCDLoc.h"
 
 #include "net/FailureText.h"
+#include "net/Redaction.h"
 #include "text/CodePage.h"
 
 #include <QFile>
@@ -310,16 +311,10 @@ QString TPixCDPSP::corpoParaLog(const QByteArray &body) const
 
 QString TPixCDPSP::cabecalhosParaLog(const QStringList &headers) const
 {
-    QStringList out;
-    for (const QString &l : headers) {
-        const QString nome = nomeDoCabecalho(l);
-        if (nome.compare(u"Authorization"_s, Qt::CaseInsensitive) == 0
-            || nome.compare(u"x-sandbox-token"_s, Qt::CaseInsensitive) == 0)
-            out.append(nome + u": (omitido)"_s);
-        else
-            out.append(l);
-    }
-    return out.join(kCRLF);
+    net::Redaction credenciais;
+    credenciais.addField(u"Authorization"_s);
+    credenciais.addField(u"x-sandbox-token"_s);
+    return credenciais.masked(headers.join(kCRLF));
 }
 
 QString TPixCDPSP::ObterURLAmbiente(TPixCDAmbienteLoc)

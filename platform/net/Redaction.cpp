@@ -1,6 +1,7 @@
 #include "net/Redaction.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -294,6 +295,14 @@ void Redaction::add(const Redaction &other)
 {
     for (const QString &s : other.secrets_)
         add(s);
+    for (const QString &f : other.fields_)
+        addField(f);
+}
+
+void Redaction::addField(const QString &name)
+{
+    if (!name.trimmed().isEmpty() && !fields_.contains(name.trimmed()))
+        fields_.append(name.trimmed());
 }
 
 bool Redaction::holdsShortSecret() const
@@ -310,7 +319,7 @@ QString Redaction::omittedNotice()
 
 QString Redaction::peerText(const QString &whole, qsizetype limit) const
 {
-    if (secrets_.isEmpty() || whole.isEmpty()) return limit >= 0 ? whole.left(limit) : whole;
+    if (isEmpty() || whole.isEmpty()) return limit >= 0 ? whole.left(limit) : whole;
     if (holdsShortSecret()) return omittedNotice();
     // A mask never shortens a form to less than a tenth of it, so the start of the text decides
     // everything the cut keeps.
@@ -320,7 +329,24 @@ QString Redaction::peerText(const QString &whole, qsizetype limit) const
 
 QString Redaction::masked(const QString &text) const
 {
-    return secrets_.isEmpty() || text.isEmpty() ? text : mask(text);
+    return isEmpty() || text.isEmpty() ? text : mask(text);
+}
+
+void Redaction::findFields(const QString &text, std::vector<Span> &spans) const
+{
+    for (const QString &field : fields_) {
+        const QString name = QRegularExpression::escape(field);
+        const QRegularExpression element(u"<(?:[\\w.-]+:)?"_s + name + u"\\b[^>]*>([^<]*)</"_s);
+        const QRegularExpression header(
+            u"(?:^|\\n)[ \\t]*"_s + name + u"[ \\t]*:[ \\t]*([^\\r\\n]*)"_s,
+            QRegularExpression::CaseInsensitiveOption);
+        for (const QRegularExpression *re : { &element, &header })
+            for (auto it = re->globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                if (m.capturedLength(1) > 0)
+                    spans.emplace_back(m.capturedStart(1), m.capturedEnd(1));
+            }
+    }
 }
 
 Redaction::Forms Redaction::forms() const
@@ -374,13 +400,13 @@ void Redaction::find(QStringView text, const Forms &forms, std::vector<Span> &sp
 
 QString Redaction::mask(const QString &text) const
 {
+    std::vector<Span> spans;
+    findFields(text, spans);
     const Forms forms = this->forms();
-    if (forms.longest == 0) return text;
     // Windows overlap by the most a form can take, so every form lies whole in one of them.
     const qsizetype reach = (forms.longest + 1) * kWidestCharacter;
     const qsizetype step = std::max(kWindow, 4 * reach);
-    std::vector<Span> spans;
-    for (qsizetype start = 0; start < text.size(); start += step) {
+    for (qsizetype start = 0; forms.longest > 0 && start < text.size(); start += step) {
         const qsizetype end = std::min(text.size(), start + step + reach);
         std::vector<Span> found;
         find(QStringView(text).sliced(start, end - start), forms, found);

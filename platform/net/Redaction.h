@@ -36,8 +36,13 @@ public:
     // carries it.
     void addCredentials(const QString &user, const QString &password);
     void add(const Redaction &other);
+    // A field whose value is a secret wherever it stands, however short: the content of every
+    // XML element of that local name (<token>…</token>, any prefix) and the value of every
+    // header line of that name, any case ("Authorization: …"). For the library's own requests,
+    // where the place of a secret is known and its value may be too short to mask by itself.
+    void addField(const QString &name);
 
-    bool isEmpty() const { return secrets_.isEmpty(); }
+    bool isEmpty() const { return secrets_.isEmpty() && fields_.isEmpty(); }
     // A secret too short to mask is held: peerText() gives the notice only.
     bool holdsShortSecret() const;
 
@@ -60,7 +65,9 @@ private:
     static void find(
         QStringView text, const Forms &forms, std::vector<std::pair<qsizetype, qsizetype>> &spans);
     QString mask(const QString &text) const;
+    void findFields(const QString &text, std::vector<std::pair<qsizetype, qsizetype>> &spans) const;
     QStringList secrets_; // longest first
+    QStringList fields_;
 };
 
 // For a log writer: `text` (a peer's answer, a request it echoed) with every form of every one

@@ -162,6 +162,37 @@ TEST(Redaction, ALogWriterRedactsInOneCall)
     EXPECT_EQ(net::redact(echoed, {}), echoed);
 }
 
+// A field's value is masked by its place, however short: an access code of a few digits in the
+// library's own request, a header's value in a log line.
+TEST(Redaction, MasksAFieldByItsPlace)
+{
+    net::Redaction r;
+    r.addField(u"token"_s);
+    r.addField(u"Authorization"_s);
+    struct Case {
+        const char *label;
+        QString in, out;
+    };
+    const Case cases[] = {
+        { "an element", u"<InsereSMP><token>123</token><a>123</a></InsereSMP>"_s,
+            u"<InsereSMP><token>******</token><a>123</a></InsereSMP>"_s },
+        { "with a prefix and attributes", u"<ns1:token xsi:type=\"xsd:int\">42</ns1:token>"_s,
+            u"<ns1:token xsi:type=\"xsd:int\">******</ns1:token>"_s },
+        { "an empty one stays", u"<token></token><tokens>7</tokens>"_s,
+            u"<token></token><tokens>7</tokens>"_s },
+        { "header lines, any case", u"Accept: */*\r\nauthorization: Bearer abc\r\nX: 1"_s,
+            u"Accept: */*\r\nauthorization: ******\r\nX: 1"_s },
+        { "the first line", u"Authorization: Basic dTpw"_s, u"Authorization: ******"_s },
+        { "the word elsewhere", u"X-Authorization-Hint: a; token 5"_s,
+            u"X-Authorization-Hint: a; token 5"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(r.masked(c.in), c.out);
+        EXPECT_EQ(r.peerText(c.in), c.out);
+    }
+}
+
 TEST(Redaction, LeavesTextWithoutSecretsAlone)
 {
     net::Redaction none;
