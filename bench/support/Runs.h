@@ -66,6 +66,7 @@ public:
     }
 
     const std::string &label() const { return m_label; }
+    Clock clock() const { return m_clock; }
     std::size_t count() const { return m_times.size(); }
     double median() const { return bench::median(m_times); }
     double worst() const { return bench::worst(m_times); }
@@ -116,14 +117,14 @@ private:
     std::vector<double> m_times, m_limits;
 };
 
-// The cases of a benchmark in the order they were first given, printed together; the exit
-// status is 1 when any of them failed.
+// The cases of a benchmark (a label on a clock: a case timed on both has two) in the order they
+// were first given, printed together; the exit status is 1 when any of them failed.
 class Report {
 public:
     Runs &operator()(const std::string &label, Clock clock = Clock::Wall)
     {
         for (Runs &r : m_cases)
-            if (r.label() == label) return r;
+            if (r.label() == label && r.clock() == clock) return r;
         return m_cases.emplace_back(label, clock);
     }
     const std::vector<Runs> &cases() const { return m_cases; }
