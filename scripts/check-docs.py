@@ -99,28 +99,33 @@ SETTINGS_TABLES = {"velka_ven.parametros", "velka_nfe.parametros", "velka_pcp.pa
                    "velka.config_velka"}
 
 IDENT = r"[A-Za-z_][\w$#]*"
-TABLE = re.compile(r"\b(" + IDENT + r"\." + IDENT + r")\b(?:\s+(?!(?:ON|WHERE|JOIN|LEFT|INNER|"
+# A table a statement names (FROM, JOIN, UPDATE, INSERT INTO), and its alias.
+TABLE = re.compile(r"\b(?:FROM|JOIN|UPDATE|INTO)\s+(" + IDENT + r"\." + IDENT + r")\b"
+                   r"(?:\s+(?!(?:ON|WHERE|JOIN|LEFT|INNER|"
                    r"RIGHT|FULL|SET|GROUP|ORDER|UNION|WITH|AND|OR|USING|VALUES|CROSS)\b)"
                    r"(" + IDENT + r"))?", re.I)
 
 
-def schema_columns(root):
-    """table -> its columns, from the stand-in schema's CREATE TABLE and ALTER TABLE ... ADD."""
-    columns = {}
+def schema_tables(root):
+    """table -> (its columns, its key's columns), from the stand-in schema's CREATE TABLE and
+    ALTER TABLE ... ADD COLUMN."""
+    tables = {}
     for path in sorted(glob.glob(os.path.join(root, "hostdb", "schema", "*.sql"))):
         sql = re.sub(r"--[^\n]*", "", open(path, encoding="utf-8").read())
         for m in re.finditer(r"CREATE TABLE (?:IF NOT EXISTS )?(" + IDENT + r"\." + IDENT
                              + r")\s*\((.*?)\n\);", sql, re.I | re.S):
-            cols = columns.setdefault(m.group(1).lower(), set())
+            cols, key = tables.setdefault(m.group(1).lower(), (set(), set()))
             for line in m.group(2).split("\n"):
                 word = re.match(r"\s*(" + IDENT + r")\s", line + " ")
                 if word and word.group(1).upper() not in ("PRIMARY", "UNIQUE", "CONSTRAINT",
                                                           "FOREIGN", "CHECK"):
                     cols.add(word.group(1).lower())
+                    if re.search(r"\bPRIMARY KEY\b", line, re.I):
+                        key.add(word.group(1).lower())
         for m in re.finditer(r"ALTER TABLE (" + IDENT + r"\." + IDENT + r")(.*?);", sql, re.I | re.S):
             for c in re.findall(r"ADD COLUMN (?:IF NOT EXISTS )?(" + IDENT + ")", m.group(2), re.I):
-                columns.setdefault(m.group(1).lower(), set()).add(c.lower())
-    return columns
+                tables.setdefault(m.group(1).lower(), (set(), set()))[0].add(c.lower())
+    return tables
 
 
 def sql_check():
@@ -150,7 +155,7 @@ def columns_read(root, tables):
     aside, whose name the library hands over as a literal of its own (fieldByName("..."), the
     caller's argument)."""
     literals = sql_check().literals
-    schema = schema_columns(root)
+    schema = schema_tables(root)
     files = {}  # file -> [(line, text)]
     for rel in sources(root, LIBRARY):
         src = read(rel, root)
@@ -163,38 +168,26 @@ def columns_read(root, tables):
         aliases = {}  # alias -> table, over the whole file
         for _, text in texts:
             for m in TABLE.finditer(text):
-                if m.group(1).lower() in tables and m.group(2):
+                if m.group(1).lower() in tables and m.group(2):  # a table and its alias
                     aliases.setdefault(m.group(2).lower(), set()).add(m.group(1).lower())
         for line, text in texts:
             where = f"{rel}:{line}"
             for alias, column in re.findall(r"\b(" + IDENT + r")\.(" + IDENT + r")\b", text):
                 for table in aliases.get(alias.lower(), ()):
-                    if column.lower() in schema.get(table, set()):
+                    if column.lower() in schema[table][0]:
                         found[table].setdefault(column.lower(), where)
             named = {m.group(1).lower() for m in TABLE.finditer(text)}
             if len(named) != 1 or not named <= tables:
                 continue
             table = named.pop()
-            cols = schema.get(table, set())
+            cols, key = schema[table]
             for c in cols & {w.lower() for w in re.findall(IDENT, text)}:
                 found[table].setdefault(c, where)
             if re.search(r"\bSELECT\s+(\*|%1)\s", text, re.I):
-                whole += [(table, c, where) for c in (cols - keys(root).get(table, set())) & names]
+                whole += [(table, c, where) for c in (cols - key) & names]
     for table, c, where in whole:
         found[table].setdefault(c, where)
     return found
-
-
-def keys(root):
-    """table -> its primary key's columns, from the stand-in schema."""
-    out = {}
-    for path in sorted(glob.glob(os.path.join(root, "hostdb", "schema", "*.sql"))):
-        sql = open(path, encoding="utf-8").read()
-        for m in re.finditer(r"CREATE TABLE (?:IF NOT EXISTS )?(" + IDENT + r"\." + IDENT
-                             + r")\s*\((.*?)\n\);", sql, re.I | re.S):
-            for c in re.findall(r"^\s*(" + IDENT + r")\s[^\n]*PRIMARY KEY", m.group(2), re.I | re.M):
-                out.setdefault(m.group(1).lower(), set()).add(c.lower())
-    return out
 
 
 def documented_columns(doc):

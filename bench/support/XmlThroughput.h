@@ -28,6 +28,16 @@ extern char **environ;
 
 namespace bench {
 
+// "/N", the part of a benchmark's name that gives its size. Appended, not `"/" +
+// std::to_string(n)`: GCC 12 at -O3 inlines that operator+ and reports a -Wrestrict overlap of 2^63
+// bytes that cannot happen (a known false positive of its std::string code).
+inline std::string sizeSuffix(int n)
+{
+    std::string s = "/";
+    s += std::to_string(n);
+    return s;
+}
+
 // --sizes=1000,10000,50000 (taken out of argv); the defaults when it is not given.
 inline std::vector<int> sizesFromCommandLine(int &argc, char **argv, std::vector<int> defaults)
 {
@@ -179,7 +189,7 @@ inline int report(const ThroughputReporter &r, const std::vector<int> &sizes,
         status = 1;
     }
     for (const int n : sizes) {
-        const std::string suffix = "/" + std::to_string(n);
+        const std::string suffix = sizeSuffix(n);
         const double limit = r.seconds("xmllint" + suffix);
         std::printf("%d %s, %lld bytes: limit %.1f ms", n, unit, static_cast<long long>(bytesOf(n)),
             limit * 1e3);
@@ -196,8 +206,7 @@ inline int report(const ThroughputReporter &r, const std::vector<int> &sizes,
         std::printf("\n");
     }
     if (sizes.size() > 1) {
-        const std::string small = "/" + std::to_string(sizes.front()),
-                          large = "/" + std::to_string(sizes.back());
+        const std::string small = sizeSuffix(sizes.front()), large = sizeSuffix(sizes.back());
         const auto growth = [&](const std::string &name) {
             const double a = r.seconds(name + small), b = r.seconds(name + large);
             return a > 0 ? b / a : 0.0;
