@@ -18,6 +18,7 @@
 Prints each finding with its file (and line where there is one) and exits 1 when there is one.
 """
 import configparser
+import functools
 import glob
 import importlib.util
 import os
@@ -128,6 +129,7 @@ def schema_tables(root):
     return tables
 
 
+@functools.cache
 def sql_check():
     spec = importlib.util.spec_from_file_location("check_sql", os.path.join(ROOT, "scripts",
                                                                             "check-sql.py"))
@@ -137,12 +139,9 @@ def sql_check():
 
 
 def sources(root, folders):
-    for folder in folders:
-        for dirpath, dirs, files in os.walk(os.path.join(root, folder)):
-            dirs.sort()
-            for f in sorted(files):
-                if f.endswith((".cpp", ".h")):
-                    yield os.path.relpath(os.path.join(dirpath, f), root)
+    """The C++ files of the folders, relative to root (check-sql.py's walk)."""
+    for path in sql_check().sources([os.path.join(root, f) for f in folders]):
+        yield os.path.relpath(path, root)
 
 
 def columns_read(root, tables):
