@@ -30,16 +30,6 @@ extern char **environ;
 
 namespace bench {
 
-// "/N", the part of a benchmark's name that gives its size. Appended, not `"/" +
-// std::to_string(n)`: GCC 12 at -O3 inlines that operator+ and reports a -Wrestrict overlap of 2^63
-// bytes that cannot happen (a known false positive of its std::string code).
-inline std::string sizeSuffix(int n)
-{
-    std::string s = "/";
-    s += std::to_string(n);
-    return s;
-}
-
 // --sizes=1000,10000,50000 (taken out of argv); the defaults when it is not given.
 inline std::vector<int> sizesFromCommandLine(int &argc, char **argv, std::vector<int> defaults)
 {
