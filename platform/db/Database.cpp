@@ -132,9 +132,7 @@ void Database::setHandle(SQLHDBC handle)
     nameTheLocalZone();
     const QString dbms = odbc::dbmsName(handle);
     if (dbms.isEmpty())
-        throw Error(Error::Handle,
-            QStringLiteral("A conexão que o sistema entregou à biblioteca não está aberta ou é "
-                           "de outro processo."));
+        throw Error(Error::Handle, QStringLiteral("Database handle owned by a different session"));
     const Dialect *dialect = Dialect::forDbmsName(dbms);
     if (!dialect)
         throw Error(Error::Handle,
