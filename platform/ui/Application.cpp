@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include "ui/Dialogs.h"
+#include "ui/ErrorText.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -49,10 +50,13 @@ HandlerSlot &handlerSlot()
     return slot;
 }
 
-void showDefault(const std::exception &e) noexcept
+// The library's own message as it stands; anything else (the runtime's, a driver's) as a
+// Portuguese sentence naming what the user was doing, the original kept in the details.
+void showDefault(QObject *sender, const std::exception &e) noexcept
 {
     try {
-        Dialogs::error(QString::fromUtf8(e.what()));
+        const ErrorText t = errorText(e);
+        Dialogs::error(t.own ? t.text : failedAction(sender, t.text), {}, t.detail);
     } catch (...) {
         // Nothing is left to show it with.
     }
@@ -142,7 +146,7 @@ void handleException(QObject *sender, std::exception_ptr e) noexcept
         HandlerSlot &s = handlerSlot();
         // A handler whose owner is gone is never called.
         if (!s.installed || !s.owner || !s.handler) {
-            showDefault(ex);
+            showDefault(sender, ex);
             return;
         }
         const ExceptionHandler handler = s.handler; // survives a handler that resets itself
@@ -150,9 +154,9 @@ void handleException(QObject *sender, std::exception_ptr e) noexcept
             handler(sender, ex);
         } catch (const Abort &) {
         } catch (const std::exception &inner) {
-            showDefault(inner);
+            showDefault(sender, inner);
         } catch (...) {
-            showDefault(ex);
+            showDefault(sender, ex);
         }
     } catch (...) {
         handleException(

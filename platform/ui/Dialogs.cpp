@@ -137,11 +137,11 @@ QString Dialogs::defaultTitle(MessageKind kind)
     return {};
 }
 
-Button Dialogs::message(
-    MessageKind kind, const QString &text, const QList<Button> &buttons, const QString &title)
+Button Dialogs::message(MessageKind kind, const QString &text, const QList<Button> &buttons,
+    const QString &title, const QString &details)
 {
     const QString caption = title.isEmpty() ? defaultTitle(kind) : title;
-    if (gScript) return gScript->take({ kind, caption, text, buttons });
+    if (gScript) return gScript->take({ kind, caption, text, buttons, Button::None, details });
 
     requireApplication();
     QMessageBox box(
@@ -149,6 +149,7 @@ Button Dialogs::message(
     for (Button b : buttons)
         box.addButton(toQt(b))->setText(captionOf(b));
     if (!buttons.isEmpty()) box.setDefaultButton(toQt(buttons.first()));
+    box.setDetailedText(details);
     const int result = box.exec();
     // Closing the box from its title bar answers with its escape button (No or Cancel).
     const Button answer = fromQt(result);
@@ -165,9 +166,9 @@ void Dialogs::information(const QString &text, const QString &title)
     message(MessageKind::Information, text, { Button::Ok }, title);
 }
 
-void Dialogs::error(const QString &text, const QString &title)
+void Dialogs::error(const QString &text, const QString &title, const QString &details)
 {
-    message(MessageKind::Error, text, { Button::Ok }, title);
+    message(MessageKind::Error, text, { Button::Ok }, title, details);
 }
 
 void Dialogs::plain(const QString &text, const QString &title)

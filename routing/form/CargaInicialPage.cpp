@@ -11,6 +11,7 @@
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorText.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -364,7 +365,8 @@ void CargaInicialPage::marcaSelecaoCargaInicial(
         throw;
     } catch (const std::exception &e) {
         hideProgress();
-        ui::Dialogs::error(u"Ocorreu o seguinte erro: "_s + QString::fromUtf8(e.what()));
+        const ui::ErrorText error = ui::errorText(e);
+        ui::Dialogs::error(u"Ocorreu o seguinte erro: "_s + error.text, {}, error.detail);
     }
 }
 

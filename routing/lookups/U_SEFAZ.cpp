@@ -11,6 +11,7 @@
 #include "nfe/RegistryQuery.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -217,6 +218,17 @@ const QHash<QString, char32_t> &namedEntities()
         return t;
     }();
     return table;
+}
+
+// Why the query failed, for the reason of the result: the library's own message, or a Portuguese
+// sentence followed by the original text (a driver's, the runtime's) as its detail.
+QString motivoFalha(const std::exception &error)
+{
+    const ui::ErrorText t = ui::errorText(error);
+    return t.own
+        ? t.text
+        : QStringLiteral("A consulta ao cadastro não pôde ser feita. %1 Detalhe técnico: %2")
+              .arg(t.text, QString::fromUtf8(error.what()));
 }
 
 } // namespace
@@ -625,8 +637,8 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                     reply = nfe::queryRegistry(settings, uf, cnpj, certificate);
                 } catch (const std::exception &error) {
                     cad.FalhaComunicacao = true;
-                    throw Exception(QStringLiteral("Falha ao Consultar Cliente ")
-                        + QString::fromUtf8(error.what()));
+                    throw Exception(
+                        QStringLiteral("Falha ao Consultar Cliente ") + motivoFalha(error));
                 }
             }
         }
@@ -665,7 +677,7 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
     } catch (const std::exception &error) {
         cad.SituacaoCadastro.clear();
         cad.SituacaoRetorno.clear();
-        cad.MotivoRetorno = QString::fromUtf8(error.what());
+        cad.MotivoRetorno = motivoFalha(error);
         // A failure of the network, the service or the database: the customer was not
         // consulted.
         cad.FalhaComunicacao = true;

@@ -3,6 +3,7 @@
 #include "db/Query.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -156,11 +157,6 @@ QString compactPlateSql(const QString &column)
     return QStringLiteral("REPLACE(REPLACE(TRIM(%1), '-', ''), ' ', '')").arg(column);
 }
 
-QString errorText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 // clang-format off
@@ -283,7 +279,8 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
             } catch (const std::exception &) {
             }
         }
-        ui::Dialogs::error(kFalhaImportacao + errorText(e));
+        const ui::ErrorText error = ui::errorText(e);
+        ui::Dialogs::error(kFalhaImportacao + error.text, {}, error.detail);
         return -1;
     }
 }
