@@ -615,7 +615,7 @@ BandedReport DataGrid::toReport(const QString &title) const
             break;
         }
         // Screen pixels at 96 per inch.
-        r.columns.append({ gc.caption, columnWidth(c) * 25.4 / 96.0, gc.align, false, whole });
+        r.columns.append({ gc.caption, columnWidth(c) * 25.4 / 96.0, gc.align, whole });
     }
     for (int row : rows) {
         QStringList cells;

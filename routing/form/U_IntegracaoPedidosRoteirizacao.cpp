@@ -1075,11 +1075,15 @@ void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()
             u"ATENÇÃO! Não existem dados inconsistentes visíveis para a impressão"_s);
         return;
     }
-    // PrintGridInconsistentesLink: A4 landscape, 12.7 mm margins, the columns fitted to the
-    // page's width (dates and numbers whole, the texts sharing the rest).
+    // PrintGridInconsistentesLink: A4 landscape, 12.7 mm margins, header and footer 6.35 mm from
+    // the edge, grey shading, the columns fitted to the page's width (dates and numbers on one
+    // line, the texts sharing the rest and wrapping in it).
     ui::BandedReport r = cxGridInsocnsistentesDBTV->toReport(u"Pedidos Inconsistentes"_s);
     r.landscape = true;
     r.marginsMm = { 12.7, 12.7, 12.7, 12.7 };
+    r.headerMm = 6.35;
+    r.footerMm = 6.35;
+    r.greyShading = true;
     r.fitToWidth = true;
     ui::previewReportModeless(r, this, u"PrintGridInconsistentes"_s);
 }

@@ -34,6 +34,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -101,7 +103,9 @@ constexpr auto kReset = R"(
     DELETE FROM velka_ven.retorno_roteirizador_pedido;
     DELETE FROM velka_ven.retorno_roteirizador_inconsis;
     DELETE FROM velka_ven.retorno_roteirizador;
-    DELETE FROM velka_ven.romaneio;)";
+    DELETE FROM velka_ven.romaneio;
+    UPDATE velka_fin.cliente SET razao_social = 'Açougue Irmãos Araújo Ltda', nome_fantazia = 'Araújo',
+        bairro = 'Centro', cidade = 'São Paulo' WHERE codigo_cliente = 501;)";
 
 class RoutePlanningForm : public ::testing::Test {
 protected:
@@ -1073,6 +1077,13 @@ TEST_F(RoutePlanningForm, ExportAndPrintout)
     EXPECT_EQ(
         texts().last(), u"ATENÇÃO! Não existem dados inconsistentes visíveis para a impressão"_s);
     EXPECT_EQ(script.messages.last().kind, ui::MessageKind::Plain);
+    // Texts longer than their columns: every one is printed whole.
+    const QStringList longTexts { u"FRIGORÍFICO E DISTRIBUIDORA DE CARNES SÃO JOÃO DA SERRA LTDA"_s,
+        u"CASA DE CARNES BOI DOURADO DO VALE DO PARAÍBA"_s,
+        u"JARDIM DAS PALMEIRAS IMPERIAIS DO NORTE"_s, u"SÃO JOSÉ DOS CAMPOS DO JORDÃO"_s };
+    host->exec(u"UPDATE velka_fin.cliente SET razao_social = '%1', nome_fantazia = '%2', "
+               "bairro = '%3', cidade = '%4' WHERE codigo_cliente = 501"_s.arg(
+                   longTexts[0], longTexts[1], longTexts[2], longTexts[3]));
     showPage(form->tabPedidosInconsistente);
     QTest::mouseClick(form->SpeedButton3, Qt::LeftButton);
     auto *preview = form->findChild<QPrintPreviewDialog *>(u"PrintGridInconsistentes"_s);
@@ -1080,7 +1091,24 @@ TEST_F(RoutePlanningForm, ExportAndPrintout)
     EXPECT_TRUE(preview->isVisible());
     EXPECT_FALSE(preview->isModal());
     EXPECT_EQ(preview->windowTitle(), u"Visualizar Impressão"_s);
+    // The print dialog proposes the report's name as the file's.
+    EXPECT_EQ(preview->printer()->docName(), u"Pedidos Inconsistentes"_s);
+
+    // What the preview paints, into a PDF file, read back in the order it was drawn.
+    QTemporaryDir out;
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(out.filePath(u"inconsistentes.pdf"_s));
+    pdf.setPageLayout(preview->printer()->pageLayout());
+    emit preview->paintRequested(&pdf);
     preview->close();
+    QProcess p;
+    p.start(u"pdftotext"_s, { u"-raw"_s, pdf.outputFileName(), u"-"_s });
+    ASSERT_TRUE(p.waitForFinished(30'000));
+    const QString drawn = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    for (const QString &whole : longTexts + QStringList { u"Bloqueado na SEFAZ"_s })
+        EXPECT_TRUE(drawn.contains(whole)) << whole.toStdString() << "\n" << drawn.toStdString();
+    EXPECT_FALSE(drawn.contains(u"…"_s));
 }
 
 // Every button shows its caption or a picture of the library's own, with a tooltip when it has
