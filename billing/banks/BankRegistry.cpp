@@ -1,8 +1,8 @@
 #include "billing/banks/BankRegistry.h"
 
-#include "billing/banks/bsCobBancos.h"
-
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace billing {
 namespace {
@@ -44,6 +44,24 @@ QString bankOpName(BankOp op)
               QStringLiteral("GetCampoLivreCodigoBarra"), QStringLiteral("FormatarBoleto"),
               QStringLiteral("GerarRemessa"), QStringLiteral("LerRetorno") };
     return kNomes[static_cast<int>(op)];
+}
+
+BankClass bankClassOf(const Banco &banco)
+{
+    const Banco *b = &banco; // a row of the table: it lives as long as the process
+    BankClass c { kPrefixo + b->Codigo(), {} };
+    const auto add = [&c](BankOp op, BankOperation f) { c.operations.insert(bankOpName(op), f); };
+    add(BankOp::GetNomeBanco, GetNomeBancoOp([b] { return b->Nome(); }));
+    add(BankOp::CalcularDigitoNossoNumero, b->regras.CalcularDigitoNossoNumero);
+    add(BankOp::GetCampoLivreCodigoBarra, b->regras.GetCampoLivreCodigoBarra);
+    add(BankOp::FormatarBoleto, b->regras.FormatarBoleto);
+    add(BankOp::GerarRemessa, GerarRemessaOp([b](TbsCobranca &c, QStringList &remessa) {
+        return b->arquivos.GerarRemessa(*b, c, remessa);
+    }));
+    add(BankOp::LerRetorno, LerRetornoOp([b](TbsCobranca &c, QStringList &retorno) {
+        return b->arquivos.LerRetorno(*b, c, retorno);
+    }));
+    return c;
 }
 
 void registerBankClass(BankClass c)
@@ -91,37 +109,6 @@ QStringList registeredBankClasses()
 
 void RegisterBancos()
 {
-    // The order in which the bank units load.
-    RegisterbsCob707();
-    RegisterbsCob237();
-    RegisterbsCob001();
-    RegisterbsCob004();
-    RegisterbsCob275();
-    RegisterbsCob356();
-    RegisterbsCob033();
-    RegisterbsCob341();
-    RegisterbsCob453();
-    RegisterbsCob422();
-    RegisterbsCob399();
-    RegisterbsCob479();
-    RegisterbsCob409();
-    RegisterbsCob347();
-    RegisterbsCob653();
-    RegisterbsCob745();
-    RegisterbsCob748();
-    RegisterbsCob756();
-    RegisterbsCob104();
-    RegisterbsCob246();
-    RegisterbsCob212();
-    RegisterbsCob643();
-    RegisterbsCob224();
-    RegisterbsCob021();
-    RegisterbsCob604();
-    RegisterbsCob329();
-    RegisterbsCob457();
-    RegisterbsCob094();
-    RegisterbsCob274();
-    RegisterbsCob594();
-    RegisterbsCob133();
-    RegisterbsCob336();
+    for (const billing::Banco &b : billing::bancos())
+        billing::registerBankClass(billing::bankClassOf(b));
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Bank rules found by name. Each bank unit registers a class "TbsBanco" + code with its six
-// operations under their names; the slip core builds the class name from a bank code, finds
-// the class, finds the operation by name and calls it. A missing class or operation gives the
-// caller's own message.
+// Bank rules found by name. Each row of the bank table (Bancos.h) is registered as a class
+// "TbsBanco" + code with its six operations under their names; the slip core builds the class
+// name from a bank code, finds the class, finds the operation by name and calls it. A missing
+// class or operation gives the caller's own message.
 
+#include "billing/banks/Bancos.h"
 #include "billing/banks/CampoCurto.h"
 #include "billing/banks/EBoletoError.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <variant>
 
 class TbsCobranca;
@@ -18,14 +20,11 @@ class TbsTitulo;
 
 namespace billing {
 
-using GetNomeBancoOp = QString (*)();
-using CalcularDigitoNossoNumeroOp = QString (*)(const TbsTitulo &ATitulo);
-// The free field is short: it is handed back on the stack.
-using GetCampoLivreCodigoBarraOp = CampoCurto (*)(const TbsTitulo &ATitulo);
-using FormatarBoletoOp = void (*)(const TbsTitulo &ATitulo, QString &AAgenciaCodigoCedente,
-    QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco);
-using GerarRemessaOp = bool (*)(TbsCobranca &ACobranca, QStringList &Remessa);
-using LerRetornoOp = bool (*)(TbsCobranca &ACobranca, QStringList &Retorno);
+// The name and the two file operations are the bank's row bound to what the row names (its
+// name, its files' layout); the rules are plain functions of the slip.
+using GetNomeBancoOp = std::function<QString()>;
+using GerarRemessaOp = std::function<bool(TbsCobranca &ACobranca, QStringList &Remessa)>;
+using LerRetornoOp = std::function<bool(TbsCobranca &ACobranca, QStringList &Retorno)>;
 
 // One operation of a bank class. The two file operations share a signature and are told apart
 // by their names.
@@ -48,47 +47,28 @@ QString bankOpName(BankOp op);
 struct BankClass {
     QString name;
     QHash<QString, BankOperation> operations;
-    // `operations` resolved by registerBankClass, indexed by BankOp (an absent one holds a null
-    // GetNomeBancoOp).
+    // `operations` resolved by registerBankClass, indexed by BankOp (an absent one holds an
+    // empty GetNomeBancoOp).
     std::array<BankOperation, kBankOpCount> resolved {};
 
-    // The operation of that name and signature, or nullptr.
+    // The operation of that name and signature, or an empty one.
     template<typename Op> Op find(const QString &operation) const
     {
         const auto it = operations.constFind(operation);
-        if (it == operations.cend()) return nullptr;
+        if (it == operations.cend()) return Op();
         const Op *op = std::get_if<Op>(&*it);
-        return op ? *op : nullptr;
+        return op ? *op : Op();
     }
     // The same, resolved at registration.
     template<typename Op> Op find(BankOp operation) const
     {
         const Op *op = std::get_if<Op>(&resolved[static_cast<std::size_t>(operation)]);
-        return op ? *op : nullptr;
+        return op ? *op : Op();
     }
 };
 
-// A class with the operations of bank rules written as static members of T; an operation that T
-// does not have is left out, and its callers then give their "operation" message.
-template<typename T> BankClass bankClassOf(const QString &name)
-{
-    BankClass c { name, {} };
-    if constexpr (requires { &T::GetNomeBanco; })
-        c.operations.insert(QStringLiteral("GetNomeBanco"), GetNomeBancoOp(&T::GetNomeBanco));
-    if constexpr (requires { &T::CalcularDigitoNossoNumero; })
-        c.operations.insert(QStringLiteral("CalcularDigitoNossoNumero"),
-            CalcularDigitoNossoNumeroOp(&T::CalcularDigitoNossoNumero));
-    if constexpr (requires { &T::GetCampoLivreCodigoBarra; })
-        c.operations.insert(QStringLiteral("GetCampoLivreCodigoBarra"),
-            GetCampoLivreCodigoBarraOp(&T::GetCampoLivreCodigoBarra));
-    if constexpr (requires { &T::FormatarBoleto; })
-        c.operations.insert(QStringLiteral("FormatarBoleto"), FormatarBoletoOp(&T::FormatarBoleto));
-    if constexpr (requires { &T::GerarRemessa; })
-        c.operations.insert(QStringLiteral("GerarRemessa"), GerarRemessaOp(&T::GerarRemessa));
-    if constexpr (requires { &T::LerRetorno; })
-        c.operations.insert(QStringLiteral("LerRetorno"), LerRetornoOp(&T::LerRetorno));
-    return c;
-}
+// The class of a bank's row: "TbsBanco" + its code, its name, rules and files.
+BankClass bankClassOf(const Banco &banco);
 
 // Adds or replaces a class (a class found before stays where it is). Called while the library
 // loads, before any lookup.
@@ -116,6 +96,6 @@ Op bankOperation(QStringView lookupCode, QStringView shownCode, BankOp operation
 
 } // namespace billing
 
-// Registers the rules of every bank the component serves, in a fixed order. The library's
-// start-up calls it once; calling it again changes nothing.
+// Registers a class for every row of the bank table, in its order. The library's start-up calls
+// it once; calling it again changes nothing.
 void RegisterBancos();

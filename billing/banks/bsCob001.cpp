@@ -1,5 +1,4 @@
 // Bank 001: Banco do Brasil.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -13,10 +12,7 @@ bool convenio7(const TbsTitulo &t)
     return t.Cedente().CodigoConvenio.size() == 7;
 }
 
-struct TbsBanco001 : ArquivosIndisponiveis<TbsBanco001> {
-    static constexpr char16_t kCodigo[] = u"001";
-    static QString GetNomeBanco() { return u"Banco do Brasil SA"_s; }
-
+struct TbsBanco001 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return M11(Num(t.NossoNumero, convenio7(t) ? 17 : 11), 9);
@@ -45,7 +41,6 @@ struct TbsBanco001 : ArquivosIndisponiveis<TbsBanco001> {
 
 } // namespace
 
-void RegisterbsCob001()
-{
-    registerBank<TbsBanco001>();
-}
+namespace billing {
+extern const RegrasBanco kRegras001 = regrasDe<TbsBanco001>();
+} // namespace billing

@@ -1,5 +1,4 @@
 // Bank 004: Banco do Nordeste.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,10 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco004 : ArquivosIndisponiveis<TbsBanco004> {
-    static constexpr char16_t kCodigo[] = u"004";
-    static QString GetNomeBanco() { return u"BANCO DO NORDESTE"_s; }
-
+struct TbsBanco004 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return M11(Num(t.NossoNumero, 7), 9);
@@ -38,7 +34,6 @@ struct TbsBanco004 : ArquivosIndisponiveis<TbsBanco004> {
 
 } // namespace
 
-void RegisterbsCob004()
-{
-    registerBank<TbsBanco004>();
-}
+namespace billing {
+extern const RegrasBanco kRegras004 = regrasDe<TbsBanco004>();
+} // namespace billing

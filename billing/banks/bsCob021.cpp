@@ -1,5 +1,5 @@
 // Bank 021: Banestes.
-#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCob021.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -46,10 +46,7 @@ QString DigitosChaveASBACE(QStringView Chave)
 
 namespace {
 
-struct TbsBanco021 : ArquivosIndisponiveis<TbsBanco021> {
-    static constexpr char16_t kCodigo[] = u"021";
-    static QString GetNomeBanco() { return u"BANESTES"_s; }
-
+struct TbsBanco021 {
     // Two digits: the second is taken over the number followed by the first.
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
@@ -82,7 +79,6 @@ struct TbsBanco021 : ArquivosIndisponiveis<TbsBanco021> {
 
 } // namespace
 
-void RegisterbsCob021()
-{
-    registerBank<TbsBanco021>();
-}
+namespace billing {
+extern const RegrasBanco kRegras021 = regrasDe<TbsBanco021>();
+} // namespace billing

@@ -1,5 +1,4 @@
 // Bank 033: Santander.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -13,10 +12,7 @@ bool numeroLongo(const TbsTitulo &t)
     return t.NossoNumero.size() > 7;
 }
 
-struct TbsBanco033 : ArquivosIndisponiveis<TbsBanco033> {
-    static constexpr char16_t kCodigo[] = u"033";
-    static QString GetNomeBanco() { return u"Santander"_s; }
-
+struct TbsBanco033 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return M11(Num(t.NossoNumero, numeroLongo(t) ? 12 : 7), 9);
@@ -47,7 +43,6 @@ struct TbsBanco033 : ArquivosIndisponiveis<TbsBanco033> {
 
 } // namespace
 
-void RegisterbsCob033()
-{
-    registerBank<TbsBanco033>();
-}
+namespace billing {
+extern const RegrasBanco kRegras033 = regrasDe<TbsBanco033>();
+} // namespace billing

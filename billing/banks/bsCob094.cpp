@@ -1,5 +1,4 @@
 // Bank 094: Banco Finaxis.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,10 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco094 : SemArquivos {
-    static constexpr char16_t kCodigo[] = u"094";
-    static QString GetNomeBanco() { return u"Banco FINAXIS"_s; }
-
+struct TbsBanco094 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return DigitoP(Num(t.Carteira, 2) + Num(t.NossoNumero, 10));
@@ -35,7 +31,6 @@ struct TbsBanco094 : SemArquivos {
 
 } // namespace
 
-void RegisterbsCob094()
-{
-    registerBank<TbsBanco094>();
-}
+namespace billing {
+extern const RegrasBanco kRegras094 = regrasDe<TbsBanco094>();
+} // namespace billing

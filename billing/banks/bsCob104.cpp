@@ -1,6 +1,5 @@
-// Bank 104: Caixa Econômica Federal. Its CNAB 240 and CNAB 400 files are in bsCob104Arquivos.cpp.
-#include "billing/banks/bsCob104_p.h"
-#include "billing/banks/bsCobBancos.h"
+// Bank 104: Caixa Econômica Federal. Its CNAB 240 and CNAB 400 files are a layout of their own
+// (files/bsCob104Arquivos.cpp).
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -66,45 +65,41 @@ QString especie(TEspecieDocumento e)
     }
 }
 
+struct TbsBanco104 {
+    static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
+    {
+        return M11(Num(t.NossoNumero, 17), 9);
+    }
+
+    // The assignor part, then the 17-digit number with its third to fifth digits first.
+    static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
+    {
+        const TbsCedente &c = t.Cedente();
+        const CampoCurto numero = Num(t.NossoNumero, 17);
+        const QStringView n = numero.view();
+        const CampoCurto cedente = c.Cedente7posicoes
+            ? Num(c.CodigoCedente, 7)
+            : CampoCurto(Num(c.CodigoCedente, 6) + Num(c.DigitoCodigoCedente, 1));
+        const CampoCurto campo
+            = cedente + n.mid(2, 3) + n.mid(0, 1) + n.mid(5, 3) + n.mid(1, 1) + n.mid(8, 9);
+        return campo + M11(campo, 9);
+    }
+
+    static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
+        QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
+    {
+        const TbsContaBancaria &a = Conta(t);
+        AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + codigoCedente(t.Cedente()) + u'-'
+            + t.Cedente().DigitoCodigoCedente;
+        ANossoNumero = Num(t.NossoNumero, 17) + u'-' + t.DigitoNossoNumero();
+        ACarteira = Esq(t.Carteira, 2);
+        AEspecieDocumento = especie(t.EspecieDocumento);
+        AUsoBanco = a.UsoBanco.trimmed();
+    }
+};
+
 } // namespace
 
-QString TbsBanco104::GetNomeBanco()
-{
-    return u"Caixa Econ. Federal"_s;
-}
-
-QString TbsBanco104::CalcularDigitoNossoNumero(const TbsTitulo &t)
-{
-    return M11(Num(t.NossoNumero, 17), 9);
-}
-
-// The assignor part, then the 17-digit number with its third to fifth digits first.
-CampoCurto TbsBanco104::GetCampoLivreCodigoBarra(const TbsTitulo &t)
-{
-    const TbsCedente &c = t.Cedente();
-    const CampoCurto numero = Num(t.NossoNumero, 17);
-    const QStringView n = numero.view();
-    const CampoCurto cedente = c.Cedente7posicoes
-        ? Num(c.CodigoCedente, 7)
-        : CampoCurto(Num(c.CodigoCedente, 6) + Num(c.DigitoCodigoCedente, 1));
-    const CampoCurto campo
-        = cedente + n.mid(2, 3) + n.mid(0, 1) + n.mid(5, 3) + n.mid(1, 1) + n.mid(8, 9);
-    return campo + M11(campo, 9);
-}
-
-void TbsBanco104::FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
-    QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
-{
-    const TbsContaBancaria &a = Conta(t);
-    AAgenciaCodigoCedente = Num(a.CodigoAgencia, 4) + u'/' + codigoCedente(t.Cedente()) + u'-'
-        + t.Cedente().DigitoCodigoCedente;
-    ANossoNumero = Num(t.NossoNumero, 17) + u'-' + t.DigitoNossoNumero();
-    ACarteira = Esq(t.Carteira, 2);
-    AEspecieDocumento = especie(t.EspecieDocumento);
-    AUsoBanco = a.UsoBanco.trimmed();
-}
-
-void RegisterbsCob104()
-{
-    registerBank<TbsBanco104>();
-}
+namespace billing {
+extern const RegrasBanco kRegras104 = regrasDe<TbsBanco104>();
+} // namespace billing

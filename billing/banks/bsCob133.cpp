@@ -1,20 +1,14 @@
 // Bank 133: Cresol.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
-using namespace Qt::StringLiterals;
 using namespace billing;
 
 namespace {
 
-struct TbsBanco133 : SemArquivos, RegrasCarteiraNumero11, ImpressaoCarteiraNumero11 {
-    static constexpr char16_t kCodigo[] = u"133";
-    static QString GetNomeBanco() { return u"CRESOL"_s; }
-};
+struct TbsBanco133 : RegrasCarteiraNumero11, ImpressaoCarteiraNumero11 { };
 
 } // namespace
 
-void RegisterbsCob133()
-{
-    registerBank<TbsBanco133>();
-}
+namespace billing {
+extern const RegrasBanco kRegras133 = regrasDe<TbsBanco133>();
+} // namespace billing

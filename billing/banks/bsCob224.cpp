@@ -1,5 +1,4 @@
 // Bank 224: Banco Fibra.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,10 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco224 : SemArquivos, RegrasAgenciaCarteiraConvenio {
-    static constexpr char16_t kCodigo[] = u"224";
-    static QString GetNomeBanco() { return u"BANCO FIBRA"_s; }
-
+struct TbsBanco224 : RegrasAgenciaCarteiraConvenio {
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
@@ -26,7 +22,6 @@ struct TbsBanco224 : SemArquivos, RegrasAgenciaCarteiraConvenio {
 
 } // namespace
 
-void RegisterbsCob224()
-{
-    registerBank<TbsBanco224>();
-}
+namespace billing {
+extern const RegrasBanco kRegras224 = regrasDe<TbsBanco224>();
+} // namespace billing

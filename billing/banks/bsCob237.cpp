@@ -1,5 +1,4 @@
 // Bank 237: Bradesco, also carrying the slips of its correspondent banks.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -9,10 +8,7 @@ namespace {
 
 // With correspondent 422 the year of the call (not of the slip) enters the number, so the digit,
 // the free field and the printed number change with the calendar year.
-struct TbsBanco237 : SemArquivos {
-    static constexpr char16_t kCodigo[] = u"237";
-    static QString GetNomeBanco() { return u"BRADESCO S.A."_s; }
-
+struct TbsBanco237 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         const QString &correspondente = Conta(t).BancoCorrespondente;
@@ -67,7 +63,6 @@ struct TbsBanco237 : SemArquivos {
 
 } // namespace
 
-void RegisterbsCob237()
-{
-    registerBank<TbsBanco237>();
-}
+namespace billing {
+extern const RegrasBanco kRegras237 = regrasDe<TbsBanco237>();
+} // namespace billing

@@ -1,15 +1,11 @@
 // Bank 275: Banco Real.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
-using namespace Qt::StringLiterals;
 using namespace billing;
 
 namespace {
 
-struct TbsBanco275 : ArquivosIndisponiveis<TbsBanco275> {
-    static constexpr char16_t kCodigo[] = u"275";
-    static QString GetNomeBanco() { return u"Banco Real S.A."_s; }
+struct TbsBanco275 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return DigitoNumeroAgenciaConta(t);
@@ -37,7 +33,6 @@ struct TbsBanco275 : ArquivosIndisponiveis<TbsBanco275> {
 
 } // namespace
 
-void RegisterbsCob275()
-{
-    registerBank<TbsBanco275>();
-}
+namespace billing {
+extern const RegrasBanco kRegras275 = regrasDe<TbsBanco275>();
+} // namespace billing

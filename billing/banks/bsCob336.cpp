@@ -1,5 +1,4 @@
 // Bank 336: C6 Bank.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,10 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco336 : SemArquivos {
-    static constexpr char16_t kCodigo[] = u"336";
-    static QString GetNomeBanco() { return u"C6 BANK"_s; }
-
+struct TbsBanco336 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return DigitoP(Num(t.Carteira, 3) + Num(t.NossoNumero, 10));
@@ -36,7 +32,6 @@ struct TbsBanco336 : SemArquivos {
 
 } // namespace
 
-void RegisterbsCob336()
-{
-    registerBank<TbsBanco336>();
-}
+namespace billing {
+extern const RegrasBanco kRegras336 = regrasDe<TbsBanco336>();
+} // namespace billing

@@ -1,7 +1,5 @@
 // Bank 341: Itaú.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
-#include "billing/files/bsCobItau_p.h"
 
 using namespace Qt::StringLiterals;
 using namespace billing;
@@ -13,10 +11,7 @@ CampoCurto agenciaConta(const TbsTitulo &t)
     return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 5);
 }
 
-struct TbsBanco341 : ArquivosItau<TbsBanco341> {
-    static constexpr char16_t kCodigo[] = u"341";
-    static QString GetNomeBanco() { return u"Banco Itaú S.A."_s; }
-
+struct TbsBanco341 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return M10(agenciaConta(t) + Num(t.Carteira, 3) + Num(t.NossoNumero, 8));
@@ -44,7 +39,6 @@ struct TbsBanco341 : ArquivosItau<TbsBanco341> {
 
 } // namespace
 
-void RegisterbsCob341()
-{
-    registerBank<TbsBanco341>();
-}
+namespace billing {
+extern const RegrasBanco kRegras341 = regrasDe<TbsBanco341>();
+} // namespace billing

@@ -1,5 +1,4 @@
 // Bank 347: Sudameris.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -13,10 +12,7 @@ QString digitoCedente(const TbsTitulo &t)
         + Num(t.Cedente().CodigoCedente, 7));
 }
 
-struct TbsBanco347 : ArquivosIndisponiveis<TbsBanco347> {
-    static constexpr char16_t kCodigo[] = u"347";
-    static QString GetNomeBanco() { return u"SUDAMERIS"_s; }
-
+struct TbsBanco347 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return M11(Num(t.Carteira, 2) + Num(t.NossoNumero, 6), 9);
@@ -62,7 +58,6 @@ struct TbsBanco347 : ArquivosIndisponiveis<TbsBanco347> {
 
 } // namespace
 
-void RegisterbsCob347()
-{
-    registerBank<TbsBanco347>();
-}
+namespace billing {
+extern const RegrasBanco kRegras347 = regrasDe<TbsBanco347>();
+} // namespace billing

@@ -1,5 +1,4 @@
 // Bank 356: Banco Real ABN AMRO.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,9 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco356 : ArquivosIndisponiveis<TbsBanco356> {
-    static constexpr char16_t kCodigo[] = u"356";
-    static QString GetNomeBanco() { return u"Banco Real ABN AMRO"_s; }
+struct TbsBanco356 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return DigitoNumeroAgenciaConta(t);
@@ -39,7 +36,6 @@ struct TbsBanco356 : ArquivosIndisponiveis<TbsBanco356> {
 
 } // namespace
 
-void RegisterbsCob356()
-{
-    registerBank<TbsBanco356>();
-}
+namespace billing {
+extern const RegrasBanco kRegras356 = regrasDe<TbsBanco356>();
+} // namespace billing

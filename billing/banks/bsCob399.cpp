@@ -1,5 +1,4 @@
 // Bank 399: HSBC.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 #include <QDate>
@@ -23,10 +22,7 @@ CampoCurto contaCampoLivre(const TbsContaBancaria &a)
     return Num(a.NumeroConta, 5) + a.DigitoConta;
 }
 
-struct TbsBanco399 : ArquivosIndisponiveis<TbsBanco399> {
-    static constexpr char16_t kCodigo[] = u"399";
-    static QString GetNomeBanco() { return u"HSBC"_s; }
-
+struct TbsBanco399 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return registrada(t) ? M11(Num(t.NossoNumero, 10), 7) : M11(t.NossoNumero, 9);
@@ -71,7 +67,6 @@ struct TbsBanco399 : ArquivosIndisponiveis<TbsBanco399> {
 
 } // namespace
 
-void RegisterbsCob399()
-{
-    registerBank<TbsBanco399>();
-}
+namespace billing {
+extern const RegrasBanco kRegras399 = regrasDe<TbsBanco399>();
+} // namespace billing

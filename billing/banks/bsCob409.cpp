@@ -1,5 +1,4 @@
 // Bank 409: Unibanco.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,9 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco409 : ArquivosIndisponiveis<TbsBanco409> {
-    static constexpr char16_t kCodigo[] = u"409";
-    static QString GetNomeBanco() { return u"UNIBANCO"_s; }
+struct TbsBanco409 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return M11(Num(t.NossoNumero, 10), 9);
@@ -40,7 +37,6 @@ struct TbsBanco409 : ArquivosIndisponiveis<TbsBanco409> {
 
 } // namespace
 
-void RegisterbsCob409()
-{
-    registerBank<TbsBanco409>();
-}
+namespace billing {
+extern const RegrasBanco kRegras409 = regrasDe<TbsBanco409>();
+} // namespace billing

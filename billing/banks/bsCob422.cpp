@@ -1,5 +1,4 @@
 // Bank 422: Safra.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,10 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco422 : ArquivosIndisponiveis<TbsBanco422> {
-    static constexpr char16_t kCodigo[] = u"422";
-    static QString GetNomeBanco() { return u"Banco Safra"_s; }
-
+struct TbsBanco422 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return Modulo11ZeroUm(Num(t.NossoNumero, 8), 9);
@@ -39,7 +35,6 @@ struct TbsBanco422 : ArquivosIndisponiveis<TbsBanco422> {
 
 } // namespace
 
-void RegisterbsCob422()
-{
-    registerBank<TbsBanco422>();
-}
+namespace billing {
+extern const RegrasBanco kRegras422 = regrasDe<TbsBanco422>();
+} // namespace billing

@@ -1,5 +1,4 @@
 // Bank 453: Banco Rural.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -12,10 +11,7 @@ CampoCurto contrato(const TbsContaBancaria &a)
     return Num(a.TipoContrato, 2) + Num(a.NumeroContrato, 7) + Num(a.DigitoContrato, 1);
 }
 
-struct TbsBanco453 : ArquivosIndisponiveis<TbsBanco453> {
-    static constexpr char16_t kCodigo[] = u"453";
-    static QString GetNomeBanco() { return u"BANCO RURAL"_s; }
-
+struct TbsBanco453 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
@@ -47,7 +43,6 @@ struct TbsBanco453 : ArquivosIndisponiveis<TbsBanco453> {
 
 } // namespace
 
-void RegisterbsCob453()
-{
-    registerBank<TbsBanco453>();
-}
+namespace billing {
+extern const RegrasBanco kRegras453 = regrasDe<TbsBanco453>();
+} // namespace billing

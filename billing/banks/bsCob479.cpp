@@ -1,5 +1,4 @@
 // Bank 479: BankBoston.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,9 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco479 : ArquivosIndisponiveis<TbsBanco479> {
-    static constexpr char16_t kCodigo[] = u"479";
-    static QString GetNomeBanco() { return u"Bank Boston"_s; }
+struct TbsBanco479 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return M11(Num(t.NossoNumero, 8), 9);
@@ -35,7 +32,6 @@ struct TbsBanco479 : ArquivosIndisponiveis<TbsBanco479> {
 
 } // namespace
 
-void RegisterbsCob479()
-{
-    registerBank<TbsBanco479>();
-}
+namespace billing {
+extern const RegrasBanco kRegras479 = regrasDe<TbsBanco479>();
+} // namespace billing

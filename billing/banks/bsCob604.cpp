@@ -1,5 +1,4 @@
 // Bank 604: Banco Industrial do Brasil.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,10 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco604 : ArquivosIndisponiveis<TbsBanco604>, RegrasAgenciaCarteiraConvenio {
-    static constexpr char16_t kCodigo[] = u"604";
-    static QString GetNomeBanco() { return u"BANCO INDUSTRIAL DO BRASIL"_s; }
-
+struct TbsBanco604 : RegrasAgenciaCarteiraConvenio {
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
@@ -27,7 +23,6 @@ struct TbsBanco604 : ArquivosIndisponiveis<TbsBanco604>, RegrasAgenciaCarteiraCo
 
 } // namespace
 
-void RegisterbsCob604()
-{
-    registerBank<TbsBanco604>();
-}
+namespace billing {
+extern const RegrasBanco kRegras604 = regrasDe<TbsBanco604>();
+} // namespace billing

@@ -1,5 +1,4 @@
 // Bank 643: Banco Pine.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,10 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco643 : ArquivosIndisponiveis<TbsBanco643>, RegrasAgenciaCarteiraConvenio {
-    static constexpr char16_t kCodigo[] = u"643";
-    static QString GetNomeBanco() { return u"Banco Pine S/A"_s; }
-
+struct TbsBanco643 : RegrasAgenciaCarteiraConvenio {
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
@@ -26,7 +22,6 @@ struct TbsBanco643 : ArquivosIndisponiveis<TbsBanco643>, RegrasAgenciaCarteiraCo
 
 } // namespace
 
-void RegisterbsCob643()
-{
-    registerBank<TbsBanco643>();
-}
+namespace billing {
+extern const RegrasBanco kRegras643 = regrasDe<TbsBanco643>();
+} // namespace billing

@@ -1,16 +1,12 @@
 // Bank 653: Banco Indusval (Voiter).
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
-#include "billing/files/bsCobItau_p.h"
 
 using namespace Qt::StringLiterals;
 using namespace billing;
 
 namespace {
 
-struct TbsBanco653 : ArquivosItau<TbsBanco653> {
-    static constexpr char16_t kCodigo[] = u"653";
-    static QString GetNomeBanco() { return u"Banco Indusval S. A. - Voiter"_s; }
+struct TbsBanco653 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return M10(Num(t.NossoNumero, 8));
@@ -37,7 +33,6 @@ struct TbsBanco653 : ArquivosItau<TbsBanco653> {
 
 } // namespace
 
-void RegisterbsCob653()
-{
-    registerBank<TbsBanco653>();
-}
+namespace billing {
+extern const RegrasBanco kRegras653 = regrasDe<TbsBanco653>();
+} // namespace billing

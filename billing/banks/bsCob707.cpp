@@ -1,5 +1,4 @@
 // Bank 707: Daycoval.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,10 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco707 : SemArquivos, RegrasAgenciaCarteiraConvenio {
-    static constexpr char16_t kCodigo[] = u"707";
-    static QString GetNomeBanco() { return u"DAYCOVAL"_s; }
-
+struct TbsBanco707 : RegrasAgenciaCarteiraConvenio {
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
         QString &ANossoNumero, QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco)
     {
@@ -26,7 +22,6 @@ struct TbsBanco707 : SemArquivos, RegrasAgenciaCarteiraConvenio {
 
 } // namespace
 
-void RegisterbsCob707()
-{
-    registerBank<TbsBanco707>();
-}
+namespace billing {
+extern const RegrasBanco kRegras707 = regrasDe<TbsBanco707>();
+} // namespace billing

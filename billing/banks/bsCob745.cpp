@@ -1,5 +1,4 @@
 // Bank 745: Citibank.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -7,9 +6,7 @@ using namespace billing;
 
 namespace {
 
-struct TbsBanco745 : ArquivosIndisponiveis<TbsBanco745> {
-    static constexpr char16_t kCodigo[] = u"745";
-    static QString GetNomeBanco() { return u"CITIBANK"_s; }
+struct TbsBanco745 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return M11(Num(t.NossoNumero, 11), 9);
@@ -39,7 +36,6 @@ struct TbsBanco745 : ArquivosIndisponiveis<TbsBanco745> {
 
 } // namespace
 
-void RegisterbsCob745()
-{
-    registerBank<TbsBanco745>();
-}
+namespace billing {
+extern const RegrasBanco kRegras745 = regrasDe<TbsBanco745>();
+} // namespace billing

@@ -1,5 +1,4 @@
 // Bank 748: Sicredi.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -19,10 +18,7 @@ CampoCurto agenciaPosto(const TbsTitulo &t)
     return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).PostoAgencia, 2);
 }
 
-struct TbsBanco748 : SemArquivos {
-    static constexpr char16_t kCodigo[] = u"748";
-    static QString GetNomeBanco() { return u"SICREDI"_s; }
-
+struct TbsBanco748 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return M11(agenciaPosto(t) + cedente(t) + Num(t.NossoNumero, 8), 9);
@@ -52,7 +48,6 @@ struct TbsBanco748 : SemArquivos {
 
 } // namespace
 
-void RegisterbsCob748()
-{
-    registerBank<TbsBanco748>();
-}
+namespace billing {
+extern const RegrasBanco kRegras748 = regrasDe<TbsBanco748>();
+} // namespace billing

@@ -1,5 +1,4 @@
 // Bank 756: Sicoob.
-#include "billing/banks/bsCobBancos.h"
 #include "billing/banks/bsCobRegras_p.h"
 
 using namespace Qt::StringLiterals;
@@ -17,10 +16,7 @@ CampoCurto cedenteSemZeros(const TbsTitulo &t)
     return Num(c.mid(i), 6);
 }
 
-struct TbsBanco756 : SemArquivos {
-    static constexpr char16_t kCodigo[] = u"756";
-    static QString GetNomeBanco() { return u"SICOOB"_s; }
-
+struct TbsBanco756 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         return CalcularDigitoPesos3197(Num(Conta(t).CodigoAgencia, 4).view(),
@@ -68,7 +64,6 @@ private:
 
 } // namespace
 
-void RegisterbsCob756()
-{
-    registerBank<TbsBanco756>();
-}
+namespace billing {
+extern const RegrasBanco kRegras756 = regrasDe<TbsBanco756>();
+} // namespace billing

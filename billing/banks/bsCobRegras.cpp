@@ -39,19 +39,6 @@ void UsoBanco7SePreenchido(const TbsTitulo &t, QString &AUsoBanco)
     if (!uso.isEmpty()) AUsoBanco = Num(uso, 7);
 }
 
-void RemessaIndisponivel(const QString &codigo, const QString &nome)
-{
-    throw EBoletoError(
-        u"Geração de arquivo remessa não está disponível para o banco %1 - %2"_s.arg(codigo, nome));
-}
-
-void RetornoIndisponivel(const QString &codigo, const QString &nome)
-{
-    throw EBoletoError(
-        u"Processamento de arquivo retorno não está disponível para o banco %1 - %2"_s.arg(
-            codigo, nome));
-}
-
 QString DigitoAgenciaCarteiraNumero(const TbsTitulo &t)
 {
     return M10(Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 3) + Num(t.NossoNumero, 10));

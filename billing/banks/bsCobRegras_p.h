@@ -1,7 +1,6 @@
 #pragma once
-// What the bank units share: the field notations of their rules, the letter check digit, the
-// two answers to file requests of banks without file layouts, and the rule groups that several
-// banks use alike.
+// What the bank units share: the field notations of their rules, the letter check digit and the
+// rule groups that several banks use alike; and what the file layouts share.
 
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/CampoCurto.h"
@@ -88,33 +87,6 @@ void UsoBanco7SePreenchido(const TbsTitulo &t, QString &AUsoBanco);
 inline const TbsContaBancaria &Conta(const TbsTitulo &t)
 {
     return t.Cedente().ContaBancaria();
-}
-
-// Banks whose file requests return False and change nothing.
-struct SemArquivos {
-    static bool GerarRemessa(TbsCobranca &, QStringList &) { return false; }
-    static bool LerRetorno(TbsCobranca &, QStringList &) { return false; }
-};
-
-[[noreturn]] void RemessaIndisponivel(const QString &codigo, const QString &nome);
-[[noreturn]] void RetornoIndisponivel(const QString &codigo, const QString &nome);
-
-// Banks whose file requests raise their not-available messages.
-template<typename Banco> struct ArquivosIndisponiveis {
-    static bool GerarRemessa(TbsCobranca &, QStringList &)
-    {
-        RemessaIndisponivel(QStringView(Banco::kCodigo).toString(), Banco::GetNomeBanco());
-    }
-    static bool LerRetorno(TbsCobranca &, QStringList &)
-    {
-        RetornoIndisponivel(QStringView(Banco::kCodigo).toString(), Banco::GetNomeBanco());
-    }
-};
-
-template<typename Banco> void registerBank()
-{
-    registerBankClass(
-        bankClassOf<Banco>(QStringLiteral("TbsBanco") + QStringView(Banco::kCodigo).toString()));
 }
 
 // Rule groups shared by several banks.

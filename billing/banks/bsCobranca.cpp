@@ -62,27 +62,11 @@ QString TbsTitulo::CodigoBancoCedente() const
     return FormatarCampo(c, 3, false, u'0');
 }
 
-namespace {
-
-// A bank code against a three-digit literal, compared in place.
-bool codigoIgual(QStringView codigo, const char16_t (&outro)[4])
-{
-    return codigo.size() == 3 && codigo[0] == outro[0] && codigo[1] == outro[1]
-        && codigo[2] == outro[2];
-}
-
-QStringView codigoMostrado(QStringView codigo)
-{
-    return codigoIgual(codigo, u"229") ? QStringView(u"237") : codigo;
-}
-
-} // namespace
-
 QString TbsTitulo::CalcularDigitoNossoNumero() const
 {
     const QString codigo = CodigoBancoCedente();
     const auto op = billing::bankOperation<billing::CalcularDigitoNossoNumeroOp>(codigo,
-        codigoMostrado(codigo), billing::BankOp::CalcularDigitoNossoNumero,
+        billing::codigoMostrado(codigo), billing::BankOp::CalcularDigitoNossoNumero,
         u"Os boletos para o banco %1 não estão disponíveis",
         u"O cálculo do dígito do nosso número para o banco %1 não está disponível");
     return op(*this);
@@ -93,7 +77,7 @@ void TbsTitulo::FormatarBoleto(QString &AAgenciaCodigoCedente, QString &ANossoNu
 {
     const QString codigo = CodigoBancoCedente();
     const auto op
-        = billing::bankOperation<billing::FormatarBoletoOp>(codigo, codigoMostrado(codigo),
+        = billing::bankOperation<billing::FormatarBoletoOp>(codigo, billing::codigoMostrado(codigo),
             billing::BankOp::FormatarBoleto, u"Os boletos para o banco %1 não estão disponíveis",
             u"A impressão de boletos do banco %1 não está disponível");
     op(*this, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
@@ -139,13 +123,13 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     decimal(8, 10, centavos);
 
     const auto op = billing::bankOperation<billing::GetCampoLivreCodigoBarraOp>(banco,
-        codigoMostrado(banco), billing::BankOp::GetCampoLivreCodigoBarra,
+        billing::codigoMostrado(banco), billing::BankOp::GetCampoLivreCodigoBarra,
         u"Os boletos para o banco %1 não estão disponíveis",
         u"A geração de código de barras para títulos do banco %1 não está disponível");
     const billing::CampoCurto campoLivre = op(*this);
     if (campoLivre.size() != 25)
         throw EBoletoError(u"O campo livre do banco %1 não tem 25 dígitos: \"%2\""_s.arg(
-            codigoMostrado(banco), campoLivre.view()));
+            billing::codigoMostrado(banco), campoLivre.view()));
     std::copy_n(campoLivre.data(), 25, semDigito + 18);
 
     // Modulo 11 with the weights 2..9 from the right, read from a table so that the sum has no
@@ -173,7 +157,7 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     const int resto = 11 - static_cast<int>(soma % 11);
     const char16_t dv = resto > 9 || resto == 0 ? u'1' : char16_t(u'0' + resto);
 
-    if (codigoIgual(banco, u"021"))
+    if (const billing::Banco *b = billing::bancoDoCodigo(banco); b && b->chaveAsbace)
         ChaveASBACE = campoLivre.toString();
     else if (!ChaveASBACE.isNull())
         ChaveASBACE = QString();

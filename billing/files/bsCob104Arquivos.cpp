@@ -1,6 +1,5 @@
-// Bank 104's remittance and return files: CNAB 240 (segments P and Q out, T and U back) and
-// CNAB 400.
-#include "billing/banks/bsCob104_p.h"
+// Caixa's remittance and return files (bank 104): CNAB 240 (segments P and Q out, T and U back)
+// and CNAB 400.
 #include "billing/banks/bsCobRegras_p.h"
 
 #include "text/FixedWidth.h"
@@ -12,10 +11,10 @@ namespace {
 
 const char16_t kVazio[] = u"O retorno está vazio. Não há dados para processar";
 
-QString mensagemOutroBanco()
+QString mensagemOutroBanco(const Banco &banco)
 {
-    return u"Este não é um retorno de cobrança do banco 104 - %1"_s.arg(
-        TbsBanco104::GetNomeBanco());
+    return u"Este não é um retorno de cobrança do banco %1 - %2"_s.arg(
+        banco.Codigo(), banco.Nome());
 }
 
 QString digitoConta(const TbsContaBancaria &a)
@@ -23,11 +22,11 @@ QString digitoConta(const TbsContaBancaria &a)
     return M11(Num(a.CodigoAgencia, 5) + Num(a.NumeroConta, 12), 9);
 }
 
-void verificarBanco(const TbsTitulo &t)
+void verificarBanco(const Banco &banco, const TbsTitulo &t)
 {
-    if (t.CodigoBancoCedente() != u"104"_s)
-        throw EBoletoError(u"O título (Nosso Número: %1) não pertence ao banco 104 (%2)"_s.arg(
-            t.NossoNumero, TbsBanco104::GetNomeBanco()));
+    if (t.CodigoBancoCedente() != QStringView(banco.codigo))
+        throw EBoletoError(u"O título (Nosso Número: %1) não pertence ao banco %2 (%3)"_s.arg(
+            t.NossoNumero, banco.Codigo(), banco.Nome()));
 }
 
 QString movimento240(const TbsTitulo &t)
@@ -524,56 +523,23 @@ struct Cedente240 {
     QString cpfCnpj, codigo, agencia, digitoAgencia, conta, digitoConta, nome;
 };
 
-} // namespace
-
-bool TbsBanco104::GerarRemessa(TbsCobranca &ACobranca, QStringList &Remessa)
-{
-    switch (ACobranca.LayoutArquivo) {
-    case TLayoutArquivo::laCNAB240:
-        return GerarRemessaCNAB240(ACobranca, Remessa);
-    case TLayoutArquivo::laCNAB400:
-        return GerarRemessaCNAB400(ACobranca, Remessa);
-    default:
-        return false;
-    }
-}
-
-bool TbsBanco104::LerRetorno(TbsCobranca &ACobranca, QStringList &Retorno)
-{
-    ACobranca.Titulos.Clear();
-    if (Retorno.isEmpty()) throw EBoletoError(QStringView(kVazio).toString());
-    const qsizetype tamanho = Retorno[0].size();
-    if (tamanho == 240) {
-        ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
-        return LerRetornoCNAB240(ACobranca, Retorno);
-    }
-    if (tamanho == 400) {
-        ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB400;
-        return LerRetornoCNAB400(ACobranca, Retorno);
-    }
-    ACobranca.LayoutArquivo = TLayoutArquivo::laOutro;
-    throw EBoletoError(u"Tamanho de registro inválido: %1"_s.arg(tamanho));
-}
-
-bool TbsBanco104::GerarRemessaCNAB240(TbsCobranca &ACobranca, QStringList &Remessa)
+bool GerarRemessaCNAB240(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remessa)
 {
     Remessa.clear();
     const TbsTituloList &titulos = ACobranca.Titulos;
     if (titulos.Count() == 0) throw EBoletoError(u"Não há títulos para gerar remessa"_s);
-    verificarBanco(titulos[0]);
+    verificarBanco(banco, titulos[0]);
     Remessa << cabecalhoArquivo240(ACobranca, titulos[0])
             << cabecalhoLote240(ACobranca, titulos[0]);
     for (int i = 0; i < titulos.Count(); ++i) {
         const TbsTitulo &t = titulos[i];
-        verificarBanco(t);
+        verificarBanco(banco, t);
         Remessa << segmentoP(t, 2 * i + 1) << segmentoQ(t, 2 * i + 2);
     }
     Remessa << (text::RecordWriter(kLayoutTrailerLote240) << Remessa.size()).finish();
     Remessa << (text::RecordWriter(kLayoutTrailerArquivo240) << Remessa.size() + 1).finish();
     return true;
 }
-
-namespace {
 
 // clang-format off
 namespace header240 {
@@ -642,9 +608,8 @@ char16_t segmento(const QString &linha)
     return linha.size() >= 14 ? linha[13].unicode() : char16_t(0);
 }
 
-} // namespace
-
-bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, QStringList &Retorno)
+// Empties each segment line once read (see below).
+bool LerRetornoCNAB240(const Banco &banco, TbsCobranca &ACobranca, QStringList &Retorno)
 {
     ACobranca.Titulos.Clear();
     if (Retorno.isEmpty()) throw EBoletoError(QStringView(kVazio).toString());
@@ -660,7 +625,8 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, QStringList &Retorno
     if (h.caractere(143) != u'2')
         throw EBoletoError(
             arquivo + u" não é um arquivo de retorno de cobrança com layout CNAB240"_s);
-    if (h.vista(header240::kBanco) != u"104") throw EBoletoError(mensagemOutroBanco());
+    if (h.vista(header240::kBanco) != QStringView(banco.codigo))
+        throw EBoletoError(mensagemOutroBanco(banco));
     if (h.caractere(8) != u'0')
         throw EBoletoError(
             u"Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"_s);
@@ -678,7 +644,7 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, QStringList &Retorno
         c.CodigoCedente = ced.codigo;
         c.Nome = ced.nome;
         TbsContaBancaria &a = c.ContaBancaria();
-        a.Banco.setCodigo(u"104"_s);
+        a.Banco.setCodigo(banco.Codigo());
         a.CodigoAgencia = ced.agencia;
         a.DigitoAgencia = ced.digitoAgencia;
         a.NumeroConta = ced.conta;
@@ -740,7 +706,7 @@ bool TbsBanco104::LerRetornoCNAB240(TbsCobranca &ACobranca, QStringList &Retorno
     return true;
 }
 
-bool TbsBanco104::GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remessa)
+bool GerarRemessaCNAB400(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remessa)
 {
     Remessa.clear();
     const TbsTituloList &titulos = ACobranca.Titulos;
@@ -754,8 +720,9 @@ bool TbsBanco104::GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remes
 
     for (int i = 0; i < titulos.Count(); ++i) {
         const TbsTitulo &t = titulos[i];
-        if (t.CodigoBancoCedente() != u"104"_s)
-            throw EBoletoError(u"Titulo não pertence ao banco 104 - %1"_s.arg(GetNomeBanco()));
+        if (t.CodigoBancoCedente() != QStringView(banco.codigo))
+            throw EBoletoError(
+                u"Titulo não pertence ao banco %1 - %2"_s.arg(banco.Codigo(), banco.Nome()));
         const TbsCedente &ced = t.Cedente();
         const TbsContaBancaria &a = ced.ContaBancaria();
         const TbsPessoa &s = t.Sacado;
@@ -774,7 +741,8 @@ bool TbsBanco104::GerarRemessaCNAB400(TbsCobranca &ACobranca, QStringList &Remes
     return true;
 }
 
-bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, QStringList &Retorno)
+// Empties each entry line once read.
+bool LerRetornoCNAB400(const Banco &banco, TbsCobranca &ACobranca, QStringList &Retorno)
 {
     ACobranca.Titulos.Clear();
     if (Retorno.isEmpty()) throw EBoletoError(QStringView(kVazio).toString());
@@ -789,8 +757,8 @@ bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, QStringList &Retorno
     if (h.vista(header400::kIdentificacao) != u"02RETORNO01COBRANCA")
         throw EBoletoError(ACobranca.NomeArquivo
             + u" não é um arquivo de retorno de cobrança com layout CNAB400"_s);
-    const QString banco = h.texto(header400::kBanco);
-    if (banco != u"104"_s) throw EBoletoError(mensagemOutroBanco());
+    const QString codigo = h.texto(header400::kBanco);
+    if (codigo != QStringView(banco.codigo)) throw EBoletoError(mensagemOutroBanco(banco));
     const QString nomeCedente = h.aparado(header400::kNome);
     ACobranca.DataArquivo = h.data(header400::kData);
     ACobranca.NumeroArquivo = h.inteiro(header400::kNumero);
@@ -803,7 +771,7 @@ bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, QStringList &Retorno
             t, l.vista({ "cedente", kTipoInscricao.de, kDigitoConta.ate }), [&](TbsCedente &c) {
                 c.TipoInscricao = TipoInscricaoDe(l.vista(kTipoInscricao), u"01", u"02");
                 c.NumeroCPFCGC = l.texto(kCpfCnpj);
-                c.ContaBancaria().Banco.setCodigo(banco);
+                c.ContaBancaria().Banco.setCodigo(codigo);
                 c.Nome = nomeCedente;
                 c.ContaBancaria().CodigoAgencia = l.texto(kAgencia);
                 c.ContaBancaria().NumeroConta = l.texto(kConta);
@@ -822,3 +790,40 @@ bool TbsBanco104::LerRetornoCNAB400(TbsCobranca &ACobranca, QStringList &Retorno
     });
     return true;
 }
+
+// By the batch's LayoutArquivo: CNAB 240 or CNAB 400; laOutro returns False.
+bool GerarRemessa(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remessa)
+{
+    switch (ACobranca.LayoutArquivo) {
+    case TLayoutArquivo::laCNAB240:
+        return GerarRemessaCNAB240(banco, ACobranca, Remessa);
+    case TLayoutArquivo::laCNAB400:
+        return GerarRemessaCNAB400(banco, ACobranca, Remessa);
+    default:
+        return false;
+    }
+}
+
+// By the length of the first line: 240 or 400 characters.
+bool LerRetorno(const Banco &banco, TbsCobranca &ACobranca, QStringList &Retorno)
+{
+    ACobranca.Titulos.Clear();
+    if (Retorno.isEmpty()) throw EBoletoError(QStringView(kVazio).toString());
+    const qsizetype tamanho = Retorno[0].size();
+    if (tamanho == 240) {
+        ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
+        return LerRetornoCNAB240(banco, ACobranca, Retorno);
+    }
+    if (tamanho == 400) {
+        ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB400;
+        return LerRetornoCNAB400(banco, ACobranca, Retorno);
+    }
+    ACobranca.LayoutArquivo = TLayoutArquivo::laOutro;
+    throw EBoletoError(u"Tamanho de registro inválido: %1"_s.arg(tamanho));
+}
+
+} // namespace
+
+namespace billing {
+const ArquivosBanco kArquivosCaixa = { GerarRemessa, LerRetorno };
+} // namespace billing

@@ -1,6 +1,6 @@
-// CNAB 400 remittance and return of banks 341 and 653.
+// The CNAB 400 remittance and return layout of Itaú, which bank 653 shares with its own code
+// and name.
 #include "billing/banks/bsCobRegras_p.h"
-#include "billing/files/bsCobItau_p.h"
 
 #include "text/FixedWidth.h"
 
@@ -232,10 +232,7 @@ static_assert(text::widthOf(kDetalhe) == 400);
 constexpr text::Layout kLayoutCabecalho { "header CNAB400", 400, kCabecalho };
 constexpr text::Layout kLayoutDetalhe { "detalhe CNAB400", 400, kDetalhe };
 
-} // namespace
-
-bool GerarRemessaItau(
-    TbsCobranca &ACobranca, QStringList &Remessa, const QString &codigo, const QString &nome)
+bool GerarRemessa(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remessa)
 {
     Remessa.clear();
     const TbsTituloList &titulos = ACobranca.Titulos;
@@ -249,8 +246,9 @@ bool GerarRemessaItau(
 
     for (int i = 0; i < titulos.Count(); ++i) {
         const TbsTitulo &t = titulos[i];
-        if (t.CodigoBancoCedente() != codigo)
-            throw EBoletoError(u"Titulo não pertence ao banco %1 - %2"_s.arg(codigo, nome));
+        if (t.CodigoBancoCedente() != QStringView(banco.codigo))
+            throw EBoletoError(
+                u"Titulo não pertence ao banco %1 - %2"_s.arg(banco.Codigo(), banco.Nome()));
         const TbsCedente &ced = t.Cedente();
         const TbsContaBancaria &a = ced.ContaBancaria();
         const TbsPessoa &s = t.Sacado;
@@ -272,8 +270,6 @@ bool GerarRemessaItau(
     Remessa << TrailerCNAB400(titulos.Count());
     return true;
 }
-
-namespace {
 
 // clang-format off
 namespace header {
@@ -299,19 +295,16 @@ constexpr text::Campo kNomeSacado     { "nome do sacado",    325, 354 };
 } // namespace detalhe
 // clang-format on
 
-} // namespace
-
-bool LerRetornoItau(
-    TbsCobranca &ACobranca, QStringList &Retorno, const QString &codigo, const QString &nome)
+bool LerRetorno(const Banco &banco, TbsCobranca &ACobranca, QStringList &Retorno)
 {
     ACobranca.Titulos.Clear();
     if (Retorno.isEmpty())
         throw EBoletoError(u"O retorno está vazio. Não há dados para processar"_s);
     if (!Retorno[0].startsWith(u"02RETORNO01COBRANCA"_s))
         throw EBoletoError(ACobranca.NomeArquivo + u" não é um arquivo de retorno de cobrança"_s);
-    if (QStringView(Retorno[0]).mid(76, 3) != codigo)
-        throw EBoletoError(
-            u"Este não é um retorno de cobrança do banco %1 - %2"_s.arg(codigo, nome));
+    if (QStringView(Retorno[0]).mid(76, 3) != QStringView(banco.codigo))
+        throw EBoletoError(u"Este não é um retorno de cobrança do banco %1 - %2"_s.arg(
+            banco.Codigo(), banco.Nome()));
     const text::LinhaRetorno h(ACobranca.NomeArquivo, 1, Retorno[0], 400);
     const QString empresa = h.aparado(header::kEmpresa);
     ACobranca.DataArquivo = h.data(header::kData);
@@ -326,7 +319,7 @@ bool LerRetornoItau(
                 TbsContaBancaria &a = ced.ContaBancaria();
                 ced.TipoInscricao = TipoInscricaoDe(l.vista(kTipoInscricao), u"01", u"02");
                 ced.NumeroCPFCGC = l.texto(kCpfCnpj);
-                a.Banco.setCodigo(codigo);
+                a.Banco.setCodigo(banco.Codigo());
                 a.CodigoAgencia = l.texto(kAgencia);
                 a.NumeroConta = l.texto(kConta);
                 a.DigitoConta = l.texto(kDigitoConta);
@@ -350,5 +343,9 @@ bool LerRetornoItau(
     });
     return true;
 }
+
+} // namespace
+
+const ArquivosBanco kArquivosItau = { GerarRemessa, LerRetorno };
 
 } // namespace billing

@@ -237,6 +237,25 @@ QByteArray encodeLines(const QStringList &lines)
     return text::toWindows1252(text);
 }
 
+// The answers of the banks that have no file layout.
+const ArquivosBanco kSemArquivos = {
+    [](const Banco &, TbsCobranca &, QStringList &) { return false; },
+    [](const Banco &, TbsCobranca &, QStringList &) { return false; },
+};
+
+const ArquivosBanco kArquivosIndisponiveis = {
+    [](const Banco &banco, TbsCobranca &, QStringList &) -> bool {
+        throw EBoletoError(
+            u"Geração de arquivo remessa não está disponível para o banco %1 - %2"_s.arg(
+                banco.Codigo(), banco.Nome()));
+    },
+    [](const Banco &banco, TbsCobranca &, QStringList &) -> bool {
+        throw EBoletoError(
+            u"Processamento de arquivo retorno não está disponível para o banco %1 - %2"_s.arg(
+                banco.Codigo(), banco.Nome()));
+    },
+};
+
 } // namespace billing
 
 namespace {

@@ -11,7 +11,7 @@ LayoutBoleto layout021()
     l.nomeBanco = false;
     l.qrCode = false;
     l.chaveAsbace = true;
-    l.logos = { logoUnico(u"021"_s, u"Banestes"_s,
+    l.logos = { logoDoFormulario(Formulario::Banestes,
         { u"imgNomeBancoEntregaBanestes"_s, u"imgNomeBancoBanestes1"_s, u"imgNomeBancoBanestes2"_s,
             u"imgNomeBancoBanestes3"_s }) };
     return l;

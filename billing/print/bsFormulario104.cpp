@@ -12,7 +12,7 @@ LayoutBoleto layout104()
     l.cip = false;
     l.qrCode = false;
     l.alturas = { 187, 390, 339, 380 };
-    l.logos = { logoUnico(u"104"_s, u"CAIXA"_s,
+    l.logos = { logoDoFormulario(Formulario::Caixa,
         { u"imgNomeBancoEntrega"_s, u"imgNomeBanco"_s, u"imgNomeBanco2"_s, u"imgNomeBanco3"_s }) };
     return l;
 }

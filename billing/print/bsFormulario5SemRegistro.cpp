@@ -1,6 +1,5 @@
 #include "billing/print/bsFormulario5SemRegistro.h"
 
-using namespace Qt::StringLiterals;
 using namespace billing;
 
 namespace {
@@ -16,8 +15,9 @@ LayoutBoleto layoutSemRegistro()
     l.vocabularioAntigo = true;
     l.alturas = { 187, 388, 339, 378 };
     l.larguraCodigoBarras = 389;
+    // The logos that stand behind the name label, which keeps the bank's name.
     for (LogoForm &logo : logosGenericos())
-        if (logo.codigo == u"399"_s || logo.codigo == u"356"_s) l.logos.push_back(logo);
+        if (logo.atrasDoNome) l.logos.push_back(logo);
     return l;
 }
 

@@ -236,16 +236,17 @@ const QHash<QString, QString> &vocabularioAntigo()
     return v;
 }
 
-// Our own simple logo: the bank's short name in white on a coloured plate. The logos of 399 and
-// 356 stand behind the bank-name label: a light plate with the emblem only.
-QImage desenharLogo(const QString &codigo, const QString &curto)
+// Our own simple logo: the bank's short name in white on a coloured plate. A logo that stands
+// behind the bank-name label is a light plate with the emblem only.
+QImage desenharLogo(const LogoForm &logo)
 {
     static QHash<QString, QImage> cache;
-    const QString chave = codigo + u'|' + curto;
+    const QString chave = logo.codigo + u'|' + logo.curto;
     if (const auto it = cache.constFind(chave); it != cache.cend()) return *it;
+    const QString &curto = logo.curto;
     // A fixed colour per bank code, dark enough for white text.
-    const QColor cor = QColor::fromHsv(codigo.toInt() * 47 % 360, 200, 120);
-    const bool placa = codigo != u"399"_s && codigo != u"356"_s;
+    const QColor cor = QColor::fromHsv(logo.codigo.toInt() * 47 % 360, 200, 120);
+    const bool placa = !logo.atrasDoNome;
     QImage img(132, 32, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
@@ -398,7 +399,7 @@ private:
             c.kind = ControlKind::Image;
             c.rect = QRectF(2, 2, 132, 32);
             c.stretch = true;
-            c.picture = desenharLogo(logo.codigo, logo.curto);
+            c.picture = desenharLogo(logo);
             m_form.add(std::move(c));
         }
         if (m_layout.nomeBanco) {
@@ -567,39 +568,22 @@ QString nomeControle(const QString &base, Parte parte)
     return base + u'3';
 }
 
-LogoForm logoUnico(const QString &codigo, const QString &curto, std::array<QString, 4> nomes)
+LogoForm logoDoFormulario(Formulario formulario, std::array<QString, 4> nomes)
 {
-    return { codigo, curto, std::move(nomes) };
+    const Banco &b = bancoDoFormulario(formulario);
+    return { b.Codigo(), QString::fromUtf16(b.impressao.logo), b.impressao.logoAtrasDoNome,
+        std::move(nomes) };
 }
 
 std::vector<LogoForm> logosGenericos()
 {
-    static const std::pair<const char16_t *, const char16_t *> bancos[] = {
-        { u"399", u"" },
-        { u"356", u"Real" },
-        { u"748", u"Sicredi" },
-        { u"341", u"Itau" },
-        { u"653", u"Voiter" },
-        { u"033", u"Santander" },
-        { u"246", u"ABC" },
-        { u"212", u"Original" },
-        { u"756", u"Sicoob" },
-        { u"707", u"Daycoval" },
-        { u"224", u"Fibra" },
-        { u"643", u"Pine" },
-        { u"604", u"Industrial" },
-        { u"329", u"QI" },
-        { u"457", u"UY3" },
-        { u"094", u"Finaxis" },
-        { u"274", u"BMP" },
-        { u"133", u"Cresol" },
-        { u"336", u"C6Bank" },
-    };
     std::vector<LogoForm> out;
-    for (const auto &[codigo, curto] : bancos) {
-        const QString c = QStringView(codigo).toString(), s = QStringView(curto).toString();
+    for (const Banco &b : bancos()) {
+        if (b.impressao.formulario != Formulario::Generico || !b.impressao.logo) continue;
+        const QString s = QString::fromUtf16(b.impressao.logo);
+        // The names as the form has them, with its exceptions.
         const bool um = s == u"Daycoval"_s || s == u"Fibra"_s || s == u"Pine"_s;
-        out.push_back({ c, s,
+        out.push_back({ b.Codigo(), s, b.impressao.logoAtrasDoNome,
             { u"imgNomeBancoEntrega"_s + s, u"imgNomeBanco"_s + s + (um ? u"1"_s : QString()),
                 s == u"Fibra"_s ? u"imgNomebancoFibra2"_s : u"imgNomeBanco"_s + s + u'2',
                 s.isEmpty() ? u"imgNomeBanco03"_s : u"imgNomeBanco"_s + s + u'3' } });

@@ -2,6 +2,7 @@
 // What the four slip forms share: the parts of a slip, the names of their controls, and one
 // builder that lays a form out from a description of its differences.
 
+#include "billing/banks/Bancos.h"
 #include "billing/print/ReportForm.h"
 
 #include <array>
@@ -22,7 +23,8 @@ QString nomeControle(const QString &base, Parte parte);
 // One bank logo of a form, with its image's name in each part.
 struct LogoForm {
     QString codigo;
-    QString curto; // the short name the logo shows
+    QString curto;    // the short name the logo shows
+    bool atrasDoNome; // behind the name label: a light plate without text
     std::array<QString, 4> nomes;
 };
 
@@ -41,9 +43,11 @@ struct LayoutBoleto {
     std::vector<LogoForm> logos;
 };
 
-// The logos of the generic form: every bank that has one, named as that form names them.
+// The logos of the generic form: every bank of the generic form that has one (bank table), named
+// as that form names them.
 std::vector<LogoForm> logosGenericos();
-LogoForm logoUnico(const QString &codigo, const QString &curto, std::array<QString, 4> nomes);
+// The logo of the bank whose slips print on a form of their own, its images named `nomes`.
+LogoForm logoDoFormulario(Formulario formulario, std::array<QString, 4> nomes);
 
 // A slip form: its four bands, filled by the builder from the layout.
 class FormularioBoleto : public ReportForm {

@@ -90,11 +90,19 @@ QString NomeArquivoPDF(const TbsTitulo &titulo)
 std::unique_ptr<FormularioBoleto> formularioPreenchido(TbsTitulo &titulo)
 {
     ui::ensureApplication();
-    const QString banco = titulo.Cedente().ContaBancaria().Banco.Codigo();
-    if (banco == u"399"_s && titulo.CobrancaRegistrada == 0)
+    const Banco *banco = bancoDoCodigo(titulo.Cedente().ContaBancaria().Banco.Codigo());
+    const ImpressaoBanco impressao = banco ? banco->impressao : ImpressaoBanco();
+    if (impressao.naoRegistrada == NaoRegistrada::FormularioSemRegistro
+        && titulo.CobrancaRegistrada == 0)
         return criar<TBoletoSemRegistro, PreencherBoletoSemRegistro>(titulo);
-    if (banco == u"104"_s) return criar<TBoleto104, PreencherBoleto104>(titulo);
-    if (banco == u"021"_s) return criar<TBoleto021, PreencherBoleto021>(titulo);
+    switch (impressao.formulario) {
+    case Formulario::Caixa:
+        return criar<TBoleto104, PreencherBoleto104>(titulo);
+    case Formulario::Banestes:
+        return criar<TBoleto021, PreencherBoleto021>(titulo);
+    case Formulario::Generico:
+        break;
+    }
     return criar<TBoleto, PreencherBoleto>(titulo);
 }
 

@@ -4,8 +4,6 @@
 
 #include "billing/banks/BankRegistry.h"
 
-#include <QSet>
-
 #include <qrencode.h>
 
 using namespace Qt::StringLiterals;
@@ -15,10 +13,13 @@ namespace {
 
 enum class Forma { Generico, B021, B104, SemRegistro };
 
-// Banks whose own logo replaces the name label on the generic form.
-const QSet<QString> kBancosComLogo { u"748"_s, u"341"_s, u"653"_s, u"033"_s, u"246"_s, u"756"_s,
-    u"707"_s, u"224"_s, u"212"_s, u"643"_s, u"329"_s, u"604"_s, u"457"_s, u"094"_s, u"274"_s,
-    u"133"_s, u"336"_s };
+// What the bank's row says of its printed slip; a code without a row prints by the form's rules.
+const ImpressaoBanco &impressaoDe(const QString &codigo)
+{
+    static const ImpressaoBanco kPadrao;
+    const Banco *b = bancoDoCodigo(codigo);
+    return b ? b->impressao : kPadrao;
+}
 
 // A date of 0 ("not set") prints empty rather than as 30/12/1899.
 QString data(DayCount d)
@@ -91,6 +92,8 @@ public:
         , conta(t.Cedente().ContaBancaria())
         , banco(conta.Banco.Codigo())
         , correspondente(conta.BancoCorrespondente)
+        , impressao(impressaoDe(banco))
+        , generico(forma == Forma::Generico)
     {
     }
 
@@ -125,7 +128,7 @@ private:
     {
         if (forma == Forma::SemRegistro)
             agenciaCodigo = t.Cedente().CodigoCedente;
-        else if (forma == Forma::Generico && banco == u"399"_s)
+        else if (generico && impressao.agenciaSoCodigoCedente)
             agenciaCodigo = t.Cedente().CodigoCedente;
         else
             agenciaCodigo = conta.CodigoAgencia + u'/' + t.Cedente().CodigoCedente;
@@ -143,7 +146,7 @@ private:
 
     void linhasDeInstrucao()
     {
-        const bool primeiroAsDoTitulo = forma == Forma::Generico && banco == u"329"_s;
+        const bool primeiroAsDoTitulo = generico && impressao.instrucoesDoTituloPrimeiro;
         if (primeiroAsDoTitulo) instrucoes += t.Instrucoes;
         if (t.GeraObsevacaoPadraoVariaveis == 1) {
             if (t.DataProtesto != 0) instrucoes += u"Protestar em "_s + data(t.DataProtesto);
@@ -174,52 +177,41 @@ private:
             + e.Cidade + u' ' + e.Estado.str();
     }
 
-    // The bank box. Returns the name the label received before any
-    // logo replaced it.
+    // The bank box: the form's logo of the bank, its short name or its name. Returns the name
+    // the label received before any logo replaced it.
     QString caixaBanco(Parte p)
     {
-        for (const LogoForm &logo : f.layout.logos)
-            f[logo.nomes[size_t(p)]].picture = QImage();
-        const auto logoDe = [&](const QString &codigo) -> Control & {
-            for (const LogoForm &logo : f.layout.logos)
-                if (logo.codigo == codigo) return f[logo.nomes[size_t(p)]];
-            throw std::logic_error("logo em falta no formulário");
-        };
-        if (forma == Forma::B021) {
-            Control &logo = logoDe(u"021"_s);
-            logo.putBack();
-            f.bringToFront(logo);
+        Control *logo = nullptr;
+        bool atrasDoNome = false;
+        for (const LogoForm &l : f.layout.logos) {
+            Control &img = f[l.nomes[size_t(p)]];
+            img.picture = QImage();
+            if (l.codigo == banco) {
+                logo = &img;
+                atrasDoNome = l.atrasDoNome;
+            }
+        }
+        if (logo) logo->putBack();
+        if (!f.layout.nomeBanco) { // the logo alone
+            if (logo) f.bringToFront(*logo);
             return nomeBanco;
         }
         Control &nome = c(p, u"txtNomeBanco"_s);
         nome.caption = nomeBanco;
-        if (forma == Forma::B104) {
-            Control &logo = logoDe(u"104"_s);
-            logo.putBack();
-            f.bringToFront(logo);
-            nome.caption.clear();
+        if (logo) {
+            if (!atrasDoNome) { // in the label's place; otherwise the label stays in front of it
+                f.bringToFront(*logo);
+                nome.caption.clear();
+            }
             return nomeBanco;
         }
-        if (forma == Forma::SemRegistro) {
-            logoDe(u"399"_s).putBack();
-            return nomeBanco;
-        }
-        if (kBancosComLogo.contains(banco)) {
-            Control &logo = logoDe(banco);
-            logo.putBack();
-            f.bringToFront(logo);
-            nome.caption.clear();
-            return nomeBanco;
-        }
-        if (banco == u"399"_s || banco == u"356"_s) {
-            logoDe(banco).putBack(); // the label stays in front of it
-        } else if (banco == u"594"_s) {
-            nome.caption = u"ASA"_s;
-            nome.setFontPt(19);
+        if (impressao.nomeCurto) {
+            nome.caption = QString::fromUtf16(impressao.nomeCurto);
+            nome.setFontPt(impressao.pontosNome);
             f.bringToFront(nome);
             nome.rect.moveTop(p == Parte::Recibo ? 4 : p == Parte::Ficha ? 1 : 5);
         } else {
-            nome.setFontPt(banco == u"004"_s ? 8 : 10);
+            nome.setFontPt(impressao.pontosNome);
         }
         return nome.caption;
     }
@@ -227,14 +219,22 @@ private:
     // The code box.
     QString caixaCodigo(Parte p) const
     {
-        if (forma == Forma::Generico) {
-            if (banco == u"237"_s && correspondente == u"229"_s) return u"237-2"_s;
-            if (banco == u"237"_s && correspondente == u"707"_s) return u"237-4"_s;
-            if (banco == u"094"_s) return p == Parte::Entrega ? u"094-9"_s : u"094-1"_s;
-            if (banco == u"748"_s) return u"748-X"_s;
-            if (banco == u"329"_s) return u"329-8"_s;
+        if (generico) {
+            if (const CorrespondenteImpresso *c = doCorrespondente())
+                return QString::fromUtf16(c->codigo);
+            if (p == Parte::Entrega && impressao.codigoEntrega)
+                return QString::fromUtf16(impressao.codigoEntrega);
+            if (impressao.codigo) return QString::fromUtf16(impressao.codigo);
         }
         return banco + u'-' + conta.Banco.Digito();
+    }
+
+    // What the bank prints for the account's correspondent, nullptr when it prints nothing own.
+    const CorrespondenteImpresso *doCorrespondente() const
+    {
+        for (const CorrespondenteImpresso &c : impressao.correspondentes)
+            if (correspondente == QStringView(c.correspondente)) return &c;
+        return nullptr;
     }
 
     // The local-payment caption; the bank-021 form keeps its captions as laid out.
@@ -242,17 +242,13 @@ private:
     {
         QString l;
         if (forma == Forma::B021) return;
+        const CorrespondenteImpresso *corr = doCorrespondente();
         if (forma == Forma::B104)
             l = u"Local de Pagamento"_s;
-        else if (banco == u"341"_s)
-            l = u"Local de Pagamento (ATÉ O VENCIMENTO PAGUE PREFERENCIALMENTE NO ITAU)"_s;
-        else if (banco == u"399"_s)
-            l = u"Local de Pagamento (Pagar preferencialmente em agência do HSBC)"_s;
-        else if (banco == u"409"_s)
-            l = u"Local de Pagamento:   Até o vencimento pagável em qualquer Banco."_s;
-        else if (banco == u"001"_s || banco == u"329"_s
-            || (banco == u"237"_s && (correspondente == u"229"_s || correspondente == u"707"_s)))
-            l = u"Local de Pagamento"_s;
+        else if (corr && corr->legendaLocalPagamento)
+            l = QString::fromUtf16(corr->legendaLocalPagamento);
+        else if (impressao.legendaLocalPagamento)
+            l = QString::fromUtf16(impressao.legendaLocalPagamento);
         else
             l = u"Local de Pagamento (Pagável preferencialmente em qualquer Agência "_s
                 + nomeNoRotulo + u')';
@@ -263,10 +259,10 @@ private:
     void localPagamento(Parte p)
     {
         Control &v = c(p, u"txtLocalPagamento"_s);
-        v.caption = banco == u"409"_s && forma == Forma::Generico ? t.LocalPagamento
-                                                                  : t.LocalPagamento.toUpper();
+        v.caption = generico && impressao.localPagamentoComoEsta ? t.LocalPagamento
+                                                                 : t.LocalPagamento.toUpper();
         if (p == Parte::Entrega) return;
-        if (forma == Forma::Generico) v.setFontPt(banco == u"001"_s ? 7 : 8);
+        if (generico) v.setFontPt(impressao.pontosLocalPagamento);
         if (forma == Forma::B021) v.setFontPt(8);
     }
 
@@ -366,9 +362,8 @@ private:
 
     QString especieMoeda() const
     {
-        return forma == Forma::SemRegistro || (forma == Forma::Generico && banco == u"399"_s)
-            ? u"REAL"_s
-            : u"R$"_s;
+        if (forma == Forma::SemRegistro) return u"REAL"_s;
+        return generico ? QString::fromUtf16(impressao.especieMoeda) : u"R$"_s;
     }
 
     // The grid values of the payer's receipt, registration slip and compensation slip.
@@ -383,10 +378,12 @@ private:
         texto(p, u"txtDataVencimento"_s, data(t.DataVencimento));
         const bool semRegistro = forma == Forma::SemRegistro;
         texto(p, u"txtDataProcessamento"_s, semRegistro ? QString() : data(text::today()));
-        texto(p, u"txtEspecieDocumento"_s,
-            semRegistro                                         ? QString()
-                : forma == Forma::Generico && banco == u"399"_s ? u"PD"_s
-                                                                : especieDocumento);
+        QString especie = especieDocumento;
+        if (semRegistro)
+            especie.clear();
+        else if (generico && impressao.especieDocumento)
+            especie = QString::fromUtf16(impressao.especieDocumento);
+        texto(p, u"txtEspecieDocumento"_s, especie);
         texto(p, u"txtAceite"_s,
             semRegistro                                        ? QString()
                 : t.AceiteDocumento == TAceiteDocumento::adSim ? u"S"_s
@@ -398,15 +395,17 @@ private:
         texto(p, u"lblInstrucoes"_s, legendaInstrucoes(p));
         c(p, u"txtInstrucoes"_s).lines = instrucoes;
 
-        if (forma == Forma::Generico && banco == u"341"_s && t.CobrancaRegistrada == 0) {
+        const bool naoRegistrada = generico && t.CobrancaRegistrada == 0;
+        if (naoRegistrada && impressao.naoRegistrada == NaoRegistrada::SemCarteiraEValores) {
             for (const auto *n :
                 { u"txtCarteira", u"txtValorDescontoAbatimento", u"txtValorCobrado",
                     u"txtValorMoraMultaB", u"lblOutrasDeducoes", u"lblOutrosAcrescimos" })
                 texto(p, QStringView(n).toString(), {});
         } else {
             texto(p, u"txtCarteira"_s,
-                forma == Forma::Generico && banco == u"033"_s && carteira == u"101"_s ? u"RCR"_s
-                                                                                      : carteira);
+                generico && impressao.carteira && carteira == QStringView(impressao.carteira)
+                    ? QString::fromUtf16(impressao.carteiraImpressa)
+                    : carteira);
             texto(p, u"txtValorDescontoAbatimento"_s, valorPositivo(t.DescontoAbatimento));
             texto(p, u"txtValorCobrado"_s, valorPositivo(t.ValorCobrado));
             texto(p, u"txtValorMoraMultaB"_s, valorPositivo(t.ValorOutrosCreditos));
@@ -425,7 +424,7 @@ private:
                 + u"    "_s + e.Estado.str())
                 .toUpper());
         const bool semBaixa = semRegistro
-            || (forma == Forma::Generico && banco == u"399"_s && t.CobrancaRegistrada == 0);
+            || (naoRegistrada && impressao.naoRegistrada == NaoRegistrada::FormularioSemRegistro);
         texto(p, u"txtCodigoBaixa"_s, semBaixa ? QString() : nossoNumero);
 
         if (p != Parte::Ficha) {
@@ -512,6 +511,8 @@ private:
     const TbsContaBancaria &conta;
     const QString banco;
     const QString correspondente;
+    const ImpressaoBanco &impressao;
+    const bool generico;
     QString agenciaCodigo, nossoNumero, carteira, especieDocumento, usoBanco, cip;
     QStringList instrucoes;
     QString nomeBanco;

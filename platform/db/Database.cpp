@@ -6,7 +6,9 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
+#include <utility>
 
 namespace db {
 namespace {
@@ -233,17 +235,29 @@ void Database::endTransaction(short completion)
     if (!inTransaction())
         throw Error(
             Error::Transaction, QStringLiteral("No user transaction is currently in progress"));
-    odbc::check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion), Error::Transaction, SQL_HANDLE_DBC,
-        m_dbc,
-        completion == SQL_COMMIT ? QStringLiteral("Commit failed")
-                                 : QStringLiteral("Rollback failed"));
-    if (m_ownTransaction) {
-        m_ownTransaction = false;
-        odbc::check(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
-                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
-            Error::Transaction, SQL_HANDLE_DBC, m_dbc,
-            QStringLiteral("Cannot end the transaction"));
+    const bool own = std::exchange(m_ownTransaction, false);
+    std::exception_ptr failure;
+    try {
+        odbc::check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion), Error::Transaction,
+            SQL_HANDLE_DBC, m_dbc,
+            completion == SQL_COMMIT ? QStringLiteral("Commit failed")
+                                     : QStringLiteral("Rollback failed"));
+    } catch (const Error &) {
+        failure = std::current_exception();
+        // A commit the server refused (a deferred constraint, a lost serialisation) must not
+        // leave the unit's work pending: every later unit would run inside it and record nothing.
+        if (completion == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
     }
+    // Whatever the outcome, our own transaction gives the connection back in auto-commit, as we
+    // found it; an owner's transaction keeps the owner's mode.
+    if (own) {
+        const SQLRETURN rc = SQLSetConnectAttr(
+            m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        if (!failure)
+            odbc::check(rc, Error::Transaction, SQL_HANDLE_DBC, m_dbc,
+                QStringLiteral("Cannot end the transaction"));
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Database::commit()

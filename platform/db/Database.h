@@ -67,7 +67,9 @@ public:
     // Transactions on the connection in use. The connection is in a transaction while its
     // auto-commit is off, whoever turned it off. startTransaction() turns it off and the
     // commit or rollback that ends it turns it on again; ending a transaction that the owner of
-    // an attached handle started leaves the owner's mode as it was.
+    // an attached handle started leaves the owner's mode as it was. A commit that fails rolls
+    // the transaction back and gives the connection back in that same mode before it throws, so
+    // no later work lands in a transaction nobody will commit.
     bool inTransaction() const;
     void startTransaction();
     void commit();

@@ -1,5 +1,5 @@
 // Each bank's check digit, free field, barcode, typeable line and printed texts.
-#include "billing/banks/bsCobBancos.h"
+#include "billing/banks/bsCob021.h"
 #include "tests/billing/SlipCase.h"
 
 #include <QDate>

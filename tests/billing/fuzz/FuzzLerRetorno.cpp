@@ -1,8 +1,8 @@
 // Fuzz target: the return readers take any bytes as a file's lines. Errors are expected
 // (std::exception with the user's message); anything else, a crash or a sanitizer report, is a
-// fault. FUZZ_LAYOUT picks the reader: 1 bank 104 CNAB 240, 2 bank 104 CNAB 400, 3 bank 341.
+// fault. FUZZ_LAYOUT picks the reader: 1 bank 104 CNAB 240, 2 bank 104 CNAB 400, 3 bank 341 (the
+// bank's reader tells CNAB 240 from CNAB 400 by the first line; each corpus holds one layout).
 #include "billing/banks/BankRegistry.h"
-#include "billing/banks/bsCob104_p.h"
 #include "billing/banks/bsCobranca.h"
 
 #include <cstddef>
@@ -18,14 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     cobranca.NomeArquivo = QStringLiteral("fuzz.ret");
     try {
         QStringList copy = lines; // the readers empty the lines they read
-#if FUZZ_LAYOUT == 1
-        TbsBanco104::LerRetornoCNAB240(cobranca, copy);
-#elif FUZZ_LAYOUT == 2
-        TbsBanco104::LerRetornoCNAB400(cobranca, copy);
+#if FUZZ_LAYOUT == 3
+        const char16_t *banco = u"341";
 #else
-        billing::findBankClass(QStringLiteral("TbsBanco341"))
-            ->find<billing::LerRetornoOp>(QStringLiteral("LerRetorno"))(cobranca, copy);
+        const char16_t *banco = u"104";
 #endif
+        billing::findBankClassOfCode(banco)->find<billing::LerRetornoOp>(
+            billing::BankOp::LerRetorno)(cobranca, copy);
     } catch (const std::exception &) {
     }
     // Whatever was read must report.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -134,6 +136,80 @@ TEST_F(DatabaseTest, AFailedStatementDoesNotSpoilTheTransaction)
     q.execSql();
     host.commit();
     EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"2"_s);
+}
+
+// A row with a negative id is refused at COMMIT, by a deferred constraint trigger: the failure
+// comes from the commit itself, after every statement went through.
+constexpr auto kRecusaNoCommit = uR"(
+    CREATE TABLE IF NOT EXISTS dt_adiado (id integer);
+    CREATE OR REPLACE FUNCTION dt_recusa() RETURNS trigger LANGUAGE plpgsql AS $$
+    BEGIN IF NEW.id < 0 THEN RAISE EXCEPTION 'recusado no commit'; END IF; RETURN NULL; END $$;
+    DROP TRIGGER IF EXISTS dt_recusa ON dt_adiado;
+    CREATE CONSTRAINT TRIGGER dt_recusa AFTER INSERT ON dt_adiado
+        DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION dt_recusa();
+    TRUNCATE dt_adiado;)";
+
+TEST_F(DatabaseTest, AFailedCommitLeavesTheConnectionAsItFoundIt)
+{
+    check->exec(QString::fromUtf16(kRecusaNoCommit));
+    const auto insert = [](db::Database &d, int id) {
+        db::Query q(d);
+        q.setSql(u"INSERT INTO dt_adiado VALUES (:id)"_s);
+        q.param(u"id"_s).setInteger(id);
+        q.execSql();
+    };
+    struct Case {
+        const char *label;
+        bool hostTransaction;                     // the host's own auto-commit is off
+        std::function<void(db::Database &)> work; // ends with the commit that fails
+    };
+    const Case cases[] = {
+        { "the guard's own transaction", false,
+            [&](db::Database &d) {
+                db::Transaction t(d);
+                insert(d, -1);
+                t.commit();
+            } },
+        { "started and committed by hand", false,
+            [&](db::Database &d) {
+                d.startTransaction();
+                insert(d, -2);
+                d.commit();
+            } },
+        { "committing the host's transaction", true,
+            [&](db::Database &d) {
+                insert(d, -3);
+                d.commit();
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        check->exec(u"TRUNCATE dt_adiado"_s);
+        testdb::HostConnection host;
+        host.setAutocommit(!c.hostTransaction);
+        db::Database d;
+        d.setHandle(host.handle());
+        try {
+            c.work(d);
+            ADD_FAILURE() << "the commit went through";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), db::Error::Transaction);
+            EXPECT_TRUE(e.diagnostics().toString().contains(u"recusado no commit"_s)) << e.what();
+        }
+        // The mode the connection had before, and no work of the failed unit left in it.
+        EXPECT_EQ(d.inTransaction(), c.hostTransaction);
+        EXPECT_EQ(host.scalar(u"SELECT count(*) FROM dt_adiado"_s), u"0"_s);
+
+        // The next unit on the same connection records what another session then sees.
+        {
+            db::Transaction t(d);
+            EXPECT_EQ(t.started(), !c.hostTransaction);
+            insert(d, 7);
+            t.commit();
+        }
+        if (c.hostTransaction) host.commit();
+        EXPECT_EQ(check->scalar(u"SELECT string_agg(id::text, ',') FROM dt_adiado"_s), u"7"_s);
+    }
 }
 
 TEST_F(DatabaseTest, RefusesAHandleThatIsNotAnOpenConnection)

@@ -796,6 +796,66 @@ TEST_F(RoutePlanningForm, AFailingBookkeepingLeavesNoFileAndNoRecord)
         u"2002 L %1,2003 L %1"_s.arg(exportDir.filePath(pedidos).left(100)));
 }
 
+TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
+{
+    // The database refuses the bookkeeping at COMMIT itself (a deferred constraint trigger), after
+    // every statement went through; the next Gerar on the same connection must record for real.
+    struct Case {
+        const char *label;
+        int company;
+        QList<int> orders;
+    };
+    const Case cases[] = {
+        { "generic", 1, { 1001, 1010 } },
+        { "PathFind", 2, { 2002, 2003 } },
+    };
+    // Another session's view; a transaction left open on the form's connection holds its locks.
+    const auto recorded = [] {
+        return testdb::psql(u"SET lock_timeout = '5s'; SELECT "
+                            u"coalesce(string_agg(sequencial_pedido::text, ',' ORDER BY "
+                            u"sequencial_pedido), '') FROM velka_ven.pedido_integracao WHERE "
+                            u"id_pedido_integracao > 3"_s);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        useExportFolder(c.company, exportDir.path());
+        chooseCompany(c.company);
+        host->exec(u"CREATE FUNCTION velka_ven.falha_no_commit() RETURNS trigger LANGUAGE "
+                   u"plpgsql AS $$ BEGIN RAISE EXCEPTION 'falha no commit'; END $$; "
+                   u"CREATE CONSTRAINT TRIGGER falha_no_commit AFTER INSERT OR UPDATE ON "
+                   u"velka_ven.pedido_integracao DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+                   u"EXECUTE FUNCTION velka_ven.falha_no_commit();"_s);
+        for (bool failing : { true, false }) {
+            SCOPED_TRACE(failing ? "refused at commit" : "the next run");
+            script.messages.clear();
+            showPage(form->tabPedidoPendente);
+            for (int order : c.orders)
+                tick(form->cxGridPendentesDBTV, order);
+            QString error;
+            if (failing) closeErrorDialog(error);
+            script.answer(ui::Button::Yes);
+            QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+            if (failing) {
+                host->exec(u"DROP TRIGGER falha_no_commit ON velka_ven.pedido_integracao; "
+                           u"DROP FUNCTION velka_ven.falha_no_commit();"_s);
+                EXPECT_TRUE(error.contains(u"falha no commit"_s)) << error.toStdString();
+                EXPECT_FALSE(texts().contains(u"Arquivo gerado com sucesso!"_s));
+                EXPECT_EQ(recorded(), QString());
+                EXPECT_TRUE(exported().isEmpty()) << exported().join(u' ').toStdString();
+                continue;
+            }
+            QStringList carried;
+            for (int order : c.orders)
+                carried << QString::number(order);
+            EXPECT_EQ(recorded(), carried.join(u',')) << texts().join(u'\n').toStdString();
+            EXPECT_FALSE(exported().isEmpty());
+        }
+        host->exec(QString::fromUtf8(kReset));
+        for (const QString &f : exported())
+            QFile::remove(exportDir.filePath(f));
+    }
+}
+
 TEST_F(RoutePlanningForm, VisilogGerarChecksCustomersAndRecordsThem)
 {
     // Company 6 (Visilog): orders of a customer never sent (501) and of one to be sent again

@@ -425,6 +425,35 @@ TEST_F(PathFindImport, FailingInsertMidImportLeavesNothing)
     EXPECT_EQ(rowsLeft(), 0);
 }
 
+TEST_F(PathFindImport, AFailedCommitLeavesTheNextImportRecording)
+{
+    // The database refuses the import at COMMIT itself, after every statement went through.
+    execOne(u"CREATE OR REPLACE FUNCTION velka_ven.falha_no_commit() RETURNS trigger LANGUAGE "
+            "plpgsql AS $$ BEGIN RAISE EXCEPTION 'falha no commit'; END $$"_s);
+    exec(u"CREATE CONSTRAINT TRIGGER falha_no_commit AFTER INSERT ON "
+         "velka_ven.retorno_roteirizador DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE "
+         "FUNCTION velka_ven.falha_no_commit()"_s);
+    const QString path = file(u"c.txt"_s,
+        { header(u"ABC-1234"_s, u"10"_s, u"0"_s), detail(u"ABC-1234"_s, 1, 501, 1001) });
+    const double failed = import(path);
+    exec(u"DROP TRIGGER falha_no_commit ON velka_ven.retorno_roteirizador"_s);
+    EXPECT_EQ(failed, -1);
+    ASSERT_EQ(script.messages.size(), 1);
+    EXPECT_TRUE(script.messages[0].text.startsWith(routing::kFalhaImportacao));
+    EXPECT_TRUE(script.messages[0].text.contains(u"falha no commit"_s));
+    EXPECT_FALSE(database->inTransaction());
+
+    // The next import on the same connection is recorded for another session to see.
+    script.messages.clear();
+    const double id = import(path);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(shown(), QStringList { routing::kImportadoComSucesso });
+    EXPECT_EQ(testdb::psql(u"SET lock_timeout = '5s'; SELECT count(*) FROM "
+                           "velka_ven.retorno_roteirizador r JOIN velka_ven.pedido p ON "
+                           "p.sequencial_pedido = 1001 AND p.sequencial_romaneio IS NOT NULL"_s),
+        u"1"_s);
+}
+
 TEST(PathFindImportConnection, LostConnectionMidImportLeavesNothing)
 {
     ui::ensureApplication();
