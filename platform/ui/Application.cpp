@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QList>
+#include <QLocale>
 #include <QTranslator>
 #include <QWidget>
 
@@ -80,6 +81,12 @@ QTranslator *&qtTranslator()
     return t;
 }
 
+QLocale &previousLocale()
+{
+    static QLocale locale;
+    return locale;
+}
+
 void translateQt(QApplication *app)
 {
     if (qtTranslator()) return;
@@ -109,6 +116,10 @@ QApplication *ensureApplication()
     static char name[] = "R40718_KP63925";
     static char *argv[] = { name, nullptr };
     ownApplication() = new LibraryApplication(argc, argv);
+    // Qt's own texts and formats (dates, numbers, file types) in Brazilian Portuguese whatever
+    // the machine's locale; a host's application object keeps the host's choice.
+    previousLocale() = QLocale();
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     translateQt(ownApplication());
     return ownApplication();
 }
@@ -120,7 +131,10 @@ void releaseApplication()
         QCoreApplication::removeTranslator(t);
         delete t;
     }
-    delete std::exchange(ownApplication(), nullptr);
+    if (QApplication *own = std::exchange(ownApplication(), nullptr)) {
+        delete own;
+        QLocale::setDefault(previousLocale());
+    }
 }
 
 void setExceptionHandler(QObject *owner, ExceptionHandler handler)

@@ -64,10 +64,12 @@ RoteirizadosPage::RoteirizadosPage(QWidget *parent)
     cxGridRota = new ui::DataGrid(QStringLiteral("cxGridRota"), this);
     cxGridRotaDBTableView1 = cxGridRota;
     cxGridRota->setAutoWidth(false);
+    ui::GridColumn inconsistencias = column("INCONSISTENCIAS", "Inconsistências", 520);
+    inconsistencias.memo = true; // read-only, both scroll bars
     cxGridRota->setColumns({
         column("ID_RETORNO_ROTEIRIZADOR", "Código", 80),
         column("DATA_IMPORTACAO", "Data Importação", 140),
-        column("INCONSISTENCIAS", "Inconsistências", 520),
+        inconsistencias,
         column("SITUACAODESC", "Situação", 0, false),
         column("CODIGO_EMPRESA", "Empresa", 0, false),
         column("NOME_ARQUIVO", "Arquivo", 0, false),

@@ -1,6 +1,7 @@
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "routing/form/CargaInicialPage.h"
+#include "routing/form/PeriodEdits.h"
 #include "routing/form/RoteirizadosPage.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
@@ -393,21 +394,8 @@ private:
     bool owner_;
 };
 
-// A day typed into a period edit; nullopt when the text is not a date.
-std::optional<text::DayCount> typedDay(const QLineEdit *edit)
-{
-    const auto d = text::tryStrToDateTime(edit->text());
-    if (!d) return std::nullopt;
-    return text::dateOf(*d);
-}
-
-QLineEdit *dateEdit(QWidget *parent, const QString &name)
-{
-    auto *e = ui::child<QLineEdit>(parent, name);
-    e->setInputMask(u"99/99/9999;_"_s);
-    e->setFixedWidth(86);
-    return e;
-}
+using routing::dateEdit;
+using routing::typedDay;
 
 } // namespace
 
@@ -931,17 +919,9 @@ void TF_IntegracaoPedidosRoteirizacao::tabPedidosShow()
 
 std::pair<double, double> TF_IntegracaoPedidosRoteirizacao::periodo() const
 {
-    const auto from = typedDay(edtDataInicial);
-    const auto to = typedDay(edtDataFinal);
-    if (!from || !to) {
-        ui::Dialogs::warning(u"Informe um período válido: data inicial e data final."_s);
-        ui::silentAbort();
-    }
-    if (*from > *to) {
-        ui::Dialogs::warning(u"A data inicial do período é maior que a data final."_s);
-        ui::silentAbort();
-    }
-    return { *from, *to };
+    const auto period = routing::typedPeriod(edtDataInicial, edtDataFinal);
+    if (!period) ui::silentAbort();
+    return *period;
 }
 
 void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)

@@ -522,19 +522,28 @@ TEST_F(RoutePlanningForm, WindowFilterTypedOrSearched)
     EXPECT_EQ(form->lblJanela->text(), u"<Todas>"_s);
 }
 
+// A wrong period is refused before anything is listed, naming the date at fault, which takes
+// the focus.
 TEST_F(RoutePlanningForm, BadPeriodsAreRefusedBeforeListing)
 {
     struct Case {
         const char *label;
         QString from, to, message;
+        bool startAtFault;
     };
     const Case cases[] = {
-        { "empty start", u""_s, u"01/01/2026"_s,
-            u"Informe um período válido: data inicial e data final."_s },
+        { "empty start", u""_s, u"01/01/2026"_s, u"Informe a data inicial do período."_s, true },
+        { "empty end", u"01/01/2026"_s, u""_s, u"Informe a data final do período."_s, false },
         { "impossible end", u"01/01/2026"_s, u"31/02/2026"_s,
-            u"Informe um período válido: data inicial e data final."_s },
+            u"A data final do período (\"31/02/2026\") não é uma data válida. Digite a data no "
+            "formato dd/mm/aaaa."_s,
+            false },
+        { "impossible start", u"00/13/2026"_s, u"31/01/2026"_s,
+            u"A data inicial do período (\"00/13/2026\") não é uma data válida. Digite a data no "
+            "formato dd/mm/aaaa."_s,
+            true },
         { "inverted", u"02/01/2026"_s, u"01/01/2026"_s,
-            u"A data inicial do período é maior que a data final."_s },
+            u"A data inicial do período é posterior à data final. Corrija o período."_s, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -549,6 +558,9 @@ TEST_F(RoutePlanningForm, BadPeriodsAreRefusedBeforeListing)
         QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
         ASSERT_EQ(script.messages.size(), 1);
         EXPECT_EQ(script.messages[0].text, c.message);
+        EXPECT_EQ(script.messages[0].kind, ui::MessageKind::Warning);
+        EXPECT_EQ(QApplication::focusWidget(),
+            c.startAtFault ? form->edtDataInicial : form->edtDataFinal);
         EXPECT_FALSE(form->Q_Pedidos->active());
     }
 }
