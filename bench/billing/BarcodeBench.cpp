@@ -5,10 +5,14 @@
 // any figure is printed: a limit that does not give the same output, or does not finish, is an
 // error.
 //   bench_billing [--sizes=10000,100000,1000000] [Google Benchmark flags]
-// After the table: each path's time per slip from the smallest size to the largest, and the
-// library's time over the limit's per size.
+// After the table: each case's runs as every benchmark reports them (bench/support/Runs.h; each
+// repetition is a run, five unless --benchmark_repetitions says): the barcodes at each size, the
+// CNAB returns (ReturnBench.cpp) beside their limit; then each path's time per slip from the
+// smallest size to the largest.
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/bsCobranca.h"
+
+#include "bench/support/GoogleRuns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -164,47 +168,58 @@ void sameStringsFromTheFreeField(benchmark::State &state)
     perSlip(state);
 }
 
-// Keeps each run's real time per slip, then prints how it grows and the ratio to the limit.
-class GrowthReporter : public benchmark::ConsoleReporter {
+// The cases after the table; per slip, how each path grows.
+class GrowthReporter : public bench::RepetitionsReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
+    explicit GrowthReporter(std::vector<int64_t> sizes)
+        : m_sizes(std::move(sizes))
     {
-        for (const Run &r : runs) {
-            if (r.error_occurred) failed = true;
-            const std::string name = r.run_name.function_name;
-            if (name.rfind("BM_Barcode", 0) != 0 && name.rfind("BM_SameStrings", 0) != 0) continue;
-            const long size = std::stol(r.run_name.args);
-            perSlip[name][size] = r.GetAdjustedRealTime() / double(size); // in the run's unit
-        }
-        ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const auto &[name, bySize] : perSlip) {
+        std::printf("\n");
+        if (!printFailed()) failed = true;
+        const auto real = [](const Repetition &r) { return r.realMs; };
+        std::map<std::string, std::map<int64_t, double>> perSlipMs;
+        for (const int64_t n : m_sizes) {
+            const std::string arg = "/" + std::to_string(n);
+            if (repetitions("BM_BarcodeAndTypeableLine" + arg).empty()) continue;
+            const bench::Runs runs
+                = pair("barcodes and typeable lines, " + bench::grouped(n) + " slips",
+                    bench::Clock::Wall, "BM_BarcodeAndTypeableLine" + arg, real,
+                    "BM_SameStringsFromTheFreeField" + arg, real);
+            if (!runs.print()) failed = true;
+            perSlipMs["BM_BarcodeAndTypeableLine"][n] = runs.median() / double(n);
+            perSlipMs["BM_SameStringsFromTheFreeField"][n] = runs.limitMedian() / double(n);
+        }
+        const auto counter = [](const char *name) {
+            return [name](const Repetition &r) {
+                const auto it = r.counters.find(name);
+                return it == r.counters.end() ? 0.0 : it->second;
+            };
+        };
+        for (const auto &[label, name] :
+            { std::pair { "CNAB 240 return, 100,000 entries", "BM_LerRetorno100k" },
+                { "CNAB 400 return, 100,000 entries", "BM_LerRetornoCNAB400_100k" } }) {
+            if (repetitions(name).empty()) continue;
+            if (!pair(label, bench::Clock::Wall, name, counter("reading_ms"), name,
+                    counter("limit_ms"))
+                     .print())
+                failed = true;
+        }
+        for (const auto &[name, bySize] : perSlipMs) {
             if (bySize.size() < 2) continue;
             const auto &first = *bySize.begin();
             const auto &last = *bySize.rbegin();
-            std::printf("%s: per slip x%.2f from %ld to %ld slips\n", name.c_str(),
+            std::printf("%s: per slip x%.2f from %ld to %ld slips (medians)\n", name.c_str(),
                 last.second / first.second, first.first, last.first);
-        }
-        const auto lib = perSlip.find("BM_BarcodeAndTypeableLine");
-        const auto limit = perSlip.find("BM_SameStringsFromTheFreeField");
-        if (lib == perSlip.end() || limit == perSlip.end()) return;
-        for (const auto &[size, t] : lib->second) {
-            const auto l = limit->second.find(size);
-            if (l == limit->second.end() || l->second <= 0) {
-                std::printf("limit for %ld slips did not finish\n", size);
-                failed = true;
-                continue;
-            }
-            std::printf("%ld slips: library / limit = %.2f\n", size, t / l->second);
         }
     }
     bool failed = false;
 
 private:
-    std::map<std::string, std::map<long, double>> perSlip;
+    std::vector<int64_t> m_sizes;
 };
 
 } // namespace
@@ -232,17 +247,18 @@ int main(int argc, char **argv)
             ->Arg(n)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(1);
         benchmark::RegisterBenchmark("BM_SameStringsFromTheFreeField", sameStringsFromTheFreeField)
             ->Arg(n)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(1);
     }
-    int count = static_cast<int>(args.size());
+    args = bench::withRepetitions(static_cast<int>(args.size()), args.data());
+    int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-    GrowthReporter reporter;
+    GrowthReporter reporter(sizes);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return reporter.failed ? 1 : 0;

@@ -127,7 +127,8 @@ qsizetype readLinesOnly(const QString &file)
     return lines;
 }
 
-// Each iteration also reads the file's lines alone, so the ratio comes from the same run.
+// Each iteration also reads the file's lines alone, so the ratio comes from the same run; each
+// repetition is one run (reading_ms beside limit_ms).
 void lerRetorno100k(benchmark::State &state, const QString &file)
 {
     RegisterBancos();
@@ -151,6 +152,8 @@ void lerRetorno100k(benchmark::State &state, const QString &file)
     state.counters["per_entry"] = benchmark::Counter(
         kEntries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["x_lines_only"] = reading / limit;
+    state.counters["reading_ms"] = reading / 1e6 / static_cast<double>(state.iterations());
+    state.counters["limit_ms"] = limit / 1e6 / static_cast<double>(state.iterations());
 }
 
 void BM_LerRetorno100k(benchmark::State &state)
@@ -251,13 +254,23 @@ void BM_ReturnPeakMemoryCNAB400_200MB(benchmark::State &state)
     returnPeakMemory(state, file, kBigEntries);
 }
 
-BENCHMARK(BM_LerRetorno100k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReadLinesOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReturnPeakMemory200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LerRetornoCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReadLinesOnlyCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ReturnPeakMemoryCNAB400_200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The timed ones run once per repetition (five runs unless --benchmark_repetitions says); the
+// memory is measured once, without a warm-up.
+BENCHMARK(BM_LerRetorno100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadLinesOnly100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReturnPeakMemory200MB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->MinWarmUpTime(0);
+BENCHMARK(BM_LerRetornoCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadLinesOnlyCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReturnPeakMemoryCNAB400_200MB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->MinWarmUpTime(0);
 // Last: the memory it frees would change what the reads after it find.
-BENCHMARK(BM_SlipsOnly100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SlipsOnly100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -101,11 +101,12 @@ template<class F> void bmWriteAndRead(benchmark::State &state, F &f)
 template<class F> using Run = std::pair<const char *, void (*)(benchmark::State &, F &)>;
 
 // The benchmark's main: the binding registered, the runs at each size (--sizes=, 1000 and 10000
-// by default) beside `xmllint --stream` over the same bytes, `describe` (extra lines), then the
-// closing lines of `report` for the read and the write and read back, per `unit`.
+// by default; five repetitions of each unless --benchmark_repetitions says) beside `xmllint
+// --stream` over the same bytes, `describe` (extra lines), then the closing lines of `report`
+// for the read and the write and read back, per `unit`.
 template<class F>
 int runRoundTrips(int argc, char **argv, void (*registerBinding)(), const std::vector<Run<F>> &runs,
-    const std::function<void(const ThroughputReporter &, const std::vector<int> &)> &describe,
+    const std::function<void(const RepetitionsReporter &, const std::vector<int> &)> &describe,
     const char *unit)
 {
     QCoreApplication app(argc, argv);
@@ -124,8 +125,10 @@ int runRoundTrips(int argc, char **argv, void (*registerBinding)(), const std::v
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
     }
-    benchmark::Initialize(&argc, argv);
-    ThroughputReporter reporter;
+    std::vector<char *> args = withRepetitions(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    RepetitionsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     describe(reporter, sizes);
     const int status = report(
