@@ -1,6 +1,6 @@
 #include "ui/ErrorText.h"
 
-#include "ui/Application.h"
+#include "ui/Abort.h"
 
 #include "db/DbError.h"
 
