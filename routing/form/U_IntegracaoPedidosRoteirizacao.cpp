@@ -17,6 +17,7 @@
 #include "framework/GridStyles.h"
 #include "framework/NumEdit.h"
 #include "framework/U_Funcoes.h"
+#include "text/Characters.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
 #include "ui/Child.h"
@@ -1324,11 +1325,11 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
                 }
             } else if (l == 2) {
                 const QString numero
-                    = pendentes ? r.text(u"NUMERO"_s) : r.text(u"NUMERO"_s).left(15);
+                    = pendentes ? r.text(u"NUMERO"_s) : text::cutToLength(r.text(u"NUMERO"_s), 15);
                 TPedidoRastreador o;
                 o.Documento = pedido;
                 o.CNPJCliente = r.text(u"CODIGO_CLIENTE"_s);
-                o.Nome = r.text(nomeCampo).left(50);
+                o.Nome = text::cutToLength(r.text(nomeCampo), 50);
                 const QVariant entrega = r.value(u"DATA_ENTREGA"_s);
                 o.DTPrevistaOperacao = db::isNull(entrega) || !entrega.isValid()
                     ? 0
@@ -1337,10 +1338,10 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
                 o.Volume = r.number(u"TOTAL_QTDE"_s);
                 o.Valor = r.number(u"VALOR_TOTAL"_s);
                 o.TempoServico = r.number(u"TEMPO_SERVICO"_s);
-                o.Endereco = r.text(u"ENDERECO"_s).left(50);
+                o.Endereco = text::cutToLength(r.text(u"ENDERECO"_s), 50);
                 o.Numero = numero;
-                o.Bairro = r.text(u"BAIRRO"_s).left(30);
-                o.Cidade = r.text(u"CIDADE"_s).left(30);
+                o.Bairro = text::cutToLength(r.text(u"BAIRRO"_s), 30);
+                o.Cidade = text::cutToLength(r.text(u"CIDADE"_s), 30);
                 o.EstadoUF = r.text(u"UF"_s);
                 o.CEP = r.text(u"CEP"_s);
                 o.situacaoPedido = situacao;
@@ -1372,7 +1373,7 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
                 c.EstadoUF = o.EstadoUF;
                 c.CEP = o.CEP;
                 c.CodRegiao = r.text(u"SEQUENCIAL_REGIAO_VENDA"_s);
-                c.DescRegiao = r.text(u"NOME"_s).left(30);
+                c.DescRegiao = text::cutToLength(r.text(u"NOME"_s), 30);
                 c.situacaoIntegracao = u"E"_s;
                 lists.clientesRastreador.push_back(c);
             } else if (l == 5) {

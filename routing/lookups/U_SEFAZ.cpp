@@ -9,6 +9,7 @@
 #include "net/FailureText.h"
 #include "net/HttpClient.h"
 #include "nfe/RegistryQuery.h"
+#include "text/Characters.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorText.h"
@@ -781,7 +782,7 @@ int TF_SEFAZ::ConsultaCNPJ(double CodigoEmpresa, const QString &CNPJ, const QStr
                 XMLCadastro.MotivoRetorno
                     = QStringLiteral("A Sefaz respondeu com a situação \"%1\", que não diz se o "
                                      "contribuinte está cadastrado.")
-                          .arg(work.SituacaoRetorno.left(20));
+                          .arg(text::cutToLength(work.SituacaoRetorno, 20));
         }
         if ((result == 0 || result == 1) && !situacaoLegivel(XMLCadastro.SituacaoCadastro)) {
             XMLCadastro.FalhaComunicacao = true;

@@ -3,18 +3,21 @@
 #include "routing/plannerfiles/PlannerFiles.h"
 
 #include "framework/U_Funcoes.h"
+#include "text/Characters.h"
 #include "text/CodePage.h"
 #include "text/FixedWidth.h"
 
 #include <QDir>
 
+// Both cut at a character's boundary: a text that would end in half a character is one unit
+// shorter.
 QString PreencheEsquerda(const QString &Text, int Width, const QString &Fill)
 {
     QString s = Text;
     if (!Fill.isEmpty())
         while (s.size() < Width)
             s.prepend(Fill);
-    return s.left(Width);
+    return text::cutToLength(s, Width);
 }
 
 QString PreencheDireita(const QString &Text, int Width, const QString &Fill)
@@ -23,7 +26,7 @@ QString PreencheDireita(const QString &Text, int Width, const QString &Fill)
     if (!Fill.isEmpty())
         while (s.size() < Width)
             s.append(Fill);
-    return s.left(Width);
+    return text::cutToLength(s, Width);
 }
 
 namespace routing {

@@ -1,6 +1,7 @@
 #include "routing/returns/RouteImport.h"
 
 #include "db/Query.h"
+#include "text/Characters.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorText.h"
@@ -883,7 +884,8 @@ void RouteImport::recordInconsistency(
     list_.fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).setFloat(romaneio);
     list_.fieldByName(QStringLiteral("SEQUENCIAL_PEDIDO")).setFloat(pedido);
     // The form's list shows a reason's first 250 characters.
-    list_.fieldByName(QStringLiteral("DESCRICAO_INCONSISTENCIA")).setString(descricao.left(250));
+    list_.fieldByName(QStringLiteral("DESCRICAO_INCONSISTENCIA"))
+        .setString(text::cutToLength(descricao, 250));
     list_.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setFloat(empresa_);
     list_.fieldByName(QStringLiteral("DATA_IMPORTACAO")).setValue(now.field(0).value());
     list_.fieldByName(QStringLiteral("PLACA")).setString(placa);

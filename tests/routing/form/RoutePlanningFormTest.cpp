@@ -105,7 +105,7 @@ constexpr auto kReset = R"(
     DELETE FROM velka_ven.retorno_roteirizador;
     DELETE FROM velka_ven.romaneio;
     UPDATE velka_fin.cliente SET razao_social = 'Açougue Irmãos Araújo Ltda', nome_fantazia = 'Araújo',
-        bairro = 'Centro', cidade = 'São Paulo' WHERE codigo_cliente = 501;)";
+        endereco = 'Rua São João', bairro = 'Centro', cidade = 'São Paulo' WHERE codigo_cliente = 501;)";
 
 class RoutePlanningForm : public ::testing::Test {
 protected:
@@ -866,6 +866,43 @@ TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
         for (const QString &f : exported())
             QFile::remove(exportDir.filePath(f));
     }
+}
+
+// The Visilog rows cut names and addresses to the planner's lengths (50, 30) at a character's
+// boundary: an emoji across the cut goes whole, never half of it (a reader refuses the file).
+TEST_F(RoutePlanningForm, VisilogRowsCutTextsBetweenCharacters)
+{
+    const QString smile = u"\U0001F600"_s;
+    host->exec(u"UPDATE velka_fin.cliente SET razao_social = '%1', nome_fantazia = '%1', "
+               "endereco = '%2', bairro = '%3', cidade = '%4' WHERE codigo_cliente = 501;"
+               "INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+               "sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
+               "situacao) VALUES (3201, 6, 501, 1, 1, current_date, 1, 'L');"
+               "INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
+               "codigo_produto, quantidade, valor_unitario) VALUES (3201, 1, 1, 10, 2.5)"_s.arg(
+                   QString(49, u'M') + smile + u"fim"_s, QString(49, u'E') + smile,
+                   QString(29, u'B') + smile, QString(29, u'C') + smile));
+    useExportFolder(6, exportDir.path());
+    PlannerLists seen;
+    const auto sheet = routing::hooks().visilogSheet;
+    routing::hooks().visilogSheet
+        = [&](TF_IntegracaoPedidosRoteirizacao &f, const PlannerLists &lists, int kind,
+              const QString &folder, const QString &name) {
+              if (kind == 2) seen = lists;
+              return sheet(f, lists, kind, folder, name);
+          };
+    chooseCompany(6);
+    showPage(form->tabPedidoPendente);
+    tick(form->cxGridPendentesDBTV, 3201);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    ASSERT_EQ(seen.pedidosRastreador.size(), 1u) << texts().join(u'\n').toStdString();
+    const TPedidoRastreador &o = seen.pedidosRastreador.front();
+    EXPECT_EQ(o.Nome, QString(49, u'M'));
+    EXPECT_EQ(o.Endereco, QString(49, u'E'));
+    EXPECT_EQ(o.Bairro, QString(29, u'B'));
+    EXPECT_EQ(o.Cidade, QString(29, u'C'));
+    host->exec(u"DELETE FROM velka_ven.cliente_integracao"_s);
 }
 
 TEST_F(RoutePlanningForm, VisilogGerarChecksCustomersAndRecordsThem)
