@@ -64,7 +64,8 @@ void addGenericRow(PlannerWalk &walk, const ListRow &r, const PlannerRun &run)
 // only a customer never sent ("I") or to be sent again ("A"), each once.
 void addVisilogRow(PlannerWalk &walk, const ListRow &r, const PlannerRun &run)
 {
-    const QString numero = run.pendentes ? r.text(u"NUMERO"_s) : text::cutToLength(r.text(u"NUMERO"_s), 15);
+    const QString numero
+        = run.pendentes ? r.text(u"NUMERO"_s) : text::cutToLength(r.text(u"NUMERO"_s), 15);
     TPedidoRastreador o;
     o.Documento = r.text(u"SEQUENCIAL_PEDIDO"_s);
     o.CNPJCliente = r.text(u"CODIGO_CLIENTE"_s);
