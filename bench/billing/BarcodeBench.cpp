@@ -183,7 +183,7 @@ public:
         const auto real = [](const Repetition &r) { return r.realMs; };
         std::map<std::string, std::map<int64_t, double>> perSlipMs;
         for (const int64_t n : m_sizes) {
-            const std::string arg = "/" + std::to_string(n);
+            const std::string arg = bench::sizeSuffix(n);
             if (repetitions("BM_BarcodeAndTypeableLine" + arg).empty()) continue;
             const bench::Runs runs
                 = pair("barcodes and typeable lines, " + bench::grouped(n) + " slips",

@@ -16,6 +16,16 @@
 
 namespace bench {
 
+// "/N", the part of a benchmark's name that gives its size. Built by appending: GCC 12 at -O3
+// inlines `"/" + std::to_string(n)` and reports a -Wrestrict overlap of 2^63 bytes that cannot
+// happen (a known false positive of its std::string code).
+inline std::string sizeSuffix(long long n)
+{
+    std::string s = "/";
+    s += std::to_string(n);
+    return s;
+}
+
 // argv with --benchmark_repetitions=<n> and a warm-up (--benchmark_min_warmup_time=0.2: the
 // first run of a process faults in its memory) added unless they are given; argv[argc] stays
 // null.
