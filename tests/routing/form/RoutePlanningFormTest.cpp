@@ -943,25 +943,31 @@ TEST_F(RoutePlanningForm, VisilogRowsCutTextsBetweenCharacters)
                    QString(49, u'M') + smile + u"fim"_s, QString(49, u'E') + smile,
                    QString(29, u'B') + smile, QString(29, u'C') + smile));
     useExportFolder(6, exportDir.path());
-    PlannerLists seen;
-    const auto sheet = routing::hooks().visilogSheet;
-    routing::hooks().visilogSheet
-        = [&](TF_IntegracaoPedidosRoteirizacao &f, const PlannerLists &lists, int kind,
-              const QString &folder, const QString &name) {
-              if (kind == 2) seen = lists;
-              return sheet(f, lists, kind, folder, name);
-          };
+    for (const QString &f : exported())
+        QFile::remove(exportDir.filePath(f));
     chooseCompany(6);
     showPage(form->tabPedidoPendente);
     tick(form->cxGridPendentesDBTV, 3201);
     script.answer(ui::Button::Yes);
     QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
-    ASSERT_EQ(seen.pedidosRastreador.size(), 1u) << texts().join(u'\n').toStdString();
-    const TPedidoRastreador &o = seen.pedidosRastreador.front();
-    EXPECT_EQ(o.Nome, QString(49, u'M'));
-    EXPECT_EQ(o.Endereco, QString(49, u'E'));
-    EXPECT_EQ(o.Bairro, QString(29, u'B'));
-    EXPECT_EQ(o.Cidade, QString(29, u'C'));
+    const QString ped = exported().filter(u"PED"_s).value(0);
+    ASSERT_FALSE(ped.isEmpty()) << texts().join(u'\n').toStdString();
+    // The order workbook read back by xlrd, which refuses a lone half of a pair.
+    QProcess p;
+    p.start(u"/usr/bin/python3"_s, { QStringLiteral(VK_READ_VISILOG), exportDir.filePath(ped) });
+    p.waitForFinished(60'000);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonArray row = QJsonDocument::fromJson(p.readAllStandardOutput())
+                               .object()[u"rows"_s]
+                               .toArray()[1]
+                               .toArray();
+    const auto cell = [&](int column) { return row[column].toArray()[1].toString(); };
+    EXPECT_EQ(cell(2), QString(49, u'M'));  // Nome
+    EXPECT_EQ(cell(11), QString(49, u'E')); // Endereco
+    EXPECT_EQ(cell(13), QString(29, u'B')); // Bairro
+    EXPECT_EQ(cell(14), QString(29, u'C')); // Cidade
+    for (const QString &f : exported())
+        QFile::remove(exportDir.filePath(f));
     host->exec(u"DELETE FROM velka_ven.cliente_integracao"_s);
 }
 
