@@ -254,7 +254,10 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
-    args = bench::withRepetitions(static_cast<int>(args.size()), args.data());
+    // No warm-up flag: the benchmarks here run a fixed number of iterations, which Google
+    // Benchmark would warm up by running once more (a 200 MB read among them); the CNAB reads
+    // warm up themselves.
+    args = bench::withRepetitions(static_cast<int>(args.size()), args.data(), 5, false);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
