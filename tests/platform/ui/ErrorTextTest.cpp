@@ -88,7 +88,7 @@ TEST(ErrorText, DetailCarriesTheDiagnosticsAndTheNestedCause)
         EXPECT_TRUE(t.own);
         EXPECT_EQ(t.detail,
             u"Falha ao gravar o romaneio\nCausa: ERROR: relation \"x\" does not exist\n"
-            "Erro do banco de dados (Statement)\nSQLSTATE: 42P01\n"
+            "Erro do banco de dados (comando)\nSQLSTATE: 42P01\n"
             "[42P01] (7) ERROR: relation \"x\" does not exist"_s);
     }
 }
