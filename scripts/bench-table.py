@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs every benchmark a number of times and prints the rows of the tables in docs/performance.md.
 
-    bench-table.py [--runs N] [--build DIR] [--only NAME[,NAME...]]
+    bench-table.py [--runs N] [--build DIR] [--only NAME[,NAME...]] [--no-memory]
 
 Each benchmark is run N times (3 by default) from the build folder's bench/ (built beforehand,
 as `./dev bench-table` does). Every benchmark reports each case the same way (bench/support/
@@ -14,7 +14,8 @@ This script pools the runs of all N invocations and prints, per case and clock, 
 the worst time, the median and the worst limit, the median of the runs' ratios and their spread
 (least to greatest), and the one-minute load average around its runs. As each benchmark does, it fails a case whose worst run of either side took
 more than five times that side's median. Then the memory figures (the route-return imports of
-a PathFind return of 200 MB and a Roadnet one of 50 MB, run once). The machine's load (`uptime`) is printed before and after. A benchmark
+a PathFind return of 200 MB and a Roadnet one of 50 MB, run once; about a quarter of an hour,
+left out by --no-memory). The machine's load (`uptime`) is printed before and after. A benchmark
 that fails or whose output holds no figures is an error (exit status 1).
 """
 import argparse
@@ -31,6 +32,8 @@ RUNS = re.compile(r"^runs \| (.+?) \| (wall|cpu) \|((?: [\d.]+/[\d.]+)*)\s*$", r
 MEMORY = re.compile(r"^(\w+) return of ([\d.]+) MiB \(([\d,]+) orders\) imported whole in ([\d.]+) s: "
                     r"peak ([\d.]+) MiB, ([\d.]+) x the file$", re.M)
 
+MEMORY_RUN = "import memory"
+
 # (benchmark, what it runs, arguments, how many times: None for --runs)
 BENCHMARKS = [
     ("bench_returns_import", "PathFind return import",
@@ -43,7 +46,7 @@ BENCHMARKS = [
     ("bench_cargo", "cargo answer", ["--sizes=1000,10000"], None),
     ("bench_billing", "CNAB returns / barcodes",
      ["--sizes=1000000", "--benchmark_filter=-PeakMemory"], None),
-    ("bench_returns_import", "import memory", ["--runs", "0"], 1),
+    ("bench_returns_import", MEMORY_RUN, ["--runs", "0"], 1),
 ]
 
 
@@ -70,6 +73,7 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--build", default=os.environ.get("BUILD_DIR", "build"))
     ap.add_argument("--only", default="")
+    ap.add_argument("--no-memory", action="store_true")
     args = ap.parse_args()
     only = set(filter(None, args.only.split(",")))
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
@@ -77,7 +81,7 @@ def main():
     rows, memory = [], []
     print(f"load before: {load()}", flush=True)
     for name, what, argv, times in BENCHMARKS:
-        if only and name not in only:
+        if (only and name not in only) or (args.no_memory and what == MEMORY_RUN):
             continue
         exe = os.path.join(args.build, "bench", name)
         pooled = {}  # (case, clock): [(time, limit)]
