@@ -9,6 +9,7 @@
 
 #include "monitoring/ApisulLogProd.h"
 #include "monitoring/ClienteIntegracao.h"
+#include "monitoring/OperacoesProvedor.h"
 
 #include <functional>
 #include <memory>
@@ -37,9 +38,10 @@ public:
         const RegistroRecurso &registro, const QString &cnpjEmbarcador);
     ~ApisulLog() override;
 
-    void btnApisulEnviaClick();
-    void btnApisulBuscaClick();
-    void btnApisulCancelaClick();
+    // The request's send, look-up and cancellation.
+    void enviarSmp();
+    void buscarSmp();
+    void cancelarSmp();
 
     // The last request sent, access code masked.
     const QString &pedidoApisul() const { return m_pedidoApisul; }
@@ -72,5 +74,8 @@ private:
     std::unique_ptr<db::Query> Q_ValidaStatusRomaneio, Q_VeiculoApisul, Q_MotoristaApisul,
         Q_LocalEntregaApisul, Q_RomaneioApisul, Q_CargaApisul, Q_TipoOPeracaoApisul;
 };
+
+// The form's buttons for ApisulLog.
+const OperacoesProvedor &operacoesApisul();
 
 } // namespace monitoring

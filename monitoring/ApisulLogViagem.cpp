@@ -10,6 +10,8 @@
 #include "net/Redaction.h"
 #include "ui/Application.h"
 
+#include <QScopeGuard>
+
 using namespace Qt::StringLiterals;
 namespace A = ApisulLogProd;
 
@@ -189,7 +191,7 @@ void ApisulLog::falhaChamadaApisul(const std::exception &e, int status, const QS
     const QString &operacao, const QString &envio,
     const std::function<void(const QString &, int)> &log)
 {
-    const QString msg = m_log.failure(QString::fromUtf8(e.what()));
+    const QString msg = m_log.textoDaFalha(QString::fromUtf8(e.what()));
     exibirLog(u"Erro: "_s + msg, clVermelho());
     log(u"Erro: "_s + msg, status);
     marcarFalhaApisul(status, recurso, operacao, envio);
@@ -240,7 +242,7 @@ void ApisulLog::marcarFalhaApisul(
     int status, const QString &recurso, const QString &identificador, const QString &envio)
 {
     // For the row the operation's button writes when the abort reaches it.
-    Falha &f = marcas();
+    Falha &f = falha();
     f.status = status;
     f.recurso = recurso;
     f.identificador = identificador;
@@ -265,7 +267,7 @@ void ApisulLog::liberarSmp()
     q.execSql();
 }
 
-void ApisulLog::btnApisulEnviaClick()
+void ApisulLog::enviarSmp()
 {
     abrirStatusRomaneio();
     // Any request id refuses the send, with or without its year: no duplicate request.
@@ -429,13 +431,13 @@ void ApisulLog::btnApisulEnviaClick()
     } catch (const ui::Abort &) {
         throw;
     } catch (const std::exception &e) {
-        const QString msg = m_log.failure(QString::fromUtf8(e.what()));
+        const QString msg = m_log.textoDaFalha(QString::fromUtf8(e.what()));
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(u"Erro: "_s + msg, 500);
     }
 }
 
-void ApisulLog::btnApisulBuscaClick()
+void ApisulLog::buscarSmp()
 {
     abrirStatusRomaneio();
     if (campoStatus(u"NumeroSMP").isEmpty()) {
@@ -485,7 +487,7 @@ void ApisulLog::btnApisulBuscaClick()
     log(resposta, 200);
 }
 
-void ApisulLog::btnApisulCancelaClick()
+void ApisulLog::cancelarSmp()
 {
     token = lerTokenApisul();
     abrirStatusRomaneio();
@@ -526,6 +528,40 @@ void ApisulLog::btnApisulCancelaClick()
     liberarSmp();
     log(resposta, 200);
     exibirLog(u"Cancelamento SMP Concluído"_s, clVerde());
+}
+
+namespace {
+
+// The form's buttons for ApisulLog: the monitoring request's send, look-up and cancellation, on
+// the registry row of the login (read when the operation did not log in) and the company's
+// shipper.
+class OperacoesApisul final : public OperacoesProvedor {
+public:
+    void envia(Operacao &op, double idApi) const override
+    {
+        ApisulLog cliente = abrir(op, idApi);
+        // The request as sent (access code masked) for the request pane, also after a failure.
+        const auto copia = qScopeGuard([&] { op.pedido = cliente.pedidoApisul(); });
+        cliente.enviarSmp();
+    }
+    void resolve(Operacao &op, double idApi) const override { abrir(op, idApi).buscarSmp(); }
+    void cancela(Operacao &op, double idApi) const override { abrir(op, idApi).cancelarSmp(); }
+
+private:
+    static ApisulLog abrir(Operacao &op, double idApi)
+    {
+        return ApisulLog(op.log, op.contexto, op.tokens,
+            op.registro ? *op.registro : lerRegistro(idApi, u"SMP"_s),
+            op.parametro(u"cnpj_embarcador_apisullog"_s));
+    }
+};
+
+} // namespace
+
+const OperacoesProvedor &operacoesApisul()
+{
+    static const OperacoesApisul operacoes;
+    return operacoes;
 }
 
 } // namespace monitoring

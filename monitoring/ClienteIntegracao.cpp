@@ -105,7 +105,7 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     // where the registry says http:// itself.
     const QUrl url = urlDoRegistro(chamada.endereco);
     if (!url.isValid() || !credenciaisPermitidas(chamada.endereco)) {
-        r.falha = log.failure(u"Endereço inválido: "_s + chamada.endereco);
+        r.motivo = log.textoDaFalha(u"Endereço inválido: "_s + chamada.endereco);
         return r;
     }
     net::Request req;
@@ -125,17 +125,17 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     const net::Response resp = net::send(req);
     r.status = resp.status;
     r.texto = resp.text();
-    r.falha = resp.failure != net::Response::Failure::None
+    r.motivo = resp.failure != net::Response::Failure::None
         ? net::failureText(u"o serviço de monitoramento"_s, url, resp)
         : resp.errorString;
     // An answer nested past any real one is no answer: no reader of the clients gets to walk it.
     if (net::jsonTooDeep(r.texto.toStdString())) {
-        r.falha = net::JsonTooDeep(servico).message();
+        r.motivo = net::JsonTooDeep(servico).message();
         r.status = 0;
         r.texto.clear();
     }
-    r.falha = log.failure(r.falha);
-    r.exibivel = r.status != 0 ? log.textoDoServico(r.texto) : r.falha;
+    r.motivo = log.textoDaFalha(r.motivo);
+    r.exibivel = r.status != 0 ? log.textoDoServico(r.texto) : r.motivo;
     r.redigida = true;
     return r;
 }
@@ -179,7 +179,7 @@ bool ClienteIntegracao::verificarRegistro(
 void ClienteIntegracao::recusar(
     const QString &rotulo, const QString &identificador, const QString &linha)
 {
-    Falha &f = marcas();
+    Falha &f = falha();
     f.status = 999;
     f.recurso = rotulo;
     f.envio.clear();
@@ -198,7 +198,7 @@ Resposta ClienteIntegracao::executar(const Chamada &chamada)
     m_log.ultimoStatus = 0;
     Resposta r;
     if (!m_semChamada.isEmpty()) {
-        r.falha = m_log.failure(m_semChamada);
+        r.motivo = m_log.textoDaFalha(m_semChamada);
         return r;
     }
     r = executarChamada(chamada, m_tokens, m_cabecalhos, servico(), m_ctx.tempoLimiteMs, m_log);
@@ -209,14 +209,13 @@ Resposta ClienteIntegracao::executar(const Chamada &chamada)
 QString ClienteIntegracao::servico() const
 {
     // The provider by the company's layout, else by the registry's name of the API.
-    const QString provedor = nomeProvedor(m_ctx.layout);
-    return provedor.isEmpty() ? m_registro.integracao.trimmed() : provedor;
+    return m_ctx.provedor.isEmpty() ? m_registro.integracao.trimmed() : m_ctx.provedor;
 }
 
 void ClienteIntegracao::falhar(int status, const QString &rotulo, const QString &envio,
     const QString &identificador, const QString &linha, bool abortar)
 {
-    Falha &f = marcas();
+    Falha &f = falha();
     f.status = status;
     f.recurso = rotulo;
     f.envio = m_log.mascarar(envio);
@@ -255,20 +254,20 @@ double ClienteIntegracao::Sequence(const QString &ANome_Sequence)
 bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Executando Autenticação"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"Authenticate"_s, true)) marcas().erro = true;
-    if (marcas().erro) ui::silentAbort();
+    if (!verificarRegistro(AIdAPI, ARecurso, u"Authenticate"_s, true)) falha().erro = true;
+    if (falha().erro) ui::silentAbort();
 
-    const QString &layout = m_ctx.layout;
+    const Login login = m_ctx.login;
     const QString usuario = m_registro.usuario;
     const QString senha = m_registro.senha;
-    if (layout == u"T"_s) {
+    if (login == Login::Basico) {
         m_tokens.usuario = usuario;
         m_tokens.senha = senha;
         m_tokens.tipo = TokenCache::Tipo::Basico;
         m_log.lembrarCredenciais(usuario, senha);
         return true;
     }
-    if (layout != u"P"_s && layout != u"X"_s) return true;
+    if (login == Login::Nenhum) return true;
 
     bool result = true;
     db::Query valida(u"Data_Base"_s);
@@ -290,7 +289,7 @@ bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
         QByteArray corpo;
         QByteArray tipo;
         QString chave;
-        if (layout == u"X"_s) {
+        if (login == Login::TokenFormulario) {
             corpo = net::formEncode({ { u"password"_s, senha }, { u"username"_s, usuario },
                 { u"grant_type"_s, u"password"_s } });
             tipo = "application/x-www-form-urlencoded";
@@ -328,7 +327,7 @@ bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
             falhar(r.status, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
                 recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa, false);
             result = false;
-            marcas().erro = true;
+            falha().erro = true;
             // A failed login must not restart the stored token's 120 minutes.
             GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.mensagem(), envio,
                 textoRomaneio(), 999, AIdAPI, false);

@@ -28,10 +28,10 @@ struct Chamada {
 struct Resposta {
     int status = 0;   // 0 when nothing arrived
     QString texto;    // the answer's text
-    QString falha;    // why nothing arrived
+    QString motivo;   // why nothing arrived
     QString exibivel; // what may be shown or logged of the two, secrets taken out
     bool redigida = false;
-    QString mensagem() const { return redigida ? exibivel : status != 0 ? texto : falha; }
+    QString mensagem() const { return redigida ? exibivel : status != 0 ? texto : motivo; }
 };
 
 // How the calls of one API authenticate; kept by the form from one operation to the next.
@@ -42,6 +42,14 @@ struct TokenCache {
     QString accessToken;    // Bearer
 };
 
+// How a provider's login goes (its row of the provider table says which).
+enum class Login {
+    Nenhum,          // the registry check only
+    Basico,          // the registry's user and password as Basic credentials on every call
+    TokenJson,       // POST of {operationCode, userCode, uuid}; the answer's "token"
+    TokenFormulario, // POST of a form (password, username, grant_type); the answer's "access_token"
+};
+
 // What an operation works on, as the form's opener and parameters set it.
 struct Contexto {
     int codigoEmpresa = 0;
@@ -50,6 +58,9 @@ struct Contexto {
     QString layout;            // the company's LAYOUT_INTEGRACAO
     QString acao;              // the button's action ("Envia", "Resolve", ...)
     int tempoLimiteMs = 30000; // of one exchange, the whole of it
+    // The layout's provider, as its row gives it: its login and its name (empty: none).
+    Login login = Login::Nenhum;
+    QString provedor;
 };
 
 // The one call of every client: the registry's address taken as https when it has no scheme,
@@ -103,7 +114,7 @@ public:
     static QColor clAzul() { return IntegrationLog::clAzul(); }
 
 protected:
-    Falha &marcas() { return m_log.falha(); }
+    Falha &falha() { return m_log.falha(); }
     // Headers every call of this client carries.
     QList<QPair<QByteArray, QByteArray>> m_cabecalhos;
     // Why no call may go (a missing setting): every call fails with it.
@@ -115,8 +126,8 @@ protected:
     RegistroRecurso m_registro;
 };
 
-// The login of an API and its token cache: Basic for Trafegus, a token for PathFind and Ravex
-// (reused for 120 minutes from its issue), nothing for the others.
+// The login of an API and its token cache, of the kind its provider's row gives: Basic, or a token
+// (reused for 120 minutes from its issue), or nothing.
 class Autenticador : public ClienteIntegracao {
 public:
     using ClienteIntegracao::ClienteIntegracao;

@@ -143,15 +143,6 @@ void exigirRespostaHttp(int status)
             u"Falha de Comunicação, o serviço respondeu com erro (HTTP %1)"_s.arg(status));
 }
 
-QString nomeProvedor(const QString &layout)
-{
-    if (layout == u"P"_s) return u"PathFind"_s;
-    if (layout == u"T"_s) return u"Trafegus"_s;
-    if (layout == u"X"_s) return u"Ravex"_s;
-    if (layout == u"A"_s) return u"ApisulLog"_s;
-    return {};
-}
-
 QString situacaoIntegracao(int status)
 {
     if (status >= 200 && status <= 299) return u"Integração Concluida"_s;

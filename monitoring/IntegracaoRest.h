@@ -44,10 +44,6 @@ void exigirRespostaHttp(int status);
 // What a redirect the exchange did not follow (to another host) tells the user.
 QString textoRedirecionamento(int status);
 
-// The provider of a monitoring layout ("PathFind", "Trafegus", "Ravex", "ApisulLog"); empty for
-// any other letter.
-QString nomeProvedor(const QString &layout);
-
 // The log's outcome text for a status ("Integração Concluida", ...).
 QString situacaoIntegracao(int status);
 // The identifier with the suffix of a log kind 0-4 (" INCLUSÃO", ...); empty gives the word alone.

@@ -54,7 +54,7 @@ void IntegrationLog::exibirLog(const QString &texto, const QColor &cor)
     mostrarLinha(mascarar(texto), cor);
 }
 
-QString IntegrationLog::failure(const QString &erro) const
+QString IntegrationLog::textoDaFalha(const QString &erro) const
 {
     return mascarar(erro);
 }

@@ -47,7 +47,7 @@ public:
 
     // The one way an error text (a call's failure, a raised error) leaves the clients for a
     // progress line, a log row or a failure mark: as it may be shown and stored.
-    QString failure(const QString &erro) const;
+    QString textoDaFalha(const QString &erro) const;
 
     // Secrets (passwords, tokens) never shown or logged as they stand, in any form a peer may
     // echo them in.

@@ -4,6 +4,7 @@
 // 2 release requested, 3 released).
 
 #include "monitoring/ClienteIntegracao.h"
+#include "monitoring/OperacoesProvedor.h"
 
 namespace monitoring {
 
@@ -21,9 +22,7 @@ private:
     QString enderecoDaRota() const;
 };
 
-// The distinct route and stop ids of a load list's orders that have a stop id
-// (:codigo_empresa, :sequencial_romaneio): what the loading confirmation sends, and what the
-// form's validation asks for before it.
-QString sqlRotaPois();
+// The form's buttons for PathFind, and its checks of the trip's orders.
+const OperacoesProvedor &operacoesPathFind();
 
 } // namespace monitoring

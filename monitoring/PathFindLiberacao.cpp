@@ -32,13 +32,74 @@ constexpr auto kRotaPois = uR"(
      WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio
        AND rota_monitoramento_poi IS NOT NULL
      ORDER BY rota_monitoramento_id, rota_monitoramento_poi)";
+
+// Orders of the trip without a route id.
+constexpr auto kPedidosSemRota = uR"(
+    SELECT rota_monitoramento_id, sequencial_pedido
+      FROM velka_ven.pedido
+     WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio
+       AND rota_monitoramento_id IS NULL
+     ORDER BY sequencial_pedido)";
 // clang-format on
+
+// The form's buttons for PathFind: loading and release, the next release step, the revert.
+class OperacoesPathFind final : public OperacoesProvedor {
+public:
+    void envia(Operacao &op, double idApi) const override
+    {
+        op.log.exibirLog(u"Integração Monitoramento de Viagens.."_s, IntegrationLog::clPreto());
+        PathFind pathfind(op.log, op.contexto, op.tokens);
+        if (pathfind.ConfirmarCarregamento(idApi, u"confirmarCarregamento"_s))
+            pathfind.LiberarViagem(idApi, u"consultarliberacaoViagem"_s);
+    }
+    void resolve(Operacao &op, double idApi) const override
+    {
+        // One transition per click, from the state the check read.
+        PathFind pathfind(op.log, op.contexto, op.tokens);
+        if (op.estado == 1)
+            pathfind.LiberarViagem(idApi, u"liberarViagem"_s);
+        else if (op.estado == 2)
+            pathfind.ConsultarLiberacaoViagem(idApi, u"consultaliberacaoViagem"_s);
+    }
+    void cancela(Operacao &op, double idApi) const override
+    {
+        PathFind(op.log, op.contexto, op.tokens)
+            .ReverterLiberacaoViagem(idApi, u"reverterliberacaoViagem"_s);
+    }
+    // Every order of the trip needs a route id, and one at least a stop id.
+    void validar(Operacao &op, bool ok,
+        const std::function<void(const QString &, const QString &, const QString &)> &recusa)
+        const override
+    {
+        auto abrir = [&](db::Query &q, const char16_t *sql) {
+            q.setSql(QString::fromUtf16(sql));
+            q.param(u"codigo_empresa"_s).setInteger(op.contexto.codigoEmpresa);
+            q.param(u"sequencial_romaneio"_s).setFloat(op.contexto.sequencialRomaneio);
+            q.open();
+        };
+        db::Query semRota(u"Data_Base"_s);
+        abrir(semRota, kPedidosSemRota);
+        if (!semRota.isEmpty()) {
+            recusa(u"Validação Romaneio"_s, u"Pedido sem id de monitoramento"_s,
+                u"Atenção, pedido "_s + semRota.fieldByName(u"sequencial_pedido"_s).asString()
+                    + u" não possui id de monitoramento informado "_s);
+            ok = false;
+        }
+        if (!ok) return;
+        db::Query pontos(u"Data_Base"_s);
+        abrir(pontos, kRotaPois);
+        if (pontos.isEmpty())
+            recusa(u"Validação Romaneio"_s, u"Pedido sem poi de monitoramento"_s,
+                u"Atenção, pedido "_s + u" não possui poi de monitoramento informado "_s);
+    }
+};
 
 } // namespace
 
-QString sqlRotaPois()
+const OperacoesProvedor &operacoesPathFind()
 {
-    return QString::fromUtf16(kRotaPois);
+    static const OperacoesPathFind operacoes;
+    return operacoes;
 }
 
 QString PathFind::enderecoDaRota() const
@@ -58,7 +119,7 @@ bool PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso)
     exibirLog(u"Enviando Carregamento dos Pedidos"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"confirmarCarregamento"_s)) ui::silentAbort();
     db::Query pontos(u"Data_Base"_s);
-    pontos.setSql(sqlRotaPois());
+    pontos.setSql(QString::fromUtf16(kRotaPois));
     pontos.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
     pontos.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
     pontos.open();
@@ -76,7 +137,7 @@ bool PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("POST", recurso(), corpo);
         if (r.status != 200) ui::silentAbort();
-        marcas().status = r.status;
+        falha().status = r.status;
         atualizarStatusRomaneio(1);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Careregamento Concluído"_s, r.texto,
             envio, textoRomaneio(), r.status, AIdAPI);
@@ -100,7 +161,7 @@ bool PathFind::LiberarViagem(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("POST", endereco, "{}");
         if (r.status != 202) ui::silentAbort();
-        marcas().status = r.status;
+        falha().status = r.status;
         atualizarStatusRomaneio(2);
         exibirLog(u"Liberação de Viagem enviada, utilize o botão Resolve para verificar se a "
                   u"Viagem foi Liberada pelo sistema de monitoramento"_s,
@@ -131,7 +192,7 @@ bool PathFind::ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso)
             exibirLog(u"Processo de Liberação Viagem pendente no Pathfind"_s, clDestaque());
             return true;
         }
-        marcas().status = r.status;
+        falha().status = r.status;
         atualizarStatusRomaneio(3);
         exibirLog(u"Processo de Liberação de Viagem Concluído"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Processo de Liberação de Viagem Concluído"_s, r.texto,
@@ -161,7 +222,7 @@ bool PathFind::ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso)
                 clVermelho());
             return true;
         }
-        marcas().status = r.status;
+        falha().status = r.status;
         atualizarStatusRomaneio(0);
         exibirLog(u"Liberação de Viagem Cancelada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0,

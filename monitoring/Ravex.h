@@ -5,6 +5,7 @@
 // load list (its deliveries and invoices) and its cancellation.
 
 #include "monitoring/ClienteIntegracao.h"
+#include "monitoring/OperacoesProvedor.h"
 
 #include <memory>
 #include <optional>
@@ -117,5 +118,8 @@ private:
     };
     QList<LogPendente> m_logsRota;
 };
+
+// The form's buttons for Ravex.
+const OperacoesProvedor &operacoesRavex();
 
 } // namespace monitoring

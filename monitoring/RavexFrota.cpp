@@ -144,7 +144,7 @@ bool Ravex::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        marcas().status = 200;
+        falha().status = 200;
         const QString id = idJson(r.texto, u"data"_s);
         const double tipo = Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asFloat();
         gravarId(kGravaTipo, id, tipo);
@@ -174,7 +174,7 @@ bool Ravex::localizarTransportadora(double AIdAPI, const QString &ARecurso)
             vExisteTransportadora = false;
             return true;
         }
-        marcas().status = 200;
+        falha().status = 200;
         vExisteTransportadora = true;
         const QString id = idJson(r.texto, u"id"_s);
         gravarId(
@@ -212,7 +212,7 @@ bool Ravex::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        marcas().status = 200;
+        falha().status = 200;
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
@@ -246,7 +246,7 @@ bool Ravex::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("PUT", endereco, corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        marcas().status = 200;
+        falha().status = 200;
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());

@@ -320,7 +320,7 @@ bool Ravex::enviarGrupoReferencia(double AIdAPI, const QString &ARecurso)
         r = executar("POST", recurso(), corpo(body));
         exigirResposta(r);
         if (!sucessoRavex(r)) return true; // the platform said no: the run goes on without the id
-        marcas().status = r.status;
+        falha().status = r.status;
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaTipoCliente, id, vSequencialTipoCliente);
         exibirLog(u"Tipo de Cliente enviado com sucesso..."_s, clVerde());
@@ -342,9 +342,9 @@ bool Ravex::ObterEstado(double AIdAPI, const QString &ARecurso)
     bool result = true;
     if (!verificarRegistro(AIdAPI, ARecurso, u"ObterEstado"_s, true)) {
         result = false;
-        marcas().erro = true;
+        falha().erro = true;
     }
-    if (marcas().erro) return result;
+    if (falha().erro) return result;
     QString endereco
         = substituirMarcador(recurso(), u":sigla"_s, Q_Pedido->fieldByName(u"uf"_s).asString());
     endereco = substituirMarcador(endereco, u":pais"_s, u"Brasil"_s);
@@ -356,7 +356,7 @@ bool Ravex::ObterEstado(double AIdAPI, const QString &ARecurso)
             exibirLog(u"Estado não encontrada"_s, clDestaque());
             return true;
         }
-        marcas().status = r.status;
+        falha().status = r.status;
         const QString id = idJson(r.texto, u"id"_s);
         gravarIdDoDestino(*Q_Pedido, kGravaUfLocal, kGravaUfCliente, id);
         exibirLog(u"Estado encontrado com sucesso..."_s, clVerde());
@@ -368,7 +368,7 @@ bool Ravex::ObterEstado(double AIdAPI, const QString &ARecurso)
             u"Atenção! Falha no ObterEstado - "_s + r.mensagem()
                 + u", verifique no console de integração"_s,
             false);
-        marcas().erro = true;
+        falha().erro = true;
     }
     return false;
 }
@@ -378,9 +378,9 @@ bool Ravex::ObterCidade(double AIdAPI, const QString &ARecurso)
     bool result = true;
     if (!verificarRegistro(AIdAPI, ARecurso, u"obterCidade"_s, true)) {
         result = false;
-        marcas().erro = true;
+        falha().erro = true;
     }
-    if (marcas().erro) return result;
+    if (falha().erro) return result;
     exibirLog(u"Buscando Cidade..."_s, clPreto());
     QString endereco = substituirMarcador(
         recurso(), u":estadoId"_s, Q_Pedido->fieldByName(u"id_uf_ravex"_s).asString());
@@ -394,7 +394,7 @@ bool Ravex::ObterCidade(double AIdAPI, const QString &ARecurso)
             exibirLog(u"Cidade não encontrada"_s, clDestaque());
             return true;
         }
-        marcas().status = r.status;
+        falha().status = r.status;
         const QString id = idJson(r.texto, u"id"_s);
         gravarIdDoDestino(*Q_Pedido, kGravaCidadeLocal, kGravaCidadeCliente, id);
         exibirLog(u"Cidade encontrado com sucesso..."_s, clVerde());
@@ -406,7 +406,7 @@ bool Ravex::ObterCidade(double AIdAPI, const QString &ARecurso)
             u"Atenção! Falha no ObterCidade - "_s + r.mensagem()
                 + u", verifique no console de integração"_s,
             false);
-        marcas().erro = true;
+        falha().erro = true;
     }
     return false;
 }
@@ -422,7 +422,7 @@ bool Ravex::validarPontoReferencia(double AIdAPI, const QString &ARecurso)
         r = executar("GET", endereco, "{}");
         if (!sucessoRavex(r)) ui::silentAbort();
         if (getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return true;
-        marcas().status = r.status;
+        falha().status = r.status;
         const QString id = idJson(r.texto, u"id"_s);
         gravarId(kGravaCliente, id, vCodigoCliente);
         vExistePontoReferencia = true;
@@ -469,7 +469,7 @@ bool Ravex::enviarPontoReferencia(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        marcas().status = r.status;
+        falha().status = r.status;
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaCliente, id, vCodigoCliente);
         exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
@@ -500,7 +500,7 @@ bool Ravex::enviarProdutos(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        marcas().status = r.status;
+        falha().status = r.status;
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaProduto, id, vSequencialProduto);
         exibirLog(
@@ -554,7 +554,7 @@ bool Ravex::enviarPedido(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        marcas().status = r.status;
+        falha().status = r.status;
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaPedido, id, vSequencialPedido);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Pedido Concluído"_s, r.texto,
@@ -592,7 +592,7 @@ bool Ravex::enviarItensPedido(double AIdAPI, const QString &ARecurso)
         r = executar("POST", endereco, corpo(body));
         exigirResposta(r);
         if (!sucessoRavex(r)) return false;
-        marcas().status = r.status;
+        falha().status = r.status;
         const QString id = idJson(r.texto, u"data"_s);
         if (id.trimmed().isEmpty()) ui::silentAbort(); // no id: the item stays unsent
         db::Query q(u"Data_Base"_s);

@@ -174,7 +174,7 @@ bool Ravex::obterRotas(double AIdAPI, const QString &ARecurso)
         const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
         if (!data.is_array()) ui::silentAbort();
-        marcas().status = 200;
+        falha().status = 200;
         QString identificador;
         if (data.empty()) {
             exibirLog(u"Nenhuma Roteirização Disponível..."_s, clDestaque());
@@ -264,7 +264,7 @@ bool Ravex::obterRotas(double AIdAPI, const QString &ARecurso)
         return true;
     } catch (...) {
         // Without a usable answer the line alone would not say why.
-        if (r.status == 0 && !r.falha.isEmpty()) exibirLog(r.falha, clVermelho());
+        if (r.status == 0 && !r.motivo.isEmpty()) exibirLog(r.motivo, clVermelho());
         falhar(r.status, u"obterRotas"_s, u"{}"_s, u"Atualização de Rotas Pendente"_s,
             u"Atenção! Falha na Atualização de Rotas"_s);
     }
@@ -289,7 +289,7 @@ bool Ravex::obterItensRota(
     try {
         r = executar("GET", endereco, "{}");
         if (!sucessoRavex(r)) ui::silentAbort();
-        marcas().status = 200;
+        falha().status = 200;
         const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
         if (!data.is_array()) ui::silentAbort();
@@ -338,7 +338,7 @@ bool Ravex::obterItensRota(
             upd.execSql();
             ++m_pedidosVinculados;
             GravarLogIntegracao(ARecurso, 0, u"Atualização de Ítens Rotas Concluído"_s, r.texto,
-                u"{}"_s, idResposta, marcas().status, AIdAPI);
+                u"{}"_s, idResposta, falha().status, AIdAPI);
         }
         return result;
     } catch (...) {
@@ -364,7 +364,7 @@ bool Ravex::cancelarRota(double AIdAPI, const QString &ARecurso)
             u"Atenção! Falha no Cancelamento da Roteirização - "_s + r.mensagem()
                 + u", verifique no console de integração"_s);
     }
-    marcas().status = 200;
+    falha().status = 200;
     if (cancelarPedido(AIdAPI, u"cancelarPedido"_s))
         GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
             chaveCancelamento(), 200, AIdAPI);
@@ -381,7 +381,7 @@ bool Ravex::cancelarPedido(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("PUT", endereco, "{}");
         if (!sucessoRavex(r)) ui::silentAbort();
-        marcas().status = 200;
+        falha().status = 200;
         exibirLog(u"Roteirização Cancelada com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
             chaveCancelamento(), 200, AIdAPI);

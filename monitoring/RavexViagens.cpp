@@ -227,7 +227,7 @@ bool Ravex::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &A
 {
     exibirLog(u"Localizando Viagem Faturada"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"localizarViagemFaturadaIdentificador"_s)) {
-        marcas().erro = true;
+        falha().erro = true;
         return false;
     }
     const QString endereco = recurso() + codificarUrl(texto(*Q_ViagemFaturada, "identificador"));
@@ -239,7 +239,7 @@ bool Ravex::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &A
             exibirLog(u"Viagem Faturada não encontrada"_s, clDestaque());
             return true;
         }
-        marcas().status = 200;
+        falha().status = 200;
         // A trip the platform knows is kept, so that it is not sent a second time.
         const QString id = idEncontrado(r.texto);
         if (!id.isEmpty()) gravarId(kGravaViagem, id, vSequencialRomaneio);
@@ -251,7 +251,7 @@ bool Ravex::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &A
         falhar(r.status, u"localizarViagemFaturadaIdentificador"_s, u"{}"_s,
             u"Localiza Viagem Faturada Pendente"_s,
             u"Atenção! Falha no Localiza Viagem Faturada - "_s + r.mensagem() + kConsole, false);
-        marcas().erro = true;
+        falha().erro = true;
     }
     return false;
 }
@@ -260,7 +260,7 @@ bool Ravex::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Viagem Faturada"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarViagemFaturada"_s)) {
-        marcas().erro = true;
+        falha().erro = true;
         return false;
     }
     db::DataSet &v = *Q_ViagemFaturada;
@@ -303,10 +303,10 @@ bool Ravex::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
         if (!sucessoRavex(r)) {
             falhar(r.status, u"enviarViagemFaturada"_s, envio,
                 u"Envio de Viagem Faturada Pendente"_s, r.texto, false);
-            marcas().erro = true;
+            falha().erro = true;
             return false;
         }
-        marcas().status = 200;
+        falha().status = 200;
         gravarId(kGravaViagem, idJson(r.texto, u"data"_s), vSequencialRomaneio);
         exibirLog(u"Viagem Faturada enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Viagem Faturada Concluído"_s,
@@ -316,7 +316,7 @@ bool Ravex::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
         falhar(r.status, u"enviarViagemFaturada"_s, envio, u"Envio de Viagem Faturada Pendente"_s,
             u"Atenção! Falha no Envio de Viagem Faturada - "_s + r.mensagem() + kConsoleVerique,
             false);
-        marcas().erro = true;
+        falha().erro = true;
     }
     return false;
 }
@@ -325,7 +325,7 @@ bool Ravex::localizarEntrega(double AIdAPI, const QString &ARecurso)
 {
     m_entregaEncontrada = false;
     if (!verificarRegistro(AIdAPI, ARecurso, u"localizarEntrega"_s)) {
-        marcas().erro = true;
+        falha().erro = true;
         return false;
     }
     QString endereco = substituirMarcador(
@@ -340,7 +340,7 @@ bool Ravex::localizarEntrega(double AIdAPI, const QString &ARecurso)
             exibirLog(u"Entrega não encontrada"_s, clDestaque());
             return true;
         }
-        marcas().status = 200;
+        falha().status = 200;
         // A delivery the platform knows is kept, so that it is not sent a second time.
         const QString id = idEncontrado(r.texto);
         if (!id.isEmpty()) {
@@ -354,7 +354,7 @@ bool Ravex::localizarEntrega(double AIdAPI, const QString &ARecurso)
     } catch (...) {
         falhar(r.status, u"localizarEntrega"_s, u"{}"_s, u"Localiza Entrega Pendente"_s,
             u"Atenção! Falha no Localiza Entrega - "_s + r.mensagem() + kConsole, false);
-        marcas().erro = true;
+        falha().erro = true;
     }
     return false;
 }
@@ -362,7 +362,7 @@ bool Ravex::localizarEntrega(double AIdAPI, const QString &ARecurso)
 bool Ravex::enviarEntrega(double AIdAPI, const QString &ARecurso)
 {
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarEntrega"_s)) {
-        marcas().erro = true;
+        falha().erro = true;
         return false;
     }
     const QString endereco = substituirMarcador(
@@ -391,10 +391,10 @@ bool Ravex::enviarEntrega(double AIdAPI, const QString &ARecurso)
         if (!sucessoRavex(r)) {
             falhar(r.status, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s, r.texto,
                 false);
-            marcas().erro = true;
+            falha().erro = true;
             return false;
         }
-        marcas().status = 200;
+        falha().status = 200;
         gravarId(kGravaEntrega, idJson(r.texto, u"data"_s), vSequencialPedido);
         exibirLog(u"Entrega enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Entrega Concluído"_s, r.texto,
@@ -403,7 +403,7 @@ bool Ravex::enviarEntrega(double AIdAPI, const QString &ARecurso)
     } catch (...) {
         falhar(r.status, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s,
             u"Atenção! Falha no Envio de Entrega - "_s + r.mensagem() + kConsoleVerique, false);
-        marcas().erro = true;
+        falha().erro = true;
     }
     return false;
 }
@@ -447,7 +447,7 @@ bool Ravex::enviarNotasFiscais(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("POST", endereco, corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
-        marcas().status = 200;
+        falha().status = 200;
         gravarId(kGravaNota, idJson(r.texto, u"data"_s), vSequencialNota);
         exibirLog(u"Nota Fiscal enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Nota Fiscal Concluído"_s,
@@ -519,7 +519,7 @@ bool Ravex::enviarItensNotasFiscais(double AIdAPI, const QString &ARecurso)
                 u"Envio de Itens da Nota Fiscal Pendente"_s, r.texto, false);
             return false;
         }
-        marcas().status = 200;
+        falha().status = 200;
         gravarId(kGravaItem, idJson(r.texto, u"data"_s), vSequencialItemNota);
         exibirLog(u"Itens da Nota Fiscal enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio Itens da Nota Fiscal Concluído"_s, r.texto, envio,
@@ -550,12 +550,12 @@ bool Ravex::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
         if (!sucessoRavex(r)) {
             // Nothing was cancelled: the ids stay, and the row waits to be resolved.
             exibirLog(r.texto, clVermelho());
-            marcas().erro = true;
+            falha().erro = true;
             GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.texto,
                 QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
             return false;
         }
-        marcas().status = 200;
+        falha().status = 200;
         limpar(kLimpaViagem, vSequencialRomaneio);
         openQuerys(u"MonitoramentoRavex"_s);
         for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
@@ -581,7 +581,7 @@ bool Ravex::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
             u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s + r.mensagem()
                 + kConsoleVerique,
             false);
-        marcas().erro = true;
+        falha().erro = true;
         GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.mensagem(),
             QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
     }
@@ -593,11 +593,11 @@ void Ravex::operacaoEnviaRavex(double AIdAPI)
     openQuerysMonitoramento();
     if (Q_ViagemFaturada->isEmpty()) {
         // Not invoiced, a trans-shipment, returned goods or cancelled: nothing to send.
-        marcas().status = 999;
-        marcas().recurso = u"localizarViagemFaturadaIdentificador"_s;
-        marcas().identificador = u"Viagem Faturada Pendente"_s;
+        falha().status = 999;
+        falha().recurso = u"localizarViagemFaturadaIdentificador"_s;
+        falha().identificador = u"Viagem Faturada Pendente"_s;
         exibirLog(u"Atenção, romaneio sem viagem faturada para integrar"_s, clVermelho());
-        marcas().erro = true;
+        falha().erro = true;
         return;
     }
     // A step that failed has left its marks and its red line: the abort takes them to the
@@ -610,7 +610,7 @@ void Ravex::operacaoEnviaRavex(double AIdAPI)
     } else {
         exibirLog(u"Viagem já está integrado com Ravex"_s, clDestaque());
     }
-    if (marcas().erro) ui::silentAbort();
+    if (falha().erro) ui::silentAbort();
 
     openQuerys(u"MonitoramentoRavex"_s);
     for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
@@ -630,7 +630,7 @@ void Ravex::operacaoEnviaRavex(double AIdAPI)
         exibirLog(u"Entrega do pedido: "_s + pedido, clPreto());
         if (!enviarEntrega(AIdAPI, u"enviarEntregas"_s)) ui::silentAbort();
     }
-    if (marcas().erro) ui::silentAbort();
+    if (falha().erro) ui::silentAbort();
 
     openQuerys(u"MonitoramentoRavex"_s);
     exibirLog(u"Enviando Notas Fiscais"_s, clPreto());
@@ -651,6 +651,30 @@ void Ravex::operacaoEnviaRavex(double AIdAPI)
         if (!enviarItensDaNota(AIdAPI)) ui::silentAbort();
     }
     exibirLog(u"Notas Fiscal Concluída"_s, clVerde());
+}
+
+namespace {
+
+// The form's buttons for Ravex: the invoiced trip out, and its cancellation.
+class OperacoesRavex final : public OperacoesProvedor {
+public:
+    void envia(Operacao &op, double idApi) const override
+    {
+        Ravex(op.log, op.contexto, op.tokens).operacaoEnviaRavex(idApi);
+    }
+    void cancela(Operacao &op, double idApi) const override
+    {
+        Ravex(op.log, op.contexto, op.tokens)
+            .cancelarViagemFaturada(idApi, u"cancelarViagemFaturada"_s);
+    }
+};
+
+} // namespace
+
+const OperacoesProvedor &operacoesRavex()
+{
+    static const OperacoesRavex operacoes;
+    return operacoes;
 }
 
 } // namespace monitoring

@@ -5,6 +5,7 @@
 // codigoAplicacao of the section [trafegus] of the library's settings).
 
 #include "monitoring/ClienteIntegracao.h"
+#include "monitoring/OperacoesProvedor.h"
 
 #include <memory>
 #include <vector>
@@ -66,5 +67,8 @@ private:
         *Q_VeiculoTrafegus, *Q_MotoristaTrafegus, *Q_NFeConhecimentosTrafegus,
         *Q_ClienteUltimaEntregaTrafegus, *Q_ConhecimentoUltimaEntregaTrafegus;
 };
+
+// The form's buttons for Trafegus.
+const OperacoesProvedor &operacoesTrafegus();
 
 } // namespace monitoring

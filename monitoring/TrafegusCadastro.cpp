@@ -81,7 +81,7 @@ struct Trafegus::CadastroTrafegus {
     // Look-up.
     const char16_t *rotuloBusca, *linhaBusca, *encontrado, *naoEncontrado, *falhaBusca;
     Cor corEncontrado, corNaoEncontrado;
-    const char16_t *envioFalhaBusca; // marcas().envio of a failed look-up
+    const char16_t *envioFalhaBusca; // falha().envio of a failed look-up
     bool topoBusca;                  // the id is the answer's own member "codigo"
 
     // Registration.
@@ -221,10 +221,10 @@ bool Trafegus::buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
     // Without a key the look-up would ask the bare resource address, whose answer names some
     // other party: refused before anything is sent.
     if (chave.trimmed().isEmpty()) {
-        marcas().status = 999;
-        marcas().recurso = s(c.rotuloBusca);
-        marcas().envio.clear();
-        marcas().identificador = identificador;
+        falha().status = 999;
+        falha().recurso = s(c.rotuloBusca);
+        falha().envio.clear();
+        falha().identificador = identificador;
         // The carrier comes with the trip's row, which a load list without outgoing invoices
         // (or without a carrier) does not have.
         const bool semViagem
@@ -233,7 +233,7 @@ bool Trafegus::buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
                 ? u"Atenção, romaneio sem notas fiscais de saída ou sem transportadora"_s
                 : s(c.semChave),
             clVermelho());
-        marcas().erro = true;
+        falha().erro = true;
         return false;
     }
     const QString endereco = recurso() + codificarUrl(chave);
@@ -272,10 +272,10 @@ bool Trafegus::buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
         const bool enviado = enviarCadastro(c, AIdAPI, s(c.rotuloEnvio));
         return c.parte == Parte::Veiculo ? enviado : true;
     } catch (...) {
-        marcas().status = r.status;
-        marcas().recurso = s(c.rotuloBusca);
-        marcas().envio = s(c.envioFalhaBusca);
-        marcas().identificador = identificador;
+        falha().status = r.status;
+        falha().recurso = s(c.rotuloBusca);
+        falha().envio = s(c.envioFalhaBusca);
+        falha().identificador = identificador;
         if (!ajudante) vMsgRetorno() = u"Falha"_s;
         exibirLog(s(c.falhaBusca) + r.mensagem(), clVermelho());
         throw;
@@ -308,7 +308,7 @@ bool Trafegus::enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
         r = executar("POST", recurso(), corpo);
         if (c.parte == Parte::Veiculo) vMsgRetorno().clear();
         if (r.status == 0) { // nothing arrived, or nothing usable: the reason is the error text
-            erro = r.falha;
+            erro = r.motivo;
             ui::silentAbort();
         }
         const auto json = lerJson(r.texto);
@@ -338,17 +338,17 @@ bool Trafegus::enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
         }
         exibirLog(u"Falha! "_s + erro, clVermelho());
         if (paraOperacao) {
-            marcas().erro = true;
+            falha().erro = true;
             vMsgRetorno() = u"Falha"_s;
         }
         if (registraRecusa)
             GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI);
         return true;
     } catch (...) {
-        marcas().status = r.status;
-        marcas().recurso = s(c.rotuloEnvio);
-        marcas().envio = envio;
-        marcas().identificador = identificador;
+        falha().status = r.status;
+        falha().recurso = s(c.rotuloEnvio);
+        falha().envio = envio;
+        falha().identificador = identificador;
         if (!ajudante) vMsgRetorno() = u"Falha"_s;
         exibirLog(s(c.falhaEnvio) + erro, clVermelho());
         ui::silentAbort();
@@ -387,10 +387,10 @@ bool Trafegus::atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const
         GravarLogIntegracao(ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
         return true;
     } catch (...) {
-        marcas().status = r.status;
-        marcas().recurso = s(c.rotuloAtualiza);
-        marcas().envio = envio;
-        marcas().identificador = identificador;
+        falha().status = r.status;
+        falha().recurso = s(c.rotuloAtualiza);
+        falha().envio = envio;
+        falha().identificador = identificador;
         exibirLog(s(c.falhaAtualiza) + r.mensagem(), clVermelho());
         ui::silentAbort();
     }

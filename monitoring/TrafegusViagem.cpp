@@ -244,7 +244,7 @@ Trafegus::Trafegus(IntegrationLog &log, const Contexto &contexto, TokenCache &to
             + LibrarySettings::filePath();
     else
         m_cabecalhos.append({ "X-App-Trafegus", codigo.toUtf8() });
-    marcas().mensagem = QString();
+    falha().mensagem = QString();
     CarregaDadosRomaneio();
 }
 
@@ -258,8 +258,8 @@ db::Query *Trafegus::consulta()
 
 QString &Trafegus::vMsgRetorno()
 {
-    if (!marcas().mensagem) marcas().mensagem = QString();
-    return *marcas().mensagem;
+    if (!falha().mensagem) falha().mensagem = QString();
+    return *falha().mensagem;
 }
 
 bool Trafegus::GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
@@ -461,7 +461,7 @@ bool Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
             mensagens = QString::fromStdString(resposta["error"].dump());
         const QString codigo = idJson(r.texto, u"cod_viagem"_s);
         if (!codigo.isEmpty()) {
-            marcas().status = r.status;
+            falha().status = r.status;
             gravarId(kGravaViagem, codigo, m_ctx.sequencialRomaneio);
             exibirLog(u"Viagem enviado com sucesso!"_s, clVerde());
             vMsgRetorno() = u"Sucesso"_s;
@@ -470,16 +470,16 @@ bool Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
             return true;
         }
         exibirLog(mensagens, clVermelho());
-        marcas().erro = true;
+        falha().erro = true;
         vMsgRetorno() = u"Falha"_s;
         GravarLogIntegracao(
             ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), 999, AIdAPI);
         return true;
     } catch (...) {
-        marcas().status = r.status;
-        marcas().recurso = u"enviarViagem"_s;
-        marcas().envio = envio;
-        marcas().identificador = identificador;
+        falha().status = r.status;
+        falha().recurso = u"enviarViagem"_s;
+        falha().envio = envio;
+        falha().identificador = identificador;
         vMsgRetorno() = u"Falha"_s;
         exibirLog(u"Atenção! Falha no Envio de Viagem - "_s + mensagens, clVermelho());
         throw;
@@ -505,7 +505,7 @@ bool Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
             // no JSON: judged by the status alone
         }
         if (r.status == 201) {
-            marcas().status = 201;
+            falha().status = 201;
             atualizarStatusRomaneio(2);
             exibirLog(u"Viagem Efetivada com sucesso!"_s, clVerde());
             vMsgRetorno() = u"Sucesso"_s;
@@ -516,7 +516,7 @@ bool Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
         // Anything but 201 leaves the trip where it was: a failure, logged as one to resolve.
         exibirLog(r.texto, clVermelho());
         vMsgRetorno() = u"Falha"_s;
-        marcas().erro = true;
+        falha().erro = true;
         GravarLogIntegracao(
             ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, AIdAPI);
         return false;
@@ -545,7 +545,7 @@ bool Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
         } catch (const nlohmann::json::exception &) {
         }
         if (r.status == 201) {
-            marcas().status = 201;
+            falha().status = 201;
             atualizarStatusRomaneio(3);
             exibirLog(u"Viagem Cancelada com sucesso!"_s, clVerde());
             GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
@@ -553,7 +553,7 @@ bool Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
             return true;
         }
         exibirLog(r.texto, clVermelho());
-        marcas().erro = true;
+        falha().erro = true;
         GravarLogIntegracao(
             ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, AIdAPI);
         return false;
@@ -569,8 +569,8 @@ bool Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
 void Trafegus::operacaoEnviaTrafegus(double AIdAPI)
 {
     CarregaDadosRomaneio();
-    if (!BuscarVeiculoTrafegus(AIdAPI, u"BuscarVeiculo"_s) || marcas().erro) return;
-    if (!BuscarMotorista(AIdAPI, u"BuscarMotorista"_s) || marcas().erro) return;
+    if (!BuscarVeiculoTrafegus(AIdAPI, u"BuscarVeiculo"_s) || falha().erro) return;
+    if (!BuscarMotorista(AIdAPI, u"BuscarMotorista"_s) || falha().erro) return;
     if (!Q_BuscaAjudanteRomaneio->isEmpty()
         && Q_BuscaAjudanteRomaneio->fieldByName(u"possui_entregador"_s).asInteger() == 1) {
         // Only the first assistant goes to Trafegus; without one (or without a CPF) there is
@@ -581,12 +581,41 @@ void Trafegus::operacaoEnviaTrafegus(double AIdAPI)
                 .isEmpty())
             exibirLog(
                 u"Romaneio sem primeiro ajudante com CPF, ajudante não enviado"_s, clDestaque());
-        else if (!BuscarAjudante(AIdAPI, u"BuscarAjudante"_s) || marcas().erro)
+        else if (!BuscarAjudante(AIdAPI, u"BuscarAjudante"_s) || falha().erro)
             return;
     }
-    if (!BuscarTransportador(AIdAPI, u"BuscarTransportador"_s) || marcas().erro) return;
-    if (!InserirViagem(AIdAPI, u"InserirViagem"_s) || marcas().erro) return;
+    if (!BuscarTransportador(AIdAPI, u"BuscarTransportador"_s) || falha().erro) return;
+    if (!InserirViagem(AIdAPI, u"InserirViagem"_s) || falha().erro) return;
     AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
+}
+
+namespace {
+
+// The form's buttons for Trafegus: the parties and the trip, its effect, its cancellation.
+class OperacoesTrafegus final : public OperacoesProvedor {
+public:
+    void envia(Operacao &op, double idApi) const override
+    {
+        Trafegus(op.log, op.contexto, op.tokens).operacaoEnviaTrafegus(idApi);
+    }
+    void resolve(Operacao &op, double idApi) const override
+    {
+        if (op.estado == 1)
+            Trafegus(op.log, op.contexto, op.tokens).AtualizarViagem(idApi, u"AtualizarViagem"_s);
+    }
+    void cancela(Operacao &op, double idApi) const override
+    {
+        if (op.estado == 1 || op.estado == 2)
+            Trafegus(op.log, op.contexto, op.tokens).CancelarViagem(idApi, u"cancelarViagem"_s);
+    }
+};
+
+} // namespace
+
+const OperacoesProvedor &operacoesTrafegus()
+{
+    static const OperacoesTrafegus operacoes;
+    return operacoes;
 }
 
 } // namespace monitoring

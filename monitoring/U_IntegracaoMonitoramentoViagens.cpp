@@ -2,9 +2,8 @@
 
 #include "monitoring/ApisulLog.h"
 #include "monitoring/IntegracaoRest.h"
-#include "monitoring/PathFind.h"
+#include "monitoring/Provedores.h"
 #include "monitoring/Ravex.h"
-#include "monitoring/Trafegus.h"
 
 #include "framework/U_Funcoes.h"
 #include "text/Numbers.h"
@@ -47,22 +46,8 @@ constexpr auto kValidaStatusRomaneio = uR"(
       FROM velka_ven.romaneio
      WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio)";
 
-
-// Orders of the trip without a PathFind route id.
-constexpr auto kValidaRotaIdRomaneio = uR"(
-    SELECT rota_monitoramento_id, sequencial_pedido
-      FROM velka_ven.pedido
-     WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio
-       AND rota_monitoramento_id IS NULL
-     ORDER BY sequencial_pedido)";
 // clang-format on
 
-const QString kSemApi = u"Atenção, API para comunicação com sistema de monitoramento não "
-                        u"parametrizada. Verifique nos Parâmetros Comerciais, aba Sistema "
-                        u"Monitoramento"_s;
-const QString kSemPgr = u"Atenção, Código PGR Padrão para comunicação com sistema de "
-                        u"monitoramento não parametrizada. Verifique nos Parâmetros Comerciais, "
-                        u"aba Sistema Monitoramento"_s;
 const QString kCaption = u"Integração Monioramento de Viagem"_s;
 
 QPointer<QTextEdit> &consoleIntegracao()
@@ -123,12 +108,6 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
     Q_Parametros = query(u"Q_Parametros"_s, QString::fromUtf16(kParametros));
     Q_Romaneio = query(u"Q_Romaneio"_s, monitoring::sqlRomaneio());
     Q_ValidaStatusRomaneio = query(u"Q_ValidaStatusRomaneio"_s); // text set when opened
-    Q_ValidaRotaIdRomaneio
-        = query(u"Q_ValidaRotaIdRomaneio"_s, QString::fromUtf16(kValidaRotaIdRomaneio));
-    Q_ValidaRotaMonitoramentoPOI
-        = query(u"Q_ValidaRotaMonitoramentoPOI"_s, monitoring::sqlRotaPois());
-    Q_ParametrosIntegracao = query(u"Q_ParametrosIntegracao"_s);
-    Q_ValidaToken = query(u"Q_ValidaToken"_s);
 
     buildControls();
 }
@@ -262,22 +241,12 @@ void TF_IntegracaoMonitoramentoViagens::FormShow()
     Q_Parametros->close();
     Q_Parametros->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
     Q_Parametros->open();
-    const QString layout = layoutIntegracao();
-    struct Provider {
-        const char16_t *letter, *column, *name;
-    };
-    static const Provider kProviders[] = {
-        { u"P", u"id_api_carga_pathfind", u"PathFind" },
-        { u"T", u"id_api_carga_trafegus", u"Trafegus" },
-        { u"X", u"id_api_ravex", u"Ravex" },
-        { u"A", u"id_api_apisul", u"ApisulLog" },
-    };
-    for (const auto &p : kProviders) {
-        if (layout != QStringView(p.letter)) continue;
-        vIdApi = Q_Parametros->fieldByName(QString::fromUtf16(p.column)).asInteger();
+    const monitoring::Provedor &p = monitoring::provedor(layoutIntegracao());
+    if (!p.letra.isEmpty()) {
+        vIdApi = Q_Parametros->fieldByName(p.colunaApi.toString()).asInteger();
         ui::Form *target
             = F_IntegracaoMonitoramentoViagens ? F_IntegracaoMonitoramentoViagens : this;
-        target->setWindowTitle(kCaption + u" - "_s + QString::fromUtf16(p.name));
+        target->setWindowTitle(kCaption + u" - "_s + p.nome.toString());
     }
     CarregaDadosRomaneio(vCodigoEmpresa, vSequencialRomaneio);
 }
@@ -293,26 +262,16 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
         l->setText(row ? Q_Romaneio->fieldByName(field).asString() : QString());
     };
     show(dbRomaneio, u"sequencial_romaneio"_s);
-    show(dbCodTransportador, u"id_entidade_motorista"_s);
+    show(dbCodTransportador, monitoring::provedor(layoutIntegracao()).colunaMotorista.toString());
     show(dbTransportador, u"nome"_s);
     show(dbPlaca, u"placa_veiculo"_s);
-    if (layoutIntegracao() == u"P"_s) show(dbCodTransportador, u"codigo_motorista"_s);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QString &AIntegracao)
 {
     abrirStatusRomaneio();
-    const int estado = Q_ValidaStatusRomaneio->isEmpty()
-        ? 0
-        : Q_ValidaStatusRomaneio->fieldByName(u"status_monitoramento"_s).asInteger();
-    const QString &L = AIntegracao;
-    const QString &a = actionButton;
-    const QString romaneio = textoRomaneio();
-    auto nulo = [this](const char16_t *column) {
-        return Q_Parametros->isEmpty()
-            || Q_Parametros->fieldByName(QString::fromUtf16(column)).isNull();
-    };
-
+    const int estado = estadoRomaneio();
+    const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
     bool ok = true;
     auto recusa = [&](const QString &recurso, const QString &identificador, const QString &texto) {
         vStatusCode = 999;
@@ -323,84 +282,67 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QStri
         vErro = true;
         ok = false;
     };
-    const QString kParam = u"Parametrização"_s;
-    const QString kSemApiId = u"API não encontrada"_s;
-    const QString kPathfind = u"Validação Romaneio Pathfind"_s;
-    const QString kTrafegus = u"Validação Romaneio Trafegus"_s;
-    const bool envia = a == u"Envia"_s, resolve = a == u"Resolve"_s, cancela = a == u"Cancela"_s;
-
-    if (L == u"P"_s) {
-        if (nulo(u"id_api_carga_pathfind"))
-            recusa(kParam, kSemApiId, kSemApi);
-        else if (estado != 3 && cancela)
-            recusa(u"Validação Romaneio "_s, u"Viagem não liberada"_s,
-                u"Atenção viagem não liberada!"_s);
+    // The company parameters the provider needs, each only while the ones before it are there.
+    bool parametros = true;
+    for (const auto &e : provedor.parametros) {
+        if (!Q_Parametros->isEmpty()
+            && !Q_Parametros->fieldByName(QString::fromUtf16(e.coluna)).isNull())
+            continue;
+        recusa(
+            u"Parametrização"_s, QString::fromUtf16(e.identificador), QString::fromUtf16(e.texto));
+        parametros = false;
+        break;
     }
-    if (L == u"X"_s && nulo(u"id_api_ravex")) recusa(kParam, kSemApiId, kSemApi);
-    if (L == u"T"_s) {
-        if (nulo(u"id_api_carga_trafegus"))
-            recusa(kParam, kSemApiId, kSemApi);
-        else if (nulo(u"codigo_pgr_padrao"))
-            recusa(kParam, u"Código PGR Padrão não encontrada"_s, kSemPgr);
+    const unsigned acao = monitoring::acaoDoBotao(actionButton);
+    for (const auto &r : provedor.regras) {
+        if (r.soComParametros && !parametros) continue;
+        if (estado < 0 || estado > 31 || !(r.estados & (1u << estado)) || !(r.acoes & acao))
+            continue;
+        recusa(QString::fromUtf16(r.recurso),
+            r.identificador ? QString::fromUtf16(r.identificador) : textoRomaneio(),
+            QString::fromUtf16(r.texto));
     }
-    if (L == u"T"_s && estado == 1 && envia)
-        recusa(kTrafegus, romaneio, u"Atenção Viagem Agendada, utilize a opção resolve!"_s);
-    if (L == u"T"_s && estado == 3 && cancela)
-        recusa(kTrafegus, romaneio, u"Atenção, Viagem Cancelada"_s);
-    if (L != u"X"_s && estado == 0 && resolve)
-        recusa(L == u"P"_s ? kPathfind : kTrafegus, romaneio,
-            u"Atenção, viagem não enviada, utilize o botão Envia"_s);
-    if (L == u"P"_s && estado == 3 && (envia || resolve))
-        recusa(kPathfind, romaneio, u"Viagem Liberada"_s);
-    if (L == u"T"_s && estado == 3 && (envia || resolve))
-        recusa(kTrafegus, romaneio, u"Atenção Viagem Cancelada"_s);
-    if (L == u"P"_s && estado == 2 && envia)
-        recusa(kPathfind, romaneio, u"Viagem em Liberação, utilize a opção Resolve"_s);
-    if (L == u"T"_s && estado == 2 && envia)
-        recusa(kTrafegus, romaneio, u"Atenção Viagem Enviada!"_s);
-    if (L == u"P"_s) {
-        Q_ValidaRotaIdRomaneio->close();
-        Q_ValidaRotaIdRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-        Q_ValidaRotaIdRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-        Q_ValidaRotaIdRomaneio->open();
-        if (!Q_ValidaRotaIdRomaneio->isEmpty())
-            recusa(u"Validação Romaneio"_s, u"Pedido sem id de monitoramento"_s,
-                u"Atenção, pedido "_s
-                    + Q_ValidaRotaIdRomaneio->fieldByName(u"sequencial_pedido"_s).asString()
-                    + u" não possui id de monitoramento informado "_s);
-    }
-    if (L == u"P"_s && ok) {
-        Q_ValidaRotaMonitoramentoPOI->close();
-        Q_ValidaRotaMonitoramentoPOI->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-        Q_ValidaRotaMonitoramentoPOI->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
-        Q_ValidaRotaMonitoramentoPOI->open();
-        if (Q_ValidaRotaMonitoramentoPOI->isEmpty())
-            recusa(u"Validação Romaneio"_s, u"Pedido sem poi de monitoramento"_s,
-                u"Atenção, pedido "_s + u" não possui poi de monitoramento informado "_s);
-    }
+    auto op = operacao();
+    provedor.operacoes->validar(op, ok, recusa);
     return ok;
 }
 
 // Operation dispatchers --------------------------------------------------------------------
 
+monitoring::Operacao TF_IntegracaoMonitoramentoViagens::operacao()
+{
+    monitoring::Operacao op { *this, contexto(), m_tokens };
+    op.estado = estadoRomaneio();
+    op.registro = m_registroLogin;
+    op.parametro = [this](const QString &coluna) {
+        return Q_Parametros->active() && !Q_Parametros->isEmpty()
+            ? Q_Parametros->fieldByName(coluna).asString()
+            : QString();
+    };
+    return op;
+}
+
+void TF_IntegracaoMonitoramentoViagens::executarProvedor(
+    const monitoring::OperacoesProvedor &operacoes,
+    void (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &, double) const,
+    double AIdAPI)
+{
+    auto op = operacao();
+    // The request a provider sent goes to the request pane, also after a failure.
+    const auto copia = qScopeGuard([&] {
+        if (op.pedido) mmRequest->setPlainText(*op.pedido);
+    });
+    (operacoes.*passo)(op, AIdAPI);
+}
+
 QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QString &AIntegracao)
 {
-    vViagemFaturada = false;
     vErro = false;
-    if (AIntegracao != u"A"_s && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
-    if (!Autenticacao(AIdAPI, AIntegracao == u"A"_s ? u"SMP"_s : u"Authenticate"_s)) return {};
+    const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
+    if (provedor.validaParametros && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (!Autenticacao(AIdAPI, provedor.recursoLogin.toString())) return {};
     if (vErro) return {};
-    if (AIntegracao == u"P"_s) {
-        exibirLog(u"Integração Monitoramento de Viagens.."_s, clPreto());
-        monitoring::PathFind pathfind(*this, contexto(), m_tokens);
-        if (pathfind.ConfirmarCarregamento(AIdAPI, u"confirmarCarregamento"_s))
-            pathfind.LiberarViagem(AIdAPI, u"consultarliberacaoViagem"_s);
-    }
-    if (AIntegracao == u"T"_s)
-        monitoring::Trafegus(*this, contexto(), m_tokens).operacaoEnviaTrafegus(AIdAPI);
-    if (AIntegracao == u"X"_s)
-        monitoring::Ravex(*this, contexto(), m_tokens).operacaoEnviaRavex(AIdAPI);
-    if (AIntegracao == u"A"_s) btnApisulEnviaClick();
+    executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::envia, AIdAPI);
     return {};
 }
 
@@ -414,42 +356,20 @@ int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
 QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
     double AIdAPI, const QString &AIntegracao)
 {
-    if (AIntegracao != u"A"_s && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
-    if (!Autenticacao(AIdAPI, AIntegracao == u"A"_s ? u"SMP"_s : u"Authenticate"_s)) return {};
-    if (AIntegracao == u"P"_s) {
-        // One transition per click, from the state the check read.
-        const int estado = Q_ValidaStatusRomaneio->isEmpty()
-            ? 0
-            : Q_ValidaStatusRomaneio->fieldByName(u"status_monitoramento"_s).asInteger();
-        monitoring::PathFind pathfind(*this, contexto(), m_tokens);
-        if (estado == 1)
-            pathfind.LiberarViagem(AIdAPI, u"liberarViagem"_s);
-        else if (estado == 2)
-            pathfind.ConsultarLiberacaoViagem(AIdAPI, u"consultaliberacaoViagem"_s);
-    }
-    if (AIntegracao == u"T"_s && estadoRomaneio() == 1)
-        monitoring::Trafegus(*this, contexto(), m_tokens)
-            .AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
-    if (AIntegracao == u"A"_s) btnApisulBuscaClick();
+    const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
+    if (provedor.validaParametros && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (!Autenticacao(AIdAPI, provedor.recursoLogin.toString())) return {};
+    executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::resolve, AIdAPI);
     return {};
 }
 
 QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
     double AIdAPI, const QString &AIntegracao)
 {
-    if (AIntegracao != u"A"_s && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
-    if (!vErro && !Autenticacao(AIdAPI, AIntegracao == u"A"_s ? u"SMP"_s : u"Authenticate"_s))
-        return {};
-    if (AIntegracao == u"P"_s)
-        monitoring::PathFind(*this, contexto(), m_tokens)
-            .ReverterLiberacaoViagem(AIdAPI, u"reverterliberacaoViagem"_s);
-    if (AIntegracao == u"T"_s && (estadoRomaneio() == 1 || estadoRomaneio() == 2))
-        monitoring::Trafegus(*this, contexto(), m_tokens)
-            .CancelarViagem(AIdAPI, u"cancelarViagem"_s);
-    if (AIntegracao == u"X"_s)
-        monitoring::Ravex(*this, contexto(), m_tokens)
-            .cancelarViagemFaturada(AIdAPI, u"cancelarViagemFaturada"_s);
-    if (AIntegracao == u"A"_s) btnApisulCancelaClick();
+    const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
+    if (provedor.validaParametros && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
+    if (!vErro && !Autenticacao(AIdAPI, provedor.recursoLogin.toString())) return {};
+    executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::cancela, AIdAPI);
     return {};
 }
 
@@ -513,12 +433,13 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
     // Each operation (each vehicle of the fleet hand-off) starts without the last one's failure.
     vErro = false;
     falha().mensagem.reset();
-    if (layoutIntegracao() == u"T"_s) falha().mensagem = QString();
+    if (monitoring::provedor(layoutIntegracao()).mensagemPropria) falha().mensagem = QString();
+    m_registroLogin.reset();
     ultimoStatus = 0;
     try {
         (this->*op)(vIdApi, layoutIntegracao());
     } catch (const std::exception &e) {
-        vJsonRetorno = failure(QString::fromUtf8(e.what()));
+        vJsonRetorno = textoDaFalha(QString::fromUtf8(e.what()));
         if (acao == u"Envia"_s || acao == u"Envia Carga"_s) {
             QString texto = vJsonRetorno;
             if (ultimoStatus == 404 || ultimoStatus == 400)
@@ -549,7 +470,7 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
                 GravarLogIntegracao(ultimo, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
                     textoRomaneio(), status, vIdApi, true, falha().mensagem);
         } catch (const std::exception &logError) {
-            exibirLog(failure(QString::fromUtf8(logError.what())), clVermelho());
+            exibirLog(textoDaFalha(QString::fromUtf8(logError.what())), clVermelho());
         }
     }
 }
@@ -693,41 +614,38 @@ void IntegracaoMonitoramentoHandoff(QWidget *owner, int codigoEmpresa,
 
 monitoring::Contexto TF_IntegracaoMonitoramentoViagens::contexto() const
 {
-    return { vCodigoEmpresa, vSequencialRomaneio, vIdApi, layoutIntegracao(), actionButton,
-        tempoLimiteMs };
+    const QString layout = layoutIntegracao();
+    const monitoring::Provedor &p = monitoring::provedor(layout);
+    return { vCodigoEmpresa, vSequencialRomaneio, vIdApi, layout, actionButton, tempoLimiteMs,
+        p.login, p.nome.toString() };
 }
 
 bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QString &ARecurso)
 {
-    abrirRegistro(AIdAPI, ARecurso);
-    return monitoring::Autenticador(*this, contexto(), m_tokens).Autenticacao(AIdAPI, ARecurso);
+    monitoring::Autenticador autenticador(*this, contexto(), m_tokens);
+    const bool ok = autenticador.Autenticacao(AIdAPI, ARecurso);
+    // The provider works on the row the login read.
+    m_registroLogin = autenticador.registro();
+    return ok;
 }
 
-std::unique_ptr<monitoring::ApisulLog> TF_IntegracaoMonitoramentoViagens::apisul()
-{
-    // The registry row the authentication checks, read anew; the shipper as the company's
-    // parameters give it.
-    const QString cnpj = Q_Parametros->active() && !Q_Parametros->isEmpty()
-        ? Q_Parametros->fieldByName(u"cnpj_embarcador_apisullog"_s).asString()
-        : QString();
-    return std::make_unique<monitoring::ApisulLog>(
-        *this, contexto(), m_tokens, monitoring::lerRegistro(vIdApi, u"SMP"_s), cnpj);
-}
-
+// The hidden ApisulLog buttons: its steps on their own, its registry row read anew.
 void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
 {
-    const auto cliente = apisul();
-    // The request as sent (access code masked) in the hidden request pane, also after a failure.
-    const auto copia = qScopeGuard([&] { mmRequest->setPlainText(cliente->pedidoApisul()); });
-    cliente->btnApisulEnviaClick();
+    m_registroLogin.reset();
+    executarProvedor(monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::envia, vIdApi);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
 {
-    apisul()->btnApisulBuscaClick();
+    m_registroLogin.reset();
+    executarProvedor(
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::resolve, vIdApi);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
 {
-    apisul()->btnApisulCancelaClick();
+    m_registroLogin.reset();
+    executarProvedor(
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::cancela, vIdApi);
 }

@@ -8,7 +8,14 @@
 //   clPreto, clVerde, clVermelho, clDestaque, clAzul, exibirLog,
 //   GravarLogIntegracao                       -> monitoring::IntegrationLog, which this form
 //                                                implements
-//   Autenticacao                              -> monitoring::Autenticador (ClienteIntegracao.h)
+//   the layout letters of FormShow, the dispatchers and the rules of ValidaParametrizacao
+//                                             -> the provider table (Provedores.h), which this
+//                                                form dispatches through
+//   Q_ValidaRotaIdRomaneio, Q_ValidaRotaMonitoramentoPOI
+//                                             -> PathFind's own checks (PathFind.h)
+//   Autenticacao, Q_ParametrosIntegracao, Q_ValidaToken
+//                                             -> monitoring::Autenticador (ClienteIntegracao.h)
+//   Sequence                                  -> ProximoSequencial (framework/U_Funcoes.h)
 //   the registry check, the one REST call     -> monitoring::ClienteIntegracao
 //   ConfirmarCarregamento, LiberarViagem, ConsultarLiberacaoViagem,
 //   ReverterLiberacaoViagem                   -> monitoring::PathFind (PathFind.h)
@@ -17,7 +24,8 @@
 //   AtualizarVeiculo, AtualizarMotorista, AtualizarAjudante, InserirViagem, AtualizarViagem,
 //   CancelarViagem                            -> monitoring::Trafegus (Trafegus.h)
 //   the ApisulLog requests of btnApisulEnviaClick, btnApisulBuscaClick, btnApisulCancelaClick
-//   (the handlers stay here and call it), HTTPRIO with HTTPRIOBeforeExecute, token,
+//   (enviarSmp, buscarSmp, cancelarSmp; the handlers stay here and call them), HTTPRIO with
+//   HTTPRIOBeforeExecute, token,
 //   Q_VeiculoApisul, Q_MotoristaApisul, Q_LocalEntregaApisul, Q_RomaneioApisul, Q_CargaApisul,
 //   Q_TipoOPeracaoApisul                      -> monitoring::ApisulLog (ApisulLog.h)
 //   obterRotas, obterItensRota, GravarInconsistenciaRoteirizador, ValidaPedidoEmpresa,
@@ -33,6 +41,7 @@
 
 #include "monitoring/ClienteIntegracao.h"
 #include "monitoring/IntegrationLog.h"
+#include "monitoring/Provedores.h"
 
 #include "db/Query.h"
 #include "ui/Form.h"
@@ -43,11 +52,7 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
-
-namespace monitoring {
-class ApisulLog;
-}
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -77,8 +82,7 @@ public:
         *btnCancelaRota, *btnEnviaPedidos, *btnApisulEnvia, *btnApisulCancela, *btnApisulBusca;
 
     // Queries on "Data_Base".
-    db::Query *Q_Parametros, *Q_Romaneio, *Q_ValidaStatusRomaneio, *Q_ValidaRotaIdRomaneio,
-        *Q_ValidaRotaMonitoramentoPOI, *Q_ParametrosIntegracao, *Q_ValidaToken;
+    db::Query *Q_Parametros, *Q_Romaneio, *Q_ValidaStatusRomaneio;
 
 private:
     monitoring::TokenCache m_tokens;
@@ -102,7 +106,6 @@ public:
     QString vJsonRetorno;
     QString vIdRota;
     bool &vErro = falha().erro;
-    bool vViagemFaturada = false;
     // Time-out of one request, the whole exchange.
     int tempoLimiteMs = 30000;
 
@@ -120,14 +123,13 @@ public:
     QString OperacaoRoteirizadorCancelaRotas(double AIdAPI, const QString &AIntegracao);
     QString OperacaoRoteirizadorCancelaPedidos(double AIdAPI, const QString &AIntegracao);
 
-    double Sequence(const QString &ANome_Sequence);
-
     // What an operation of this form works on.
     monitoring::Contexto contexto() const;
     // The credentials kept from one operation to the next.
     monitoring::TokenCache &tokens() { return m_tokens; }
 
-    // The company's monitoring layout ('P', 'T', 'X', 'A' or anything else), as last read.
+    // The company's monitoring layout (a provider's letter, monitoring/Provedores.h), as last
+    // read.
     QString layoutIntegracao() const;
     // True while an operation started by a button runs.
     bool emExecucao() const { return m_emExecucao; }
@@ -162,15 +164,19 @@ private:
 
     QString textoRomaneio() const;
     void ExibirLogConsole(const QString &texto, const QColor &cor);
-    // Opens Q_ParametrosIntegracao for one resource of one API.
-    void abrirRegistro(double AIdAPI, const QString &nome);
+    // What the provider's steps work on.
+    monitoring::Operacao operacao();
+    // One step of a provider, its request shown in the request pane.
+    void executarProvedor(const monitoring::OperacoesProvedor &operacoes,
+        void (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &, double) const,
+        double AIdAPI);
+    // The registry row of the operation's login.
+    std::optional<monitoring::RegistroRecurso> m_registroLogin;
     QString m_veiculoRavex; // the vehicle the last fleet hand-off of this form read
 
     int estadoRomaneio() const; // status_monitoramento as ValidaParametrizacao read it
 
     void abrirStatusRomaneio();
-    // The ApisulLog client of this operation (it holds its SOAP client, so it stays put).
-    std::unique_ptr<monitoring::ApisulLog> apisul();
 
     bool m_emExecucao = false;
 };

@@ -548,7 +548,8 @@ TEST_F(Trafegus, UpdatesSendTheObjectUnwrappedAndLogAChange)
     peer.route("PUT", "/veiculos/ABC1234", json(500, R"({"error":"down"})"));
     TestLog log;
     monitoring::TokenCache tokens;
-    monitoring::Trafegus trafegus(log, { 1, 500, 1, u"T"_s, {}, 1500 }, tokens);
+    monitoring::Trafegus trafegus(
+        log, { 1, 500, 1, u"T"_s, {}, 1500, monitoring::Login::Basico, u"Trafegus"_s }, tokens);
     EXPECT_TRUE(trafegus.AtualizarMotorista(1, u"AtualizarMotorista"_s));
     EXPECT_EQ(sent("PUT", "/motoristas/M%2F1")[0].body,
         R"({"cpf_motorista":"11122233344","nome":"João Motorista"})");

@@ -1,0 +1,127 @@
+// The table of the monitoring providers.
+#include "monitoring/Provedores.h"
+
+#include "monitoring/ApisulLog.h"
+#include "monitoring/PathFind.h"
+#include "monitoring/Ravex.h"
+#include "monitoring/Trafegus.h"
+
+using namespace Qt::StringLiterals;
+
+namespace monitoring {
+
+namespace {
+
+constexpr auto kSemApi = u"Atenção, API para comunicação com sistema de monitoramento não "
+                         u"parametrizada. Verifique nos Parâmetros Comerciais, aba Sistema "
+                         u"Monitoramento";
+constexpr auto kSemPgr = u"Atenção, Código PGR Padrão para comunicação com sistema de "
+                         u"monitoramento não parametrizada. Verifique nos Parâmetros Comerciais, "
+                         u"aba Sistema Monitoramento";
+constexpr auto kSemApiId = u"API não encontrada";
+constexpr auto kNaoEnviada = u"Atenção, viagem não enviada, utilize o botão Envia";
+constexpr auto kPathfind = u"Validação Romaneio Pathfind";
+constexpr auto kTrafegus = u"Validação Romaneio Trafegus";
+
+constexpr unsigned estado(int n)
+{
+    return 1u << n;
+}
+
+constexpr ParametroExigido kParametrosPathFind[] = {
+    { u"id_api_carga_pathfind", kSemApiId, kSemApi },
+};
+constexpr RegraEstado kRegrasPathFind[] = {
+    { ~estado(3), Cancela, u"Validação Romaneio ", u"Viagem não liberada",
+        u"Atenção viagem não liberada!", true },
+    { estado(0), Resolve, kPathfind, nullptr, kNaoEnviada },
+    { estado(3), Envia | Resolve, kPathfind, nullptr, u"Viagem Liberada" },
+    { estado(2), Envia, kPathfind, nullptr, u"Viagem em Liberação, utilize a opção Resolve" },
+};
+
+constexpr ParametroExigido kParametrosTrafegus[] = {
+    { u"id_api_carga_trafegus", kSemApiId, kSemApi },
+    { u"codigo_pgr_padrao", u"Código PGR Padrão não encontrada", kSemPgr },
+};
+constexpr RegraEstado kRegrasTrafegus[] = {
+    { estado(1), Envia, kTrafegus, nullptr, u"Atenção Viagem Agendada, utilize a opção resolve!" },
+    { estado(3), Cancela, kTrafegus, nullptr, u"Atenção, Viagem Cancelada" },
+    { estado(0), Resolve, kTrafegus, nullptr, kNaoEnviada },
+    { estado(3), Envia | Resolve, kTrafegus, nullptr, u"Atenção Viagem Cancelada" },
+    { estado(2), Envia, kTrafegus, nullptr, u"Atenção Viagem Enviada!" },
+};
+
+constexpr ParametroExigido kParametrosRavex[] = {
+    { u"id_api_ravex", kSemApiId, kSemApi },
+};
+
+// A layout without a provider still meets the one rule that names no provider.
+constexpr RegraEstado kRegrasSemProvedor[] = {
+    { estado(0), Resolve, kTrafegus, nullptr, kNaoEnviada },
+};
+
+const OperacoesProvedor kSemOperacoes;
+
+} // namespace
+
+unsigned acaoDoBotao(const QString &acao)
+{
+    if (acao == u"Envia"_s) return Envia;
+    if (acao == u"Resolve"_s) return Resolve;
+    if (acao == u"Cancela"_s) return Cancela;
+    return 0;
+}
+
+std::span<const Provedor> provedores()
+{
+    static const Provedor tabela[] = {
+        { .letra = u"P",
+            .colunaApi = u"id_api_carga_pathfind",
+            .nome = u"PathFind",
+            .login = Login::TokenJson,
+            .recursoLogin = u"Authenticate",
+            .parametros = kParametrosPathFind,
+            .regras = kRegrasPathFind,
+            .colunaMotorista = u"codigo_motorista",
+            .operacoes = &operacoesPathFind() },
+        { .letra = u"T",
+            .colunaApi = u"id_api_carga_trafegus",
+            .nome = u"Trafegus",
+            .login = Login::Basico,
+            .recursoLogin = u"Authenticate",
+            .parametros = kParametrosTrafegus,
+            .regras = kRegrasTrafegus,
+            .colunaMotorista = u"id_entidade_motorista",
+            .mensagemPropria = true,
+            .operacoes = &operacoesTrafegus() },
+        { .letra = u"X",
+            .colunaApi = u"id_api_ravex",
+            .nome = u"Ravex",
+            .login = Login::TokenFormulario,
+            .recursoLogin = u"Authenticate",
+            .parametros = kParametrosRavex,
+            .colunaMotorista = u"id_entidade_motorista",
+            .operacoes = &operacoesRavex() },
+        { .letra = u"A",
+            .colunaApi = u"id_api_apisul",
+            .nome = u"ApisulLog",
+            .recursoLogin = u"SMP",
+            .validaParametros = false,
+            .colunaMotorista = u"id_entidade_motorista",
+            .operacoes = &operacoesApisul() },
+    };
+    return tabela;
+}
+
+const Provedor &provedor(QStringView layout)
+{
+    for (const Provedor &p : provedores())
+        if (p.letra == layout) return p;
+    static const Provedor nenhum { .recursoLogin = u"Authenticate",
+        .regras = kRegrasSemProvedor,
+        .colunaMotorista = u"id_entidade_motorista",
+        .operacoes = &kSemOperacoes };
+    return nenhum;
+}
+
+} // namespace monitoring
