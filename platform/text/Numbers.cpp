@@ -1,6 +1,5 @@
 #include "text/Numbers.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -267,41 +266,14 @@ DecimalDigits roundedDigits(double value, int decimals)
     return out;
 }
 
-namespace {
-
-// A mask's sections and its first section's pattern, parsed once: a file or a column formats
-// every value with the same few masks. The last few masks of the thread are kept.
-struct ParsedMask {
-    QString mask;
-    QStringList secs;
-    Pattern positive;
-};
-
-const ParsedMask &parsedMask(const QString &mask)
-{
-    thread_local std::array<ParsedMask, 8> recent;
-    thread_local std::size_t next = 0;
-    for (const ParsedMask &m : recent)
-        if (m.mask == mask && !m.secs.isEmpty()) return m;
-    ParsedMask &m = recent[next];
-    next = (next + 1) % recent.size();
-    m.mask = mask;
-    m.secs = sections(mask);
-    m.positive = parse(m.secs[0]);
-    return m;
-}
-
-} // namespace
-
 QString formatFloat(const QString &mask, double value, const FormatSettings &fs)
 {
     if (mask.isEmpty()) return floatToStr(value, fs);
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
 
-    const ParsedMask &parsed = parsedMask(mask);
-    const QStringList &secs = parsed.secs;
-    const Pattern &positive = parsed.positive;
+    const QStringList secs = sections(mask);
+    const Pattern positive = parse(secs[0]);
     if (secs.size() >= 3 && !secs[2].isEmpty() && isZeroAt(value, positive.maxDec))
         return render(parse(secs[2]), 0, fs);
     if (value < 0 && !isZeroAt(value, positive.maxDec)) {
