@@ -222,10 +222,11 @@ CargaInicialPage::~CargaInicialPage() = default;
 
 void CargaInicialPage::applyLayout(int l)
 {
-    const bool ravex = l == 4;
+    const bool ravex = l == int(PlannerLayout::Ravex);
     pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbProdutos), !ravex);
     pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbCargaClientes), !ravex);
-    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbVeiculos), l != 5);
+    pgCargaInicial->setTabVisible(
+        pgCargaInicial->indexOf(tbVeiculos), l != int(PlannerLayout::Roadnet));
     btnCargaVeiculos->setText(ravex ? u"Enviar"_s : u"Gerar Carga"_s);
     cxGridCargaVeiculo->setColumnVisible(
         cxGridCargaVeiculo->columnIndex(u"ID_INTEGRACAO_RAVEX"_s), ravex);

@@ -1,6 +1,7 @@
 #include "routing/form/RoteirizadosPage.h"
 
 #include "routing/form/U_RoteirizadosDetalhes.h"
+#include "routing/plannerfiles/PlannerFormats.h"
 
 #include "framework/C_Global_Form5.h"
 #include "framework/Exception.h"
@@ -146,7 +147,7 @@ void RoteirizadosPage::btnExcluirRotaClick()
         != ui::Button::Yes)
         return;
     const double id = qryRetorno.fieldByName(QStringLiteral("ID_RETORNO_ROTEIRIZADOR")).asFloat();
-    if (layout && layout() == 4) {
+    if (layout && layout() == int(PlannerLayout::Ravex)) {
         ui::Dialogs::information(
             QStringLiteral("Processo desfazer rota Ravex não permitido."), title);
         ui::silentAbort();

@@ -1,5 +1,7 @@
 #include "routing/form/U_RoteirizadosDetalhes.h"
 
+#include "routing/plannerfiles/PlannerFormats.h"
+
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
@@ -237,11 +239,12 @@ void TF_RoteirizadosDetalhes::FormShow()
         crossDocking
             = parametros->fieldByName(QStringLiteral("ROTEIRIZACAO_CROSSDOCKING")).asInteger();
     }
+    const bool ravex = layout == int(PlannerLayout::Ravex);
     auto show = [](ui::DataGrid *g, const char *name, bool on) {
         g->setColumnVisible(g->columnIndex(QString::fromLatin1(name)), on);
     };
-    show(cxGridPedidosDBTableView, "ID_INTEGRACAO_RAVEX", layout == 4);
-    show(cxGridPedidosDBTableView2, "ID_INTEGRACAO_RAVEX", layout == 4);
+    show(cxGridPedidosDBTableView, "ID_INTEGRACAO_RAVEX", ravex);
+    show(cxGridPedidosDBTableView2, "ID_INTEGRACAO_RAVEX", ravex);
     show(cxGridPedidosDBTableView, "CROSS_DOCKING", crossDocking == 1);
     pnlBotoesSelecao->setVisible(crossDocking == 1);
 }

@@ -56,6 +56,9 @@ TEST(FloatToStr, GeneralForm)
 {
     EXPECT_EQ(floatToStr(1.5), u"1,5"_s);
     EXPECT_EQ(floatToStr(100), u"100"_s);
+    EXPECT_EQ(floatToStr(-42), u"-42"_s);
+    EXPECT_EQ(floatToStr(123456789012345.0), u"123456789012345"_s);
+    EXPECT_EQ(floatToStr(1e15), u"1E15"_s);
     EXPECT_EQ(floatToStr(-0.25), u"-0,25"_s);
     EXPECT_EQ(floatToStr(0.1 + 0.2), u"0,3"_s);
     EXPECT_EQ(floatToStr(1e20), u"1E20"_s);
