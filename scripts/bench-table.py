@@ -65,15 +65,24 @@ BILLING_JSON = "/tmp/bench-table-billing.json"
 
 
 def cases_billing(out):
+    # Each benchmark times its path and its limit in the same runs: the medians of its counters.
+    labels = {"BM_LerRetornoCNAB240": "CNAB 240 return, {n:,} entries",
+              "BM_LerRetornoCNAB400": "CNAB 400 return, {n:,} entries",
+              "BM_BarcodeAndTypeableLine": "barcodes and lines, {n:,} slips"}
     with open(BILLING_JSON) as f:
-        runs = {b["name"].split("/")[0]: b for b in json.load(f)["benchmarks"]}
-    pairs = [("CNAB 240 return, 100,000 entries", "BM_LerRetorno100k", "BM_ReadLinesOnly100k"),
-             ("CNAB 400 return, 100,000 entries", "BM_LerRetornoCNAB400_100k",
-              "BM_ReadLinesOnlyCNAB400_100k"),
-             ("barcodes and lines, 1,000,000 slips", "BM_BarcodeAndTypeableLine",
-              "BM_SameStringsFromTheFreeField")]
-    return [(label, runs[t]["real_time"], runs[l]["real_time"])
-            for label, t, l in pairs if t in runs and l in runs]
+        benchmarks = json.load(f)["benchmarks"]
+    cases = []
+    for b in benchmarks:
+        name, n = b["name"].split("/")[:2]
+        if name not in labels:
+            continue
+        if "ms_median" in b:
+            t, limit = b["ms_median"], b["limit_ms_median"]
+        else:  # per slip, in ns: the run's ms
+            t, limit = (b[k] * int(n) / 1e6 for k in ("ns_per_slip_median",
+                                                      "limit_ns_per_slip_median"))
+        cases.append((labels[name].format(n=int(n)), t, limit))
+    return cases
 
 
 # (benchmark, what it runs, arguments, parser)
