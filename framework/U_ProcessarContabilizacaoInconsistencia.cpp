@@ -20,17 +20,6 @@ constexpr auto kInconsistencias = R"(
       FROM VELKA_FIS.INCONSISTENCIA_CONTABILIZACAO I
      ORDER BY I.DATA, I.ESPECIE)";
 
-ui::GridColumn column(const char *field, const char *caption, Qt::Alignment align = Qt::AlignLeft)
-{
-    ui::GridColumn c;
-    c.name = QString::fromLatin1(field);
-    c.fieldName = c.name;
-    c.caption = QString::fromUtf8(caption);
-    c.align = align;
-    c.headerAlign = Qt::AlignHCenter;
-    return c;
-}
-
 // The printed columns' fields, in order; -1 for a field the list does not have.
 QList<int> reportFields(db::Query &q)
 {
@@ -64,12 +53,17 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     Q_Inconsistencia->setSql(QString::fromLatin1(kInconsistencias));
 
     cxGrid1 = new ui::DataGrid(QStringLiteral("cxGrid1"), clientArea());
-    auto empresa = column("CODIGO_EMPRESA", "Empresa", Qt::AlignRight);
-    empresa.summary = ui::GridColumn::Summary::Count;
-    empresa.summaryFormat = QStringLiteral("Total:,0");
-    cxGrid1->setColumns({ empresa, column("DATA", "Data"), column("CHAVE", "Chave", Qt::AlignRight),
-        column("ESPECIE", "Espécie"), column("DOCUMENTO", "Documento"),
-        column("DESCRICAO", "Descrição") });
+    // Titles centred; the company and the key to the right, the company counted in the footer.
+    const ui::GridColumn texto { .headerAlign = Qt::AlignHCenter };
+    const ui::GridColumn numero { .align = Qt::AlignRight, .headerAlign = Qt::AlignHCenter };
+    ui::GridColumn contado = numero;
+    contado.summary = ui::GridColumn::Summary::Count;
+    contado.summaryFormat = QStringLiteral("Total:,0");
+    cxGrid1->setColumns({ ui::gridColumn("CODIGO_EMPRESA", "Empresa", 0, contado),
+        ui::gridColumn("DATA", "Data", 0, texto), ui::gridColumn("CHAVE", "Chave", 0, numero),
+        ui::gridColumn("ESPECIE", "Espécie", 0, texto),
+        ui::gridColumn("DOCUMENTO", "Documento", 0, texto),
+        ui::gridColumn("DESCRICAO", "Descrição", 0, texto) });
     cxGrid1->setShowFooter(true);
     cxGrid1->setDataSet(Q_Inconsistencia);
     auto *layout = new QVBoxLayout(clientArea());

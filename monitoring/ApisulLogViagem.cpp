@@ -7,9 +7,8 @@
 
 #include "db/Query.h"
 #include "framework/Exception.h"
+#include "net/Redaction.h"
 #include "ui/Application.h"
-
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 namespace A = ApisulLogProd;
@@ -136,12 +135,13 @@ QString texto(db::DataSet &q, const char *coluna)
     return f.isNull() ? QString() : textoValor(f.value());
 }
 
-// The access code in the request, masked: it travels as the first parameter of every call.
+// The access code in the request, masked: it travels as the first parameter of every call, and
+// a number that short is masked by its place.
 QString mascararToken(const QString &pedido)
 {
-    static const QRegularExpression token(u"(<(?:[\\w.-]+:)?token\\b[^>]*>)[^<]*(</)"_s);
-    QString out = pedido;
-    return out.replace(token, u"\\1"_s + QString::fromUtf16(kMascara) + u"\\2"_s);
+    net::Redaction token;
+    token.addField(u"token"_s);
+    return token.masked(pedido);
 }
 
 QString mensagem(const A::RetornoMensagem2 &m, bool comRotulo)

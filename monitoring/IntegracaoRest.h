@@ -13,9 +13,6 @@
 
 namespace monitoring {
 
-// The mask that stands for a password or token in logged or shown text.
-inline constexpr const char16_t *kMascara = u"******";
-
 // The first value of `value` in a JSON object, depth first; empty when there is none, when the
 // text is no JSON object, or when an array on the way is empty or holds no object first. The
 // text is read as 7-bit ASCII: any other character becomes "?". Never raises.

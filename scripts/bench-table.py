@@ -1,17 +1,23 @@
 #!/usr/bin/env python3
-"""Runs every benchmark a number of times and prints the rows of the table in docs/performance.md.
+"""Runs every benchmark a number of times and prints the rows of the tables in docs/performance.md.
 
     bench-table.py [--runs N] [--build DIR] [--only NAME[,NAME...]]
 
 Each benchmark is run N times (3 by default) from the build folder's bench/ (built beforehand,
-as `./dev bench-table` does). Every run prints each case's time beside its limit, both measured
-by the benchmark in that run on the same clock; this script takes them from the output and
-prints, per case, the median time and limit of the runs, the median ratio and the spread of the
-ratio (least to greatest). The machine's load (`uptime`) is printed before and after. A
-benchmark that fails or whose output holds no figures is an error (exit status 1).
+as `./dev bench-table` does). Every benchmark reports each case the same way (bench/support/
+Runs.h): a line per case with every run's time beside its limit's, both measured in that run on
+the same clock (wall, or CPU where the benchmark takes it):
+
+    runs | 1,000 orders | wall | 499.60/256.20 510.00/250.10
+
+This script pools the runs of all N invocations and prints, per case and clock, the median and
+the worst time, the median and the worst limit, the median of the runs' ratios and their spread
+(least to greatest), and the one-minute load average around its runs. As each benchmark does, it fails a case whose worst run of either side took
+more than five times that side's median. Then the memory figures (the route-return imports of
+a PathFind return of 200 MB and a Roadnet one of 50 MB, run once). The machine's load (`uptime`) is printed before and after. A benchmark
+that fails or whose output holds no figures is an error (exit status 1).
 """
 import argparse
-import json
 import os
 import re
 import statistics
@@ -19,85 +25,25 @@ import subprocess
 import sys
 import time
 
+WORST_OVER_MEDIAN = 5.0
 
-def cases_import(out):
-    pat = re.compile(r"^\s*(\d+) orders \(\s*(\d+) load lists\): import\s+([\d.]+) ms, "
-                     r"psql set-based\s+([\d.]+) ms", re.M)
-    return [(f"{int(m[0]):,} orders ({int(m[1]):,} load lists)", float(m[2]), float(m[3]))
-            for m in pat.findall(out)]
+RUNS = re.compile(r"^runs \| (.+?) \| (wall|cpu) \|((?: [\d.]+/[\d.]+)*)\s*$", re.M)
+MEMORY = re.compile(r"^(\w+) return of ([\d.]+) MiB \(([\d,]+) orders\) imported whole in ([\d.]+) s: "
+                    r"peak ([\d.]+) MiB, ([\d.]+) x the file$", re.M)
 
-
-def cases_gerar(out):
-    pat = re.compile(r"^\s*(\d+) orders: Gerar\s+([\d.]+) ms, limit\s+([\d.]+) ms", re.M)
-    return [(f"{int(m[0]):,} orders", float(m[1]), float(m[2])) for m in pat.findall(out)]
-
-
-def cases_listing(out):
-    pat = re.compile(r"^\s*(\d+)\s+([\d.]+)\s+([\d.]+)\s+[\d.]+\s*$", re.M)
-    return [(f"{int(m[0]):,} orders", float(m[1]), float(m[2])) for m in pat.findall(out)]
-
-
-def cases_planner(out):
-    sizes = re.findall(r"^PathFind order file: (\d+) orders", out, re.M)
-    writer = re.findall(r"^writer \(statements, records, file\):\s+([\d.]+) ms", out, re.M)
-    limit = re.findall(r"^limit \(psql on the same statements \+ the bytes\):\s+([\d.]+) ms",
-                       out, re.M)
-    return [(f"{int(n):,} orders", float(w), float(l)) for n, w, l in zip(sizes, writer, limit)]
-
-
-def cases_xml(out):
-    pat = re.compile(r"^(\d+) (\w+), \d+ bytes: limit ([\d.]+) ms; read ([\d.]+) ms, ratio [\d.]+; "
-                     r"write and read back ([\d.]+) ms", re.M)
-    rows = []
-    for n, unit, limit, read, both in pat.findall(out):
-        rows.append((f"read {int(n):,} {unit}", float(read), float(limit)))
-        rows.append((f"write and read {int(n):,} {unit}", float(both), float(limit)))
-    return rows
-
-
-def cases_query(out):
-    q = re.search(r"^query object .*:\s+([\d.]+) ms", out, re.M)
-    p = re.search(r"^psql .*:\s+([\d.]+) ms", out, re.M)
-    return [("100,000 rows", float(q[1]), float(p[1]))] if q and p else []
-
-
-BILLING_JSON = "/tmp/bench-table-billing.json"
-
-
-def cases_billing(out):
-    # Each benchmark times its path and its limit in the same runs: the medians of its counters.
-    labels = {"BM_LerRetornoCNAB240": "CNAB 240 return, {n:,} entries",
-              "BM_LerRetornoCNAB400": "CNAB 400 return, {n:,} entries",
-              "BM_BarcodeAndTypeableLine": "barcodes and lines, {n:,} slips"}
-    with open(BILLING_JSON) as f:
-        benchmarks = json.load(f)["benchmarks"]
-    cases = []
-    for b in benchmarks:
-        name, n = b["name"].split("/")[:2]
-        if name not in labels:
-            continue
-        if "ms_median" in b:
-            t, limit = b["ms_median"], b["limit_ms_median"]
-        else:  # per slip, in ns: the run's ms
-            t, limit = (b[k] * int(n) / 1e6 for k in ("ns_per_slip_median",
-                                                      "limit_ns_per_slip_median"))
-        cases.append((labels[name].format(n=int(n)), t, limit))
-    return cases
-
-
-# (benchmark, what it runs, arguments, parser)
+# (benchmark, what it runs, arguments, how many times: None for --runs)
 BENCHMARKS = [
-    ("bench_returns_import", "PathFind return import", ["--runs", "1", "--roadnet-mb", "0",
-                                                        "1000", "10000", "50000"], cases_import),
-    ("bench_routing_form", "Gerar (generic files)", ["1000", "10000"], cases_gerar),
-    ("bench_routing_listing", "pending list (Localizar)", ["1000", "10000"], cases_listing),
-    ("bench_planner_files", "PathFind order file", ["1000", "10000"], cases_planner),
-    ("bench_db_query", "query object", [], cases_query),
-    ("bench_soap", "SOAP request", ["--sizes=1000,10000"], cases_xml),
-    ("bench_cargo", "cargo answer", ["--sizes=1000,10000"], cases_xml),
-    ("bench_billing", "CNAB / barcodes",
-     ["--sizes=1000000", "--benchmark_filter=-PeakMemory", f"--benchmark_out={BILLING_JSON}",
-      "--benchmark_out_format=json"], cases_billing),
+    ("bench_returns_import", "PathFind return import",
+     ["--runs", "1", "--memory-mb", "0", "--roadnet-mb", "0", "1000", "10000", "50000"], None),
+    ("bench_routing_form", "Gerar (generic files)", ["1000", "10000"], None),
+    ("bench_routing_listing", "pending list (Localizar)", ["1000", "10000"], None),
+    ("bench_planner_files", "PathFind order file", ["1000", "10000"], None),
+    ("bench_db_query", "query object", [], None),
+    ("bench_soap", "SOAP request", ["--sizes=1000,10000"], None),
+    ("bench_cargo", "cargo answer", ["--sizes=1000,10000"], None),
+    ("bench_billing", "CNAB returns / barcodes",
+     ["--sizes=1000000", "--benchmark_filter=-PeakMemory"], None),
+    ("bench_returns_import", "import memory", ["--runs", "0"], 1),
 ]
 
 
@@ -105,8 +51,18 @@ def load():
     return subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
 
 
-def seconds(ms):
+def shown(ms):
     return f"{ms / 1000:.2f} s" if ms >= 1000 else f"{ms:.1f} ms"
+
+
+def run_once(exe, argv, env):
+    """The benchmark's output and exit status; None when it does not start."""
+    try:
+        p = subprocess.run([exe] + argv, capture_output=True, text=True, env=env)
+    except OSError as e:
+        print(f"{exe} does not run: {e}", file=sys.stderr)
+        return None
+    return p
 
 
 def main():
@@ -118,53 +74,70 @@ def main():
     only = set(filter(None, args.only.split(",")))
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     status = 0
-    print(f"load before: {load()}")
-    print()
-    print("| benchmark | case | time | limit | ratio | spread of the ratio |")
-    print("|---|---|---|---|---|---|")
-    for name, what, argv, parse in BENCHMARKS:
+    rows, memory = [], []
+    print(f"load before: {load()}", flush=True)
+    for name, what, argv, times in BENCHMARKS:
         if only and name not in only:
             continue
         exe = os.path.join(args.build, "bench", name)
-        figures = {}
-        order = []
-        for run in range(args.runs):
+        pooled = {}  # (case, clock): [(time, limit)]
+        loads = []  # the one-minute load average before and after each run
+        for run in range(times or args.runs):
             started = time.monotonic()
-            try:
-                p = subprocess.run([exe] + argv, capture_output=True, text=True, env=env)
-            except OSError as e:
-                print(f"{name} does not run: {e}", file=sys.stderr)
+            loads.append(os.getloadavg()[0])
+            p = run_once(exe, argv, env)
+            loads.append(os.getloadavg()[0])
+            if p is None:
                 status = 1
                 break
-            try:
-                cases = parse(p.stdout) if p.returncode == 0 else []
-            except (ValueError, KeyError, IndexError) as e:
-                cases = []
-                print(f"{name}: output not understood: {e}", file=sys.stderr)
-            if not cases:
-                print(f"{name} (run {run + 1}) failed (status {p.returncode}):\n"
-                      f"{p.stdout[-2000:]}{p.stderr[-2000:]}", file=sys.stderr)
+            found = RUNS.findall(p.stdout)
+            mem = MEMORY.findall(p.stdout)
+            for case, clock, pairs in found:
+                pooled.setdefault((case, clock), []).extend(
+                    tuple(float(x) for x in pair.split("/")) for pair in pairs.split())
+            memory.extend((name, m, loads[-2:]) for m in mem)
+            took = time.monotonic() - started
+            if p.returncode != 0 or not (found or mem):
+                print(f"{name} (run {run + 1}) failed (status {p.returncode}) in {took:.0f} s:\n"
+                      f"{p.stdout[-3000:]}{p.stderr[-2000:]}", file=sys.stderr, flush=True)
                 status = 1
-                break
-            print(f"{name}: run {run + 1} in {time.monotonic() - started:.0f} s",
-                  file=sys.stderr)
-            for case, t, limit in cases:
-                if limit <= 0:
-                    print(f"{name}: {case}: the limit did not finish", file=sys.stderr)
+                if not (found or mem):
+                    break
+            else:
+                print(f"{name}: run {run + 1} in {took:.0f} s", file=sys.stderr, flush=True)
+        for (case, clock), runs in pooled.items():
+            times_ = [t for t, _ in runs]
+            limits = [l for _, l in runs]
+            ratios = [t / l if l > 0 else float("inf") for t, l in runs]
+            note = ""
+            for side, v in (("time", times_), ("limit", limits)):
+                if max(v) > WORST_OVER_MEDIAN * statistics.median(v):
+                    note += f" **a {side} run over {WORST_OVER_MEDIAN:.0f}x its median**"
                     status = 1
-                    continue
-                if case not in figures:
-                    order.append(case)
-                figures.setdefault(case, []).append((t, limit))
-        for case in order:
-            runs = figures[case]
-            ratios = [t / l for t, l in runs]
-            print(f"| {name} ({what}) | {case} | {seconds(statistics.median(t for t, _ in runs))} "
-                  f"| {seconds(statistics.median(l for _, l in runs))} "
-                  f"| {statistics.median(ratios):.2f} "
-                  f"| {min(ratios):.2f}-{max(ratios):.2f} ({len(runs)} runs) |", flush=True)
-    print()
+            if min(limits) <= 0:
+                note += " **a limit did not finish**"
+                status = 1
+            rows.append(f"| {name} ({what}) | {case} | {clock} "
+                        f"| {shown(statistics.median(times_))} | {shown(max(times_))} "
+                        f"| {shown(statistics.median(limits))} | {shown(max(limits))} "
+                        f"| {statistics.median(ratios):.2f} "
+                        f"| {min(ratios):.2f}-{max(ratios):.2f} | {len(runs)}{note} "
+                        f"| {min(loads):.0f}-{max(loads):.0f} |")
     print(f"load after: {load()}")
+    print()
+    print("| benchmark | case | clock | time (median) | worst | limit (median) | worst limit "
+          "| ratio | spread of the ratio | runs | load |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for row in rows:
+        print(row)
+    if memory:
+        print()
+        print("| benchmark | return imported whole | file | orders | took | peak | peak / file "
+              "| load |")
+        print("|---|---|---|---|---|---|---|---|")
+        for name, (planner, file_mb, orders, seconds, peak, ratio), around in memory:
+            print(f"| {name} | {planner} | {file_mb} MiB | {orders} | {seconds} s | {peak} MiB "
+                  f"| {ratio} | {min(around):.0f}-{max(around):.0f} |")
     return status
 
 

@@ -3,9 +3,10 @@
 // 44 digits with their general check digit (modulo 11) and the typeable line with its three
 // modulo-10 digits, each written in place into one buffer and made a string once, as the library
 // hands them out. Before any figure the limit's strings are checked equal to the library's.
-// Library and limit alternate run by run, on the same clock; each prints its median and its worst
-// run, and a run that takes more than five times its median is an error. The CNAB return
-// benchmarks are in ReturnBench.cpp.
+// Library and limit alternate run by run (five runs), on the wall and the CPU clock; after Google
+// Benchmark's table every case is reported as every benchmark reports it (bench/support/Runs.h:
+// median and worst run of each side, the ratio and its spread; a run over five times its median
+// fails the case). The CNAB return benchmarks are in ReturnBench.cpp.
 //   bench_billing [--sizes=100000,1000000] [--entries=100000,400000] [Google Benchmark flags]
 #include "bench/billing/PathAndLimit.h"
 
@@ -177,14 +178,22 @@ void barcodeAndTypeableLine(benchmark::State &state)
             benchmark::DoNotOptimize(s);
         }
     };
-    billingbench::Runs runs;
-    for (auto _ : state) {
-        const billingbench::Run r = billingbench::timeBoth(library, limit);
-        state.SetIterationTime(r.path.wall / 1e9);
-        runs.add(r);
-    }
-    runs.report(state, 1.0 / double(n), "ns_per_slip");
+    const std::string label = "barcodes and typeable lines, " + bench::grouped(n) + " slips";
+    for (auto _ : state)
+        state.SetIterationTime(billingbench::run(label, library, limit).wallMs / 1e3);
 }
+
+// Notes a benchmark that did not finish, so that the program exits with 1.
+class FailureReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.error_occurred) failed = true;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    bool failed = false;
+};
 
 } // namespace
 
@@ -225,8 +234,11 @@ int main(int argc, char **argv)
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-    billingbench::FailureReporter reporter;
+    FailureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return reporter.failed ? 1 : 0;
+    std::printf("\n");
+    const int status = billingbench::report().print();
+    printReturnGrowth(entries);
+    return reporter.failed || status != 0 ? 1 : 0;
 }

@@ -3,10 +3,10 @@
 // slips built from fields already split (no line decoded, no field parsed), their texts kept in
 // blocks as the readers keep them, the texts that repeat held once - the least any reader that
 // gives the batch its slips does. Before any figure the limit's slips are checked against
-// the reader's. Reader and limit alternate run by run, on the same clock; each prints its median
-// and its worst run (wall and CPU), and a run of either that takes more than five times its
-// median is an error. Then the memory a 200 MB return of each takes to read, beside the file's
-// size.
+// the reader's. Reader and limit alternate run by run (five runs), on the wall and the CPU clock,
+// and are reported as every benchmark reports them (PathAndLimit.h), with how each grew from the
+// fewer entries to the more. Then the memory a 200 MB return of each takes to read, beside the
+// file's size.
 //   bench_billing [--entries=100000,400000] [Google Benchmark flags]
 #include "bench/billing/PathAndLimit.h"
 
@@ -291,13 +291,14 @@ qsizetype lerSoLinhas(const QString &file)
 
 struct Formato {
     const char *nome;
+    const char *rotulo; // of its cases
     QString (*escrever)(const QString &, int, Campos *);
     void (*titulos)(const Campos &, TbsCobranca &);
 };
 
 const Formato kFormatos[] = {
-    { "CNAB240", escrever240, titulos240 },
-    { "CNAB400", escrever400, titulos400 },
+    { "CNAB240", "CNAB 240 return, ", escrever240, titulos240 },
+    { "CNAB400", "CNAB 400 return, ", escrever400, titulos400 },
 };
 
 // The limit's slips are the reader's: the same report.
@@ -333,9 +334,10 @@ void lerRetorno(benchmark::State &state, const Formato &formato)
             return;
         }
     }
-    billingbench::Runs runs;
+    const std::string label = std::string(formato.rotulo) + bench::grouped(entradas) + " entries";
     for (auto _ : state) {
-        const billingbench::Run r = billingbench::timeBoth(
+        const billingbench::Time t = billingbench::run(
+            label,
             [&] {
                 TbsCobranca c; // freeing the slips counts, on both sides
                 c.NomeArquivo = file;
@@ -348,10 +350,8 @@ void lerRetorno(benchmark::State &state, const Formato &formato)
                 formato.titulos(campos, c);
                 benchmark::DoNotOptimize(c.Titulos.Count());
             });
-        state.SetIterationTime(r.path.wall / 1e9);
-        runs.add(r);
+        state.SetIterationTime(t.wallMs / 1e3);
     }
-    runs.report(state, 1e-6, "ms");
 }
 
 // A 200 MB return read in a child process: its peak resident memory above what it held before,
@@ -406,4 +406,22 @@ void registerReturnBenchmarks(const std::vector<int64_t> &entries)
         [](benchmark::State &s) { picoDeMemoria(s, kFormatos[1], 402); }) // one 402-byte line
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+}
+
+void printReturnGrowth(const std::vector<int64_t> &entries)
+{
+    if (entries.size() < 2) return;
+    const int64_t first = entries.front(), last = entries.back();
+    for (const Formato &f : kFormatos) {
+        const auto runs = [&f](int64_t n) {
+            return billingbench::report()(
+                std::string(f.rotulo) + bench::grouped(n) + " entries", bench::Clock::Wall);
+        };
+        const bench::Runs a = runs(first), b = runs(last);
+        if (a.count() == 0 || b.count() == 0 || a.median() <= 0 || a.limitMedian() <= 0) continue;
+        std::printf("%s%s to %s entries (x%.1f): time x%.2f, limit x%.2f (medians)\n", f.rotulo,
+            bench::grouped(first).c_str(), bench::grouped(last).c_str(),
+            double(last) / double(first), b.median() / a.median(),
+            b.limitMedian() / a.limitMedian());
+    }
 }

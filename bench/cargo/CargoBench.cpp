@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         argc, argv, &Bench::registerBinding,
         { { "write", &bench::bmWrite<F> }, { "read", &bench::bmRead<F> },
             { "write_and_read", &bench::bmWriteAndRead<F> } },
-        [](const bench::ThroughputReporter &, const std::vector<int> &) {
+        [](const bench::RepetitionsReporter &, const std::vector<int> &) {
             std::printf("\nanswers: a page of N loads\n");
         },
         "loads");

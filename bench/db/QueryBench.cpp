@@ -1,14 +1,18 @@
-// 100,000 rows through a query object against the same rows through psql, in one run.
-// Prints the best of five runs of each and their ratio (query object / psql).
+// 100,000 rows of four columns through a query object (opened, every row walked) beside psql
+// running the same SELECT on the same server, timed by psql's own \timing (the statement sent,
+// every row received; psql's start-up and printing are not counted). Five runs of each side,
+// reported as every benchmark reports its cases (bench/support/Runs.h).
 #include "db/Query.h"
 
 #include "tests/support/database/TestDatabase.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
+#include "bench/support/Psql.h"
+#include "bench/support/Runs.h"
 
-#include <algorithm>
+#include <QElapsedTimer>
+
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -16,11 +20,6 @@ namespace {
 constexpr int kRows = 100'000;
 constexpr int kRuns = 5;
 constexpr auto kSelect = "SELECT id, nome, valor, quando FROM bench_linhas ORDER BY id";
-
-double best(std::vector<double> times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
 
 } // namespace
 
@@ -39,38 +38,36 @@ int main()
     db::Database database;
     database.setHandle(host.handle());
 
-    std::vector<double> queryMs, psqlMs;
+    bench::Runs runs(bench::grouped(kRows) + " rows");
     int rows = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        db::Query query(database);
-        query.setSql(QString::fromUtf8(kSelect));
-        query.open();
-        double sum = 0;
-        for (query.first(); !query.eof(); query.next())
-            sum += query.fieldByName(QStringLiteral("valor")).asFloat();
-        rows = query.recordCount();
-        queryMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (sum <= 0) return 1;
+    try {
+        for (int run = 0; run < kRuns; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            db::Query query(database);
+            query.setSql(QString::fromUtf8(kSelect));
+            query.open();
+            double sum = 0;
+            for (query.first(); !query.eof(); query.next())
+                sum += query.fieldByName(QStringLiteral("valor")).asFloat();
+            rows = query.recordCount();
+            const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            if (sum <= 0) return 1;
 
-        QProcess psql;
-        psql.setStandardOutputFile(QProcess::nullDevice());
-        timer.restart();
-        psql.start(QStringLiteral("psql"),
-            { QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-h"),
-                testdb::socketDir(), QStringLiteral("-p"), QStringLiteral("5432"),
-                QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"),
-                testdb::databaseName(), QStringLiteral("-c"), QString::fromUtf8(kSelect) });
-        if (!psql.waitForFinished(120'000) || psql.exitCode() != 0) return 1;
-        psqlMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            const std::vector<double> psql = bench::psqlTimings(
+                QStringLiteral("\\o /dev/null\n%1;\n").arg(QString::fromUtf8(kSelect)));
+            if (psql.size() != 1) throw std::runtime_error("psql did not time the statement");
+            runs.add(ms, psql.front());
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        return 1;
     }
     database.setHandle(nullptr);
 
-    const double q = best(queryMs), p = best(psqlMs);
-    std::printf("rows: %d (4 columns), best of %d runs\n", rows, kRuns);
-    std::printf("query object (psqlODBC, open + walk every row): %8.1f ms\n", q);
-    std::printf("psql (process start, fetch, print to /dev/null): %8.1f ms\n", p);
-    std::printf("ratio query object / psql: %.2f\n", q / p);
-    return 0;
+    std::printf(
+        "rows: %d (4 columns); query object (psqlODBC, open + walk every row) beside psql's "
+        "\\timing of the same statement\n",
+        rows);
+    return runs.print() ? 0 : 1;
 }

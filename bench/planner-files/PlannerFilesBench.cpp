@@ -1,9 +1,11 @@
 // The PathFind order file of N orders of five items each (sizes from the command line, default
-// 1000 10000), against its physical limit in the same run: psql running the same two statements
-// (orders, items; psql's own \timing, so its start-up is not counted) and writing the same bytes
-// to a file. Prints the statements the writer sent, the best of three runs of each side, their
-// ratio (writer / limit) and how the figures grow from the smallest size to the largest. A limit
-// that does not finish is an error.
+// 1000 10000) as Gerar makes it: the orders put under IN-clause key 1, then the writer's two
+// statements, every record and the file. Against its limit in the same run: psql filling the
+// same key set-based and running the same two statements (psql's own \timing, so its start-up is
+// not counted) and writing the same bytes to a file. Prints the statements the writer sent, the
+// runs of each side (bench/support/Runs.h) and how the medians grow from the smallest size to the
+// largest. A limit that does not finish is an error.
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/plannerfiles/PlannerFileQueries.h"
 #include "routing/plannerfiles/PlannerFilesPathFind.h"
 
@@ -14,6 +16,7 @@
 #include "ui/Dialogs.h"
 
 #include "bench/support/Psql.h"
+#include "bench/support/Runs.h"
 #include "bench/support/Sizes.h"
 
 #include <QDir>
@@ -33,11 +36,6 @@ namespace {
 constexpr int kItems = 5;
 constexpr int kRuns = 3;
 
-double best(std::vector<double> v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
 // Opens of a query (the statements it sent).
 void countOpens(db::Query &q, int &counter)
 {
@@ -52,27 +50,25 @@ QString forPsql(QString sql)
     return sql.replace(QStringLiteral(":CODIGO_EMPRESA"), QStringLiteral("1"));
 }
 
-// Milliseconds of the two statements as psql times them (the IN-clause fill before them not
-// counted).
+// Milliseconds of the key-1 fill (the key emptied, the orders put under it from their table)
+// and the two statements, as psql times them.
 double psqlSelects(int orders, const QString &pedidos, const QString &itens)
 {
-    const QString script = QStringLiteral("\\o /dev/null\n"
-                                          "INSERT INTO velka.clausula_in (chave, numero) "
-                                          "SELECT 1, 100000 + g FROM generate_series(1, %1) g;\n"
-                                          "%2;\n%3;\n")
-                               .arg(orders)
-                               .arg(forPsql(pedidos), forPsql(itens));
+    const QString script
+        = QStringLiteral("\\o /dev/null\n"
+                         "DELETE FROM velka.clausula_in WHERE chave = 1;\n"
+                         "INSERT INTO velka.clausula_in (chave, numero) SELECT 1, "
+                         "p.sequencial_pedido FROM velka_ven.pedido p WHERE p.sequencial_pedido "
+                         "BETWEEN 100001 AND %1;\n"
+                         "%2;\n%3;\n")
+              .arg(100000 + orders)
+              .arg(forPsql(pedidos), forPsql(itens));
     const std::vector<double> ms = bench::psqlTimings(script);
-    if (ms.size() < 3) throw std::runtime_error("psql gave no timings");
-    return ms[1] + ms[2];
+    if (ms.size() != 4) throw std::runtime_error("psql did not time the four statements");
+    return ms[0] + ms[1] + ms[2] + ms[3];
 }
 
 } // namespace
-
-struct Figures {
-    int orders;
-    double writer, limit;
-};
 
 void makeOrders(int orders)
 {
@@ -105,7 +101,7 @@ void makeOrders(int orders)
                      .arg(kItems));
 }
 
-Figures measure(db::Database &database, ui::DialogScript &script, int kOrders);
+bench::Runs measure(db::Database &database, ui::DialogScript &script, int kOrders);
 
 int main(int argc, char **argv)
 {
@@ -114,28 +110,32 @@ int main(int argc, char **argv)
     db::Database database(QStringLiteral("Data_Base"));
     database.params() = testdb::params();
     ui::DialogScript script;
-    std::vector<Figures> figures;
+    std::vector<bench::Runs> cases;
+    int status = 0;
     try {
-        for (const int kOrders : sizes)
-            figures.push_back(measure(database, script, kOrders));
+        for (const int kOrders : sizes) {
+            cases.push_back(measure(database, script, kOrders));
+            if (!cases.back().print()) status = 1;
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
     }
-    const Figures &a = figures.front(), &b = figures.back();
-    if (figures.size() > 1)
-        std::printf("from %d to %d orders (x%.1f): writer x%.1f, limit x%.1f\n", a.orders, b.orders,
-            double(b.orders) / a.orders, b.writer / a.writer, b.limit / a.limit);
-    return 0;
+    const bench::Runs &a = cases.front(), &b = cases.back();
+    if (cases.size() > 1)
+        std::printf("from %d to %d orders (x%.1f, medians): writer x%.1f, limit x%.1f\n",
+            sizes.front(), sizes.back(), double(sizes.back()) / sizes.front(),
+            b.median() / a.median(), b.limitMedian() / a.limitMedian());
+    return status;
 }
 
-Figures measure(db::Database &database, ui::DialogScript &script, int kOrders)
+bench::Runs measure(db::Database &database, ui::DialogScript &script, int kOrders)
 {
     makeOrders(kOrders);
     database.open();
-    LimpaClausulaIn(1);
+    std::vector<qint64> orders;
     for (int g = 1; g <= kOrders; ++g)
-        InsereClausulaIn(1, 100000 + g);
+        orders.push_back(100000 + g);
 
     db::Query pedidos(database), itens(database);
     pedidos.setSql(routing::remessaPedidoSql());
@@ -145,7 +145,8 @@ Figures measure(db::Database &database, ui::DialogScript &script, int kOrders)
     countOpens(itens, statements);
 
     QTemporaryDir dir;
-    std::vector<double> writerMs, limitMs, aloneMs;
+    bench::Runs runs(bench::grouped(kOrders) + " orders");
+    std::vector<double> aloneMs;
     int writerStatements = 0;
     QByteArray bytes;
     for (int run = 0; run < kRuns; ++run) {
@@ -153,8 +154,11 @@ Figures measure(db::Database &database, ui::DialogScript &script, int kOrders)
         statements = 0;
         QElapsedTimer timer;
         timer.start();
+        // As Gerar runs it: the orders under key 1, then the writer.
+        if (routing::fillOrderKey(database, orders) != kOrders)
+            throw std::runtime_error("the orders did not all go under key 1");
         const routing::OrderFileResult r = ExportaPedidosPathFind(folder, 1, pedidos, itens);
-        writerMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const double writerMs = double(timer.nsecsElapsed()) / 1e6;
         writerStatements = statements;
         if (r.orders.size() != size_t(kOrders))
             throw std::runtime_error("the writer wrote " + std::to_string(r.orders.size())
@@ -181,16 +185,16 @@ Figures measure(db::Database &database, ui::DialogScript &script, int kOrders)
         same.open(QIODevice::WriteOnly);
         same.write(bytes);
         same.close();
-        limitMs.push_back(selects + double(timer.nsecsElapsed()) / 1e6);
+        runs.add(writerMs, selects + double(timer.nsecsElapsed()) / 1e6);
     }
-    const double w = best(writerMs), l = best(limitMs), a = best(aloneMs);
-    std::printf("PathFind order file: %d orders, %d items each, %lld bytes, best of %d runs\n",
-        kOrders, kItems, static_cast<long long>(bytes.size()), kRuns);
+    std::printf("PathFind order file: %d orders, %d items each, %lld bytes, %d runs\n", kOrders,
+        kItems, static_cast<long long>(bytes.size()), kRuns);
     std::printf("statements sent by the writer: %d (orders, items; plus one server-clock read)\n",
         writerStatements);
-    std::printf("writer (statements, records, file):             %8.1f ms\n", w);
-    std::printf("the two statements alone (same connection):      %8.1f ms\n", a);
-    std::printf("limit (psql on the same statements + the bytes): %8.1f ms\n", l);
-    std::printf("ratio writer / limit: %.2f\n", w / l);
-    return { kOrders, w, l };
+    std::printf("the two statements alone (same connection): %.1f ms median, %.1f ms worst\n",
+        bench::median(aloneMs), bench::worst(aloneMs));
+    std::printf("time: the key-1 fill and the writer (statements, records, file); limit: psql on "
+                "the same fill and statements + the bytes\n");
+    std::fflush(stdout);
+    return runs;
 }

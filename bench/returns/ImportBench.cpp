@@ -2,17 +2,23 @@
 // orders spread over a quarter as many customers, one in ten with a delivery place), beside psql
 // doing the same work set-based on the same data: the return, its load lists, the order rows,
 // the IN-clause rows, the orders' links, the coordinates, the stored file and the renumbering.
-// Both are wall-clock times; psql's own start-up is measured and taken out. Prints the best of
-// the runs at each size, the ratio, and how both grow from the smallest size to the largest.
+// Both are wall-clock times; psql's own start-up is measured and taken out. Prints each size's
+// runs (bench/support/Runs.h: median, worst, ratio and its spread) and how the medians grow
+// from the smallest size to the largest.
 //
-// Then the memory that reading a Roadnet return of 200 MB takes (the file read whole, its lines
-// read one at a time as the import reads them), in a child process, beside the file's size.
+// Then the memory of importing a PathFind return of about 200 MB (routes of 50 orders, each with
+// a polyline of 50,000 characters) and a Roadnet return of about 50 MB (37 bytes an order: 1.4
+// million orders) whole, each in a child process on its own connection: the file read, every
+// order checked and linked, the file stored and the load lists renumbered, one commit; the peak
+// above what the child held once connected with the form made, beside the file's size.
 //
-//   bench_returns_import [--runs N] [--roadnet-mb MB] [--odbc OPTIONS] [orders...]
-//   (default: 3 runs, 200 MB, 1000 5000 10000 orders; --roadnet-mb 0 leaves the memory out;
-//   --odbc appends driver options to the connection, e.g. "Protocol=7.4-1")
-#include "routing/returns/ReturnFiles.h"
+//   bench_returns_import [--runs N] [--memory-mb MB] [--roadnet-mb MB] [--odbc OPTIONS]
+//                        [orders...]
+//   (default: 3 runs, 200 and 50 MB, 1000 5000 10000 orders; --runs 0 measures the memory alone,
+//   --memory-mb 0 leaves the PathFind return out, --roadnet-mb 0 the Roadnet one; --odbc appends
+//   driver options to the connection, e.g. "Protocol=7.4-1")
 #include "routing/returns/U_ImportacaoPathFindRotas.h"
+#include "routing/returns/U_ImportacaoRoadnetRotas.h"
 
 #include "db/Query.h"
 #include "tests/support/database/TestDatabase.h"
@@ -20,6 +26,7 @@
 #include "ui/Dialogs.h"
 
 #include "bench/support/ChildMemory.h"
+#include "bench/support/Runs.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +40,8 @@
 namespace {
 
 constexpr int kPerRoute = 50;
+// The vehicles: routes beyond these share their plates.
+constexpr int kPlates = 10000;
 
 struct Size {
     int orders;
@@ -50,19 +59,26 @@ QString at(QString line, int from, const QString &value)
 
 QString plate(int route)
 {
-    return QStringLiteral("BEN-%1").arg(route, 4, 10, QChar(u'0'));
+    return QStringLiteral("BEN-%1").arg(route % kPlates, 4, 10, QChar(u'0'));
 }
 
-QByteArray returnFile(const Size &size)
+// A PathFind return of `size` orders, a route at a time; each route with a polyline of
+// `polyline` characters when that is not 0 (a long route's polyline is what makes a large file).
+void writePathFind(QIODevice &out, const Size &size, int polyline = 0)
 {
-    QByteArray bytes;
+    QByteArray points;
+    while (points.size() < polyline)
+        points += "_p~iF~ps|U_ulLnnqC";
+    points.truncate(polyline);
     for (int r = 0; r < size.routes(); ++r) {
         QString h = at(QString(90, u' '), 1, QStringLiteral("HEADER"));
         h = at(h, 8, plate(r).leftJustified(8));
         h = at(h, 25, QStringLiteral("50"));
         h = at(h, 76, QStringLiteral("   120.5"));
         h = at(h, 84, QStringLiteral("      0"));
-        bytes += h.toLatin1() + "\r\n";
+        QByteArray bytes = h.toLatin1() + "\r\n";
+        if (polyline > 0)
+            bytes += at(QStringLiteral("POLY"), 17, QString()).toLatin1() + points + "\r\n";
         for (int i = r * kPerRoute; i < std::min(size.orders, (r + 1) * kPerRoute); ++i) {
             QString d = at(QString(), 1, QStringLiteral("DETALHE"));
             d = at(d, 8, plate(r).leftJustified(8));
@@ -73,8 +89,24 @@ QByteArray returnFile(const Size &size)
             d = at(d, 73, QStringLiteral("-46.633308"));
             bytes += d.toLatin1() + "\r\n";
         }
+        out.write(bytes);
     }
-    return bytes;
+}
+
+// A Roadnet return of `size` orders in routes of 50, as the planner writes it.
+void writeRoadnet(QIODevice &out, const Size &size)
+{
+    QByteArray chunk;
+    for (int i = 0; i < size.orders; ++i) {
+        chunk += plate(i / kPerRoute).toLatin1() + ";12,5;" + QByteArray::number(i % kPerRoute + 1)
+            + ";2026-12-15;" + QByteArray::number(100000 + i) + ";"
+            + QByteArray::number(i / kPerRoute + 1) + "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            out.write(chunk);
+            chunk.clear();
+        }
+    }
+    out.write(chunk);
 }
 
 void seed(const Size &size)
@@ -93,13 +125,14 @@ void seed(const Size &size)
         "SELECT g + 1, 'BEN-' || lpad(CAST(g AS text), 4, '0'), 'A' "
         "FROM generate_series(0, %1 - 1) g; "
         "INSERT INTO velka_fin.local_entrega (sequencial_local_entrega, codigo_cliente) "
-        "SELECT 500000 + g, 1 + (g * 7919) % %3 FROM generate_series(0, %2 - 1, 10) g; "
+        "SELECT 500000 + g, 1 + (g * CAST(7919 AS bigint)) % %3 FROM generate_series(0, %2 - 1, "
+        "10) g; "
         "INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
         "situacao, data_emissao, sequencial_local_entrega) "
-        "SELECT 100000 + g, 1, 1 + (g * 7919) % %3, 'F', now(), "
+        "SELECT 100000 + g, 1, 1 + (g * CAST(7919 AS bigint)) % %3, 'F', now(), "
         "CASE WHEN g % 10 = 0 THEN 500000 + g END FROM generate_series(0, %2 - 1) g; "
         "ANALYZE")
-                     .arg(size.routes())
+                     .arg(std::min(size.routes(), kPlates))
                      .arg(size.orders)
                      .arg(size.customers()));
 }
@@ -164,59 +197,95 @@ double msSince(const QElapsedTimer &t)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-// A Roadnet return of about `mb` MB: routes of 50 lines, as the planner writes them.
-QString writeRoadnet(const QString &path, int mb)
+// The server reads the stored file of the limit from the folder too.
+void readableByAll(const QString &path)
 {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    const qint64 target = static_cast<qint64>(mb) * 1000 * 1000;
-    QByteArray chunk;
-    qint64 written = 0;
-    for (int i = 0; written < target; ++i) {
-        chunk += plate(i / kPerRoute % 10000).toLatin1() + ";12,5;"
-            + QByteArray::number(i % kPerRoute + 1) + ";2026-12-15;"
-            + QByteArray::number(100000 + i) + ";" + QByteArray::number(i / kPerRoute + 1) + "\r\n";
-        if (chunk.size() > (1 << 20)) {
-            written += f.write(chunk);
-            chunk.clear();
-        }
-    }
-    f.write(chunk);
-    return path;
+    QFile::setPermissions(path,
+        QFile::permissions(path) | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther);
 }
 
-// The peak resident memory of reading the file (its bytes and its lines, one at a time) above
-// what the child held before, and the lines read.
-bool roadnetPeak(const QString &path, double &peakMb, long &lines)
+enum class Planner { PathFind, Roadnet };
+
+// The peak resident memory of importing the file whole in a child process (on a connection of
+// its own, the peak taken from once it is connected and the import's form is made) above what
+// the child then held; false when the import did not finish or did not succeed.
+bool importPeak(Planner planner, const QString &path, double &peakMb)
 {
-    std::array<long, 2> result { -1, 0 };
+    std::array<long, 2> result { -1, -1 };
     const bool ok = bench::inChild(
-        [&](long before) {
-            std::array<long, 2> out { -1, 0 };
+        [&](long) {
+            std::array<long, 2> out { -1, -1 };
             try {
-                QFile f(path);
-                f.open(QIODevice::ReadOnly);
-                const QByteArray bytes = f.readAll();
-                routing::RoadnetReader reader(bytes, QStringLiteral("roadnet.csv"));
-                routing::RoadnetLine line;
-                while (reader.next(line))
-                    ++out[1];
-                out[0] = bench::statusKb("VmHWM") - before;
+                db::Database own(QStringLiteral("Bench_Memoria"));
+                own.params() = testdb::params();
+                own.open();
+                TF_ImportacaoPathFindRotas pathFind;
+                TF_ImportacaoRoadnetRotas roadnet;
+                pathFind.setDatabase(&own);
+                roadnet.setDatabase(&own);
+                const long before = bench::resetPeak();
+                const double id = planner == Planner::PathFind ? pathFind.processaRetorno(path, 1)
+                                                               : roadnet.processaRetorno(path, 1);
+                out = { bench::statusKb("VmHWM") - before, static_cast<long>(id) };
             } catch (const std::exception &e) {
-                std::fprintf(stderr, "reading the Roadnet return failed: %s\n", e.what());
+                std::fprintf(stderr, "the import failed: %s\n", e.what());
             }
             return out;
         },
         result);
     peakMb = static_cast<double>(result[0]) / 1024.0;
-    lines = result[1];
-    return ok && result[0] >= 0;
+    return ok && result[0] >= 0 && result[1] > 0;
 }
 
-struct Result {
-    int orders;
-    double import, limit;
-};
+// Imports a return of about `mb` MB whole in a child and prints its peak beside the file's
+// size; checks that every order was linked and the whole file stored. False when not.
+bool memoryOfImport(Planner planner, const QString &dir, int mb, ui::DialogScript &script)
+{
+    const bool pathFind = planner == Planner::PathFind;
+    // PathFind: a polyline of 50,000 characters per route (about 54 kB a route); Roadnet: about
+    // 37 bytes an order.
+    constexpr int kPolyline = 50000;
+    const double perOrder = pathFind ? (kPolyline + 92.0 + kPerRoute * 84.0) / kPerRoute : 37.0;
+    const Size size { static_cast<int>(mb * 1e6 / perOrder) };
+    const QString path
+        = dir + (pathFind ? QStringLiteral("/grande.txt") : QStringLiteral("/grande.csv"));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        if (pathFind)
+            writePathFind(f, size, kPolyline);
+        else
+            writeRoadnet(f, size);
+    }
+    seed(size);
+    const qint64 bytes = QFile(path).size();
+    const double fileMb = static_cast<double>(bytes) / (1 << 20);
+    double peakMb = 0;
+    QElapsedTimer t;
+    t.start();
+    const bool ok = importPeak(planner, path, peakMb);
+    const double seconds = msSince(t) / 1000;
+    QFile::remove(path);
+    const char *name = pathFind ? "PathFind" : "Roadnet";
+    const QString linked = testdb::psql(QStringLiteral(
+        "SELECT (SELECT count(*) FROM velka_ven.pedido WHERE sequencial_romaneio IS NOT NULL) "
+        "|| ' ' || (SELECT octet_length(arquivo) FROM velka_ven.retorno_roteirizador)"));
+    reset();
+    if (!ok || linked != QStringLiteral("%1 %2").arg(size.orders).arg(bytes)) {
+        std::fprintf(stderr,
+            "the %s import of %.0f MB did not finish whole (orders linked and "
+            "bytes stored: %s of %d %lld): %s\n",
+            name, fileMb, qPrintable(linked), size.orders, static_cast<long long>(bytes),
+            script.messages.isEmpty() ? "" : qPrintable(script.messages.last().text));
+        return false;
+    }
+    std::printf("%s return of %.0f MiB (%s orders) imported whole in %.0f s: peak %.0f MiB, %.2f "
+                "x the file\n",
+        name, fileMb, bench::grouped(size.orders).c_str(), seconds, peakMb, peakMb / fileMb);
+    std::fflush(stdout);
+    return true;
+}
 
 } // namespace
 
@@ -224,7 +293,7 @@ int main(int argc, char **argv)
 {
     ui::ensureApplication();
     int runs = 3;
-    int roadnetMb = 200;
+    int memoryMb = 200, roadnetMb = 50;
     QString odbc;
     std::vector<Size> sizes;
     for (int i = 1; i < argc; ++i) {
@@ -235,16 +304,19 @@ int main(int argc, char **argv)
         } else if (a == u"--odbc" && i + 1 < argc) {
             odbc = QString::fromLocal8Bit(argv[++i]);
             ok = true;
-        } else if (a == u"--roadnet-mb" && i + 1 < argc) {
-            roadnetMb = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
-            ok = ok && roadnetMb >= 0;
+        } else if ((a == u"--memory-mb" || a == u"--roadnet-mb") && i + 1 < argc) {
+            int &mb = a == u"--memory-mb" ? memoryMb : roadnetMb;
+            mb = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+            ok = ok && mb >= 0;
         } else {
             sizes.push_back({ a.toInt(&ok) });
             ok = ok && sizes.back().orders > 0;
         }
-        if (!ok || runs < 1) {
+        if (!ok || runs < 0) {
             std::fprintf(stderr,
-                "usage: %s [--runs N] [--roadnet-mb MB] [--odbc OPTIONS] [orders...]\n", argv[0]);
+                "usage: %s [--runs N] [--memory-mb MB] [--roadnet-mb MB] [--odbc OPTIONS] "
+                "[orders...]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -268,20 +340,18 @@ int main(int argc, char **argv)
     database.open();
     ui::DialogScript script;
     QTemporaryDir dir;
-    // The server reads the stored file from here too.
-    QFile::setPermissions(dir.path(),
-        QFile::permissions(dir.path()) | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-            | QFile::ExeOther);
-    std::vector<Result> results;
-    for (const Size &size : sizes) {
+    readableByAll(dir.path());
+    bench::Report report;
+    for (const Size &size : runs > 0 ? sizes : std::vector<Size> {}) {
         seed(size);
         const QString path = dir.filePath(QStringLiteral("retorno_%1.txt").arg(size.orders));
         QFile f(path);
         f.open(QIODevice::WriteOnly);
-        f.write(returnFile(size));
+        writePathFind(f, size);
         f.close();
         f.setPermissions(f.permissions() | QFile::ReadGroup | QFile::ReadOther);
-        std::vector<double> importMs, limitMs;
+        bench::Runs &r = report(bench::grouped(size.orders) + " orders ("
+            + bench::grouped(size.routes()) + " load lists)");
         for (int run = 0; run < runs; ++run) {
             reset();
             QElapsedTimer timer;
@@ -289,7 +359,7 @@ int main(int argc, char **argv)
             TF_ImportacaoPathFindRotas form;
             form.setDatabase(&database);
             const double id = form.processaRetorno(path, 1);
-            importMs.push_back(msSince(timer));
+            const double importMs = msSince(timer);
             if (id <= 0) {
                 std::fprintf(stderr, "import of %d orders failed: %s\n", size.orders,
                     script.messages.isEmpty() ? "" : qPrintable(script.messages.last().text));
@@ -304,36 +374,27 @@ int main(int argc, char **argv)
                     stderr, "the limit did not finish at %d orders: %s\n", size.orders, e.what());
                 return 1;
             }
-            limitMs.push_back(msSince(timer) - startup);
+            r.add(importMs, msSince(timer) - startup);
         }
-        const Result r { size.orders, *std::min_element(importMs.begin(), importMs.end()),
-            *std::min_element(limitMs.begin(), limitMs.end()) };
-        results.push_back(r);
-        std::printf("%6d orders (%4d load lists): import %9.1f ms, psql set-based %8.1f ms, "
-                    "ratio %.2f (best of %d)\n",
-            r.orders, sizes[results.size() - 1].routes(), r.import, r.limit, r.import / r.limit,
-            runs);
-        std::fflush(stdout);
     }
     reset();
-    std::printf("psql start-up taken out: %.1f ms\n", startup);
-    if (results.size() > 1) {
-        const Result &a = results.front(), &b = results.back();
-        std::printf("growth %d -> %d orders (x%.1f): import x%.2f, psql x%.2f\n", a.orders,
-            b.orders, static_cast<double>(b.orders) / a.orders, b.import / a.import,
-            b.limit / a.limit);
+    int status = 0;
+    if (runs > 0) {
+        std::printf("PathFind return import beside psql set-based (its start-up, %.1f ms, taken "
+                    "out)\n",
+            startup);
+        status = report.print();
     }
-    if (roadnetMb > 0) {
-        const QString path = writeRoadnet(dir.filePath(QStringLiteral("roadnet.csv")), roadnetMb);
-        const double fileMb = static_cast<double>(QFile(path).size()) / (1 << 20);
-        double peakMb = 0;
-        long lines = 0;
-        if (!roadnetPeak(path, peakMb, lines)) {
-            std::fprintf(stderr, "the Roadnet memory measurement did not finish\n");
-            return 1;
-        }
-        std::printf("Roadnet return of %.0f MB (%ld lines) read: peak %.0f MB, %.2f x the file\n",
-            fileMb, lines, peakMb, peakMb / fileMb);
+    const std::vector<bench::Runs> &cases = report.cases();
+    if (cases.size() > 1) {
+        const bench::Runs &a = cases.front(), &b = cases.back();
+        std::printf("growth %d -> %d orders (x%.1f, medians): import x%.2f, psql x%.2f\n",
+            sizes.front().orders, sizes.back().orders,
+            static_cast<double>(sizes.back().orders) / sizes.front().orders,
+            b.median() / a.median(), b.limitMedian() / a.limitMedian());
     }
-    return 0;
+    for (const auto &[planner, mb] :
+        { std::pair { Planner::PathFind, memoryMb }, { Planner::Roadnet, roadnetMb } })
+        if (mb > 0 && !memoryOfImport(planner, dir.path(), mb, script)) status = 1;
+    return status;
 }

@@ -6,8 +6,9 @@
 //
 //   bench_routing_listing [ORDERS...]     (default 1000 5000 10000)
 //
-// Five items per order, 2,000 customers with a telephone each, 50 products. Best of three runs
-// of each. A psql run that fails or does not finish within five minutes is an error.
+// Five items per order, 2,000 customers with a telephone each, 50 products. Three runs of each,
+// reported as every benchmark reports its cases (bench/support/Runs.h). A psql run that fails
+// or does not finish within five minutes is an error.
 #include "routing/form/RoutingRegistration.h"
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 
@@ -17,6 +18,7 @@
 
 #include "bench/support/Psql.h"
 #include "bench/support/RoutingOrders.h"
+#include "bench/support/Runs.h"
 #include "bench/support/Sizes.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
@@ -33,11 +35,6 @@
 namespace {
 
 constexpr int kRuns = 3;
-
-double best(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
 
 double msSince(const QElapsedTimer &t)
 {
@@ -56,11 +53,6 @@ std::optional<double> psqlMs(const QString &sql)
         return std::nullopt;
     }
 }
-
-struct Figures {
-    int orders;
-    double listing, limit;
-};
 
 } // namespace
 
@@ -90,46 +82,43 @@ int main(int argc, char **argv)
         .replace(QStringLiteral(":DATA_FINAL"), isoDate(to))
         .replace(QStringLiteral(":ID_JANELA_ENTREGA"), QStringLiteral("0"));
 
-    std::vector<Figures> figures;
+    // psql's start-up, the least of three runs of a trivial statement, taken out of each run.
+    double startup = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = psqlMs(QStringLiteral("SELECT 1"));
+        if (!start) return 1;
+        startup = std::min(startup, *start);
+    }
+    std::printf(
+        "pending list, five items per order; psql without its start-up (%.1f ms)\n", startup);
+    bench::Report report;
+    int status = 0;
     for (const int n : sizes) {
         bench::routingOrders(n);
-        std::vector<double> listMs, limitMs, startMs;
+        bench::Runs &runs = report(bench::grouped(n) + " orders");
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer t;
             t.start();
             form->B_Localizar->click();
-            listMs.push_back(msSince(t));
+            const double listMs = msSince(t);
             if (form->Q_Pedidos->recordCount() != n) {
                 std::fprintf(stderr, "listed %d orders of %d\n", form->Q_Pedidos->recordCount(), n);
                 return 1;
             }
-            const auto start = psqlMs(QStringLiteral("SELECT 1"));
             const auto whole = psqlMs(sql);
-            if (!start || !whole) return 1;
-            startMs.push_back(*start);
-            limitMs.push_back(*whole);
+            if (!whole) return 1;
+            runs.add(listMs, *whole - startup);
         }
-        const double limit = best(limitMs) - best(startMs);
-        if (limit <= 0) {
-            std::fprintf(stderr, "psql's figure for %d orders is not above its start-up\n", n);
-            return 1;
-        }
-        figures.push_back({ n, best(listMs), limit });
+        if (!runs.print()) status = 1;
     }
-
-    std::printf(
-        "pending list, five items per order, best of %d runs; psql without its start-up\n", kRuns);
-    std::printf("%8s %12s %12s %7s\n", "orders", "listing ms", "psql ms", "ratio");
-    for (const Figures &f : figures)
-        std::printf("%8d %12.1f %12.1f %7.2f\n", f.orders, f.listing, f.limit, f.listing / f.limit);
-    if (figures.size() > 1) {
-        const Figures &a = figures.front(), &b = figures.back();
-        const double rows = static_cast<double>(b.orders) / a.orders;
-        std::printf("from %d to %d orders (x%.1f): listing x%.1f, psql x%.1f\n", a.orders, b.orders,
-            rows, b.listing / a.listing, b.limit / a.limit);
+    if (sizes.size() > 1) {
+        const bench::Runs &a = report.cases().front(), &b = report.cases().back();
+        std::printf("from %d to %d orders (x%.1f, medians): listing x%.1f, psql x%.1f\n",
+            sizes.front(), sizes.back(), double(sizes.back()) / sizes.front(),
+            b.median() / a.median(), b.limitMedian() / a.limitMedian());
     }
 
     LibExitImpl();
     LibraryUnload();
-    return 0;
+    return status;
 }

@@ -3,8 +3,9 @@
 // beside its limit: psql doing the same bookkeeping set-based (the orders into the IN-clause,
 // the update and the insert, in one transaction; psql's own \timing, so its start-up is not
 // counted) plus writing the same bytes. The listing is bench_routing_listing's.
-// Best of three runs each; a limit that does not finish is an error. Prints how the figures grow
-// from the smallest size to the largest.
+// Three runs each, reported as every benchmark reports its cases (bench/support/Runs.h); a limit
+// that does not finish is an error. Prints how the medians grow from the smallest size to the
+// largest.
 #include "routing/form/RoutingRegistration.h"
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
@@ -16,6 +17,7 @@
 
 #include "bench/support/Psql.h"
 #include "bench/support/RoutingOrders.h"
+#include "bench/support/Runs.h"
 #include "bench/support/Sizes.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
@@ -34,11 +36,6 @@
 namespace {
 
 constexpr int kRuns = 3;
-
-double best(std::vector<double> times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
 
 double msSince(const QElapsedTimer &t)
 {
@@ -81,11 +78,6 @@ QString bookkeeping(int n, const QString &file)
         .arg(file);
 }
 
-struct Figures {
-    int orders;
-    double gerar, gerarLimit;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -103,13 +95,13 @@ int main(int argc, char **argv)
     if (!form) return 1;
     ui::DialogScript script;
 
-    std::vector<Figures> figures;
+    bench::Report report;
+    int status = 0;
     try {
         for (const int orders : sizes) {
             bench::routingOrders(orders);
-            Figures f { orders, 0, 0 };
+            bench::Runs &runs = report(bench::grouped(orders) + " orders");
             // Gerar of every order, three times (the orders move to Enviados: put back between).
-            std::vector<double> gerarMs, limitMs;
             for (int run = 0; run < kRuns; ++run) {
                 host->exec(QStringLiteral("DELETE FROM velka_ven.pedido_integracao"));
                 for (const QString &file : QDir(out.path()).entryList(QDir::Files))
@@ -122,7 +114,7 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 t.start();
                 form->B_Gerar->click();
-                gerarMs.push_back(msSince(t));
+                const double gerarMs = msSince(t);
                 const QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);
                 if (files.size() != 2
                     || host->scalar(
@@ -145,29 +137,26 @@ int main(int argc, char **argv)
                     || !copy.flush())
                     return 1;
                 copy.close();
-                limitMs.push_back(statements + msSince(t));
+                runs.add(gerarMs, statements + msSince(t));
                 QFile::remove(copy.fileName());
                 if (host->scalar(QStringLiteral("SELECT count(*) FROM velka_ven.pedido_integracao"))
                     != QString::number(orders))
                     throw std::runtime_error("the psql limit recorded another number of orders");
             }
-            f.gerar = best(gerarMs);
-            f.gerarLimit = best(limitMs);
-            figures.push_back(f);
-            std::printf("%6d orders: Gerar     %8.1f ms, limit      %8.1f ms, ratio %.2f\n", orders,
-                f.gerar, f.gerarLimit, f.gerar / f.gerarLimit);
+            if (!runs.print()) status = 1;
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
     }
-    const Figures &a = figures.front(), &b = figures.back();
-    if (figures.size() > 1)
-        std::printf("from %d to %d orders (x%.1f): Gerar x%.1f, its limit x%.1f\n", a.orders,
-            b.orders, double(b.orders) / a.orders, b.gerar / a.gerar, b.gerarLimit / a.gerarLimit);
-    std::printf("best of %d runs each; limits measured in the same run on the same clock\n", kRuns);
+    const bench::Runs &a = report.cases().front(), &b = report.cases().back();
+    if (sizes.size() > 1)
+        std::printf("from %d to %d orders (x%.1f, medians): Gerar x%.1f, its limit x%.1f\n",
+            sizes.front(), sizes.back(), double(sizes.back()) / sizes.front(),
+            b.median() / a.median(), b.limitMedian() / a.limitMedian());
+    std::printf("Gerar beside its limit, measured in the same run on the same clock\n");
 
     LibExitImpl();
     LibraryUnload();
-    return 0;
+    return status;
 }

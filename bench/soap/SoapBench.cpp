@@ -163,10 +163,13 @@ int main(int argc, char **argv)
             { "read_tree", &Bench::BM_ReadTree },
             { "stream_reader_alone", &Bench::BM_StreamReaderAlone },
             { "write_and_read", &bench::bmWriteAndRead<F> } },
-        [](const bench::ThroughputReporter &reporter, const std::vector<int> &sizes) {
+        [](const bench::RepetitionsReporter &reporter, const std::vector<int> &sizes) {
+            std::vector<double> cpu;
+            for (const auto &r : reporter.repetitions("read_tree/" + std::to_string(sizes.back())))
+                cpu.push_back(r.cpuMs);
             std::printf("\nrequests of N items of 20 members; read through the tree (rpc answers) "
-                        "%.1f ms at %d items\n",
-                reporter.seconds("read_tree/" + std::to_string(sizes.back())) * 1e3, sizes.back());
+                        "%.1f ms at %d items (median)\n",
+                bench::median(cpu), sizes.back());
         },
         "items");
 }

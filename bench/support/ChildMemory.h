@@ -25,9 +25,18 @@ inline long statusKb(const char *key)
     return -1;
 }
 
-// Runs `work(before)` in a child, `before` being the child's resident kB when it starts, and
-// returns in `out` the N numbers it gave back. False when the child could not run or gave
-// nothing back.
+// Returns what is left to the system, resets the peak resident memory to what is held now and
+// returns that in kB: what a measurement's peak (VmHWM) is taken above.
+inline long resetPeak()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusKb("VmRSS");
+}
+
+// Runs `work(before)` in a child, `before` being the child's resident kB when it starts (the
+// work may set its own by resetPeak, after its set-up), and returns in `out` the N numbers it
+// gave back. False when the child could not run or gave nothing back.
 template<std::size_t N, class Work> bool inChild(Work work, std::array<long, N> &out)
 {
     int fds[2];
@@ -36,11 +45,7 @@ template<std::size_t N, class Work> bool inChild(Work work, std::array<long, N> 
     if (pid < 0) return false;
     if (pid == 0) {
         close(fds[0]);
-        malloc_trim(0);
-        {
-            std::ofstream("/proc/self/clear_refs") << "5";
-        } // resets the peak
-        const std::array<long, N> result = work(statusKb("VmRSS"));
+        const std::array<long, N> result = work(resetPeak());
         (void)!write(fds[1], result.data(), sizeof(long) * N);
         _exit(0);
     }

@@ -101,11 +101,12 @@ template<class F> void bmWriteAndRead(benchmark::State &state, F &f)
 template<class F> using Run = std::pair<const char *, void (*)(benchmark::State &, F &)>;
 
 // The benchmark's main: the binding registered, the runs at each size (--sizes=, 1000 and 10000
-// by default) beside `xmllint --stream` over the same bytes, `describe` (extra lines), then the
-// closing lines of `report` for the read and the write and read back, per `unit`.
+// by default; five repetitions of each unless --benchmark_repetitions says) beside `xmllint
+// --stream` over the same bytes, `describe` (extra lines), then the closing lines of `report`
+// for the read and the write and read back, per `unit`.
 template<class F>
 int runRoundTrips(int argc, char **argv, void (*registerBinding)(), const std::vector<Run<F>> &runs,
-    const std::function<void(const ThroughputReporter &, const std::vector<int> &)> &describe,
+    const std::function<void(const RepetitionsReporter &, const std::vector<int> &)> &describe,
     const char *unit)
 {
     QCoreApplication app(argc, argv);
@@ -115,7 +116,7 @@ int runRoundTrips(int argc, char **argv, void (*registerBinding)(), const std::v
     const double startup = xmllintStartup(dir.path());
     for (const int n : sizes) {
         F &f = fixtureOf<F>(n);
-        const std::string suffix = "/" + std::to_string(n);
+        const std::string suffix = sizeSuffix(n);
         for (const auto &[name, run] : runs)
             benchmark::RegisterBenchmark((name + suffix).c_str(), run, std::ref(f))
                 ->Unit(benchmark::kMillisecond);
@@ -124,8 +125,10 @@ int runRoundTrips(int argc, char **argv, void (*registerBinding)(), const std::v
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime();
     }
-    benchmark::Initialize(&argc, argv);
-    ThroughputReporter reporter;
+    std::vector<char *> args = withRepetitions(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    RepetitionsReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     describe(reporter, sizes);
     const int status = report(

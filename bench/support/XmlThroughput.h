@@ -1,7 +1,9 @@
 #pragma once
 // What the XML benchmarks share: the sizes from the command line, the independent reader they
 // are measured against (`xmllint --stream`, timed as the library is: in CPU seconds, its own
-// start-up taken off), and the closing lines (time, limit, ratio, growth).
+// start-up taken off), and the closing lines (each case's runs beside the limit's, the growth).
+
+#include "bench/support/GoogleRuns.h"
 
 #include <QByteArray>
 #include <QString>
@@ -119,91 +121,52 @@ inline void xmllintStream(
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-// Keeps each run's seconds per iteration: CPU time for the library's runs, the manual time
-// (xmllint's CPU) for the limit's ("xmllint/..."); runs that failed are remembered as such.
-class ThroughputReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            const std::string name = r.run_name.str();
-            if (r.error_occurred) {
-                m_failed.push_back(name);
-                continue;
-            }
-            // With --benchmark_repetitions the median stands for the runs.
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type != Run::RT_Iteration && !median) continue;
-            if (!median && m_medians.count(name)) continue;
-            if (median) m_medians.insert(name);
-            const double unit = benchmark::GetTimeUnitMultiplier(r.time_unit);
-            const bool manual = name.rfind("xmllint", 0) == 0;
-            m_seconds[name] = (manual ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()) / unit;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // Seconds per iteration of the run whose name starts with this; 0 when it did not run.
-    double seconds(const std::string &name) const
-    {
-        for (const auto &[run, value] : m_seconds)
-            if (run == name || run.rfind(name + "/", 0) == 0) return value;
-        return 0.0;
-    }
-    const std::vector<std::string> &failed() const { return m_failed; }
-
-private:
-    std::map<std::string, double> m_seconds;
-    std::set<std::string> m_medians;
-    std::vector<std::string> m_failed;
-};
-
 struct Measured {
     const char *label; // "read", "write and read back"
     std::string benchmark;
 };
 
-// The closing lines per size: each measured time beside the limit and their ratio; then the
-// growth from the smallest size to the largest. Returns the exit status: 1 when the limit (or a
-// measured run) did not finish.
-inline int report(const ThroughputReporter &r, const std::vector<int> &sizes,
+// The library's CPU time per repetition, the limit's (xmllint, the manual time) likewise.
+inline double libraryCpu(const RepetitionsReporter::Repetition &r)
+{
+    return r.cpuMs;
+}
+inline double xmllintCpu(const RepetitionsReporter::Repetition &r)
+{
+    return r.realMs;
+}
+
+// Each measured path at each size beside the limit, as every benchmark reports a case; then the
+// growth of the medians from the smallest size to the largest. Returns the exit status: 1 when
+// the limit or a measured run did not finish, or a case failed.
+inline int report(const RepetitionsReporter &r, const std::vector<int> &sizes,
     const std::function<qint64(int)> &bytesOf, const std::vector<Measured> &measured,
     double startup, const char *unit)
 {
     std::printf("\nlimit: xmllint --stream, CPU seconds of the child less its start-up "
                 "(%.1f ms, measured on a one-element document); the library in CPU seconds\n",
         startup * 1e3);
-    int status = 0;
-    for (const std::string &f : r.failed()) {
-        std::printf("ERROR: %s did not finish\n", f.c_str());
-        status = 1;
-    }
+    int status = r.printFailed() ? 0 : 1;
+    std::map<std::string, double> medians; // "read/1000", "xmllint/1000"
     for (const int n : sizes) {
-        const std::string suffix = "/" + std::to_string(n);
-        const double limit = r.seconds("xmllint" + suffix);
-        std::printf("%d %s, %lld bytes: limit %.1f ms", n, unit, static_cast<long long>(bytesOf(n)),
-            limit * 1e3);
-        if (limit <= 0) {
-            std::printf(" (did not finish)\n");
-            status = 1;
-            continue;
-        }
+        const std::string suffix = sizeSuffix(n);
+        std::printf("%d %s: %lld bytes\n", n, unit, static_cast<long long>(bytesOf(n)));
         for (const Measured &m : measured) {
-            const double t = r.seconds(m.benchmark + suffix);
-            std::printf("; %s %.1f ms, ratio %.2f", m.label, t * 1e3, t / limit);
-            if (t <= 0) status = 1;
+            const Runs runs = r.pair(std::string(m.label) + " " + grouped(n) + " " + unit,
+                Clock::Cpu, m.benchmark + suffix, libraryCpu, "xmllint" + suffix, xmllintCpu);
+            if (!runs.print()) status = 1;
+            medians[m.benchmark + suffix] = runs.median();
+            medians["xmllint" + suffix] = runs.limitMedian();
         }
-        std::printf("\n");
     }
     if (sizes.size() > 1) {
-        const std::string small = "/" + std::to_string(sizes.front()),
-                          large = "/" + std::to_string(sizes.back());
+        const std::string small = sizeSuffix(sizes.front()), large = sizeSuffix(sizes.back());
         const auto growth = [&](const std::string &name) {
-            const double a = r.seconds(name + small), b = r.seconds(name + large);
+            const double a = medians[name + small], b = medians[name + large];
             return a > 0 ? b / a : 0.0;
         };
-        std::printf("growth %d -> %d %s: bytes x%.1f, limit x%.1f", sizes.front(), sizes.back(),
-            unit, static_cast<double>(bytesOf(sizes.back())) / bytesOf(sizes.front()),
+        std::printf("growth %d -> %d %s (medians): bytes x%.1f, limit x%.1f", sizes.front(),
+            sizes.back(), unit, static_cast<double>(bytesOf(sizes.back())) / bytesOf(sizes.front()),
             growth("xmllint"));
         for (const Measured &m : measured)
             std::printf(", %s x%.1f", m.label, growth(m.benchmark));

@@ -3,6 +3,7 @@
 #include "billing/pix/PixCDLoc.h"
 
 #include "net/FailureText.h"
+#include "net/Redaction.h"
 #include "text/CodePage.h"
 
 #include <QFile>
@@ -37,20 +38,13 @@ QString nomeDoCabecalho(const QString &linha)
 // Redirects followed by one exchange: the eleventh redirect reply comes back as it is.
 constexpr int kMaxRedirecionamentos = 11;
 
-// The target of a redirect against the URL that answered it. An absolute target replaces the
-// URL, a relative one resolves as browsers do.
-QString alvoDoRedirecionamento(const QString &url, const QString &location)
+// The target of a redirect as the HTTP layer resolved it, without the Location's parameters
+// (whatever follows its first ";").
+QString alvoSemParametros(const QUrl &alvo)
 {
-    return QUrl(url).resolved(QUrl(location)).toString(QUrl::FullyEncoded);
-}
-
-bool mesmaOrigem(const QString &a, const QString &b)
-{
-    const QUrl ua(a), ub(b);
-    return ua.scheme().compare(ub.scheme(), Qt::CaseInsensitive) == 0
-        && ua.host().compare(ub.host(), Qt::CaseInsensitive) == 0
-        && ua.port(ua.scheme() == u"https"_s ? 443 : 80)
-        == ub.port(ub.scheme() == u"https"_s ? 443 : 80);
+    QByteArray encoded = alvo.toEncoded();
+    if (const auto semi = encoded.indexOf(';'); semi >= 0) encoded.truncate(semi);
+    return QString::fromLatin1(encoded);
 }
 
 QByteArray lerArquivo(const QString &caminho)
@@ -317,16 +311,10 @@ QString TPixCDPSP::corpoParaLog(const QByteArray &body) const
 
 QString TPixCDPSP::cabecalhosParaLog(const QStringList &headers) const
 {
-    QStringList out;
-    for (const QString &l : headers) {
-        const QString nome = nomeDoCabecalho(l);
-        if (nome.compare(u"Authorization"_s, Qt::CaseInsensitive) == 0
-            || nome.compare(u"x-sandbox-token"_s, Qt::CaseInsensitive) == 0)
-            out.append(nome + u": (omitido)"_s);
-        else
-            out.append(l);
-    }
-    return out.join(kCRLF);
+    net::Redaction credenciais;
+    credenciais.addField(u"Authorization"_s);
+    credenciais.addField(u"x-sandbox-token"_s);
+    return credenciais.masked(headers.join(kCRLF));
 }
 
 QString TPixCDPSP::ObterURLAmbiente(TPixCDAmbienteLoc)
@@ -454,33 +442,28 @@ bool TPixCDPSP::TransmitirHttp(
     const QByteArray tipo = fHttpSend.MimeType;
     QString metodo = method;
     QString endereco = url;
-    // The HTTP layer follows the redirects and never takes the token or the certificate off the
-    // origin; each hop is prepared, hooked and logged here as the first request was.
+    // The HTTP layer follows the redirects: it resolves the target, rewrites the method (GET,
+    // without the body, after a 303, and after a 301 or 302 to a POST) and never takes the token
+    // or the certificate off the origin. Each hop is prepared, hooked and logged here as the
+    // first request was, from the headers, body and content type saved before it.
     const auto redirecionar = [&](net::Redirect &hop) {
         fHttpSend.TakeAnswer(hop.answer);
         RegistrarResultado();
         if (NivelLog() > 2) RegistrarLog(u"  Redirect: "_s + QString::number(hop.count));
-        QString location = fHttpSend.ResponseHeader(u"Location"_s);
-        if (const auto semi = location.indexOf(u';'); semi >= 0) location.truncate(semi);
-        location = location.trimmed();
-        if (location.isEmpty()) return false;
-        const QString alvo = alvoDoRedirecionamento(endereco, location);
-        // The request carries the token and may carry the client certificate and secret: it
-        // follows only within the same scheme, host and port.
-        if (!mesmaOrigem(endereco, alvo)) {
+        if (hop.next.url.isEmpty()) return false;
+        const QString alvo = alvoSemParametros(hop.next.url);
+        // The request carries the token and may carry the client certificate and secret.
+        if (!hop.sameOrigin) {
             if (NivelLog() > 1) RegistrarLog(u"  Redirect recusado (outro servidor): "_s + alvo);
             return false;
         }
-        const int codigo = hop.answer.status;
         fHttpSend.Clear();
         fHttpSend.Headers = cabecalhos;
-        fHttpSend.Document = corpo;
-        fHttpSend.MimeType = tipo;
-        if (codigo == 303 || ((codigo == 301 || codigo == 302) && metodo == u"POST"_s)) {
-            metodo = u"GET"_s;
-            fHttpSend.Document.clear(); // a GET carries no body
-            fHttpSend.MimeType.clear();
+        if (!hop.toGet) {
+            fHttpSend.Document = corpo;
+            fHttpSend.MimeType = tipo;
         }
+        metodo = QString::fromLatin1(hop.next.method);
         endereco = alvo;
         PrepararRequisicao(metodo, endereco);
         fHttpSend.ResponseBody.clear();

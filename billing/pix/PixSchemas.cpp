@@ -140,11 +140,12 @@ Json calendarioJson(const QDateTime &criacao)
     return cal;
 }
 
+// The API requires "calendario" in every charge: empty when it has nothing to say.
 void cobCalendarioJson(Json &j, const TPIXCobSolicitada &c, const QDateTime &criacao)
 {
     Json cal = calendarioJson(criacao);
     if (c.calendarioExpiracao != 0) cal["expiracao"] = c.calendarioExpiracao;
-    putObject(j, "calendario", std::move(cal));
+    j["calendario"] = std::move(cal);
 }
 
 // What a generated charge adds after its calendar, in the API's order; "location" only for the

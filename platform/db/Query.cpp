@@ -652,7 +652,8 @@ void Query::run(bool wantRows)
             cType = SQL_C_BINARY;
             sqlType = db.dialect().blobSqlType();
             columnSize = static_cast<SQLULEN>(std::max<qsizetype>(b.bytes.size(), 1));
-            data = b.bytes.data();
+            // Read only: data() would copy bytes that are shared with the parameter.
+            data = const_cast<char *>(b.bytes.constData());
             bufferLength = b.bytes.size();
             break;
         case ParamType::Clob:

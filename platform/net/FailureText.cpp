@@ -4,6 +4,19 @@
 
 namespace net {
 
+namespace {
+
+// A header name as it may be shown: its control characters as "?".
+QString printable(const QByteArray &name)
+{
+    QString out = QString::fromLatin1(name);
+    for (QChar &c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u'?';
+    return out;
+}
+
+} // namespace
+
 QString failureReason(const Response &r)
 {
     switch (r.failure) {
@@ -17,6 +30,14 @@ QString failureReason(const Response &r)
         return QStringLiteral("a resposta passa do tamanho aceito");
     case Response::Failure::Other:
         return QStringLiteral("a resposta do servidor não pôde ser lida");
+    case Response::Failure::Unsafe:
+        if (r.unsafeHeader.isEmpty())
+            return QStringLiteral("o método ou o endereço (caminho ou consulta) tem caracteres de "
+                                  "controle (quebra de linha ou outros), que nenhuma requisição "
+                                  "pode levar");
+        return QStringLiteral("o cabeçalho %1 tem caracteres de controle (quebra de linha ou "
+                              "outros), que nenhuma requisição pode levar")
+            .arg(printable(r.unsafeHeader));
     case Response::Failure::Connection:
         switch (r.cause) {
         case Response::Cause::HostNotFound:
@@ -41,6 +62,10 @@ QString failureText(const QString &service, const QUrl &url, const Response &r)
     if (url.port() > 0) where += u':' + QString::number(url.port());
     const QString subject = service.isEmpty() ? QStringLiteral("o servidor %1").arg(where)
                                               : QStringLiteral("%1 (%2)").arg(service, where);
+    if (r.failure == Response::Failure::Unsafe)
+        return QStringLiteral("Nada foi enviado para %1: %2. Confira de onde veio esse valor (um "
+                              "token recebido do serviço, um cadastro).")
+            .arg(subject, failureReason(r));
     return QStringLiteral("Falha na comunicação com %1: %2.").arg(subject, failureReason(r));
 }
 

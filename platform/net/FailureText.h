@@ -15,7 +15,7 @@ namespace net {
 // Why an exchange failed, without its subject: "o servidor recusou a conexão".
 QString failureReason(const Response &r);
 // "Falha na comunicação com <service> (<host:port>): <reason>." An empty service names the
-// server alone.
+// server alone. A request refused before it went (Failure::Unsafe) says that nothing was sent.
 QString failureText(const QString &service, const QUrl &url, const Response &r);
 
 // Why a text could not be read as XML, with where: "o documento termina antes do fim (linha 3,

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -226,6 +227,64 @@ bool carriesCredentials(const Request &r)
         || hasHeader(r.headers, "Proxy-Authorization") || !r.clientCertificate.isNull();
 }
 
+bool isControl(char16_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+bool holdsControl(const QByteArray &bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(),
+        [](char c) { return isControl(static_cast<unsigned char>(c)); });
+}
+
+bool holdsControl(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isControl(c.unicode()); });
+}
+
+// RFC 9110's token: the method and header names.
+bool isToken(const QByteArray &name)
+{
+    static constexpr char kSymbols[] = "!#$%&'*+-.^_`|~";
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || (c != '\0' && std::strchr(kSymbols, c));
+    });
+}
+
+// What of the request would change its framing on the wire, as the answer that says so; Qt
+// writes header values and the method as they are, so a CR LF in a token would start a new
+// header or a new request. The URL is checked decoded: a peer's value percent-encoded into a
+// path still reaches the server's side as the control characters it holds.
+std::optional<Response> unsafeRequest(const Request &request)
+{
+    const auto refuse = [&](const QByteArray &header, const QString &why) {
+        Response r;
+        r.url = request.url;
+        r.failure = Response::Failure::Unsafe;
+        r.unsafeHeader = header;
+        r.errorString = QStringLiteral("request not sent: %1").arg(why);
+        return std::optional(r);
+    };
+    if (!isToken(request.method))
+        return refuse({}, QStringLiteral("the method is not an HTTP token"));
+    if (holdsControl(request.contentType))
+        return refuse("Content-Type", QStringLiteral("Content-Type holds a control character"));
+    for (const auto &[name, value] : request.headers) {
+        if (!isToken(name))
+            return refuse(name, QStringLiteral("a header name is not an HTTP token"));
+        if (holdsControl(value))
+            return refuse(name,
+                QStringLiteral("the value of %1 holds a control character")
+                    .arg(QString::fromLatin1(name)));
+    }
+    if (holdsControl(request.url.path(QUrl::FullyDecoded))
+        || holdsControl(request.url.query(QUrl::FullyDecoded)))
+        return refuse({}, QStringLiteral("the URL's path or query holds a control character"));
+    return std::nullopt;
+}
+
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -245,6 +304,7 @@ Response exchange(QNetworkAccessManager &manager, const Request &request,
         return response;
     };
     if (deadline.hasExpired()) return timedOut();
+    if (auto refused = unsafeRequest(request)) return std::move(*refused);
 
     QNetworkRequest req(request.url);
     req.setAttribute(
@@ -379,6 +439,12 @@ bool isHttpUrl(const QUrl &u)
     return u.isValid() && (u.scheme() == u"http" || u.scheme() == u"https") && !u.host().isEmpty();
 }
 
+bool becomesGet(const Request &current, const Response &answer)
+{
+    return answer.status == 303
+        || ((answer.status == 301 || answer.status == 302) && current.method == "POST");
+}
+
 // The request that follows a redirect answer: its URL is empty when the answer names no usable
 // target.
 Request nextRequest(const Request &first, const Request &current, const Response &answer)
@@ -387,8 +453,7 @@ Request nextRequest(const Request &first, const Request &current, const Response
     const QUrl target = location.isEmpty()
         ? QUrl()
         : current.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
-    const bool toGet = answer.status == 303
-        || ((answer.status == 301 || answer.status == 302) && current.method == "POST");
+    const bool toGet = becomesGet(current, answer);
     Request next = current;
     next.url = isHttpUrl(target) ? target : QUrl();
     if (!sameOrigin(first.url, next.url)) {
@@ -508,7 +573,8 @@ Response send(const Request &request)
         if (!answer.arrived() || !request.followRedirects || !isRedirect(answer.status)
             || count > request.maxRedirects)
             return answer;
-        Redirect hop { answer, count, false, nextRequest(request, current, answer) };
+        Redirect hop { answer, count, false, becomesGet(current, answer),
+            nextRequest(request, current, answer) };
         hop.sameOrigin = sameOrigin(request.url, hop.next.url);
         if (request.onRedirect && !request.onRedirect(hop)) return answer;
         // Checked after the hook, whatever it made of the next request.

@@ -7,6 +7,10 @@
 // 0 and says why in failure/errorString. TLS peers are always verified (system store plus any
 // certificates the request adds); there is no way to switch verification off.
 //
+// A request whose method, header names or values, or URL path or query (decoded) hold a control
+// character (CR, LF, NUL, ...) is never sent: a value a peer chose (a token, an id) cannot add
+// headers or a second request. It comes back as Failure::Unsafe, naming the header.
+//
 // Redirects stay on the origin (scheme, host and port) of the request. A request that carries
 // credentials (an Authorization or Cookie header, a client certificate) is never taken to
 // another origin: the 3xx answer comes back. One without them is taken there as a bare request,
@@ -94,8 +98,9 @@ struct Request {
 
 struct Response {
     // Connection also covers a body cut short after the status line; Other a body that does
-    // not decompress; TooLarge a body past Request::maxBodyBytes or maxDecodedBytes.
-    enum class Failure { None, Timeout, Connection, Tls, Other, TooLarge };
+    // not decompress; TooLarge a body past Request::maxBodyBytes or maxDecodedBytes; Unsafe a
+    // request (or redirect) that was not sent, for what its method, a header or its URL holds.
+    enum class Failure { None, Timeout, Connection, Tls, Other, TooLarge, Unsafe };
 
     int status = 0;     // HTTP status; 0 when no whole answer arrived
     QByteArray reason;  // the status line's text
@@ -108,6 +113,9 @@ struct Response {
     enum class Cause { Other, HostNotFound, Refused, Closed };
     Cause cause = Cause::Other;
     QString errorString; // why nothing arrived (technical, English)
+    // Of an Unsafe request: the header at fault ("Content-Type" for Request::contentType);
+    // empty when it was the URL or the method.
+    QByteArray unsafeHeader;
 
     bool arrived() const { return status != 0; }
     QByteArray header(const QByteArray &name) const; // first of that name, any case
@@ -119,10 +127,12 @@ struct Redirect {
     const Response &answer; // the 3xx as it came
     int count;              // 1 for the first redirect of the exchange
     bool sameOrigin;        // the target has the scheme, host and port of the first request
+    // The next request is a GET (HEAD after a HEAD) without the body: after a 303, and after a
+    // 301 or 302 to a POST.
+    bool toGet;
     // What goes next: the target resolved against the URL that answered (empty when the answer
-    // names none); GET without a body after a 303, and after a 301 or 302 to a POST; for another
-    // origin, without the caller's headers and client certificate (and not at all with a body
-    // or credentials).
+    // names none); the method as toGet says; for another origin, without the caller's headers
+    // and client certificate (and not at all with a body or credentials).
     Request next;
 };
 

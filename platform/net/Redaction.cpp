@@ -1,6 +1,7 @@
 #include "net/Redaction.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -132,7 +133,7 @@ qsizetype jsonEscape(const QString &s, qsizetype i, char32_t &cp)
     return 0;
 }
 
-bool needsDecoding(const QString &s)
+bool needsDecoding(QStringView s)
 {
     for (QChar c : s) {
         const char16_t u = c.unicode();
@@ -187,6 +188,31 @@ View decodeAgain(const View &first)
     return second;
 }
 
+// The text as it stands, one unit per character.
+View identity(QStringView s)
+{
+    View out;
+    out.reserve(std::size_t(s.size()));
+    for (qsizetype i = 0; i < s.size(); ++i)
+        out.push_back({ i, i + 1, s[i].unicode(), s[i].unicode() });
+    return out;
+}
+
+bool isLineBreak(char16_t c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// A view without its line breaks: base64 that MIME or .NET wrapped (at 76 letters) reads whole.
+View unwrapped(const View &v)
+{
+    View out;
+    out.reserve(v.size());
+    for (const Unit &u : v)
+        if (!isLineBreak(u.c)) out.push_back(u);
+    return out;
+}
+
 using Span = std::pair<qsizetype, qsizetype>;
 
 void findIn(const View &view, const QString &form, std::vector<Span> &spans)
@@ -202,7 +228,7 @@ void findIn(const View &view, const QString &form, std::vector<Span> &spans)
     }
 }
 
-void findRaw(const QString &text, const QString &form, std::vector<Span> &spans)
+void findRaw(QStringView text, const QString &form, std::vector<Span> &spans)
 {
     for (qsizetype at = text.indexOf(form); at >= 0; at = text.indexOf(form, at + 1))
         spans.emplace_back(at, at + form.size());
@@ -239,6 +265,13 @@ QString jsonEscaped(const QString &s)
     return out;
 }
 
+// What one character of a form can take in the text: a character reference or a run of %HH of
+// up to 12 characters, each of which may be escaped once more.
+constexpr qsizetype kWidestCharacter = 12 * 12;
+// Texts longer than this are masked a window at a time, so that the decoded views stay small
+// whatever the text's size.
+constexpr qsizetype kWindow = 1 << 16;
+
 } // namespace
 
 void Redaction::add(const QString &secret)
@@ -262,6 +295,14 @@ void Redaction::add(const Redaction &other)
 {
     for (const QString &s : other.secrets_)
         add(s);
+    for (const QString &f : other.fields_)
+        addField(f);
+}
+
+void Redaction::addField(const QString &name)
+{
+    if (!name.trimmed().isEmpty() && !fields_.contains(name.trimmed()))
+        fields_.append(name.trimmed());
 }
 
 bool Redaction::holdsShortSecret() const
@@ -278,7 +319,7 @@ QString Redaction::omittedNotice()
 
 QString Redaction::peerText(const QString &whole, qsizetype limit) const
 {
-    if (secrets_.isEmpty() || whole.isEmpty()) return limit >= 0 ? whole.left(limit) : whole;
+    if (isEmpty() || whole.isEmpty()) return limit >= 0 ? whole.left(limit) : whole;
     if (holdsShortSecret()) return omittedNotice();
     // A mask never shortens a form to less than a tenth of it, so the start of the text decides
     // everything the cut keeps.
@@ -288,32 +329,90 @@ QString Redaction::peerText(const QString &whole, qsizetype limit) const
 
 QString Redaction::masked(const QString &text) const
 {
-    return secrets_.isEmpty() || text.isEmpty() ? text : mask(text);
+    return isEmpty() || text.isEmpty() ? text : mask(text);
+}
+
+void Redaction::findFields(const QString &text, std::vector<Span> &spans) const
+{
+    for (const QString &field : fields_) {
+        const QString name = QRegularExpression::escape(field);
+        const QRegularExpression element(u"<(?:[\\w.-]+:)?"_s + name + u"\\b[^>]*>([^<]*)</"_s);
+        const QRegularExpression header(
+            u"(?:^|\\n)[ \\t]*"_s + name + u"[ \\t]*:[ \\t]*([^\\r\\n]*)"_s,
+            QRegularExpression::CaseInsensitiveOption);
+        for (const QRegularExpression *re : { &element, &header })
+            for (auto it = re->globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                if (m.capturedLength(1) > 0)
+                    spans.emplace_back(m.capturedStart(1), m.capturedEnd(1));
+            }
+    }
+}
+
+Redaction::Forms Redaction::forms() const
+{
+    Forms f;
+    for (const QString &secret : secrets_) {
+        if (secret.size() < kMinimumLength) continue;
+        const QByteArray hex = secret.toUtf8().toHex();
+        f.plain << secret << QString::fromLatin1(hex) << QString::fromLatin1(hex.toUpper());
+        // A base64'd request carries the secret as the request wrote it.
+        QString xmlText = secret;
+        xmlText.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+        for (const QString &written :
+            { secret, xmlText, secret.toHtmlEscaped(), jsonEscaped(secret) })
+            f.base64 << base64Cores(written);
+    }
+    f.plain.removeDuplicates();
+    f.base64.removeDuplicates();
+    for (const QStringList *list : { &f.plain, &f.base64 })
+        for (const QString &form : *list)
+            f.longest = std::max(f.longest, form.size());
+    return f;
+}
+
+// The spans of one piece of the text that hold a form, as offsets into the piece.
+void Redaction::find(QStringView text, const Forms &forms, std::vector<Span> &spans)
+{
+    View once, twice;
+    if (needsDecoding(text)) {
+        once = decode(text.toString());
+        twice = decodeAgain(once);
+    }
+    for (const QStringList *list : { &forms.plain, &forms.base64 })
+        for (const QString &form : *list) {
+            findRaw(text, form, spans);
+            findIn(once, form, spans);
+            findIn(twice, form, spans);
+        }
+    const auto findUnwrapped = [&](const View &view) {
+        if (std::none_of(view.begin(), view.end(), [](const Unit &u) { return isLineBreak(u.c); }))
+            return;
+        const View whole = unwrapped(view);
+        for (const QString &form : forms.base64)
+            findIn(whole, form, spans);
+    };
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return isLineBreak(c.unicode()); }))
+        findUnwrapped(identity(text));
+    findUnwrapped(once);
+    findUnwrapped(twice);
 }
 
 QString Redaction::mask(const QString &text) const
 {
     std::vector<Span> spans;
-    View once, twice;
-    if (needsDecoding(text)) {
-        once = decode(text);
-        twice = decodeAgain(once);
-    }
-    for (const QString &secret : secrets_) {
-        if (secret.size() < kMinimumLength) continue;
-        // A base64'd request carries the secret as the request wrote it.
-        QStringList forms { secret };
-        QString xmlText = secret;
-        xmlText.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
-        for (const QString &written :
-            { secret, xmlText, secret.toHtmlEscaped(), jsonEscaped(secret) })
-            forms << base64Cores(written);
-        forms.removeDuplicates();
-        for (const QString &form : forms) {
-            findRaw(text, form, spans);
-            findIn(once, form, spans);
-            findIn(twice, form, spans);
-        }
+    findFields(text, spans);
+    const Forms forms = this->forms();
+    // Windows overlap by the most a form can take, so every form lies whole in one of them.
+    const qsizetype reach = (forms.longest + 1) * kWidestCharacter;
+    const qsizetype step = std::max(kWindow, 4 * reach);
+    for (qsizetype start = 0; forms.longest > 0 && start < text.size(); start += step) {
+        const qsizetype end = std::min(text.size(), start + step + reach);
+        std::vector<Span> found;
+        find(QStringView(text).sliced(start, end - start), forms, found);
+        for (const auto &[b, e] : found)
+            spans.emplace_back(start + b, start + e);
+        if (end == text.size()) break;
     }
     if (spans.empty()) return text;
 

@@ -4,9 +4,11 @@
 //
 // A peer that echoes a request may hand a secret back in any of the forms it travelled in or
 // that its own stack produces: as it stands, XML/HTML-escaped (named entities or numeric
-// character references, any mix), URL- or form-encoded, JSON-escaped, or base64'd (the Basic
-// header's user:password among them). Every such form is masked, wherever it starts. The text
-// is masked before it is cut, so no prefix survives at the edge.
+// character references, any mix), URL- or form-encoded, JSON-escaped, in hexadecimal (either
+// case), or base64'd (the Basic header's user:password among them), also where a line break
+// wraps the base64 (MIME and .NET wrap at 76). Every such form is masked, wherever it starts.
+// The text is masked before it is cut, so no prefix survives at the edge; a long text is read a
+// window at a time, so masking it takes memory near its own size.
 //
 // A secret shorter than kMinimumLength cannot be masked safely: its letters occur in ordinary
 // text and its base64 has no fixed form. While the call holds one, the peer's text is not shown
@@ -16,6 +18,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <utility>
+#include <vector>
 
 namespace net {
 
@@ -30,8 +36,13 @@ public:
     // carries it.
     void addCredentials(const QString &user, const QString &password);
     void add(const Redaction &other);
+    // A field whose value is a secret wherever it stands, however short: the content of every
+    // XML element of that local name (<token>…</token>, any prefix) and the value of every
+    // header line of that name, any case ("Authorization: …"). For the library's own requests,
+    // where the place of a secret is known and its value may be too short to mask by itself.
+    void addField(const QString &name);
 
-    bool isEmpty() const { return secrets_.isEmpty(); }
+    bool isEmpty() const { return secrets_.isEmpty() && fields_.isEmpty(); }
     // A secret too short to mask is held: peerText() gives the notice only.
     bool holdsShortSecret() const;
 
@@ -45,8 +56,18 @@ public:
     QString masked(const QString &text) const;
 
 private:
+    struct Forms {
+        QStringList plain;  // the secret, its hexadecimal
+        QStringList base64; // the base64 letters of the secret's written forms
+        qsizetype longest = 0;
+    };
+    Forms forms() const;
+    static void find(
+        QStringView text, const Forms &forms, std::vector<std::pair<qsizetype, qsizetype>> &spans);
     QString mask(const QString &text) const;
+    void findFields(const QString &text, std::vector<std::pair<qsizetype, qsizetype>> &spans) const;
     QStringList secrets_; // longest first
+    QStringList fields_;
 };
 
 // For a log writer: `text` (a peer's answer, a request it echoed) with every form of every one

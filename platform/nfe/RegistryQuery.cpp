@@ -192,26 +192,34 @@ QString queryRegistry(const Settings &settings, const QString &uf, const QString
         case net::Response::Failure::Tls:
             throw Error(QStringLiteral("A conexão segura com o serviço %1 falhou: %2.")
                             .arg(where(address), net::failureReason(r)));
+        case net::Response::Failure::Unsafe:
+            throw Error(QStringLiteral("Nada foi enviado ao serviço %1: %2.")
+                            .arg(where(address), net::failureReason(r)));
         default:
             throw Error(QStringLiteral("Não foi possível conectar ao serviço %1: %2.")
                             .arg(where(address), net::failureReason(r)));
         }
     }
-    if (tooDeep(r.body))
+    return registryReply(r.body, r.status, r.reason, where(address));
+}
+
+QString registryReply(
+    const QByteArray &body, int status, const QByteArray &reason, const QString &service)
+{
+    if (tooDeep(body))
         throw Error(QStringLiteral("A resposta do serviço %1 tem elementos aninhados em mais de "
                                    "%2 níveis e foi recusada.")
-                        .arg(where(address))
+                        .arg(service)
                         .arg(kMaxNesting));
-    if (const QString fault = faultText(r.body); !fault.isEmpty())
-        throw Error(
-            QStringLiteral("O serviço %1 recusou a consulta: %2").arg(where(address), fault));
-    if (r.status < 200 || r.status >= 300)
+    if (const QString fault = faultText(body); !fault.isEmpty())
+        throw Error(QStringLiteral("O serviço %1 recusou a consulta: %2").arg(service, fault));
+    if (status < 200 || status >= 300)
         throw Error(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2 %3.")
-                        .arg(where(address))
-                        .arg(r.status)
-                        .arg(QString::fromUtf8(r.reason)));
+                        .arg(service)
+                        .arg(status)
+                        .arg(QString::fromUtf8(reason)));
 
-    QXmlStreamReader in(r.body);
+    QXmlStreamReader in(body);
     while (!in.atEnd()) {
         in.readNext();
         if (in.isStartElement() && in.name() == u"retConsCad") {
@@ -224,10 +232,10 @@ QString queryRegistry(const Settings &settings, const QString &uf, const QString
     }
     if (in.hasError())
         throw Error(QStringLiteral("A resposta do serviço %1 não é um XML válido: %2.")
-                        .arg(where(address), net::xmlFailureReason(in)));
+                        .arg(service, net::xmlFailureReason(in)));
     throw Error(QStringLiteral("A resposta do serviço %1 não traz o retorno da consulta "
                                "cadastro (retConsCad).")
-                    .arg(where(address)));
+                    .arg(service));
 }
 
 } // namespace nfe

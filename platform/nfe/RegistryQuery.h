@@ -62,4 +62,11 @@ QByteArray registryRequest(const QString &uf, const QString &cnpj);
 QString queryRegistry(const Settings &settings, const QString &uf, const QString &cnpj,
     const net::ClientCertificate &certificate);
 
+// The retConsCad element of an answer that arrived (its status, reason and body as they came),
+// as queryRegistry returns it; `service` names the service in the errors. Raises Error for an
+// answer nested too deeply, a SOAP fault, an HTTP error, XML that is not well formed or an
+// answer without retConsCad.
+QString registryReply(
+    const QByteArray &body, int status, const QByteArray &reason, const QString &service);
+
 } // namespace nfe

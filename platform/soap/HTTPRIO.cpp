@@ -32,6 +32,10 @@ QString serviceLabel(const QUrl &url)
         throw TransportError(QStringLiteral("A conexão segura com o serviço %1 falhou: %2.")
                                  .arg(where, net::failureReason(r)),
             0, r.errorString);
+    case net::Response::Failure::Unsafe:
+        throw TransportError(
+            QStringLiteral("Nada foi enviado ao serviço %1: %2.").arg(where, net::failureReason(r)),
+            0, r.errorString);
     default:
         throw TransportError(QStringLiteral("Não foi possível conectar ao serviço %1: %2.")
                                  .arg(where, net::failureReason(r)),

@@ -16,6 +16,16 @@
 #include <QSortFilterProxyModel>
 
 namespace ui {
+
+GridColumn gridColumn(const char *field, const char *caption, int width, GridColumn rest)
+{
+    rest.name = QString::fromLatin1(field);
+    rest.fieldName = rest.name;
+    rest.caption = QString::fromUtf8(caption);
+    rest.width = width;
+    return rest;
+}
+
 namespace {
 
 bool isNullValue(const QVariant &v)

@@ -44,6 +44,11 @@ struct GridColumn {
     QString summaryFormat {}; // number mask of the footer value ("Total:,0")
 };
 
+// A column bound to the field it is named after, with its caption and width (0: fitted to the
+// contents); `rest` gives the other members, designated:
+// gridColumn("VALOR", "Valor", 100, { .align = Qt::AlignRight }).
+GridColumn gridColumn(const char *field, const char *caption, int width = 0, GridColumn rest = {});
+
 // How one cell is drawn; the callback may change the colours.
 struct CellPaint {
     int row;      // dataset row

@@ -3,6 +3,7 @@
 #include "routing/plannerfiles/PlannerFileQueries.h"
 #include "routing/plannerfiles/PlannerFilesPathFind.h"
 #include "routing/plannerfiles/PlannerFilesRoadnet.h"
+#include "routing/plannerfiles/PlannerFormats.h"
 
 #include "framework/C_Global_Form5.h"
 #include "framework/U_Funcoes.h"
@@ -30,23 +31,12 @@ const auto kNenhumRegistro = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecio
                              u"registro. Por favor verifique."_s;
 const auto kNenhumVeiculo = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um "
                             u"veículo. Por favor verifique."_s;
-
-ui::GridColumn column(const char *field, const char *caption, int width = 0, bool visible = true)
-{
-    ui::GridColumn c;
-    c.name = QString::fromLatin1(field);
-    c.fieldName = c.name;
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    c.visible = visible;
-    return c;
-}
+// Said once the load's file has its name.
+const auto kArquivoGerado = u"Arquivo gerado com sucesso!"_s;
 
 ui::GridColumn tick()
 {
-    ui::GridColumn c = column("SELECIONADO", "", 28);
-    c.check = true;
-    return c;
+    return ui::gridColumn("SELECIONADO", "", 28, { .check = true });
 }
 
 QLineEdit *dateEdit(QWidget *parent, const QString &name)
@@ -145,9 +135,10 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
     // Products: the active groups with their families.
     cxGridCargaProduto = new ui::DataGrid(u"cxGridCargaProduto"_s, tbProdutos);
     cxGridDBTableView2 = cxGridCargaProduto;
-    cxGridCargaProduto->setColumns({ tick(), column("FAMILIA", "Família", 260),
-        column("GRUPO", "Grupo", 260), column("CODIGO_FAMILIA", "CODIGO_FAMILIA", 0, false),
-        column("CODIGO_GRUPO", "CODIGO_GRUPO", 0, false) });
+    cxGridCargaProduto->setColumns(
+        { tick(), ui::gridColumn("FAMILIA", "Família", 260), ui::gridColumn("GRUPO", "Grupo", 260),
+            ui::gridColumn("CODIGO_FAMILIA", "CODIGO_FAMILIA", 0, { .visible = false }),
+            ui::gridColumn("CODIGO_GRUPO", "CODIGO_GRUPO", 0, { .visible = false }) });
     cxGridCargaProduto->setDataSet(&qryProdutos);
     btnSelecionarTodosProdutos = selectionButton(
         "btnSelecionarTodosProdutos", tbProdutos, "Selecionar Todos", ui::Glyph::SelectAll);
@@ -166,11 +157,12 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
     // Vehicles: the active equipment.
     cxGridCargaVeiculo = new ui::DataGrid(u"cxGridCargaVeiculo"_s, tbVeiculos);
     cxGridDBTableView1 = cxGridCargaVeiculo;
-    cxGridCargaVeiculo->setColumns({ tick(), column("CODIGO", "Código", 70),
-        column("ID_INTEGRACAO_RAVEX", "ID Ravex", 90, false),
-        column("DENOMINACAO", "Descrição", 180), column("NUMERO_PLACA", "Placa", 90),
-        column("UF_PLACA", "UF", 40), column("MODELO", "Modelo", 180),
-        column("PROPRIETARIO", "Proprietário", 220) });
+    cxGridCargaVeiculo->setColumns({ tick(), ui::gridColumn("CODIGO", "Código", 70),
+        ui::gridColumn("ID_INTEGRACAO_RAVEX", "ID Ravex", 90, { .visible = false }),
+        ui::gridColumn("DENOMINACAO", "Descrição", 180),
+        ui::gridColumn("NUMERO_PLACA", "Placa", 90), ui::gridColumn("UF_PLACA", "UF", 40),
+        ui::gridColumn("MODELO", "Modelo", 180),
+        ui::gridColumn("PROPRIETARIO", "Proprietário", 220) });
     cxGridCargaVeiculo->setDataSet(&qryVeiculos);
     btnSelecionarTodosVeiculos = selectionButton(
         "btnSelecionarTodosVeiculos", tbVeiculos, "Selecionar Todos", ui::Glyph::SelectAll);
@@ -189,9 +181,10 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
     // Customers who bought in a period.
     cxGrid1 = new ui::DataGrid(u"cxGrid1"_s, tbCargaClientes);
     cxGridDBTableView3 = cxGrid1;
-    cxGrid1->setColumns({ column("CODIGO_CLIENTE", "Código", 70),
-        column("RAZAO_SOCIAL", "Razão Social", 240), column("ENDERECO", "Endereço", 300),
-        column("CEP", "CEP", 80), column("MUNICIPIO", "Cidade", 160), column("ESTADO", "UF", 40) });
+    cxGrid1->setColumns({ ui::gridColumn("CODIGO_CLIENTE", "Código", 70),
+        ui::gridColumn("RAZAO_SOCIAL", "Razão Social", 240),
+        ui::gridColumn("ENDERECO", "Endereço", 300), ui::gridColumn("CEP", "CEP", 80),
+        ui::gridColumn("MUNICIPIO", "Cidade", 160), ui::gridColumn("ESTADO", "UF", 40) });
     cxGrid1->setDataSet(&Q_CargaIinicialCliente);
     cxDtInicialCargaDados = dateEdit(tbCargaClientes, u"cxDtInicialCargaDados"_s);
     cxDtFinalCargaDados = dateEdit(tbCargaClientes, u"cxDtFinalCargaDados"_s);
@@ -424,10 +417,11 @@ void CargaInicialPage::btnCargaProdutosClick()
     const int l = layout ? layout() : 0;
     const QString folder = pasta ? pasta() : QString();
     const int company = empresa ? empresa() : 0;
-    if (l == 5)
+    if (l == int(PlannerLayout::Roadnet))
         ExportaProdutosRoadnet(folder, company, true, qryCargaInicialProduto, progress);
     else
         ExportaProdutosPathFind(folder, company, true, qryCargaInicialProduto, progress);
+    ui::Dialogs::information(kArquivoGerado);
 }
 
 void CargaInicialPage::btnCargaVeiculosClick()
@@ -441,8 +435,9 @@ void CargaInicialPage::btnCargaVeiculosClick()
         ui::silentAbort();
     }
     const int company = empresa ? empresa() : 0;
-    if ((layout ? layout() : 0) != 4) {
+    if ((layout ? layout() : 0) != int(PlannerLayout::Ravex)) {
         ExportaVeiculosPathFind(pasta ? pasta() : QString(), company, qryRemessaVeiculo, progress);
+        ui::Dialogs::information(kArquivoGerado);
         return;
     }
     // Ravex: every ticked vehicle in list order, one call each, in one showing of the
@@ -479,11 +474,10 @@ void CargaInicialPage::SpeedButton2Click()
     const int l = layout ? layout() : 0;
     const QString folder = pasta ? pasta() : QString();
     const int company = empresa ? empresa() : 0;
-    if (l == 5) {
+    if (l == int(PlannerLayout::Roadnet))
         ExportaClientesRoadnet(folder, company, Q_CargaIinicialCliente, progress);
-    } else {
+    else
         ExportaClientesPathFind(folder, company, Q_CargaIinicialCliente, progress);
-        ui::Dialogs::information(u"Arquivo gerado com sucesso!"_s);
-    }
+    ui::Dialogs::information(kArquivoGerado);
     abreCargaInicialClientes();
 }

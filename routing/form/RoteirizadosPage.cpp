@@ -40,17 +40,6 @@ constexpr auto kRetornoExiste = R"(
 
 constexpr auto kDesfazer = "velka_ven.pkg_romaneio.desfazer_roteirizados";
 
-ui::GridColumn column(const char *field, const char *caption, int width = 0, bool visible = true)
-{
-    ui::GridColumn c;
-    c.name = QString::fromLatin1(field);
-    c.fieldName = c.name;
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    c.visible = visible;
-    return c;
-}
-
 } // namespace
 
 RoteirizadosPage::RoteirizadosPage(QWidget *parent)
@@ -65,12 +54,12 @@ RoteirizadosPage::RoteirizadosPage(QWidget *parent)
     cxGridRotaDBTableView1 = cxGridRota;
     cxGridRota->setAutoWidth(false);
     cxGridRota->setColumns({
-        column("ID_RETORNO_ROTEIRIZADOR", "Código", 80),
-        column("DATA_IMPORTACAO", "Data Importação", 140),
-        column("INCONSISTENCIAS", "Inconsistências", 520),
-        column("SITUACAODESC", "Situação", 0, false),
-        column("CODIGO_EMPRESA", "Empresa", 0, false),
-        column("NOME_ARQUIVO", "Arquivo", 0, false),
+        ui::gridColumn("ID_RETORNO_ROTEIRIZADOR", "Código", 80),
+        ui::gridColumn("DATA_IMPORTACAO", "Data Importação", 140),
+        ui::gridColumn("INCONSISTENCIAS", "Inconsistências", 520),
+        ui::gridColumn("SITUACAODESC", "Situação", 0, { .visible = false }),
+        ui::gridColumn("CODIGO_EMPRESA", "Empresa", 0, { .visible = false }),
+        ui::gridColumn("NOME_ARQUIVO", "Arquivo", 0, { .visible = false }),
     });
     cxGridRota->setDataSet(&qryRetorno);
 

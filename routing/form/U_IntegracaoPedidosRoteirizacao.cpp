@@ -217,48 +217,10 @@ constexpr auto kCepLocal = VK_LOCAL("CEP");
 
 // ---- texts ----------------------------------------------------------------------------------
 
-const auto kPastaNaoConfigurada
-    = u"OPERAÇÃO NÃO PERMITIDA! É necessário configurar o \"Caminho Arquivo Exportação\" nos "
-      u"Parâmetros Venda aba \"Roteirização\". Por favor verifique."_s;
 const auto kSelecioneUmPedido
     = u"É necessário selecionar ao menos um pedido. Por favor verifique."_s;
 const auto kSelecioneUmPedidoOperacao
     = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um pedido. Por favor verifique."_s;
-
-QString layoutCaption(int layout)
-{
-    switch (layout) {
-    case 1:
-        return u"Integração Pedidos Roteirizador"_s;
-    case 2:
-        return u"Integração Pedidos - Visilog"_s;
-    case 3:
-        return u"Integração Pedidos Pathfind"_s;
-    case 4:
-        return u"Integração Pedidos Ravex 2.0"_s;
-    case 5:
-        return u"Integração Pedidos Roadnet"_s;
-    default:
-        return u"Integração Roteirização"_s;
-    }
-}
-
-// What a layout's branch is called in the "not available" message.
-QString plannerName(int layout)
-{
-    switch (layout) {
-    case 2:
-        return u"Visilog"_s;
-    case 3:
-        return u"PathFind"_s;
-    case 4:
-        return u"Ravex"_s;
-    case 5:
-        return u"Roadnet"_s;
-    default:
-        return u"genérico"_s;
-    }
-}
 
 // A branch whose unit is not part of this build: said plainly, nothing else happens.
 [[noreturn]] void notAvailable(const QString &what)
@@ -269,42 +231,33 @@ QString plannerName(int layout)
 
 // ---- grid columns ---------------------------------------------------------------------------
 
-// clang-format off
-const ui::GridColumn kSelecao { .name = u"SELECIONADO"_s, .fieldName = u"SELECIONADO"_s,
-    .caption = u""_s, .check = true, .align = Qt::AlignHCenter, .width = 24 };
-const ui::GridColumn kPedido { .name = u"SEQUENCIAL_PEDIDO"_s, .fieldName = u"SEQUENCIAL_PEDIDO"_s,
-    .caption = u"Pedido"_s, .align = Qt::AlignRight, .width = 60 };
-const ui::GridColumn kRomaneio { .name = u"SEQUENCIAL_ROMANEIO"_s, .fieldName = u"SEQUENCIAL_ROMANEIO"_s,
-    .caption = u"Romaneio"_s, .align = Qt::AlignRight, .width = 62 };
-const ui::GridColumn kMotivo { .name = u"SITUACAO_SINTEGRA"_s, .fieldName = u"SITUACAO_SINTEGRA"_s,
-    .caption = u"Motivo"_s, .width = 130 };
-const ui::GridColumn kRazaoSocial { .name = u"RAZAO_SOCIAL"_s, .fieldName = u"RAZAO_SOCIAL"_s,
-    .caption = u"Razão Social"_s, .width = 170 };
-const ui::GridColumn kNomeFantasia { .name = u"NOME_FANTAZIA"_s, .fieldName = u"NOME_FANTAZIA"_s,
-    .caption = u"Nome Fantasia"_s, .width = 125 };
-const ui::GridColumn kBairro { .name = u"BAIRRO"_s, .fieldName = u"BAIRRO"_s,
-    .caption = u"Bairro"_s, .width = 100 };
-const ui::GridColumn kCidade { .name = u"CIDADE"_s, .fieldName = u"CIDADE"_s,
-    .caption = u"Cidade"_s, .width = 95 };
-const ui::GridColumn kVendedor { .name = u"REPRESENTANTE"_s, .fieldName = u"REPRESENTANTE"_s,
-    .caption = u"Vendedor"_s, .width = 80 };
-const ui::GridColumn kSetor { .name = u"DESCRICAO_SETOR_ENTREGA"_s, .fieldName = u"DESCRICAO_SETOR_ENTREGA"_s,
-    .caption = u"Setor Entrega"_s, .width = 90 };
-const ui::GridColumn kEmissao { .name = u"DATA_EMISSAO"_s, .fieldName = u"DATA_EMISSAO"_s,
-    .caption = u"Emissão"_s, .width = 112 };
-const ui::GridColumn kEntrega { .name = u"DATA_ENTREGA"_s, .fieldName = u"DATA_ENTREGA"_s,
-    .caption = u"Entrega"_s, .width = 72 };
-const ui::GridColumn kPeso { .name = u"TOTAL_PESO"_s, .fieldName = u"TOTAL_PESO"_s,
-    .caption = u"Peso"_s, .displayFormat = u"##,##0.00"_s, .align = Qt::AlignRight, .width = 78,
-    .summary = ui::GridColumn::Summary::Sum, .summaryFormat = u"##,##0.00"_s };
-const ui::GridColumn kVolumes { .name = u"TOTAL_QTDE"_s, .fieldName = u"TOTAL_QTDE"_s,
-    .caption = u"Volumes"_s, .displayFormat = u"##,##0"_s, .align = Qt::AlignRight, .width = 58,
-    .summary = ui::GridColumn::Summary::Sum, .summaryFormat = u"##,##0"_s };
-const ui::GridColumn kArquivo { .name = u"NOME_ARQUIVO"_s, .fieldName = u"NOME_ARQUIVO"_s,
-    .caption = u"Arquivo"_s, .width = 170 };
-const ui::GridColumn kRegiao { .name = u"NOME"_s, .fieldName = u"NOME"_s,
-    .caption = u"Região Venda"_s, .width = 120 };
-// clang-format on
+const ui::GridColumn kSelecao
+    = ui::gridColumn("SELECIONADO", "", 24, { .check = true, .align = Qt::AlignHCenter });
+const ui::GridColumn kPedido
+    = ui::gridColumn("SEQUENCIAL_PEDIDO", "Pedido", 60, { .align = Qt::AlignRight });
+const ui::GridColumn kRomaneio
+    = ui::gridColumn("SEQUENCIAL_ROMANEIO", "Romaneio", 62, { .align = Qt::AlignRight });
+const ui::GridColumn kMotivo = ui::gridColumn("SITUACAO_SINTEGRA", "Motivo", 130);
+const ui::GridColumn kRazaoSocial = ui::gridColumn("RAZAO_SOCIAL", "Razão Social", 170);
+const ui::GridColumn kNomeFantasia = ui::gridColumn("NOME_FANTAZIA", "Nome Fantasia", 125);
+const ui::GridColumn kBairro = ui::gridColumn("BAIRRO", "Bairro", 100);
+const ui::GridColumn kCidade = ui::gridColumn("CIDADE", "Cidade", 95);
+const ui::GridColumn kVendedor = ui::gridColumn("REPRESENTANTE", "Vendedor", 80);
+const ui::GridColumn kSetor = ui::gridColumn("DESCRICAO_SETOR_ENTREGA", "Setor Entrega", 90);
+const ui::GridColumn kEmissao = ui::gridColumn("DATA_EMISSAO", "Emissão", 112);
+const ui::GridColumn kEntrega = ui::gridColumn("DATA_ENTREGA", "Entrega", 72);
+const ui::GridColumn kPeso = ui::gridColumn("TOTAL_PESO", "Peso", 78,
+    { .displayFormat = u"##,##0.00"_s,
+        .align = Qt::AlignRight,
+        .summary = ui::GridColumn::Summary::Sum,
+        .summaryFormat = u"##,##0.00"_s });
+const ui::GridColumn kVolumes = ui::gridColumn("TOTAL_QTDE", "Volumes", 58,
+    { .displayFormat = u"##,##0"_s,
+        .align = Qt::AlignRight,
+        .summary = ui::GridColumn::Summary::Sum,
+        .summaryFormat = u"##,##0"_s });
+const ui::GridColumn kArquivo = ui::gridColumn("NOME_ARQUIVO", "Arquivo", 170);
+const ui::GridColumn kRegiao = ui::gridColumn("NOME", "Região Venda", 120);
 
 const QList<ui::GridColumn> kColunasPendentes { kSelecao, kPedido, kRomaneio, kRazaoSocial,
     kNomeFantasia, kBairro, kCidade, kVendedor, kSetor, kEmissao, kEntrega, kPeso, kVolumes,
@@ -409,6 +362,42 @@ QLineEdit *dateEdit(QWidget *parent, const QString &name)
     return e;
 }
 
+// An order page: its buttons in a row above its grid on the list.
+ui::DataGrid *orderPage(QWidget *tab, const QString &gridName, db::DataSet *list,
+    std::initializer_list<ui::SpeedButton *> buttons)
+{
+    auto *v = new QVBoxLayout(tab);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto *bar = new QHBoxLayout;
+    for (ui::SpeedButton *b : buttons) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMinimumWidth(110);
+        bar->addWidget(b);
+    }
+    bar->addStretch(1);
+    v->addLayout(bar);
+    auto *grid = new ui::DataGrid(gridName, tab);
+    grid->setAutoWidth(false);
+    grid->setShowFooter(true);
+    grid->setDataSet(list);
+    useGridStyleSheet(grid, u"Default"_s);
+    v->addWidget(grid, 1);
+    return grid;
+}
+
+// Red text for the orders at these situations, black for the others, except on the current row.
+void paintSituations(ui::DataGrid *grid, const QStringList &red)
+{
+    grid->onCustomDrawCell = [grid, red](ui::CellPaint &p) {
+        if (p.focused) return;
+        db::DataSet *ds = grid->dataSet();
+        const db::Field *f = ds ? ds->findField(u"SITUACAO"_s) : nullptr;
+        if (!f) return;
+        const QString situacao = ds->valueAt(p.row, f->index()).toString();
+        p.text = red.contains(situacao) ? QColor(Qt::red) : QColor(Qt::black);
+    };
+}
+
 } // namespace
 
 namespace routing {
@@ -482,6 +471,26 @@ TF_IntegracaoPedidosRoteirizacao::~TF_IntegracaoPedidosRoteirizacao()
 
 void TF_IntegracaoPedidosRoteirizacao::buildControls()
 {
+    buildQueries();
+    buildToolbar();
+    auto *column = new QVBoxLayout(clientArea());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    pgPrincipal = ui::child<QTabWidget>(clientArea(), u"pgPrincipal"_s);
+    column->addWidget(pgPrincipal, 1);
+    tabPedidos = ui::child<QWidget>(pgPrincipal, u"tabPedidos"_s);
+    tbCargaInicial = ui::child<QWidget>(pgPrincipal, u"tbCargaInicial"_s);
+    pgPrincipal->addTab(tabPedidos, u"Pedidos"_s);
+    pgPrincipal->addTab(tbCargaInicial, u"Carga Inicial"_s);
+    buildCargaInicialPage();
+    buildPedidosPage();
+    buildProgressPanel();
+    column->addWidget(pnlProgressBar);
+    connectHandlers();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::buildQueries()
+{
     auto query = [this](const QString &name) {
         return ui::child<db::Query>(this, name, db::Query::LateBound {}, u"Data_Base"_s);
     };
@@ -500,8 +509,11 @@ void TF_IntegracaoPedidosRoteirizacao::buildControls()
     qryRemessaVeiculo = query(u"qryRemessaVeiculo"_s);
     Q_Parametros->setSql(QString::fromUtf8(kParametros));
     Q_VerificaClienteIntegrado->setSql(QString::fromUtf8(kVerificaClienteIntegrado));
+}
 
-    // Toolbar: Localizar, Gerar and Processar Retorno before Sair.
+void TF_IntegracaoPedidosRoteirizacao::buildToolbar()
+{
+    // Localizar, Gerar and Processar Retorno before Sair.
     B_Localizar = toolButton(u"B_Localizar"_s, u"&Localizar"_s, this, u"Localizar Pedidos"_s);
     B_Gerar = toolButton(u"B_Gerar"_s, u"&Gerar"_s, this, u"Gerar Arquivo Exportação"_s);
     B_ProcessarRetorno = toolButton(
@@ -512,75 +524,35 @@ void TF_IntegracaoPedidosRoteirizacao::buildControls()
     }
     B_ProcessarRetorno->setMinimumWidth(120);
     strip.addButton(B_Sair); // moves it after the others
+}
 
-    auto *column = new QVBoxLayout(clientArea());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+void TF_IntegracaoPedidosRoteirizacao::buildCargaInicialPage()
+{
+    // The page of the initial loads; its period is set at show.
+    cargaInicial = new CargaInicialPage(tbCargaInicial);
+    auto *row = new QVBoxLayout(tbCargaInicial);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(cargaInicial);
+    cxDtInicialCargaDados = cargaInicial->cxDtInicialCargaDados;
+    cxDtFinalCargaDados = cargaInicial->cxDtFinalCargaDados;
+    cargaInicial->empresa = [this] { return codigoEmpresa(); };
+    cargaInicial->layout = [this] { return layout(); };
+    cargaInicial->pasta = [this] { return exportFolder(); };
+    cargaInicial->caption = [this] { return windowTitle(); };
+    cargaInicial->progress.show = [this](int position, int maximum, const QString &label) {
+        pnlProgressBar->show();
+        progress(position, maximum, label);
+    };
+    cargaInicial->progress.hide = [this] { pnlProgressBar->hide(); };
+}
 
-    pgPrincipal = ui::child<QTabWidget>(clientArea(), u"pgPrincipal"_s);
-    column->addWidget(pgPrincipal, 1);
-    tabPedidos = ui::child<QWidget>(pgPrincipal, u"tabPedidos"_s);
-    tbCargaInicial = ui::child<QWidget>(pgPrincipal, u"tbCargaInicial"_s);
-    pgPrincipal->addTab(tabPedidos, u"Pedidos"_s);
-    pgPrincipal->addTab(tbCargaInicial, u"Carga Inicial"_s);
-
-    // Carga Inicial: the page of the initial loads; its period is set at show.
-    {
-        cargaInicial = new CargaInicialPage(tbCargaInicial);
-        auto *row = new QVBoxLayout(tbCargaInicial);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(cargaInicial);
-        cxDtInicialCargaDados = cargaInicial->cxDtInicialCargaDados;
-        cxDtFinalCargaDados = cargaInicial->cxDtFinalCargaDados;
-        cargaInicial->empresa = [this] { return codigoEmpresa(); };
-        cargaInicial->layout = [this] { return layout(); };
-        cargaInicial->pasta = [this] { return exportFolder(); };
-        cargaInicial->caption = [this] { return windowTitle(); };
-        cargaInicial->progress.show = [this](int position, int maximum, const QString &label) {
-            pnlProgressBar->show();
-            progress(position, maximum, label);
-        };
-        cargaInicial->progress.hide = [this] { pnlProgressBar->hide(); };
-    }
-
+void TF_IntegracaoPedidosRoteirizacao::buildPedidosPage()
+{
     auto *pedidos = new QVBoxLayout(tabPedidos);
     pedidos->setContentsMargins(4, 4, 4, 4);
     pnlTop = ui::child<QWidget>(tabPedidos, u"pnlTop"_s);
     pedidos->addWidget(pnlTop);
-    {
-        auto *row = new QHBoxLayout(pnlTop);
-        row->setContentsMargins(2, 2, 2, 6);
-        row->addWidget(ui::child<QLabel>(pnlTop, u"lblEmpresa"_s, u"Empresa"_s));
-        cmbEmpresa = ui::child<QComboBox>(pnlTop, u"cmbEmpresa"_s);
-        cmbEmpresa->setMinimumWidth(280);
-        row->addWidget(cmbEmpresa);
-        row->addSpacing(12);
-        row->addWidget(ui::child<QLabel>(pnlTop, u"lblPeriodo"_s, u"Período"_s));
-        edtDataInicial = dateEdit(pnlTop, u"edtDataInicial"_s);
-        edtDataFinal = dateEdit(pnlTop, u"edtDataFinal"_s);
-        row->addWidget(edtDataInicial);
-        row->addWidget(ui::child<QLabel>(pnlTop, u"lblAte"_s, u"a"_s));
-        row->addWidget(edtDataFinal);
-        row->addSpacing(12);
-        cbJanela = ui::child<QCheckBox>(pnlTop, u"cbJanela"_s, u" Janela Entrega"_s);
-        row->addWidget(cbJanela);
-        edtJanela = ui::child<TNumEdit>(pnlTop, u"edtJanela"_s);
-        edtJanela->setDecimals(0);
-        edtJanela->setShowSeparator(false);
-        edtJanela->setAlignment(Qt::AlignRight);
-        edtJanela->setFixedWidth(50);
-        row->addWidget(edtJanela);
-        btnJanela = ui::child<QPushButton>(pnlTop, u"btnJanela"_s, u"..."_s);
-        btnJanela->setFixedWidth(26);
-        btnJanela->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(btnJanela);
-        lblJanela = ui::child<QLabel>(pnlTop, u"lblJanela"_s, u"<Todas>"_s);
-        lblJanela->setMinimumWidth(140);
-        row->addWidget(lblJanela);
-        row->addStretch(1);
-        setWindowFilterEnabled(false);
-    }
-
+    buildFilterPanel();
     pgPedidos = ui::child<QTabWidget>(tabPedidos, u"pgPedidos"_s);
     pedidos->addWidget(pgPedidos, 1);
     tabPedidoPendente = ui::child<QWidget>(pgPedidos, u"tabPedidoPendente"_s);
@@ -591,109 +563,127 @@ void TF_IntegracaoPedidosRoteirizacao::buildControls()
     pgPedidos->addTab(tabPedidosInconsistente, u"Inconsistentes"_s);
     pgPedidos->addTab(tabPedidoEnviado, u"Enviados"_s);
     pgPedidos->addTab(tabPedidoRoteirizado, u"Roteirizados"_s);
+    buildPendentesPage();
+    buildInconsistentesPage();
+    buildEnviadosPage();
+    buildRoteirizadosPage();
+}
 
-    // A page: its buttons in a row above its grid.
-    auto page = [](QWidget *tab, const QString &gridName, db::DataSet *list,
-                    std::initializer_list<ui::SpeedButton *> buttons) {
-        auto *v = new QVBoxLayout(tab);
-        v->setContentsMargins(2, 2, 2, 2);
-        auto *bar = new QHBoxLayout;
-        for (ui::SpeedButton *b : buttons) {
-            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            b->setMinimumWidth(110);
-            bar->addWidget(b);
-        }
-        bar->addStretch(1);
-        v->addLayout(bar);
-        auto *grid = new ui::DataGrid(gridName, tab);
-        grid->setAutoWidth(false);
-        grid->setShowFooter(true);
-        grid->setDataSet(list);
-        useGridStyleSheet(grid, u"Default"_s);
-        v->addWidget(grid, 1);
-        return grid;
-    };
-    b_SelecionarTodos
-        = toolButton(u"b_SelecionarTodos"_s, u"Selecionar Todos"_s, tabPedidoPendente);
-    b_DesmarcarTodos = toolButton(u"b_DesmarcarTodos"_s, u"Desmarcar Todos"_s, tabPedidoPendente);
-    b_InverterSelecao
-        = toolButton(u"b_InverterSelecao"_s, u"Inverter Seleção"_s, tabPedidoPendente);
-    btnExportaExcel = toolButton(u"btnExportaExcel"_s, u"Excel"_s, tabPedidoPendente,
-        u"Gerar arquivo de Conferência no Excel"_s);
-    cxGridPendentesDBTV = page(tabPedidoPendente, u"cxGridPendentesDBTV"_s, Q_Pedidos,
+void TF_IntegracaoPedidosRoteirizacao::buildFilterPanel()
+{
+    auto *row = new QHBoxLayout(pnlTop);
+    row->setContentsMargins(2, 2, 2, 6);
+    row->addWidget(ui::child<QLabel>(pnlTop, u"lblEmpresa"_s, u"Empresa"_s));
+    cmbEmpresa = ui::child<QComboBox>(pnlTop, u"cmbEmpresa"_s);
+    cmbEmpresa->setMinimumWidth(280);
+    row->addWidget(cmbEmpresa);
+    row->addSpacing(12);
+    row->addWidget(ui::child<QLabel>(pnlTop, u"lblPeriodo"_s, u"Período"_s));
+    edtDataInicial = dateEdit(pnlTop, u"edtDataInicial"_s);
+    edtDataFinal = dateEdit(pnlTop, u"edtDataFinal"_s);
+    row->addWidget(edtDataInicial);
+    row->addWidget(ui::child<QLabel>(pnlTop, u"lblAte"_s, u"a"_s));
+    row->addWidget(edtDataFinal);
+    row->addSpacing(12);
+    cbJanela = ui::child<QCheckBox>(pnlTop, u"cbJanela"_s, u" Janela Entrega"_s);
+    row->addWidget(cbJanela);
+    edtJanela = ui::child<TNumEdit>(pnlTop, u"edtJanela"_s);
+    edtJanela->setDecimals(0);
+    edtJanela->setShowSeparator(false);
+    edtJanela->setAlignment(Qt::AlignRight);
+    edtJanela->setFixedWidth(50);
+    row->addWidget(edtJanela);
+    btnJanela = ui::child<QPushButton>(pnlTop, u"btnJanela"_s, u"..."_s);
+    btnJanela->setFixedWidth(26);
+    btnJanela->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(btnJanela);
+    lblJanela = ui::child<QLabel>(pnlTop, u"lblJanela"_s, u"<Todas>"_s);
+    lblJanela->setMinimumWidth(140);
+    row->addWidget(lblJanela);
+    row->addStretch(1);
+    setWindowFilterEnabled(false);
+}
+
+void TF_IntegracaoPedidosRoteirizacao::buildPendentesPage()
+{
+    QWidget *tab = tabPedidoPendente;
+    b_SelecionarTodos = toolButton(u"b_SelecionarTodos"_s, u"Selecionar Todos"_s, tab);
+    b_DesmarcarTodos = toolButton(u"b_DesmarcarTodos"_s, u"Desmarcar Todos"_s, tab);
+    b_InverterSelecao = toolButton(u"b_InverterSelecao"_s, u"Inverter Seleção"_s, tab);
+    btnExportaExcel = toolButton(
+        u"btnExportaExcel"_s, u"Excel"_s, tab, u"Gerar arquivo de Conferência no Excel"_s);
+    cxGridPendentesDBTV = orderPage(tab, u"cxGridPendentesDBTV"_s, Q_Pedidos,
         { b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaExcel });
     setGridColumns(cxGridPendentesDBTV, kColunasPendentes);
+    paintSituations(cxGridPendentesDBTV, { u"C"_s });
+}
 
+void TF_IntegracaoPedidosRoteirizacao::buildInconsistentesPage()
+{
     SpeedButton3 = toolButton(u"SpeedButton3"_s, u"Imprimir"_s, tabPedidosInconsistente);
-    cxGridInsocnsistentesDBTV = page(tabPedidosInconsistente, u"cxGridInsocnsistentesDBTV"_s,
+    cxGridInsocnsistentesDBTV = orderPage(tabPedidosInconsistente, u"cxGridInsocnsistentesDBTV"_s,
         Q_PedidosInconsistente, { SpeedButton3 });
     setGridColumns(cxGridInsocnsistentesDBTV, kColunasInconsistentes);
+}
 
+void TF_IntegracaoPedidosRoteirizacao::buildEnviadosPage()
+{
+    QWidget *tab = tabPedidoEnviado;
     b_SelecionarTodosEnviados
-        = toolButton(u"b_SelecionarTodosEnviados"_s, u"Selecionar Todos"_s, tabPedidoEnviado);
-    b_DesmarcarTodosEnviados
-        = toolButton(u"b_DesmarcarTodosEnviados"_s, u"Desmarcar Todos"_s, tabPedidoEnviado);
+        = toolButton(u"b_SelecionarTodosEnviados"_s, u"Selecionar Todos"_s, tab);
+    b_DesmarcarTodosEnviados = toolButton(u"b_DesmarcarTodosEnviados"_s, u"Desmarcar Todos"_s, tab);
     b_InverterSelecaoEnviados
-        = toolButton(u"b_InverterSelecaoEnviados"_s, u"Inverter Seleção"_s, tabPedidoEnviado);
-    SpeedButton1 = toolButton(u"SpeedButton1"_s, u"Excel"_s, tabPedidoEnviado,
-        u"Gerar arquivo de Conferência no Excel"_s);
-    cxGridEnviadosDBTV = page(tabPedidoEnviado, u"cxGridEnviadosDBTV"_s, Q_PedidosEnviados,
+        = toolButton(u"b_InverterSelecaoEnviados"_s, u"Inverter Seleção"_s, tab);
+    SpeedButton1 = toolButton(
+        u"SpeedButton1"_s, u"Excel"_s, tab, u"Gerar arquivo de Conferência no Excel"_s);
+    cxGridEnviadosDBTV = orderPage(tab, u"cxGridEnviadosDBTV"_s, Q_PedidosEnviados,
         { b_SelecionarTodosEnviados, b_DesmarcarTodosEnviados, b_InverterSelecaoEnviados,
             SpeedButton1 });
     setGridColumns(cxGridEnviadosDBTV, kColunasEnviados);
+    paintSituations(cxGridEnviadosDBTV, { u"C"_s, u"R"_s });
+}
 
-    // Red text for cancelled orders (Enviados: also planned ones), except on the current row.
-    auto colour = [](ui::DataGrid *grid, QStringList red) {
-        grid->onCustomDrawCell = [grid, red](ui::CellPaint &p) {
-            if (p.focused) return;
-            db::DataSet *ds = grid->dataSet();
-            const db::Field *f = ds ? ds->findField(u"SITUACAO"_s) : nullptr;
-            if (!f) return;
-            const QString situacao = ds->valueAt(p.row, f->index()).toString();
-            p.text = red.contains(situacao) ? QColor(Qt::red) : QColor(Qt::black);
-        };
-    };
-    colour(cxGridPendentesDBTV, { u"C"_s });
-    colour(cxGridEnviadosDBTV, { u"C"_s, u"R"_s });
+void TF_IntegracaoPedidosRoteirizacao::buildRoteirizadosPage()
+{
+    auto *v = new QVBoxLayout(tabPedidoRoteirizado);
+    v->setContentsMargins(0, 0, 0, 0);
+    roteirizados = new RoteirizadosPage(tabPedidoRoteirizado);
+    roteirizados->setObjectName(u"RoteirizadosPage"_s);
+    v->addWidget(roteirizados);
+    // The page reads the company, period and layout chosen now; a period that is not one lists
+    // nothing (Localizar says why before the page is asked).
+    roteirizados->empresa = [this] { return double(codigoEmpresa()); };
+    roteirizados->dataInicial = [this] { return typedDay(edtDataInicial).value_or(0); };
+    roteirizados->dataFinal = [this] { return typedDay(edtDataFinal).value_or(0); };
+    roteirizados->layout = [this] { return layout(); };
+    roteirizados->detalhes = [this] { return detalhes_.data(); };
+    roteirizados->caption = [this] { return windowTitle(); };
+}
 
-    {
-        auto *v = new QVBoxLayout(tabPedidoRoteirizado);
-        v->setContentsMargins(0, 0, 0, 0);
-        roteirizados = new RoteirizadosPage(tabPedidoRoteirizado);
-        roteirizados->setObjectName(u"RoteirizadosPage"_s);
-        v->addWidget(roteirizados);
-        // The page reads the company, period and layout chosen now; a period that is not one
-        // lists nothing (Localizar says why before the page is asked).
-        roteirizados->empresa = [this] { return double(codigoEmpresa()); };
-        roteirizados->dataInicial = [this] { return typedDay(edtDataInicial).value_or(0); };
-        roteirizados->dataFinal = [this] { return typedDay(edtDataFinal).value_or(0); };
-        roteirizados->layout = [this] { return layout(); };
-        roteirizados->detalhes = [this] { return detalhes_.data(); };
-        roteirizados->caption = [this] { return windowTitle(); };
-    }
-
+void TF_IntegracaoPedidosRoteirizacao::buildProgressPanel()
+{
     pnlProgressBar = ui::child<QWidget>(clientArea(), u"pnlProgressBar"_s);
-    {
-        auto *v = new QVBoxLayout(pnlProgressBar);
-        v->setContentsMargins(4, 2, 4, 4);
-        cxLblProgressBar = ui::child<QLabel>(pnlProgressBar, u"cxLblProgressBar"_s, u"..."_s);
-        cxLblProgressBar->setAlignment(Qt::AlignCenter);
-        // A longer text does not lay the form out again (and repaint its grids).
-        cxLblProgressBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QFont f = cxLblProgressBar->font();
-        f.setBold(true);
-        cxLblProgressBar->setFont(f);
-        QPalette p = cxLblProgressBar->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 128));
-        cxLblProgressBar->setPalette(p);
-        cxProgressBar = ui::child<QProgressBar>(pnlProgressBar, u"cxProgressBar"_s);
-        cxProgressBar->setTextVisible(false);
-        cxProgressBar->setMaximumHeight(14);
-        v->addWidget(cxLblProgressBar);
-        v->addWidget(cxProgressBar);
-    }
-    column->addWidget(pnlProgressBar);
+    auto *v = new QVBoxLayout(pnlProgressBar);
+    v->setContentsMargins(4, 2, 4, 4);
+    cxLblProgressBar = ui::child<QLabel>(pnlProgressBar, u"cxLblProgressBar"_s, u"..."_s);
+    cxLblProgressBar->setAlignment(Qt::AlignCenter);
+    // A longer text does not lay the form out again (and repaint its grids).
+    cxLblProgressBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont f = cxLblProgressBar->font();
+    f.setBold(true);
+    cxLblProgressBar->setFont(f);
+    QPalette p = cxLblProgressBar->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    cxLblProgressBar->setPalette(p);
+    cxProgressBar = ui::child<QProgressBar>(pnlProgressBar, u"cxProgressBar"_s);
+    cxProgressBar->setTextVisible(false);
+    cxProgressBar->setMaximumHeight(14);
+    v->addWidget(cxLblProgressBar);
+    v->addWidget(cxProgressBar);
+}
 
+void TF_IntegracaoPedidosRoteirizacao::connectHandlers()
+{
     ui::on(B_Localizar, &QToolButton::clicked, this, [this] { B_LocalizarClick(); });
     ui::on(B_Gerar, &QToolButton::clicked, this, [this] { B_GerarClick(); });
     ui::on(B_ProcessarRetorno, &QToolButton::clicked, this, [this] { B_ProcessarRetornoClick(); });
@@ -841,22 +831,27 @@ void TF_IntegracaoPedidosRoteirizacao::cmbEmpresaCloseUp()
     Q_ParametrosAfterOpen();
 }
 
+const routing::PlannerFormat *TF_IntegracaoPedidosRoteirizacao::format() const
+{
+    return routing::findPlannerFormat(layout());
+}
+
 void TF_IntegracaoPedidosRoteirizacao::Q_ParametrosAfterOpen()
 {
-    const int l = layout();
-    const bool retorno = l >= 2 && l <= 5;
+    const routing::PlannerFormat *f = format();
+    const bool retorno = f && f->returns;
     B_ProcessarRetorno->setVisible(retorno);
     pgPedidos->setTabVisible(pgPedidos->indexOf(tabPedidoRoteirizado), retorno);
-    pgPrincipal->setTabVisible(pgPrincipal->indexOf(tbCargaInicial), l >= 3 && l <= 5);
+    pgPrincipal->setTabVisible(pgPrincipal->indexOf(tbCargaInicial), f && f->initialLoads);
     applyLayoutCaptions();
 }
 
 void TF_IntegracaoPedidosRoteirizacao::applyLayoutCaptions()
 {
     // The captions say what Gerar does for the company chosen now.
-    const int l = layout();
-    setWindowTitle(layoutCaption(l));
-    B_Gerar->setText(l == int(PlannerLayout::Ravex) ? u"&Enviar"_s : u"&Gerar"_s);
+    const routing::PlannerFormat *f = format();
+    setWindowTitle(f ? QString::fromUtf16(f->caption) : u"Integração Roteirização"_s);
+    B_Gerar->setText(f && f->sends ? u"&Enviar"_s : u"&Gerar"_s);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::setWindowFilterEnabled(bool on)
@@ -1114,7 +1109,7 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
     }
     ProgressPanel panel(this);
 
-    if (layout() == int(PlannerLayout::Ravex)) {
+    if (const routing::PlannerFormat *f = format(); f && f->sends) {
         // The orders are those ticked in Pendentes, whatever page is shown.
         if (carregaPedidosSelecionados(Q_Pedidos) <= 0) {
             ui::Dialogs::warning(kSelecioneUmPedido);
@@ -1159,51 +1154,6 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivosEnviados()
 }
 
 namespace {
-
-// One row of a list, read by field name: the value as text (empty for null, numbers with the
-// process's separator) or as a number.
-class RowValues {
-public:
-    // The list's fields by their upper-case names, looked up once for the whole walk.
-    using Fields = QHash<QString, int>;
-    static Fields fieldsOf(db::DataSet *ds)
-    {
-        Fields f;
-        for (int i = 0; i < ds->fieldCount(); ++i)
-            f.insert(ds->field(i).fieldName().toUpper(), i);
-        return f;
-    }
-    RowValues(db::DataSet *ds, const Fields &fields, int row)
-        : ds_(ds)
-        , fields_(fields)
-        , row_(row)
-    {
-    }
-    QVariant value(const QString &field) const
-    {
-        const auto at = fields_.constFind(field);
-        return at == fields_.cend() ? db::null() : ds_->valueAt(row_, *at);
-    }
-    QString text(const QString &field) const
-    {
-        return VariantToText(value(field), text::formatSettings().decimalSeparator);
-    }
-    double number(const QString &field) const
-    {
-        const QVariant v = value(field);
-        return db::isNull(v) || !v.isValid() ? 0 : v.toDouble();
-    }
-
-private:
-    db::DataSet *ds_;
-    const Fields &fields_;
-    int row_;
-};
-
-QString fixed16(double v)
-{
-    return text::formatFloat(u"000000000.000000"_s, v);
-}
 
 // One Gerar's bookkeeping as one unit: its own transaction, or a savepoint inside the
 // transaction the host holds, rolled back unless commit() is reached.
@@ -1286,6 +1236,20 @@ void checkRecorded(qint64 recorded, size_t expected, const QString &what)
 
 } // namespace
 
+routing::PlannerRun TF_IntegracaoPedidosRoteirizacao::plannerRun(bool pendentes)
+{
+    routing::PlannerRun run;
+    run.folder = exportFolder();
+    run.company = codigoEmpresa();
+    run.pendentes = pendentes;
+    run.porRazaoSocial = Q_Parametros->active() && !Q_Parametros->isEmpty()
+        && Q_Parametros->fieldByName(u"IDENTIF_ENVIO_CLIENTE_ROTER"_s).asString() == u"R";
+    run.progress = plannerProgress();
+    run.sources = { qryRemessaCliente, qryRemessaProduto, qryRemessaPedido, qryRemessaItensPedido };
+    run.verificaCliente = Q_VerificaClienteIntegrado;
+    return run;
+}
+
 void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     db::Query *list, ui::DataGrid *grid, bool pendentes)
 {
@@ -1294,214 +1258,49 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
                   u"selecionados?"_s
                 : u"Confima a geração dos Arquivos de Remessa para os pedidos selecionados?"_s))
         return;
-    const int l = layout();
-    const bool porRazao = Q_Parametros->active() && !Q_Parametros->isEmpty()
-        && Q_Parametros->fieldByName(u"IDENTIF_ENVIO_CLIENTE_ROTER"_s).asString() == u"R";
-    const QString nomeCampo = porRazao ? u"RAZAO_SOCIAL"_s : u"NOME_FANTAZIA"_s;
-
-    if (l != 1 && l != 2 && exportFolder().trimmed().isEmpty()) {
-        ui::Dialogs::error(kPastaNaoConfigurada);
-        pnlProgressBar->hide();
-        ui::silentAbort();
-    }
+    const routing::PlannerFormat &format = routing::gerarFormat(layout());
+    const routing::PlannerRun run = plannerRun(pendentes);
+    // A writer that reads the ticked orders from key 1 needs the folder before anything.
+    const bool readsKey = !format.addRow;
+    if (readsKey) routing::requireExportFolder(run);
 
     // The walk: the rows the grid shows, in display order, that are ticked.
-    PlannerLists lists;
-    std::set<QString> clientes;
-    const RowValues::Fields fields
-        = list->active() ? RowValues::fieldsOf(list) : RowValues::Fields {};
-    if (list->active())
-        for (int row : grid->visibleRows()) {
-            const RowValues r(list, fields, row);
-            if (r.number(u"SELECIONADO"_s) != 1) continue;
-            const QString pedido = r.text(u"SEQUENCIAL_PEDIDO"_s);
-            const QString situacao = r.text(u"SITUACAO"_s);
-            if (l == 1) {
-                TPedidoRoteirizador o;
-                o.idCliente = PreencheEsquerda(r.text(u"CODIGO_CLIENTE"_s), 15, u" "_s);
-                o.numeroPedido = PreencheEsquerda(pedido, 15, u" "_s);
-                o.pedidoInativo = PreencheDireita(r.text(u"PEDIDO_INATIVO"_s), 1, u" "_s);
-                o.peso = fixed16(r.number(u"TOTAL_PESO"_s));
-                o.volume = fixed16(r.number(u"TOTAL_QTDE"_s));
-                o.situacaoPedido = situacao;
-                o.situacaoIntegracao = u"E"_s;
-                lists.pedidos.push_back(o);
-                if (clientes.insert(o.idCliente).second) {
-                    TClienteRoteirizador c;
-                    c.id = o.idCliente;
-                    c.nome = PreencheDireita(r.text(nomeCampo), 60, u" "_s);
-                    c.endereco = PreencheDireita(r.text(u"ENDERECO"_s), 50, u" "_s);
-                    c.cidade = PreencheDireita(r.text(u"CIDADE"_s), 30, u" "_s);
-                    c.estado = PreencheDireita(r.text(u"ESTADO"_s), 20, u" "_s);
-                    c.cep = PreencheEsquerda(r.text(u"CEP"_s), 10, u" "_s);
-                    c.telefone = PreencheEsquerda(r.text(u"TELEFONE"_s), 20, u" "_s);
-                    c.fax = PreencheEsquerda(r.text(u"FAX"_s), 20, u" "_s);
-                    lists.clientes.push_back(c);
-                }
-            } else if (l == 2) {
-                const QString numero
-                    = pendentes ? r.text(u"NUMERO"_s) : r.text(u"NUMERO"_s).left(15);
-                TPedidoRastreador o;
-                o.Documento = pedido;
-                o.CNPJCliente = r.text(u"CODIGO_CLIENTE"_s);
-                o.Nome = r.text(nomeCampo).left(50);
-                const QVariant entrega = r.value(u"DATA_ENTREGA"_s);
-                o.DTPrevistaOperacao = db::isNull(entrega) || !entrega.isValid()
-                    ? 0
-                    : text::fromDateTime(entrega.toDateTime());
-                o.Peso = r.number(u"TOTAL_PESO"_s);
-                o.Volume = r.number(u"TOTAL_QTDE"_s);
-                o.Valor = r.number(u"VALOR_TOTAL"_s);
-                o.TempoServico = r.number(u"TEMPO_SERVICO"_s);
-                o.Endereco = r.text(u"ENDERECO"_s).left(50);
-                o.Numero = numero;
-                o.Bairro = r.text(u"BAIRRO"_s).left(30);
-                o.Cidade = r.text(u"CIDADE"_s).left(30);
-                o.EstadoUF = r.text(u"UF"_s);
-                o.CEP = r.text(u"CEP"_s);
-                o.situacaoPedido = situacao;
-                o.situacaoIntegracao = u"E"_s;
-                lists.pedidosRastreador.push_back(o);
-                // Pendentes: only customers never sent ("I") or to be sent again ("A").
-                QString entrada = u"A"_s;
-                if (pendentes) {
-                    Q_VerificaClienteIntegrado->close();
-                    Q_VerificaClienteIntegrado->param(u"CODIGO_CLIENTE"_s)
-                        .setFloat(r.number(u"CODIGO_CLIENTE"_s));
-                    Q_VerificaClienteIntegrado->open();
-                    if (Q_VerificaClienteIntegrado->isEmpty())
-                        entrada = u"I"_s;
-                    else if (Q_VerificaClienteIntegrado->fieldByName(u"SITUACAO_INTEGRACAO"_s)
-                                 .asString()
-                        != u"P")
-                        continue;
-                }
-                if (!clientes.insert(o.CNPJCliente).second) continue;
-                TClienteRastreador c;
-                c.IDEntrada = entrada;
-                c.CNPJ = o.CNPJCliente;
-                c.Nome = o.Nome;
-                c.Endereco = o.Endereco;
-                c.Numero = numero;
-                c.Bairro = o.Bairro;
-                c.Cidade = o.Cidade;
-                c.EstadoUF = o.EstadoUF;
-                c.CEP = o.CEP;
-                c.CodRegiao = r.text(u"SEQUENCIAL_REGIAO_VENDA"_s);
-                c.DescRegiao = r.text(u"NOME"_s).left(30);
-                c.situacaoIntegracao = u"E"_s;
-                lists.clientesRastreador.push_back(c);
-            } else if (l == 5) {
-                TPedidoRoadnet o;
-                o.numeroPedido = PreencheEsquerda(pedido, 15, u" "_s);
-                o.situacaoPedido = situacao;
-                o.situacaoIntegracao = u"E"_s;
-                lists.pedidosRoadnet.push_back(o);
-            } else {
-                TPedidoRoteirizador o;
-                o.idCliente = PreencheEsquerda(r.text(u"CODIGO_CLIENTE"_s), 15, u" "_s);
-                o.numeroPedido = PreencheEsquerda(pedido, 15, u" "_s);
-                o.pedidoInativo = PreencheDireita(r.text(u"PEDIDO_INATIVO"_s), 1, u" "_s);
-                o.peso = fixed16(r.number(u"TOTAL_PESO"_s));
-                o.volume = fixed16(r.number(u"TOTAL_QTDE"_s));
-                o.situacaoPedido = situacao;
-                o.situacaoIntegracao = u"E"_s;
-                lists.pedidos.push_back(o);
-            }
+    const routing::PlannerWalk walk = routing::walkTickedRows(
+        format, *list, list->active() ? grid->visibleRows() : QList<int> {}, run);
+    db::Database &database = Q_AtualizaPedidoIntegracao->database();
+    if (readsKey) {
+        if (carregaPedidosSelecionados(list) <= 0) {
+            ui::Dialogs::error(kSelecioneUmPedidoOperacao);
+            pnlProgressBar->hide();
+            ui::silentAbort();
         }
-
-    if (l == 1 || l == 2) {
-        const size_t pedidos = l == 1 ? lists.pedidos.size() : lists.pedidosRastreador.size();
-        if (pedidos == 0) {
+        if (walk.orders.empty()) return;
+    } else {
+        if (walk.orders.empty()) {
             ui::Dialogs::warning(kSelecioneUmPedido);
             return;
         }
-        // A value that does not fit the order file stops the run before anything is written.
-        if (l == 1) routing::pedFile(lists.pedidos);
         // The orders of the files under key 1, for the bookkeeping.
-        std::vector<qint64> numeros;
-        if (l == 1)
-            for (const TPedidoRoteirizador &o : lists.pedidos)
-                numeros.push_back(o.numeroPedido.trimmed().toLongLong());
-        else
-            for (const TPedidoRastreador &o : lists.pedidosRastreador)
-                numeros.push_back(o.Documento.trimmed().toLongLong());
-        routing::fillOrderKey(Q_AtualizaPedidoIntegracao->database(), numeros);
-
-        routing::FileRun files;
-        AllOrNothing run(Q_AtualizaPedidoIntegracao->database());
-        if (l == 1) {
-            if (!lists.clientes.empty()) gravarArquivoRoteirizador(lists, 1);
-            const QString nome = gravarArquivoRoteirizador(lists, 0);
-            atualizaPedidoIntegracao(pedidos, nome, false);
-        } else {
-            if (!lists.clientesRastreador.empty()) {
-                const QString nome = gravarArquivoRoteirizador(lists, 3);
-                // The customer spreadsheet not written (the user kept the old one): the run ends
-                // with nothing written or recorded.
-                if (nome.isEmpty()) return;
-                atualizaClienteIntegracao(lists.clientesRastreador.size(), nome, pendentes);
-            }
-            const QString nome = gravarArquivoRoteirizador(lists, 2);
-            if (nome.isEmpty()) return;
-            atualizaPedidoIntegracao(pedidos, nome, false);
-        }
-        run.commit();
-        files.publish();
-        ui::Dialogs::information(u"Arquivo gerado com sucesso!"_s);
-        return;
+        routing::fillOrderKey(database, walk.orders);
     }
 
-    // PathFind and Roadnet: the writers read the orders under IN-clause key 1.
-    if (carregaPedidosSelecionados(list) <= 0) {
-        ui::Dialogs::error(kSelecioneUmPedidoOperacao);
-        pnlProgressBar->hide();
-        ui::silentAbort();
-    }
-    if (lists.pedidos.empty() && lists.pedidosRoadnet.empty()) return;
-    const auto &writer = l == 5 ? routing::hooks().roadnetFiles : routing::hooks().pathFindFiles;
-    if (!writer)
-        notAvailable(u"A geração dos arquivos do roteirizador "_s + plannerName(l == 5 ? 5 : 3));
     routing::FileRun files;
-    AllOrNothing run(Q_AtualizaPedidoIntegracao->database());
-    // The orders recorded are the orders the order file carries.
-    const routing::OrderFileResult sent = writer(*this, exportFolder(), codigoEmpresa());
-    atualizaPedidoIntegracao(sent.orders.size(), sent.fileName, true);
-    run.commit();
-    files.publish();
-}
-
-QString TF_IntegracaoPedidosRoteirizacao::gravarArquivoRoteirizador(
-    const PlannerLists &lists, int kind)
-{
-    const QString folder = exportFolder();
-    if (folder.trimmed().isEmpty()) {
-        ui::Dialogs::error(kPastaNaoConfigurada);
-        pnlProgressBar->hide();
-        ui::silentAbort();
+    AllOrNothing unit(database);
+    const routing::PlannerOutput sent = format.write(walk.lists, run);
+    if (!sent.written) return;
+    if (!sent.customerFile.isEmpty())
+        atualizaClienteIntegracao(sent.customers, sent.customerFile, pendentes);
+    atualizaPedidoIntegracao(sent.orders, sent.orderFile, readsKey);
+    unit.commit();
+    try {
+        files.publish();
+    } catch (const std::exception &e) {
+        throw std::runtime_error(u"Os pedidos foram registrados como enviados, mas a gravação dos "
+                                 u"arquivos não terminou. %1 Renomeie o arquivo ou gere os pedidos "
+                                 u"novamente pela aba Enviados."_s.arg(QString::fromUtf8(e.what()))
+                                     .toStdString());
     }
-    const size_t count = kind == 0 ? lists.pedidos.size()
-        : kind == 1                ? lists.clientes.size()
-        : kind == 2                ? lists.pedidosRastreador.size()
-                                   : lists.clientesRastreador.size();
-    const bool pedidos = kind == 0 || kind == 2;
-    const QString name = routing::plannerFileName(
-        pedidos ? u"PED"_s : u"CLI"_s, DataHoraServidor(), kind <= 1 ? u".txt"_s : u".xls"_s);
-    const routing::PlannerProgress panel = plannerProgress();
-    routing::ProgressSteps steps(panel, int(count), u"Gerando Arquivo "_s + name + u"..."_s);
-
-    if (kind >= 2) {
-        if (!routing::hooks().visilogSheet) notAvailable(u"A geração das planilhas do Visilog"_s);
-        return routing::hooks().visilogSheet(*this, lists, kind, folder, name);
-    }
-    // The bar moves and pending events run now and then, not after every line: moving the bar
-    // repaints it at once, which for every line cost more than writing the line.
-    const routing::RecordProgress step = [&steps](int i) { steps.step(i); };
-    const QByteArray bytes = kind == 0 ? routing::pedFile(lists.pedidos, step)
-                                       : routing::cliFile(lists.clientes, step);
-    routing::writePlannerFile(folder, name, bytes);
-    cxProgressBar->setValue(int(count));
-    return name;
+    ui::Dialogs::information(QString::fromUtf16(format.success));
 }
 
 void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
@@ -1557,27 +1356,30 @@ void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
     const RunGuard run(running_);
     if (!run) return;
     if (!ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s)) return;
-    const int l = layout();
-    if (l < 2 || l > 5) return;
+    const routing::PlannerFormat *f = format();
+    if (!f || !f->returns) return;
     if (codigoEmpresa() == 0) {
         ui::Dialogs::information(u"Atenção! Selecione a empresa que deseja fazer a importação."_s);
         if (cmbEmpresa->isEnabled() && cmbEmpresa->isVisible()) cmbEmpresa->setFocus();
         return;
     }
-    if (l == int(PlannerLayout::Ravex)) {
+    switch (f->layout) {
+    case PlannerLayout::Ravex:
         IntegracaoMonitoramentoHandoff(this, codigoEmpresa(),
             [](TF_IntegracaoMonitoramentoViagens &m) { m.btnProcessaRetornoClick(); });
         B_LocalizarClick();
         return;
-    }
-    if (l == int(PlannerLayout::PathFind) || l == int(PlannerLayout::Roadnet)) {
-        importaArquivoRetorno(l);
+    case PlannerLayout::PathFind:
+    case PlannerLayout::Roadnet:
+        importaArquivoRetorno(f->layout);
         return;
+    default:
+        if (!routing::hooks().importRoutes)
+            notAvailable(
+                u"A importação das rotas do roteirizador "_s + QString::fromUtf16(f->planner));
+        routing::hooks().importRoutes(*this, f->layout);
+        roteirizados->reopen();
     }
-    if (!routing::hooks().importRoutes)
-        notAvailable(u"A importação das rotas do roteirizador "_s + plannerName(l));
-    routing::hooks().importRoutes(*this, PlannerLayout(l));
-    roteirizados->reopen();
 }
 
 namespace {
@@ -1606,7 +1408,7 @@ private:
 
 } // namespace
 
-void TF_IntegracaoPedidosRoteirizacao::importaArquivoRetorno(int l)
+void TF_IntegracaoPedidosRoteirizacao::importaArquivoRetorno(PlannerLayout l)
 {
     const QString arquivo = ui::Dialogs::openFileName(
         QString(), u"Arquivos de Texto (*.txt)|*.TXT"_s, exportFolder());
@@ -1615,7 +1417,7 @@ void TF_IntegracaoPedidosRoteirizacao::importaArquivoRetorno(int l)
     const QVariant idTipoDespesaPedagio = pedagio.isNull() ? QVariant(0) : pedagio.value();
     const int empresa = Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger();
     double resultado = 0;
-    if (l == int(PlannerLayout::PathFind)) {
+    if (l == PlannerLayout::PathFind) {
         ImportRun<TF_ImportacaoPathFindRotas> f(F_ImportacaoPathFindRotas, this);
         f->idTipoDespesaPedagio = idTipoDespesaPedagio;
         const bool monitoramento

@@ -3,13 +3,13 @@
 // user tick some and hands them to the company's route planner (files, spreadsheets or the
 // monitoring form, by the company's layout); Processar Retorno brings the planned routes back.
 //
-// What another unit builds (the planner files of PathFind, Roadnet and Visilog, the Visilog
-// route import, the registry check, the Carga Inicial page) is reached through routing::hooks():
-// a point nobody has filled says that it is not available and does nothing else. The PathFind
-// and Roadnet imports, the Roteirizados page and the Ravex hand-offs are called directly.
+// What Gerar writes for each layout is the layout's planner format (routing/plannerfiles/
+// PlannerFormats.h). What another unit builds (the Visilog route import, the registry check,
+// the Carga Inicial listing) is reached through routing::hooks(): a point nobody has filled says
+// that it is not available and does nothing else. The PathFind and Roadnet imports, the
+// Roteirizados page and the Ravex hand-offs are called directly.
 
-#include "routing/plannerfiles/PlannerData.h"
-#include "routing/plannerfiles/PlannerFiles.h"
+#include "routing/plannerfiles/PlannerFormats.h"
 
 #include "framework/C_Form5.h"
 
@@ -42,24 +42,11 @@ namespace ui {
 class DataGrid;
 }
 
-enum class PlannerLayout { Generic = 1, Visilog = 2, PathFind = 3, Ravex = 4, Roadnet = 5 };
-
 namespace routing {
 
 // The points where other units plug their work into the form. Each takes the form (its queries,
 // progress controls and lists) and raises on failure; an empty one is "not available".
 struct RoutingHooks {
-    // Gerar, layouts 3 and 5: write the planner files of the orders under IN-clause key 1 into
-    // the folder; return the order file's full name and the orders it carries, which are the
-    // ones recorded.
-    std::function<routing::OrderFileResult(
-        TF_IntegracaoPedidosRoteirizacao &, const QString &folder, int company)>
-        pathFindFiles, roadnetFiles;
-    // Gerar, layout 2: write one spreadsheet (kind 2 orders, 3 customers) of the lists into the
-    // folder under `name` and return the name; an empty name means nothing was written.
-    std::function<QString(TF_IntegracaoPedidosRoteirizacao &, const PlannerLists &, int kind,
-        const QString &folder, const QString &name)>
-        visilogSheet;
     // Gerar on Pendentes: the taxpayer-registry check of the ticked orders' customers, which may
     // untick blocked orders. Empty: no check.
     std::function<void(TF_IntegracaoPedidosRoteirizacao &)> registryCheck;
@@ -190,8 +177,20 @@ protected:
     void FormDestroy() override;
 
 private:
+    // The controls, page by page.
     void buildControls();
-    void importaArquivoRetorno(int layout);
+    void buildQueries();
+    void buildToolbar();
+    void buildCargaInicialPage();
+    void buildPedidosPage();
+    void buildFilterPanel();
+    void buildPendentesPage();
+    void buildInconsistentesPage();
+    void buildEnviadosPage();
+    void buildRoteirizadosPage();
+    void buildProgressPanel();
+    void connectHandlers();
+    void importaArquivoRetorno(PlannerLayout layout);
     void enviarPedidosRavex();
     // The period typed; a message and a silent abort when it is not one.
     std::pair<double, double> periodo() const;
@@ -209,12 +208,16 @@ private:
     void gerarArquivosEnviados();
     // The one routine behind both: the page's list and grid, and whether it is the pending one.
     void gerarArquivos(db::Query *list, ui::DataGrid *grid, bool pendentes);
-    // The bookkeeping of the orders under IN-clause key 1 (of the PathFind and Roadnet order
-    // file: `remessa`) and of their Visilog customers; `count` is what the file carries.
+    // What a Gerar of the page takes from the form.
+    routing::PlannerRun plannerRun(bool pendentes);
+    // The bookkeeping of the orders under IN-clause key 1 (those the order file carries when its
+    // writer read them from the key: `remessa`) and of their Visilog customers; `count` is what
+    // the file carries.
     void atualizaPedidoIntegracao(size_t count, const QString &nomeArquivo, bool remessa);
     void atualizaClienteIntegracao(size_t count, const QString &nomeArquivo, bool pendentes);
-    QString gravarArquivoRoteirizador(const PlannerLists &lists, int kind);
     QString exportFolder() const;
+    // The row of the chosen company's layout; nullptr when none has it.
+    const routing::PlannerFormat *format() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

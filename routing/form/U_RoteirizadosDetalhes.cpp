@@ -72,19 +72,6 @@ constexpr auto kDesfazRomaneio = R"(
 const QString kCarregamentoIniciado
     = QStringLiteral("Não é possível selecionar um Romaneio com o carregamento já iniciado!");
 
-ui::GridColumn column(const char *field, const char *caption, int width = 0,
-    Qt::Alignment align = Qt::AlignLeft, bool visible = true)
-{
-    ui::GridColumn c;
-    c.name = QString::fromLatin1(field);
-    c.fieldName = c.name;
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    c.align = align;
-    c.visible = visible;
-    return c;
-}
-
 // Runs the statements as one block that ends with a commit on the connection.
 template<typename F> void commitBlock(db::Database &db, F &&work)
 {
@@ -139,32 +126,32 @@ TF_RoteirizadosDetalhes::TF_RoteirizadosDetalhes(QWidget *parent)
     cxGridPedidosDBTableView = cxGridPedidos->master();
     cxGridPedidosDBTableView2 = cxGridPedidos->detail();
     cxGridPedidosDBTableView->setAutoWidth(false);
-    ui::GridColumn cross = column("CROSS_DOCKING", "Cross Docking", 90, Qt::AlignHCenter);
-    cross.check = true;
     cxGridPedidosDBTableView->setColumns({
-        column("SEQUENCIAL_ROMANEIO", "Romaneio", 90, Qt::AlignRight),
-        cross,
-        column("ID_INTEGRACAO_RAVEX", "ID Ravex", 110),
-        column("DATA_SAIDA", "Data Saída", 130),
-        column("HORA_SAIDA", "Hora Saída", 80),
-        column("NUMERO_PLACA", "Placa", 90),
-        column("MODELO", "Modelo", 160),
-        column("PROPRIETARIO", "Proprietário", 220),
-        column("CARREGAMENTO_INICIADO", "CARREGAMENTO_INICIADO", 0, Qt::AlignRight, false),
+        ui::gridColumn("SEQUENCIAL_ROMANEIO", "Romaneio", 90, { .align = Qt::AlignRight }),
+        ui::gridColumn(
+            "CROSS_DOCKING", "Cross Docking", 90, { .check = true, .align = Qt::AlignHCenter }),
+        ui::gridColumn("ID_INTEGRACAO_RAVEX", "ID Ravex", 110),
+        ui::gridColumn("DATA_SAIDA", "Data Saída", 130),
+        ui::gridColumn("HORA_SAIDA", "Hora Saída", 80),
+        ui::gridColumn("NUMERO_PLACA", "Placa", 90),
+        ui::gridColumn("MODELO", "Modelo", 160),
+        ui::gridColumn("PROPRIETARIO", "Proprietário", 220),
+        ui::gridColumn("CARREGAMENTO_INICIADO", "CARREGAMENTO_INICIADO", 0,
+            { .visible = false, .align = Qt::AlignRight }),
     });
     // The order list has no sorting by column: its order is the loading order.
     cxGridPedidosDBTableView2->setSortingEnabled(false);
     cxGridPedidosDBTableView2->setAutoWidth(false);
-    ui::GridColumn valor = column("VALOR", "Valor", 100, Qt::AlignRight);
-    valor.displayFormat = QStringLiteral("#,##0.00");
     cxGridPedidosDBTableView2->setColumns({
-        column("SEQUENCIAL_PEDIDO", "Pedido", 80, Qt::AlignRight),
-        column("ID_INTEGRACAO_RAVEX", "ID Ravex", 110),
-        column("DATA_EMISSAO", "Emissão", 90),
-        column("RAZAO_SOCIAL", "Cliente", 320),
-        valor,
-        column("ORDEM_CARREGAMENTO", "Ordem", 60, Qt::AlignRight),
-        column("SEQUENCIAL_ROMANEIO", "SEQUENCIAL_ROMANEIO", 0, Qt::AlignRight, false),
+        ui::gridColumn("SEQUENCIAL_PEDIDO", "Pedido", 80, { .align = Qt::AlignRight }),
+        ui::gridColumn("ID_INTEGRACAO_RAVEX", "ID Ravex", 110),
+        ui::gridColumn("DATA_EMISSAO", "Emissão", 90),
+        ui::gridColumn("RAZAO_SOCIAL", "Cliente", 320),
+        ui::gridColumn("VALOR", "Valor", 100,
+            { .displayFormat = QStringLiteral("#,##0.00"), .align = Qt::AlignRight }),
+        ui::gridColumn("ORDEM_CARREGAMENTO", "Ordem", 60, { .align = Qt::AlignRight }),
+        ui::gridColumn("SEQUENCIAL_ROMANEIO", "SEQUENCIAL_ROMANEIO", 0,
+            { .visible = false, .align = Qt::AlignRight }),
     });
     cxGridPedidosDBTableView->setDataSet(&qryRomaneios);
     cxGridPedidosDBTableView2->setDataSet(&qryPedidos);

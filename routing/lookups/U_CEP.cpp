@@ -76,16 +76,6 @@ void upperCase(QLineEdit *edit)
     });
 }
 
-ui::GridColumn column(const char *field, const char *caption, int width)
-{
-    ui::GridColumn c;
-    c.name = QString::fromLatin1(field);
-    c.fieldName = c.name;
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    return c;
-}
-
 } // namespace
 
 QString InformacaoSessao()
@@ -151,11 +141,11 @@ TF_CEP::TF_CEP(QWidget *parent)
     cxGrid1 = new ui::DataGrid(QStringLiteral("cxGrid1DBTableView1"), clientArea());
     cxGrid1->setAutoWidth(false);
     cxGrid1->setColumns({
-        column("Cep", "CEP", 80),
-        column("Endereco", "Endereco", 220),
-        column("Bairro", "Bairro", 120),
-        column("Municipio", "Municipio", 120),
-        column("Uf", "UF", 40),
+        ui::gridColumn("Cep", "CEP", 80),
+        ui::gridColumn("Endereco", "Endereco", 220),
+        ui::gridColumn("Bairro", "Bairro", 120),
+        ui::gridColumn("Municipio", "Municipio", 120),
+        ui::gridColumn("Uf", "UF", 40),
     });
     CDS.setObjectName(QStringLiteral("CDS"));
     recreateCds();

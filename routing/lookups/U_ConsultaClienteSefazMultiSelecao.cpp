@@ -56,17 +56,6 @@ db::Database &dataBase()
     return *d;
 }
 
-ui::GridColumn column(const char *field, const char *caption, int width, bool visible = true)
-{
-    ui::GridColumn c;
-    c.name = QString::fromLatin1(field);
-    c.fieldName = c.name;
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    c.visible = visible;
-    return c;
-}
-
 } // namespace
 
 TF_ConsultaClienteSefazMultiSelecao::TF_ConsultaClienteSefazMultiSelecao(QWidget *parent)
@@ -92,11 +81,11 @@ TF_ConsultaClienteSefazMultiSelecao::TF_ConsultaClienteSefazMultiSelecao(QWidget
     cxGridConsultaView->setAutoWidth(false);
     cxGridConsultaView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGridConsultaView->setColumns({
-        column("PEDIDO", "Pedido", 80),
-        column("CLIENTE", "Cliente", 260),
-        column("SITUACAO", "Situação Sefaz", 180),
-        column("BLOQUEADO", "Bloqueado", 70),
-        column("COR", "COR", 0, false),
+        ui::gridColumn("PEDIDO", "Pedido", 80),
+        ui::gridColumn("CLIENTE", "Cliente", 260),
+        ui::gridColumn("SITUACAO", "Situação Sefaz", 180),
+        ui::gridColumn("BLOQUEADO", "Bloqueado", 70),
+        ui::gridColumn("COR", "COR", 0, { .visible = false }),
     });
     cxGridConsultaView->onCustomDrawCell = [this](ui::CellPaint &p) {
         if (p.focused) return;

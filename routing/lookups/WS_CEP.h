@@ -1,7 +1,8 @@
 #pragma once
 // The postal-code service of the product's application server (rpc/encoded): the street,
 // district, city and state of a postal code, or the postal codes of an address. Registered at
-// load; TF_CEP calls ConsultaCep and ConsultaEndereco.
+// load; TF_CEP calls ConsultaCep and ConsultaEndereco. The access token (pHashAut) is a secret
+// of the call: it never shows in an error's text.
 
 #include "soap/HTTPRIO.h"
 #include "soap/Invokable.h"
@@ -58,10 +59,10 @@ class IKXRCep : public soap::IInvokable {
             (soap::InOut<soap::Variant>, Params),
             (soap::InOut<soap::Variant>, OwnerData)),
         (CepStructArray, ConsultaCep, {},
-            (QString, pHashAut), (QString, cep), (QString, pInfo)),
+            (soap::Secret<QString>, pHashAut), (QString, cep), (QString, pInfo)),
         (CepStructArray, ConsultaEndereco, {},
-            (QString, pHashAut), (QString, endereco), (QString, bairro), (QString, nome_munic),
-            (QString, uf), (int, limit), (QString, pInfo)));
+            (soap::Secret<QString>, pHashAut), (QString, endereco), (QString, bairro),
+            (QString, nome_munic), (QString, uf), (int, limit), (QString, pInfo)));
 };
 // clang-format on
 

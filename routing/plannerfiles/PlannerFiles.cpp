@@ -11,12 +11,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
-#include <filesystem>
-
 #include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -57,11 +59,14 @@ QString plannerFilePath(const QString &folder, const QString &prefix, text::DayC
     const QString day = text::toDate(serverDay).toString(u"dd-MM-yyyy"_s);
     const QDir dir(folder);
     const QString base = prefix + u"-"_s + day;
-    QString path = dir.filePath(base + u".txt"_s);
-    const FileRun *run = FileRun::current();
-    for (int n = 1; QFileInfo::exists(path) || (run && run->holds(path)); ++n)
-        path = dir.filePath(base + u"_"_s + QString::number(n) + u".txt"_s);
-    return path;
+    FileRun *run = FileRun::current();
+    for (int n = 0;; ++n) {
+        const QString path = dir.filePath(
+            n == 0 ? base + u".txt"_s : base + u"_"_s + QString::number(n) + u".txt"_s);
+        if (run ? run->claim(path)
+                : !QFileInfo::exists(path) && !QFileInfo::exists(path + u".gerando"_s))
+            return path;
+    }
 }
 
 void createFolder(const QString &folder)
@@ -72,8 +77,35 @@ void createFolder(const QString &folder)
 }
 
 namespace {
+
 FileRun *g_run = nullptr;
+
+// Renames `from` to `to` only when no file is named `to`, atomically; 0 or the errno.
+int renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // A file system without it (some network shares): the name is claimed empty, create-
+    // exclusive, and the content moved over the claim.
+    const int claim = ::open(t.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (claim < 0) return errno;
+    ::close(claim);
+    if (::rename(f.constData(), t.constData()) == 0) return 0;
+    const int error = errno;
+    ::unlink(t.constData());
+    return error;
 }
+
+int renameOver(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0
+        ? 0
+        : errno;
+}
+
+} // namespace
 
 FileRun::FileRun()
     : m_previous(g_run)
@@ -85,8 +117,8 @@ FileRun::~FileRun()
 {
     g_run = m_previous;
     if (m_published) return;
-    for (const auto &[temporary, name] : m_files)
-        QFile::remove(temporary);
+    for (const File &f : m_files)
+        QFile::remove(f.temporary);
 }
 
 FileRun *FileRun::current()
@@ -94,53 +126,87 @@ FileRun *FileRun::current()
     return g_run;
 }
 
-QString FileRun::stage(const QString &path)
+const FileRun::File *FileRun::find(const QString &path) const
 {
-    const QString temporary = path + u".gerando"_s;
-    m_files.emplace_back(temporary, path);
-    return temporary;
+    for (const File &f : m_files)
+        if (f.name == path) return &f;
+    return nullptr;
 }
 
-bool FileRun::holds(const QString &path) const
+bool FileRun::claim(const QString &path, Existing existing)
 {
-    for (const auto &[temporary, name] : m_files)
-        if (name == path) return true;
-    return false;
+    if (find(path)) return true;
+    const bool keep = existing == Existing::Keep;
+    if (keep && QFileInfo::exists(path)) return false;
+    const QString temporary = path + u".gerando"_s;
+    const int fd = ::open(
+        QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return false; // another run is writing it
+        throw std::runtime_error(
+            net::fileFailure(net::FileAction::Write, path, errno).toStdString());
+    }
+    ::close(fd);
+    // A run that published the name between the test above and the claim took it first.
+    if (keep && QFileInfo::exists(path)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    m_files.push_back({ temporary, path, existing });
+    return true;
+}
+
+QString FileRun::stage(const QString &path, Existing existing)
+{
+    if (!claim(path, existing))
+        throw std::runtime_error(
+            (u"Não foi possível gravar o arquivo "_s + QDir::toNativeSeparators(path)
+                + u": já existe um arquivo com esse nome, ou outra estação o está gerando agora. "
+                  u"Gere os arquivos novamente."_s)
+                .toStdString());
+    return find(path)->temporary;
 }
 
 void FileRun::publish()
 {
     m_published = true;
     QStringList failed;
-    for (const auto &[temporary, name] : m_files) {
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
-            QFile::encodeName(name).toStdString(), error);
-        if (error) {
-            QFile::remove(temporary);
-            failed << name + u": "_s
-                    + net::fileFailureReason(net::FileAction::Write, name, error.value());
-        }
+    for (const File &f : m_files) {
+        const int error = f.existing == Existing::Replace ? renameOver(f.temporary, f.name)
+                                                          : renameNoReplace(f.temporary, f.name);
+        if (error == 0) continue;
+        const QString reason = error == EEXIST
+            ? u"outro programa gravou um arquivo com esse nome enquanto ele era gerado"_s
+            : net::fileFailureReason(net::FileAction::Write, f.name, error);
+        failed << u"o arquivo %1 não recebeu o seu nome (%2); o seu conteúdo ficou em %3"_s.arg(
+            QDir::toNativeSeparators(f.name), reason, QDir::toNativeSeparators(f.temporary));
     }
     if (!failed.isEmpty())
-        throw std::runtime_error(
-            (u"Não foi possível gravar o arquivo "_s + failed.join(u"; "_s)).toStdString());
+        throw std::runtime_error((u"Não foi possível gravar os arquivos com os seus nomes: "_s
+            + failed.join(u"; "_s) + u"."_s)
+                                     .toStdString());
+}
+
+void writeStaged(const QString &path, FileRun::Existing existing,
+    const std::function<void(const QString &written)> &write)
+{
+    // Outside a Gerar run (the initial loads) the file is published at once.
+    std::optional<FileRun> alone;
+    FileRun *run = FileRun::current();
+    if (!run) run = &alone.emplace();
+    write(run->stage(path, existing));
+    if (alone) alone->publish();
 }
 
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
-    if (FileRun *run = FileRun::current()) {
-        QFile f(run->stage(path));
+    writeStaged(path, FileRun::Existing::Keep, [&](const QString &written) {
+        QFile f(written);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()
             || !f.flush())
             throw std::runtime_error(
                 net::fileFailure(net::FileAction::Write, path, errno).toStdString());
-        return;
-    }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(
-            net::fileFailure(net::FileAction::Write, path, errno).toStdString());
+    });
 }
 
 void savePlannerFile(const QString &path, const QString &text)

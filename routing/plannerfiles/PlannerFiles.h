@@ -71,6 +71,10 @@ struct OrderFileResult {
 // temporary name beside its own (name + ".gerando") and takes its name only at publish(), after
 // the run's bookkeeping is committed; a run that ends without publish() removes them, so a run
 // that fails leaves none of its files. Runs nest: the innermost one holds the files.
+//
+// A name is the run's once claimed: its temporary file is created only when neither it nor the
+// name exists, so two runs sharing the folder (two workstations) never draw one name, and
+// publish() never replaces a file the run did not write.
 class FileRun {
 public:
     FileRun();
@@ -78,28 +82,46 @@ public:
     FileRun(const FileRun &) = delete;
     FileRun &operator=(const FileRun &) = delete;
 
-    // Renames every file into place (replacing a file of its name); raises naming the files
-    // that could not take their names.
+    // May the published file replace one of its name? Only when the user said so.
+    enum class Existing { Keep, Replace };
+
+    // Claims `path` for this run; false when the name is taken (a file of that name, or another
+    // run writing it). Raises naming the file when its folder cannot be written.
+    bool claim(const QString &path, Existing existing = Existing::Keep);
+    // The temporary name `path` is written under, claimed first; raises naming the file when the
+    // name is taken.
+    QString stage(const QString &path, Existing existing = Existing::Keep);
+    // Gives every file its name, never replacing another's (unless Existing::Replace); raises
+    // naming each file that could not take its name, whose content then stays under its
+    // temporary name.
     void publish();
     // The run open now; nullptr when none.
     static FileRun *current();
-    // The temporary name that `path` is written under; it is the run's from now on.
-    QString stage(const QString &path);
-    // True when `path` is a name this run will give a file.
-    bool holds(const QString &path) const;
 
 private:
+    struct File {
+        QString temporary, name;
+        Existing existing;
+    };
+    const File *find(const QString &path) const;
+
     FileRun *m_previous;
-    std::vector<std::pair<QString, QString>> m_files; // temporary name, name
+    std::vector<File> m_files;
     bool m_published = false;
 };
 
-// Writes the bytes as the file `path`: staged in the open FileRun, else beside its name and
-// renamed over it; the file appears whole or not at all. Raises naming the file.
+// Writes the file `path` through `write`, given the name to write it under: staged in the open
+// FileRun, else published at once the same way.
+void writeStaged(const QString &path, FileRun::Existing existing,
+    const std::function<void(const QString &written)> &write);
+
+// Writes the bytes as the file `path`: staged in the open FileRun, else published at once the
+// same way; the file appears whole or not at all and never over another's. Raises naming the
+// file.
 void writeWholeFile(const QString &path, const QByteArray &bytes);
 
 // folder/PREFIX-dd-mm-yyyy.txt of the server's day, or with "_1", "_2", ... before ".txt": the
-// first name whose file does not exist (nor is to be written by the open FileRun).
+// first name whose file does not exist and that no run is writing; claimed by the open FileRun.
 QString plannerFilePath(const QString &folder, const QString &prefix, text::DayCount serverDay);
 
 // Creates the folder with every missing parent; raises naming it when that fails (an empty

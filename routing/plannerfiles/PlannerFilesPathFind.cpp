@@ -2,7 +2,6 @@
 
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
-#include "ui/Dialogs.h"
 
 #include <QHash>
 
@@ -193,7 +192,6 @@ void ExportaProdutosPathFind(const QString &Folder, int CodigoEmpresa, bool Carg
             }
             savePlannerFile(name, out);
             if (progress.hide) progress.hide();
-            if (CargaInicial) ui::Dialogs::information(u"Arquivo gerado com sucesso!"_s);
         },
         [&] { closeAll({ &Query }); });
 }
@@ -259,7 +257,6 @@ OrderFileResult ExportaPedidosPathFind(const QString &Folder, int CodigoEmpresa,
             }
             savePlannerFile(result.fileName, out);
             if (progress.hide) progress.hide();
-            ui::Dialogs::information(u"Arquivos gerados com sucesso!"_s);
         },
         [&] {
             closeAll({ &QueryPedidos, &QueryItens });
@@ -298,7 +295,6 @@ void ExportaVeiculosPathFind(
             }
             savePlannerFile(name, out);
             if (progress.hide) progress.hide();
-            ui::Dialogs::information(u"Arquivo gerado com sucesso!"_s);
         },
         [&] { closeAll({ &Query }); });
 }

@@ -8,7 +8,8 @@
 // :CODIGO_EMPRESA), makes the whole file in memory and writes it at once: a record that does not
 // fit its layout or a file that cannot be written leaves no file. A failure shows "Não foi
 // possível gerar o arquivo de remessa para ..." with the error and ends the run silently, so
-// the caller records nothing.
+// the caller records nothing. Success is the caller's to say: Gerar says it once, after its
+// commit and the files' publication; the initial loads after their file.
 
 #include "routing/plannerfiles/PlannerFiles.h"
 
@@ -36,7 +37,7 @@ QString pathFindClientes(db::Query &Query, const text::Layout &layout, ProgressS
 QString ExportaClientesPathFind(const QString &Folder, int CodigoEmpresa, db::Query &Query,
     const routing::PlannerProgress &progress = {});
 // Products of qryRemessaProduto, or of qryCargaInicialProduto with CargaInicial (no company
-// parameter; confirms with "Arquivo gerado com sucesso!").
+// parameter).
 void ExportaProdutosPathFind(const QString &Folder, int CodigoEmpresa, bool CargaInicial,
     db::Query &Query, const routing::PlannerProgress &progress = {});
 // Orders of qryRemessaPedido, each on one line with its items of qryRemessaItensPedido (one

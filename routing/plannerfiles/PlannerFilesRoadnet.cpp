@@ -6,7 +6,6 @@
 #include "framework/U_Funcoes.h"
 #include "framework/U_FuncoesString.h"
 #include "text/Numbers.h"
-#include "ui/Dialogs.h"
 
 #include <QHash>
 
@@ -100,7 +99,6 @@ QString ExportaClientesRoadnet(
             ProgressSteps steps(
                 progress, Query.recordCount(), u"Gerando arquivo "_s + name + u"..."_s);
             savePlannerFile(name, pathFindClientes(Query, kRoadnetCliente, &steps));
-            ui::Dialogs::information(u"Arquivo gerado com sucesso!"_s);
         },
         [&] { closeAll({ &Query }); });
     return name;
@@ -133,7 +131,6 @@ void ExportaProdutosRoadnet(const QString &Folder, int CodigoEmpresa, bool Carga
             }
             savePlannerFile(name, out);
             if (progress.hide) progress.hide();
-            ui::Dialogs::information(u"Arquivo gerado com sucesso!"_s);
         },
         [&] { closeAll({ &Query }); });
 }
@@ -206,7 +203,6 @@ OrderFileResult ExportaPedidosRoadnet(const QString &Folder, int CodigoEmpresa,
             savePlannerFile(itemFile, produtos);
             savePlannerFile(result.fileName, pedidos);
             if (progress.hide) progress.hide();
-            ui::Dialogs::information(u"Arquivos gerados com sucesso!"_s);
         },
         [&] {
             closeAll({ &QueryPedidos, &QueryItens });

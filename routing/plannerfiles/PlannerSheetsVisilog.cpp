@@ -109,23 +109,27 @@ QString gravarPlanilhaVisilog(const PlannerLists &lists, int kind, const QString
     const QString &name, const PlannerProgress &progress)
 {
     const QString path = QDir(folder).filePath(name);
-    if (QFileInfo::exists(path)
-        && ui::Dialogs::message(ui::MessageKind::Warning,
-               u"O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"_s,
-               { ui::Button::Yes, ui::Button::No })
+    // An existing file is replaced only when the user says so; never one that appears later.
+    FileRun::Existing existing = FileRun::Existing::Keep;
+    if (QFileInfo::exists(path)) {
+        if (ui::Dialogs::message(ui::MessageKind::Warning,
+                u"O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"_s,
+                { ui::Button::Yes, ui::Button::No })
             != ui::Button::Yes) {
-        ui::Dialogs::warning(u"O arquivo "_s + path
-            + u" não foi gravado: o arquivo existente foi mantido e nada foi registrado como "
-              u"enviado."_s);
-        return {};
+            ui::Dialogs::warning(u"O arquivo "_s + path
+                + u" não foi gravado: o arquivo existente foi mantido e nada foi registrado como "
+                  u"enviado."_s);
+            return {};
+        }
+        existing = FileRun::Existing::Replace;
     }
     const office::Sheet sheet = kind == 2 ? visilogPedidosSheet(lists.pedidosRastreador)
                                           : visilogClientesSheet(lists.clientesRastreador);
     if (progress.show) progress.show(int(sheet.rows.size()), -1, QString());
     try {
         // The folder is the company's; a missing one is the error below, not created here.
-        FileRun *run = FileRun::current();
-        office::writeXls(run ? run->stage(path) : path, sheet);
+        writeStaged(
+            path, existing, [&](const QString &written) { office::writeXls(written, sheet); });
     } catch (const std::exception &e) {
         ui::Dialogs::warning(u"Erro ao Salvar o arquivo no caminho "_s + path + u"\r\n"_s
             + QString::fromUtf8(e.what()));

@@ -55,10 +55,6 @@ bool isPolyline(const QString &line)
     return line.contains(u"POLY");
 }
 
-} // namespace
-
-namespace {
-
 // The line from `start` (without its CR LF or LF) as text; `start` moves past it. False at the
 // end of the bytes.
 bool nextLine(const QByteArray &bytes, qsizetype &start, QString &line)
@@ -74,73 +70,66 @@ bool nextLine(const QByteArray &bytes, qsizetype &start, QString &line)
     return true;
 }
 
-} // namespace
-
-QStringList returnFileLines(const QByteArray &bytes)
+PathFindLine pathFindLine(
+    const QString &text, const QString &fileName, int number, PathFindVersion version)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    QString line;
-    while (nextLine(bytes, start, line))
-        lines.append(line);
-    return lines;
+    const ReturnLine line(fileName, number, text);
+    if (number == 1) {
+        if (line.text().size() != kHeaderLength)
+            throw HeaderRejected(kNaoImportado
+                + QStringLiteral("\rO arquivo selecionado não é válido. Cabeçalho com tamanho "
+                                 "diferente de 90"));
+        if (!isHeader(line.text()))
+            throw HeaderRejected(kNaoImportado
+                + QStringLiteral("\rO arquivo selecionado não é um arquivo de retorno. "
+                                 "Cabeçalho não inicia como HEADER"));
+    }
+    PathFindLine r;
+    r.number = number;
+    r.header = isHeader(line.text());
+    r.polyline = isPolyline(line.text());
+    if (r.header) {
+        r.placa = line.text(kHeaderPlaca);
+        r.entregas = line.number(kHeaderEntregas);
+        r.km = line.number(kHeaderKm);
+        r.pedagio = line.number(kHeaderPedagio);
+    }
+    if (r.polyline) r.polylineText = line.text().mid(kPolylineFrom - 1);
+    if (r.detail()) {
+        if (version == PathFindVersion::Standard) {
+            r.placaDetalhe = line.text(kPlaca);
+            r.ordemCarregamento = line.number(kOrdem);
+            r.cliente = line.number(kCliente);
+            r.pedido = line.number(kPedido);
+            r.latitude = line.text(kLatitude);
+            r.longitude = line.text(kLongitude);
+            r.latitudeValue = line.optionalNumber(kLatitude, r.coordinateError);
+            r.longitudeValue = line.optionalNumber(kLongitude, r.coordinateError);
+        } else {
+            r.rotaCodigo = line.text(kRotaCodigo146);
+            r.rotaId = line.text(kRotaId146);
+            r.placaDetalhe = line.text(kPlaca146);
+            r.ordemCarregamento = line.number(kOrdem146);
+            r.cliente = line.number(kCliente146);
+            r.pedido = line.number(kPedido146);
+            r.poi = line.text(kPoi146);
+            r.latitude = line.text(kLatitude146);
+            r.longitude = line.text(kLongitude146);
+            r.latitudeValue = line.optionalNumber(kLatitude146, r.coordinateError);
+            r.longitudeValue = line.optionalNumber(kLongitude146, r.coordinateError);
+        }
+    }
+    return r;
 }
 
-QList<PathFindLine> readPathFindReturn(
-    const QStringList &lines, const QString &fileName, PathFindVersion version)
+} // namespace
+
+bool PathFindReader::next(PathFindLine &line)
 {
-    QList<PathFindLine> records;
-    records.reserve(lines.size());
-    for (int i = 0; i < lines.size(); ++i) {
-        const ReturnLine line(fileName, i + 1, lines.at(i));
-        if (i == 0) {
-            if (line.text().size() != kHeaderLength)
-                throw HeaderRejected(kNaoImportado
-                    + QStringLiteral("\rO arquivo selecionado não é válido. Cabeçalho com tamanho "
-                                     "diferente de 90"));
-            if (!isHeader(line.text()))
-                throw HeaderRejected(kNaoImportado
-                    + QStringLiteral("\rO arquivo selecionado não é um arquivo de retorno. "
-                                     "Cabeçalho não inicia como HEADER"));
-        }
-        PathFindLine r;
-        r.number = i + 1;
-        r.header = isHeader(line.text());
-        r.polyline = isPolyline(line.text());
-        if (r.header) {
-            r.placa = line.text(kHeaderPlaca);
-            r.entregas = line.number(kHeaderEntregas);
-            r.km = line.number(kHeaderKm);
-            r.pedagio = line.number(kHeaderPedagio);
-        }
-        if (r.polyline) r.polylineText = line.text().mid(kPolylineFrom - 1);
-        if (r.detail()) {
-            if (version == PathFindVersion::Standard) {
-                r.placaDetalhe = line.text(kPlaca);
-                r.ordemCarregamento = line.number(kOrdem);
-                r.cliente = line.number(kCliente);
-                r.pedido = line.number(kPedido);
-                r.latitude = line.text(kLatitude);
-                r.longitude = line.text(kLongitude);
-                r.latitudeValue = line.optionalNumber(kLatitude, r.coordinateError);
-                r.longitudeValue = line.optionalNumber(kLongitude, r.coordinateError);
-            } else {
-                r.rotaCodigo = line.text(kRotaCodigo146);
-                r.rotaId = line.text(kRotaId146);
-                r.placaDetalhe = line.text(kPlaca146);
-                r.ordemCarregamento = line.number(kOrdem146);
-                r.cliente = line.number(kCliente146);
-                r.pedido = line.number(kPedido146);
-                r.poi = line.text(kPoi146);
-                r.latitude = line.text(kLatitude146);
-                r.longitude = line.text(kLongitude146);
-                r.latitudeValue = line.optionalNumber(kLatitude146, r.coordinateError);
-                r.longitudeValue = line.optionalNumber(kLongitude146, r.coordinateError);
-            }
-        }
-        records.append(r);
-    }
-    return records;
+    QString text;
+    if (!nextLine(bytes_, at_, text)) return false;
+    line = pathFindLine(text, file_, ++number_, version_);
+    return true;
 }
 
 namespace {
@@ -201,15 +190,6 @@ RoadnetLine roadnetLine(const QString &text, const QString &fileName, int number
 }
 
 } // namespace
-
-QList<RoadnetLine> readRoadnetReturn(const QStringList &lines, const QString &fileName)
-{
-    QList<RoadnetLine> records;
-    records.reserve(lines.size());
-    for (int i = 0; i < lines.size(); ++i)
-        records.append(roadnetLine(lines.at(i), fileName, i + 1));
-    return records;
-}
 
 bool RoadnetReader::next(RoadnetLine &line)
 {

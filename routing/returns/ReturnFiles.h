@@ -1,14 +1,14 @@
 #pragma once
 // The planners' return files as records: the PathFind fixed-width return in its two versions
-// and the Roadnet ";"-separated return. Reading checks every field that the import converts;
-// a failure is a ReturnFileError whose message names the file, the line and the field.
-// No database here: the import (U_ImportacaoPathFindRotas, U_ImportacaoRoadnetRotas) walks the
-// records.
+// and the Roadnet ";"-separated return, read one line at a time straight from the file's bytes,
+// so that a large return is never held as text or as records all at once (Windows-1252; CR LF
+// or LF; a last line without line end counts, the empty text after a last line end does not).
+// Reading checks every field that the import converts; a failure is a ReturnFileError whose
+// message names the file, the line and the field. No database here: the import
+// (U_ImportacaoPathFindRotas, U_ImportacaoRoadnetRotas) walks the records a batch at a time.
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
 #include <stdexcept>
@@ -33,10 +33,6 @@ public:
     }
     QString notice() const { return QString::fromUtf8(what()); }
 };
-
-// The lines of a return file as text (Windows-1252; CR LF or LF). A last line without line
-// end counts; the empty text after a last line end does not.
-QStringList returnFileLines(const QByteArray &bytes);
 
 enum class PathFindVersion { Standard, V14_6 };
 
@@ -67,10 +63,26 @@ struct PathFindLine {
     bool detail() const { return !header && !polyline; }
 };
 
-// Throws HeaderRejected for a first line that is not a 90-character header, ReturnFileError
-// for a number field that does not read.
-QList<PathFindLine> readPathFindReturn(
-    const QStringList &lines, const QString &fileName, PathFindVersion version);
+class PathFindReader {
+public:
+    // The bytes must outlive the reader.
+    PathFindReader(const QByteArray &bytes, const QString &fileName, PathFindVersion version)
+        : bytes_(bytes)
+        , file_(fileName)
+        , version_(version)
+    {
+    }
+    // The next line's record; false at the end. Throws HeaderRejected for a first line that is
+    // not a 90-character header, ReturnFileError for a number field that does not read.
+    bool next(PathFindLine &line);
+
+private:
+    const QByteArray &bytes_;
+    QString file_;
+    PathFindVersion version_;
+    qsizetype at_ = 0;
+    int number_ = 0;
+};
 
 struct RoadnetLine {
     int number = 0;
@@ -81,20 +93,16 @@ struct RoadnetLine {
     double rota = 0;
 };
 
-// Throws ReturnFileError for a field 2, 3, 5 or 6 that does not read as a number and for a
-// field 4 that is not a valid year-month-day date.
-QList<RoadnetLine> readRoadnetReturn(const QStringList &lines, const QString &fileName);
-
-// The same reading one line at a time, straight from the file's bytes (which must outlive it):
-// a large return is never held as text or as records all at once.
 class RoadnetReader {
 public:
+    // The bytes must outlive the reader.
     RoadnetReader(const QByteArray &bytes, const QString &fileName)
         : bytes_(bytes)
         , file_(fileName)
     {
     }
-    // The next line's record; false at the end. Throws as readRoadnetReturn.
+    // The next line's record; false at the end. Throws ReturnFileError for a field 2, 3, 5 or 6
+    // that does not read as a number and for a field 4 that is not a valid year-month-day date.
     bool next(RoadnetLine &line);
 
 private:

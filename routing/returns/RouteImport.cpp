@@ -28,6 +28,10 @@ constexpr auto kInsereRetorno = R"(
 constexpr auto kGravaArquivo = R"(
     UPDATE velka_ven.retorno_roteirizador SET arquivo = :arquivo
      WHERE id_retorno_roteirizador = :id)";
+// PostgreSQL: the next piece of a large file after the ones stored.
+constexpr auto kAnexaArquivo = R"(
+    UPDATE velka_ven.retorno_roteirizador SET arquivo = arquivo || :arquivo
+     WHERE id_retorno_roteirizador = :id)";
 
 // The plates' vehicles, a batch at a time: the first row of a plate wins. %1: the stored plate
 // normalised by the policy, %2: the plates' markers.
@@ -321,11 +325,7 @@ void RouteImport::begin(const QString &nomeArquivo)
 void RouteImport::end()
 {
     if (!policy_.fileImport) return;
-    db::Query store(db_);
-    store.setSql(QString::fromLatin1(kGravaArquivo));
-    store.param(QStringLiteral("arquivo")).setBlob(file_);
-    store.param(QStringLiteral("id")).setFloat(idRetorno_);
-    store.execSql();
+    storeFile();
     // AjustaOrdemPedidos: one block for every load list of this import, as listed under key 2.
     if (romaneios_.isEmpty()) return;
     db::Query adjust(db_);
@@ -334,6 +334,28 @@ void RouteImport::end()
                       .arg(db_.dialect().routineName(
                           QStringLiteral("velka_ven.pkg_romaneio.ajusta_sequencia_pedidos"))));
     adjust.execSql();
+}
+
+// The driver holds about twice the value a statement binds while it sends it: a large file in
+// one statement would take three times its size at once. On PostgreSQL it goes in quarters, each
+// appended to the ones stored; Oracle's BLOB takes no "||", and there it goes whole.
+void RouteImport::storeFile()
+{
+    const qsizetype size = file_.size();
+    const bool quarters
+        = size > kWholeFile && db_.dialect().kind() == db::Dialect::Kind::PostgreSQL;
+    const qsizetype piece = quarters ? (size + 3) / 4 : size;
+    qsizetype at = 0;
+    do {
+        const qsizetype n = std::min(piece, size - at);
+        db::Query store(db_);
+        store.setSql(QString::fromLatin1(at == 0 ? kGravaArquivo : kAnexaArquivo));
+        store.param(QStringLiteral("arquivo"))
+            .setBlob(n == size ? file_ : QByteArray::fromRawData(file_.constData() + at, n));
+        store.param(QStringLiteral("id")).setFloat(idRetorno_);
+        store.execSql();
+        at += n;
+    } while (at < size);
 }
 
 namespace {
@@ -699,9 +721,10 @@ double RouteImport::linkOrder(const OrderLink &link)
     OrderRow &row = orderRow(link.pedido);
     // A later line of the same order finds it on this load list.
     row.romaneio = romaneio_;
+    const double localEntrega = row.localEntrega; // flush forgets the row
     pending_.append({ romaneio_, link });
     if (pending_.size() >= kBatch) flush();
-    return row.localEntrega;
+    return localEntrega;
 }
 
 void RouteImport::flush()
@@ -725,6 +748,10 @@ void RouteImport::flush()
     inRuns(
         pending_, [&](const PendingLink &l) { return shape(l.link); },
         [&](const QList<PendingLink> &run) { writeLinks(run); });
+    // A linked order's row now says what the database says (its load list, written above): it
+    // is read again should a later line name it, and a large file's orders are not all held.
+    for (const PendingLink &l : std::as_const(pending_))
+        orders_.remove(l.link.pedido);
     pending_.clear();
 }
 

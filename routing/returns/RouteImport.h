@@ -174,6 +174,8 @@ public:
     static void setKey(db::Param &param, double value);
     // How many rows one batched statement carries (Oracle takes at most 1,000 in an IN list).
     static constexpr int kBatch = 250;
+    // A stored file up to this size goes in one statement (storeFile).
+    static constexpr qsizetype kWholeFile = 1 << 20;
 
     // Records an inconsistency (a fresh id from the sequence, under IN-clause key 1) and, when
     // `count`, counts it.
@@ -211,6 +213,7 @@ private:
     void writeLinks(const QList<PendingLink> &links);
     void begin(const QString &nomeArquivo);
     void end();
+    void storeFile();
     void insertClausulaIn(int chave, double value);
     double nextValue(const QString &sequence);
 

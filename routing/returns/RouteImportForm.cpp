@@ -12,18 +12,6 @@
 
 namespace {
 
-ui::GridColumn column(
-    const char *field, const char *caption, int width = 0, Qt::Alignment align = Qt::AlignLeft)
-{
-    ui::GridColumn c;
-    c.name = QString::fromLatin1(field);
-    c.fieldName = c.name;
-    c.caption = QString::fromUtf8(caption);
-    c.width = width;
-    c.align = align;
-    return c;
-}
-
 } // namespace
 
 RouteImportForm::RouteImportForm(const QString &name, const QString &caption, QWidget *parent)
@@ -41,9 +29,9 @@ RouteImportForm::RouteImportForm(const QString &name, const QString &caption, QW
     cxGridPendentes = new ui::DataGrid(QStringLiteral("cxGridPendentes"), clientArea());
     cxGridPendentes->setAutoWidth(false);
     cxGridPendentes->setColumns({
-        column("SEQUENCIAL_PEDIDO", "Pedido", 80, Qt::AlignRight),
-        column("PLACA", "Placa", 80),
-        column("DESCRICAO_INCONSISTENCIA", "Mensagem", 560),
+        ui::gridColumn("SEQUENCIAL_PEDIDO", "Pedido", 80, { .align = Qt::AlignRight }),
+        ui::gridColumn("PLACA", "Placa", 80),
+        ui::gridColumn("DESCRICAO_INCONSISTENCIA", "Mensagem", 560),
     });
     btnExportarExcel = new ui::SpeedButton(
         QStringLiteral("btnExportarExcel"), QString(), clientArea(), QStringLiteral("Exportar"));

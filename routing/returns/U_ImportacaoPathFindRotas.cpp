@@ -193,26 +193,7 @@ double TF_ImportacaoPathFindRotas::importa(
             throw ReturnFileError(net::fileFailure(net::FileAction::Read, caminho, errno));
         const QByteArray bytes = file.readAll();
         im.setFile(bytes);
-        QList<PathFindLine> lines;
-        try {
-            lines = readPathFindReturn(returnFileLines(bytes), nome, version);
-        } catch (const HeaderRejected &e) {
-            ui::Dialogs::information(e.notice());
-            ui::silentAbort();
-        }
-
         db::Database &db = im.database();
-        {
-            QList<double> pedidos;
-            QStringList placas;
-            for (const PathFindLine &line : std::as_const(lines)) {
-                if (line.detail()) pedidos.append(line.pedido);
-                if (line.header) placas.append(line.placa);
-            }
-            im.readOrdersAhead(pedidos);
-            im.readVehiclesAhead(placas);
-            im.reserveLoadLists(static_cast<int>(placas.size()));
-        }
         Coordinates locais(db, "velka_fin.local_entrega", "sequencial_local_entrega");
         Coordinates clientes(db, "velka_fin.cliente", "codigo_cliente");
         bool atualizaCoordenadas = false;
@@ -228,44 +209,77 @@ double TF_ImportacaoPathFindRotas::importa(
         QString referencia; // the one idRoute of a 14_6 return
         QString ultimoIdRoute;
 
-        for (const PathFindLine &line : std::as_const(lines)) {
-            ui::processMessages();
-            if (line.header) {
-                placaRota = line.placa;
-                LoadList values;
-                values.placa = line.placa;
-                values.kmFinal = line.km;
-                values.kmTotalRoteirizacao = line.km;
-                values.valorPedagio = line.pedagio;
-                im.newLoadList(values);
-                if (tipo > 0 && line.pedagio > 0)
-                    lancaDespesaPedagio(im, line, im.codigoVeiculo(im.romaneio(), line.placa));
-            }
-            if (line.polyline && im.hasLoadList()) im.setPolyline(line.polylineText);
-            if (!line.detail()) continue;
-            ultimoIdRoute = line.rotaId;
-            if (!im.acceptOrder(line.pedido, placaRota)) continue;
-            if (version == PathFindVersion::V14_6) {
-                if (referencia.isEmpty()) referencia = line.rotaId;
-                if (line.rotaId != referencia) {
-                    im.countInconsistency();
-                    continue;
+        // A batch of lines at a time: their orders and plates are read ahead together, and a
+        // large file is never held as records all at once. A batch ends early once its
+        // polylines are long.
+        constexpr qsizetype kPolylineChars = 4 << 20;
+        PathFindReader reader(bytes, nome, version);
+        QList<PathFindLine> lines;
+        for (;;) {
+            lines.clear();
+            qsizetype polylines = 0;
+            PathFindLine next;
+            try {
+                while (lines.size() < RouteImport::kBatch && polylines < kPolylineChars
+                    && reader.next(next)) {
+                    polylines += next.polylineText.size();
+                    lines.append(std::move(next));
                 }
+            } catch (const HeaderRejected &e) {
+                ui::Dialogs::information(e.notice());
+                ui::silentAbort();
             }
-            OrderLink link;
-            link.pedido = line.pedido;
-            link.placa = line.placaDetalhe;
-            link.ordemCarregamento = line.ordemCarregamento;
-            if (version == PathFindVersion::V14_6)
-                link.monitoring = OrderLink::Monitoring { referencia, line.rotaCodigo, line.poi };
-            const double localEntrega = im.linkOrder(link);
-            if (!atualizaCoordenadas) continue;
-            // The coordinate columns are numbers: a text that is not one fails the import.
-            if (!line.coordinateError.isEmpty()) throw ReturnFileError(line.coordinateError);
-            if (localEntrega > 0)
-                locais.add(localEntrega, line.latitudeValue, line.longitudeValue);
-            else
-                clientes.add(line.cliente, line.latitudeValue, line.longitudeValue);
+            if (lines.isEmpty()) break;
+            QList<double> pedidos;
+            QStringList placas;
+            for (const PathFindLine &line : std::as_const(lines)) {
+                if (line.detail()) pedidos.append(line.pedido);
+                if (line.header) placas.append(line.placa);
+            }
+            im.readOrdersAhead(pedidos);
+            im.readVehiclesAhead(placas);
+            im.reserveLoadLists(static_cast<int>(placas.size()));
+
+            for (const PathFindLine &line : std::as_const(lines)) {
+                ui::processMessages();
+                if (line.header) {
+                    placaRota = line.placa;
+                    LoadList values;
+                    values.placa = line.placa;
+                    values.kmFinal = line.km;
+                    values.kmTotalRoteirizacao = line.km;
+                    values.valorPedagio = line.pedagio;
+                    im.newLoadList(values);
+                    if (tipo > 0 && line.pedagio > 0)
+                        lancaDespesaPedagio(im, line, im.codigoVeiculo(im.romaneio(), line.placa));
+                }
+                if (line.polyline && im.hasLoadList()) im.setPolyline(line.polylineText);
+                if (!line.detail()) continue;
+                ultimoIdRoute = line.rotaId;
+                if (!im.acceptOrder(line.pedido, placaRota)) continue;
+                if (version == PathFindVersion::V14_6) {
+                    if (referencia.isEmpty()) referencia = line.rotaId;
+                    if (line.rotaId != referencia) {
+                        im.countInconsistency();
+                        continue;
+                    }
+                }
+                OrderLink link;
+                link.pedido = line.pedido;
+                link.placa = line.placaDetalhe;
+                link.ordemCarregamento = line.ordemCarregamento;
+                if (version == PathFindVersion::V14_6)
+                    link.monitoring
+                        = OrderLink::Monitoring { referencia, line.rotaCodigo, line.poi };
+                const double localEntrega = im.linkOrder(link);
+                if (!atualizaCoordenadas) continue;
+                // The coordinate columns are numbers: a text that is not one fails the import.
+                if (!line.coordinateError.isEmpty()) throw ReturnFileError(line.coordinateError);
+                if (localEntrega > 0)
+                    locais.add(localEntrega, line.latitudeValue, line.longitudeValue);
+                else
+                    clientes.add(line.cliente, line.latitudeValue, line.longitudeValue);
+            }
         }
         locais.flush();
         clientes.flush();

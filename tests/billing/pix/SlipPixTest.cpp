@@ -108,6 +108,32 @@ TEST_F(SlipPix, AnActiveStoredChargeIsReused)
     EXPECT_NE(q.QrCode.indexOf(slip.EmissaoQrCode().Location), -1);
 }
 
+// The API's schema requires "calendario", "valor" with its "original", and "chave" in every
+// immediate charge; without an expiry time the calendar goes empty.
+TEST_F(SlipPix, ImmediateChargeCarriesTheMembersTheApiRequires)
+{
+    struct Case {
+        const char *label;
+        int expiracao;
+        Json calendario;
+    };
+    const Case cases[] = {
+        { "no expiry time", 0, Json::object() },
+        { "an expiry time", 600, { { "expiracao", 600 } } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        itau.peer.clearRequests();
+        slip.EmissaoQrCode().TempoExpiracao = c.expiracao;
+        const TQrCodePIX q = slip.GerarCobrancaImediataPix();
+        const Json body = bodyOf(itau.requestsOf("cob.put").value(0));
+        EXPECT_EQ(body["calendario"], c.calendario);
+        EXPECT_TRUE(body["valor"].contains("original"));
+        EXPECT_EQ(body["chave"], "11222333000181");
+        EXPECT_FALSE(q.QrCode.isEmpty());
+    }
+}
+
 TEST_F(SlipPix, AChargeThatIsNoLongerActiveIsMadeAgain)
 {
     struct Case {

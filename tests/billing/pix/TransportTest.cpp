@@ -498,7 +498,7 @@ TEST_F(PixTransport, LogLeavesOutTheBearerToken)
     pix.setNivelLog(4);
     peer.setFallback([](const RecordedRequest &) { return Reply { 200, {}, "{}" }; });
     call(u"GET"_s, u"/x"_s);
-    EXPECT_TRUE(logText().contains(u"Authorization: (omitido)"_s));
+    EXPECT_TRUE(logText().contains(u"Authorization:******"_s));
     EXPECT_FALSE(logText().contains(u"tok-1"_s));
     for (const QString &line :
         { u"AcessarEndPoint( GET, /x )"_s, u"TransmitirHttp( GET, "_s, u"ConfigurarHTTP"_s,

@@ -198,4 +198,25 @@ TEST(FailureText, AStalledPeerIsATimeOutNamingTheServer)
     }
 }
 
+// A request refused before it went says so, naming the header, in Portuguese.
+TEST(FailureText, ARefusedRequestNamesTheHeader)
+{
+    net::Response header;
+    header.failure = net::Response::Failure::Unsafe;
+    header.unsafeHeader = "Authorization";
+    EXPECT_EQ(
+        net::failureText(u"o serviço de monitoramento"_s, QUrl(u"https://api.x.com"_s), header),
+        u"Nada foi enviado para o serviço de monitoramento (api.x.com): o cabeçalho Authorization "
+        u"tem caracteres de controle (quebra de linha ou outros), que nenhuma requisição pode "
+        u"levar. Confira de onde veio esse valor (um token recebido do serviço, um cadastro)."_s);
+    net::Response name = header;
+    name.unsafeHeader = "X-A\r\nX-B";
+    EXPECT_TRUE(net::failureReason(name).contains(u"o cabeçalho X-A??X-B tem"_s));
+    net::Response url = header;
+    url.unsafeHeader.clear();
+    EXPECT_EQ(net::failureReason(url),
+        u"o método ou o endereço (caminho ou consulta) tem caracteres de controle (quebra de "
+        u"linha ou outros), que nenhuma requisição pode levar"_s);
+}
+
 } // namespace

@@ -92,6 +92,87 @@ TEST_F(HttpClientTest, SendsHeadersAndAuthentication)
     EXPECT_EQ(got.header("Authorization"), "Bearer tok.en");
 }
 
+// A value a peer chose (a login token, an id put into a path) that holds a control character
+// never reaches the wire: no header is added, no second request is smuggled behind the first.
+TEST_F(HttpClientTest, RefusesControlCharactersInTheRequestLineAndHeaders)
+{
+    peer.route("POST", "/pathfind", Reply { 200, {}, "ok" });
+    peer.route("GET", "/smuggled", Reply { 200, {}, "smuggled" });
+    const QByteArray smuggle
+        = "\r\nContent-Length: 0\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+    struct Case {
+        const char *label;
+        std::function<void(net::Request &)> spoil;
+        QByteArray header; // the one the refusal names; empty for the URL or the method
+    };
+    const Case cases[] = {
+        { "a token that adds a header",
+            [](net::Request &r) { r.setBearerToken(u"abc\r\nX-Injetado: 1"_s); }, "Authorization" },
+        { "a token that smuggles a request",
+            [&](net::Request &r) { r.setBearerToken(u"abc"_s + QString::fromLatin1(smuggle)); },
+            "Authorization" },
+        { "a bare line feed", [](net::Request &r) { r.setBearerToken(u"abc\ndef"_s); },
+            "Authorization" },
+        { "a NUL", [](net::Request &r) { r.setHeader("X-Id", QByteArray("12\0 34", 6)); }, "X-Id" },
+        { "a tab", [](net::Request &r) { r.setHeader("X-Id", "12\t34"); }, "X-Id" },
+        { "DEL", [](net::Request &r) { r.setHeader("X-Id", "12\x7f"); }, "X-Id" },
+        { "basic credentials stay base64",
+            [](net::Request &r) {
+                r.setBasicAuth(u"u\r\nX: 1"_s, u"p"_s);
+                r.setHeader("Cookie", "a=1\r\nX: 2");
+            },
+            "Cookie" },
+        { "a header name with a line break",
+            [](net::Request &r) {
+                r.headers.append({ QByteArray("X-A\r\nX-B"), QByteArray("1") });
+            },
+            "X-A\r\nX-B" },
+        { "a content type", [](net::Request &r) { r.contentType = "application/json\r\nX: 1"; },
+            "Content-Type" },
+        { "an id put into the path",
+            [&](net::Request &r) { r.url = peer.url(u"/pathfind/12\r\nX: 1"_s); }, {} },
+        { "an id percent-encoded into the query",
+            [&](net::Request &r) { r.url = peer.url(u"/pathfind?id=12%0D%0AX:%201"_s); }, {} },
+        { "a method that is not a token",
+            [](net::Request &r) { r.method = "POST /smuggled HTTP/1.1\r\nX:"; }, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        peer.clearRequests();
+        net::Request r = request("POST", u"/pathfind"_s);
+        r.body = R"({"rota":1})";
+        c.spoil(r);
+        const net::Response res = net::send(r);
+        EXPECT_EQ(res.status, 0);
+        EXPECT_EQ(res.failure, net::Response::Failure::Unsafe);
+        EXPECT_EQ(res.unsafeHeader, c.header);
+        EXPECT_TRUE(peer.requests().isEmpty()) << peer.requests().value(0).target.data();
+    }
+
+    // A header the redirect hook adds is checked at that hop.
+    peer.clearRequests();
+    peer.route("POST", "/velho", Reply { 307, { { "Location", "/pathfind" } }, {} });
+    net::Request r = request("POST", u"/velho"_s);
+    r.onRedirect = [](net::Redirect &hop) {
+        hop.next.setHeader("X-Token", "t\r\nX-Injetado: 1");
+        return true;
+    };
+    const net::Response hop = net::send(r);
+    EXPECT_EQ(hop.failure, net::Response::Failure::Unsafe);
+    EXPECT_EQ(hop.unsafeHeader, "X-Token");
+    ASSERT_EQ(peer.requests().size(), 1);
+    EXPECT_EQ(peer.requests()[0].path, "/velho");
+
+    // The same call with a clean token goes as it always did.
+    peer.clearRequests();
+    net::Request clean = request("POST", u"/pathfind"_s);
+    clean.setBearerToken(u"abc.def-ghi_jkl~+/="_s);
+    clean.setHeader("X-Id", "ação");
+    EXPECT_EQ(net::send(clean).status, 200);
+    ASSERT_EQ(peer.requests().size(), 1);
+    EXPECT_EQ(peer.requests()[0].header("Authorization"), "Bearer abc.def-ghi_jkl~+/=");
+}
+
 TEST_F(HttpClientTest, FormEncodesFieldsInOrder)
 {
     EXPECT_EQ(net::formEncode({ { u"grant_type"_s, u"client_credentials"_s },

@@ -27,6 +27,21 @@ QString numericReferences(const QString &s, bool hex)
     return out;
 }
 
+QString hex(const QString &s)
+{
+    return QString::fromLatin1(s.toUtf8().toHex());
+}
+
+// Base64 of the bytes, a line break after every 76 letters (MIME's and .NET's wrap).
+QString wrappedBase64(const QByteArray &bytes, const QString &lineBreak)
+{
+    const QString flat = QString::fromLatin1(bytes.toBase64());
+    QString out;
+    for (qsizetype at = 0; at < flat.size(); at += 76)
+        out += (at ? lineBreak : QString()) + flat.mid(at, 76);
+    return out;
+}
+
 struct Form {
     const char *name;
     QString echoed; // the secret as the peer sends it back
@@ -49,6 +64,17 @@ std::vector<Form> forms()
         { "base64 after one byte", base64(u"x"_s + kSenha) },
         { "base64 after two bytes", base64(u"xy"_s + kSenha) },
         { "Basic header", u"Basic "_s + base64(kUsuario + u':' + kSenha) },
+        { "hexadecimal", hex(kSenha) },
+        { "hexadecimal, upper case", hex(kSenha).toUpper() },
+        // 55 bytes before it: the secret's letters start at the 74th, the break is after the 76th.
+        { "base64 after 55 bytes, wrapped with CR LF",
+            wrappedBase64(QByteArray(55, 'x') + kSenha.toUtf8(), u"\r\n"_s) },
+        { "base64 after 55 bytes, wrapped with LF",
+            wrappedBase64(QByteArray(55, 'x') + kSenha.toUtf8(), u"\n"_s) },
+        { "base64 after 55 bytes, wrapped inside a JSON string",
+            wrappedBase64(QByteArray(55, 'x') + kSenha.toUtf8(), u"\\r\\n"_s) },
+        { "base64 after 55 bytes, wrapped inside XML",
+            wrappedBase64(QByteArray(55, 'x') + kSenha.toUtf8(), u"&#13;&#10;"_s) },
     };
 }
 
@@ -63,7 +89,9 @@ TEST(Redaction, MasksEveryFormOfASecretInThePeersText)
         EXPECT_TRUE(out.startsWith(u"Internal error: pedido 51234 recusado ("_s)) << f.name;
         EXPECT_TRUE(out.endsWith(u") fim"_s)) << f.name;
         // No piece of the secret that says anything is left.
-        for (const QString &piece : { u"s3nh"_s, u"3nh@"_s, base64(kSenha).left(8) })
+        for (const QString &piece :
+            { u"s3nh"_s, u"3nh@"_s, base64(kSenha).left(8), hex(kSenha).left(8),
+                hex(kSenha).left(8).toUpper(), base64(u"xyz"_s + kSenha).mid(4, 8) })
             EXPECT_FALSE(out.contains(piece)) << f.name << ": " << out.toStdString();
     }
 }
@@ -83,6 +111,31 @@ TEST(Redaction, MasksBeforeTheCut)
             EXPECT_FALSE(out.mid(before).startsWith(f.echoed.left(2000 - before)))
                 << f.name << " at " << before;
         }
+    }
+}
+
+// A long text is read a window at a time: a secret is masked wherever it falls,
+// across a window's edge too, and nothing else changes.
+TEST(Redaction, MasksEverywhereInALongText)
+{
+    net::Redaction r;
+    r.add(kSenha);
+    const QString filler = u"{\"id\":1,\"nome\":\"Frigor\\u00edfico & Cia\"}, "_s;
+    for (const Form &f : forms()) {
+        if (f.echoed.startsWith(u"Basic "_s)) continue; // the pair is not a secret here
+        const QString alone = r.peerText(f.echoed);
+        QString text, expected;
+        for (qsizetype at : { qsizetype(1) << 16, (qsizetype(1) << 17) - 3 }) {
+            while (text.size() < at - f.echoed.size() / 2) {
+                text += filler;
+                expected += filler;
+            }
+            text += f.echoed;
+            expected += alone;
+        }
+        // Masked as where it stands alone, and the text around it kept.
+        EXPECT_NE(alone, f.echoed) << f.name;
+        EXPECT_EQ(r.peerText(text), expected) << f.name;
     }
 }
 
@@ -107,6 +160,37 @@ TEST(Redaction, ALogWriterRedactsInOneCall)
     EXPECT_EQ(net::redact(echoed, { kSenha }, 12), u"resposta: **"_s);
     EXPECT_EQ(net::redact(echoed, { kSenha, u"1234"_s }), net::Redaction::omittedNotice());
     EXPECT_EQ(net::redact(echoed, {}), echoed);
+}
+
+// A field's value is masked by its place, however short: an access code of a few digits in the
+// library's own request, a header's value in a log line.
+TEST(Redaction, MasksAFieldByItsPlace)
+{
+    net::Redaction r;
+    r.addField(u"token"_s);
+    r.addField(u"Authorization"_s);
+    struct Case {
+        const char *label;
+        QString in, out;
+    };
+    const Case cases[] = {
+        { "an element", u"<InsereSMP><token>123</token><a>123</a></InsereSMP>"_s,
+            u"<InsereSMP><token>******</token><a>123</a></InsereSMP>"_s },
+        { "with a prefix and attributes", u"<ns1:token xsi:type=\"xsd:int\">42</ns1:token>"_s,
+            u"<ns1:token xsi:type=\"xsd:int\">******</ns1:token>"_s },
+        { "an empty one stays", u"<token></token><tokens>7</tokens>"_s,
+            u"<token></token><tokens>7</tokens>"_s },
+        { "header lines, any case", u"Accept: */*\r\nauthorization: Bearer abc\r\nX: 1"_s,
+            u"Accept: */*\r\nauthorization: ******\r\nX: 1"_s },
+        { "the first line", u"Authorization: Basic dTpw"_s, u"Authorization: ******"_s },
+        { "the word elsewhere", u"X-Authorization-Hint: a; token 5"_s,
+            u"X-Authorization-Hint: a; token 5"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(r.masked(c.in), c.out);
+        EXPECT_EQ(r.peerText(c.in), c.out);
+    }
 }
 
 TEST(Redaction, LeavesTextWithoutSecretsAlone)

@@ -57,7 +57,8 @@ TEST_F(PlannerFiles, PathFindFilesOfAGeneration)
     expectGolden(cli, u"pathfind-REMESSA_CLIENTE.txt"_s);
     expectGolden(expectedName(u"REMESSA_PRODUTO"_s), u"pathfind-REMESSA_PRODUTO.txt"_s);
     expectGolden(ped.fileName, u"pathfind-REMESSA_PEDIDO.txt"_s);
-    EXPECT_EQ(shown(), QStringList { u"Arquivos gerados com sucesso!"_s });
+    // Success is the caller's to say (Gerar's after its commit).
+    EXPECT_EQ(shown(), QStringList {});
 
     // Every line has its record's width; an order line its part and one part per item.
     for (const QString &l : lines(cli))
@@ -83,7 +84,7 @@ TEST_F(PlannerFiles, PathFindVehicles)
     veiculos({ 10, 11, 12 });
     ExportaVeiculosPathFind(folder, 1, veiculosQ);
     expectGolden(expectedName(u"REMESSA_VEICULO"_s), u"pathfind-REMESSA_VEICULO.txt"_s);
-    EXPECT_EQ(shown(), QStringList { u"Arquivo gerado com sucesso!"_s });
+    EXPECT_EQ(shown(), QStringList {});
 }
 
 TEST_F(PlannerFiles, RoadnetFilesOfAGeneration)
@@ -95,8 +96,7 @@ TEST_F(PlannerFiles, RoadnetFilesOfAGeneration)
     expectGolden(cli, u"roadnet-REMESSA_CLIENTE.txt"_s);
     expectGolden(ped.fileName, u"roadnet-Pedido.txt"_s);
     expectGolden(expectedName(u"Produto"_s), u"roadnet-Produto.txt"_s);
-    EXPECT_EQ(shown(),
-        (QStringList { u"Arquivo gerado com sucesso!"_s, u"Arquivos gerados com sucesso!"_s }));
+    EXPECT_EQ(shown(), QStringList {});
     EXPECT_EQ(ped.orders.size(), 4u);
 }
 
@@ -122,8 +122,7 @@ TEST_F(PlannerFiles, InitialLoadProductsAreThoseOfTheTickedPairs)
     expectGolden(expectedName(u"REMESSA_PRODUTO"_s), u"pathfind-carga-REMESSA_PRODUTO.txt"_s);
     ExportaProdutosRoadnet(folder, 1, true, cargaProdutos);
     expectGolden(expectedName(u"REMESSA_PRODUTO"_s, u"_1"_s), u"roadnet-REMESSA_PRODUTO.txt"_s);
-    EXPECT_EQ(shown(),
-        (QStringList { u"Arquivo gerado com sucesso!"_s, u"Arquivo gerado com sucesso!"_s }));
+    EXPECT_EQ(shown(), QStringList {});
 }
 
 TEST_F(PlannerFiles, InitialLoadCustomersOfThePeriodOncePerDeliveryPlace)
@@ -162,6 +161,53 @@ TEST_F(PlannerFiles, EachPrefixNumbersOnByItself)
     EXPECT_TRUE(QFileInfo::exists(expectedName(u"REMESSA_PEDIDO"_s, u"_2"_s)));
     EXPECT_TRUE(QFileInfo::exists(expectedName(u"REMESSA_CLIENTE"_s)));
     EXPECT_FALSE(QFileInfo::exists(expectedName(u"REMESSA_CLIENTE"_s, u"_1"_s)));
+}
+
+// Two Gerar runs sharing the export folder (two workstations): the second, drawing while the
+// first still holds its files, takes the next free name, and each publishes its own file.
+TEST_F(PlannerFiles, TwoRunsSharingTheFolderNeverDrawOneName)
+{
+    pedidos({ 1001, 1002, 1003, 1004, 2001 });
+    routing::FileRun first;
+    const routing::OrderFileResult a = ExportaPedidosPathFind(folder, 1, pedidosQ, itens);
+    routing::OrderFileResult b;
+    {
+        routing::FileRun second;
+        pedidos({ 1001 });
+        b = ExportaPedidosPathFind(folder, 1, pedidosQ, itens);
+        second.publish();
+    }
+    first.publish();
+    EXPECT_EQ(a.fileName, expectedName(u"REMESSA_PEDIDO"_s));
+    EXPECT_EQ(b.fileName, expectedName(u"REMESSA_PEDIDO"_s, u"_1"_s));
+    expectGolden(a.fileName, u"pathfind-REMESSA_PEDIDO.txt"_s);
+    EXPECT_EQ(lines(b.fileName).size(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A file that another program puts under a run's name before the run publishes is kept; the
+// run's own content stays under its temporary name, and the error names both.
+TEST_F(PlannerFiles, PublishingNeverReplacesAFileTheRunDidNotWrite)
+{
+    pedidos({ 1001, 1002, 1003, 1004, 2001 });
+    routing::FileRun run;
+    const routing::OrderFileResult r = ExportaPedidosPathFind(folder, 1, pedidosQ, itens);
+    QFile other(r.fileName);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("da outra estação");
+    other.close();
+    try {
+        run.publish();
+        ADD_FAILURE() << "the run published over another's file";
+    } catch (const std::runtime_error &e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(r.fileName) + u" não recebeu"_s))
+            << e.what();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(r.fileName) + u".gerando"_s))
+            << e.what();
+    }
+    EXPECT_EQ(readFile(r.fileName), QByteArray("da outra estação"));
+    expectGolden(r.fileName + u".gerando"_s, u"pathfind-REMESSA_PEDIDO.txt"_s);
 }
 
 TEST_F(PlannerFiles, NumbersTooWideLoseDecimalsAndOnlyAnIntegerPartTooWideFails)

@@ -30,10 +30,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -96,6 +100,7 @@ constexpr auto kReset = R"(
     DELETE FROM velka_ven.item_pedido WHERE sequencial_pedido >= 3000;
     DELETE FROM velka_ven.pedido WHERE sequencial_pedido >= 3000;
     UPDATE velka_ven.parametros SET caminho_gravacao_arquivo_exp = '/nowhere' WHERE codigo_empresa IN (1, 2, 4);
+    UPDATE velka_ven.parametros SET caminho_gravacao_arquivo_exp = '' WHERE codigo_empresa = 5;
     DELETE FROM velka.clausula_in;
     UPDATE velka_ven.pedido SET sequencial_romaneio = NULL WHERE sequencial_pedido = 2901;
     DELETE FROM velka_ven.retorno_roteirizador_pedido;
@@ -657,9 +662,13 @@ TEST_F(RoutePlanningForm, GerarWritesTheGenericFilesAndMovesTheOrdersToEnviados)
     EXPECT_EQ(texts().value(0),
         u"Confima a geração dos Arquivos de Remessa para os pedidos selecionados?"_s);
     EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"6"_s);
-    EXPECT_NE(host->scalar(u"SELECT nome_arquivo FROM velka_ven.pedido_integracao WHERE "
-                           u"sequencial_pedido = 1007"_s),
-        u"PED01012026_080000.txt"_s);
+    const QString again = host->scalar(
+        u"SELECT nome_arquivo FROM velka_ven.pedido_integracao WHERE sequencial_pedido = 1007"_s);
+    // Its own file, also within the same second: the first run's files stay as they were.
+    EXPECT_TRUE(again != ped && again.startsWith(u"PED"_s)) << again.toStdString();
+    EXPECT_EQ(readBytes(exportDir.filePath(ped)),
+        readBytes(QStringLiteral(FIXTURES_DIR "/generic-PED.txt")));
+    EXPECT_TRUE(readBytes(exportDir.filePath(again)).startsWith("            501           1007 "));
 }
 
 TEST_F(RoutePlanningForm, FailuresRecordNothing)
@@ -733,6 +742,7 @@ TEST_F(RoutePlanningForm, AFailingBookkeepingLeavesNoFileAndNoRecord)
     const Case cases[] = {
         { "generic", 1, { 1001, 1010, 1014 }, 1010 },
         { "PathFind", 2, { 2002, 2003 }, 2003 },
+        { "Roadnet", 5, { 2901 }, 2901 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -755,7 +765,10 @@ TEST_F(RoutePlanningForm, AFailingBookkeepingLeavesNoFileAndNoRecord)
         host->exec(u"DROP TRIGGER falha_injetada ON velka_ven.pedido_integracao; "
                    u"DROP FUNCTION velka_ven.falha_injetada();"_s);
         EXPECT_TRUE(error.contains(u"falha injetada"_s)) << error.toStdString();
-        EXPECT_FALSE(texts().contains(u"Arquivo gerado com sucesso!"_s));
+        // No success before the commit, in either wording.
+        for (const QString &success :
+            { u"Arquivo gerado com sucesso!"_s, u"Arquivos gerados com sucesso!"_s })
+            EXPECT_FALSE(texts().contains(success)) << texts().join(u'\n').toStdString();
         EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"3"_s);
         EXPECT_TRUE(QDir(exportDir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
             << QDir(exportDir.path())
@@ -773,13 +786,19 @@ TEST_F(RoutePlanningForm, AFailingBookkeepingLeavesNoFileAndNoRecord)
         EXPECT_EQ(form->Q_Pedidos->recNo(), 1);
     }
 
-    // Without the failure the PathFind run records exactly the orders of its order file.
+    // Without the failure the PathFind run records exactly the orders of its order file and
+    // says so once, after the commit.
     script.messages.clear();
+    chooseCompany(2);
     showPage(form->tabPedidoPendente);
     for (int order : { 2002, 2003 })
         tick(form->cxGridPendentesDBTV, order);
     script.answer(ui::Button::Yes);
     QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    EXPECT_EQ(texts(),
+        (QStringList { u"Confirma a geração dos Arquivos de Roteirização de Remessa para os "
+                       u"pedidos selecionados?"_s,
+            u"Arquivos gerados com sucesso!"_s }));
     const QStringList files = QDir(exportDir.path()).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(files.size(), 3) << files.join(u' ').toStdString();
     const QString pedidos = files.filter(u"REMESSA_PEDIDO"_s).value(0);
@@ -790,6 +809,46 @@ TEST_F(RoutePlanningForm, AFailingBookkeepingLeavesNoFileAndNoRecord)
                            u"|| nome_arquivo, ',' ORDER BY sequencial_pedido) FROM "
                            u"velka_ven.pedido_integracao WHERE id_pedido_integracao > 3"_s),
         u"2002 L %1,2003 L %1"_s.arg(exportDir.filePath(pedidos).left(100)));
+}
+
+// Another program writes a file under the name Gerar drew, while the run writes its own: the
+// run never replaces it. The orders are recorded (the commit came first) and the user is told
+// where the run's file is; no success is said.
+TEST_F(RoutePlanningForm, AFileAnotherWritesUnderTheDrawnNameIsKept)
+{
+    useExportFolder(1, exportDir.path());
+    chooseCompany(1);
+    showPage(form->tabPedidoPendente);
+    tick(form->cxGridPendentesDBTV, 1001);
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, &other, [&] {
+        for (const QString &f :
+            QDir(exportDir.path()).entryList({ u"PED*.gerando"_s }, QDir::Files)) {
+            QFile file(exportDir.filePath(f.chopped(8)));
+            if (!file.exists() && file.open(QIODevice::WriteOnly)) file.write("da outra estação");
+        }
+    });
+    other.start(0);
+    QString error;
+    closeErrorDialog(error);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    other.stop();
+
+    const QString ped = host->scalar(
+        u"SELECT nome_arquivo FROM velka_ven.pedido_integracao WHERE sequencial_pedido = 1001"_s);
+    ASSERT_TRUE(ped.startsWith(u"PED"_s)) << ped.toStdString();
+    EXPECT_EQ(readBytes(exportDir.filePath(ped)), QByteArray("da outra estação"));
+    EXPECT_TRUE(readBytes(exportDir.filePath(ped + u".gerando"_s)).contains("1001"));
+    EXPECT_TRUE(error.contains(u"Os pedidos foram registrados como enviados"_s)
+        && error.contains(u"o arquivo "_s + exportDir.filePath(ped) + u" não recebeu o seu nome"_s)
+        && error.contains(exportDir.filePath(ped) + u".gerando"_s))
+        << error.toStdString();
+    for (const QString &success :
+        { u"Arquivo gerado com sucesso!"_s, u"Arquivos gerados com sucesso!"_s })
+        EXPECT_FALSE(texts().contains(success));
+    // The customer file took its name.
+    EXPECT_EQ(exported().filter(u"CLI"_s).size(), 1);
 }
 
 TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
@@ -835,7 +894,9 @@ TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
                 host->exec(u"DROP TRIGGER falha_no_commit ON velka_ven.pedido_integracao; "
                            u"DROP FUNCTION velka_ven.falha_no_commit();"_s);
                 EXPECT_TRUE(error.contains(u"falha no commit"_s)) << error.toStdString();
-                EXPECT_FALSE(texts().contains(u"Arquivo gerado com sucesso!"_s));
+                for (const QString &success :
+                    { u"Arquivo gerado com sucesso!"_s, u"Arquivos gerados com sucesso!"_s })
+                    EXPECT_FALSE(texts().contains(success));
                 EXPECT_EQ(recorded(), QString());
                 EXPECT_TRUE(exported().isEmpty()) << exported().join(u' ').toStdString();
                 continue;
@@ -868,16 +929,21 @@ TEST_F(RoutePlanningForm, VisilogGerarChecksCustomersAndRecordsThem)
                u"INSERT INTO velka_ven.cliente_integracao VALUES (1, 502, 'P', 'CLI_antigo.xls');"
                u"SELECT setval('velka_ven.sq_cliente_integracao', 10);"_s);
     useExportFolder(6, exportDir.path());
-    QStringList entradas;
-    const auto sheet = routing::hooks().visilogSheet;
-    routing::hooks().visilogSheet
-        = [&](TF_IntegracaoPedidosRoteirizacao &f, const PlannerLists &lists, int kind,
-              const QString &folder, const QString &name) {
-              if (kind == 3)
-                  for (const TClienteRastreador &c : lists.clientesRastreador)
-                      entradas << c.CNPJ + u' ' + c.IDEntrada;
-              return sheet(f, lists, kind, folder, name);
-          };
+    // The customer workbook's CNPJ and ID_Entrada columns, read back by xlrd.
+    auto entradasOf = [](const QString &path) {
+        QProcess p;
+        p.start(u"/usr/bin/python3"_s, { QStringLiteral(VK_READ_VISILOG), path });
+        p.waitForFinished(60'000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QJsonArray rows
+            = QJsonDocument::fromJson(p.readAllStandardOutput()).object()[u"rows"_s].toArray();
+        QStringList entradas;
+        for (qsizetype r = 1; r < rows.size(); ++r) {
+            const QJsonArray cells = rows[r].toArray();
+            entradas << cells[1].toArray()[1].toString() + u' ' + cells[0].toArray()[1].toString();
+        }
+        return entradas;
+    };
     struct Case {
         const char *label;
         bool pendentes;
@@ -897,7 +963,6 @@ TEST_F(RoutePlanningForm, VisilogGerarChecksCustomersAndRecordsThem)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         script.messages.clear();
-        entradas.clear();
         for (const QString &f : exported())
             QFile::remove(exportDir.filePath(f));
         chooseCompany(6);
@@ -909,9 +974,9 @@ TEST_F(RoutePlanningForm, VisilogGerarChecksCustomersAndRecordsThem)
         QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
         EXPECT_EQ(texts().value(1), u"Arquivo gerado com sucesso!"_s)
             << texts().join(u'\n').toStdString();
-        EXPECT_EQ(entradas, c.entradas);
         const QStringList files = exported();
         const QString cli = files.filter(u"CLI"_s).value(0), ped = files.filter(u"PED"_s).value(0);
+        EXPECT_EQ(cli.isEmpty() ? QStringList {} : entradasOf(exportDir.filePath(cli)), c.entradas);
         EXPECT_EQ(files.size(), c.entradas.isEmpty() ? 1 : 2) << files.join(u' ').toStdString();
         EXPECT_TRUE(ped.endsWith(u".xls"_s));
         EXPECT_EQ(host->scalar(u"SELECT string_agg(codigo_cliente || ' ' || situacao_integracao || "

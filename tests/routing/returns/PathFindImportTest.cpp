@@ -6,6 +6,7 @@
 #include "routing/returns/U_ImportacaoPathFindRotas.h"
 #include "ui/DataGrid.h"
 
+#include <QCryptographicHash>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -267,6 +268,51 @@ TEST_F(PathFindImport, RoutesWrittenTogetherKeepTheirOwnOrders)
         u"3"_s);
     EXPECT_EQ(scalar(u"SELECT MIN(numero) FROM velka.clausula_in WHERE chave = 3"_s), u"1003"_s);
     EXPECT_EQ(count(u"velka.clausula_in"_s, u"chave = 3"_s), 1);
+}
+
+// A file of more lines than a batch and over a megabyte (the stored file goes in pieces): twelve
+// routes of 50 orders, each with a polyline of 100,000 characters. Every order lands on its
+// route's load list in the planner's loading order, every polyline whole, and the stored file is
+// the file's bytes.
+TEST_F(PathFindImport, LargeFileIsImportedWhole)
+{
+    moreOrders(3000, 600);
+    QString points;
+    while (points.size() < 100'000)
+        points += u"_p~iF~ps|U_ulLnnqC"_s;
+    points.truncate(100'000);
+    QStringList lines;
+    for (int r = 0; r < 12; ++r) {
+        lines << header(u"DEF 5678"_s, QString::number(10 + r), u"0"_s, u"50"_s)
+              << polyline(points + u"#%1"_s.arg(r));
+        for (int i = 0; i < 50; ++i)
+            lines << detail(u"DEF 5678"_s, 50 - i, 501, 3000 + r * 50 + i);
+    }
+    const QString path = file(u"grande.txt"_s, lines);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 1 << 20);
+
+    const double id = import(path);
+    ASSERT_GT(id, 0) << qPrintable(shown().join(u" | "_s));
+    EXPECT_EQ(shown(), QStringList { routing::kImportadoComSucesso });
+    EXPECT_EQ(scalar(u"SELECT octet_length(arquivo) || ' ' || md5(arquivo) FROM "
+                     "velka_ven.retorno_roteirizador"_s),
+        u"%1 %2"_s.arg(bytes.size())
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex())));
+    // Route r: km 10 + r, orders 3000 + 50r onwards, the last line loaded first.
+    EXPECT_EQ(
+        scalar(u"SELECT count(*) FROM velka_ven.romaneio r WHERE polyline_roteirizador = "
+               "left(repeat('_p~iF~ps|U_ulLnnqC', 5556), 100000) || '#' || CAST(r.km_final - 10 AS "
+               "integer) AND (SELECT count(*) FROM velka_ven.pedido p WHERE "
+               "p.sequencial_romaneio = r.sequencial_romaneio AND p.sequencial_pedido - "
+               "3000 BETWEEN (r.km_final - 10) * 50 AND (r.km_final - 10) * 50 + 49 AND "
+               "p.ordem_carregamento = 50 - (p.sequencial_pedido - 3000) % 50) = 50"_s),
+        u"12"_s);
+    EXPECT_EQ(count(u"velka_ven.romaneio"_s), 12);
+    EXPECT_EQ(count(u"velka_ven.retorno_roteirizador_pedido"_s), 600);
 }
 
 TEST_F(PathFindImport, Version146WritesTheMonitoringRoute)

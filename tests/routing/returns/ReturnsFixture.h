@@ -159,6 +159,15 @@ protected:
     {
         return scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(table, where)).toInt();
     }
+    // Orders first .. first + n - 1 of company 1, for files of many routes.
+    static void moreOrders(int first, int n)
+    {
+        exec(QStringLiteral("INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, "
+                            "codigo_cliente, situacao, data_emissao) SELECT g, 1, 501, 'F', "
+                            "'2026-12-01' FROM generate_series(%1, %2) g")
+                 .arg(first)
+                 .arg(first + n - 1));
+    }
     // Everything an import may leave.
     static int rowsLeft()
     {

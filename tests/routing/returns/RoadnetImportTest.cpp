@@ -102,6 +102,42 @@ TEST_F(RoadnetImport, BadLines)
     }
 }
 
+// More lines than a batch: twelve routes of 50 orders are imported whole; an order named again
+// in a later batch finds itself on its first load list, as on the same batch.
+TEST_F(RoadnetImport, LaterBatchesFindTheEarlierLinks)
+{
+    moreOrders(3000, 600);
+    QStringList lines;
+    for (int i = 0; i < 600; ++i)
+        lines << u"DEF5678;%1;%2;2026-12-15;%3;%4"_s.arg(10 + i / 50)
+                     .arg(50 - i % 50)
+                     .arg(3000 + i)
+                     .arg(1 + i / 50);
+    const double id = import(file(u"muitas.csv"_s, lines));
+    ASSERT_GT(id, 0) << qPrintable(shown().join(u" | "_s));
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_ven.romaneio r WHERE (SELECT count(*) FROM "
+                     "velka_ven.pedido p WHERE p.sequencial_romaneio = r.sequencial_romaneio AND "
+                     "p.sequencial_pedido - 3000 BETWEEN (r.km_final - 10) * 50 AND (r.km_final "
+                     "- 10) * 50 + 49 AND p.ordem_carregamento = 50 - (p.sequencial_pedido - "
+                     "3000) % 50) = 50"_s),
+        u"12"_s);
+    EXPECT_EQ(count(u"velka_ven.romaneio"_s), 12);
+
+    exec(QString::fromUtf8(kSeed));
+    moreOrders(3000, 600);
+    script.messages.clear();
+    TF_ImportacaoRoadnetRotas form;
+    EXPECT_EQ(form.processaRetorno(
+                  file(u"de-novo.csv"_s, lines << u"DEF5678;99;1;2026-12-15;3000;13"_s), 1),
+        0);
+    ASSERT_EQ(form.qryInconsistencias.recordCount(), 1);
+    EXPECT_EQ(form.qryInconsistencias.fieldByName(u"SEQUENCIAL_PEDIDO"_s).asInteger(), 3000);
+    EXPECT_TRUE(form.qryInconsistencias.fieldByName(u"DESCRICAO_INCONSISTENCIA"_s)
+                    .asString()
+                    .startsWith(u"O pedido já está vinculado ao romaneio "_s));
+    EXPECT_EQ(rowsLeft(), 0);
+}
+
 TEST_F(RoadnetImport, FirstRouteNumberZeroFindsNoLoadList)
 {
     EXPECT_EQ(import(file(u"z.csv"_s, { u"ABC-1234;1;1;2026-12-15;1001;0"_s })), -1);

@@ -195,6 +195,35 @@ TEST_F(Cep, SearchByAddress)
     EXPECT_EQ(cancelled.Pesquisa(), -2);
 }
 
+// The access token is a secret of the call: a service that echoes it in its fault, in whatever
+// form, never has it shown in the address search's error.
+TEST_F(Cep, AnAddressSearchsErrorNeverShowsTheToken)
+{
+    const QString token = u"tok-123"_s;
+    const QString forms[] = { token, QString::fromLatin1(token.toUtf8().toHex()),
+        QString::fromLatin1(token.toUtf8().toBase64()) };
+    for (const QString &echoed : forms) {
+        SCOPED_TRACE(echoed.toStdString());
+        answer(
+            ("<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://"
+             "schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><SOAP-ENV:Fault>"
+             "<faultcode>SOAP-ENV:Server</faultcode><faultstring>pHashAut "
+                + echoed.toUtf8()
+                + " expirado</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>"),
+            500);
+        TF_CEP cep;
+        cep.edtEnd->setText(u"barao de jaguara"_s);
+        QString message;
+        try {
+            cep.B_LocalizaClick();
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(message.contains(u"expirado"_s)) << message.toStdString();
+        EXPECT_FALSE(message.contains(echoed)) << message.toStdString();
+    }
+}
+
 TEST_F(Cep, RegistryDialogTakesThePostalCodesAddress)
 {
     fake::HttpPeer registry;

@@ -8,22 +8,25 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QStringList lines = routing::returnFileLines(QByteArray::fromRawData(
-        reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    const QByteArray bytes = QByteArray::fromRawData(
+        reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString name = QStringLiteral("fuzz.txt");
-    try {
 #if FUZZ_READER == 1
-        for (auto version : { routing::PathFindVersion::Standard, routing::PathFindVersion::V14_6 })
-            try {
-                for (const routing::PathFindLine &l :
-                    routing::readPathFindReturn(lines, name, version))
-                    (void)l.detail();
-            } catch (const routing::ReturnFileError &) {
-            }
+    for (auto version : { routing::PathFindVersion::Standard, routing::PathFindVersion::V14_6 })
+        try {
+            routing::PathFindReader reader(bytes, name, version);
+            routing::PathFindLine line;
+            while (reader.next(line))
+                (void)line.detail();
+        } catch (const routing::ReturnFileError &) {
+        }
 #else
-        (void)routing::readRoadnetReturn(lines, name);
-#endif
+    try {
+        routing::RoadnetReader reader(bytes, name);
+        routing::RoadnetLine line;
+        while (reader.next(line)) { }
     } catch (const routing::ReturnFileError &) {
     }
+#endif
     return 0;
 }

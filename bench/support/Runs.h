@@ -1,0 +1,145 @@
+#pragma once
+// How every benchmark reports a case: the library's time beside its limit's, run by run, both
+// measured in the same run on the same clock (wall, or CPU where the benchmark takes it). It
+// prints the median and the worst run of each side, the ratio (the median of the runs' ratios)
+// and its spread, and a second line with every run, which scripts/bench-table.py reads:
+//
+//   1,000 orders [wall]: time 499.6 ms median, 530.1 ms worst; limit 256.2 ms median,
+//       270.0 ms worst; ratio 1.96 (1.54-2.09), 3 runs
+//   runs | 1,000 orders | wall | 499.6/256.2 510.0/250.1 530.1/270.0
+//
+// A case fails (the benchmark then exits with 1) when a run of either side took more than five
+// times that side's median, or when a limit is not above zero (it failed or did not finish): a
+// figure that rests on luck, or on a limit that did not run, is no figure.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+enum class Clock { Wall, Cpu };
+
+// A run more than this many times its side's median fails the case.
+constexpr double kWorstOverMedian = 5.0;
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double worst(const std::vector<double> &v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+// "1,000" for 1000: the cases' labels.
+inline std::string grouped(long long n)
+{
+    const std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out = n < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+class Runs {
+public:
+    explicit Runs(std::string label, Clock clock = Clock::Wall)
+        : m_label(std::move(label))
+        , m_clock(clock)
+    {
+    }
+
+    // One run: the library's milliseconds and the limit's, measured in that run.
+    void add(double ms, double limitMs)
+    {
+        m_times.push_back(ms);
+        m_limits.push_back(limitMs);
+    }
+
+    const std::string &label() const { return m_label; }
+    Clock clock() const { return m_clock; }
+    std::size_t count() const { return m_times.size(); }
+    double median() const { return bench::median(m_times); }
+    double worst() const { return bench::worst(m_times); }
+    double limitMedian() const { return bench::median(m_limits); }
+    double limitWorst() const { return bench::worst(m_limits); }
+    std::vector<double> ratios() const
+    {
+        std::vector<double> r;
+        for (std::size_t i = 0; i < m_times.size(); ++i)
+            r.push_back(m_limits[i] > 0 ? m_times[i] / m_limits[i] : 0);
+        return r;
+    }
+    double ratio() const { return bench::median(ratios()); }
+
+    // Prints the case's two lines (and what failed); false when it failed.
+    bool print() const
+    {
+        const char *clock = m_clock == Clock::Wall ? "wall" : "cpu";
+        const std::vector<double> r = ratios();
+        std::printf("%s [%s]: time %.1f ms median, %.1f ms worst; limit %.1f ms median, %.1f ms "
+                    "worst; ratio %.2f (%.2f-%.2f), %zu runs\n",
+            m_label.c_str(), clock, median(), worst(), limitMedian(), limitWorst(), ratio(),
+            r.empty() ? 0.0 : *std::min_element(r.begin(), r.end()), bench::worst(r), count());
+        std::printf("runs | %s | %s |", m_label.c_str(), clock);
+        for (std::size_t i = 0; i < m_times.size(); ++i)
+            std::printf(" %.2f/%.2f", m_times[i], m_limits[i]);
+        std::printf("\n");
+        bool ok = !m_times.empty();
+        if (!ok) std::printf("ERROR: %s: no run\n", m_label.c_str());
+        if (std::any_of(m_limits.begin(), m_limits.end(), [](double l) { return l <= 0; })) {
+            std::printf("ERROR: %s: the limit failed or did not finish\n", m_label.c_str());
+            ok = false;
+        }
+        for (const auto &[side, v] : { std::pair { "time", &m_times }, { "limit", &m_limits } })
+            if (bench::worst(*v) > kWorstOverMedian * bench::median(*v)) {
+                std::printf("ERROR: %s: a run of the %s took %.1f ms, more than %.0f times its "
+                            "median (%.1f ms)\n",
+                    m_label.c_str(), side, bench::worst(*v), kWorstOverMedian, bench::median(*v));
+                ok = false;
+            }
+        std::fflush(stdout);
+        return ok;
+    }
+
+private:
+    std::string m_label;
+    Clock m_clock;
+    std::vector<double> m_times, m_limits;
+};
+
+// The cases of a benchmark (a label on a clock: a case timed on both has two) in the order they
+// were first given, printed together; the exit status is 1 when any of them failed.
+class Report {
+public:
+    Runs &operator()(const std::string &label, Clock clock = Clock::Wall)
+    {
+        for (Runs &r : m_cases)
+            if (r.label() == label && r.clock() == clock) return r;
+        return m_cases.emplace_back(label, clock);
+    }
+    const std::vector<Runs> &cases() const { return m_cases; }
+
+    // Prints every case; 1 when one failed, else 0.
+    int print() const
+    {
+        int status = 0;
+        for (const Runs &r : m_cases)
+            if (!r.print()) status = 1;
+        return status;
+    }
+
+private:
+    std::vector<Runs> m_cases;
+};
+
+} // namespace bench

@@ -1,0 +1,119 @@
+#pragma once
+// The planner formats: one row per route-planner layout (LAYOUT_EXPORTACAO_DADOS of the
+// company's sales parameters), all in one table, kFormats in PlannerFormats.cpp. A row says what
+// the route-planning form shows for the layout, which objects Gerar builds from a ticked row of
+// the list, the writer of its files (and so their names) and what Gerar says once they are
+// published. The form keeps the confirmation, the walk over its grid, the bookkeeping and the
+// progress panel.
+
+#include "routing/plannerfiles/PlannerData.h"
+#include "routing/plannerfiles/PlannerFiles.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <set>
+#include <vector>
+
+namespace db {
+class DataSet;
+class Query;
+} // namespace db
+
+enum class PlannerLayout { Generic = 1, Visilog = 2, PathFind = 3, Ravex = 4, Roadnet = 5 };
+
+namespace routing {
+
+// One row of an order list, read by field name: the value as text (empty for null, numbers with
+// the process's separator) or as a number (0 for null).
+class ListRow {
+public:
+    // The list's fields by their upper-case names, looked up once for a whole walk.
+    using Fields = QHash<QString, int>;
+    static Fields fieldsOf(const db::DataSet &list);
+
+    ListRow(const db::DataSet &list, const Fields &fields, int row);
+    QVariant value(const QString &field) const;
+    QString text(const QString &field) const;
+    double number(const QString &field) const;
+
+private:
+    const db::DataSet &list_;
+    const Fields &fields_;
+    int row_;
+};
+
+// The form's export statements, which the PathFind and Roadnet writers read (they set their text).
+struct PlannerSources {
+    db::Query *cliente = nullptr;
+    db::Query *produto = nullptr;
+    db::Query *pedido = nullptr;
+    db::Query *itens = nullptr;
+};
+
+// What one Gerar takes from the form.
+struct PlannerRun {
+    QString folder; // CAMINHO_GRAVACAO_ARQUIVO_EXP as stored
+    int company = 0;
+    bool pendentes = true;       // the Pendentes page, else Enviados
+    bool porRazaoSocial = false; // IDENTIF_ENVIO_CLIENTE_ROTER "R": customers by company name
+    PlannerProgress progress;
+    PlannerSources sources;
+    // Q_VerificaClienteIntegrado: a customer's bookkeeping row (Visilog, Pendentes).
+    db::Query *verificaCliente = nullptr;
+};
+
+// The ticked rows met by the walk, in display order.
+struct PlannerWalk {
+    std::vector<qint64> orders;  // every ticked row's order
+    PlannerLists lists;          // the objects the format builds
+    std::set<QString> customers; // the customers already in the customer list
+};
+
+// What a run's files carried, for its bookkeeping.
+struct PlannerOutput {
+    bool written = false;    // false: the user kept an existing file; nothing is recorded
+    QString orderFile {};    // the name recorded with the orders
+    size_t orders = 0;       // the orders the order file carries
+    QString customerFile {}; // Visilog: the name recorded with the customers; empty: none written
+    size_t customers = 0;
+};
+
+struct PlannerFormat {
+    PlannerLayout layout;
+    const char16_t *caption; // the form's caption
+    const char16_t *planner; // the planner's name in messages
+    bool returns;            // Processar Retorno and the Roteirizados page are shown
+    bool initialLoads;       // the Carga Inicial page is shown
+    bool sends;              // Gerar reads "Enviar": the orders go to the monitoring form
+    // Builds the objects of one ticked row. None: the writer reads the orders ticked in the
+    // list (every ticked row, shown or not) from IN-clause key 1, and the orders recorded are
+    // those its order file carries.
+    void (*addRow)(PlannerWalk &walk, const ListRow &row, const PlannerRun &run);
+    // Writes the run's files (staged in the open FileRun); none for a layout without files.
+    PlannerOutput (*write)(const PlannerLists &lists, const PlannerRun &run);
+    const char16_t *success; // said once, after the commit and the files' publication
+};
+
+// The row of the layout; nullptr for a value no row has.
+const PlannerFormat *findPlannerFormat(int layout);
+// The files Gerar writes for the layout: its row's, PathFind's for a value without files.
+const PlannerFormat &gerarFormat(int layout);
+
+// The ticked rows among `rows` (the grid's, in display order), built as the format says.
+PlannerWalk walkTickedRows(const PlannerFormat &format, const db::DataSet &list,
+    const QList<int> &rows, const PlannerRun &run);
+
+// An empty export folder: "OPERAÇÃO NÃO PERMITIDA! É necessário configurar o "Caminho Arquivo
+// Exportação" ..." (error), the progress panel hidden and a silent abort of the run.
+void requireExportFolder(const PlannerRun &run);
+
+// One file of the generic planner (kind 0 the PED order file, 1 the CLI customer file) or of
+// Visilog (2 the order workbook, 3 the customer workbook) in the export folder, named by its
+// prefix and the server's clock; returns the bare name, empty when the user kept an existing
+// workbook.
+QString gravarArquivoRoteirizador(const PlannerLists &lists, int kind, const PlannerRun &run);
+
+} // namespace routing
