@@ -26,6 +26,7 @@
 #include "ui/Dialogs.h"
 
 #include "bench/support/ChildMemory.h"
+#include "bench/support/Psql.h"
 #include "bench/support/Runs.h"
 
 #include <QElapsedTimer>
@@ -109,9 +110,15 @@ void writeRoadnet(QIODevice &out, const Size &size)
     out.write(chunk);
 }
 
+// psql with the benchmarks' long wait: seeding and resetting a million orders take minutes.
+void psql(const QString &sql)
+{
+    bench::psqlTimings(sql);
+}
+
 void seed(const Size &size)
 {
-    testdb::psql(QStringLiteral(
+    psql(QStringLiteral(
         "TRUNCATE velka_ven.retorno_roteirizador, velka_ven.retorno_roteirizador_pedido, "
         "velka_ven.romaneio, velka_ven.pedido, velka_fro.equipamento, velka_fin.cliente, "
         "velka_fin.local_entrega, velka_ven.parametros CASCADE; "
@@ -132,14 +139,14 @@ void seed(const Size &size)
         "SELECT 100000 + g, 1, 1 + (g * CAST(7919 AS bigint)) % %3, 'F', now(), "
         "CASE WHEN g % 10 = 0 THEN 500000 + g END FROM generate_series(0, %2 - 1) g; "
         "ANALYZE")
-                     .arg(std::min(size.routes(), kPlates))
-                     .arg(size.orders)
-                     .arg(size.customers()));
+             .arg(std::min(size.routes(), kPlates))
+             .arg(size.orders)
+             .arg(size.customers()));
 }
 
 void reset()
 {
-    testdb::psql(QStringLiteral(
+    psql(QStringLiteral(
         "UPDATE velka_ven.pedido SET sequencial_romaneio = NULL, usuario_inclusao_romaneio = "
         "NULL, data_inclusao_romaneio = NULL, ordem_carregamento = NULL, ordem_entrega = NULL "
         "WHERE sequencial_romaneio IS NOT NULL; "
