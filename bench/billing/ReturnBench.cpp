@@ -12,6 +12,7 @@
 
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/TextosEmBlocos.h"
+#include "billing/banks/bsCobRegras_p.h"
 #include "billing/banks/bsCobranca.h"
 
 #include "bench/support/ChildMemory.h"
@@ -69,23 +70,6 @@ struct Campos {
         return t;
     }
     QStringView vista(Texto t) const { return QStringView(textos).sliced(t.de, t.tamanho); }
-};
-
-// A text that consecutive slips carry alike is held once, as the readers hold it.
-class Repetido {
-public:
-    const QString &operator()(QStringView v)
-    {
-        if (!m_lido || v != m_texto) {
-            m_texto = v.toString();
-            m_lido = true;
-        }
-        return m_texto;
-    }
-
-private:
-    QString m_texto;
-    bool m_lido = false;
 };
 
 DayCount vencimento()
@@ -214,7 +198,7 @@ void titulos240(const Campos &c, TbsCobranca &cobranca)
     cobranca.TipoMovimento = TTipoMovimento::tmRetorno;
     cobranca.DataArquivo = text::encodeDate(2025, 3, 15);
     cobranca.NumeroArquivo = 42;
-    Repetido motivo;
+    billing::TextoRepetido motivo; // held once while it repeats, as the reader holds it
     billing::TextosEmBlocos textos;
     for (const Campos::Entrada &e : c.entradas) {
         auto t = std::make_unique<TbsTitulo>();
@@ -252,7 +236,7 @@ void titulos400(const Campos &c, TbsCobranca &cobranca)
     a.CodigoAgencia = u"1234"_s;
     a.NumeroConta = u"00012345678"_s;
     a.DigitoConta = u"9"_s;
-    Repetido ocorrencia, carteira;
+    billing::TextoRepetido ocorrencia, carteira;
     billing::TextosEmBlocos textos;
     for (const Campos::Entrada &e : c.entradas) {
         auto t = std::make_unique<TbsTitulo>();
