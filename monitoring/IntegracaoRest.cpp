@@ -33,25 +33,44 @@ QString textoDoValor(const Json &v)
 }
 
 // nullopt: the whole search ends with nothing (an empty array or one without an object first).
-std::optional<QString> localizarCampoJson(const Json &object, const QString &key)
+// With `soId` only a string or a number is a value: null, true and false match as empty.
+std::optional<QString> localizarCampoJson(const Json &object, const QString &key, bool soId)
 {
     QString result;
     for (const auto &[name, v] : object.items()) {
         if (v.is_object()) {
-            auto inner = localizarCampoJson(v, key);
+            auto inner = localizarCampoJson(v, key, soId);
             if (!inner) return std::nullopt;
             result = *inner;
         } else if (v.is_array()) {
             if (v.empty() || !v.front().is_object()) return std::nullopt;
-            auto inner = localizarCampoJson(v.front(), key);
+            auto inner = localizarCampoJson(v.front(), key, soId);
             if (!inner) return std::nullopt;
             result = *inner;
         } else if (QString::fromStdString(name).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-            return textoDoValor(v); // a match ends this object, even with an empty value
+            // A match ends this object, even with an empty value.
+            if (soId && !v.is_string() && !v.is_number()) return QString();
+            return textoDoValor(v);
         }
         if (!result.isEmpty()) break;
     }
     return result;
+}
+
+QString procurarCampoJson(const QString &json, const QString &value, bool soId)
+{
+    QByteArray ascii;
+    ascii.reserve(json.size());
+    for (QChar c : json)
+        ascii.append(c.unicode() < 128 ? char(c.unicode()) : '?');
+    try {
+        const Json doc = net::parseJson<Json>(
+            std::string_view(ascii.constData(), size_t(ascii.size())), QString());
+        if (!doc.is_object()) return {};
+        return localizarCampoJson(doc, value, soId).value_or(QString());
+    } catch (...) {
+        return {};
+    }
 }
 
 std::function<QDateTime()> &relogio()
@@ -64,6 +83,10 @@ std::function<QDateTime()> &relogio()
 
 void gravarId(const char16_t *sql, const QString &id, double chave)
 {
+    // An answer without the id (no key, null, false) leaves the record as unsent: nothing is
+    // stored, and the step that read it fails.
+    if (id.trimmed().isEmpty())
+        throw Exception(u"A resposta do serviço não trouxe o identificador do registro enviado"_s);
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(sql));
     q.param(u"id"_s).setString(id);
@@ -84,18 +107,12 @@ void exigirColuna(const QString &coluna, const QString &atualizacao)
 
 QString getCamposJsonString(const QString &json, const QString &value)
 {
-    QByteArray ascii;
-    ascii.reserve(json.size());
-    for (QChar c : json)
-        ascii.append(c.unicode() < 128 ? char(c.unicode()) : '?');
-    try {
-        const Json doc = net::parseJson<Json>(
-            std::string_view(ascii.constData(), size_t(ascii.size())), QString());
-        if (!doc.is_object()) return {};
-        return localizarCampoJson(doc, value).value_or(QString());
-    } catch (...) {
-        return {};
-    }
+    return procurarCampoJson(json, value, false);
+}
+
+QString idJson(const QString &json, const QString &value)
+{
+    return procurarCampoJson(json, value, true);
 }
 
 void TratarStatusHttp(int status)
@@ -110,14 +127,17 @@ void TratarStatusHttp(int status)
         throw Exception(u"Falha de Comunicação"_s);
 }
 
+QString textoRedirecionamento(int status)
+{
+    return u"Falha de Comunicação, o serviço respondeu com um redirecionamento (HTTP %1) que não "
+           u"foi seguido, verifique a URL no Cadastro de API"_s.arg(status);
+}
+
 void exigirRespostaHttp(int status)
 {
     if (status == 0) throw Exception(u"Falha de Comunicação, sem resposta válida do serviço"_s);
     TratarStatusHttp(status);
-    if (status >= 300 && status <= 399)
-        throw Exception(
-            u"Falha de Comunicação, o serviço respondeu com um redirecionamento "
-            u"(HTTP %1) que não foi seguido, verifique a URL no Cadastro de API"_s.arg(status));
+    if (status >= 300 && status <= 399) throw Exception(textoRedirecionamento(status));
     if (status < 200 || status > 299)
         throw Exception(
             u"Falha de Comunicação, o serviço respondeu com erro (HTTP %1)"_s.arg(status));
