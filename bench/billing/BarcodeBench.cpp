@@ -1,25 +1,24 @@
-// Barcodes and typeable lines of N slips across the banks, beside the same two strings built by
-// plain code from the bank's free field: the 44 digits with their general check digit
-// (modulo 11) and the typeable line with its three modulo-10 digits. Both run on the same wall
-// clock over the same slips, and the limit's strings are checked equal to the library's before
-// any figure is printed: a limit that does not give the same output, or does not finish, is an
-// error.
-//   bench_billing [--sizes=10000,100000,1000000] [Google Benchmark flags]
-// After the table: each case's runs as every benchmark reports them (bench/support/Runs.h; each
-// repetition is a run, five unless --benchmark_repetitions says): the barcodes at each size, the
-// CNAB returns (ReturnBench.cpp) beside their limit; then each path's time per slip from the
-// smallest size to the largest.
+// Barcodes and typeable lines of N slips across the banks, beside the same two strings written
+// by plain code from the ready parts (bank, due-date factor, value, the bank's free field): the
+// 44 digits with their general check digit (modulo 11) and the typeable line with its three
+// modulo-10 digits, each written in place into one buffer and made a string once, as the library
+// hands them out. Before any figure the limit's strings are checked equal to the library's.
+// Library and limit alternate run by run (five runs), on the wall and the CPU clock; after Google
+// Benchmark's table every case is reported as every benchmark reports it (bench/support/Runs.h:
+// median and worst run of each side, the ratio and its spread; a run over five times its median
+// fails the case). The CNAB return benchmarks are in ReturnBench.cpp.
+//   bench_billing [--sizes=100000,1000000] [--entries=100000,400000] [Google Benchmark flags]
+#include "bench/billing/PathAndLimit.h"
+
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/bsCobranca.h"
 
-#include "bench/support/GoogleRuns.h"
-
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -59,9 +58,12 @@ std::vector<TbsTitulo> &slips()
     return all;
 }
 
-// What the limit starts from: the bank, the due-date factor, the value and the bank's free field.
+// What the limit starts from: bank, due-date factor, value and the bank's free field.
 struct Parts {
-    QString bank, factor, value, freeField;
+    std::array<char16_t, 3> bank;
+    std::array<char16_t, 4> factor;
+    std::array<char16_t, 10> value;
+    std::array<char16_t, 25> freeField;
 };
 
 std::vector<Parts> &parts()
@@ -70,34 +72,29 @@ std::vector<Parts> &parts()
         std::vector<Parts> v;
         for (TbsTitulo &t : slips()) {
             const QString c = t.CodigoBarra().Codigo;
-            v.push_back({ c.left(3), c.mid(5, 4), c.mid(9, 10), c.mid(19) });
+            const char16_t *d = reinterpret_cast<const char16_t *>(c.constData());
+            Parts p {};
+            std::copy_n(d, 3, p.bank.begin());
+            std::copy_n(d + 5, 4, p.factor.begin());
+            std::copy_n(d + 9, 10, p.value.begin());
+            std::copy_n(d + 19, 25, p.freeField.begin());
+            v.push_back(p);
         }
         return v;
     }();
     return all;
 }
 
-char modulo11(const QString &digits43)
+// Modulo 10 of n digits with weights 2, 1, ... from the right.
+char16_t modulo10(const char16_t *d, int n)
 {
     int sum = 0, weight = 2;
-    for (qsizetype i = digits43.size() - 1; i >= 0; --i) {
-        sum += (digits43[i].unicode() - u'0') * weight;
-        weight = weight == 9 ? 2 : weight + 1;
-    }
-    const int dv = 11 - sum % 11;
-    return dv == 0 || dv == 10 || dv == 11 ? '1' : char('0' + dv);
-}
-
-char modulo10(const QString &digits)
-{
-    int sum = 0, weight = 2;
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        int p = (digits[i].unicode() - u'0') * weight;
+    for (int i = n - 1; i >= 0; --i) {
+        const int p = (d[i] - u'0') * weight;
         sum += p > 9 ? p - 9 : p;
-        weight = weight == 2 ? 1 : 2;
+        weight = 3 - weight;
     }
-    const int dv = 10 - sum % 10;
-    return dv == 10 ? '0' : char('0' + dv);
+    return char16_t(u'0' + (10 - sum % 10) % 10);
 }
 
 struct Strings {
@@ -106,16 +103,44 @@ struct Strings {
 
 Strings limitStrings(const Parts &p)
 {
-    const QString rest = p.bank + u'9' + p.factor + p.value + p.freeField;
-    const QChar dv = QChar::fromLatin1(modulo11(rest));
-    const QString code = rest.left(4) + dv + rest.mid(4);
-    const auto field = [](const QString &f) {
-        const QString d = f + QChar::fromLatin1(modulo10(f));
-        return d.left(5) + u'.' + d.mid(5);
+    char16_t c[44];
+    std::copy(p.bank.begin(), p.bank.end(), c);
+    c[3] = u'9';
+    std::copy(p.factor.begin(), p.factor.end(), c + 5);
+    std::copy(p.value.begin(), p.value.end(), c + 9);
+    std::copy(p.freeField.begin(), p.freeField.end(), c + 19);
+    // Modulo 11 of the 43 other digits, weights 2 to 9 from the right.
+    int sum = 0, weight = 2;
+    for (int i = 43; i >= 0; --i) {
+        if (i == 4) continue;
+        sum += (c[i] - u'0') * weight;
+        weight = weight == 9 ? 2 : weight + 1;
+    }
+    const int dv = 11 - sum % 11;
+    c[4] = dv == 0 || dv == 10 || dv == 11 ? u'1' : char16_t(u'0' + dv);
+
+    // Three fields with their digits, the general digit, factor and value.
+    char16_t l[54];
+    char16_t *o = l;
+    const auto field = [&o](const char16_t *a, int na, const char16_t *b, int nb) {
+        char16_t d[11];
+        std::copy_n(a, na, d);
+        std::copy_n(b, nb, d + na);
+        const int n = na + nb;
+        d[n] = modulo10(d, n);
+        o = std::copy_n(d, 5, o);
+        *o++ = u'.';
+        o = std::copy_n(d + 5, n + 1 - 5, o);
+        *o++ = u' ';
     };
-    const QString line = field(code.left(4) + code.mid(19, 5)) + u' ' + field(code.mid(24, 10))
-        + u' ' + field(code.mid(34, 10)) + u' ' + dv + u' ' + code.mid(5, 14);
-    return { code, line };
+    field(c, 4, c + 19, 5);
+    field(c + 24, 10, c, 0);
+    field(c + 34, 10, c, 0);
+    *o++ = c[4];
+    *o++ = u' ';
+    std::copy_n(c + 5, 14, o);
+    return { QString(reinterpret_cast<const QChar *>(c), 44),
+        QString(reinterpret_cast<const QChar *>(l), 54) };
 }
 
 // The limit gives the library's strings for every slip, or it measures nothing.
@@ -135,134 +160,85 @@ bool limitMatches()
     return true;
 }
 
-void perSlip(benchmark::State &state)
-{
-    state.counters["per_slip"] = benchmark::Counter(double(state.range(0)),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void barcodeAndTypeableLine(benchmark::State &state)
 {
     auto &v = slips();
+    const auto &p = parts();
     const auto n = state.range(0);
-    for (auto _ : state) {
+    const auto library = [&] {
         for (int64_t i = 0; i < n; ++i) {
             TbsTitulo &t = v[static_cast<size_t>(i) % v.size()];
             const TbsCobCodBar cb = t.CodigoBarra();
             benchmark::DoNotOptimize(cb.LinhaDigitavel());
         }
-    }
-    perSlip(state);
-}
-
-void sameStringsFromTheFreeField(benchmark::State &state)
-{
-    const auto &p = parts();
-    const auto n = state.range(0);
-    for (auto _ : state) {
+    };
+    const auto limit = [&] {
         for (int64_t i = 0; i < n; ++i) {
             Strings s = limitStrings(p[static_cast<size_t>(i) % p.size()]);
             benchmark::DoNotOptimize(s);
         }
-    }
-    perSlip(state);
+    };
+    const std::string label = "barcodes and typeable lines, " + bench::grouped(n) + " slips";
+    for (auto _ : state)
+        state.SetIterationTime(billingbench::run(label, library, limit).wallMs / 1e3);
 }
 
-// The cases after the table; per slip, how each path grows.
-class GrowthReporter : public bench::RepetitionsReporter {
+// Notes a benchmark that did not finish, so that the program exits with 1.
+class FailureReporter : public benchmark::ConsoleReporter {
 public:
-    explicit GrowthReporter(std::vector<int64_t> sizes)
-        : m_sizes(std::move(sizes))
+    void ReportRuns(const std::vector<Run> &runs) override
     {
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("\n");
-        if (!printFailed()) failed = true;
-        const auto real = [](const Repetition &r) { return r.realMs; };
-        std::map<std::string, std::map<int64_t, double>> perSlipMs;
-        for (const int64_t n : m_sizes) {
-            const std::string arg = bench::sizeSuffix(n);
-            if (repetitions("BM_BarcodeAndTypeableLine" + arg).empty()) continue;
-            const bench::Runs runs
-                = pair("barcodes and typeable lines, " + bench::grouped(n) + " slips",
-                    bench::Clock::Wall, "BM_BarcodeAndTypeableLine" + arg, real,
-                    "BM_SameStringsFromTheFreeField" + arg, real);
-            if (!runs.print()) failed = true;
-            perSlipMs["BM_BarcodeAndTypeableLine"][n] = runs.median() / double(n);
-            perSlipMs["BM_SameStringsFromTheFreeField"][n] = runs.limitMedian() / double(n);
-        }
-        const auto counter = [](const char *name) {
-            return [name](const Repetition &r) {
-                const auto it = r.counters.find(name);
-                return it == r.counters.end() ? 0.0 : it->second;
-            };
-        };
-        for (const auto &[label, name] :
-            { std::pair { "CNAB 240 return, 100,000 entries", "BM_LerRetorno100k" },
-                { "CNAB 400 return, 100,000 entries", "BM_LerRetornoCNAB400_100k" } }) {
-            if (repetitions(name).empty()) continue;
-            if (!pair(label, bench::Clock::Wall, name, counter("reading_ms"), name,
-                    counter("limit_ms"))
-                     .print())
-                failed = true;
-        }
-        for (const auto &[name, bySize] : perSlipMs) {
-            if (bySize.size() < 2) continue;
-            const auto &first = *bySize.begin();
-            const auto &last = *bySize.rbegin();
-            std::printf("%s: per slip x%.2f from %ld to %ld slips (medians)\n", name.c_str(),
-                last.second / first.second, first.first, last.first);
-        }
+        for (const Run &r : runs)
+            if (r.error_occurred) failed = true;
+        ConsoleReporter::ReportRuns(runs);
     }
     bool failed = false;
-
-private:
-    std::vector<int64_t> m_sizes;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::vector<int64_t> sizes { 10'000, 100'000, 1'000'000 };
+    std::vector<int64_t> sizes { 100'000, 1'000'000 };
+    std::vector<int64_t> entries { 100'000, 400'000 };
     std::vector<char *> args;
+    const auto numbers = [](const char *list, std::vector<int64_t> &out) {
+        out.clear();
+        for (const QString &s : QString::fromLocal8Bit(list).split(u','))
+            if (const int64_t n = s.toLongLong(); n > 0) out.push_back(n);
+        return !out.empty();
+    };
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
-            sizes.clear();
-            for (const QString &s : QString::fromLocal8Bit(argv[i] + 8).split(u','))
-                if (const int64_t n = s.toLongLong(); n > 0) sizes.push_back(n);
-            continue;
+            if (!numbers(argv[i] + 8, sizes)) {
+                std::fprintf(stderr, "--sizes needs positive numbers\n");
+                return 2;
+            }
+        } else if (std::strncmp(argv[i], "--entries=", 10) == 0) {
+            if (!numbers(argv[i] + 10, entries)) {
+                std::fprintf(stderr, "--entries needs positive numbers\n");
+                return 2;
+            }
+        } else {
+            args.push_back(argv[i]);
         }
-        args.push_back(argv[i]);
-    }
-    if (sizes.empty()) {
-        std::fprintf(stderr, "--sizes needs positive numbers\n");
-        return 2;
     }
     if (!limitMatches()) return 1;
-    for (const int64_t n : sizes) {
+    for (const int64_t n : sizes)
         benchmark::RegisterBenchmark("BM_BarcodeAndTypeableLine", barcodeAndTypeableLine)
             ->Arg(n)
-            ->UseRealTime()
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark("BM_SameStringsFromTheFreeField", sameStringsFromTheFreeField)
-            ->Arg(n)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
-    }
-    // No warm-up flag: the benchmarks here run a fixed number of iterations, which Google
-    // Benchmark would warm up by running once more (a 200 MB read among them); the CNAB reads
-    // warm up themselves.
-    args = bench::withRepetitions(static_cast<int>(args.size()), args.data(), 5, false);
-    int count = static_cast<int>(args.size()) - 1;
+            ->Iterations(5);
+    registerReturnBenchmarks(entries);
+    int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-    GrowthReporter reporter(sizes);
+    FailureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return reporter.failed ? 1 : 0;
+    std::printf("\n");
+    const int status = billingbench::report().print();
+    printReturnGrowth(entries);
+    return reporter.failed || status != 0 ? 1 : 0;
 }

@@ -1,33 +1,36 @@
-// Reading a CNAB 240 and a CNAB 400 return of 100,000 entries, each beside reading the same
-// file's bytes and finding its line breaks with memchr; and the memory a 200 MB return of each
-// takes to read, beside the file's size.
+// Reading CNAB 240 and CNAB 400 returns into slips, at two sizes, each beside its limit: the
+// file's bytes read a megabyte at a time with its line breaks found by memchr, plus the same
+// slips built from fields already split (no line decoded, no field parsed), their texts kept in
+// blocks as the readers keep them, the texts that repeat held once - the least any reader that
+// gives the batch its slips does. Before any figure the limit's slips are checked against
+// the reader's. Reader and limit alternate run by run (five runs), on the wall and the CPU clock,
+// and are reported as every benchmark reports them (PathAndLimit.h), with how each grew from the
+// fewer entries to the more. Then the memory a 200 MB return of each takes to read, beside the
+// file's size.
+//   bench_billing [--entries=100000,400000] [Google Benchmark flags]
+#include "bench/billing/PathAndLimit.h"
+
 #include "billing/banks/BankRegistry.h"
+#include "billing/banks/TextosEmBlocos.h"
+#include "billing/banks/bsCobRegras_p.h"
 #include "billing/banks/bsCobranca.h"
 
 #include "bench/support/ChildMemory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int kEntries = 100'000;
-
-QString pad(const QString &s, int width)
-{
-    return s.leftJustified(width, u' ', true);
-}
 
 QTemporaryDir &folder()
 {
@@ -35,10 +38,53 @@ QTemporaryDir &folder()
     return dir;
 }
 
-// A return with one T and one U segment per entry, written as it is built.
-QString writeReturn(const QString &name, int entries)
+QString pad(const QString &s, int width)
 {
-    const QString file = folder().filePath(name);
+    return s.leftJustified(width, u' ', true);
+}
+
+QString zeros(qint64 v, int width)
+{
+    return QString::number(v).rightJustified(width, u'0');
+}
+
+// What a reader of these files puts in the slips, as the limit is handed it: the texts as views
+// of one string, the numbers and dates as values.
+struct Campos {
+    QString textos; // every entry's texts, one after another
+    struct Texto {
+        qsizetype de, tamanho;
+    };
+    struct Entrada {
+        Texto nossoNumero, seuNumero, cpf, nome, motivo, carteira;
+        TTipoOcorrencia ocorrencia;
+        DayCount vencimento, credito;
+        Currency valor;
+    };
+    std::vector<Entrada> entradas;
+
+    Texto guardar(const QString &s)
+    {
+        const Texto t { textos.size(), s.size() };
+        textos += s;
+        return t;
+    }
+    QStringView vista(Texto t) const { return QStringView(textos).sliced(t.de, t.tamanho); }
+};
+
+DayCount vencimento()
+{
+    return text::encodeDate(2025, 4, 10);
+}
+DayCount credito()
+{
+    return text::encodeDate(2025, 4, 11);
+}
+
+// A CNAB 240 return of bank 104, a T and a U segment per entry, written as it is built.
+QString escrever240(const QString &nome, int entradas, Campos *campos)
+{
+    const QString file = folder().filePath(nome);
     QFile f(file);
     f.open(QIODevice::WriteOnly);
     QString header = QString(240, u' ');
@@ -47,72 +93,171 @@ QString writeReturn(const QString &name, int entries)
     QString lote = QString(240, u' ');
     lote.replace(0, 11, u"10400011T01"_s).replace(183, 16, u"0000004215032025"_s);
     f.write(billing::encodeLines({ header, lote }));
-    for (int i = 0; i < entries; ++i) {
-        const QString n = QString::number(i).rightJustified(10, u'0');
+    QStringList bloco;
+    for (int i = 0; i < entradas; ++i) {
+        const QString n = zeros(i, 10);
+        const QString nome = u"JOSE DA SILVA "_s + QString::number(i % 97);
         QString t = pad(u"1040001300001T 06"_s, 240);
         t.replace(46, 10, n).replace(58, 11, n + u'0').replace(73, 8, u"10042025"_s);
-        t.replace(81, 15, QString::number(100000 + i).rightJustified(15, u'0'));
-        t.replace(132, 16, u"1000012345678901"_s).replace(148, 13, u"JOSE DA SILVA"_s);
+        t.replace(81, 15, zeros(100000 + i, 15));
+        t.replace(132, 16, u"1000012345678901"_s).replace(148, nome.size(), nome);
         t.replace(198, 15, QString(15, u'0'));
         QString u = pad(u"1040001300002U 06"_s, 240);
         for (int p : { 17, 32, 47, 62, 107, 122 })
             u.replace(p, 15, QString(15, u'0'));
         u.replace(145, 8, u"11042025"_s);
-        f.write(billing::encodeLines({ t, u }));
+        bloco << t << u;
+        if (bloco.size() >= 2000) {
+            f.write(billing::encodeLines(bloco));
+            bloco.clear();
+        }
+        if (campos) {
+            Campos::Entrada e {};
+            e.nossoNumero = campos->guardar(n);
+            e.seuNumero = campos->guardar(n + u'0');
+            e.cpf = campos->guardar(u"000012345678901"_s);
+            e.nome = campos->guardar(nome);
+            e.motivo = campos->guardar(QString(10, u' '));
+            e.ocorrencia = TTipoOcorrencia::toRetornoLiquidado;
+            e.vencimento = vencimento();
+            e.credito = credito();
+            e.valor = Currency::fromCents(100000 + i);
+            campos->entradas.push_back(e);
+        }
     }
-    f.write(billing::encodeLines({ pad(u"10400015"_s, 240), pad(u"10499999"_s, 240) }));
-    return file;
-}
-
-const QString &returnFile()
-{
-    static const QString file = writeReturn(u"retorno.ret"_s, kEntries);
+    bloco << pad(u"10400015"_s, 240) << pad(u"10499999"_s, 240);
+    f.write(billing::encodeLines(bloco));
     return file;
 }
 
 // A CNAB 400 return of bank 104, one detail line per entry.
-QString writeReturn400(const QString &name, int entries)
+QString escrever400(const QString &nome, int entradas, Campos *campos)
 {
-    const QString file = folder().filePath(name);
+    const QString file = folder().filePath(nome);
     QFile f(file);
     f.open(QIODevice::WriteOnly);
     QString header = QString(400, u' ');
     header.replace(0, 19, u"02RETORNO01COBRANCA"_s).replace(46, 25, u"FRIGORIFICO SAO JOAO LTDA"_s);
     header.replace(76, 3, u"104"_s).replace(94, 6, u"150325"_s).replace(389, 5, u"00042"_s);
-    f.write(billing::encodeLines({ header }));
-    for (int i = 0; i < entries; ++i) {
+    QStringList bloco { header };
+    for (int i = 0; i < entradas; ++i) {
+        const QString seu = zeros(i, 10);
+        const QString nosso = QString::number(1400000000 + i);
+        const QString nome = pad(u"JOSE DA SILVA "_s + QString::number(i % 97), 30);
         QString d = QString(400, u' ');
         d.replace(0, 33, u"102123456780001951234000123456789"_s);
-        d.replace(37, 10, QString::number(i).rightJustified(10, u'0'));
-        d.replace(62, 10, QString::number(1400000000 + i));
+        d.replace(37, 10, seu).replace(62, 10, nosso);
         d.replace(79, 3, u"021"_s).replace(106, 2, u"09"_s);
-        d.replace(152, 13, QString::number(100000 + i).rightJustified(13, u'0'));
+        d.replace(152, 13, zeros(100000 + i, 13));
         d.replace(175, 13, QString(13, u'0'));
         for (int p : { 214, 227, 240, 266, 279 })
             d.replace(p, 13, QString(13, u'0'));
-        d.replace(293, 6, u"110425"_s).replace(324, 13, u"JOSE DA SILVA"_s);
-        d.replace(394, 6, QString::number(i + 2).rightJustified(6, u'0'));
-        f.write(billing::encodeLines({ d }));
+        d.replace(293, 6, u"110425"_s).replace(324, 30, nome);
+        d.replace(394, 6, zeros(i + 2, 6));
+        bloco << d;
+        if (bloco.size() >= 2000) {
+            f.write(billing::encodeLines(bloco));
+            bloco.clear();
+        }
+        if (campos) {
+            Campos::Entrada e {};
+            e.seuNumero = campos->guardar(pad(seu, 25));
+            e.nossoNumero = campos->guardar(nosso);
+            e.motivo = campos->guardar(u"021"_s);
+            e.carteira = campos->guardar(u"09"_s);
+            e.nome = campos->guardar(nome);
+            e.ocorrencia = TTipoOcorrencia::toRetornoLiquidado;
+            e.credito = credito();
+            e.valor = Currency::fromCents(100000 + i);
+            campos->entradas.push_back(e);
+        }
     }
     QString trailer = QString(400, u' ');
-    trailer.replace(0, 1, u"9"_s)
-        .replace(394, 6, QString::number(entries + 2).rightJustified(6, u'0'));
-    f.write(billing::encodeLines({ trailer }));
+    trailer.replace(0, 1, u"9"_s).replace(394, 6, zeros(entradas + 2, 6));
+    bloco << trailer;
+    f.write(billing::encodeLines(bloco));
     return file;
 }
 
-const QString &returnFile400()
+// The same slips as the CNAB 240 reader's, from the split fields: the header's assignor held
+// once, the reasons held once while they repeat, the entries' texts in blocks.
+void titulos240(const Campos &c, TbsCobranca &cobranca)
 {
-    static const QString file = writeReturn400(u"retorno400.ret"_s, kEntries);
-    return file;
+    TbsTitulo modelo;
+    TbsCedente &ced = modelo.Cedente();
+    ced.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+    ced.NumeroCPFCGC = QString(14, u' ');
+    ced.CodigoCedente = QString(16, u' ');
+    ced.Nome = u"FRIGORIFICO SAO JOAO LTDA"_s;
+    TbsContaBancaria &a = ced.ContaBancaria();
+    a.Banco.setCodigo(u"104"_s);
+    a.CodigoAgencia = QString(5, u' ');
+    a.DigitoAgencia = a.DigitoConta = u" "_s;
+    a.NumeroConta = QString(12, u' ');
+    cobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
+    cobranca.TipoMovimento = TTipoMovimento::tmRetorno;
+    cobranca.DataArquivo = text::encodeDate(2025, 3, 15);
+    cobranca.NumeroArquivo = 42;
+    billing::TextoRepetido motivo; // held once while it repeats, as the reader holds it
+    billing::TextosEmBlocos textos;
+    for (const Campos::Entrada &e : c.entradas) {
+        auto t = std::make_unique<TbsTitulo>();
+        t->TipoOcorrencia = e.ocorrencia;
+        t->NossoNumero = textos(c.vista(e.nossoNumero));
+        t->SeuNumero = textos(c.vista(e.seuNumero));
+        t->DataVencimento = e.vencimento;
+        t->ValorDocumento = e.valor;
+        t->PartilharCedente(modelo);
+        t->Sacado.TipoInscricao = TTipoInscricao::tiPessoaFisica;
+        t->Sacado.NumeroCPFCGC = textos(c.vista(e.cpf));
+        t->Sacado.Nome = textos(c.vista(e.nome));
+        t->MotivoRejeicaoComando = motivo(c.vista(e.motivo));
+        t->DataCredito = e.credito;
+        cobranca.Titulos.Insert(cobranca.Titulos.Count(), std::move(t));
+    }
 }
 
-// The least any reader does: the file's bytes read (a megabyte at a time) and its line breaks
-// found.
-qsizetype readLinesOnly(const QString &file)
+// The same slips as the CNAB 400 reader's: the entries' assignor (alike in every entry) held
+// once, the occurrence and the carteira held once while they repeat, the entries' texts in
+// blocks.
+void titulos400(const Campos &c, TbsCobranca &cobranca)
+{
+    cobranca.LayoutArquivo = TLayoutArquivo::laCNAB400;
+    cobranca.TipoMovimento = TTipoMovimento::tmRetorno;
+    cobranca.DataArquivo = text::encodeDate(2025, 3, 15);
+    cobranca.NumeroArquivo = 42;
+    TbsTitulo modelo;
+    TbsCedente &ced = modelo.Cedente();
+    ced.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+    ced.NumeroCPFCGC = u"12345678000195"_s;
+    ced.Nome = u"FRIGORIFICO SAO JOAO LTDA"_s;
+    TbsContaBancaria &a = ced.ContaBancaria();
+    a.Banco.setCodigo(u"104"_s);
+    a.CodigoAgencia = u"1234"_s;
+    a.NumeroConta = u"00012345678"_s;
+    a.DigitoConta = u"9"_s;
+    billing::TextoRepetido ocorrencia, carteira;
+    billing::TextosEmBlocos textos;
+    for (const Campos::Entrada &e : c.entradas) {
+        auto t = std::make_unique<TbsTitulo>();
+        t->PartilharCedente(modelo);
+        t->SeuNumero = textos(c.vista(e.seuNumero));
+        t->ValorDocumento = e.valor;
+        t->NossoNumero = textos(c.vista(e.nossoNumero));
+        t->TipoOcorrencia = e.ocorrencia;
+        t->MotivoRejeicaoComando = ocorrencia(c.vista(e.motivo));
+        t->Carteira = carteira(c.vista(e.carteira));
+        t->DataCredito = e.credito;
+        t->Sacado.Nome = textos(c.vista(e.nome));
+        cobranca.Titulos.Insert(cobranca.Titulos.Count(), std::move(t));
+    }
+}
+
+// The file's bytes read a megabyte at a time into one buffer, and its line breaks found.
+qsizetype lerSoLinhas(const QString &file)
 {
     QFile f(file);
-    f.open(QIODevice::ReadOnly);
+    f.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     static QByteArray buffer(1 << 20, Qt::Uninitialized);
     qsizetype lines = 0;
     for (;;) {
@@ -128,104 +273,79 @@ qsizetype readLinesOnly(const QString &file)
     return lines;
 }
 
-// Each iteration also reads the file's lines alone, so the ratio comes from the same run; each
-// repetition is one run (reading_ms beside limit_ms).
-void lerRetorno100k(benchmark::State &state, const QString &file)
+struct Formato {
+    const char *nome;
+    const char *rotulo; // of its cases
+    QString (*escrever)(const QString &, int, Campos *);
+    void (*titulos)(const Campos &, TbsCobranca &);
+};
+
+const Formato kFormatos[] = {
+    { "CNAB240", "CNAB 240 return, ", escrever240, titulos240 },
+    { "CNAB400", "CNAB 400 return, ", escrever400, titulos400 },
+};
+
+// The limit's slips are the reader's: the same report.
+bool mesmosTitulos(const TbsCobranca &lido, const TbsCobranca &limite)
+{
+    if (lido.Titulos.Count() != limite.Titulos.Count()) return false;
+    const QStringList a = lido.Relatorio(), b = limite.Relatorio();
+    // Their first lines name the file, which the limit has not.
+    for (qsizetype i = 3; i < std::max(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i)) {
+            std::fprintf(stderr, "report line %lld: reader \"%s\", limit \"%s\"\n",
+                static_cast<long long>(i), qPrintable(a.value(i)), qPrintable(b.value(i)));
+            return false;
+        }
+    return true;
+}
+
+void lerRetorno(benchmark::State &state, const Formato &formato)
 {
     RegisterBancos();
-    // One read first, untimed: the first read of a process faults in the memory the later
-    // ones reuse.
-    static QSet<QString> warm;
-    if (!warm.contains(file)) {
-        TbsCobranca c;
-        c.NomeArquivo = file;
-        c.LerRetorno();
-        warm.insert(file);
-    }
-    double reading = 0, limit = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        {
-            TbsCobranca c; // freeing the slips counts, as freeing the lines counts below
-            c.NomeArquivo = file;
-            c.LerRetorno();
-            if (c.Titulos.Count() != kEntries) state.SkipWithError("wrong entry count");
+    const int entradas = static_cast<int>(state.range(0));
+    Campos campos;
+    const QString file = formato.escrever(
+        QString::fromLatin1(formato.nome) + QString::number(entradas) + u".ret"_s, entradas,
+        &campos);
+    {
+        TbsCobranca lido, limite;
+        lido.NomeArquivo = file;
+        lido.LerRetorno();
+        formato.titulos(campos, limite);
+        if (!mesmosTitulos(lido, limite)) {
+            state.SkipWithError("the limit's slips are not the reader's");
+            return;
         }
-        reading += clock.nsecsElapsed();
-        state.PauseTiming();
-        clock.restart();
-        benchmark::DoNotOptimize(readLinesOnly(file));
-        limit += clock.nsecsElapsed();
-        state.ResumeTiming();
     }
-    state.counters["per_entry"] = benchmark::Counter(
-        kEntries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["x_lines_only"] = reading / limit;
-    state.counters["reading_ms"] = reading / 1e6 / static_cast<double>(state.iterations());
-    state.counters["limit_ms"] = limit / 1e6 / static_cast<double>(state.iterations());
-}
-
-void BM_LerRetorno100k(benchmark::State &state)
-{
-    lerRetorno100k(state, returnFile());
-}
-
-void BM_LerRetornoCNAB400_100k(benchmark::State &state)
-{
-    lerRetorno100k(state, returnFile400());
-}
-
-void readLinesOnly100k(benchmark::State &state, const QString &file)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readLinesOnly(file));
-    state.counters["per_entry"] = benchmark::Counter(
-        kEntries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_ReadLinesOnly100k(benchmark::State &state)
-{
-    readLinesOnly100k(state, returnFile());
-}
-
-void BM_ReadLinesOnlyCNAB400_100k(benchmark::State &state)
-{
-    readLinesOnly100k(state, returnFile400());
-}
-
-// The least the object model asks of a CNAB 240 read: the same 100,000 slips, with the texts
-// each entry carries (number, own number, CPF, payer's name) made from views of a line, put in
-// a batch and freed, with no file, line or field read. What the reader spends beyond the lines
-// alone is mostly this.
-void BM_SlipsOnly100k(benchmark::State &state)
-{
-    const QString linha = pad(u"1040001300001T 06 0000000001 00000000010 JOSE DA SILVA"_s, 240);
-    const QStringView v(linha);
+    const std::string label = std::string(formato.rotulo) + bench::grouped(entradas) + " entries";
     for (auto _ : state) {
-        TbsCobranca c;
-        TbsTitulo modelo;
-        modelo.Cedente().Nome = u"FRIGORIFICO SAO JOAO LTDA"_s;
-        for (int i = 0; i < kEntries; ++i) {
-            auto t = std::make_unique<TbsTitulo>();
-            t->NossoNumero = v.mid(18, 10).toString();
-            t->SeuNumero = v.mid(29, 11).toString();
-            t->Sacado.NumeroCPFCGC = v.mid(18, 15).toString();
-            t->Sacado.Nome = v.mid(41, 13).toString();
-            t->PartilharCedente(modelo);
-            c.Titulos.Insert(c.Titulos.Count(), std::move(t));
-        }
-        benchmark::DoNotOptimize(c.Titulos.Count());
+        const billingbench::Time t = billingbench::run(
+            label,
+            [&] {
+                TbsCobranca c; // freeing the slips counts, on both sides
+                c.NomeArquivo = file;
+                c.LerRetorno();
+                if (c.Titulos.Count() != entradas) state.SkipWithError("wrong entry count");
+            },
+            [&] {
+                benchmark::DoNotOptimize(lerSoLinhas(file));
+                TbsCobranca c;
+                formato.titulos(campos, c);
+                benchmark::DoNotOptimize(c.Titulos.Count());
+            });
+        state.SetIterationTime(t.wallMs / 1e3);
     }
-    state.counters["per_entry"] = benchmark::Counter(
-        kEntries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A 200 MB return read in a child process: its peak resident memory above what it held before,
 // beside the file's size; "batch" is what the slips read still hold at the end.
-void returnPeakMemory(benchmark::State &state, const QString &file, int entries)
+void picoDeMemoria(benchmark::State &state, const Formato &formato, int bytesPorEntrada)
 {
     RegisterBancos();
+    const int entradas = 200 * 1000 * 1000 / bytesPorEntrada;
+    const QString file
+        = formato.escrever(QString::fromLatin1(formato.nome) + u"-200MB.ret"_s, entradas, nullptr);
     const double fileMb = static_cast<double>(QFile(file).size()) / (1 << 20);
     std::array<long, 3> result { 0, 0, 0 };
     for (auto _ : state) {
@@ -240,7 +360,7 @@ void returnPeakMemory(benchmark::State &state, const QString &file, int entries)
             result);
         if (!ok) state.SkipWithError("the child did not report");
     }
-    if (result[2] != entries) state.SkipWithError("wrong entry count");
+    if (result[2] != entradas) state.SkipWithError("wrong entry count");
     const double peakMb = result[0] / 1024.0;
     const double batchMb = result[1] / 1024.0;
     state.counters["file_MB"] = fileMb;
@@ -250,32 +370,42 @@ void returnPeakMemory(benchmark::State &state, const QString &file, int entries)
     state.counters["reading_x_file"] = (peakMb - batchMb) / fileMb;
 }
 
-void BM_ReturnPeakMemory200MB(benchmark::State &state)
-{
-    constexpr int kBigEntries = 200 * 1000 * 1000 / 484; // two 242-byte lines per entry
-    static const QString file = writeReturn(u"grande.ret"_s, kBigEntries);
-    returnPeakMemory(state, file, kBigEntries);
-}
-
-void BM_ReturnPeakMemoryCNAB400_200MB(benchmark::State &state)
-{
-    constexpr int kBigEntries = 200 * 1000 * 1000 / 402; // one 402-byte line per entry
-    static const QString file = writeReturn400(u"grande400.ret"_s, kBigEntries);
-    returnPeakMemory(state, file, kBigEntries);
-}
-
-// The timed ones run once per repetition (five runs unless --benchmark_repetitions says); the
-// memory is measured once.
-BENCHMARK(BM_LerRetorno100k)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ReadLinesOnly100k)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ReturnPeakMemory200MB)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
-BENCHMARK(BM_LerRetornoCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ReadLinesOnlyCNAB400_100k)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ReturnPeakMemoryCNAB400_200MB)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(1);
-// Last: the memory it frees would change what the reads after it find.
-BENCHMARK(BM_SlipsOnly100k)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 } // namespace
+
+void registerReturnBenchmarks(const std::vector<int64_t> &entries)
+{
+    for (const Formato &f : kFormatos)
+        for (const int64_t n : entries)
+            benchmark::RegisterBenchmark((std::string("BM_LerRetorno") + f.nome).c_str(),
+                [&f](benchmark::State &s) { lerRetorno(s, f); })
+                ->Arg(n)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
+    benchmark::RegisterBenchmark("BM_ReturnPeakMemoryCNAB240_200MB",
+        [](benchmark::State &s) { picoDeMemoria(s, kFormatos[0], 484); }) // two 242-byte lines
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_ReturnPeakMemoryCNAB400_200MB",
+        [](benchmark::State &s) { picoDeMemoria(s, kFormatos[1], 402); }) // one 402-byte line
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+}
+
+void printReturnGrowth(const std::vector<int64_t> &entries)
+{
+    if (entries.size() < 2) return;
+    const int64_t first = entries.front(), last = entries.back();
+    for (const Formato &f : kFormatos) {
+        const auto runs = [&f](int64_t n) {
+            return billingbench::report()(
+                std::string(f.rotulo) + bench::grouped(n) + " entries", bench::Clock::Wall);
+        };
+        const bench::Runs a = runs(first), b = runs(last);
+        if (a.count() == 0 || b.count() == 0 || a.median() <= 0 || a.limitMedian() <= 0) continue;
+        std::printf("%s%s to %s entries (x%.1f): time x%.2f, limit x%.2f (medians)\n", f.rotulo,
+            bench::grouped(first).c_str(), bench::grouped(last).c_str(),
+            double(last) / double(first), b.median() / a.median(),
+            b.limitMedian() / a.limitMedian());
+    }
+}

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <span>
 
 class TbsCobranca;
@@ -40,12 +41,31 @@ template<typename T> constexpr RegrasBanco regrasDe()
 
 struct Banco;
 
+// A layout's return reader, handed the return's lines one at a time and in order: those of a
+// list (the bank's LerRetorno) or straight from the file (TbsCobranca::LerRetorno, which so never
+// holds the file's lines all at once). A line comes with how many lines follow it, counted up to
+// kAdiante: a layout tells its trailers by it.
+class LeitorRetorno {
+public:
+    static constexpr int kAdiante = 2;
+    virtual ~LeitorRetorno() = default;
+    // Line `indice` (from 0); its text lives until the next call.
+    virtual void linha(int indice, QStringView texto, int seguintes) = 0;
+    // After the last line, with the number of lines.
+    virtual void fim(int linhas) = 0;
+};
+
 // A layout of remittance and return files, shared by the banks that use it: each operation is
 // handed the bank it works for, whose code and name its records and messages carry.
 struct ArquivosBanco {
     bool (*GerarRemessa)(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remessa);
-    bool (*LerRetorno)(const Banco &banco, TbsCobranca &ACobranca, QStringList &Retorno);
+    // The reader of a return into the batch; none when the bank reads no returns (its LerRetorno
+    // returns False and changes nothing). It may raise the bank's own refusal instead.
+    std::unique_ptr<LeitorRetorno> (*LerRetorno)(const Banco &banco, TbsCobranca &ACobranca);
 };
+
+// The bank's LerRetorno over the lines of a list: its layout's reader, handed every line.
+bool LerRetornoDasLinhas(const Banco &banco, TbsCobranca &ACobranca, const QStringList &Retorno);
 
 // Both return False and change nothing.
 extern const ArquivosBanco kSemArquivos;

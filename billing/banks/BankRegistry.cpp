@@ -49,17 +49,17 @@ QString bankOpName(BankOp op)
 BankClass bankClassOf(const Banco &banco)
 {
     const Banco *b = &banco; // a row of the table: it lives as long as the process
-    BankClass c { kPrefixo + b->Codigo(), {} };
+    BankClass c { kPrefixo + b->Codigo(), {}, b };
     const auto add = [&c](BankOp op, BankOperation f) { c.operations.insert(bankOpName(op), f); };
     add(BankOp::GetNomeBanco, GetNomeBancoOp([b] { return b->Nome(); }));
     add(BankOp::CalcularDigitoNossoNumero, b->regras.CalcularDigitoNossoNumero);
     add(BankOp::GetCampoLivreCodigoBarra, b->regras.GetCampoLivreCodigoBarra);
     add(BankOp::FormatarBoleto, b->regras.FormatarBoleto);
-    add(BankOp::GerarRemessa, GerarRemessaOp([b](TbsCobranca &c, QStringList &remessa) {
-        return b->arquivos.GerarRemessa(*b, c, remessa);
+    add(BankOp::GerarRemessa, GerarRemessaOp([b](TbsCobranca &cobranca, QStringList &remessa) {
+        return b->arquivos.GerarRemessa(*b, cobranca, remessa);
     }));
-    add(BankOp::LerRetorno, LerRetornoOp([b](TbsCobranca &c, QStringList &retorno) {
-        return b->arquivos.LerRetorno(*b, c, retorno);
+    add(BankOp::LerRetorno, LerRetornoOp([b](TbsCobranca &cobranca, QStringList &retorno) {
+        return LerRetornoDasLinhas(*b, cobranca, retorno);
     }));
     return c;
 }

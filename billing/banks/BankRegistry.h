@@ -47,6 +47,8 @@ QString bankOpName(BankOp op);
 struct BankClass {
     QString name;
     QHash<QString, BankOperation> operations;
+    // The row the class was made of (bankClassOf); none for a class registered by hand.
+    const Banco *banco = nullptr;
     // `operations` resolved by registerBankClass, indexed by BankOp (an absent one holds an
     // empty GetNomeBancoOp).
     std::array<BankOperation, kBankOpCount> resolved {};

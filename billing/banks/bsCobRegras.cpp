@@ -194,6 +194,43 @@ QString TrailerCNAB400(int titulos)
     return (text::RecordWriter(kLayoutTrailer400) << titulos + 2).finish();
 }
 
+DayCount Data(const text::LinhaRetorno &l, const text::Campo &c)
+{
+    const QStringView v = l.vista(c);
+    const char16_t *const p = v.utf16();
+    const qsizetype n = v.size();
+    if (n != 6 && n != 8) return l.data(c);
+    int d[8];
+    for (qsizetype i = 0; i < n; ++i) {
+        d[i] = int(p[i]) - u'0';
+        if (d[i] < 0 || d[i] > 9) return l.data(c);
+    }
+    const int dia = d[0] * 10 + d[1];
+    const int mes = d[2] * 10 + d[3];
+    int ano = d[4] * 10 + d[5];
+    if (n == 8)
+        ano = ano * 100 + d[6] * 10 + d[7];
+    else
+        ano += ano > 69 ? 1900 : 2000;
+    static constexpr int kDias[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    const bool bissexto = (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0;
+    if (ano < 1 || mes < 1 || mes > 12 || dia < 1
+        || dia > kDias[mes - 1] + (mes == 2 && bissexto ? 1 : 0))
+        return l.data(c); // zeros are "not set"; the line's reading names an impossible date
+    // Days from 30/12/1899, by the days of the civil calendar from 1 March of year 0.
+    const int a = mes <= 2 ? ano - 1 : ano;
+    const int era = a / 400;
+    const int anoDaEra = a - era * 400;
+    const int diaDoAno = (153 * (mes > 2 ? mes - 3 : mes + 9) + 2) / 5 + dia - 1;
+    const int diaDaEra = anoDaEra * 365 + anoDaEra / 4 - anoDaEra / 100 + diaDoAno;
+    return static_cast<DayCount>(era * 146097 + diaDaEra - 693899);
+}
+
+void RetornoVazio()
+{
+    throw EBoletoError(u"O retorno está vazio. Não há dados para processar"_s);
+}
+
 void LerValoresCNAB400(const text::LinhaRetorno &l, TbsTitulo &t)
 {
     // clang-format off

@@ -5,6 +5,7 @@
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/CampoCurto.h"
 #include "billing/banks/Digitos.h"
+#include "billing/banks/TextosEmBlocos.h"
 #include "billing/banks/bsCobranca.h"
 
 #include "text/FixedWidth.h"
@@ -221,11 +222,29 @@ QString InstrucoesTexto(const TbsTitulo &t);
 // The CNAB 400 trailer: "9", blanks, and its sequence number after the header and the entries.
 QString TrailerCNAB400(int titulos);
 
+// Return fields of digits alone, as the banks write them, are read in one pass; any other (blanks
+// around the digits, a blank or zero date, a non-digit) goes to the line's own reading, which
+// gives its value or its message.
+
 // An amount in cents of a return field, as a currency amount: "um valor numérico" otherwise.
 inline Currency Valor(const text::LinhaRetorno &l, const text::Campo &c)
 {
-    return Currency::fromCents(l.digitos(c));
+    const QStringView v = l.vista(c);
+    const char16_t *const p = v.utf16();
+    const qsizetype n = v.size();
+    if (n == 0 || n > 18) return Currency::fromCents(l.digitos(c));
+    std::int64_t centavos = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned d = unsigned(p[i]) - u'0';
+        if (d > 9) return Currency::fromCents(l.digitos(c));
+        centavos = centavos * 10 + d;
+    }
+    return Currency::fromCents(centavos);
 }
+
+// A date of a return field ("ddmmyy", two-digit years above 69 of the 1900s, or "ddmmyyyy");
+// blank or zeros is "not set" (0), any other impossible date raises "uma data válida".
+DayCount Data(const text::LinhaRetorno &l, const text::Campo &c);
 
 // CNAB 400 return: the amounts that every bank's entry carries at the same places, IOF to other
 // credits.
@@ -270,23 +289,42 @@ private:
     bool m_lido = false;
 };
 
-// CNAB 400 return: every entry line (those starting with "1") between the header and the
-// trailer is read by `ler(linha, titulo)` into a new slip, which then joins the batch.
-// Each entry line is emptied once read: the slips take the lines' place in memory instead of
-// joining them, so a large return peaks near the size of its lines.
-template<typename Ler> void LerTitulosCNAB400(TbsCobranca &c, QStringList &retorno, Ler ler)
-{
-    for (int i = 1; i + 1 < retorno.size(); ++i) {
-        QString &linha = retorno[i];
-        if (!linha.startsWith(u'1')) continue;
-        {
-            const text::LinhaRetorno l(c.NomeArquivo, i + 1, linha, 400);
-            auto t = std::make_unique<TbsTitulo>(); // nothing of the previous entry carries over
-            ler(l, *t);
-            c.Titulos.Insert(c.Titulos.Count(), std::move(t));
+// A return without lines.
+[[noreturn]] void RetornoVazio();
+
+// A CNAB 400 return read a line at a time: the header (the first line) by `cabecalho`, then
+// every entry line (those starting with "1") before the trailer (the last line) by `entrada`
+// into a new slip, which then joins the batch. The batch is emptied first.
+class LeitorCNAB400 : public LeitorRetorno {
+public:
+    void linha(int indice, QStringView texto, int seguintes) final
+    {
+        if (indice == 0) {
+            cabecalho(texto);
+            return;
         }
-        linha = QString(); // read: its text is no longer needed
+        if (seguintes == 0 || !texto.startsWith(u'1')) return;
+        const text::LinhaRetorno l(m_cobranca.NomeArquivo, indice + 1, texto, 400);
+        auto t = std::make_unique<TbsTitulo>(); // nothing of the previous entry carries over
+        entrada(l, *t);
+        m_cobranca.Titulos.Insert(m_cobranca.Titulos.Count(), std::move(t));
     }
-}
+    void fim(int linhas) final
+    {
+        if (linhas == 0) RetornoVazio();
+    }
+
+protected:
+    explicit LeitorCNAB400(TbsCobranca &cobranca)
+        : m_cobranca(cobranca)
+    {
+        cobranca.Titulos.Clear();
+    }
+    virtual void cabecalho(QStringView linha) = 0;
+    virtual void entrada(const text::LinhaRetorno &l, TbsTitulo &t) = 0;
+
+    TbsCobranca &m_cobranca;
+    TextosEmBlocos m_textos; // the entries' own texts
+};
 
 } // namespace billing

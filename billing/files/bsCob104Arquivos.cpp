@@ -9,8 +9,6 @@ using namespace billing;
 
 namespace {
 
-const char16_t kVazio[] = u"O retorno está vazio. Não há dados para processar";
-
 QString mensagemOutroBanco(const Banco &banco)
 {
     return u"Este não é um retorno de cobrança do banco %1 - %2"_s.arg(
@@ -517,12 +515,6 @@ TTipoOcorrencia ocorrencia400(int codigo)
     }
 }
 
-// The assignor's values that the CNAB 240 file header carries for every entry.
-struct Cedente240 {
-    TTipoInscricao tipo;
-    QString cpfCnpj, codigo, agencia, digitoAgencia, conta, digitoConta, nome;
-};
-
 bool GerarRemessaCNAB240(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remessa)
 {
     Remessa.clear();
@@ -603,108 +595,130 @@ constexpr text::Campo kNomeSacado     { "nome do sacado",    325, 354 };
 // clang-format on
 
 // The segment letter of a CNAB 240 detail line (position 14), 0 for a shorter line.
-char16_t segmento(const QString &linha)
+char16_t segmento(QStringView linha)
 {
     return linha.size() >= 14 ? linha[13].unicode() : char16_t(0);
 }
 
-// Empties each segment line once read (see below).
-bool LerRetornoCNAB240(const Banco &banco, TbsCobranca &ACobranca, QStringList &Retorno)
-{
-    ACobranca.Titulos.Clear();
-    if (Retorno.isEmpty()) throw EBoletoError(QStringView(kVazio).toString());
-    const QString &primeira = Retorno[0];
-    if (primeira.size() != 240) {
-        ACobranca.LayoutArquivo = TLayoutArquivo::laOutro;
-        throw EBoletoError(u"Tamanho de registro diferente de 240 bytes. Tamanho = %1 bytes"_s.arg(
-            primeira.size()));
-    }
-    ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
-    const QString &arquivo = ACobranca.NomeArquivo;
-    const text::LinhaRetorno h(arquivo, 1, primeira, 240);
-    if (h.caractere(143) != u'2')
-        throw EBoletoError(
-            arquivo + u" não é um arquivo de retorno de cobrança com layout CNAB240"_s);
-    if (h.vista(header240::kBanco) != QStringView(banco.codigo))
-        throw EBoletoError(mensagemOutroBanco(banco));
-    if (h.caractere(8) != u'0')
-        throw EBoletoError(
-            u"Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"_s);
-    const Cedente240 ced { TipoInscricaoDe(h.vista(header240::kTipoInscricao), u"1", u"2"),
-        h.texto(header240::kCpfCnpj), h.texto(header240::kCodigoCedente),
-        h.texto(header240::kAgencia), h.texto(header240::kDigitoAgencia),
-        h.texto(header240::kConta), h.texto(header240::kDigitoConta), h.aparado(header240::kNome) };
-
-    // The assignor of the header, held once for all the slips until one of them is written to.
-    TbsTitulo modelo;
+// The CNAB 240 return: the file header, the batch header, then the entries - a T segment and
+// its U segment - up to the two trailers (the last two lines). Each entry starts from a new
+// slip, so nothing of the previous entry carries over; a line that is neither T nor U is passed
+// over. A T segment's slip waits for the line after it, which may be its U segment.
+class Leitor240 : public LeitorRetorno {
+public:
+    Leitor240(const Banco &banco, TbsCobranca &cobranca)
+        : m_banco(banco)
+        , m_cobranca(cobranca)
     {
-        TbsCedente &c = modelo.Cedente();
-        c.TipoInscricao = ced.tipo;
-        c.NumeroCPFCGC = ced.cpfCnpj;
-        c.CodigoCedente = ced.codigo;
-        c.Nome = ced.nome;
+    }
+
+    void linha(int indice, QStringView texto, int seguintes) override
+    {
+        if (indice == 0) return cabecalho(texto);
+        if (indice == 1) return lote(texto);
+        const char16_t s = seguintes < kAdiante ? char16_t(0) : segmento(texto); // trailers: 0
+        if (s == u'U') {
+            if (!m_titulo) m_titulo = std::make_unique<TbsTitulo>();
+            segmentoU(indice, texto, *m_titulo);
+            juntar();
+            return;
+        }
+        juntar();
+        if (s == u'T') {
+            auto t = std::make_unique<TbsTitulo>();
+            segmentoT(indice, texto, *t);
+            m_titulo = std::move(t);
+        }
+    }
+
+    void fim(int linhas) override
+    {
+        if (linhas < 2) throw EBoletoError(u"Este não é um lote de retorno de cobrança"_s);
+        juntar();
+    }
+
+private:
+    void cabecalho(QStringView linha)
+    {
+        m_cobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
+        const QString &arquivo = m_cobranca.NomeArquivo;
+        const text::LinhaRetorno h(arquivo, 1, linha, 240);
+        if (h.caractere(143) != u'2')
+            throw EBoletoError(
+                arquivo + u" não é um arquivo de retorno de cobrança com layout CNAB240"_s);
+        if (h.vista(header240::kBanco) != QStringView(m_banco.codigo))
+            throw EBoletoError(mensagemOutroBanco(m_banco));
+        if (h.caractere(8) != u'0')
+            throw EBoletoError(
+                u"Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"_s);
+        // The assignor of the header, held once for all the slips until one of them is written
+        // to.
+        using namespace header240;
+        TbsCedente &c = m_modelo.Cedente();
+        c.TipoInscricao = TipoInscricaoDe(h.vista(kTipoInscricao), u"1", u"2");
+        c.NumeroCPFCGC = h.texto(kCpfCnpj);
+        c.CodigoCedente = h.texto(kCodigoCedente);
         TbsContaBancaria &a = c.ContaBancaria();
-        a.Banco.setCodigo(banco.Codigo());
-        a.CodigoAgencia = ced.agencia;
-        a.DigitoAgencia = ced.digitoAgencia;
-        a.NumeroConta = ced.conta;
-        a.DigitoConta = ced.digitoConta;
+        a.CodigoAgencia = h.texto(kAgencia);
+        a.DigitoAgencia = h.texto(kDigitoAgencia);
+        a.NumeroConta = h.texto(kConta);
+        a.DigitoConta = h.texto(kDigitoConta);
+        c.Nome = h.aparado(kNome);
+        a.Banco.setCodigo(m_banco.Codigo());
     }
 
-    if (Retorno.size() < 2 || QStringView(Retorno[1]).mid(8, 3) != u"T01")
-        throw EBoletoError(u"Este não é um lote de retorno de cobrança"_s);
-    const text::LinhaRetorno lote(arquivo, 2, Retorno[1], 240);
-    ACobranca.DataArquivo = lote.data(lote240::kDataArquivo);
-    ACobranca.NumeroArquivo = lote.inteiro(lote240::kNumeroArquivo);
-
-    // Entries: a T segment and its U segment, from the third line to the third-last (the last
-    // two are the trailers). Each entry starts from a new slip, so nothing of the previous entry
-    // carries over; a line that is neither T nor U is passed over.
-    // The text of each segment read is released at once: the slips take the lines' place in
-    // memory instead of joining them, so a large return peaks near the size of its lines.
-    TextoRepetido motivo; // mostly blank, or the same reasons entry after entry
-    int i = 2;
-    const int fim = static_cast<int>(Retorno.size()) - 3;
-    while (i <= fim) {
-        auto t = std::make_unique<TbsTitulo>();
-        bool entrada = false;
-        if (segmento(Retorno[i]) == u'T') {
-            using namespace segmentoT;
-            const text::LinhaRetorno l(arquivo, i + 1, Retorno[i], 240);
-            t->TipoOcorrencia = ocorrencia240(l.vista(kOcorrencia));
-            t->NossoNumero = l.texto(kNossoNumero);
-            t->SeuNumero = l.texto(kSeuNumero);
-            t->DataVencimento = l.data(kVencimento);
-            t->ValorDocumento = Valor(l, kValor);
-            t->PartilharCedente(modelo);
-            t->Sacado.TipoInscricao = TipoInscricaoDe(l.vista(kTipoInscricao), u"1", u"2");
-            t->Sacado.NumeroCPFCGC = l.texto(kCpfCnpj);
-            t->Sacado.Nome = l.aparado(kNome);
-            t->ValorDespesaCobranca = Valor(l, kTarifa);
-            t->MotivoRejeicaoComando = motivo(l.vista(kMotivo));
-            entrada = true;
-            Retorno[i++] = QString(); // read: its text is no longer needed
-        }
-        if (i <= fim && segmento(Retorno[i]) == u'U') {
-            using namespace segmentoU;
-            const text::LinhaRetorno l(arquivo, i + 1, Retorno[i], 240);
-            t->ValorMoraJuros = Valor(l, kJuros);
-            t->ValorDesconto = Valor(l, kDesconto);
-            t->ValorAbatimento = Valor(l, kAbatimento);
-            t->ValorIOF = Valor(l, kIOF);
-            t->ValorOutrasDespesas = Valor(l, kOutrasDespesas);
-            t->ValorOutrosCreditos = Valor(l, kOutrosCreditos);
-            t->DataCredito = l.data(kDataCredito);
-            entrada = true;
-            Retorno[i++] = QString();
-        }
-        if (entrada)
-            ACobranca.Titulos.Insert(ACobranca.Titulos.Count(), std::move(t));
-        else
-            ++i;
+    void lote(QStringView linha)
+    {
+        if (linha.mid(8, 3) != u"T01")
+            throw EBoletoError(u"Este não é um lote de retorno de cobrança"_s);
+        const text::LinhaRetorno l(m_cobranca.NomeArquivo, 2, linha, 240);
+        m_cobranca.DataArquivo = l.data(lote240::kDataArquivo);
+        m_cobranca.NumeroArquivo = l.inteiro(lote240::kNumeroArquivo);
     }
-    return true;
-}
+
+    void segmentoT(int indice, QStringView linha, TbsTitulo &t)
+    {
+        using namespace segmentoT;
+        const text::LinhaRetorno l(m_cobranca.NomeArquivo, indice + 1, linha, 240);
+        t.TipoOcorrencia = ocorrencia240(l.vista(kOcorrencia));
+        t.NossoNumero = m_textos(l.vista(kNossoNumero));
+        t.SeuNumero = m_textos(l.vista(kSeuNumero));
+        t.DataVencimento = Data(l, kVencimento);
+        t.ValorDocumento = Valor(l, kValor);
+        t.PartilharCedente(m_modelo);
+        t.Sacado.TipoInscricao = TipoInscricaoDe(l.vista(kTipoInscricao), u"1", u"2");
+        t.Sacado.NumeroCPFCGC = m_textos(l.vista(kCpfCnpj));
+        t.Sacado.Nome = m_textos.aparado(l.vista(kNome));
+        t.ValorDespesaCobranca = Valor(l, kTarifa);
+        t.MotivoRejeicaoComando = m_motivo(l.vista(kMotivo));
+    }
+
+    void segmentoU(int indice, QStringView linha, TbsTitulo &t)
+    {
+        using namespace segmentoU;
+        const text::LinhaRetorno l(m_cobranca.NomeArquivo, indice + 1, linha, 240);
+        t.ValorMoraJuros = Valor(l, kJuros);
+        t.ValorDesconto = Valor(l, kDesconto);
+        t.ValorAbatimento = Valor(l, kAbatimento);
+        t.ValorIOF = Valor(l, kIOF);
+        t.ValorOutrasDespesas = Valor(l, kOutrasDespesas);
+        t.ValorOutrosCreditos = Valor(l, kOutrosCreditos);
+        t.DataCredito = Data(l, kDataCredito);
+    }
+
+    // The entry read so far joins the batch.
+    void juntar()
+    {
+        if (m_titulo) m_cobranca.Titulos.Insert(m_cobranca.Titulos.Count(), std::move(m_titulo));
+    }
+
+    const Banco &m_banco;
+    TbsCobranca &m_cobranca;
+    TbsTitulo m_modelo;
+    std::unique_ptr<TbsTitulo> m_titulo; // an entry whose U segment may follow
+    TextoRepetido m_motivo;              // mostly blank, or the same reasons entry after entry
+    TextosEmBlocos m_textos;             // the entries' own texts
+};
 
 bool GerarRemessaCNAB400(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remessa)
 {
@@ -741,55 +755,98 @@ bool GerarRemessaCNAB400(const Banco &banco, TbsCobranca &ACobranca, QStringList
     return true;
 }
 
-// Empties each entry line once read.
-bool LerRetornoCNAB400(const Banco &banco, TbsCobranca &ACobranca, QStringList &Retorno)
-{
-    ACobranca.Titulos.Clear();
-    if (Retorno.isEmpty()) throw EBoletoError(QStringView(kVazio).toString());
-    const QString &primeira = Retorno[0];
-    if (primeira.size() != 400) {
-        ACobranca.LayoutArquivo = TLayoutArquivo::laOutro;
-        throw EBoletoError(u"Tamanho de registro diferente de 400 bytes. Tamanho = %1 bytes"_s.arg(
-            primeira.size()));
+class Leitor400 : public LeitorCNAB400 {
+public:
+    Leitor400(const Banco &banco, TbsCobranca &cobranca)
+        : LeitorCNAB400(cobranca)
+        , m_banco(banco)
+    {
     }
-    ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB400;
-    const text::LinhaRetorno h(ACobranca.NomeArquivo, 1, primeira, 400);
-    if (h.vista(header400::kIdentificacao) != u"02RETORNO01COBRANCA")
-        throw EBoletoError(ACobranca.NomeArquivo
-            + u" não é um arquivo de retorno de cobrança com layout CNAB400"_s);
-    const QString codigo = h.texto(header400::kBanco);
-    if (codigo != QStringView(banco.codigo)) throw EBoletoError(mensagemOutroBanco(banco));
-    const QString nomeCedente = h.aparado(header400::kNome);
-    ACobranca.DataArquivo = h.data(header400::kData);
-    ACobranca.NumeroArquivo = h.inteiro(header400::kNumero);
 
-    CedenteRepetido cedente;
-    TextoRepetido ocorrencia, carteira;
-    LerTitulosCNAB400(ACobranca, Retorno, [&](const text::LinhaRetorno &l, TbsTitulo &t) {
+private:
+    void cabecalho(QStringView linha) override
+    {
+        TbsCobranca &c = m_cobranca;
+        c.LayoutArquivo = TLayoutArquivo::laCNAB400;
+        const text::LinhaRetorno h(c.NomeArquivo, 1, linha, 400);
+        if (h.vista(header400::kIdentificacao) != u"02RETORNO01COBRANCA")
+            throw EBoletoError(
+                c.NomeArquivo + u" não é um arquivo de retorno de cobrança com layout CNAB400"_s);
+        m_codigo = h.texto(header400::kBanco);
+        if (m_codigo != QStringView(m_banco.codigo))
+            throw EBoletoError(mensagemOutroBanco(m_banco));
+        m_nomeCedente = h.aparado(header400::kNome);
+        c.DataArquivo = h.data(header400::kData);
+        c.NumeroArquivo = h.inteiro(header400::kNumero);
+    }
+
+    void entrada(const text::LinhaRetorno &l, TbsTitulo &t) override
+    {
         using namespace detalhe400;
-        cedente.aplicar(
+        m_cedente.aplicar(
             t, l.vista({ "cedente", kTipoInscricao.de, kDigitoConta.ate }), [&](TbsCedente &c) {
                 c.TipoInscricao = TipoInscricaoDe(l.vista(kTipoInscricao), u"01", u"02");
                 c.NumeroCPFCGC = l.texto(kCpfCnpj);
-                c.ContaBancaria().Banco.setCodigo(codigo);
-                c.Nome = nomeCedente;
+                c.ContaBancaria().Banco.setCodigo(m_codigo);
+                c.Nome = m_nomeCedente;
                 c.ContaBancaria().CodigoAgencia = l.texto(kAgencia);
                 c.ContaBancaria().NumeroConta = l.texto(kConta);
                 c.ContaBancaria().DigitoConta = l.texto(kDigitoConta);
             });
-        t.SeuNumero = l.texto(kSeuNumero);
+        t.SeuNumero = m_textos(l.vista(kSeuNumero));
         t.ValorDocumento = Valor(l, kValor);
         LerValoresCNAB400(l, t);
-        t.NossoNumero = l.texto(kNossoNumero);
+        t.NossoNumero = m_textos(l.vista(kNossoNumero));
         t.TipoOcorrencia = ocorrencia400(l.inteiro(kOcorrencia));
-        t.MotivoRejeicaoComando = ocorrencia(l.vista(kOcorrencia));
-        t.Carteira = carteira(l.vista(kCarteira));
+        t.MotivoRejeicaoComando = m_ocorrencia(l.vista(kOcorrencia));
+        t.Carteira = m_carteira(l.vista(kCarteira));
         t.ValorDespesaCobranca = Valor(l, kTarifa);
-        t.DataCredito = l.data(kDataCredito);
-        t.Sacado.Nome = l.texto(kNomeSacado);
-    });
-    return true;
-}
+        t.DataCredito = Data(l, kDataCredito);
+        t.Sacado.Nome = m_textos(l.vista(kNomeSacado));
+    }
+
+    const Banco &m_banco;
+    QString m_codigo, m_nomeCedente;
+    CedenteRepetido m_cedente;
+    TextoRepetido m_ocorrencia, m_carteira;
+};
+
+// Caixa's return reader: CNAB 240 or CNAB 400 by the length of the first line.
+class LeitorCaixa : public LeitorRetorno {
+public:
+    LeitorCaixa(const Banco &banco, TbsCobranca &cobranca)
+        : m_banco(banco)
+        , m_cobranca(cobranca)
+    {
+        cobranca.Titulos.Clear();
+    }
+
+    void linha(int indice, QStringView texto, int seguintes) override
+    {
+        if (indice == 0) {
+            if (texto.size() == 240) {
+                m_leitor = std::make_unique<Leitor240>(m_banco, m_cobranca);
+            } else if (texto.size() == 400) {
+                m_leitor = std::make_unique<Leitor400>(m_banco, m_cobranca);
+            } else {
+                m_cobranca.LayoutArquivo = TLayoutArquivo::laOutro;
+                throw EBoletoError(u"Tamanho de registro inválido: %1"_s.arg(texto.size()));
+            }
+        }
+        m_leitor->linha(indice, texto, seguintes);
+    }
+
+    void fim(int linhas) override
+    {
+        if (!m_leitor) RetornoVazio();
+        m_leitor->fim(linhas);
+    }
+
+private:
+    const Banco &m_banco;
+    TbsCobranca &m_cobranca;
+    std::unique_ptr<LeitorRetorno> m_leitor;
+};
 
 // By the batch's LayoutArquivo: CNAB 240 or CNAB 400; laOutro returns False.
 bool GerarRemessa(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remessa)
@@ -804,22 +861,9 @@ bool GerarRemessa(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remes
     }
 }
 
-// By the length of the first line: 240 or 400 characters.
-bool LerRetorno(const Banco &banco, TbsCobranca &ACobranca, QStringList &Retorno)
+std::unique_ptr<LeitorRetorno> LerRetorno(const Banco &banco, TbsCobranca &ACobranca)
 {
-    ACobranca.Titulos.Clear();
-    if (Retorno.isEmpty()) throw EBoletoError(QStringView(kVazio).toString());
-    const qsizetype tamanho = Retorno[0].size();
-    if (tamanho == 240) {
-        ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB240;
-        return LerRetornoCNAB240(banco, ACobranca, Retorno);
-    }
-    if (tamanho == 400) {
-        ACobranca.LayoutArquivo = TLayoutArquivo::laCNAB400;
-        return LerRetornoCNAB400(banco, ACobranca, Retorno);
-    }
-    ACobranca.LayoutArquivo = TLayoutArquivo::laOutro;
-    throw EBoletoError(u"Tamanho de registro inválido: %1"_s.arg(tamanho));
+    return std::make_unique<LeitorCaixa>(banco, ACobranca);
 }
 
 } // namespace

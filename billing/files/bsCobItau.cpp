@@ -295,41 +295,48 @@ constexpr text::Campo kNomeSacado     { "nome do sacado",    325, 354 };
 } // namespace detalhe
 // clang-format on
 
-bool LerRetorno(const Banco &banco, TbsCobranca &ACobranca, QStringList &Retorno)
-{
-    ACobranca.Titulos.Clear();
-    if (Retorno.isEmpty())
-        throw EBoletoError(u"O retorno está vazio. Não há dados para processar"_s);
-    if (!Retorno[0].startsWith(u"02RETORNO01COBRANCA"_s))
-        throw EBoletoError(ACobranca.NomeArquivo + u" não é um arquivo de retorno de cobrança"_s);
-    if (QStringView(Retorno[0]).mid(76, 3) != QStringView(banco.codigo))
-        throw EBoletoError(u"Este não é um retorno de cobrança do banco %1 - %2"_s.arg(
-            banco.Codigo(), banco.Nome()));
-    const text::LinhaRetorno h(ACobranca.NomeArquivo, 1, Retorno[0], 400);
-    const QString empresa = h.aparado(header::kEmpresa);
-    ACobranca.DataArquivo = h.data(header::kData);
-    ACobranca.NumeroArquivo = h.inteiro(header::kNumero);
+class LeitorItau : public LeitorCNAB400 {
+public:
+    LeitorItau(const Banco &banco, TbsCobranca &cobranca)
+        : LeitorCNAB400(cobranca)
+        , m_banco(banco)
+    {
+    }
 
-    CedenteRepetido cedente;
-    TextoRepetido carteira;
-    LerTitulosCNAB400(ACobranca, Retorno, [&](const text::LinhaRetorno &l, TbsTitulo &t) {
+private:
+    void cabecalho(QStringView linha) override
+    {
+        TbsCobranca &c = m_cobranca;
+        if (!linha.startsWith(u"02RETORNO01COBRANCA"))
+            throw EBoletoError(c.NomeArquivo + u" não é um arquivo de retorno de cobrança"_s);
+        if (linha.mid(76, 3) != QStringView(m_banco.codigo))
+            throw EBoletoError(u"Este não é um retorno de cobrança do banco %1 - %2"_s.arg(
+                m_banco.Codigo(), m_banco.Nome()));
+        const text::LinhaRetorno h(c.NomeArquivo, 1, linha, 400);
+        m_empresa = h.aparado(header::kEmpresa);
+        c.DataArquivo = h.data(header::kData);
+        c.NumeroArquivo = h.inteiro(header::kNumero);
+    }
+
+    void entrada(const text::LinhaRetorno &l, TbsTitulo &t) override
+    {
         using namespace detalhe;
-        cedente.aplicar(
+        m_cedente.aplicar(
             t, l.vista({ "cedente", kTipoInscricao.de, kDigitoConta.ate }), [&](TbsCedente &ced) {
                 TbsContaBancaria &a = ced.ContaBancaria();
                 ced.TipoInscricao = TipoInscricaoDe(l.vista(kTipoInscricao), u"01", u"02");
                 ced.NumeroCPFCGC = l.texto(kCpfCnpj);
-                a.Banco.setCodigo(banco.Codigo());
+                a.Banco.setCodigo(m_banco.Codigo());
                 a.CodigoAgencia = l.texto(kAgencia);
                 a.NumeroConta = l.texto(kConta);
                 a.DigitoConta = l.texto(kDigitoConta);
                 ced.CodigoCedente = a.NumeroConta;
                 ced.DigitoCodigoCedente = a.DigitoConta;
-                ced.Nome = empresa;
+                ced.Nome = m_empresa;
             });
-        t.SeuNumero = l.texto(kSeuNumero);
-        t.NossoNumero = l.texto(kNossoNumero);
-        t.Carteira = carteira(l.vista(kCarteira));
+        t.SeuNumero = m_textos(l.vista(kSeuNumero));
+        t.NossoNumero = m_textos(l.vista(kNossoNumero));
+        t.Carteira = m_carteira(l.vista(kCarteira));
         t.TipoOcorrencia = ocorrenciaRetorno(l.inteiro(kOcorrencia));
         t.ValorDocumento = Valor(l, kValor);
         t.EspecieDocumento = l.vista(kEspecie).trimmed().isEmpty()
@@ -337,11 +344,20 @@ bool LerRetorno(const Banco &banco, TbsCobranca &ACobranca, QStringList &Retorno
             : especieRetorno(l.inteiro(kEspecie));
         t.ValorDespesaCobranca = Valor(l, kTarifa);
         LerValoresCNAB400(l, t);
-        t.DataCredito = l.data(kDataCredito);
+        t.DataCredito = Data(l, kDataCredito);
         t.Sacado.TipoInscricao = TTipoInscricao::tiOutro;
-        t.Sacado.Nome = l.texto(kNomeSacado);
-    });
-    return true;
+        t.Sacado.Nome = m_textos(l.vista(kNomeSacado));
+    }
+
+    const Banco &m_banco;
+    QString m_empresa;
+    CedenteRepetido m_cedente;
+    TextoRepetido m_carteira;
+};
+
+std::unique_ptr<LeitorRetorno> LerRetorno(const Banco &banco, TbsCobranca &ACobranca)
+{
+    return std::make_unique<LeitorItau>(banco, ACobranca);
 }
 
 } // namespace

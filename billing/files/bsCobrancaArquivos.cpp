@@ -8,12 +8,14 @@
 #include "text/CodePage.h"
 #include "text/FixedWidth.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -95,21 +97,6 @@ bool latin1(const char *p, qsizetype n, char16_t *o)
     return so;
 }
 
-// Splits decoded text at CR LF, LF or CR; a last line without its break counts.
-void dividir(QStringView text, QStringList &lines)
-{
-    const char16_t *const begin = text.utf16();
-    const char16_t *const end = begin + text.size();
-    const char16_t *start = begin;
-    for (const char16_t *p = begin; p != end; ++p) {
-        if (*p != u'\r' && *p != u'\n') continue;
-        lines << QString(reinterpret_cast<const QChar *>(start), p - start);
-        if (*p == u'\r' && p + 1 != end && p[1] == u'\n') ++p;
-        start = p + 1;
-    }
-    if (start != end) lines << QString(reinterpret_cast<const QChar *>(start), end - start);
-}
-
 bool temMarcaUnicode(QByteArrayView bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")
@@ -124,103 +111,165 @@ QString decodificarUnicode(const QByteArray &bytes)
     return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
 }
 
-// Windows-1252 lines of a block of bytes. `cr` carries a CR that ended the previous block, so
-// that its LF is not taken for an empty line; `resto` the start of a line the block cut.
-//
-// The block is decoded a piece at a time (a few hundred lines, each piece ending after a line
-// break) into memory that the piece's lines share, each line viewing its part and holding a
-// reference to the whole: no allocation per line, and a piece is freed once the reader has let
-// go of its last line. Pieces this small come from memory the process already uses; larger ones
-// would be new memory mapped for each file. Each line's text ends in a null where its break was,
-// as the text of every QString does.
-void linhas1252(
-    QByteArrayView bytes, QString &resto, bool &cr, QStringList &lines, const Tabela1252 &t)
-{
-    constexpr qsizetype kPedaco = 16 * 1024;
-    const char *p = bytes.data();
-    const char *const end = p + bytes.size();
-    if (cr && p != end && *p == '\n') ++p;
-    cr = false;
-    while (p != end) {
-        const char *fim = end;
-        if (end - p > kPedaco) {
-            const char *q = proximaQuebra(p + kPedaco, end);
-            if (q != end) fim = q + 1 + (*q == '\r' && q + 1 != end && q[1] == '\n');
+// The lines of a return file, one at a time (lines end at CR LF, LF or CR; a last line without
+// its break counts). The file is read a megabyte at a time into one block that serves again, and
+// each line is decoded from it (Windows-1252) into the caller's string, whose memory serves again
+// when the caller keeps it to itself: reading a file takes no memory that grows with it. A
+// byte-order mark selects UTF-8 or UTF-16; such a file is decoded whole.
+class LinhasRetorno {
+public:
+    explicit LinhasRetorno(QIODevice &device)
+        : m_device(device)
+        , m_bloco(kBloco, Qt::Uninitialized)
+    {
+        const qint64 n = ler();
+        if (temMarcaUnicode(QByteArrayView(m_bloco.constData(), n)) || !tabela1252().valida) {
+            const QByteArray tudo = m_bloco.first(n) + device.readAll();
+            m_texto
+                = temMarcaUnicode(tudo) ? decodificarUnicode(tudo) : text::fromWindows1252(tudo);
+            m_unicode = true;
         }
-        const char *const inicio = p;
-        const qsizetype n = fim - inicio;
-        auto [dados, texto] = QTypedArrayData<char16_t>::allocate(n + 1);
-        if (!dados) qBadAlloc();
-        const QStringPrivate pedaco(dados, texto); // the piece's own reference, until it is read
-        if (!latin1(inicio, n, texto))
-            for (qsizetype i = 0; i < n; ++i)
-                texto[i] = t.de[static_cast<unsigned char>(inicio[i])];
-        texto[n] = 0;
+    }
+
+    // The next line into `linha`; false after the last.
+    bool proxima(QString &linha)
+    {
+        if (m_unicode) return proximaDoTexto(linha);
         for (;;) {
-            const char *q = proximaQuebra(p, fim);
-            char16_t *const linha = texto + (p - inicio);
-            if (q == fim) {
-                if (p != fim) resto += QStringView(linha, fim - p);
-                break;
+            if (m_p == m_fim) {
+                if (ler() == 0) {
+                    if (m_resto.isEmpty()) return false;
+                    decodificar(m_resto.constData(), m_resto.size(), linha); // no break after it
+                    m_resto.clear();
+                    return true;
+                }
+                // A CR ended the previous block: the LF that follows it is not an empty line.
+                if (m_cr && *m_p == '\n') ++m_p;
+                m_cr = false;
+                continue;
             }
-            texto[q - inicio] = 0;
-            if (resto.isEmpty()) {
-                dados->ref();
-                lines.emplace_back(QStringPrivate(dados, linha, q - p));
+            const char *q = proximaQuebra(m_p, m_fim);
+            if (q == m_fim) { // the block cut the line
+                m_resto.append(m_p, m_fim - m_p);
+                m_p = m_fim;
+                continue;
+            }
+            if (m_resto.isEmpty()) {
+                decodificar(m_p, q - m_p, linha);
             } else {
-                resto += QStringView(linha, q - p);
-                lines << std::move(resto);
-                resto = QString();
+                m_resto.append(m_p, q - m_p);
+                decodificar(m_resto.constData(), m_resto.size(), linha);
+                m_resto.clear();
             }
             if (*q == '\r') {
-                if (q + 1 == end)
-                    cr = true;
+                if (q + 1 == m_fim)
+                    m_cr = true;
                 else if (q[1] == '\n')
                     ++q;
             }
-            p = q + 1;
+            m_p = q + 1;
+            return true;
         }
-        p = fim;
     }
+
+private:
+    static constexpr qsizetype kBloco = 1 << 20;
+
+    qint64 ler()
+    {
+        const qint64 n = std::max<qint64>(m_device.read(m_bloco.data(), kBloco), 0);
+        m_p = m_bloco.constData();
+        m_fim = m_p + n;
+        return n;
+    }
+
+    static void decodificar(const char *p, qsizetype n, QString &linha)
+    {
+        linha.resize(n);
+        char16_t *const o = reinterpret_cast<char16_t *>(linha.data());
+        if (!latin1(p, n, o)) {
+            const Tabela1252 &t = tabela1252();
+            for (qsizetype i = 0; i < n; ++i)
+                o[i] = t.de[static_cast<unsigned char>(p[i])];
+        }
+    }
+
+    bool proximaDoTexto(QString &linha)
+    {
+        const qsizetype n = m_texto.size();
+        if (m_pos >= n) return false;
+        const char16_t *const t = reinterpret_cast<const char16_t *>(m_texto.constData());
+        qsizetype q = m_pos;
+        while (q < n && t[q] != u'\r' && t[q] != u'\n')
+            ++q;
+        linha = QStringView(t + m_pos, q - m_pos).toString();
+        if (q < n && t[q] == u'\r' && q + 1 < n && t[q + 1] == u'\n') ++q;
+        m_pos = q + 1;
+        return true;
+    }
+
+    QIODevice &m_device;
+    QByteArray m_bloco;
+    const char *m_p = nullptr;
+    const char *m_fim = nullptr;
+    QByteArray m_resto; // the start of a line that the block cut
+    bool m_cr = false;  // the block ended in a CR
+    bool m_unicode = false;
+    QString m_texto;
+    qsizetype m_pos = 0;
+};
+
+// The bank's return read by its layout's reader (False when it reads none): the lines that
+// `proxima` gives are handed to the reader each once the kAdiante lines after it are read (it
+// tells its trailers by them) or there are no more. The ring holds the lines read and not yet
+// handed over: `lidas` of them are there at the start.
+constexpr int kAnel = LeitorRetorno::kAdiante + 1;
+using Anel = std::array<QString, kAnel>;
+
+template<typename Proxima>
+bool lerRetorno(const Banco &banco, TbsCobranca &c, Anel &anel, int lidas, Proxima proxima)
+{
+    const std::unique_ptr<LeitorRetorno> leitor = banco.arquivos.LerRetorno(banco, c);
+    if (!leitor) return false;
+    const auto lugar
+        = [&anel](int linha) -> QString & { return anel[static_cast<std::size_t>(linha % kAnel)]; };
+    int i = 0; // the next line to hand over; lines i to lidas - 1 are in the ring
+    for (;;) {
+        if (lidas - i > LeitorRetorno::kAdiante) {
+            leitor->linha(i, lugar(i), LeitorRetorno::kAdiante);
+            ++i;
+        } else if (proxima(lugar(lidas))) {
+            ++lidas;
+        } else {
+            break;
+        }
+    }
+    for (; i < lidas; ++i)
+        leitor->linha(i, lugar(i), lidas - 1 - i);
+    leitor->fim(lidas);
+    return true;
 }
 
 } // namespace
 
-QStringList decodeLines(const QByteArray &bytes)
+QStringList readLines(QIODevice &device)
 {
+    LinhasRetorno fonte(device);
     QStringList lines;
-    const Tabela1252 &t = tabela1252();
-    if (temMarcaUnicode(bytes) || !t.valida) {
-        dividir(temMarcaUnicode(bytes) ? decodificarUnicode(bytes) : text::fromWindows1252(bytes),
-            lines);
-        return lines;
+    QString linha;
+    while (fonte.proxima(linha)) {
+        lines << std::move(linha);
+        linha = QString();
     }
-    QString resto;
-    bool cr = false;
-    linhas1252(bytes, resto, cr, lines, t);
-    if (!resto.isEmpty()) lines << resto; // a last line without its break
     return lines;
 }
 
-QStringList readLines(QIODevice &device)
+QStringList decodeLines(const QByteArray &bytes)
 {
-    // One block read into again and again: a new one each time would be new memory to map.
-    constexpr qsizetype kBloco = 1 << 20;
-    QByteArray bloco(kBloco, Qt::Uninitialized);
-    const auto ler = [&] { return std::max<qint64>(device.read(bloco.data(), kBloco), 0); };
-    qint64 n = ler();
-    const Tabela1252 &t = tabela1252();
-    if (temMarcaUnicode(QByteArrayView(bloco.constData(), n)) || !t.valida)
-        return decodeLines(bloco.first(n) + device.readAll());
-    QStringList lines;
-    QString resto;
-    bool cr = false;
-    while (n > 0) {
-        linhas1252(QByteArrayView(bloco.constData(), n), resto, cr, lines, t);
-        n = ler();
-    }
-    if (!resto.isEmpty()) lines << resto;
-    return lines;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return readLines(buffer);
 }
 
 QByteArray encodeLines(const QStringList &lines)
@@ -237,10 +286,21 @@ QByteArray encodeLines(const QStringList &lines)
     return text::toWindows1252(text);
 }
 
+bool LerRetornoDasLinhas(const Banco &banco, TbsCobranca &ACobranca, const QStringList &Retorno)
+{
+    Anel anel;
+    qsizetype i = 0;
+    return lerRetorno(banco, ACobranca, anel, 0, [&](QString &linha) {
+        if (i == Retorno.size()) return false;
+        linha = Retorno[i++];
+        return true;
+    });
+}
+
 // The answers of the banks that have no file layout.
 const ArquivosBanco kSemArquivos = {
     [](const Banco &, TbsCobranca &, QStringList &) { return false; },
-    [](const Banco &, TbsCobranca &, QStringList &) { return false; },
+    [](const Banco &, TbsCobranca &) { return std::unique_ptr<LeitorRetorno>(); },
 };
 
 const ArquivosBanco kArquivosIndisponiveis = {
@@ -249,7 +309,7 @@ const ArquivosBanco kArquivosIndisponiveis = {
             u"Geração de arquivo remessa não está disponível para o banco %1 - %2"_s.arg(
                 banco.Codigo(), banco.Nome()));
     },
-    [](const Banco &banco, TbsCobranca &, QStringList &) -> bool {
+    [](const Banco &banco, TbsCobranca &) -> std::unique_ptr<LeitorRetorno> {
         throw EBoletoError(
             u"Processamento de arquivo retorno não está disponível para o banco %1 - %2"_s.arg(
                 banco.Codigo(), banco.Nome()));
@@ -306,12 +366,16 @@ bool TbsCobranca::LerRetorno()
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw std::runtime_error(
             net::fileFailure(net::FileAction::Read, NomeArquivo, errno).toStdString());
-    // Read in blocks: only the lines are kept, not the file's bytes or a copy of its text.
-    QStringList retorno = billing::readLines(file);
-    file.close();
-    if (retorno.size() < 3) return false;
+    // The lines are handed to the bank's reader as they are read: the file's lines are never
+    // held all at once. The first three tell whether there is a return, its layout and its bank.
+    billing::LinhasRetorno fonte(file);
+    billing::Anel anel;
+    int lidas = 0;
+    while (lidas < 3 && fonte.proxima(anel[static_cast<std::size_t>(lidas)]))
+        ++lidas;
+    if (lidas < 3) return false;
 
-    const QString &primeira = retorno[0];
+    const QString &primeira = anel[0];
     QString codigo;
     if (primeira.size() == 240) {
         LayoutArquivo = TLayoutArquivo::laCNAB240;
@@ -334,8 +398,17 @@ bool TbsCobranca::LerRetorno()
     const auto op
         = billing::bankOperation<billing::LerRetornoOp>(codigo, codigo, billing::BankOp::LerRetorno,
             kSemClasse, u"O processamento de arquivo retorno do banco %1 não está disponível");
+    const billing::Banco *banco = billing::findBankClassOfCode(codigo)->banco;
     try {
-        return op(*this, retorno);
+        if (!banco) { // a class of its own, not of the bank table: it reads a list of lines
+            QStringList retorno(anel.begin(), anel.end());
+            QString linha;
+            while (fonte.proxima(linha))
+                retorno << std::exchange(linha, QString());
+            return op(*this, retorno);
+        }
+        return billing::lerRetorno(
+            *banco, *this, anel, lidas, [&fonte](QString &linha) { return fonte.proxima(linha); });
     } catch (const text::RecordError &e) {
         throw EBoletoError(e.message());
     }

@@ -542,6 +542,64 @@ TEST_F(Files, MalformedReturnsNameFileLineAndField)
     }
 }
 
+// The entries' dates and amounts as the banks write them: digits alone, a date not set as blanks
+// or zeros, blanks around an amount; the calendar's own days (leap years by the century rule,
+// two-digit years above 69 of the 1900s).
+TEST_F(Files, EntryDatesAndAmountsAsTheBanksWriteThem)
+{
+    struct Case {
+        const char *label;
+        const char *golden;
+        int line, pos;
+        QString text;
+        DayCount data;      // DataVencimento (CNAB 240) or DataCredito (341)
+        std::int64_t cents; // ValorDocumento; -1: not looked at
+    };
+    const Case cases[] = {
+        { "leap day", "retorno_104_cnab240.txt", 3, 74, u"29022024"_s,
+            text::encodeDate(2024, 2, 29), -1 },
+        { "end of February of a century", "retorno_104_cnab240.txt", 3, 74, u"28022100"_s,
+            text::encodeDate(2100, 2, 28), -1 },
+        { "the first day", "retorno_104_cnab240.txt", 3, 74, u"01010001"_s,
+            text::encodeDate(1, 1, 1), -1 },
+        { "the last day", "retorno_104_cnab240.txt", 3, 74, u"31129999"_s,
+            text::encodeDate(9999, 12, 31), -1 },
+        { "blank date", "retorno_104_cnab240.txt", 3, 74, QString(8, u' '), 0, -1 },
+        { "zero date", "retorno_104_cnab240.txt", 3, 74, u"00000000"_s, 0, -1 },
+        { "blanks around an amount", "retorno_104_cnab240.txt", 3, 82, u"  000000150075 "_s,
+            text::encodeDate(2025, 4, 10), 150075 },
+        { "two-digit year 69", "retorno_341_cnab400.txt", 2, 296, u"311269"_s,
+            text::encodeDate(2069, 12, 31), -1 },
+        { "two-digit year 70", "retorno_341_cnab400.txt", 2, 296, u"010170"_s,
+            text::encodeDate(1970, 1, 1), -1 },
+        { "two-digit leap day of 2000", "retorno_341_cnab400.txt", 2, 296, u"290200"_s,
+            text::encodeDate(2000, 2, 29), -1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList lines = billing::decodeLines(readFile(golden(c.golden)));
+        lines[c.line - 1].replace(c.pos - 1, c.text.size(), c.text);
+        writeBytes(path("retorno.txt"), billing::encodeLines(lines));
+        const TbsCobranca cob = read(path("retorno.txt"));
+        const TbsTitulo &t = cob.Titulos[0];
+        EXPECT_EQ(cob.LayoutArquivo == TLayoutArquivo::laCNAB240 ? t.DataVencimento : t.DataCredito,
+            c.data);
+        if (c.cents >= 0) {
+            EXPECT_EQ(t.ValorDocumento, Currency::fromCents(c.cents));
+        }
+    }
+    // Days no calendar has.
+    for (const char *d : { "29022100", "31042025", "00012025", "01132025" }) {
+        SCOPED_TRACE(d);
+        QStringList lines = billing::decodeLines(readFile(golden("retorno_104_cnab240.txt")));
+        lines[2].replace(73, 8, QString::fromLatin1(d));
+        writeBytes(path("retorno.txt"), billing::encodeLines(lines));
+        TbsCobranca cob;
+        cob.NomeArquivo = path("retorno.txt");
+        EXPECT_TRUE(messageOf([&] { cob.LerRetorno(); }).endsWith(u"não é uma data válida"_s));
+    }
+}
+
 TEST_F(Files, DriverAnswersForShortAndMissingFiles)
 {
     TbsCobranca cob;
@@ -713,19 +771,35 @@ TEST(ReturnLines, BlocksGiveTheLinesOfTheWholeFile)
     }
 }
 
-// The lines of a block share its decoded text: each still behaves as a string of its own.
-TEST(ReturnLines, LinesOfOneBlockAreStringsOfTheirOwn)
+// The slips of a return keep their texts together in shared blocks: each text still behaves as
+// a string of its own, changed or kept after the others are gone.
+TEST(ReturnTexts, EachSlipsTextsAreStringsOfTheirOwn)
 {
-    QBuffer buffer;
-    buffer.setData("primeira\r\nsegunda\r\nterceira\r\n");
-    buffer.open(QIODevice::ReadOnly);
-    QStringList lines = billing::readLines(buffer);
-    ASSERT_EQ(lines.size(), 3);
-    lines[0].append(u"+mais"_s);
-    lines[1][0] = u'S';
-    EXPECT_EQ(lines, QStringList({ u"primeira+mais"_s, u"Segunda"_s, u"terceira"_s }));
-    const QString kept = lines[2];
-    lines.clear();
-    EXPECT_EQ(kept, u"terceira"_s);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"retorno.txt"_s);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(readFile(golden("retorno_104_cnab240.txt")));
+    f.close();
+    TbsCobranca cob;
+    cob.NomeArquivo = file;
+    ensureBancos();
+    ASSERT_TRUE(cob.LerRetorno());
+    ASSERT_EQ(cob.Titulos.Count(), 2);
+    TbsTitulo &a = cob.Titulos[0];
+    const TbsTitulo &b = cob.Titulos[1];
+    const QString numeroB = b.NossoNumero, nomeB = b.Sacado.Nome, seuB = b.SeuNumero;
+    const QString numeroA = a.NossoNumero;
+    a.NossoNumero.append(u"+mais"_s);
+    a.SeuNumero[0] = u'S';
+    a.Sacado.Nome.chop(1);
+    EXPECT_EQ(a.NossoNumero, numeroA + u"+mais"_s);
+    EXPECT_EQ(b.NossoNumero, numeroB);
+    EXPECT_EQ(b.Sacado.Nome, nomeB);
+    EXPECT_EQ(b.SeuNumero, seuB);
+    const QString kept = b.Sacado.NumeroCPFCGC;
+    const QString expected = kept.toUpper(); // a copy of its own
+    cob.Titulos.Clear();
+    EXPECT_EQ(kept, expected);
     EXPECT_EQ(kept.utf16()[kept.size()], u'\0'); // ends as every string's text does
 }

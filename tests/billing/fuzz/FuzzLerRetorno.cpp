@@ -12,19 +12,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static const bool registered = (RegisterBancos(), true);
     (void)registered;
-    const QStringList lines = billing::decodeLines(QByteArray::fromRawData(
+    QStringList lines = billing::decodeLines(QByteArray::fromRawData(
         reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
     TbsCobranca cobranca;
     cobranca.NomeArquivo = QStringLiteral("fuzz.ret");
     try {
-        QStringList copy = lines; // the readers empty the lines they read
 #if FUZZ_LAYOUT == 3
         const char16_t *banco = u"341";
 #else
         const char16_t *banco = u"104";
 #endif
         billing::findBankClassOfCode(banco)->find<billing::LerRetornoOp>(
-            billing::BankOp::LerRetorno)(cobranca, copy);
+            billing::BankOp::LerRetorno)(cobranca, lines);
     } catch (const std::exception &) {
     }
     // Whatever was read must report.
