@@ -209,8 +209,9 @@ QString queryRegistry(const Settings &settings, const QString &uf, const QString
     return registryReply(r.body, r.status, r.reason, where(address));
 }
 
+// The reason phrase is the server's English: the status alone is shown.
 QString registryReply(
-    const QByteArray &body, int status, const QByteArray &reason, const QString &service)
+    const QByteArray &body, int status, const QByteArray & /*reason*/, const QString &service)
 {
     if (tooDeep(body))
         throw Error(
