@@ -187,7 +187,8 @@ void TDataModule_Library::Database1AfterConnect(db::Database &database)
     } catch (const std::invalid_argument &) {
         if (password.isEmpty())
             throw Exception(
-                QStringLiteral("A senha do papel VELKA_USER não está configurada em %1.")
+                QStringLiteral("A senha do papel VELKA_USER não está configurada (chave "
+                               "rolePassword da seção [database] de %1). Contate o suporte.")
                     .arg(LibrarySettings::filePath()));
         throw Exception(QStringLiteral("A senha do papel VELKA_USER (chave rolePassword da seção "
                                        "[database] de %1) tem aspas duplas ou caracteres de "
@@ -214,13 +215,14 @@ QString TDataModule_Library::FalhaConexaoPropria(const db::Error &error)
 {
     const QString server = LibrarySettings::value(QStringLiteral("database/serverName"));
     const QString fonte = server.trimmed().isEmpty()
-        ? QStringLiteral("a chave serverName da seção [database] de %1 está vazia")
+        ? QStringLiteral("e a chave serverName da seção [database] de %1 está vazia")
               .arg(LibrarySettings::filePath())
-        : QStringLiteral("tentou-se a fonte de dados ODBC \"%1\" da chave serverName da seção "
-                         "[database] de %2")
+        : QStringLiteral("e a conexão pela fonte de dados ODBC \"%1\" (chave serverName da seção "
+                         "[database] de %2) também falhou")
               .arg(server, LibrarySettings::filePath());
-    return QStringLiteral("Não foi possível conectar ao banco de dados: o sistema não entregou a "
-                          "sua conexão à biblioteca (DBSync) e %1. Mensagem do driver ODBC: %2")
+    return QStringLiteral("Não foi possível conectar ao banco de dados. O sistema não repassou a "
+                          "conexão dele à biblioteca (DBSync) %1. Mensagem do driver ODBC: %2. "
+                          "Contate o suporte.")
         .arg(fonte, error.message());
 }
 

@@ -130,7 +130,8 @@ void ExFIntegracaoPedidosRoteirizacaoImpl(bool Modal)
     const RoutePlanningFormUnit &unit = routePlanningUnit();
     if (!unit.create)
         throw Exception(QStringLiteral(
-            "O formulário de integração de pedidos com a roteirização não está disponível."));
+            "O formulário de integração de pedidos com a roteirização não está disponível nesta "
+            "versão da biblioteca."));
     try {
         ExibeIntegracaoPedidosRoteirizacao(unit.create(), Modal);
     } catch (const db::Error &error) {

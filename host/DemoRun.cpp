@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -57,6 +58,20 @@ void processMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+QString folder()
+{
+    return qEnvironmentVariable("R40718_KP63925_DEMO_RUN");
+}
+
+// Saves a picture of `w` as the run's next "NN-what.png", numbered in the order taken.
+void save(QWidget *w, const QString &what)
+{
+    static int count = 0;
+    processMessages();
+    w->grab().save(QDir(folder()).filePath(
+        QStringLiteral("%1-%2.png").arg(++count, 2, 10, QChar(u'0')).arg(what)));
+}
+
 // The boxes and file dialogs the library shows during a step: each box is noted and answered
 // (Yes to the first questions, then its No or Cancel), each file dialog gets the step's file.
 struct Answers {
@@ -72,6 +87,21 @@ Answers &answers()
     return a;
 }
 
+// A box's kind, for its picture's name.
+QString boxName(const QMessageBox *box)
+{
+    switch (box->icon()) {
+    case QMessageBox::Question:
+        return QStringLiteral("Caixa-Pergunta");
+    case QMessageBox::Warning:
+        return QStringLiteral("Caixa-Aviso");
+    case QMessageBox::Critical:
+        return QStringLiteral("Caixa-Erro");
+    default:
+        return QStringLiteral("Caixa-Informacao");
+    }
+}
+
 void answer(QMessageBox *box)
 {
     Answers &a = answers();
@@ -85,7 +115,11 @@ void answer(QMessageBox *box)
     for (auto b : { QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok })
         if (!button) button = box->button(b);
     if (!button) return;
-    QTimer::singleShot(0, button, [button] { button->click(); });
+    // Pictured as the user sees it, before the answer.
+    QTimer::singleShot(0, button, [box, button] {
+        save(box, boxName(box));
+        button->click();
+    });
 }
 
 void answer(QFileDialog *dialog)
@@ -98,6 +132,7 @@ void answer(QFileDialog *dialog)
             return;
         }
         dialog->selectFile(file);
+        save(dialog, QStringLiteral("Dialogo-Arquivo"));
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which takes the name
     });
 }
@@ -311,17 +346,18 @@ private:
     {
         auto *shown = as<ui::Form>(QApplication::activeModalWidget(), "ui::Form");
         if (!shown || shown == form_) return;
-        if (auto *e
-            = shown->inherits("TF_Erro") ? shown->findChild<QPlainTextEdit *>(u"Memo1"_s) : nullptr)
+        if (auto *e = shown->inherits("TF_Erro") ? shown->findChild<QPlainTextEdit *>(u"Memo1"_s)
+                                                 : nullptr) {
             say(QStringLiteral("error: ") + e->toPlainText().simplified());
+            save(shown, QStringLiteral("Erro-") + what);
+        }
         if (auto *m = shown->inherits("TF_IntegracaoMonitoramentoViagens")
                 ? shown->findChild<QTextEdit *>(u"memoRetorno"_s)
                 : nullptr) {
             for (const QString &line : m->toPlainText().split(u'\n'))
                 if (!line.trimmed().isEmpty()) say(QStringLiteral("monitoring: ") + line);
-            processMessages();
-            shown->grab().save(QDir(folder_).filePath(
-                QStringLiteral("%1-%2.png").arg(++count_, 2, 10, QChar(u'0')).arg(what)));
+            save(shown, what);
+            if (what == u"Monitoramento-Retorno") tripPicture(shown);
         }
         if (auto *r = as<RouteImportForm>(shown, "RouteImportForm"))
             say(QStringLiteral("%1 inconsistencies listed")
@@ -338,23 +374,22 @@ private:
             picture(form_->pgPedidos->tabText(form_->pgPedidos->indexOf(page)) + u'-' + when);
         }
     }
-    void picture(const QString &what)
+    void picture(const QString &what) { save(form_, what); }
+
+    // The monitoring form as an opener of one trip shows it: the load list the route return
+    // made in its header (FormShow reads it again) and the operations panel under the log.
+    static void tripPicture(QWidget *shown)
     {
-        processMessages();
-        const QString name
-            = QStringLiteral("%1-%2.png").arg(++count_, 2, 10, QChar(u'0')).arg(what);
-        form_->grab().save(QDir(folder_).filePath(name));
+        for (const QString &panel : { u"pnlRomaneio"_s, u"pnlOperacoes"_s })
+            if (auto *w = shown->findChild<QWidget *>(panel)) w->show();
+        QShowEvent show;
+        QCoreApplication::sendEvent(shown, &show);
+        save(shown, QStringLiteral("Monitoramento-Viagem"));
     }
 
     TF_IntegracaoPedidosRoteirizacao *form_;
     QString folder_;
-    int count_ = 0;
 };
-
-QString folder()
-{
-    return qEnvironmentVariable("R40718_KP63925_DEMO_RUN");
-}
 
 // Watches the application's windows: starts the run when the route-planning form first shows,
 // and answers the library's boxes and file dialogs while a step runs.

@@ -227,7 +227,7 @@ QString TPixCDPSPItau::GerarCertificadoCSR()
         QuandoNecessitarCredenciais(TOpenSSLCredential::crePrivKey, resposta);
         if (!resposta.trimmed().isEmpty()) {
             chave = lerChave(resposta, SenhaPFX());
-            if (!chave) throw EPSPException(u"Chave privada inválida ou senha incorreta"_s);
+            if (!chave) throw EPSPException(u"Chave privada inválida ou senha incorreta."_s);
         }
     }
 
@@ -250,7 +250,7 @@ QString TPixCDPSPItau::GerarCertificadoCSR()
                 u"Propriedade %1 não atribuida"_s.arg(QLatin1StringView(propriedade)));
     if (!chave) {
         if (!ChavePrivada().isEmpty() || QFileInfo::exists(ArquivoChavePrivada()))
-            throw EPSPException(u"Chave privada inválida ou senha incorreta"_s);
+            throw EPSPException(u"Chave privada inválida ou senha incorreta."_s);
         if (!ArquivoChavePrivada().isEmpty())
             throw EPSPException(
                 u"Arquivo da chave privada não encontrado: %1"_s.arg(ArquivoChavePrivada()));

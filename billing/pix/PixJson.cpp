@@ -40,7 +40,8 @@ public:
         std::size_t position, const std::string &, const nlohmann::detail::exception &) override
     {
         throw EPixException(
-            u"Resposta JSON inválida: o texto deixa de ser JSON no caractere %1"_s.arg(position));
+            u"Os dados recebidos estão em formato inválido (erro no caractere %1)."_s.arg(
+                position));
     }
 
 private:

@@ -35,7 +35,7 @@ TPIXTipoCobranca tipoCobDe(const QString &s)
 Json objeto(const QByteArray &json)
 {
     Json j = pix::parseJson(json);
-    if (!j.is_object()) throw EPixException(u"Resposta JSON inválida: um objeto era esperado"_s);
+    if (!j.is_object()) throw EPixException(u"Os dados recebidos não estão no formato esperado."_s);
     return j;
 }
 

@@ -116,7 +116,9 @@ qint64 idLocationDe(const QString &texto)
 {
     bool ok = false;
     const qint64 id = texto.trimmed().toLongLong(&ok);
-    if (!ok) throw EPixException(u"Identificador de location inválido: %1"_s.arg(texto));
+    if (!ok)
+        throw EPixException(
+            u"Identificador do QR Code dinâmico (location) inválido: %1"_s.arg(texto));
     return id;
 }
 
@@ -319,7 +321,9 @@ TDadosQrCode lerLocation(const Registros &r, const QString &idLocation)
 {
     TPIXProblema problema;
     const TDadosQrCode d = ConsultarLocationPix(r.config, r.cobranca, &problema);
-    falharSe(problema, u"Não foi possível consultar a location %1."_s.arg(idLocation.trimmed()));
+    falharSe(problema,
+        u"Não foi possível consultar o QR Code dinâmico (location %1)."_s.arg(
+            idLocation.trimmed()));
     return d;
 }
 

@@ -1,5 +1,6 @@
 #include "billing/print/ReportForm.h"
 
+#include "net/FileFailure.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 #include "ui/Report.h"
@@ -12,6 +13,7 @@
 #include <QPrinter>
 #include <QToolBar>
 
+#include <cerrno>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -111,7 +113,10 @@ void setUpPrinter(QPrinter &printer, const ReportForm &form)
 void renderOn(ReportForm &form, QPrinter &printer)
 {
     QPainter p;
-    if (!p.begin(&printer)) throw std::runtime_error("Não foi possível iniciar a impressão.");
+    if (!p.begin(&printer))
+        throw std::runtime_error(
+            "Não foi possível iniciar a impressão. Verifique se a impressora está "
+            "ligada e disponível e tente novamente.");
     renderPages(form, p, printer.resolution() / kDesignDpi, [&] { printer.newPage(); });
     p.end();
 }
@@ -237,7 +242,7 @@ void writePdf(ReportForm &form, const QString &file)
     QPainter p;
     if (!p.begin(&writer))
         throw std::runtime_error(
-            QString(u"Não foi possível gravar o arquivo "_s + file).toStdString());
+            net::fileFailure(net::FileAction::Write, file, errno).toStdString());
     renderPages(form, p, kResolution / kDesignDpi, [&] { writer.newPage(); });
     p.end();
 }

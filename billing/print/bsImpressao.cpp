@@ -44,7 +44,11 @@ QString reservarArquivo(const QString &nome)
             throw std::runtime_error(
                 net::fileFailure(net::FileAction::Create, candidato, err).toStdString());
     }
-    throw std::runtime_error(QString(u"Não foi possível criar o arquivo "_s + nome).toStdString());
+    throw std::runtime_error(
+        u"Não foi possível criar o arquivo %1: a pasta já tem arquivos com esse "
+        u"nome até \"-9999\". Apague ou mova os antigos e tente novamente."_s
+            .arg(QDir::toNativeSeparators(nome))
+            .toStdString());
 }
 
 // The first installed printer whose name holds "PDF", in any case; none: the form's stays.
@@ -171,9 +175,7 @@ QString TbsTitulo::ModuloHsbc(const QString &Valor1, const QString &Valor2, cons
     double soma = 0;
     for (const QString *v : { &Valor1, &Valor2, &Valor3 }) {
         const auto n = text::tryStrToFloat(*v);
-        if (!n)
-            throw text::ConvertError(
-                u"'%1' não é um valor de ponto flutuante válido"_s.arg(*v).toStdString());
+        if (!n) throw text::ConvertError(u"\"%1\" não é um número válido"_s.arg(*v).toStdString());
         soma += *n;
     }
     return text::floatToStr(soma);

@@ -550,7 +550,8 @@ QImage imagemQrCode(const QString &texto)
         &QRcode_free);
     if (!qr)
         throw EBoletoError(
-            u"Não foi possível gerar o QR Code do Pix (%1 bytes)"_s.arg(utf8.size()));
+            u"Não foi possível gerar o QR Code do Pix: o texto do Pix é longo demais (%1 bytes)."_s
+                .arg(utf8.size()));
     const int w = qr->width;
     QImage img(w + 2, w + 2, QImage::Format_Grayscale8);
     img.fill(255);

@@ -25,9 +25,10 @@ QString failureReason(const Response &r)
     case Response::Failure::Timeout:
         return QStringLiteral("o servidor não respondeu a tempo");
     case Response::Failure::Tls:
-        return QStringLiteral("a conexão segura não foi aceita (certificado ou protocolo)");
+        return QStringLiteral("a conexão segura foi recusada (verifique o certificado digital e a "
+                              "data e a hora do computador)");
     case Response::Failure::TooLarge:
-        return QStringLiteral("a resposta passa do tamanho aceito");
+        return QStringLiteral("a resposta excede o tamanho máximo permitido");
     case Response::Failure::Other:
         return QStringLiteral("a resposta do servidor não pôde ser lida");
     case Response::Failure::Unsafe:
@@ -41,7 +42,7 @@ QString failureReason(const Response &r)
     case Response::Failure::Connection:
         switch (r.cause) {
         case Response::Cause::HostNotFound:
-            return QStringLiteral("o servidor não foi encontrado (confira o endereço)");
+            return QStringLiteral("o servidor não foi encontrado (confira o endereço do serviço)");
         case Response::Cause::Refused:
             return QStringLiteral("o servidor recusou a conexão");
         case Response::Cause::Closed:
@@ -52,8 +53,10 @@ QString failureReason(const Response &r)
         return QStringLiteral("não foi possível conectar ao servidor");
     }
     if (r.arrived() && (r.status < 200 || r.status > 299))
-        return QStringLiteral("o servidor respondeu com o código HTTP %1").arg(r.status);
-    return QStringLiteral("falha desconhecida");
+        return QStringLiteral("o servidor recusou ou não conseguiu atender a solicitação (código "
+                              "HTTP %1)")
+            .arg(r.status);
+    return QStringLiteral("motivo desconhecido");
 }
 
 QString failureText(const QString &service, const QUrl &url, const Response &r)
@@ -66,7 +69,9 @@ QString failureText(const QString &service, const QUrl &url, const Response &r)
         return QStringLiteral("Nada foi enviado para %1: %2. Confira de onde veio esse valor (um "
                               "token recebido do serviço, um cadastro).")
             .arg(subject, failureReason(r));
-    return QStringLiteral("Falha na comunicação com %1: %2.").arg(subject, failureReason(r));
+    return QStringLiteral("Falha na comunicação com %1: %2. Tente novamente; se o problema "
+                          "continuar, contate o suporte.")
+        .arg(subject, failureReason(r));
 }
 
 QString xmlFailureReason(const QXmlStreamReader &reader)
@@ -76,14 +81,14 @@ QString xmlFailureReason(const QXmlStreamReader &reader)
     case QXmlStreamReader::NoError:
         return {};
     case QXmlStreamReader::PrematureEndOfDocumentError:
-        what = QStringLiteral("o documento termina antes do fim");
+        what = QStringLiteral("o documento está incompleto (termina antes do esperado)");
         break;
     case QXmlStreamReader::UnexpectedElementError:
-        what = QStringLiteral("há um elemento fora do lugar");
+        what = QStringLiteral("há um elemento inesperado");
         break;
     case QXmlStreamReader::NotWellFormedError:
     case QXmlStreamReader::CustomError:
-        what = QStringLiteral("o texto não é um XML bem formado");
+        what = QStringLiteral("o texto recebido não está no formato XML esperado");
         break;
     }
     return QStringLiteral("%1 (linha %2, coluna %3)")

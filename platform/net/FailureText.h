@@ -18,8 +18,8 @@ QString failureReason(const Response &r);
 // server alone. A request refused before it went (Failure::Unsafe) says that nothing was sent.
 QString failureText(const QString &service, const QUrl &url, const Response &r);
 
-// Why a text could not be read as XML, with where: "o documento termina antes do fim (linha 3,
-// coluna 7)". The reader's own text is English and is never used.
+// Why a text could not be read as XML, with where: "o documento está incompleto (termina antes do
+// esperado) (linha 3, coluna 7)". The reader's own text is English and is never used.
 QString xmlFailureReason(const QXmlStreamReader &reader);
 
 } // namespace net

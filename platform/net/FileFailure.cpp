@@ -27,12 +27,13 @@ QString errnoReason(FileAction action, const QString &path, int err)
 #endif
         return QStringLiteral("não há espaço livre no disco");
     case EROFS:
-        return QStringLiteral("o disco só permite leitura");
+        return QStringLiteral("o disco está protegido contra gravação");
     case ENAMETOOLONG:
-        return QStringLiteral("o nome é longo demais");
+        return QStringLiteral("o nome ou o caminho do arquivo é longo demais");
     case EMFILE:
     case ENFILE:
-        return QStringLiteral("há arquivos abertos demais no sistema");
+        return QStringLiteral(
+            "há arquivos abertos demais no sistema; feche outros programas e tente novamente");
     case EIO:
         return QStringLiteral("erro de leitura ou gravação no disco");
     case EBUSY:
@@ -48,9 +49,9 @@ QString errnoReason(FileAction action, const QString &path, int err)
     case 0:
         break;
     default:
-        return QStringLiteral("erro %1 do sistema").arg(err);
+        return QStringLiteral("erro do sistema operacional (código %1)").arg(err);
     }
-    return QStringLiteral("falha desconhecida");
+    return QStringLiteral("motivo desconhecido");
 }
 
 } // namespace

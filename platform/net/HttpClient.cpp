@@ -481,7 +481,8 @@ ClientCertificate ClientCertificate::fromPfx(const QByteArray &pfx, const QByteA
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     if (!QSslCertificate::importPkcs12(&buffer, &c.key, &c.certificate, &c.chain, password))
-        throw CertificateError("Certificado PFX inválido ou senha incorreta.");
+        throw CertificateError(
+            "O certificado digital (arquivo .pfx) é inválido ou a senha está incorreta.");
     return c;
 }
 

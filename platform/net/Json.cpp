@@ -46,7 +46,8 @@ private:
 
 JsonTooDeep::JsonTooDeep(const QString &service)
     : std::runtime_error(
-        u"A resposta do serviço %1 foi recusada: o JSON aninha mais de %2 níveis."_s.arg(service)
+        u"A resposta do serviço %1 foi recusada porque veio em formato inesperado (mais de %2 "
+        u"níveis). Tente novamente; se continuar, contate o suporte."_s.arg(service)
             .arg(kMaxJsonDepth)
             .toStdString())
 {

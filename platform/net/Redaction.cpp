@@ -313,8 +313,8 @@ bool Redaction::holdsShortSecret() const
 
 QString Redaction::omittedNotice()
 {
-    return QStringLiteral("(texto do serviço omitido: a senha ou o token desta chamada é curto "
-                          "demais para ser mascarado com segurança)");
+    return QStringLiteral("(resposta do serviço não exibida: a senha ou o token desta integração é "
+                          "curto demais para ser ocultado com segurança)");
 }
 
 QString Redaction::peerText(const QString &whole, qsizetype limit) const

@@ -121,12 +121,14 @@ Settings Settings::fromFile(const QString &path)
         QFile f(roots);
         errno = 0;
         if (!f.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Não foi possível ler as autoridades certificadoras %1: %2.")
+            throw Error(QStringLiteral(
+                "Não foi possível ler o arquivo de autoridades certificadoras %1: %2.")
                             .arg(QDir::toNativeSeparators(roots),
                                 net::fileFailureReason(net::FileAction::Read, roots, errno)));
         s.authorities = QSslCertificate::fromData(f.readAll(), QSsl::Pem);
         if (s.authorities.isEmpty())
-            throw Error(QStringLiteral("O arquivo %1 não traz certificados PEM.").arg(roots));
+            throw Error(
+                QStringLiteral("O arquivo %1 não contém certificados no formato PEM.").arg(roots));
     }
     return s;
 }
@@ -163,10 +165,10 @@ QString queryRegistry(const Settings &settings, const QString &uf, const QString
     const QString state = uf.trimmed().toUpper();
     const QUrl address = settings.registryAddresses.value(state);
     if (!address.isValid() || address.isEmpty())
-        throw Error(
-            QStringLiteral("Nenhum endereço do serviço de consulta cadastro para a UF %1 no "
-                           "arquivo de configuração da NF-e.")
-                .arg(state));
+        throw Error(QStringLiteral(
+            "Não há endereço do serviço Consulta Cadastro para a UF %1 no arquivo de "
+            "configuração da NF-e. Peça ao suporte que inclua o endereço.")
+                        .arg(state));
     if (certificate.isNull())
         throw Error(QStringLiteral("O certificado digital da empresa não foi informado."));
 
@@ -186,38 +188,44 @@ QString queryRegistry(const Settings &settings, const QString &uf, const QString
     if (!r.arrived()) {
         switch (r.failure) {
         case net::Response::Failure::Timeout:
-            throw Error(QStringLiteral("O serviço %1 não respondeu em %2 segundos.")
+            throw Error(QStringLiteral(
+                "O serviço %1 não respondeu em %2 segundos. Tente novamente mais tarde.")
                             .arg(where(address))
                             .arg(settings.timeoutMs / 1000.0, 0, 'g', 3));
         case net::Response::Failure::Tls:
-            throw Error(QStringLiteral("A conexão segura com o serviço %1 falhou: %2.")
-                            .arg(where(address), net::failureReason(r)));
+            throw Error(
+                QStringLiteral("Não foi possível estabelecer uma conexão segura com o serviço "
+                               "%1 (verifique o certificado digital e a data e a hora do "
+                               "computador).")
+                    .arg(where(address)));
         case net::Response::Failure::Unsafe:
             throw Error(QStringLiteral("Nada foi enviado ao serviço %1: %2.")
                             .arg(where(address), net::failureReason(r)));
         default:
-            throw Error(QStringLiteral("Não foi possível conectar ao serviço %1: %2.")
+            throw Error(QStringLiteral("Falha na comunicação com o serviço %1: %2.")
                             .arg(where(address), net::failureReason(r)));
         }
     }
     return registryReply(r.body, r.status, r.reason, where(address));
 }
 
+// The reason phrase is the server's English: the status alone is shown.
 QString registryReply(
-    const QByteArray &body, int status, const QByteArray &reason, const QString &service)
+    const QByteArray &body, int status, const QByteArray & /*reason*/, const QString &service)
 {
     if (tooDeep(body))
-        throw Error(QStringLiteral("A resposta do serviço %1 tem elementos aninhados em mais de "
-                                   "%2 níveis e foi recusada.")
-                        .arg(service)
-                        .arg(kMaxNesting));
+        throw Error(
+            QStringLiteral("A resposta do serviço %1 foi recusada: tem mais de %2 níveis de "
+                           "elementos (formato inesperado).")
+                .arg(service)
+                .arg(kMaxNesting));
     if (const QString fault = faultText(body); !fault.isEmpty())
-        throw Error(QStringLiteral("O serviço %1 recusou a consulta: %2").arg(service, fault));
+        throw Error(QStringLiteral("O serviço %1 recusou a consulta: %2.").arg(service, fault));
     if (status < 200 || status >= 300)
-        throw Error(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2 %3.")
+        throw Error(QStringLiteral("O serviço %1 não atendeu a solicitação (erro HTTP %2). Tente "
+                                   "novamente mais tarde; se continuar, contate o suporte.")
                         .arg(service)
-                        .arg(status)
-                        .arg(QString::fromUtf8(reason)));
+                        .arg(status));
 
     QXmlStreamReader in(body);
     while (!in.atEnd()) {
@@ -231,10 +239,10 @@ QString registryReply(
         }
     }
     if (in.hasError())
-        throw Error(QStringLiteral("A resposta do serviço %1 não é um XML válido: %2.")
+        throw Error(QStringLiteral("A resposta do serviço %1 não está no formato XML esperado: %2.")
                         .arg(service, net::xmlFailureReason(in)));
-    throw Error(QStringLiteral("A resposta do serviço %1 não traz o retorno da consulta "
-                               "cadastro (retConsCad).")
+    throw Error(QStringLiteral("A resposta do serviço %1 não traz o retorno da Consulta Cadastro "
+                               "(retConsCad).")
                     .arg(service));
 }
 

@@ -53,12 +53,14 @@ uint8_t alignOf(Column::Align a)
                         net::FileAction::Create, QDir::tempPath() + QStringLiteral("/x"), err))
                 .toStdString());
     case LXW_ERROR_MEMORY_MALLOC_FAILED:
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: falta memória.")
-                        .arg(QDir::toNativeSeparators(path))
-                        .toStdString());
+        throw Error(
+            QStringLiteral("Não foi possível gravar o arquivo %1: memória insuficiente. Feche "
+                           "outros programas e tente novamente.")
+                .arg(QDir::toNativeSeparators(path))
+                .toStdString());
     default:
-        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: a planilha foi "
-                                   "recusada pelo gravador (código %2).")
+        throw Error(QStringLiteral("Não foi possível gravar o arquivo %1: erro interno ao montar a "
+                                   "planilha (código %2). Contate o suporte.")
                         .arg(QDir::toNativeSeparators(path))
                         .arg(int(e))
                         .toStdString());

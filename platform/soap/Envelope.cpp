@@ -371,8 +371,9 @@ bool isTrue(QStringView s)
 
 [[noreturn]] void badValue(const QString &text, const char *type)
 {
-    throw ConversionError(
-        QStringLiteral("O valor \"%1\" não é do tipo %2.").arg(text, QLatin1String(type)));
+    throw ConversionError(QStringLiteral(
+        "A resposta do serviço traz o valor \"%1\", que não é válido para o tipo %2.")
+                              .arg(text, QLatin1String(type)));
 }
 
 template<class T> T integer(const QString &text, const char *type)
@@ -539,9 +540,9 @@ private:
     {
         for (std::size_t k = next_; k < end; ++k)
             if (members_[k]->flags & InSequence)
-                throw ResponseError(QStringLiteral("%1 traz o elemento %2 sem o membro "
-                                                   "obrigatório %3 no seu lugar.")
-                                        .arg(xml::answerOf(service_), element_, names_[k]));
+                throw ResponseError(
+                    QStringLiteral("%1 traz o elemento %2 sem o campo obrigatório %3.")
+                        .arg(xml::answerOf(service_), element_, names_[k]));
     }
 
     const std::vector<const MemberSpec *> &members_;
@@ -571,7 +572,7 @@ public:
         if (n.nil) {
             if (!(flags & Nillable) && !t.nullableOf && !hasNoValue(t))
                 throw ConversionError(
-                    QStringLiteral("O elemento %1 veio nulo, mas o tipo %2 não aceita valor nulo.")
+                    QStringLiteral("O elemento %1 veio sem valor, mas o tipo %2 exige um valor.")
                         .arg(n.name, typeLabel(t)));
             return false;
         }
@@ -583,8 +584,10 @@ public:
             const EnumMeta &e = t.enumMeta();
             const int i = e.indexOf(n.text);
             if (i < 0)
-                throw ConversionError(QStringLiteral("O valor \"%1\" não pertence ao tipo %2.")
-                                          .arg(n.text, QString::fromUtf8(e.name())));
+                throw ConversionError(
+                    QStringLiteral("A resposta do serviço traz o valor \"%1\", que não é "
+                                   "válido para o tipo %2.")
+                        .arg(n.text, QString::fromUtf8(e.name())));
             t.enumSet(t.make(holder), i);
             return true;
         }
@@ -686,16 +689,16 @@ private:
         {
             if (d.open_.size() >= static_cast<std::size_t>(xml::kMaxDepth))
                 throw ResponseError(
-                    QStringLiteral("%1 aninha valores (por referências href) em mais de %2 "
-                                   "níveis; nenhuma resposta válida chega a tanto.")
+                    QStringLiteral("%1 foi recusada: tem mais de %2 níveis de valores (por "
+                                   "referências href; formato inesperado).")
                         .arg(xml::answerOf(d.service_))
                         .arg(xml::kMaxDepth));
             if (referenced && std::find(d.open_.begin(), d.open_.end(), target) != d.open_.end())
                 throw ResponseError(QStringLiteral("%1 tem referências (href=\"%2\") em ciclo.")
                                         .arg(xml::answerOf(d.service_), d.doc_.extra(index).href));
             if (d.budget_ == 0)
-                throw ResponseError(QStringLiteral("%1 repete por referências (href) muito mais "
-                                                   "elementos do que contém.")
+                throw ResponseError(QStringLiteral("%1 foi recusada: as referências (href) repetem "
+                                                   "elementos em excesso (formato inesperado).")
                                         .arg(xml::answerOf(d.service_)));
             --d.budget_;
             d.open_.push_back(target);
@@ -851,7 +854,7 @@ public:
         if (nil) {
             if (!(flags & Nillable) && !t.nullableOf && !hasNoValue(t))
                 throw ConversionError(
-                    QStringLiteral("O elemento %1 veio nulo, mas o tipo %2 não aceita valor nulo.")
+                    QStringLiteral("O elemento %1 veio sem valor, mas o tipo %2 exige um valor.")
                         .arg(name(), typeLabel(t)));
             skip();
             return false;
@@ -870,8 +873,10 @@ public:
             const QString value = text();
             const int i = e.indexOf(value);
             if (i < 0)
-                throw ConversionError(QStringLiteral("O valor \"%1\" não pertence ao tipo %2.")
-                                          .arg(value, QString::fromUtf8(e.name())));
+                throw ConversionError(
+                    QStringLiteral("A resposta do serviço traz o valor \"%1\", que não é "
+                                   "válido para o tipo %2.")
+                        .arg(value, QString::fromUtf8(e.name())));
             t.enumSet(t.make(holder), i);
             return true;
         }
@@ -1118,8 +1123,9 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result, cons
                                 .arg(call.wireName(), wrapper));
     }
     if (document && doc.node(first).name != wrapper)
-        throw ResponseError(QStringLiteral("A resposta da operação %1 é %2, não %3.")
-                                .arg(call.wireName(), doc.node(first).name, wrapper));
+        throw ResponseError(
+            QStringLiteral("A resposta da operação %1 trouxe o elemento %2 em vez de %3.")
+                .arg(call.wireName(), doc.node(first).name, wrapper));
     Decoder decoder(doc, call.service);
     if (call.operation.result) {
         int value = -1;
@@ -1143,9 +1149,11 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result, cons
                 ? (ns == call.interface.ns || ns.isEmpty())
                 : (unqualified ? ns.isEmpty() : ns == call.interface.ns);
             if (!expected)
-                throw ResponseError(QStringLiteral(
-                    "O elemento %1 da resposta da operação %2 está no namespace \"%3\".")
-                                        .arg(doc.node(value).name, call.wireName(), ns));
+                throw ResponseError(QStringLiteral("O elemento %1 da resposta da operação %2 está "
+                                                   "no namespace \"%3\", diferente do esperado "
+                                                   "(\"%4\").")
+                                        .arg(doc.node(value).name, call.wireName(), ns,
+                                            unqualified ? QString() : call.interface.ns));
         } else if (call.method && !call.method->returnName.isEmpty()) {
             value = childByLocalName(doc, first, call.method->returnName);
         } else {
@@ -1220,8 +1228,9 @@ bool streamResponse(const Call &call, xml::Events &events, void *result, const v
                                 .arg(call.wireName(), wrapper));
     }
     if (d.name() != wrapper)
-        throw ResponseError(QStringLiteral("A resposta da operação %1 é %2, não %3.")
-                                .arg(call.wireName(), d.name(), wrapper));
+        throw ResponseError(
+            QStringLiteral("A resposta da operação %1 trouxe o elemento %2 em vez de %3.")
+                .arg(call.wireName(), d.name(), wrapper));
 
     const QString name = call.returnName();
     const ParamRecord *record = call.method ? call.method->param(name) : nullptr;
@@ -1239,9 +1248,11 @@ bool streamResponse(const Call &call, xml::Events &events, void *result, const v
                 ? (ns == call.interface.ns || ns.isEmpty())
                 : (unqualified ? ns.isEmpty() : ns == call.interface.ns);
             if (!expected)
-                throw ResponseError(QStringLiteral(
-                    "O elemento %1 da resposta da operação %2 está no namespace \"%3\".")
-                                        .arg(name, call.wireName(), ns));
+                throw ResponseError(QStringLiteral("O elemento %1 da resposta da operação %2 está "
+                                                   "no namespace \"%3\", diferente do esperado "
+                                                   "(\"%4\").")
+                                        .arg(name, call.wireName(), ns,
+                                            unqualified ? QString() : call.interface.ns));
             d.read(call.operation.result(), result, flags);
             resultRead = true;
             continue;
@@ -1319,8 +1330,9 @@ void readValue(const TypeInfo &type, void *holder, const QByteArray &bytes, int 
                 if (level == depth) d.read(type, holder, Nillable);
                 if (events.finish()) {
                     if (level < depth)
-                        throw ResponseError(
-                            QStringLiteral("A mensagem não tem elemento no nível %1.").arg(level));
+                        throw ResponseError(QStringLiteral(
+                            "A resposta do serviço não tem o elemento esperado no nível %1.")
+                                                .arg(level));
                     return;
                 }
             } catch (const NeedsTree &) {
@@ -1336,7 +1348,9 @@ void readValue(const TypeInfo &type, void *holder, const QByteArray &bytes, int 
     for (int level = 1; level < depth && node >= 0; ++level)
         node = doc.firstElement(node);
     if (node < 0)
-        throw ResponseError(QStringLiteral("A mensagem não tem elemento no nível %1.").arg(depth));
+        throw ResponseError(
+            QStringLiteral("A resposta do serviço não tem o elemento esperado no nível %1.")
+                .arg(depth));
     readValue(type, holder, doc, node);
 }
 

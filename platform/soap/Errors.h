@@ -20,7 +20,10 @@ public:
 class Fault : public Error {
 public:
     Fault(QString code, QString text, QString actor, QString detail)
-        : Error(text.isEmpty() ? QStringLiteral("Falha SOAP %1.").arg(code) : text)
+        : Error(text.isEmpty()
+                ? QStringLiteral("O serviço recusou a operação (código %1) sem informar o motivo.")
+                      .arg(code)
+                : text)
         , faultCode(std::move(code))
         , faultString(std::move(text))
         , faultActor(std::move(actor))

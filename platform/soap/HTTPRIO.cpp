@@ -24,20 +24,23 @@ QString serviceLabel(const QUrl &url)
     const QString where = serviceLabel(url);
     switch (r.failure) {
     case net::Response::Failure::Timeout:
-        throw TransportError(QStringLiteral("O serviço %1 não respondeu em %2 segundos.")
-                                 .arg(where)
-                                 .arg(timeoutMs / 1000.0, 0, 'g', 3),
+        throw TransportError(
+            QStringLiteral("O serviço %1 não respondeu em %2 segundos. Tente novamente mais tarde.")
+                .arg(where)
+                .arg(timeoutMs / 1000.0, 0, 'g', 3),
             0, r.errorString);
     case net::Response::Failure::Tls:
-        throw TransportError(QStringLiteral("A conexão segura com o serviço %1 falhou: %2.")
-                                 .arg(where, net::failureReason(r)),
+        throw TransportError(QStringLiteral("Não foi possível estabelecer uma conexão segura com o "
+                                            "serviço %1 (verifique o certificado digital e a data "
+                                            "e a hora do computador).")
+                                 .arg(where),
             0, r.errorString);
     case net::Response::Failure::Unsafe:
         throw TransportError(
             QStringLiteral("Nada foi enviado ao serviço %1: %2.").arg(where, net::failureReason(r)),
             0, r.errorString);
     default:
-        throw TransportError(QStringLiteral("Não foi possível conectar ao serviço %1: %2.")
+        throw TransportError(QStringLiteral("Falha na comunicação com o serviço %1: %2.")
                                  .arg(where, net::failureReason(r)),
             0, r.errorString);
     }
@@ -154,7 +157,9 @@ QUrl THTTPRIO::endpoint()
 {
     if (!URL.isEmpty()) return QUrl(URL);
     if (WSDLLocation.isEmpty())
-        throw Error(QStringLiteral("Nenhum endereço foi informado para o serviço."));
+        throw Error(Service.isEmpty()
+                ? QStringLiteral("O endereço do serviço não está configurado.")
+                : QStringLiteral("O endereço do serviço %1 não está configurado.").arg(Service));
     const QString key = WSDLLocation + u'\n' + Service + u'\n' + Port;
     if (key == wsdlKey_) return wsdlAddress_;
 
@@ -163,9 +168,11 @@ QUrl THTTPRIO::endpoint()
     const net::Response r = net::send(request);
     if (!r.arrived()) transportFailure(r, request.url, request.timeoutMs);
     if (r.status != 200)
-        throw TransportError(QStringLiteral("Não foi possível obter o WSDL %1 (HTTP %2).")
-                                 .arg(WSDLLocation)
-                                 .arg(r.status),
+        throw TransportError(
+            QStringLiteral("Não foi possível obter a descrição do serviço (WSDL) em %1: o "
+                           "servidor respondeu com o código HTTP %2.")
+                .arg(WSDLLocation)
+                .arg(r.status),
             r.status, QString::fromUtf8(r.reason));
 
     // wsdl:service[@name=Service]/wsdl:port[@name=Port]/*:address/@location
@@ -239,11 +246,16 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
     if (OnAfterExecute) OnAfterExecute(op.name, r.body);
 
     const auto httpError = [&] {
-        return TransportError(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2 %3.")
-                                  .arg(serviceLabel(request.url))
-                                  .arg(r.status)
-                                  .arg(secrets.peerText(QString::fromUtf8(r.reason))),
-            r.status, secrets.peerText(r.text(), 2000));
+        return TransportError(
+            QStringLiteral("O serviço %1 não atendeu a solicitação (erro HTTP %2). Tente novamente "
+                           "mais tarde; se continuar, contate o suporte.")
+                .arg(serviceLabel(request.url))
+                .arg(r.status),
+            r.status,
+            QStringLiteral("HTTP %1 %2\n")
+                    .arg(r.status)
+                    .arg(secrets.peerText(QString::fromUtf8(r.reason)))
+                + secrets.peerText(r.text(), 2000));
     };
     const bool failed = r.status < 200 || r.status >= 300;
     // A UTF-8 byte-order mark may come before the XML; the readers take the XML after it.
@@ -252,8 +264,10 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
         if (failed) throw httpError();
         if (!op.result && answer.trimmed().isEmpty())
             return; // a procedure acknowledged without a body (202 Accepted, say)
-        throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
-                                 .arg(serviceLabel(request.url)),
+        throw TransportError(
+            QStringLiteral("A resposta do serviço %1 não está no formato esperado "
+                           "(SOAP). Verifique o endereço do serviço na configuração.")
+                .arg(serviceLabel(request.url)),
             r.status, secrets.peerText(r.text(), 2000));
     }
     // A document answer is read as it is parsed; the tree is for rpc (href/id), faults and
@@ -277,8 +291,10 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
         throw httpError();
     }
     if (!envelope::readResponse(located, *doc, result, args))
-        throw TransportError(QStringLiteral("A resposta do serviço %1 não é uma mensagem SOAP.")
-                                 .arg(serviceLabel(request.url)),
+        throw TransportError(
+            QStringLiteral("A resposta do serviço %1 não está no formato esperado "
+                           "(SOAP). Verifique o endereço do serviço na configuração.")
+                .arg(serviceLabel(request.url)),
             r.status, secrets.peerText(r.text(), 2000));
 }
 

@@ -392,8 +392,8 @@ void checkAttributeCounts(const QByteArray &bytes, const QString &service)
         for (; p < end && *p != '>' && *p != '<'; ++p) {
             if (*p != '"' && *p != '\'') continue;
             if (++count > kMaxAttributes)
-                throw ResponseError(QStringLiteral("%1 tem um elemento com mais de %2 atributos; "
-                                                   "nenhuma resposta válida tem tantos.")
+                throw ResponseError(QStringLiteral("%1 foi recusada: um elemento tem mais de %2 "
+                                                   "atributos (formato inesperado).")
                                         .arg(answerOf(service))
                                         .arg(kMaxAttributes));
             p = find(p + 1, *p); // the value's closing quote
@@ -434,8 +434,8 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset, con
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             if (stack.size() >= static_cast<std::size_t>(kMaxDepth))
-                throw ResponseError(QStringLiteral("%1 aninha elementos em mais de %2 níveis; "
-                                                   "nenhuma resposta válida chega a tanto.")
+                throw ResponseError(QStringLiteral("%1 foi recusada: tem mais de %2 níveis de "
+                                                   "elementos (formato inesperado).")
                                         .arg(answerOf(service))
                                         .arg(kMaxDepth));
             const int index = static_cast<int>(doc.nodes_.size());
@@ -499,7 +499,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset, con
         }
     }
     if (reader.hasError())
-        throw Error(QStringLiteral("A resposta não é um XML válido: %1.")
+        throw Error(QStringLiteral("A resposta não está no formato XML esperado: %1.")
                         .arg(net::xmlFailureReason(reader)));
     return doc;
 }
@@ -550,9 +550,9 @@ int Document::resolve(int i, const QString &service) const
         if (!href.startsWith(u'#')) return i;
         const auto it = ids_.constFind(href.mid(1));
         if (it == ids_.constEnd())
-            throw ResponseError(
-                QStringLiteral("%1 faz referência (href=\"%2\") a um elemento que não traz.")
-                    .arg(answerOf(service), href));
+            throw ResponseError(QStringLiteral(
+                "%1 faz referência (href=\"%2\") a um elemento que não existe na resposta.")
+                                    .arg(answerOf(service), href));
         if (std::find(seen.begin(), seen.end(), *it) != seen.end())
             throw ResponseError(QStringLiteral("%1 tem referências (href=\"%2\") em ciclo.")
                                     .arg(answerOf(service), href));

@@ -80,7 +80,7 @@ void RecordWriter::constants()
 RecordWriter &RecordWriter::operator<<(QStringView value)
 {
     if (m_next >= m_layout.fields.size())
-        fail(u"o valor \"%1\" passa do último campo"_s.arg(value));
+        fail(u"o valor \"%1\" excede os campos do registro"_s.arg(value));
     const Field &f = m_layout.fields[m_next];
     if (f.trim) {
         qsizetype b = 0;
@@ -139,7 +139,8 @@ void RecordWriter::finishInto(QString &out)
     if (m_next < m_layout.fields.size())
         fail(u"o campo %1 não foi escrito"_s.arg(QString::fromUtf8(m_layout.fields[m_next].name)));
     if (const qsizetype chars = codePointCount(m_text); chars != m_layout.width)
-        fail(u"o registro tem %1 caracteres e o layout pede %2"_s.arg(chars).arg(m_layout.width));
+        fail(u"o registro tem %1 caracteres, mas o layout exige %2"_s.arg(chars).arg(
+            m_layout.width));
     out.append(m_text);
 }
 
@@ -159,22 +160,27 @@ LinhaRetorno::LinhaRetorno(const QString &arquivo, int numero, QStringView linha
     , m_numero(numero)
 {
     if (m_linha.size() < tamanho)
-        throw RecordError(u"Arquivo %1, linha %2: o registro tem %3 caracteres e o layout pede %4"_s
-                              .arg(m_arquivo)
-                              .arg(m_numero)
-                              .arg(m_linha.size())
-                              .arg(tamanho));
+        throw RecordError(
+            u"Arquivo %1, linha %2: o registro tem %3 caracteres, mas o layout exige %4"_s
+                .arg(m_arquivo)
+                .arg(m_numero)
+                .arg(m_linha.size())
+                .arg(tamanho));
 }
 
 void LinhaRetorno::falha(const Campo &c, const QString &oque) const
 {
-    throw RecordError(
-        u"Arquivo %1, linha %2, campo %3 (posições %4 a %5): \"%6\" não é %7"_s.arg(m_arquivo)
-            .arg(m_numero)
-            .arg(QString::fromUtf8(c.nome))
-            .arg(c.de)
-            .arg(c.ate)
-            .arg(shownValue(vista(c)), oque));
+    // A blank field is said to be empty: '"      " não é …' reads as a riddle.
+    const QStringView valor = vista(c);
+    const QString motivo = valor.trimmed().isEmpty()
+        ? u"o campo está vazio (deveria conter %1)"_s.arg(oque)
+        : u"\"%1\" não é %2"_s.arg(shownValue(valor), oque);
+    throw RecordError(u"Arquivo %1, linha %2, campo %3 (posições %4 a %5): %6"_s.arg(m_arquivo)
+                          .arg(m_numero)
+                          .arg(QString::fromUtf8(c.nome))
+                          .arg(c.de)
+                          .arg(c.ate)
+                          .arg(motivo));
 }
 
 namespace {

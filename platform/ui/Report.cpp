@@ -170,7 +170,9 @@ public:
 
     int run()
     {
-        if (!p_.begin(&printer_)) throw std::runtime_error("Não foi possível iniciar a impressão.");
+        if (!p_.begin(&printer_))
+            throw std::runtime_error("Não foi possível iniciar a impressão. Verifique se a "
+                                     "impressora está ligada e disponível e tente novamente.");
         startPage();
         for (qsizetype i = 0; i < r_.rows.size(); ++i)
             drawRow(r_.rows[i], r_.greyShading && i % 2 == 1);

@@ -205,5 +205,8 @@ void RoteirizadosPage::btnVisualizarArqClick()
         throw Exception(net::fileFailure(net::FileAction::Write, path, errno));
     f.close();
     if (openFile && !openFile(path))
-        throw Exception(QStringLiteral("Não foi possível abrir o arquivo %1.").arg(path));
+        throw Exception(
+            QStringLiteral("O arquivo %1 foi gravado, mas não foi possível abri-lo com o "
+                           "programa associado. Abra-o manualmente.")
+                .arg(QDir::toNativeSeparators(path)));
 }

@@ -1222,8 +1222,9 @@ namespace {
 void checkRecorded(qint64 recorded, size_t expected, const QString &what)
 {
     if (recorded == qint64(expected)) return;
-    throw std::runtime_error(u"Os %1 gravados nos arquivos (%2) não conferem com os registrados "
-                             u"como enviados (%3); nada foi registrado."_s.arg(what)
+    throw std::runtime_error(u"A quantidade de %1 gravados nos arquivos (%2) é diferente da "
+                             u"quantidade marcada como enviada (%3); nenhum envio foi registrado. "
+                             u"Gere os arquivos novamente."_s.arg(what)
                                  .arg(qulonglong(expected))
                                  .arg(recorded)
                                  .toStdString());

@@ -59,8 +59,9 @@ ServiceSettings serviceSettings()
     s.host = ValorConfiguracao(QStringLiteral("URL_WS_CEP")).toString().trimmed();
     s.token = ValorConfiguracao(QStringLiteral("TOKEN_WS_CEP")).toString().trimmed();
     if (s.host.isEmpty() || s.token.isEmpty())
-        throw Exception(QStringLiteral("O serviço de CEP não está configurado (endereço e token "
-                                       "de acesso na configuração)."));
+        throw Exception(QStringLiteral("O serviço de CEP não está configurado: informe o endereço "
+                                       "(URL_WS_CEP) e o token de acesso (TOKEN_WS_CEP) na "
+                                       "configuração do sistema."));
     WS_CEP::setServiceHost(s.host);
     return s;
 }

@@ -138,12 +138,13 @@ QString pedidoInvalido(const QString &cnpj, const QString &uf)
             other = true;
     }
     if (other || digits.size() != 14)
-        return QStringLiteral("CNPJ inválido para a consulta ao cadastro da Sefaz: \"%1\" (são "
-                              "14 dígitos). A consulta não foi enviada.")
+        return QStringLiteral("CNPJ inválido para a consulta ao cadastro da Sefaz: \"%1\" (o CNPJ "
+                              "deve ter 14 dígitos). A consulta não foi enviada; corrija o CNPJ "
+                              "no cadastro do cliente.")
             .arg(cnpj);
     if (!kUFs.contains(uf))
         return QStringLiteral("UF inválida para a consulta ao cadastro da Sefaz: \"%1\". A "
-                              "consulta não foi enviada.")
+                              "consulta não foi enviada; corrija a UF no cadastro do cliente.")
             .arg(uf);
     return {};
 }
@@ -158,8 +159,8 @@ bool legivel(const QString &reply, const QString &servico)
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             if (++depth > kMaxNesting)
-                throw Exception(QStringLiteral("A resposta do serviço %1 tem elementos aninhados "
-                                               "em mais de %2 níveis e foi recusada.")
+                throw Exception(QStringLiteral("A resposta do serviço %1 foi recusada: tem mais de "
+                                               "%2 níveis de elementos (formato inesperado).")
                                     .arg(servico)
                                     .arg(kMaxNesting));
             break;
@@ -580,7 +581,7 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
             }
         }
 
-        QString servico = QStringLiteral("de consulta cadastro");
+        QString servico = QStringLiteral("Consulta Cadastro");
         const bool fresh = reply.isEmpty();
         if (fresh) {
             if (e.mensageiro != u"N") {
@@ -607,17 +608,19 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                 if (!r.arrived()) {
                     cad.FalhaComunicacao = true;
                     QString motivo = r.failure == net::Response::Failure::Timeout
-                        ? QStringLiteral("O serviço %1 não respondeu em %2 segundos.")
+                        ? QStringLiteral("O serviço %1 não respondeu em %2 segundos. Tente "
+                                         "novamente mais tarde.")
                               .arg(servico)
                               .arg(kTimeoutMs / 1000)
-                        : QStringLiteral("Não foi possível conectar ao serviço %1: %2.")
+                        : QStringLiteral("Falha na comunicação com o serviço %1: %2.")
                               .arg(servico, net::failureReason(r));
                     // A manager that speaks only plain http fails here: the setting must say so.
                     if (semEsquema)
                         motivo += QStringLiteral(
                             " O endereço edoc_host dos parâmetros da NF-e não informa o "
-                            "protocolo e foi acessado por https; se o e-document manager atende "
-                            "só por http, informe \"http://\" no início de edoc_host.");
+                            "protocolo e foi acessado por https; se o Manager eDoc atende "
+                            "somente por http, peça ao suporte que informe \"http://\" no início "
+                            "de edoc_host.");
                     throw Exception(motivo);
                 }
                 reply = r.text();
@@ -625,10 +628,12 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                     || FindString(QStringLiteral("EspdManNFeException"), reply);
                 if ((r.status < 200 || r.status >= 300) && !errorReply) {
                     cad.FalhaComunicacao = true;
-                    throw Exception(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2 %3.")
-                                        .arg(servico)
-                                        .arg(r.status)
-                                        .arg(QString::fromUtf8(r.reason)));
+                    throw Exception(
+                        QStringLiteral("O serviço %1 não atendeu a solicitação (erro HTTP %2). "
+                                       "Tente novamente mais tarde; se continuar, contate o "
+                                       "suporte.")
+                            .arg(servico)
+                            .arg(r.status));
                 }
             } else {
                 try {
@@ -658,7 +663,8 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
             // Cut short or not XML: whatever it seems to say cannot be trusted.
             cad.FalhaComunicacao = true;
             throw Exception(
-                QStringLiteral("A resposta do serviço %1 não é um XML legível.").arg(servico));
+                QStringLiteral("A resposta do serviço %1 não está no formato XML esperado.")
+                    .arg(servico));
         }
         cad.SituacaoRetorno = GetValueTag(QStringLiteral("cStat"), reply);
         cad.MotivoRetorno = GetValueTag(QStringLiteral("xMotivo"), reply);

@@ -72,9 +72,19 @@ QString plannerFilePath(const QString &folder, const QString &prefix, text::DayC
 
 void createFolder(const QString &folder)
 {
-    if (folder.trimmed().isEmpty() || !QDir().mkpath(folder))
-        throw std::runtime_error(
-            (u"Não foi possível criar a pasta \""_s + folder + u"\"."_s).toStdString());
+    if (folder.trimmed().isEmpty())
+        throw std::runtime_error("A pasta de gravação dos arquivos não está configurada: "
+                                 "configure o \"Caminho Arquivo Exportação\" nos Parâmetros "
+                                 "Venda, aba \"Roteirização\".");
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        const int err = errno;
+        throw std::runtime_error(u"Não foi possível criar a pasta %1: %2."_s
+                                     .arg(QDir::toNativeSeparators(folder),
+                                         net::fileFailureReason(net::FileAction::Create,
+                                             QDir(folder).filePath(u"x"_s), err))
+                                     .toStdString());
+    }
 }
 
 namespace {

@@ -31,7 +31,7 @@ public:
     double number(const FieldSpec &f) const
     {
         const QString value = text(f);
-        if (value.isEmpty()) failField(f, QStringLiteral("um número (vazio)"));
+        if (value.isEmpty()) failField(f, QStringLiteral("um número"));
         const std::optional<double> v = convert(value);
         if (!v) failField(f, QStringLiteral("um número válido"));
         return *v;
@@ -52,7 +52,8 @@ public:
     double numberOf(const QString &value, const char *name, int field) const
     {
         const QString v = value.trimmed();
-        if (v.isEmpty()) fail(name, field, QStringLiteral("\"\" não é um número (vazio)"));
+        if (v.isEmpty())
+            fail(name, field, QStringLiteral("o campo está vazio (deveria conter um número)"));
         const std::optional<double> n = convert(v);
         if (!n)
             fail(name, field,

@@ -112,19 +112,22 @@ double TF_ImportacaoVisilogRotas::processaRetorno(const QString &arquivoJSon, do
     } catch (const Json::parse_error &e) {
         // The parser's own words are English: where the text stops being JSON is what helps.
         ui::Dialogs::error(kFalhaImportacao
-            + QStringLiteral("a resposta do serviço Visilog não é um JSON válido (o texto deixa "
-                             "de ser JSON no caractere %1).")
+            + QStringLiteral("a resposta do serviço Visilog veio em formato inválido (erro no "
+                             "caractere %1). Tente importar novamente; se continuar, contate o "
+                             "suporte.")
                   .arg(e.byte));
         return -1;
     } catch (const Json::exception &) {
         ui::Dialogs::error(kFalhaImportacao
-            + QStringLiteral("a resposta do serviço Visilog não é um JSON válido."));
+            + QStringLiteral("a resposta do serviço Visilog veio em formato inválido. Tente "
+                             "importar novamente; se continuar, contate o suporte."));
         return -1;
     }
 
     RouteImport import(*database, kVisilogPolicy, codigo_empresa, qryInconsistencias);
     const double result = import.run(QStringLiteral("WSVisilog.txt"), [&](RouteImport &im) {
-        if (!rotas.is_array()) fail(QStringLiteral("A lista de rotas não é um array JSON."));
+        if (!rotas.is_array())
+            fail(QStringLiteral("A resposta do serviço Visilog não traz uma lista de rotas."));
         {
             // Every route draws a load-list number; the plates are looked up together.
             QStringList placas;
@@ -142,7 +145,8 @@ double TF_ImportacaoVisilogRotas::processaRetorno(const QString &arquivoJSon, do
             ++n;
             ui::processMessages();
             const QString where = QStringLiteral("A rota %1 da lista").arg(n);
-            if (!rota.is_object()) fail(QStringLiteral("%1 não é um objeto JSON.").arg(where));
+            if (!rota.is_object())
+                fail(QStringLiteral("%1 não está no formato esperado.").arg(where));
             const auto placaIt = rota.find("ROT_PLACA");
             if (placaIt == rota.end())
                 fail(QStringLiteral("%1 não tem o campo ROT_PLACA.").arg(where));
@@ -179,14 +183,15 @@ double TF_ImportacaoVisilogRotas::processaRetorno(const QString &arquivoJSon, do
             const auto lista = rota.find("ROT_LISTPED");
             if (lista != rota.end()) {
                 if (!lista->is_array())
-                    fail(QStringLiteral("%1: o campo ROT_LISTPED não é um array.").arg(where));
+                    fail(QStringLiteral("%1: o campo ROT_LISTPED não traz uma lista de pedidos.")
+                             .arg(where));
                 const int total = static_cast<int>(lista->size());
                 int k = 0;
                 for (const Json &pedido : *lista) {
                     ++k;
                     const QString at = QStringLiteral("O pedido %1 da rota %2").arg(k).arg(n);
                     if (!pedido.is_object())
-                        fail(QStringLiteral("%1 não é um objeto JSON.").arg(at));
+                        fail(QStringLiteral("%1 não está no formato esperado.").arg(at));
                     const double doc = number(pedido, "PED_DOC", at);
                     const double seq = number(pedido, "PED_ROTA_SEQ", at);
                     const double rotaVisilog = number(pedido, "PED_ROTA", at);
@@ -259,9 +264,17 @@ VisilogAccount visilogAccount(db::Database &database, double codigoEmpresa)
     if (a.host.isEmpty()) missing << QStringLiteral("o endereço do serviço (url_ws_visilog)");
     if (a.conta <= 0) missing << QStringLiteral("a conta (conta_ws_visilog)");
     if (a.local.isEmpty()) missing << QStringLiteral("o código do local (local_ws_visilog)");
-    if (!missing.isEmpty())
-        throw Exception(QStringLiteral("Configuração do serviço Visilog incompleta: falta %1.")
-                            .arg(missing.join(QStringLiteral(", "))));
+    if (!missing.isEmpty()) {
+        const QString last = missing.takeLast();
+        const QString items = missing.isEmpty()
+            ? last
+            : missing.join(QStringLiteral(", ")) + QStringLiteral(" e ") + last;
+        throw Exception(
+            QStringLiteral("A configuração do serviço Visilog está incompleta: %1 %2. "
+                           "Peça ao administrador que complete os parâmetros.")
+                .arg(
+                    missing.isEmpty() ? QStringLiteral("falta") : QStringLiteral("faltam"), items));
+    }
     db::Query q(database);
     q.setSql(QString::fromLatin1(kUsuario));
     q.param(QStringLiteral("codigo_empresa")).setFloat(codigoEmpresa);

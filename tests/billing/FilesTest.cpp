@@ -495,7 +495,7 @@ TEST_F(Files, MalformedReturnsNameFileLineAndField)
 {
     const BadReturn cases[] = {
         { "104 CNAB 240: short T segment", "retorno_104_cnab240.txt", 3, 200, {},
-            u"Arquivo %1, linha 3: o registro tem 199 caracteres e o layout pede 240"_s },
+            u"Arquivo %1, linha 3: o registro tem 199 caracteres, mas o layout exige 240"_s },
         { "104 CNAB 240: letters in an amount", "retorno_104_cnab240.txt", 3, 90, u"12A"_s,
             u"Arquivo %1, linha 3, campo valor do título (posições 82 a 96): \"0000000012A0075\" não é um valor numérico"_s },
         { "104 CNAB 240: impossible date", "retorno_104_cnab240.txt", 4, 146, u"31022025"_s,
@@ -507,7 +507,7 @@ TEST_F(Files, MalformedReturnsNameFileLineAndField)
         { "CNAB 240 header of a bank whose layout is CNAB 400", "retorno_104_cnab240.txt", 1, 1,
             u"341"_s, u"%1 não é um arquivo de retorno de cobrança"_s },
         { "104 CNAB 400: short detail", "retorno_104_cnab400.txt", 2, 301, {},
-            u"Arquivo %1, linha 2: o registro tem 300 caracteres e o layout pede 400"_s },
+            u"Arquivo %1, linha 2: o registro tem 300 caracteres, mas o layout exige 400"_s },
         { "104 CNAB 400: letters in the occurrence", "retorno_104_cnab400.txt", 3, 80, u"0A3"_s,
             u"Arquivo %1, linha 3, campo ocorrência (posições 80 a 82): \"0A3\" não é um número inteiro"_s },
         { "341: letters in an amount", "retorno_341_cnab400.txt", 2, 160, u"x"_s,

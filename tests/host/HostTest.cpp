@@ -75,10 +75,10 @@ TEST(Host, TheFormWithoutDBSyncNamesTheSettingsItRead)
     env.insert(u"R40718_KP63925_SETTINGS"_s, settings);
     const HostRun r = runHost({ u"--calls"_s, u"modal,LibExit"_s }, env);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(u"Não foi possível conectar ao banco de dados: o sistema não "
-                               "entregou a sua conexão à biblioteca (DBSync) e tentou-se a fonte "
-                               "de dados ODBC \"vk_no_such_source\" da chave serverName da seção "
-                               "[database] de "_s
+    EXPECT_TRUE(r.err.contains(u"Não foi possível conectar ao banco de dados. O sistema não "
+                               "repassou a conexão dele à biblioteca (DBSync) e a conexão pela "
+                               "fonte de dados ODBC \"vk_no_such_source\" (chave serverName da "
+                               "seção [database] de "_s
         + settings))
         << r.err.toStdString();
 }

@@ -148,7 +148,7 @@ TEST_F(PixItau, TokenFailuresRaise)
             [&] {
                 itau.replyNext("token", Reply { 200, {}, "<html/>" });
             },
-            u"Resposta JSON inválida"_s },
+            u"Os dados recebidos estão em formato inválido"_s },
         { "redirect to another host",
             [&] {
                 itau.replyNext("token",
@@ -291,7 +291,7 @@ TEST_F(PixItauCsr, FindsItsKeyAndNamesWhatIsMissing)
         messageOf([&] { psp.GerarCertificadoCSR(); }), u"Propriedade ChavePrivada não atribuida"_s);
     psp.setChavePrivada("-----BEGIN PRIVATE KEY-----\nlixo\n-----END PRIVATE KEY-----\n");
     EXPECT_EQ(messageOf([&] { psp.GerarCertificadoCSR(); }),
-        u"Chave privada inválida ou senha incorreta"_s);
+        u"Chave privada inválida ou senha incorreta."_s);
 
     psp.setChavePrivada(rsaKey());
     struct Case {

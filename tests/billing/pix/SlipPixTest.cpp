@@ -382,10 +382,10 @@ TEST_F(SlipPix, LocationIsReadBack)
     // The consultations report what goes wrong.
     slip.EmissaoQrCode().idLocation = u"999"_s;
     EXPECT_EQ(messageOf([&] { slip.ConsultarLocation(); }),
-        u"Não foi possível consultar a location 999. 404 - Location não encontrada: Nenhuma location com esse id."_s);
+        u"Não foi possível consultar o QR Code dinâmico (location 999). 404 - Location não encontrada: Nenhuma location com esse id."_s);
     slip.EmissaoQrCode().idLocation = u"abc"_s;
-    EXPECT_EQ(
-        messageOf([&] { slip.ConsultarLocation(); }), u"Identificador de location inválido: abc"_s);
+    EXPECT_EQ(messageOf([&] { slip.ConsultarLocation(); }),
+        u"Identificador do QR Code dinâmico (location) inválido: abc"_s);
     slip.EmissaoQrCode().idLocation = created.idLocation;
     slip.EmissaoQrCode().ClientSecret = u"errado"_s;
     EXPECT_TRUE(

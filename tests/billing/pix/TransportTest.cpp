@@ -177,7 +177,7 @@ TEST_F(PixTransport, AHostileReplyIsAFailure)
     const Case cases[] = {
         { "gzip bomb",
             Reply { 200, { { "Content-Encoding", "gzip" } }, fake::gzipOfZeros(200LL << 20) },
-            u"a resposta passa do tamanho aceito."_s },
+            u"a resposta excede o tamanho máximo permitido."_s },
         { "body cut short", cut, u"o servidor encerrou a conexão sem responder."_s },
     };
     for (const auto &c : cases) {
@@ -190,7 +190,7 @@ TEST_F(PixTransport, AHostileReplyIsAFailure)
         EXPECT_EQ(p.title,
             u"Falha na comunicação com o PSP (%1:%2): "_s.arg(peer.url(u"/"_s).host())
                     .arg(peer.port())
-                + c.title);
+                + c.title + u" Tente novamente; se o problema continuar, contate o suporte."_s);
     }
 }
 
@@ -236,8 +236,8 @@ TEST_F(PixTransport, TimeOutGivesNoAnswerAndAProblem)
     const TPIXProblema &p = psp.epLoc().Problema();
     EXPECT_EQ(p.status, 0);
     EXPECT_EQ(p.title,
-        u"Falha na comunicação com o PSP (%1:%2): o servidor não respondeu a tempo."_s
-            .arg(peer.url(u"/"_s).host())
+        u"Falha na comunicação com o PSP (%1:%2): o servidor não respondeu a tempo. Tente "
+        u"novamente; se o problema continuar, contate o suporte."_s.arg(peer.url(u"/"_s).host())
             .arg(peer.port()));
 }
 
@@ -434,8 +434,9 @@ TEST_F(PixTransport, VerifiesTheServerAlways)
     EXPECT_FALSE(psp.epLoc().ConsultarLocation(u"1"_s));
     EXPECT_EQ(psp.epLoc().Problema().status, 0);
     EXPECT_EQ(psp.epLoc().Problema().title,
-        u"Falha na comunicação com o PSP (%1:%2): a conexão segura não foi aceita (certificado "
-        u"ou protocolo)."_s.arg(stranger.url(u"/"_s).host())
+        u"Falha na comunicação com o PSP (%1:%2): a conexão segura foi recusada (verifique o "
+        u"certificado digital e a data e a hora do computador). Tente novamente; se o problema "
+        u"continuar, contate o suporte."_s.arg(stranger.url(u"/"_s).host())
             .arg(stranger.port()));
 }
 

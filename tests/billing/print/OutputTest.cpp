@@ -327,7 +327,7 @@ TEST(ModuloHsbc, SumsWithTheProcessSeparators)
     }
     text::formatSettings().decimalSeparator = antes;
     EXPECT_EQ(messageOf([] { TbsTitulo::ModuloHsbc(u"1"_s, u"x"_s, u"3"_s); }),
-        u"'x' não é um valor de ponto flutuante válido"_s);
+        u"\"x\" não é um número válido"_s);
 }
 
 } // namespace

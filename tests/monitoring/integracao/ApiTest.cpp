@@ -267,8 +267,8 @@ TEST_F(Autenticacao, AnEchoedPasswordIsMaskedInEveryFormOrTheAnswerLeftOut)
         { u"segredo-77"_s, R"({"b64":"c2VncmVkby03Nw=="})",
             u"Erro ao executar {\"b64\":\"******"_s },
         { u"abc"_s, R"({"error":"abc"})",
-            u"Erro ao executar (texto do serviço omitido: a senha ou o token desta chamada é "
-            u"curto demais para ser mascarado com segurança)"_s },
+            u"Erro ao executar (resposta do serviço não exibida: a senha ou o token desta "
+            u"integração é curto demais para ser ocultado com segurança)"_s },
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.senha.toStdString());

@@ -272,7 +272,8 @@ TEST_F(PathFind, TheCaptionNamesTheProvider)
 namespace {
 
 const QString kProfundo
-    = u"A resposta do serviço PathFind foi recusada: o JSON aninha mais de 256 níveis."_s;
+    = u"A resposta do serviço PathFind foi recusada porque veio em formato inesperado (mais de 256 "
+      u"níveis). Tente novamente; se continuar, contate o suporte."_s;
 const QString kConfirmacao = u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "_s;
 const QString kLiberacao = u"Atenção! Falha na Liberação da Viagem - "_s;
 

@@ -317,7 +317,8 @@ TEST_F(Rotas, CancelarRotasCancelsTheRouteAndItsOrders)
 namespace {
 
 const QString kProfundo
-    = u"A resposta do serviço Ravex foi recusada: o JSON aninha mais de 256 níveis."_s;
+    = u"A resposta do serviço Ravex foi recusada porque veio em formato inesperado (mais de 256 "
+      u"níveis). Tente novamente; se continuar, contate o suporte."_s;
 
 // Answers of a failing or hostile Ravex to the login, the route list or a route's items. Each
 // one ends the return with its reason shown: no load list is made and the window stays.

@@ -640,7 +640,8 @@ struct LookUpHostil {
 
 const QString kBusca = u"Atenção! Falha na Busca de Veículo - "_s;
 const QString kProfundo
-    = u"A resposta do serviço Trafegus foi recusada: o JSON aninha mais de 256 níveis."_s;
+    = u"A resposta do serviço Trafegus foi recusada porque veio em formato inesperado (mais de 256 "
+      u"níveis). Tente novamente; se continuar, contate o suporte."_s;
 const QString kSemResposta = u"Falha de Comunicação, sem resposta válida do serviço"_s;
 
 const LookUpHostil kLookUpHostil[] = {

@@ -53,8 +53,8 @@ TEST(FailureText, FilesNameTheFileAndWhyInPortuguese)
         { "disk full", net::FileAction::Write, root + u"/sub/a.txt"_s, ENOSPC,
             u"não há espaço livre no disco"_s },
         { "read-only disk", net::FileAction::Create, root + u"/sub/a.txt"_s, EROFS,
-            u"o disco só permite leitura"_s },
-        { "unknown", net::FileAction::Remove, root + u"/sub/a.txt"_s, 0, u"falha desconhecida"_s },
+            u"o disco está protegido contra gravação"_s },
+        { "unknown", net::FileAction::Remove, root + u"/sub/a.txt"_s, 0, u"motivo desconhecido"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -91,7 +91,7 @@ TEST(FailureText, ExchangesNameTheServerAndWhyInPortuguese)
     EXPECT_EQ(refused.cause, net::Response::Cause::Refused);
     EXPECT_EQ(net::failureText(u"o serviço de rotas"_s, req.url, refused),
         u"Falha na comunicação com o serviço de rotas (127.0.0.1:%1): o servidor recusou a "
-        u"conexão."_s.arg(port));
+        u"conexão. Tente novamente; se o problema continuar, contate o suporte."_s.arg(port));
 
     struct Case {
         const char *label;
@@ -104,16 +104,19 @@ TEST(FailureText, ExchangesNameTheServerAndWhyInPortuguese)
     using C = net::Response::Cause;
     const Case cases[] = {
         { "host not found", F::Connection, C::HostNotFound, 0,
-            u"o servidor não foi encontrado (confira o endereço)"_s },
+            u"o servidor não foi encontrado (confira o endereço do serviço)"_s },
         { "closed", F::Connection, C::Closed, 0, u"o servidor encerrou a conexão sem responder"_s },
         { "other connection", F::Connection, C::Other, 0,
             u"não foi possível conectar ao servidor"_s },
         { "time-out", F::Timeout, C::Other, 0, u"o servidor não respondeu a tempo"_s },
         { "tls", F::Tls, C::Other, 0,
-            u"a conexão segura não foi aceita (certificado ou protocolo)"_s },
-        { "too large", F::TooLarge, C::Other, 200, u"a resposta passa do tamanho aceito"_s },
+            u"a conexão segura foi recusada (verifique o certificado digital e a data e a hora do "
+            u"computador)"_s },
+        { "too large", F::TooLarge, C::Other, 200,
+            u"a resposta excede o tamanho máximo permitido"_s },
         { "unreadable", F::Other, C::Other, 200, u"a resposta do servidor não pôde ser lida"_s },
-        { "HTTP error", F::None, C::Other, 503, u"o servidor respondeu com o código HTTP 503"_s },
+        { "HTTP error", F::None, C::Other, 503,
+            u"o servidor recusou ou não conseguiu atender a solicitação (código HTTP 503)"_s },
     };
     const QUrl url(u"https://visilog.example.invalid/Visilog_Rotas_PR_G/Service"_s);
     for (const Case &c : cases) {
@@ -140,11 +143,12 @@ TEST(FailureText, XmlReasonsInPortugueseWithWhere)
         QString reason;
     };
     const Case cases[] = {
-        { "cut short", "<a><b>", u"o documento termina antes do fim (linha 1, coluna 6)"_s },
+        { "cut short", "<a><b>",
+            u"o documento está incompleto (termina antes do esperado) (linha 1, coluna 6)"_s },
         { "tags that do not match", "<a>\n<b></a>",
-            u"o texto não é um XML bem formado (linha 2, coluna 7)"_s },
+            u"o texto recebido não está no formato XML esperado (linha 2, coluna 7)"_s },
         { "not XML", "Connection refused",
-            u"o texto não é um XML bem formado (linha 1, coluna 1)"_s },
+            u"o texto recebido não está no formato XML esperado (linha 1, coluna 1)"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -194,7 +198,8 @@ TEST(FailureText, AStalledPeerIsATimeOutNamingTheServer)
             << r.errorString.toStdString();
         EXPECT_EQ(net::failureText(u"o serviço de rotas"_s, req.url, r),
             u"Falha na comunicação com o serviço de rotas (127.0.0.1:%1): o servidor não "
-            u"respondeu a tempo."_s.arg(peer.port()));
+            u"respondeu a tempo. Tente novamente; se o problema continuar, contate o suporte."_s
+                .arg(peer.port()));
     }
 }
 

@@ -93,7 +93,7 @@ struct Hostile {
     const char *expected; // a piece of the error's text; null: the answer reads without error
 };
 
-const char *const kTooDeep = "aninha elementos em mais de 256 níveis";
+const char *const kTooDeep = "tem mais de 256 níveis de elementos";
 const char *const kCycle = "em ciclo";
 const char *const kManyAttributes = "mais de 256 atributos";
 
@@ -163,10 +163,10 @@ const Hostile kHostile[] = {
         200, "encadeia referências (href) em mais de 256 passos" },
     { "an href to an element the answer lacks", Call::Consultar,
         [] { return rpcConsultar("<return href=\"#nenhum\"/>"); }, 200,
-        "faz referência (href=\"#nenhum\") a um elemento que não traz" },
+        "faz referência (href=\"#nenhum\") a um elemento que não existe na resposta" },
     { "references shared 2^40 times", Call::Valor,
         [] { return rpcValor("<return href=\"#a0\"/>", sharedReferences(40)); }, 200,
-        "repete por referências (href) muito mais elementos do que contém" },
+        "as referências (href) repetem elementos em excesso" },
     { "an rpc body nesting 100,000 elements", Call::Consultar,
         [] { return rpcConsultar(nested(100000, "Rua")); }, 200, kTooDeep },
     { "100,000 attributes on an rpc result", Call::Consultar,

@@ -189,24 +189,25 @@ TEST_F(SoapTest, BadValuesInAnAnswerAreErrorsNamingThem)
     const Case cases[] = {
         { "unknown enumeration text",
             "<a:Objeto><Situacao xmlns=\"x\">fechado</Situacao></a:Objeto>",
-            u"O valor \"fechado\" não pertence ao tipo Situacao."_s },
+            u"A resposta do serviço traz o valor \"fechado\", que não é válido para o tipo Situacao."_s },
         { "not a number", "<a:CodigoMensagem>12a</a:CodigoMensagem>",
-            u"O valor \"12a\" não é do tipo int."_s },
+            u"A resposta do serviço traz o valor \"12a\", que não é válido para o tipo int."_s },
         { "True is no boolean", "<a:Status>True</a:Status>",
-            u"O valor \"True\" não é do tipo boolean."_s },
+            u"A resposta do serviço traz o valor \"True\", que não é válido para o tipo boolean."_s },
         { "decimal with a comma", "<a:Objeto><Total>1,5</Total></a:Objeto>",
             u"\"1,5\" não é um número decimal válido."_s },
         { "nil for a number that has no null", "<a:CodigoMensagem i:nil=\"true\"/>",
-            u"O elemento CodigoMensagem veio nulo, mas o tipo int não aceita valor nulo."_s },
+            u"O elemento CodigoMensagem veio sem valor, mas o tipo int exige um valor."_s },
         { "nil for an enumeration that has no null",
             "<a:Objeto><Situacao i:nil=\"true\"/></a:Objeto>",
-            u"O elemento Situacao veio nulo, mas o tipo Situacao não aceita valor nulo."_s },
+            u"O elemento Situacao veio sem valor, mas o tipo Situacao exige um valor."_s },
         { "nil item of a list of numbers",
             "<a:Objeto><Numeros><int i:nil=\"true\"/></Numeros></a:Objeto>",
-            u"O elemento int veio nulo, mas o tipo int não aceita valor nulo."_s },
-        { "empty element for a boolean", "<a:Status/>", u"O valor \"\" não é do tipo boolean."_s },
+            u"O elemento int veio sem valor, mas o tipo int exige um valor."_s },
+        { "empty element for a boolean", "<a:Status/>",
+            u"A resposta do serviço traz o valor \"\", que não é válido para o tipo boolean."_s },
         { "empty element for a Nullable", "<a:Objeto><Prioridade/></a:Objeto>",
-            u"O valor \"\" não é do tipo int."_s },
+            u"A resposta do serviço traz o valor \"\", que não é válido para o tipo int."_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -242,7 +243,7 @@ TEST_F(SoapTest, FailuresBecomeExceptionsWithAClearText)
         ADD_FAILURE() << "no error";
     } catch (const soap::TransportError &e) {
         EXPECT_EQ(e.status, 500);
-        EXPECT_TRUE(e.message().contains(u"erro HTTP 500 Internal Server Error"_s)) << e.what();
+        EXPECT_TRUE(e.message().contains(u"(erro HTTP 500)"_s)) << e.what();
     }
 
     rio.URL = u"http://127.0.0.1:%1/loja.svc"_s.arg(fake::HttpPeer::unusedPort());
@@ -251,7 +252,7 @@ TEST_F(SoapTest, FailuresBecomeExceptionsWithAClearText)
         ADD_FAILURE() << "no error";
     } catch (const soap::TransportError &e) {
         EXPECT_EQ(e.status, 0);
-        EXPECT_TRUE(e.message().startsWith(u"Não foi possível conectar ao serviço"_s)) << e.what();
+        EXPECT_TRUE(e.message().startsWith(u"Falha na comunicação com o serviço"_s)) << e.what();
     }
 
     rio.URL = peer.url(u"/loja.svc"_s).toString();
@@ -336,7 +337,8 @@ TEST_F(SoapTest, AnAnswerThatIsNotTheOperationsIsAnError)
             "<GravarResponse xmlns=\"http://tempuri.org/\"><r:GravarResult xmlns:r=\""
             "http://schemas.datacontract.org/2004/07/ZUD.WebService\"/></GravarResponse>",
             u"O elemento GravarResult da resposta da operação Gravar está no namespace "
-            "\"http://schemas.datacontract.org/2004/07/ZUD.WebService\"."_s },
+            "\"http://schemas.datacontract.org/2004/07/ZUD.WebService\", diferente do esperado "
+            "(\"http://tempuri.org/\")."_s },
         { "an empty body", "",
             u"A resposta da operação Gravar veio sem o elemento GravarResponse."_s },
     };
@@ -399,7 +401,8 @@ TEST_F(SoapTest, DocumentAnswersReadAsTheyAreParsedKeepTheTreesRules)
         loja()->Eco(u"x"_s);
         ADD_FAILURE() << "no error";
     } catch (const soap::Error &e) {
-        EXPECT_TRUE(e.message().startsWith(u"A resposta não é um XML válido"_s)) << e.what();
+        EXPECT_TRUE(e.message().startsWith(u"A resposta não está no formato XML esperado"_s))
+            << e.what();
     }
 
     // The same far after the result, where the parser has long handed the result over.
@@ -414,7 +417,8 @@ TEST_F(SoapTest, DocumentAnswersReadAsTheyAreParsedKeepTheTreesRules)
         loja()->Eco(u"x"_s);
         ADD_FAILURE() << "no error";
     } catch (const soap::Error &e) {
-        EXPECT_TRUE(e.message().startsWith(u"A resposta não é um XML válido"_s)) << e.what();
+        EXPECT_TRUE(e.message().startsWith(u"A resposta não está no formato XML esperado"_s))
+            << e.what();
     }
 }
 
@@ -543,8 +547,8 @@ TEST_F(SoapTest, RequiredMembersMustComeInTheirOrder)
             } catch (const soap::ResponseError &e) {
                 ASSERT_NE(c.missing, nullptr) << e.what();
                 EXPECT_EQ(e.message(),
-                    u"A resposta do serviço %1 traz o elemento ReservarResult sem o membro "
-                    "obrigatório %2 no seu lugar."_s.arg(rio.URL, QString::fromUtf8(c.missing)));
+                    u"A resposta do serviço %1 traz o elemento ReservarResult sem o campo "
+                    "obrigatório %2."_s.arg(rio.URL, QString::fromUtf8(c.missing)));
             }
         }
     }

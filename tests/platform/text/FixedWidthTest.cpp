@@ -145,7 +145,7 @@ TEST(RecordWriter, ErrorsNameRecordAndField)
             u"Registro exemplo: o valor \"123456\" do campo quantidade não cabe em 5 posições"_s },
         { "a value past the last field",
             [] { RecordWriter(kLayout) << u"a" << u"1" << u"b" << u"c" << u"d"; },
-            u"Registro exemplo: o valor \"d\" passa do último campo"_s },
+            u"Registro exemplo: o valor \"d\" excede os campos do registro"_s },
         { "a field left out", [] { (RecordWriter(kLayout) << u"a" << u"1").finish(); },
             u"Registro exemplo: o campo cidade não foi escrito"_s },
         { "a table whose widths miss the record's",
@@ -153,7 +153,7 @@ TEST(RecordWriter, ErrorsNameRecordAndField)
                 static constexpr Layout wrong { "curto", 30, kExemplo };
                 (RecordWriter(wrong) << u"a" << u"1" << u"b" << u"c").finish();
             },
-            u"Registro curto: o registro tem 31 caracteres e o layout pede 30"_s },
+            u"Registro curto: o registro tem 31 caracteres, mas o layout exige 30"_s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -199,7 +199,7 @@ TEST(LinhaRetorno, FailuresNameFileLineAndField)
             u"Arquivo ret.txt, linha 4, campo valor (posições 3 a 8): \"12A4  \" não é um valor numérico"_s },
         { "blank amount", u"AB      04215032025311299"_s,
             [](const LinhaRetorno &l) { l.digitos(kValor); },
-            u"Arquivo ret.txt, linha 4, campo valor (posições 3 a 8): \"      \" não é um valor numérico"_s },
+            u"Arquivo ret.txt, linha 4, campo valor (posições 3 a 8): o campo está vazio (deveria conter um valor numérico)"_s },
         { "letters in a number", u"AB  12340A 15032025311299"_s,
             [](const LinhaRetorno &l) { l.inteiro(kQtde); },
             u"Arquivo ret.txt, linha 4, campo quantidade (posições 9 a 11): \"0A \" não é um número inteiro"_s },
@@ -213,7 +213,7 @@ TEST(LinhaRetorno, FailuresNameFileLineAndField)
     }
     const QString shortLine = u"abc"_s;
     EXPECT_EQ(messageOf([&] { LinhaRetorno(file, 9, shortLine, 240); }),
-        u"Arquivo ret.txt, linha 9: o registro tem 3 caracteres e o layout pede 240"_s);
+        u"Arquivo ret.txt, linha 9: o registro tem 3 caracteres, mas o layout exige 240"_s);
 }
 
 } // namespace

@@ -209,12 +209,11 @@ TEST_F(PathFindImport, BadFiles)
         { "short detail line",
             (h + u"\r\n"_s + detail(u"ABC-1234"_s, 1, 501, 1001).left(40)).toLatin1(),
             { routing::kFalhaImportacao
-                + u"Arquivo bad.txt, linha 2, campo Pedido (posições 44 a 58): \"\" não é um número (vazio)"_s } },
+                + u"Arquivo bad.txt, linha 2, campo Pedido (posições 44 a 58): o campo está vazio (deveria conter um número)"_s } },
         { "short second header", (h + u"\r\nHEADER ABC-1234"_s).toLatin1(),
             { routing::kFalhaImportacao
                 + u"Arquivo bad.txt, linha 2, campo Quantidade de entregas (posições 25 a 26): "
-                  u"\"\" não "
-                  "é um número (vazio)"_s } },
+                  u"o campo está vazio (deveria conter um número)"_s } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

@@ -85,7 +85,8 @@ TEST_F(RoadnetImport, BadLines)
             u"campo Pedido (5º): \"10O1\" não é um número válido"_s },
         { "short line repeats its last field", u"ABC-1234;1;1"_s,
             u"campo Data (4º): \"1\" não é uma data válida (ano-mês-dia)"_s },
-        { "empty line", QString(), u"campo Distância (2º): \"\" não é um número (vazio)"_s },
+        { "empty line", QString(),
+            u"campo Distância (2º): o campo está vazio (deveria conter um número)"_s },
         // The byte shows as an escape, and the message goes on after it.
         { "NUL byte in the order",
             u"ABC-1234;1;1;2026-12-15;10\0"

@@ -37,11 +37,12 @@ const Hostile kHostile[] = {
             return "<retConsCad><infCons><cStat>111</cStat>" + nested("infCad", 100000, "x")
                 + "</infCons></retConsCad>";
         },
-        u"aninhados em mais de 256 níveis"_s },
+        u"foi recusada: tem mais de 256 níveis de elementos"_s },
     { "257 nested elements from the manager", false, [] { return nested("cStat", 257); },
-        u"/ManagerAPIWeb/nfe/conscad tem elementos aninhados"_s },
+        u"/ManagerAPIWeb/nfe/conscad foi recusada"_s },
     { "100,000 nested elements from the state's service", true,
-        [] { return soap12(nested("retConsCad", 100000)); }, u"aninhados em mais de 256 níveis"_s },
+        [] { return soap12(nested("retConsCad", 100000)); },
+        u"foi recusada: tem mais de 256 níveis de elementos"_s },
     { "a fault whose detail nests 100,000 elements", true,
         [] {
             return soap12(
@@ -49,7 +50,7 @@ const Hostile kHostile[] = {
                 "<soap:Detail>"
                 + nested("d", 100000) + "</soap:Detail></soap:Fault>");
         },
-        u"/ws/cadconsultacadastro4.asmx tem elementos aninhados"_s },
+        u"/ws/cadconsultacadastro4.asmx foi recusada"_s },
     { "entities that expand a billion times", false,
         [] {
             return QByteArray("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">"
@@ -63,10 +64,10 @@ const Hostile kHostile[] = {
                               "<retConsCad><infCons><cStat>111</cStat><xMotivo>&h;</xMotivo></"
                               "infCons></retConsCad>");
         },
-        u"não é um XML legível"_s },
+        u"não está no formato XML esperado."_s },
     { "an unclosed 111", false,
         [] { return QByteArray("<retConsCad><infCons><cStat>111</cStat><infCad><cSit>1"); },
-        u"não é um XML legível"_s },
+        u"não está no formato XML esperado."_s },
     { "NUL bytes and broken UTF-8", false,
         [] {
             // Counted from the literal: it holds a NUL, where strlen would stop.
@@ -74,7 +75,7 @@ const Hostile kHostile[] = {
                 = "<retConsCad><infCons><cStat>111\0\xff\xfe</cStat></infCons></retConsCad>";
             return QByteArray(text, sizeof text - 1);
         },
-        u"não é um XML legível"_s },
+        u"não está no formato XML esperado."_s },
     { "a status nested in itself", false,
         [] {
             return QByteArray(

@@ -168,24 +168,24 @@ TEST_F(DirectRegistry, FailuresAreNotConsulted)
                 peer.setNeverAnswer(false);
                 config(u"https://127.0.0.1:%1/ws"_s.arg(closed));
             },
-            u"Não foi possível conectar ao serviço https://127.0.0.1:%1/ws: o servidor recusou a conexão."_s
+            u"Falha na comunicação com o serviço https://127.0.0.1:%1/ws: o servidor recusou a conexão."_s
                 .arg(closed) },
         { "answer with broken XML",
             [&] {
                 config(peer.url(u"/ws/cadconsultacadastro4.asmx"_s).toString());
                 answer(soap12(u"<retConsCad><infCons>"_s).replace("</nfeResultMsg>", ""));
             },
-            u"não é um XML válido: o texto não é um XML bem formado (linha 1, coluna"_s },
+            u"não está no formato XML esperado: o texto recebido não está no formato XML esperado (linha 1, coluna"_s },
         { "authorities file missing",
             [&] {
                 answer(soap12(registryReply(u"111"_s, { Cadastro {} })));
                 QFile::remove(dir.filePath(u"ca.pem"_s));
             },
-            u"Não foi possível ler as autoridades certificadoras %1: o arquivo não existe."_s.arg(
-                dir.filePath(u"ca.pem"_s)) },
+            u"Não foi possível ler o arquivo de autoridades certificadoras %1: o arquivo não existe."_s
+                .arg(dir.filePath(u"ca.pem"_s)) },
         { "authorities file is a folder", [&] { QDir(dir.path()).mkdir(u"ca.pem"_s); },
-            u"Não foi possível ler as autoridades certificadoras %1: %1 é uma pasta."_s.arg(
-                dir.filePath(u"ca.pem"_s)) },
+            u"Não foi possível ler o arquivo de autoridades certificadoras %1: %1 é uma pasta."_s
+                .arg(dir.filePath(u"ca.pem"_s)) },
         { "no certificate",
             [&] {
                 QDir(dir.filePath(u"ca.pem"_s)).removeRecursively();

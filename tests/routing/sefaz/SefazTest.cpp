@@ -280,7 +280,8 @@ TEST_F(Registry, MalformedRequestsNeverReachThePeer)
             EXPECT_EQ(consulta(c.cnpj, c.uf), 9);
             EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.startsWith(c.motivo))
                 << form.XMLCadastro.MotivoRetorno.toStdString();
-            EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.endsWith(u"A consulta não foi enviada."_s));
+            EXPECT_TRUE(
+                form.XMLCadastro.MotivoRetorno.contains(u"A consulta não foi enviada; corrija "_s));
         }
     }
     EXPECT_TRUE(peer.requests().isEmpty());
@@ -379,7 +380,7 @@ TEST_F(Registry, FailuresAreNotConsulted)
             [&] {
                 manager(u"http://127.0.0.1:"_s + QString::number(fake::HttpPeer::unusedPort()));
             },
-            u"Não foi possível conectar ao serviço"_s },
+            u"Falha na comunicação com o serviço"_s },
         { "no NF-e parameters", [&] { execOne(u"DELETE FROM velka_nfe.parametros"_s); },
             u"Parametros NFE não configurado para a empresa"_s },
         { "database error",
@@ -406,7 +407,8 @@ TEST_F(Registry, TimeOut)
     peer.setNeverAnswer(true);
     EXPECT_EQ(consulta(), 9);
     EXPECT_EQ(form.XMLCadastro.MotivoRetorno.left(24), u"O serviço http://127.0.0"_s);
-    EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.endsWith(u"não respondeu em 12 segundos."_s));
+    EXPECT_TRUE(form.XMLCadastro.MotivoRetorno.endsWith(
+        u"não respondeu em 12 segundos. Tente novamente mais tarde."_s));
 }
 
 TEST_F(Registry, DialogDrivenByTheUser)

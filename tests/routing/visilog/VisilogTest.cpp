@@ -311,7 +311,8 @@ QString aninhado(int niveis, const char *abre, const char *meio, const char *fec
 }
 
 const QString kProfundo
-    = u"A resposta do serviço Visilog foi recusada: o JSON aninha mais de 256 níveis."_s;
+    = u"A resposta do serviço Visilog foi recusada porque veio em formato inesperado (mais de 256 "
+      u"níveis). Tente novamente; se continuar, contate o suporte."_s;
 
 // Route lists of a failing or hostile Visilog service. Each one fails the import with its reason
 // and keeps nothing.
@@ -331,12 +332,12 @@ const ListaHostil kListaHostil[] = {
         u"[{\"ROT_PLACA\":"_s + aninhado(20000, "{\"p\":", "1", "}") + u"}]"_s, kProfundo },
     { "a sequence past any number",
         uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[{"PED_DOC":1001,"PED_ROTA_SEQ":1e999,"PED_ROTA":1}]}])"_s,
-        u"a resposta do serviço Visilog não é um JSON válido"_s },
-    { "a list of lists", u"[[1],[2]]"_s, u"A rota 1 da lista não é um objeto JSON."_s },
+        u"a resposta do serviço Visilog veio em formato inválido"_s },
+    { "a list of lists", u"[[1],[2]]"_s, u"A rota 1 da lista não está no formato esperado."_s },
     { "an order that is a list", uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[[1001,1,1]]}])"_s,
         u"não é um objeto"_s },
     { "a list cut short", uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[{"PED_DOC":1)"_s,
-        u"a resposta do serviço Visilog não é um JSON válido"_s },
+        u"a resposta do serviço Visilog veio em formato inválido"_s },
 };
 
 class VisilogImportCaso : public VisilogImport, public ::testing::WithParamInterface<size_t> { };

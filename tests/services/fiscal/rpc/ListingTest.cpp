@@ -201,7 +201,7 @@ TEST_F(ListingTest, ErrorsNameTheirKindAndNeverThePassword)
         ADD_FAILURE() << "no error";
     } catch (const soap::TransportError &e) {
         EXPECT_EQ(e.status, 0);
-        EXPECT_TRUE(e.message().startsWith(u"Não foi possível conectar ao serviço"_s)) << e.what();
+        EXPECT_TRUE(e.message().startsWith(u"Falha na comunicação com o serviço"_s)) << e.what();
         EXPECT_FALSE(e.message().contains(password));
     }
 }
