@@ -29,6 +29,11 @@ const JsonCase kCampos[] = {
     { "a key holding an object never matches", uR"({"id": {"x": 1}})"_s, u""_s },
     { "true and null come back as their words", uR"({"success": true})"_s, u"true"_s },
     { "not JSON gives nothing", u"<html>erro</html>"_s, u""_s },
+    { "text that stops being JSON after the match gives nothing", uR"({"id": 5, "x": [})"_s,
+        u""_s },
+    { "the later elements of an array are not searched",
+        uR"({"data": [{"a": 1}, {"id": 4}], "id": 6})"_s, u"6"_s },
+    { "a number comes back as JSON writes it", uR"({"id": 1.50})"_s, u"1.5"_s },
 };
 
 TEST(GetCamposJsonString, FindsTheFirstValueDepthFirst)
