@@ -6,9 +6,11 @@ function(vk_include_roots target)
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# Warnings are errors in our own code; Qt's and the system's headers are included as system headers.
+# Warnings in our own code; Qt's and the system's headers are included as system headers. They
+# are errors where the project's own commands build (VK_WERROR, which ./dev and so CI turn on), not
+# for a packager whose compiler may warn where ours does not.
 function(vk_target_defaults target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${VK_WERROR}>:-Werror>)
 endfunction()
 
 # A platform layer or subsystem: one static library, linked into the shared library when it is a

@@ -105,8 +105,8 @@ QVariant EmpresaAtual()
     query.open();
     const db::Field &empresa = query.fieldByName(QStringLiteral("EMPRESA"));
     if (empresa.isNull())
-        throw Exception(
-            QStringLiteral("Could not convert variant of type (Null) into type (Integer)"));
+        throw Exception(QStringLiteral("Nenhuma empresa está definida para a sessão. Selecione a "
+                                       "empresa e tente novamente."));
     return QVariant(empresa.asInteger());
 }
 

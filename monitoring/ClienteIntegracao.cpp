@@ -71,6 +71,24 @@ bool vazio(const QString &s)
     return s.trimmed().isEmpty();
 }
 
+// velka_mat.integracao_api.token is varchar(4000): on Oracle 4000 bytes, whatever the semantics.
+constexpr qsizetype kTamanhoToken = 4000;
+
+// Why a token received at login cannot be kept; empty when it can. It travels in a header of
+// every later call, so no control character may be in it, and it must fit its column.
+QString recusaDoToken(const QString &token, const QString &servico)
+{
+    for (QChar c : token)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return u"O token recebido do serviço %1 contém caracteres de controle e foi recusado; "
+                   u"nada foi gravado."_s.arg(servico);
+    if (token.toUtf8().size() > kTamanhoToken)
+        return u"O token recebido do serviço %1 é longo demais para o Cadastro de API (até %2 "
+               u"caracteres) e foi recusado; nada foi gravado."_s.arg(servico)
+                   .arg(kTamanhoToken);
+    return {};
+}
+
 } // namespace
 
 QString sqlRomaneio()
@@ -97,6 +115,7 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     req.contentType = chamada.tipoConteudo;
     req.timeoutMs = tempoLimiteMs;
     req.followRedirects = true;
+    if (chamada.soNaOrigem) req.onRedirect = [](net::Redirect &r) { return r.sameOrigin; };
     for (const auto &h : cabecalhos)
         req.headers.append({ h.first, h.second });
     if (tokens.tipo == TokenCache::Tipo::Basico)
@@ -172,19 +191,27 @@ void ClienteIntegracao::recusar(
 Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &endereco,
     const QByteArray &corpo, const QByteArray &tipoConteudo)
 {
+    return executar(Chamada { metodo, endereco, corpo, tipoConteudo });
+}
+
+Resposta ClienteIntegracao::executar(const Chamada &chamada)
+{
     m_log.ultimoStatus = 0;
     Resposta r;
     if (!m_semChamada.isEmpty()) {
         r.falha = m_log.failure(m_semChamada);
         return r;
     }
-    // The provider by the company's layout, else by the registry's name of the API.
-    QString servico = nomeProvedor(m_ctx.layout);
-    if (servico.isEmpty()) servico = m_registro.integracao.trimmed();
-    r = executarChamada({ metodo, endereco, corpo, tipoConteudo }, m_tokens, m_cabecalhos, servico,
-        m_ctx.tempoLimiteMs, m_log);
+    r = executarChamada(chamada, m_tokens, m_cabecalhos, servico(), m_ctx.tempoLimiteMs, m_log);
     m_log.ultimoStatus = r.status;
     return r;
+}
+
+QString ClienteIntegracao::servico() const
+{
+    // The provider by the company's layout, else by the registry's name of the API.
+    const QString provedor = nomeProvedor(m_ctx.layout);
+    return provedor.isEmpty() ? m_registro.integracao.trimmed() : provedor;
 }
 
 void ClienteIntegracao::falhar(int status, const QString &rotulo, const QString &envio,
@@ -279,10 +306,12 @@ bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
             chave = u"token"_s;
         }
         const QString envio = QString::fromUtf8(corpo);
-        const Resposta r = executar("POST", recurso(), corpo, tipo);
-        const QString novo = getCamposJsonString(r.texto, chave);
+        const Resposta r = executar({ "POST", recurso(), corpo, tipo, true });
+        const QString novo = idJson(r.texto, chave);
         m_log.lembrarSegredo(novo);
-        if (r.status >= 200 && r.status <= 299 && !novo.isEmpty()) {
+        const QString recusa
+            = statusDeSucesso(r.status) ? recusaDoToken(novo, servico()) : QString();
+        if (statusDeSucesso(r.status) && !novo.isEmpty() && recusa.isEmpty()) {
             m_tokens.accessToken = novo;
             db::Query q(u"Data_Base"_s);
             q.setSql(QString::fromUtf16(kGravaToken));
@@ -293,8 +322,12 @@ bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
             GravarLogIntegracao(ARecurso, 0, u"Atualização Token"_s, r.texto, envio,
                 textoRomaneio(), r.status, AIdAPI);
         } else {
+            // A redirect left unfollowed has no text of its own to show.
+            const QString motivo = r.status >= 300 && r.status <= 399
+                ? textoRedirecionamento(r.status)
+                : r.mensagem();
             falhar(r.status, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
-                u"Erro ao executar "_s + r.mensagem(), false);
+                recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa, false);
             result = false;
             marcas().erro = true;
             // A failed login must not restart the stored token's 120 minutes.

@@ -22,6 +22,8 @@ struct Chamada {
     QString endereco;
     QByteArray corpo;
     QByteArray tipoConteudo = "application/json";
+    // A redirect to another host comes back as it is (a login must be answered by its own host).
+    bool soNaOrigem = false;
 };
 struct Resposta {
     int status = 0;   // 0 when nothing arrived
@@ -70,10 +72,13 @@ public:
         double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
     const RegistroRecurso &registro() const { return m_registro; }
     QString recurso() const { return m_registro.recurso.trimmed(); }
+    // The provider as texts name it.
+    QString servico() const;
 
     // Sends one request with the cache's credentials.
     Resposta executar(const QByteArray &metodo, const QString &endereco, const QByteArray &corpo,
         const QByteArray &tipoConteudo = "application/json");
+    Resposta executar(const Chamada &chamada);
     // The failure marks, the red line and (unless `abortar` is false) the silent abort.
     void falhar(int status, const QString &recurso, const QString &envio,
         const QString &identificador, const QString &linha, bool abortar = true);

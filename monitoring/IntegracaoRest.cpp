@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 using Json = nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
@@ -62,11 +61,13 @@ private:
 // objects, into the first element of an array (an empty array, or one whose first element is no
 // object, ends the whole search with nothing), a match ending its object even with an empty
 // value, the first non-empty result of a nested object ending the one around it. Numbers, true,
-// false and null come back as JSON writes them.
+// false and null come back as JSON writes them; with `soId` only a string or a number is a value,
+// null, true and false matching as empty.
 class FieldSearch : public nlohmann::json_sax<Json> {
 public:
-    explicit FieldSearch(const QString &key)
+    FieldSearch(const QString &key, bool soId)
         : m_key(key)
+        , m_soId(soId)
     {
     }
     QString result() const { return m_failed || m_abandoned ? QString() : m_root; }
@@ -177,19 +178,30 @@ private:
         if (QString::fromStdString(m_member).trimmed().compare(m_key, Qt::CaseInsensitive) != 0)
             return true;
         Frame &f = m_stack.back();
-        f.result = v.is_string() ? QString::fromStdString(v.get_ref<const std::string &>())
-                                 : QString::fromStdString(v.dump());
+        if (v.is_string())
+            f.result = QString::fromStdString(v.get_ref<const std::string &>());
+        else if (!m_soId || v.is_number())
+            f.result = QString::fromStdString(v.dump());
         f.decided = true; // a match ends this object, even with an empty value
         return true;
     }
 
     QString m_key;
+    bool m_soId;
     std::string m_member;
     std::vector<Frame> m_stack;
     QString m_root;
     bool m_failed = false;
     bool m_abandoned = false;
 };
+
+QString procurarCampoJson(const QString &json, const QString &value, bool soId)
+{
+    FieldSearch search(value, soId);
+    Json::sax_parse(
+        AsciiIterator(json.constData()), AsciiIterator(json.constData() + json.size()), &search);
+    return search.result();
+}
 
 std::function<QDateTime()> &relogio()
 {
@@ -201,6 +213,10 @@ std::function<QDateTime()> &relogio()
 
 void gravarId(const char16_t *sql, const QString &id, double chave)
 {
+    // An answer without the id (no key, null, false) leaves the record as unsent: nothing is
+    // stored, and the step that read it fails.
+    if (id.trimmed().isEmpty())
+        throw Exception(u"A resposta do serviço não trouxe o identificador do registro enviado"_s);
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(sql));
     q.param(u"id"_s).setString(id);
@@ -221,10 +237,12 @@ void exigirColuna(const QString &coluna, const QString &atualizacao)
 
 QString getCamposJsonString(const QString &json, const QString &value)
 {
-    FieldSearch search(value);
-    Json::sax_parse(
-        AsciiIterator(json.constData()), AsciiIterator(json.constData() + json.size()), &search);
-    return search.result();
+    return procurarCampoJson(json, value, false);
+}
+
+QString idJson(const QString &json, const QString &value)
+{
+    return procurarCampoJson(json, value, true);
 }
 
 void TratarStatusHttp(int status)
@@ -239,14 +257,17 @@ void TratarStatusHttp(int status)
         throw Exception(u"Falha de Comunicação"_s);
 }
 
+QString textoRedirecionamento(int status)
+{
+    return u"Falha de Comunicação, o serviço respondeu com um redirecionamento (HTTP %1) que não "
+           u"foi seguido, verifique a URL no Cadastro de API"_s.arg(status);
+}
+
 void exigirRespostaHttp(int status)
 {
     if (status == 0) throw Exception(u"Falha de Comunicação, sem resposta válida do serviço"_s);
     TratarStatusHttp(status);
-    if (status >= 300 && status <= 399)
-        throw Exception(
-            u"Falha de Comunicação, o serviço respondeu com um redirecionamento "
-            u"(HTTP %1) que não foi seguido, verifique a URL no Cadastro de API"_s.arg(status));
+    if (status >= 300 && status <= 399) throw Exception(textoRedirecionamento(status));
     if (status < 200 || status > 299)
         throw Exception(
             u"Falha de Comunicação, o serviço respondeu com erro (HTTP %1)"_s.arg(status));

@@ -17,13 +17,23 @@ namespace monitoring {
 // text is no JSON object, or when an array on the way is empty or holds no object first. The
 // text is read as 7-bit ASCII: any other character becomes "?". Never raises.
 QString getCamposJsonString(const QString &json, const QString &value);
+// The same search for an id or a token: only a string or a number is one, so that JSON null,
+// true or false is a missing value (empty), never the text "null" or "false".
+QString idJson(const QString &json, const QString &value);
 
-// Writes a provider id back to its row: sql binds :id (as text) and :chave.
+// Writes a provider id back to its row: sql binds :id (as text) and :chave. An empty id is no id:
+// it raises (Exception) and writes nothing.
 void gravarId(const char16_t *sql, const QString &id, double chave);
 
 // Raises the user message (Exception) naming the upgrade script of the host's database when the
 // column SCHEMA.TABLE.COLUMN is missing, before anything needs it.
 void exigirColuna(const QString &coluna, const QString &atualizacao);
+
+// A status of the 2xx class: the only answers that say a request went through.
+inline bool statusDeSucesso(int status)
+{
+    return status >= 200 && status <= 299;
+}
 
 // Raises the user message of an HTTP error status (Exception); returns for any other status.
 void TratarStatusHttp(int status);
@@ -31,6 +41,8 @@ void TratarStatusHttp(int status);
 // message (Exception) for every status but 2xx, so that no answer (status 0), a redirect that
 // was not followed or a server error is never read as "not found".
 void exigirRespostaHttp(int status);
+// What a redirect the exchange did not follow (to another host) tells the user.
+QString textoRedirecionamento(int status);
 
 // The provider of a monitoring layout ("PathFind", "Trafegus", "Ravex", "ApisulLog"); empty for
 // any other letter.

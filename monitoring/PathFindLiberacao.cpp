@@ -125,7 +125,8 @@ bool PathFind::ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("GET", endereco, "{}");
         const QString status = getCamposJsonString(r.texto, u"status"_s);
-        if (status.isEmpty()) ui::silentAbort();
+        // A failing status is no word on the release, whatever its body says.
+        if (status.isEmpty() || !statusDeSucesso(r.status)) ui::silentAbort();
         if (status != u"DONE"_s) {
             exibirLog(u"Processo de Liberação Viagem pendente no Pathfind"_s, clDestaque());
             return true;
@@ -154,7 +155,8 @@ bool PathFind::ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso)
         r = executar("POST", endereco, "{}");
         const QString status = getCamposJsonString(r.texto, u"status"_s);
         if (status.isEmpty()) ui::silentAbort();
-        if (status != u"REVERTED"_s) {
+        // Only an answer that went through reverts: any other is shown with its status.
+        if (status != u"REVERTED"_s || !statusDeSucesso(r.status)) {
             exibirLog(u"statuscode: "_s + QString::number(r.status) + u" error: "_s + r.texto,
                 clVermelho());
             return true;

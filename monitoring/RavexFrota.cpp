@@ -145,7 +145,7 @@ bool Ravex::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
         marcas().status = 200;
-        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        const QString id = idJson(r.texto, u"data"_s);
         const double tipo = Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asFloat();
         gravarId(kGravaTipo, id, tipo);
         exibirLog(u"Tipo Veículo enviado com sucesso..."_s, clVerde());
@@ -176,7 +176,7 @@ bool Ravex::localizarTransportadora(double AIdAPI, const QString &ARecurso)
         }
         marcas().status = 200;
         vExisteTransportadora = true;
-        const QString id = getCamposJsonString(r.texto, u"id"_s);
+        const QString id = idJson(r.texto, u"id"_s);
         gravarId(
             kGravaProprietario, id, Q_Veiculo->fieldByName(u"codigo_proprietario"_s).asFloat());
         exibirLog(u"Atualização Transportadora enviado com sucesso..."_s, clVerde());
@@ -213,7 +213,7 @@ bool Ravex::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
         marcas().status = 200;
-        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
@@ -247,7 +247,7 @@ bool Ravex::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
         r = executar("PUT", endereco, corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
         marcas().status = 200;
-        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,

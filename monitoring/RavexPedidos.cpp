@@ -321,7 +321,7 @@ bool Ravex::enviarGrupoReferencia(double AIdAPI, const QString &ARecurso)
         exigirResposta(r);
         if (!sucessoRavex(r)) return true; // the platform said no: the run goes on without the id
         marcas().status = r.status;
-        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaTipoCliente, id, vSequencialTipoCliente);
         exibirLog(u"Tipo de Cliente enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Grupo de Referência Concluído"_s,
@@ -357,7 +357,7 @@ bool Ravex::ObterEstado(double AIdAPI, const QString &ARecurso)
             return true;
         }
         marcas().status = r.status;
-        const QString id = getCamposJsonString(r.texto, u"id"_s);
+        const QString id = idJson(r.texto, u"id"_s);
         gravarIdDoDestino(*Q_Pedido, kGravaUfLocal, kGravaUfCliente, id);
         exibirLog(u"Estado encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterEstado"_s, r.texto, u"{}"_s,
@@ -395,7 +395,7 @@ bool Ravex::ObterCidade(double AIdAPI, const QString &ARecurso)
             return true;
         }
         marcas().status = r.status;
-        const QString id = getCamposJsonString(r.texto, u"id"_s);
+        const QString id = idJson(r.texto, u"id"_s);
         gravarIdDoDestino(*Q_Pedido, kGravaCidadeLocal, kGravaCidadeCliente, id);
         exibirLog(u"Cidade encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterCidade"_s, r.texto, u"{}"_s,
@@ -423,7 +423,7 @@ bool Ravex::validarPontoReferencia(double AIdAPI, const QString &ARecurso)
         if (!sucessoRavex(r)) ui::silentAbort();
         if (getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return true;
         marcas().status = r.status;
-        const QString id = getCamposJsonString(r.texto, u"id"_s);
+        const QString id = idJson(r.texto, u"id"_s);
         gravarId(kGravaCliente, id, vCodigoCliente);
         vExistePontoReferencia = true;
         exibirLog(u"Ponto de Referência validado com sucesso..."_s, clVerde());
@@ -470,7 +470,7 @@ bool Ravex::enviarPontoReferencia(double AIdAPI, const QString &ARecurso)
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
         marcas().status = r.status;
-        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaCliente, id, vCodigoCliente);
         exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto,
@@ -501,7 +501,7 @@ bool Ravex::enviarProdutos(double AIdAPI, const QString &ARecurso)
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
         marcas().status = r.status;
-        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaProduto, id, vSequencialProduto);
         exibirLog(
             u"Produto: "_s + text::floatToStr(vSequencialProduto) + u" enviado com sucesso!"_s,
@@ -555,7 +555,7 @@ bool Ravex::enviarPedido(double AIdAPI, const QString &ARecurso)
         r = executar("POST", recurso(), corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
         marcas().status = r.status;
-        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaPedido, id, vSequencialPedido);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Pedido Concluído"_s, r.texto,
             envio, id, r.status, AIdAPI);
@@ -593,7 +593,8 @@ bool Ravex::enviarItensPedido(double AIdAPI, const QString &ARecurso)
         exigirResposta(r);
         if (!sucessoRavex(r)) return false;
         marcas().status = r.status;
-        const QString id = getCamposJsonString(r.texto, u"data"_s);
+        const QString id = idJson(r.texto, u"data"_s);
+        if (id.trimmed().isEmpty()) ui::silentAbort(); // no id: the item stays unsent
         db::Query q(u"Data_Base"_s);
         q.setSql(QString::fromUtf16(kGravaItem));
         q.param(u"id"_s).setString(id);

@@ -307,7 +307,7 @@ bool Ravex::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
             return false;
         }
         marcas().status = 200;
-        gravarId(kGravaViagem, getCamposJsonString(r.texto, u"data"_s), vSequencialRomaneio);
+        gravarId(kGravaViagem, idJson(r.texto, u"data"_s), vSequencialRomaneio);
         exibirLog(u"Viagem Faturada enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Viagem Faturada Concluído"_s,
             r.texto, envio, QString(), r.status, AIdAPI);
@@ -395,7 +395,7 @@ bool Ravex::enviarEntrega(double AIdAPI, const QString &ARecurso)
             return false;
         }
         marcas().status = 200;
-        gravarId(kGravaEntrega, getCamposJsonString(r.texto, u"data"_s), vSequencialPedido);
+        gravarId(kGravaEntrega, idJson(r.texto, u"data"_s), vSequencialPedido);
         exibirLog(u"Entrega enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Entrega Concluído"_s, r.texto,
             envio, text::floatToStr(vSequencialPedido), r.status, AIdAPI);
@@ -448,7 +448,7 @@ bool Ravex::enviarNotasFiscais(double AIdAPI, const QString &ARecurso)
         r = executar("POST", endereco, corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
         marcas().status = 200;
-        gravarId(kGravaNota, getCamposJsonString(r.texto, u"data"_s), vSequencialNota);
+        gravarId(kGravaNota, idJson(r.texto, u"data"_s), vSequencialNota);
         exibirLog(u"Nota Fiscal enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Nota Fiscal Concluído"_s,
             r.texto, envio, text::floatToStr(vSequencialNota), r.status, AIdAPI);
@@ -520,7 +520,7 @@ bool Ravex::enviarItensNotasFiscais(double AIdAPI, const QString &ARecurso)
             return false;
         }
         marcas().status = 200;
-        gravarId(kGravaItem, getCamposJsonString(r.texto, u"data"_s), vSequencialItemNota);
+        gravarId(kGravaItem, idJson(r.texto, u"data"_s), vSequencialItemNota);
         exibirLog(u"Itens da Nota Fiscal enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio Itens da Nota Fiscal Concluído"_s, r.texto, envio,
             text::floatToStr(vSequencialItemNota), r.status, AIdAPI);

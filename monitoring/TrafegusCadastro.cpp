@@ -59,7 +59,8 @@ QString membroTopo(const std::optional<Json> &j, const std::string &nome)
 {
     if (!j || !j->is_object() || !j->contains(nome)) return {};
     const Json &v = (*j)[nome];
-    if (v.is_object() || v.is_array() || v.is_null()) return {};
+    // Only a string or a number is an id: null and false are none.
+    if (!v.is_string() && !v.is_number()) return {};
     return textoJson(v);
 }
 
@@ -244,11 +245,15 @@ bool Trafegus::buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
         // followed and a server error fail the look-up, so the party is not registered again.
         exigirRespostaHttp(r.status);
         const auto json = lerJson(r.texto);
-        if (json && !json->is_object()) ui::silentAbort();
+        // A text that is no JSON (a web server's page, nothing at all) is no answer of Trafegus.
+        if (!json)
+            throw Exception(u"Falha de Comunicação, a resposta do serviço não veio no formato "
+                            u"esperado, verifique a URL no Cadastro de API"_s);
+        if (!json->is_object()) ui::silentAbort();
         if (ajudante)
             GravarLogIntegracao(
                 ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
-        const QString codigo = getCamposJsonString(r.texto, u"codigo"_s);
+        const QString codigo = idJson(r.texto, u"codigo"_s);
         if (!codigo.isEmpty()) {
             exibirLog(s(c.encontrado), c.corEncontrado == Cor::Verde ? clVerde() : clPreto());
             if (!ajudante) {
@@ -320,7 +325,7 @@ bool Trafegus::enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
         if (ajudante)
             GravarLogIntegracao(
                 ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
-        const QString id = getCamposJsonString(r.texto, s(c.idEnvio));
+        const QString id = idJson(r.texto, s(c.idEnvio));
         if (!id.isEmpty()) {
             if (c.sqlId) gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             if (!ajudante) {
@@ -373,7 +378,7 @@ bool Trafegus::atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const
         exibirLog(s(c.linhaAtualiza2), clPreto());
         const QString id = c.topoAtualiza
             ? membroTopo(json, QString::fromUtf16(c.idAtualiza).toStdString())
-            : getCamposJsonString(r.texto, s(c.idAtualiza));
+            : idJson(r.texto, s(c.idAtualiza));
         if (id.isEmpty()) {
             if (c.topoAtualiza) ui::silentAbort();
         } else if (c.sqlId) {

@@ -446,7 +446,8 @@ bool Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
         vMsgRetorno().clear();
         r = executar("POST", recurso(), corpo);
         if (r.status == 0) ui::silentAbort(); // nothing arrived
-        TratarStatusHttp(r.status);
+        // Only an answer that went through creates the trip, whatever its body holds.
+        exigirRespostaHttp(r.status);
         Json resposta;
         try {
             resposta = net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s);
@@ -458,7 +459,7 @@ bool Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
             mensagens = QString::fromStdString(resposta["mensagem"].dump());
         else if (resposta.contains("error") && resposta["error"].is_array())
             mensagens = QString::fromStdString(resposta["error"].dump());
-        const QString codigo = getCamposJsonString(r.texto, u"cod_viagem"_s);
+        const QString codigo = idJson(r.texto, u"cod_viagem"_s);
         if (!codigo.isEmpty()) {
             marcas().status = r.status;
             gravarId(kGravaViagem, codigo, m_ctx.sequencialRomaneio);

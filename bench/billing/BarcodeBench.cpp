@@ -183,7 +183,7 @@ public:
         const auto real = [](const Repetition &r) { return r.realMs; };
         std::map<std::string, std::map<int64_t, double>> perSlipMs;
         for (const int64_t n : m_sizes) {
-            const std::string arg = "/" + std::to_string(n);
+            const std::string arg = bench::sizeSuffix(n);
             if (repetitions("BM_BarcodeAndTypeableLine" + arg).empty()) continue;
             const bench::Runs runs
                 = pair("barcodes and typeable lines, " + bench::grouped(n) + " slips",
@@ -254,7 +254,10 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
-    args = bench::withRepetitions(static_cast<int>(args.size()), args.data());
+    // No warm-up flag: the benchmarks here run a fixed number of iterations, which Google
+    // Benchmark would warm up by running once more (a 200 MB read among them); the CNAB reads
+    // warm up themselves.
+    args = bench::withRepetitions(static_cast<int>(args.size()), args.data(), 5, false);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;

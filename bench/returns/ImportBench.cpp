@@ -2,9 +2,11 @@
 // orders spread over a quarter as many customers, one in ten with a delivery place), beside psql
 // doing the same work set-based on the same data: the return, its load lists, the order rows,
 // the IN-clause rows, the orders' links, the coordinates, the stored file and the renumbering.
-// Both are wall-clock times; psql's own start-up is measured and taken out. Prints each size's
-// runs (bench/support/Runs.h: median, worst, ratio and its spread) and how the medians grow
-// from the smallest size to the largest.
+// Both are taken wall to wall (psql's own timing of its statements, so that its start-up is not
+// counted) and CPU to CPU (the benchmark's process with its server backend against psql with
+// its own, over the same work). Prints each size's runs on each clock (bench/support/Runs.h:
+// median, worst, ratio and its spread), the medians of the CPU figures' two parts, and how the
+// medians grow from the smallest size to the largest.
 //
 // Then the memory of importing a PathFind return of about 200 MB (routes of 50 orders, each with
 // a polyline of 50,000 characters) and a Roadnet return of about 50 MB (37 bytes an order: 1.4
@@ -26,6 +28,8 @@
 #include "ui/Dialogs.h"
 
 #include "bench/support/ChildMemory.h"
+#include "bench/support/Cpu.h"
+#include "bench/support/Psql.h"
 #include "bench/support/Runs.h"
 
 #include <QElapsedTimer>
@@ -35,6 +39,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -109,9 +114,15 @@ void writeRoadnet(QIODevice &out, const Size &size)
     out.write(chunk);
 }
 
+// psql with the benchmarks' long wait: seeding and resetting a million orders take minutes.
+void psql(const QString &sql)
+{
+    bench::psqlTimings(sql);
+}
+
 void seed(const Size &size)
 {
-    testdb::psql(QStringLiteral(
+    psql(QStringLiteral(
         "TRUNCATE velka_ven.retorno_roteirizador, velka_ven.retorno_roteirizador_pedido, "
         "velka_ven.romaneio, velka_ven.pedido, velka_fro.equipamento, velka_fin.cliente, "
         "velka_fin.local_entrega, velka_ven.parametros CASCADE; "
@@ -132,14 +143,14 @@ void seed(const Size &size)
         "SELECT 100000 + g, 1, 1 + (g * CAST(7919 AS bigint)) % %3, 'F', now(), "
         "CASE WHEN g % 10 = 0 THEN 500000 + g END FROM generate_series(0, %2 - 1) g; "
         "ANALYZE")
-                     .arg(std::min(size.routes(), kPlates))
-                     .arg(size.orders)
-                     .arg(size.customers()));
+             .arg(std::min(size.routes(), kPlates))
+             .arg(size.orders)
+             .arg(size.customers()));
 }
 
 void reset()
 {
-    testdb::psql(QStringLiteral(
+    psql(QStringLiteral(
         "UPDATE velka_ven.pedido SET sequencial_romaneio = NULL, usuario_inclusao_romaneio = "
         "NULL, data_inclusao_romaneio = NULL, ordem_carregamento = NULL, ordem_entrega = NULL "
         "WHERE sequencial_romaneio IS NOT NULL; "
@@ -238,6 +249,15 @@ bool importPeak(Planner planner, const QString &path, double &peakMb)
     return ok && result[0] >= 0 && result[1] > 0;
 }
 
+// The CPU nanoseconds of the backend serving `database`.
+double backendCpuNs(db::Database &database)
+{
+    db::Query q(database);
+    q.setSql(bench::backendCpuNsQuery());
+    q.open();
+    return q.field(0).asString().toDouble();
+}
+
 // Imports a return of about `mb` MB whole in a child and prints its peak beside the file's
 // size; checks that every order was linked and the whole file stored. False when not.
 bool memoryOfImport(Planner planner, const QString &dir, int mb, ui::DialogScript &script)
@@ -323,15 +343,6 @@ int main(int argc, char **argv)
     if (sizes.empty()) sizes = { { 1000 }, { 5000 }, { 10000 } };
     std::sort(sizes.begin(), sizes.end(), [](Size a, Size b) { return a.orders < b.orders; });
 
-    // psql's start-up, taken out of its times.
-    double startup = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        testdb::psql(QStringLiteral("SELECT 1"));
-        startup = std::min(startup, msSince(t));
-    }
-
     db::Database database(QStringLiteral("Data_Base"));
     database.params() = testdb::params();
     if (!odbc.isEmpty())
@@ -350,44 +361,57 @@ int main(int argc, char **argv)
         writePathFind(f, size);
         f.close();
         f.setPermissions(f.permissions() | QFile::ReadGroup | QFile::ReadOther);
-        bench::Runs &r = report(bench::grouped(size.orders) + " orders ("
-            + bench::grouped(size.routes()) + " load lists)");
+        const std::string label = bench::grouped(size.orders) + " orders ("
+            + bench::grouped(size.routes()) + " load lists)";
+        std::vector<double> client, backend, psqlOwn, psqlBackend;
         for (int run = 0; run < runs; ++run) {
             reset();
+            const double backendBefore = backendCpuNs(database);
+            const double clientBefore = bench::processCpuMs();
             QElapsedTimer timer;
             timer.start();
             TF_ImportacaoPathFindRotas form;
             form.setDatabase(&database);
             const double id = form.processaRetorno(path, 1);
             const double importMs = msSince(timer);
+            client.push_back(bench::processCpuMs() - clientBefore);
+            backend.push_back((backendCpuNs(database) - backendBefore) / 1e6);
             if (id <= 0) {
                 std::fprintf(stderr, "import of %d orders failed: %s\n", size.orders,
                     script.messages.isEmpty() ? "" : qPrintable(script.messages.last().text));
                 return 1;
             }
-            reset();
-            timer.restart();
             try {
-                testdb::psql(setBased(size, path));
+                reset();
+                const std::vector<double> ms = bench::psqlTimings(setBased(size, path));
+                // (report() may move its cases: asked for each time)
+                report(label).add(importMs, std::accumulate(ms.begin(), ms.end(), 0.0));
+                reset();
+                const bench::PsqlCpu limit = bench::psqlCpu(setBased(size, path));
+                psqlOwn.push_back(limit.psqlMs);
+                psqlBackend.push_back(limit.backendMs);
+                report(label, bench::Clock::Cpu)
+                    .add(client.back() + backend.back(), limit.psqlMs + limit.backendMs);
             } catch (const std::exception &e) {
                 std::fprintf(
                     stderr, "the limit did not finish at %d orders: %s\n", size.orders, e.what());
                 return 1;
             }
-            r.add(importMs, msSince(timer) - startup);
         }
+        std::printf("%s, CPU medians: the benchmark %.1f ms and its backend %.1f ms; psql %.1f ms "
+                    "and its backend %.1f ms\n",
+            label.c_str(), bench::median(client), bench::median(backend), bench::median(psqlOwn),
+            bench::median(psqlBackend));
     }
     reset();
     int status = 0;
     if (runs > 0) {
-        std::printf("PathFind return import beside psql set-based (its start-up, %.1f ms, taken "
-                    "out)\n",
-            startup);
+        std::printf("PathFind return import beside psql set-based\n");
         status = report.print();
     }
     const std::vector<bench::Runs> &cases = report.cases();
-    if (cases.size() > 1) {
-        const bench::Runs &a = cases.front(), &b = cases.back();
+    if (cases.size() > 2) {
+        const bench::Runs &a = cases.front(), &b = cases[cases.size() - 2]; // on the wall clock
         std::printf("growth %d -> %d orders (x%.1f, medians): import x%.2f, psql x%.2f\n",
             sizes.front().orders, sizes.back().orders,
             static_cast<double>(sizes.back().orders) / sizes.front().orders,

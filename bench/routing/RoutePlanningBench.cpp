@@ -3,9 +3,10 @@
 // beside its limit: psql doing the same bookkeeping set-based (the orders into the IN-clause,
 // the update and the insert, in one transaction; psql's own \timing, so its start-up is not
 // counted) plus writing the same bytes. The listing is bench_routing_listing's.
-// Three runs each, reported as every benchmark reports its cases (bench/support/Runs.h); a limit
-// that does not finish is an error. Prints how the medians grow from the smallest size to the
-// largest.
+// Three runs each, on the wall clock and on CPU time (Gerar's process and its server backend
+// beside psql and its backend, the machine being shared), reported as every benchmark reports
+// its cases (bench/support/Runs.h); a limit that does not finish is an error. Prints how the
+// medians grow from the smallest size to the largest.
 #include "routing/form/RoutingRegistration.h"
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
@@ -15,6 +16,7 @@
 #include "tests/support/database/TestDatabase.h"
 #include "ui/Application.h"
 
+#include "bench/support/Cpu.h"
 #include "bench/support/Psql.h"
 #include "bench/support/RoutingOrders.h"
 #include "bench/support/Runs.h"
@@ -42,18 +44,18 @@ double msSince(const QElapsedTimer &t)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-// The sum of psql's \timing lines for the script; throws when psql fails or does not finish,
-// or times another number of statements.
-double psqlTimed(const QString &script, int statements)
+// The sum of psql's \timing lines for the script and the CPU of psql and its backend; throws
+// when psql fails or does not finish, or times another number of statements.
+std::pair<double, double> psqlTimed(const QString &script, int statements)
 {
+    const bench::PsqlCpuRun run = bench::psqlTimingsWithCpu(script);
     double ms = 0;
-    const std::vector<double> times = bench::psqlTimings(script);
-    for (double t : times)
+    for (double t : run.ms)
         ms += t;
-    if (static_cast<int>(times.size()) != statements)
-        throw std::runtime_error("psql timed " + std::to_string(times.size()) + " statements of "
+    if (static_cast<int>(run.ms.size()) != statements)
+        throw std::runtime_error("psql timed " + std::to_string(run.ms.size()) + " statements of "
             + std::to_string(statements));
-    return ms;
+    return { ms, run.cpuMs };
 }
 
 // The bookkeeping of a Gerar of every order 1..n into `file`, set-based, as psql runs it.
@@ -97,10 +99,15 @@ int main(int argc, char **argv)
 
     bench::Report report;
     int status = 0;
+    const qint64 backend = host->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    const auto cpuNow = [backend] { return bench::processCpuMs() + bench::processCpuMs(backend); };
     try {
         for (const int orders : sizes) {
             bench::routingOrders(orders);
-            bench::Runs &runs = report(bench::grouped(orders) + " orders");
+            const std::string label = bench::grouped(orders) + " orders";
+            report(label); // the wall case first, as it prints
+            bench::Runs &cpuRuns = report(label, bench::Clock::Cpu);
+            bench::Runs &runs = report(label); // taken again: adding a case may move the others
             // Gerar of every order, three times (the orders move to Enviados: put back between).
             for (int run = 0; run < kRuns; ++run) {
                 host->exec(QStringLiteral("DELETE FROM velka_ven.pedido_integracao"));
@@ -112,9 +119,11 @@ int main(int argc, char **argv)
                 ui::processMessages();
                 script.answer(ui::Button::Yes);
                 QElapsedTimer t;
+                const double cpuBefore = cpuNow();
                 t.start();
                 form->B_Gerar->click();
                 const double gerarMs = msSince(t);
+                const double gerarCpuMs = cpuNow() - cpuBefore;
                 const QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);
                 if (files.size() != 2
                     || host->scalar(
@@ -130,7 +139,9 @@ int main(int argc, char **argv)
                 }
                 // The limit: the same bookkeeping set-based in psql, the same bytes written.
                 host->exec(QStringLiteral("DELETE FROM velka_ven.pedido_integracao"));
-                const double statements = psqlTimed(bookkeeping(orders, files.last()), 6);
+                const auto [statements, statementsCpu]
+                    = psqlTimed(bookkeeping(orders, files.last()), 6);
+                const double writeCpuBefore = bench::processCpuMs();
                 t.restart();
                 QFile copy(out.filePath(QStringLiteral("alone.bin")));
                 if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size()
@@ -138,18 +149,20 @@ int main(int argc, char **argv)
                     return 1;
                 copy.close();
                 runs.add(gerarMs, statements + msSince(t));
+                cpuRuns.add(gerarCpuMs, statementsCpu + bench::processCpuMs() - writeCpuBefore);
                 QFile::remove(copy.fileName());
                 if (host->scalar(QStringLiteral("SELECT count(*) FROM velka_ven.pedido_integracao"))
                     != QString::number(orders))
                     throw std::runtime_error("the psql limit recorded another number of orders");
             }
-            if (!runs.print()) status = 1;
+            if (!runs.print() || !cpuRuns.print()) status = 1;
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
     }
-    const bench::Runs &a = report.cases().front(), &b = report.cases().back();
+    // The growth on the wall clock: the first size's wall case and the last size's.
+    const bench::Runs &a = report.cases().front(), &b = report.cases()[report.cases().size() - 2];
     if (sizes.size() > 1)
         std::printf("from %d to %d orders (x%.1f, medians): Gerar x%.1f, its limit x%.1f\n",
             sizes.front(), sizes.back(), double(sizes.back()) / sizes.front(),

@@ -16,13 +16,24 @@
 
 namespace bench {
 
-// argv with --benchmark_repetitions=<n> and a warm-up (--benchmark_min_warmup_time=0.2: the
-// first run of a process faults in its memory) added unless they are given; argv[argc] stays
-// null.
-inline std::vector<char *> withRepetitions(int argc, char **argv, int n = 5)
+// "/N", the part of a benchmark's name that gives its size. Built by appending: GCC 12 at -O3
+// inlines `"/" + std::to_string(n)` and reports a -Wrestrict overlap of 2^63 bytes that cannot
+// happen (a known false positive of its std::string code).
+inline std::string sizeSuffix(long long n)
+{
+    std::string s = "/";
+    s += std::to_string(n);
+    return s;
+}
+
+// argv with --benchmark_repetitions=<n> and, when `warmUp`, a warm-up
+// (--benchmark_min_warmup_time=0.2: the first run of a process faults in its memory) added
+// unless they are given; argv[argc] stays null. Google Benchmark warms up a benchmark of a fixed
+// number of iterations by running it once more whatever that benchmark asks.
+inline std::vector<char *> withRepetitions(int argc, char **argv, int n = 5, bool warmUp = true)
 {
     std::vector<char *> args(argv, argv + argc);
-    static std::string repetitions, warmUp = "--benchmark_min_warmup_time=0.2";
+    static std::string repetitions, warmUpFlag = "--benchmark_min_warmup_time=0.2";
     const auto given = [&](const char *flag) {
         return std::any_of(args.begin(), args.end(),
             [flag](const char *a) { return std::strncmp(a, flag, std::strlen(flag)) == 0; });
@@ -31,7 +42,7 @@ inline std::vector<char *> withRepetitions(int argc, char **argv, int n = 5)
         repetitions = "--benchmark_repetitions=" + std::to_string(n);
         args.push_back(repetitions.data());
     }
-    if (!given("--benchmark_min_warmup_time=")) args.push_back(warmUp.data());
+    if (warmUp && !given("--benchmark_min_warmup_time=")) args.push_back(warmUpFlag.data());
     args.push_back(nullptr);
     return args;
 }

@@ -26,9 +26,9 @@ inline QStringList psqlArguments()
         QStringLiteral("postgres"), QStringLiteral("-d"), testdb::databaseName() };
 }
 
-// The milliseconds psql's \timing gives each statement of the script, in order. Throws when
-// psql fails or does not finish in five minutes.
-inline std::vector<double> psqlTimings(const QString &script)
+// What psql prints running the script with \timing on. Throws when psql fails or does not
+// finish in five minutes.
+inline QString psqlTimedOutput(const QString &script)
 {
     QProcess p;
     p.start(QStringLiteral("psql"), psqlArguments() << QStringLiteral("-f") << QStringLiteral("-"));
@@ -39,15 +39,27 @@ inline std::vector<double> psqlTimings(const QString &script)
         p.waitForFinished();
         throw std::runtime_error("the psql limit did not finish in 300 s");
     }
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw std::runtime_error(
             "psql failed: " + QString::fromUtf8(p.readAllStandardError()).toStdString());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The milliseconds of each statement in psql's \timing output, in order.
+inline std::vector<double> timingsOf(const QString &out)
+{
     static const QRegularExpression time(QStringLiteral("Time: ([0-9.]+) ms"));
     std::vector<double> ms;
     for (auto it = time.globalMatch(out); it.hasNext();)
         ms.push_back(it.next().captured(1).toDouble());
     return ms;
+}
+
+// The milliseconds psql's \timing gives each statement of the script, in order. Throws when
+// psql fails or does not finish in five minutes.
+inline std::vector<double> psqlTimings(const QString &script)
+{
+    return timingsOf(psqlTimedOutput(script));
 }
 
 // The wall milliseconds of psql running one statement, its rows to /dev/null; `options` go to

@@ -116,7 +116,7 @@ int runRoundTrips(int argc, char **argv, void (*registerBinding)(), const std::v
     const double startup = xmllintStartup(dir.path());
     for (const int n : sizes) {
         F &f = fixtureOf<F>(n);
-        const std::string suffix = "/" + std::to_string(n);
+        const std::string suffix = sizeSuffix(n);
         for (const auto &[name, run] : runs)
             benchmark::RegisterBenchmark((name + suffix).c_str(), run, std::ref(f))
                 ->Unit(benchmark::kMillisecond);

@@ -149,7 +149,7 @@ inline int report(const RepetitionsReporter &r, const std::vector<int> &sizes,
     int status = r.printFailed() ? 0 : 1;
     std::map<std::string, double> medians; // "read/1000", "xmllint/1000"
     for (const int n : sizes) {
-        const std::string suffix = "/" + std::to_string(n);
+        const std::string suffix = sizeSuffix(n);
         std::printf("%d %s: %lld bytes\n", n, unit, static_cast<long long>(bytesOf(n)));
         for (const Measured &m : measured) {
             const Runs runs = r.pair(std::string(m.label) + " " + grouped(n) + " " + unit,
@@ -160,8 +160,7 @@ inline int report(const RepetitionsReporter &r, const std::vector<int> &sizes,
         }
     }
     if (sizes.size() > 1) {
-        const std::string small = "/" + std::to_string(sizes.front()),
-                          large = "/" + std::to_string(sizes.back());
+        const std::string small = sizeSuffix(sizes.front()), large = sizeSuffix(sizes.back());
         const auto growth = [&](const std::string &name) {
             const double a = medians[name + small], b = medians[name + large];
             return a > 0 ? b / a : 0.0;

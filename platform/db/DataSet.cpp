@@ -42,8 +42,8 @@ text::DayCount dayCountOf(const QVariant &v)
 
 [[noreturn]] void notA(const QString &kind, const QVariant &v)
 {
-    throw Error(
-        Error::Conversion, QStringLiteral("'%1' is not a valid %2 value").arg(v.toString(), kind));
+    throw Error(Error::Conversion,
+        QStringLiteral("\"%1\" não é um valor %2 válido.").arg(v.toString(), kind));
 }
 
 double toFloat(const QVariant &v)
@@ -53,7 +53,7 @@ double toFloat(const QVariant &v)
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1.0 : 0.0;
     if (isDate(v)) return dayCountOf(v);
     if (auto d = text::tryStrToFloat(v.toString())) return *d;
-    notA(QStringLiteral("floating point"), v);
+    notA(QStringLiteral("numérico"), v);
 }
 
 qint64 toLargeInt(const QVariant &v)
@@ -65,7 +65,7 @@ qint64 toLargeInt(const QVariant &v)
     if (v.typeId() == QMetaType::Bool) return v.toBool() ? 1 : 0;
     bool ok = false;
     const qint64 n = v.toString().trimmed().toLongLong(&ok);
-    if (!ok) notA(QStringLiteral("integer"), v);
+    if (!ok) notA(QStringLiteral("inteiro"), v);
     return n;
 }
 
@@ -133,7 +133,7 @@ int Field::asInteger() const
 {
     const qint64 n = asLargeInt();
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-        notA(QStringLiteral("integer"), m_owner->current(m_index));
+        notA(QStringLiteral("inteiro"), m_owner->current(m_index));
     return static_cast<int>(n);
 }
 
@@ -151,7 +151,7 @@ bool Field::asBoolean() const
     const QString s = v.toString().trimmed();
     if (s.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 || s == u"1") return true;
     if (s.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0 || s == u"0") return false;
-    notA(QStringLiteral("Boolean"), v);
+    notA(QStringLiteral("lógico"), v);
 }
 
 text::DayCount Field::asDateTime() const
@@ -161,7 +161,7 @@ text::DayCount Field::asDateTime() const
     if (isDate(v)) return dayCountOf(v);
     if (isNumber(v)) return v.toDouble();
     if (auto d = text::tryStrToDateTime(v.toString())) return *d;
-    notA(QStringLiteral("date and time"), v);
+    notA(QStringLiteral("de data e hora"), v);
 }
 
 QByteArray Field::asBytes() const
@@ -228,15 +228,17 @@ void DataSet::close()
 void DataSet::requireActive() const
 {
     if (!active())
-        throw Error(
-            Error::State, QStringLiteral("Cannot perform this operation on a closed dataset"));
+        throw Error(Error::State,
+            QStringLiteral(
+                "A consulta está fechada: abra-a antes de ler ou alterar os seus registros."));
 }
 
 Field &DataSet::field(int index)
 {
     requireActive();
     if (index < 0 || index >= fieldCount())
-        throw Error(Error::Field, QStringLiteral("Field index out of range: %1").arg(index));
+        throw Error(
+            Error::Field, QStringLiteral("A consulta não tem campo na posição %1.").arg(index));
     return *m_fields[static_cast<size_t>(index)];
 }
 
@@ -252,7 +254,7 @@ Field &DataSet::fieldByName(const QString &name)
 {
     requireActive();
     if (Field *f = findField(name)) return *f;
-    throw Error(Error::Field, QStringLiteral("Field '%1' not found").arg(name));
+    throw Error(Error::Field, QStringLiteral("A consulta não tem o campo \"%1\".").arg(name));
 }
 
 const QVariant &DataSet::current(int column) const
@@ -266,7 +268,7 @@ const QVariant &DataSet::current(int column) const
 void DataSet::setCurrent(int column, const QVariant &v)
 {
     requireActive();
-    if (m_row < 0) throw Error(Error::State, QStringLiteral("Dataset has no current record"));
+    if (m_row < 0) throw Error(Error::State, QStringLiteral("A consulta não tem registro atual."));
     if (m_state == State::Browse) edit();
     m_rows[static_cast<size_t>(m_row)][static_cast<size_t>(column)] = v;
     emit rowChanged(m_row);
@@ -331,7 +333,7 @@ bool DataSet::locate(const QString &keyFields, const QVariantList &values, Locat
     const QStringList names = keyFields.split(u';', Qt::SkipEmptyParts);
     if (names.size() != values.size())
         throw Error(Error::Field,
-            QStringLiteral("Locate: %1 key fields, %2 values")
+            QStringLiteral("A busca na consulta tem %1 campos de chave e %2 valores.")
                 .arg(names.size())
                 .arg(values.size()));
     std::vector<int> columns;
@@ -356,7 +358,7 @@ void DataSet::edit()
 {
     requireActive();
     if (m_state != State::Browse) return;
-    if (m_row < 0) throw Error(Error::State, QStringLiteral("Dataset has no current record"));
+    if (m_row < 0) throw Error(Error::State, QStringLiteral("A consulta não tem registro atual."));
     m_saved = m_rows[static_cast<size_t>(m_row)];
     m_state = State::Edit;
 }
@@ -397,7 +399,7 @@ void DataSet::cancel()
 void DataSet::deleteRecord()
 {
     requireActive();
-    if (m_row < 0) throw Error(Error::State, QStringLiteral("Dataset has no current record"));
+    if (m_row < 0) throw Error(Error::State, QStringLiteral("A consulta não tem registro atual."));
     m_state = State::Browse;
     const int removed = m_row;
     m_rows.erase(m_rows.begin() + removed);
@@ -417,8 +419,8 @@ void DataSet::setValueAt(int row, int column, const QVariant &value)
 {
     requireActive();
     if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount())
-        throw Error(
-            Error::State, QStringLiteral("Row %1, column %2 out of range").arg(row).arg(column));
+        throw Error(Error::State,
+            QStringLiteral("A consulta não tem a linha %1 ou a coluna %2.").arg(row).arg(column));
     m_rows[static_cast<size_t>(row)][static_cast<size_t>(column)] = value;
     emit rowChanged(row);
 }

@@ -157,6 +157,10 @@ signals:
 protected:
     void setContents(QList<FieldDef> defs, std::vector<std::vector<QVariant>> rows);
     void requireActive() const;
+    // Lets go of a statement held on the connection (a prepared query's); the database calls
+    // it before the connection goes or changes.
+    virtual void dropStatement() { }
+    friend class Database;
 
 private:
     friend class Field;

@@ -80,21 +80,29 @@ Database *Database::find(const QString &databaseName)
     return nullptr;
 }
 
-void Database::registerDataSet(DataSet *ds)
+void Database::registerDataSet(DataSet *query)
 {
-    m_dataSets.push_back(ds);
+    m_dataSets.push_back(query);
 }
 
-void Database::unregisterDataSet(DataSet *ds)
+void Database::unregisterDataSet(DataSet *query)
 {
-    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), ds), m_dataSets.end());
+    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), query), m_dataSets.end());
 }
 
 void Database::closeDataSets()
 {
     const auto sets = m_dataSets; // close() may change the list
-    for (DataSet *ds : sets)
-        ds->close();
+    for (DataSet *q : sets)
+        q->close();
+    dropStatements();
+}
+
+// Statements belong to the connection they were made on: let go before it goes or changes.
+void Database::dropStatements()
+{
+    for (DataSet *q : m_dataSets)
+        q->dropStatement();
 }
 
 void Database::disconnectOwn()
@@ -116,6 +124,7 @@ void Database::setHandle(SQLHDBC handle)
     if (handle == m_dbc && !m_owned) return;
     if (m_owned) close();
     // The previous attached handle, if any, is simply forgotten: it is not ours.
+    dropStatements();
     m_dbc = nullptr;
     m_dialect = nullptr;
     m_ownTransaction = false;
@@ -125,7 +134,11 @@ void Database::setHandle(SQLHDBC handle)
     if (dbms.isEmpty())
         throw Error(Error::Handle, QStringLiteral("Database handle owned by a different session"));
     const Dialect *dialect = Dialect::forDbmsName(dbms);
-    if (!dialect) throw Error(Error::Handle, QStringLiteral("Unsupported database: %1").arg(dbms));
+    if (!dialect)
+        throw Error(Error::Handle,
+            QStringLiteral(
+                "A biblioteca não trabalha com o banco de dados %1 (somente Oracle e PostgreSQL).")
+                .arg(dbms));
     m_dbc = handle;
     m_dialect = dialect;
 }
@@ -146,10 +159,13 @@ void Database::open()
         }
     };
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        throw Error(Error::Connect, QStringLiteral("Cannot allocate the ODBC environment"));
+        throw Error(Error::Connect,
+            QStringLiteral("Não foi possível iniciar o acesso ODBC ao banco de dados. Verifique a "
+                           "instalação do unixODBC."));
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
-        fail(SQL_HANDLE_ENV, env, QStringLiteral("Cannot allocate an ODBC connection"));
+        fail(SQL_HANDLE_ENV, env,
+            QStringLiteral("Não foi possível criar uma conexão ODBC com o banco de dados."));
     SQLSetConnectAttr(
         dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
     if (m_params.value(QStringLiteral("OPEN MODE"))
@@ -162,14 +178,18 @@ void Database::open()
     const SQLRETURN rc = SQLDriverConnectW(
         dbc, nullptr, odbc::wide(connection), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc))
-        fail(SQL_HANDLE_DBC, dbc, QStringLiteral("Cannot connect to database '%1'").arg(m_name));
+        fail(SQL_HANDLE_DBC, dbc,
+            QStringLiteral("Não foi possível conectar ao banco de dados \"%1\".").arg(m_name));
     const QString dbms = odbc::dbmsName(dbc);
     const Dialect *dialect = Dialect::forDbmsName(dbms);
     if (!dialect) {
         SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_ENV, env);
-        throw Error(Error::Connect, QStringLiteral("Unsupported database: %1").arg(dbms));
+        throw Error(Error::Connect,
+            QStringLiteral(
+                "A biblioteca não trabalha com o banco de dados %1 (somente Oracle e PostgreSQL).")
+                .arg(dbms));
     }
     m_env = env;
     m_dbc = dbc;
@@ -204,7 +224,8 @@ SQLHDBC Database::ensureConnected()
 const Dialect &Database::dialect() const
 {
     if (!m_dialect)
-        throw Error(Error::State, QStringLiteral("Database '%1' is not connected").arg(m_name));
+        throw Error(Error::State,
+            QStringLiteral("O banco de dados \"%1\" não está conectado.").arg(m_name));
     return *m_dialect;
 }
 
@@ -214,7 +235,7 @@ bool Database::inTransaction() const
     SQLULEN autocommit = SQL_AUTOCOMMIT_ON;
     if (!SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr)))
         odbc::raise(Error::Transaction, SQL_HANDLE_DBC, m_dbc,
-            QStringLiteral("Cannot read the transaction mode"));
+            QStringLiteral("Não foi possível ler o modo de transação da conexão."));
     return autocommit == SQL_AUTOCOMMIT_OFF;
 }
 
@@ -223,10 +244,11 @@ void Database::startTransaction()
     ensureConnected();
     if (inTransaction())
         throw Error(
-            Error::Transaction, QStringLiteral("A user transaction is already in progress"));
+            Error::Transaction, QStringLiteral("Já há uma transação em andamento nesta conexão."));
     odbc::check(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
                     reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-        Error::Transaction, SQL_HANDLE_DBC, m_dbc, QStringLiteral("Cannot start a transaction"));
+        Error::Transaction, SQL_HANDLE_DBC, m_dbc,
+        QStringLiteral("Não foi possível iniciar a transação."));
     m_ownTransaction = true;
 }
 
@@ -234,20 +256,28 @@ void Database::endTransaction(short completion)
 {
     if (!inTransaction())
         throw Error(
-            Error::Transaction, QStringLiteral("No user transaction is currently in progress"));
+            Error::Transaction, QStringLiteral("Não há transação em andamento nesta conexão."));
     const bool own = std::exchange(m_ownTransaction, false);
     std::exception_ptr failure;
     try {
         odbc::check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion), Error::Transaction,
             SQL_HANDLE_DBC, m_dbc,
-            completion == SQL_COMMIT ? QStringLiteral("Commit failed")
-                                     : QStringLiteral("Rollback failed"));
+            completion == SQL_COMMIT
+                ? QStringLiteral("Não foi possível confirmar a transação; nada dela foi gravado.")
+                : QStringLiteral("Não foi possível desfazer a transação."));
     } catch (const Error &) {
         failure = std::current_exception();
         // A commit the server refused (a deferred constraint, a lost serialisation) must not
         // leave the unit's work pending: every later unit would run inside it and record nothing.
         if (completion == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
     }
+    // A driver that drops prepared statements at the end of a transaction says so.
+    SQLUSMALLINT behaviour = SQL_CB_PRESERVE;
+    if (!SQL_SUCCEEDED(SQLGetInfo(m_dbc,
+            completion == SQL_COMMIT ? SQL_CURSOR_COMMIT_BEHAVIOR : SQL_CURSOR_ROLLBACK_BEHAVIOR,
+            &behaviour, sizeof behaviour, nullptr))
+        || behaviour == SQL_CB_DELETE)
+        dropStatements();
     // Whatever the outcome, our own transaction gives the connection back in auto-commit, as we
     // found it; an owner's transaction keeps the owner's mode.
     if (own) {
@@ -255,7 +285,7 @@ void Database::endTransaction(short completion)
             m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         if (!failure)
             odbc::check(rc, Error::Transaction, SQL_HANDLE_DBC, m_dbc,
-                QStringLiteral("Cannot end the transaction"));
+                QStringLiteral("Não foi possível encerrar a transação."));
     }
     if (failure) std::rethrow_exception(failure);
 }

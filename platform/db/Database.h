@@ -56,6 +56,7 @@ public:
     void open();
     // Closes the datasets, then disconnects an own connection or detaches an attached one.
     void close();
+    // Closes the queries and lets go of their prepared statements.
     void closeDataSets();
 
     using Handler = std::function<void(Database &)>;
@@ -79,10 +80,10 @@ public:
     SQLHDBC ensureConnected();
 
 private:
-    friend class DataSet;
     friend class Query;
-    void registerDataSet(DataSet *ds);
-    void unregisterDataSet(DataSet *ds);
+    void registerDataSet(DataSet *query);
+    void unregisterDataSet(DataSet *query);
+    void dropStatements();
     void disconnectOwn();
     void endTransaction(short completion);
 

@@ -24,21 +24,21 @@ QString Error::kindName(Kind kind)
 {
     switch (kind) {
     case Connect:
-        return QStringLiteral("Connect");
+        return QStringLiteral("conexão");
     case Handle:
-        return QStringLiteral("Handle");
+        return QStringLiteral("conexão do sistema");
     case Statement:
-        return QStringLiteral("Statement");
+        return QStringLiteral("comando");
     case Parameter:
-        return QStringLiteral("Parameter");
+        return QStringLiteral("parâmetro");
     case Field:
-        return QStringLiteral("Field");
+        return QStringLiteral("campo");
     case Conversion:
-        return QStringLiteral("Conversion");
+        return QStringLiteral("conversão");
     case Transaction:
-        return QStringLiteral("Transaction");
+        return QStringLiteral("transação");
     case State:
-        return QStringLiteral("State");
+        return QStringLiteral("estado");
     }
     return QStringLiteral("?");
 }

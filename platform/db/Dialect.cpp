@@ -88,6 +88,20 @@ public:
                               "AND TABLE_NAME = '%2' AND COLUMN_NAME = '%3'")
             .arg(p[0].toUpper(), p[1].toUpper(), p[2].toUpper());
     }
+    QString rowsQuery(const QList<QStringList> &rows, const QStringList &names) const override
+    {
+        QStringList selects;
+        selects.reserve(rows.size());
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            QStringList values = rows.at(r);
+            if (r == 0)
+                for (qsizetype c = 0; c < values.size() && c < names.size(); ++c)
+                    values[c] += QStringLiteral(" AS ") + names.at(c);
+            selects << QStringLiteral("SELECT ") + values.join(QStringLiteral(", "))
+                    + QStringLiteral(" FROM DUAL");
+        }
+        return selects.join(QStringLiteral(" UNION ALL "));
+    }
     QString procedureCall(const QString &name, const QStringList &args) const override
     {
         checked(name);
@@ -184,6 +198,15 @@ public:
                               "WHERE table_schema = '%1' AND table_name = '%2' "
                               "AND column_name = '%3'")
             .arg(p[0].toLower(), p[1].toLower(), p[2].toLower());
+    }
+    QString rowsQuery(const QList<QStringList> &rows, const QStringList &names) const override
+    {
+        QStringList tuples;
+        tuples.reserve(rows.size());
+        for (const QStringList &values : rows)
+            tuples << u'(' + values.join(QStringLiteral(", ")) + u')';
+        return QStringLiteral("SELECT * FROM (VALUES %1) v(%2)")
+            .arg(tuples.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
     }
     QString procedureCall(const QString &name, const QStringList &args) const override
     {

@@ -12,6 +12,7 @@
 // PostgreSQL (lower case, package and routine joined by two underscores); SCHEMA.ROUTINE
 // becomes schema.routine.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,13 @@ public:
     // One row, field EXISTE: 1 when the column SCHEMA.TABLE.COLUMN exists (and the session
     // may see it), else 0; from the database's catalog.
     virtual QString columnExistsQuery(const QString &column) const = 0;
+    // A batch of rows as a query, for "FROM (...) x": one row per entry of `rows` (the row's
+    // SQL expressions, usually :markers), its columns named `names`. Oracle: "SELECT a AS n1,
+    // b AS n2 FROM DUAL UNION ALL SELECT c, d FROM DUAL ..."; PostgreSQL: a VALUES list, which
+    // its planner takes in one piece where a union of a thousand selects costs it more than the
+    // rows do. The column types are the first row's: give its values a CAST where the driver
+    // may send them untyped.
+    virtual QString rowsQuery(const QList<QStringList> &rows, const QStringList &names) const = 0;
     // Runs a stored procedure (an anonymous block in Oracle).
     virtual QString procedureCall(const QString &name, const QStringList &args = {}) const = 0;
     // Enables a database role; the password is part of the text in Oracle, so a statement made

@@ -12,28 +12,9 @@
 namespace db {
 namespace {
 
-// The statement handle of one run, freed on every path.
-class Statement {
-public:
-    explicit Statement(SQLHDBC dbc)
-    {
-        odbc::check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_stmt), Error::Statement, SQL_HANDLE_DBC,
-            dbc, QStringLiteral("Cannot allocate a statement"));
-    }
-    ~Statement()
-    {
-        if (m_stmt) SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
-    }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    SQLHSTMT get() const { return m_stmt; }
-
-private:
-    SQLHSTMT m_stmt = nullptr;
-};
-
 // What one "?" points at while the statement runs.
 struct BoundValue {
+    SQLSMALLINT sqlType = 0;
     QString text;
     QByteArray bytes;
     double number = 0;
@@ -120,9 +101,9 @@ FieldType fieldTypeOf(SQLSMALLINT sqlType)
 
 class Reader {
 public:
-    Reader(SQLHSTMT stmt, const Diagnostics &context)
+    Reader(SQLHSTMT stmt, const Query &query)
         : m_stmt(stmt)
-        , m_context(context)
+        , m_query(query)
     {
     }
 
@@ -218,12 +199,14 @@ private:
 
     void check(SQLRETURN rc)
     {
-        odbc::check(rc, Error::Statement, SQL_HANDLE_STMT, m_stmt,
-            QStringLiteral("Cannot read a column"), m_context);
+        if (!SQL_SUCCEEDED(rc))
+            odbc::raise(Error::Statement, SQL_HANDLE_STMT, m_stmt,
+                QStringLiteral("Não foi possível ler uma coluna do resultado da consulta."),
+                m_query.diagnostics());
     }
 
     SQLHSTMT m_stmt;
-    const Diagnostics &m_context;
+    const Query &m_query;
 };
 
 // Rows fetched a block at a time into arrays bound per column (row-set binding): one driver call
@@ -238,15 +221,26 @@ public:
 
     BlockReader(SQLHDBC dbc, SQLHSTMT stmt, const QList<FieldDef> &defs,
         const std::vector<SQLSMALLINT> &sqlTypes, const std::vector<SQLULEN> &sizes,
-        const Diagnostics &context)
+        const Query &query)
         : m_dbc(dbc)
         , m_stmt(stmt)
         , m_defs(defs)
         , m_sqlTypes(sqlTypes)
         , m_sizes(sizes)
-        , m_context(context)
+        , m_query(query)
     {
     }
+    // A statement that is kept prepared must not point at this reader's buffers afterwards.
+    ~BlockReader()
+    {
+        if (!m_bound) return;
+        SQLFreeStmt(m_stmt, SQL_UNBIND);
+        setAttr(SQL_ATTR_ROW_ARRAY_SIZE, 1);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    }
+    BlockReader(const BlockReader &) = delete;
+    BlockReader &operator=(const BlockReader &) = delete;
 
     // False when the columns or the driver do not allow it; then nothing was fetched.
     bool run(std::vector<std::vector<QVariant>> &rows)
@@ -263,6 +257,7 @@ public:
             setAttr(SQL_ATTR_ROW_ARRAY_SIZE, 1);
             return false;
         }
+        m_bound = true;
         check(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
         check(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0));
         for (size_t c = 0; c < m_columns.size(); ++c) {
@@ -279,7 +274,8 @@ public:
                 if (status[r] == SQL_ROW_NOROW) continue;
                 if (status[r] == SQL_ROW_ERROR)
                     odbc::raise(Error::Statement, SQL_HANDLE_STMT, m_stmt,
-                        QStringLiteral("Cannot fetch a row"), m_context);
+                        QStringLiteral("Não foi possível ler o resultado da consulta."),
+                        m_query.diagnostics());
                 std::vector<QVariant> row;
                 row.reserve(m_columns.size());
                 for (size_t c = 0; c < m_columns.size(); ++c)
@@ -398,7 +394,7 @@ private:
     {
         check(
             SQLSetPos(m_stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
-        Reader reader(m_stmt, m_context);
+        Reader reader(m_stmt, m_query);
         return reader.read(static_cast<SQLUSMALLINT>(c + 1), FieldType::String, SQL_WVARCHAR);
     }
 
@@ -410,8 +406,10 @@ private:
 
     void check(SQLRETURN rc)
     {
-        odbc::check(rc, Error::Statement, SQL_HANDLE_STMT, m_stmt,
-            QStringLiteral("Cannot fetch a row"), m_context);
+        if (!SQL_SUCCEEDED(rc))
+            odbc::raise(Error::Statement, SQL_HANDLE_STMT, m_stmt,
+                QStringLiteral("Não foi possível ler o resultado da consulta."),
+                m_query.diagnostics());
     }
 
     SQLHDBC m_dbc;
@@ -419,12 +417,34 @@ private:
     const QList<FieldDef> &m_defs;
     const std::vector<SQLSMALLINT> &m_sqlTypes;
     const std::vector<SQLULEN> &m_sizes;
-    const Diagnostics &m_context;
+    const Query &m_query;
     std::vector<Column> m_columns;
     SQLULEN m_rows = 1;
+    bool m_bound = false;
 };
 
 } // namespace
+
+// An ODBC statement handle with the values its markers point at while it runs. A prepared one
+// also keeps the SQL type of each marker it was prepared with.
+struct Query::Statement {
+    explicit Statement(SQLHDBC connection)
+        : dbc(connection)
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &handle)))
+            odbc::raise(Error::Statement, SQL_HANDLE_DBC, dbc,
+                QStringLiteral("Não foi possível preparar o comando no banco de dados."));
+    }
+    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, handle); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    SQLHDBC dbc;
+    SQLHSTMT handle = nullptr;
+    bool prepared = false;
+    std::vector<BoundValue> values;
+    std::vector<SQLSMALLINT> types; // of each marker, as prepared
+};
 
 void Param::setDate(text::DayCount v)
 {
@@ -484,7 +504,10 @@ Query::Query(const QString &databaseName, QObject *parent)
     : DataSet(parent)
 {
     Database *d = Database::find(databaseName);
-    if (!d) throw Error(Error::State, QStringLiteral("Unknown database: %1").arg(databaseName));
+    if (!d)
+        throw Error(Error::State,
+            QStringLiteral("Não há banco de dados com o nome \"%1\" na biblioteca.")
+                .arg(databaseName));
     m_database = d;
     d->registerDataSet(this);
 }
@@ -497,7 +520,19 @@ Query::Query(LateBound, const QString &databaseName, QObject *parent)
 
 Query::~Query()
 {
+    m_statement.reset();
     if (m_database) m_database->unregisterDataSet(this);
+}
+
+void Query::unprepare()
+{
+    m_keepPrepared = false;
+    dropStatement();
+}
+
+void Query::dropStatement()
+{
+    m_statement.reset();
 }
 
 Database &Query::database() const
@@ -505,52 +540,64 @@ Database &Query::database() const
     if (!m_database && !m_databaseName.isEmpty()) {
         Database *d = Database::find(m_databaseName);
         if (!d)
-            throw Error(Error::State, QStringLiteral("Unknown database: %1").arg(m_databaseName));
+            throw Error(Error::State,
+                QStringLiteral("Não há banco de dados com o nome \"%1\" na biblioteca.")
+                    .arg(m_databaseName));
         m_database = d;
         d->registerDataSet(const_cast<Query *>(this));
     }
     if (!m_database)
-        throw Error(Error::State, QStringLiteral("The query's database no longer exists"));
+        throw Error(
+            Error::State, QStringLiteral("O banco de dados desta consulta não existe mais."));
     return *m_database;
 }
 
 void Query::setSql(const QString &sql)
 {
     close();
+    if (sql == m_sql) return; // a prepared statement of this text stays usable
     m_sql = sql;
     reparse();
 }
 
 void Query::addSql(const QString &line)
 {
-    close();
-    m_sql += line + u'\n';
-    reparse();
+    setSql(m_sql + line + u'\n');
 }
 
 void Query::reparse()
 {
     ParsedSql parsed = parseNamedParams(m_sql);
     std::vector<Param> params;
-    QHash<QString, qsizetype> index;
+    QHash<QString, qsizetype> index, spelled;
     params.reserve(static_cast<size_t>(parsed.names.size()));
     for (const QString &name : std::as_const(parsed.names)) {
         const auto old = m_index.constFind(name.toCaseFolded());
+        spelled.insert(name, static_cast<qsizetype>(params.size()));
         index.insert(name.toCaseFolded(), static_cast<qsizetype>(params.size()));
         params.push_back(
             old != m_index.constEnd() ? m_params[static_cast<size_t>(*old)] : Param(name));
     }
     m_params = std::move(params);
     m_index = std::move(index);
+    m_spelled = std::move(spelled);
     m_odbcSql = std::move(parsed.odbcSql);
-    m_markers = std::move(parsed.markerNames);
+    m_markers.clear();
+    m_markers.reserve(static_cast<size_t>(parsed.markerNames.size()));
+    for (const QString &name : std::as_const(parsed.markerNames))
+        m_markers.push_back(m_index.value(name.toCaseFolded()));
+    dropStatement();
 }
 
 Param &Query::param(const QString &name)
 {
+    // Spelled as in the text, the usual case, a name needs no folding.
+    if (const auto exact = m_spelled.constFind(name); exact != m_spelled.constEnd())
+        return m_params[static_cast<size_t>(*exact)];
     const auto at = m_index.constFind(name.toCaseFolded());
     if (at != m_index.constEnd()) return m_params[static_cast<size_t>(*at)];
-    throw Error(Error::Parameter, QStringLiteral("Parameter '%1' not found").arg(name));
+    throw Error(
+        Error::Parameter, QStringLiteral("O comando não tem o parâmetro \"%1\".").arg(name));
 }
 
 Diagnostics Query::diagnostics() const
@@ -585,23 +632,41 @@ void Query::execSql()
 void Query::run(bool wantRows)
 {
     Database &db = database();
-    close();
-    const Diagnostics context = diagnostics();
+    DataSet::close();
     for (const auto &p : m_params) {
         if (!p.isBound())
             throw Error(Error::Parameter,
-                QStringLiteral("No value for parameter '%1'").arg(p.name()), context);
+                QStringLiteral("Falta o valor do parâmetro \"%1\" do comando.").arg(p.name()),
+                diagnostics());
     }
     SQLHDBC dbc = db.ensureConnected();
-    Statement stmt(dbc);
+    if (m_statement && m_statement->dbc != dbc) dropStatement();
+    std::unique_ptr<Statement> once; // the statement of this run only, when not kept prepared
+    if (m_keepPrepared && !m_statement) m_statement = std::make_unique<Statement>(dbc);
+    if (!m_keepPrepared) once = std::make_unique<Statement>(dbc);
+    Statement &st = m_keepPrepared ? *m_statement : *once;
+    SQLHSTMT stmt = st.handle;
+    // The details go into an error only: built for thousands of values, they would cost more
+    // than the run.
     const auto check = [&](SQLRETURN rc, const QString &fallback) {
-        odbc::check(rc, Error::Statement, SQL_HANDLE_STMT, stmt.get(), fallback, context);
+        if (!SQL_SUCCEEDED(rc))
+            odbc::raise(Error::Statement, SQL_HANDLE_STMT, stmt, fallback, diagnostics());
     };
+    // A statement kept prepared gives back its cursor on every way out.
+    struct CloseCursor {
+        SQLHSTMT stmt;
+        bool kept;
+        ~CloseCursor()
+        {
+            if (kept) SQLFreeStmt(stmt, SQL_CLOSE);
+        }
+    } closeCursor { stmt, m_keepPrepared };
 
-    std::vector<BoundValue> values(static_cast<size_t>(m_markers.size()));
-    for (qsizetype i = 0; i < m_markers.size(); ++i) {
-        const Param &p = param(m_markers[i]);
-        BoundValue &b = values[static_cast<size_t>(i)];
+    std::vector<BoundValue> &values = st.values;
+    values.resize(m_markers.size());
+    for (size_t i = 0; i < m_markers.size(); ++i) {
+        const Param &p = m_params[static_cast<size_t>(m_markers[i])];
+        BoundValue &b = values[i];
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
         SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR, digits = 0;
         SQLULEN columnSize = 1;
@@ -667,15 +732,38 @@ void Query::run(bool wantRows)
             break;
         }
         b.indicator = p.isNull() ? SQL_NULL_DATA : (bufferLength ? bufferLength : 0);
-        check(SQLBindParameter(stmt.get(), number, SQL_PARAM_INPUT, cType, sqlType, columnSize,
-                  digits, data, bufferLength, &b.indicator),
-            QStringLiteral("Cannot bind parameter '%1'").arg(p.name()));
+        b.sqlType = sqlType;
+        check(SQLBindParameter(stmt, number, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits,
+                  data, bufferLength, &b.indicator),
+            QStringLiteral("Não foi possível passar ao banco de dados o valor do parâmetro \"%1\".")
+                .arg(p.name()));
     }
 
-    const SQLRETURN rc = SQLExecDirectW(stmt.get(), odbc::wide(m_odbcSql), SQL_NTS);
-    if (rc != SQL_NO_DATA) check(rc, QStringLiteral("Statement failed"));
+    SQLRETURN rc;
+    if (m_keepPrepared) {
+        // The server was told the markers' types when the text was prepared: a value of another
+        // type (a key past 32 bits, a number where a text was) needs the text prepared again.
+        const bool sameTypes = std::equal(values.begin(), values.end(), st.types.begin(),
+            st.types.end(), [](const BoundValue &b, SQLSMALLINT t) { return b.sqlType == t; });
+        if (st.prepared && !sameTypes) {
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            st.prepared = false;
+        }
+        if (!st.prepared) {
+            check(SQLPrepareW(stmt, odbc::wide(m_odbcSql), SQL_NTS),
+                QStringLiteral("O comando no banco de dados falhou."));
+            st.prepared = true;
+            st.types.clear();
+            for (const BoundValue &b : values)
+                st.types.push_back(b.sqlType);
+        }
+        rc = SQLExecute(stmt);
+    } else {
+        rc = SQLExecDirectW(stmt, odbc::wide(m_odbcSql), SQL_NTS);
+    }
+    if (rc != SQL_NO_DATA) check(rc, QStringLiteral("O comando no banco de dados falhou."));
     SQLLEN count = -1;
-    if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(stmt.get(), &count)))
+    if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(stmt, &count)))
         m_rowsAffected = count;
     else
         m_rowsAffected = rc == SQL_NO_DATA ? 0 : -1;
@@ -683,9 +771,11 @@ void Query::run(bool wantRows)
 
     SQLSMALLINT columns = 0;
     if (rc != SQL_NO_DATA)
-        check(SQLNumResultCols(stmt.get(), &columns), QStringLiteral("Cannot describe the result"));
+        check(SQLNumResultCols(stmt, &columns),
+            QStringLiteral("Não foi possível ler as colunas do resultado da consulta."));
     if (columns <= 0)
-        throw Error(Error::Statement, QStringLiteral("Statement returned no result set"), context);
+        throw Error(Error::Statement,
+            QStringLiteral("O comando não devolveu registros: não é uma consulta."), diagnostics());
 
     QList<FieldDef> defs;
     std::vector<SQLSMALLINT> sqlTypes;
@@ -694,9 +784,9 @@ void Query::run(bool wantRows)
         SQLWCHAR name[256];
         SQLSMALLINT nameLength = 0, sqlType = 0, scale = 0, nullable = 0;
         SQLULEN size = 0;
-        check(SQLDescribeColW(stmt.get(), c, name, static_cast<SQLSMALLINT>(std::size(name)),
-                  &nameLength, &sqlType, &size, &scale, &nullable),
-            QStringLiteral("Cannot describe the result"));
+        check(SQLDescribeColW(stmt, c, name, static_cast<SQLSMALLINT>(std::size(name)), &nameLength,
+                  &sqlType, &size, &scale, &nullable),
+            QStringLiteral("Não foi possível ler as colunas do resultado da consulta."));
         FieldDef def;
         def.name = odbc::fromWide(name, nameLength);
         def.type = fieldTypeOf(sqlType);
@@ -708,15 +798,15 @@ void Query::run(bool wantRows)
 
     std::vector<std::vector<QVariant>> rows;
     if (count > 0) rows.reserve(static_cast<size_t>(count));
-    if (BlockReader(dbc, stmt.get(), defs, sqlTypes, sizes, context).run(rows)) {
+    if (BlockReader(dbc, stmt, defs, sqlTypes, sizes, *this).run(rows)) {
         setContents(std::move(defs), std::move(rows));
         return;
     }
-    Reader reader(stmt.get(), context);
+    Reader reader(stmt, *this);
     for (;;) {
-        const SQLRETURN f = SQLFetch(stmt.get());
+        const SQLRETURN f = SQLFetch(stmt);
         if (f == SQL_NO_DATA) break;
-        check(f, QStringLiteral("Cannot fetch a row"));
+        check(f, QStringLiteral("Não foi possível ler o resultado da consulta."));
         std::vector<QVariant> row;
         row.reserve(static_cast<size_t>(columns));
         for (SQLUSMALLINT c = 0; c < static_cast<SQLUSMALLINT>(columns); ++c)

@@ -1,7 +1,7 @@
 #pragma once
 // A query object: SQL text with named parameters, run on a Database. open() fetches every row
 // of the result into the cached dataset it derives from; execSql() runs a statement that
-// returns no rows. No ODBC statement stays open between calls.
+// returns no rows. No ODBC statement stays open between calls unless the query is prepared.
 //
 // A parameter name used several times takes its one value at every occurrence. Parameters keep
 // their values when the text changes, as long as the new text uses the same name.
@@ -13,6 +13,9 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+
+#include <memory>
+#include <vector>
 
 namespace db {
 
@@ -96,6 +99,15 @@ public:
     void open();
     // Runs a statement; its rows, if any, are dropped.
     void execSql();
+
+    // Keeps the statement prepared between runs while its text stays the same, for a statement
+    // run many times with other values (a batch of rows after another): the driver and the
+    // server parse the text once, and each run sends only the values. The statement is let go
+    // when the text changes (the new one is prepared at its first run), when a value needs
+    // another SQL type than the one it was prepared with (it is prepared again), at the end of
+    // a transaction where the driver drops prepared statements, and when the connection goes.
+    void prepare() { m_keepPrepared = true; }
+    void unprepare();
     // Rows changed by the last execSql (-1 when the driver does not know).
     qint64 rowsAffected() const { return m_rowsAffected; }
 
@@ -108,18 +120,23 @@ public:
     Diagnostics diagnostics() const;
 
 private:
+    struct Statement;
     void run(bool wantRows);
     void reparse();
+    void dropStatement() override; // frees the held statement; stays prepared for the next run
 
     mutable QPointer<Database> m_database;
     QString m_databaseName; // set for a late-bound query
     QString m_sql;
     QString m_odbcSql;
-    QStringList m_markers;
+    std::vector<qsizetype> m_markers; // the parameter behind each "?", by its place in m_params
     std::vector<Param> m_params;
-    QHash<QString, qsizetype> m_index; // case-folded name: its place in m_params
+    QHash<QString, qsizetype> m_index;   // case-folded name: its place in m_params
+    QHash<QString, qsizetype> m_spelled; // the name as the text spells it: the same
     qint64 m_rowsAffected = -1;
     bool m_sensitive = false;
+    bool m_keepPrepared = false;
+    std::unique_ptr<Statement> m_statement; // the prepared statement held between runs
 };
 
 } // namespace db

@@ -1,5 +1,7 @@
 #include "text/CodePage.h"
 
+#include <algorithm>
+
 #include <QStringConverter>
 
 #include <stdexcept>
@@ -60,7 +62,10 @@ QString windows1252Chars(QStringView s)
 
 QByteArray toWindows1252(const QString &s)
 {
-    QByteArray out = encode(windows1252Chars(s), "windows-1252");
+    // Most text holds nothing to replace first: it goes to the encoder as it is.
+    const bool plain = std::none_of(
+        s.cbegin(), s.cend(), [](QChar c) { return c.unicode() == 0x1A || c.isSurrogate(); });
+    QByteArray out = encode(plain ? s : windows1252Chars(s), "windows-1252");
     // What the code page lacks comes out of the encoder as 0x1A; the input holds none now.
     out.replace('\x1A', '?');
     return out;

@@ -288,6 +288,9 @@ QString floatToStr(double value, const FormatSettings &fs)
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (value == 0) return QStringLiteral("0");
+    // A whole number of up to fifteen digits is just its digits (keys, codes, counts).
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(static_cast<qint64>(value));
     Significant s = significant(value);
     QString digits = s.digits;
     while (digits.endsWith(u'0'))

@@ -58,9 +58,11 @@ constexpr auto kEmpresas = R"(SELECT /*PRG #9009*/ E.CODIGO_EMPRESA,
 constexpr auto kParametros
     = R"(SELECT * FROM VELKA_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA)";
 
-// The three amounts of an order, summed over its items, for the orders of the company: each
-// item's value rounded to cents before the sum, volume and weight as they are; only orders with
-// an item not yet labelled (ROTULO null) have a row.
+// The three amounts of an order, summed over its items, for the orders of the company that the
+// list can show (%INTEGRADO%: the list's rule on the order's bookkeeping row, so that after a
+// Gerar the orders just sent are not summed again): each item's value rounded to cents before
+// the sum, volume and weight as they are; only orders with an item not yet labelled (ROTULO
+// null) have a row.
 constexpr auto kTotaisPedido = R"(SELECT I.SEQUENCIAL_PEDIDO,
        SUM(CASE WHEN I.EXPEDIDO = 1 THEN COALESCE(NULLIF(I.QUANTIDADE_EXPEDIDO, 0), I.QUANTIDADE)
                       WHEN PR.TIPO_UNIDADE_MEDIDA = 'U' THEN COALESCE(I.QUANTIDADE, 1)
@@ -88,9 +90,11 @@ constexpr auto kTotaisPedido = R"(SELECT I.SEQUENCIAL_PEDIDO,
                      ELSE COALESCE(I.QUANTIDADE, 0) END
            END * I.VALOR_UNITARIO, 0), 2)) VALOR_TOTAL
   FROM VELKA_VEN.ITEM_PEDIDO I
-  JOIN VELKA_VEN.PEDIDO IP ON IP.SEQUENCIAL_PEDIDO = I.SEQUENCIAL_PEDIDO
   LEFT JOIN VELKA_VEN.PRODUTO PR ON PR.CODIGO_PRODUTO = I.CODIGO_PRODUTO
- WHERE IP.CODIGO_EMPRESA = :CODIGO_EMPRESA
+ WHERE I.SEQUENCIAL_PEDIDO IN (SELECT IP.SEQUENCIAL_PEDIDO FROM VELKA_VEN.PEDIDO IP
+                                WHERE IP.CODIGO_EMPRESA = :CODIGO_EMPRESA
+                                  AND %INTEGRADO% (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO PT
+                                                   WHERE PT.SEQUENCIAL_PEDIDO = IP.SEQUENCIAL_PEDIDO%ENVIADO%))
  GROUP BY I.SEQUENCIAL_PEDIDO
 HAVING SUM(CASE WHEN I.ROTULO IS NULL THEN 1 ELSE 0 END) > 0)";
 
@@ -380,6 +384,9 @@ ui::DataGrid *orderPage(QWidget *tab, const QString &gridName, db::DataSet *list
     grid->setAutoWidth(false);
     grid->setShowFooter(true);
     grid->setDataSet(list);
+    // Rows stay where they are when the progress panel takes or gives back its height: only
+    // what a resize uncovers is painted, not the whole grid at every Gerar.
+    grid->viewport()->setAttribute(Qt::WA_StaticContents);
     useGridStyleSheet(grid, u"Default"_s);
     v->addWidget(grid, 1);
     return grid;
@@ -435,6 +442,8 @@ QString orderListSql(OrderList list, const db::Dialect &dialect)
     }
     QString joins = QString::fromUtf8(kJuncoes);
     joins.replace(u"%TOTAIS%"_s, QString::fromUtf8(kTotaisPedido));
+    joins.replace(u"%INTEGRADO%"_s, enviados ? u"EXISTS"_s : u"NOT EXISTS"_s);
+    joins.replace(u"%ENVIADO%"_s, enviados ? u" AND PT.SITUACAO_INTEGRACAO = 'E'"_s : QString());
     joins.replace(u"%CATEGORIA%"_s, pendentes ? QString::fromUtf8(kCategoria) : QString());
     joins.replace(u"%INTEGRACAO%"_s, enviados ? QString::fromUtf8(kIntegracaoEnviada) : QString());
     joins.replace(u"%DIA%"_s, dialect.truncDate(QString::fromUtf8(kDataFiltro)));
@@ -672,6 +681,8 @@ void TF_IntegracaoPedidosRoteirizacao::buildProgressPanel()
     QFont f = cxLblProgressBar->font();
     f.setBold(true);
     cxLblProgressBar->setFont(f);
+    // Nor does an empty one lay it out smaller: the panel keeps its height for the whole run.
+    cxLblProgressBar->setMinimumHeight(cxLblProgressBar->sizeHint().height());
     QPalette p = cxLblProgressBar->palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 128));
     cxLblProgressBar->setPalette(p);
@@ -1267,7 +1278,10 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     // The walk: the rows the grid shows, in display order, that are ticked.
     const routing::PlannerWalk walk = routing::walkTickedRows(
         format, *list, list->active() ? grid->visibleRows() : QList<int> {}, run);
+    // One unit of work from the key's fill on: one commit (a disk flush) for the whole run.
     db::Database &database = Q_AtualizaPedidoIntegracao->database();
+    routing::FileRun files;
+    AllOrNothing unit(database);
     if (readsKey) {
         if (carregaPedidosSelecionados(list) <= 0) {
             ui::Dialogs::error(kSelecioneUmPedidoOperacao);
@@ -1283,9 +1297,6 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
         // The orders of the files under key 1, for the bookkeeping.
         routing::fillOrderKey(database, walk.orders);
     }
-
-    routing::FileRun files;
-    AllOrNothing unit(database);
     const routing::PlannerOutput sent = format.write(walk.lists, run);
     if (!sent.written) return;
     if (!sent.customerFile.isEmpty())

@@ -40,8 +40,8 @@ ProgressSteps::ProgressSteps(const PlannerProgress &progress, int count, const Q
     : m_progress(progress)
 {
     if (!m_progress.show) return;
-    m_progress.show(-1, count, u"..."_s);
-    m_progress.show(0, -1, label);
+    // The bar and the label at once: every showing repaints them.
+    m_progress.show(0, count, label);
     m_last = QDateTime::currentMSecsSinceEpoch();
 }
 

@@ -329,7 +329,6 @@ QString gravarArquivoRoteirizador(const PlannerLists &lists, int kind, const Pla
     const QByteArray bytes
         = kind == 0 ? pedFile(lists.pedidos, step) : cliFile(lists.clientes, step);
     writePlannerFile(run.folder, name, bytes);
-    if (run.progress.show) run.progress.show(int(count), -1, QString());
     return name;
 }
 

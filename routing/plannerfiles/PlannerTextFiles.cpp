@@ -10,6 +10,7 @@
 
 QString PreencheEsquerda(const QString &Text, int Width, const QString &Fill)
 {
+    if (Fill.size() == 1) return Text.rightJustified(Width, Fill[0], true);
     QString s = Text;
     if (!Fill.isEmpty())
         while (s.size() < Width)
@@ -19,6 +20,7 @@ QString PreencheEsquerda(const QString &Text, int Width, const QString &Fill)
 
 QString PreencheDireita(const QString &Text, int Width, const QString &Fill)
 {
+    if (Fill.size() == 1) return Text.leftJustified(Width, Fill[0], true);
     QString s = Text;
     if (!Fill.isEmpty())
         while (s.size() < Width)
@@ -77,13 +79,6 @@ struct NamedLayout {
     text::Layout layout;
 };
 
-// A character the code page lacks takes its one position as "?".
-void appendLine(QByteArray &out, const QString &line)
-{
-    out += text::toWindows1252(line);
-    out += "\r\n";
-}
-
 } // namespace
 
 QString plannerFileName(const QString &prefix, text::DayCount serverTime, const QString &extension)
@@ -95,9 +90,11 @@ QString plannerFileName(const QString &prefix, text::DayCount serverTime, const 
     return prefix + stamp + extension;
 }
 
+// The lines are made as text and turned into the code page at once, a character it lacks
+// taking its one position as "?".
 QByteArray pedFile(const std::vector<TPedidoRoteirizador> &orders, const RecordProgress &progress)
 {
-    QByteArray out;
+    QString out;
     out.reserve(qsizetype(orders.size()) * 65);
     for (size_t i = 0; i < orders.size(); ++i) {
         if (progress) progress(int(i));
@@ -105,15 +102,16 @@ QByteArray pedFile(const std::vector<TPedidoRoteirizador> &orders, const RecordP
         const NamedLayout l("do pedido", o.numeroPedido, kPedido, 63);
         text::RecordWriter r(l.layout);
         r << o.idCliente << o.numeroPedido << o.pedidoInativo << o.peso << o.volume;
-        appendLine(out, r.finish());
+        r.finishInto(out);
+        out += u"\r\n";
     }
-    return out;
+    return text::toWindows1252(out);
 }
 
 QByteArray cliFile(
     const std::vector<TClienteRoteirizador> &customers, const RecordProgress &progress)
 {
-    QByteArray out;
+    QString out;
     out.reserve(qsizetype(customers.size()) * 227);
     for (size_t i = 0; i < customers.size(); ++i) {
         if (progress) progress(int(i));
@@ -121,9 +119,10 @@ QByteArray cliFile(
         const NamedLayout l("do cliente", c.id, kCliente, 225);
         text::RecordWriter r(l.layout);
         r << c.id << c.nome << c.endereco << c.cidade << c.estado << c.cep << c.telefone << c.fax;
-        appendLine(out, r.finish());
+        r.finishInto(out);
+        out += u"\r\n";
     }
-    return out;
+    return text::toWindows1252(out);
 }
 
 void writePlannerFile(const QString &folder, const QString &name, const QByteArray &bytes)

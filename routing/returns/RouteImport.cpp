@@ -67,8 +67,8 @@ constexpr auto kInsereInconsistencia = R"(
 
 constexpr auto kServerClock = R"(SELECT %1 AS agora FROM DUAL)";
 
-// A batch of links as rows (%4: one "SELECT :placa0 AS placa, ... FROM DUAL" per link, joined by
-// UNION ALL). %1: the next return-order id, %2: the extra columns, %3: their values, %4: the rows.
+// A batch of links as rows (%4, Dialect::rowsQuery). %1: the next return-order id, %2: the extra
+// columns, %3: their values.
 constexpr auto kInsereRetornoPedidos = R"(
     INSERT INTO velka_ven.retorno_roteirizador_pedido
            (id_retorno_roteirizador_pedido, id_retorno_roteirizador, codigo_empresa, placa,
@@ -220,18 +220,51 @@ RouteImport::RouteImport(db::Database &database, const ImportPolicy &policy, dou
 {
 }
 
+db::Query &RouteImport::statement(const QString &sql)
+{
+    return statement(sql, [&] { return sql; });
+}
+
+db::Query &RouteImport::statement(const QString &shape, const std::function<QString()> &sql)
+{
+    std::unique_ptr<db::Query> &q = statements_[shape];
+    if (!q) {
+        q = std::make_unique<db::Query>(db_);
+        q->prepare();
+        q->setSql(sql());
+    }
+    return *q;
+}
+
+namespace {
+
+// The key of a batch statement's shape: its name, its rows and its optional parts.
+QString shapeOf(const char *name, qsizetype rows, std::initializer_list<bool> parts = {})
+{
+    QString key = QLatin1String(name) + u'|' + QString::number(rows) + u'|';
+    for (bool p : parts)
+        key += p ? u'1' : u'0';
+    return key;
+}
+
+// The name of a row's marker: "pedido" and row 3 give "pedido3".
+QString marker(const char *name, qsizetype row)
+{
+    return QLatin1String(name) + QString::number(row);
+}
+
+} // namespace
+
 double RouteImport::nextValue(const QString &sequence)
 {
-    db::Query q(db_);
-    q.setSql(db_.dialect().nextValueQuery(sequence));
+    db::Query &q = statement(db_.dialect().nextValueQuery(sequence));
     q.open();
     return q.field(0).asFloat();
 }
 
 void RouteImport::insertClausulaIn(int chave, double value)
 {
-    db::Query q(db_);
-    q.setSql(QString::fromLatin1(kInsereClausula));
+    db::Query &q = statement(QString::fromLatin1(kInsereClausula));
     q.param(QStringLiteral("chave")).setInteger(chave);
     q.param(QStringLiteral("numero")).setFloat(value);
     q.execSql();
@@ -244,8 +277,7 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
     try {
         // Start: the lists of this run are cleared before its transaction, as the host's
         // form does between imports.
-        db::Query clear(db_);
-        clear.setSql(QString::fromLatin1(kLimpaClausula));
+        db::Query &clear = statement(QString::fromLatin1(kLimpaClausula));
         for (int chave : policy_.fileImport ? QList<int> { 1, 2 } : QList<int> { 1 }) {
             clear.param(QStringLiteral("chave")).setInteger(chave);
             clear.execSql();
@@ -360,31 +392,32 @@ void RouteImport::storeFile()
 
 namespace {
 
-// Rows of a batch as one source: "SELECT <first row, each value cast to its type> FROM DUAL
-// UNION ALL SELECT <next row> FROM DUAL ...". The first row's types are the source's: the driver
-// may send the values untyped. `columns` are (marker, type or nullptr, alias).
+// Rows of a batch as one source (Dialect::rowsQuery), each value a marker; the first row's
+// values cast to their column's type, as the driver may send the values untyped. `columns` are
+// (marker, type or nullptr, name).
 struct Column {
     const char *marker;
     const char *type;
     const char *alias;
 };
-QString rowSource(qsizetype rows, const QList<Column> &columns)
+QString rowSource(const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns)
 {
-    QStringList selects;
+    QList<QStringList> values;
+    values.reserve(rows);
     for (qsizetype i = 0; i < rows; ++i) {
-        QStringList values;
+        QStringList row;
         for (const Column &c : columns) {
             QString v = QStringLiteral(":%1%2").arg(QLatin1String(c.marker)).arg(i);
-            if (i == 0) {
-                if (c.type) v = QStringLiteral("CAST(%1 AS %2)").arg(v, QLatin1String(c.type));
-                v += QStringLiteral(" AS ") + QLatin1String(c.alias);
-            }
-            values << v;
+            if (i == 0 && c.type)
+                v = QStringLiteral("CAST(%1 AS %2)").arg(v, QLatin1String(c.type));
+            row << v;
         }
-        selects << QStringLiteral("SELECT ") + values.join(QStringLiteral(", "))
-                + QStringLiteral(" FROM DUAL");
+        values << row;
     }
-    return selects.join(QStringLiteral(" UNION ALL "));
+    QStringList names;
+    for (const Column &c : columns)
+        names << QLatin1String(c.alias);
+    return dialect.rowsQuery(values, names);
 }
 
 // Writes `items` in runs of at most a batch of consecutive items of the same shape.
@@ -409,11 +442,12 @@ void RouteImport::reserveLoadLists(int count)
     QList<double> drawn;
     for (int from = 0; from < count; from += kBatch) {
         const int n = std::min(kBatch, count - from);
-        QStringList rows(n, QStringLiteral("SELECT 1 AS n FROM DUAL"));
-        db::Query q(db_);
-        q.setSql(QString::fromLatin1(kProximosValores)
-                     .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRomaneio)),
-                         rows.join(QStringLiteral(" UNION ALL "))));
+        db::Query &q = statement(shapeOf("proximos", n), [&] {
+            const QList<QStringList> rows(n, QStringList { QStringLiteral("1") });
+            return QString::fromLatin1(kProximosValores)
+                .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRomaneio)),
+                    db_.dialect().rowsQuery(rows, { QStringLiteral("n") }));
+        });
         q.open();
         for (q.first(); !q.eof(); q.next())
             drawn.append(q.field(0).asFloat());
@@ -450,8 +484,7 @@ void RouteImport::setPolyline(const QString &polyline)
 
 void RouteImport::writePolyline(double romaneio, const QString &polyline)
 {
-    db::Query q(db_);
-    q.setSql(QString::fromLatin1(kPolyline));
+    db::Query &q = statement(QString::fromLatin1(kPolyline));
     q.param(QStringLiteral("polyline_roteirizador")).setClob(polyline);
     setKey(q.param(QStringLiteral("sequencial_romaneio")), romaneio);
     q.execSql();
@@ -503,18 +536,21 @@ void RouteImport::writeLoadLists(const QList<PendingLoadList> &lists)
     if (transportadora) extra("sequencial_transportadora", "transportadora", "NUMERIC(15)");
     if (first.writePlacaVeiculo) extra("placa_veiculo", "placa", "VARCHAR(20)");
 
-    db::Query q(db_);
-    q.setSql(
-        QString::fromLatin1(kInsereRomaneios)
-            .arg(db_.dialect().now(), extraColumns, extraValues, rowSource(lists.size(), columns)));
+    db::Query &q = statement(
+        shapeOf("romaneios", lists.size(),
+            { frete, first.kmTotalRoteirizacao.has_value(), first.valorPedagio.has_value(),
+                transportadora, first.writePlacaVeiculo }),
+        [&] {
+            return QString::fromLatin1(kInsereRomaneios)
+                .arg(db_.dialect().now(), extraColumns, extraValues,
+                    rowSource(db_.dialect(), lists.size(), columns));
+        });
     q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
     q.param(QStringLiteral("usuario")).setString(usuario_);
     for (qsizetype i = 0; i < lists.size(); ++i) {
         const PendingLoadList &l = lists.at(i);
         const LoadList &v = l.values;
-        auto param = [&](const char *marker) -> db::Param & {
-            return q.param(QLatin1String(marker) + QString::number(i));
-        };
+        auto param = [&](const char *name) -> db::Param & { return q.param(marker(name, i)); };
         setKey(param("romaneio"), l.romaneio);
         param("tipo").setString(v.tipoTransporte);
         const QVariant modalidade = v.modalidadeFrete.isValid() ? v.modalidadeFrete : fretePadrao_;
@@ -536,11 +572,13 @@ void RouteImport::writeLoadLists(const QList<PendingLoadList> &lists)
     q.execSql();
 
     if (!policy_.fileImport) return;
-    db::Query in(db_);
-    in.setSql(QString::fromLatin1(kInsereClausulaRomaneios)
-                  .arg(rowSource(lists.size(), { { "romaneio", "NUMERIC(15)", "romaneio" } })));
+    db::Query &in = statement(shapeOf("chave2", lists.size()), [&] {
+        return QString::fromLatin1(kInsereClausulaRomaneios)
+            .arg(rowSource(
+                db_.dialect(), lists.size(), { { "romaneio", "NUMERIC(15)", "romaneio" } }));
+    });
     for (qsizetype i = 0; i < lists.size(); ++i)
-        setKey(in.param(QStringLiteral("romaneio%1").arg(i)), lists.at(i).romaneio);
+        setKey(in.param(marker("romaneio", i)), lists.at(i).romaneio);
     in.execSql();
 }
 
@@ -577,14 +615,15 @@ void RouteImport::readVehiclesAhead(const QStringList &plates)
     const QString normalised = policy_.normalisedPlateSql(QStringLiteral("e.numero_placa"));
     for (qsizetype from = 0; from < wanted.size(); from += kBatch) {
         const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
-        QStringList markers;
-        for (qsizetype i = 0; i < n; ++i)
-            markers << QStringLiteral(":placa%1").arg(i);
-        db::Query q(db_);
-        q.setSql(QString::fromLatin1(kCodigosVeiculos)
-                     .arg(normalised, markers.join(QStringLiteral(", "))));
+        db::Query &q = statement(shapeOf("veiculos", n), [&] {
+            QStringList markers;
+            for (qsizetype i = 0; i < n; ++i)
+                markers << u':' + marker("placa", i);
+            return QString::fromLatin1(kCodigosVeiculos)
+                .arg(normalised, markers.join(QStringLiteral(", ")));
+        });
         for (qsizetype i = 0; i < n; ++i) {
-            q.param(QStringLiteral("placa%1").arg(i)).setString(wanted.at(from + i));
+            q.param(marker("placa", i)).setString(wanted.at(from + i));
             vehicles_.insert(wanted.at(from + i), 0);
         }
         q.open();
@@ -627,14 +666,15 @@ void RouteImport::readOrdersAhead(const QList<double> &pedidos)
     }
     for (qsizetype from = 0; from < wanted.size(); from += kBatch) {
         const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
-        QStringList markers;
-        for (qsizetype i = 0; i < n; ++i)
-            markers << QStringLiteral(":p%1").arg(i);
-        db::Query q(db_);
-        q.setSql(QString::fromLatin1(kPedidos).arg(markers.join(QStringLiteral(", "))));
+        db::Query &q = statement(shapeOf("pedidos", n), [&] {
+            QStringList markers;
+            for (qsizetype i = 0; i < n; ++i)
+                markers << u':' + marker("p", i);
+            return QString::fromLatin1(kPedidos).arg(markers.join(QStringLiteral(", ")));
+        });
         q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
         for (qsizetype i = 0; i < n; ++i) {
-            setKey(q.param(QStringLiteral("p%1").arg(i)), wanted.at(from + i));
+            setKey(q.param(marker("p", i)), wanted.at(from + i));
             orders_.insert(wanted.at(from + i), OrderRow {});
         }
         q.open();
@@ -666,8 +706,7 @@ double RouteImport::existingLoadList(const OrderRow &row) const
 
 void RouteImport::limpaInconsistenciaPedido(double, double pedido)
 {
-    db::Query q(db_);
-    q.setSql(QString::fromLatin1(kLimpaInconsistencia));
+    db::Query &q = statement(QString::fromLatin1(kLimpaInconsistencia));
     setKey(q.param(QStringLiteral("pedido")), pedido);
     q.execSql();
 }
@@ -734,8 +773,7 @@ void RouteImport::flush()
     // IN-clause key 3 holds the orders linked to the load list being built: emptied when
     // another one has started since it was last written.
     if (policy_.fileImport && romaneio_ > 0 && romaneio_ != key3_) {
-        db::Query clear(db_);
-        clear.setSql(QString::fromLatin1(kLimpaClausula));
+        db::Query &clear = statement(QString::fromLatin1(kLimpaClausula));
         clear.param(QStringLiteral("chave")).setInteger(3);
         clear.execSql();
         key3_ = romaneio_;
@@ -766,28 +804,24 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
     const QList<Column> rowColumns { { "placa", nullptr, "placa" },
         { "ordem", "NUMERIC(15, 4)", "ordem" }, { "pedido", "NUMERIC(15)", "pedido" },
         { "rota", "NUMERIC(15)", "rota" } };
-    QStringList markers;
-    for (qsizetype i = 0; i < links.size(); ++i)
-        markers << QStringLiteral(":pedido%1").arg(i);
-
-    db::Query ins(db_);
-    ins.setSql(QString::fromLatin1(kInsereRetornoPedidos)
-                   .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRetornoPedido)),
-                       rotaVisilog ? QStringLiteral(", codigo_rota_visilog") : QString(),
-                       rotaVisilog ? QStringLiteral(", x.rota") : QString(),
-                       rowSource(links.size(), rowColumns)));
+    db::Query &ins = statement(shapeOf("retornos", links.size(), { rotaVisilog }), [&] {
+        return QString::fromLatin1(kInsereRetornoPedidos)
+            .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRetornoPedido)),
+                rotaVisilog ? QStringLiteral(", codigo_rota_visilog") : QString(),
+                rotaVisilog ? QStringLiteral(", x.rota") : QString(),
+                rowSource(db_.dialect(), links.size(), rowColumns));
+    });
     ins.param(QStringLiteral("id_retorno")).setFloat(idRetorno_);
     ins.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
     for (qsizetype i = 0; i < links.size(); ++i) {
         const OrderLink &l = links.at(i).link;
-        const QString n = QString::number(i);
-        ins.param(QStringLiteral("placa") + n).setString(l.placa);
-        ins.param(QStringLiteral("ordem") + n).setFloat(l.ordemCarregamento);
-        setKey(ins.param(QStringLiteral("pedido") + n), l.pedido);
+        ins.param(marker("placa", i)).setString(l.placa);
+        ins.param(marker("ordem", i)).setFloat(l.ordemCarregamento);
+        setKey(ins.param(marker("pedido", i)), l.pedido);
         if (l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog))
-            ins.param(QStringLiteral("rota") + n).setFloat(l.codigoRotaVisilog.toDouble());
+            ins.param(marker("rota", i)).setFloat(l.codigoRotaVisilog.toDouble());
         else
-            ins.param(QStringLiteral("rota") + n).setNull(db::ParamType::Float);
+            ins.param(marker("rota", i)).setNull(db::ParamType::Float);
     }
     ins.execSql();
 
@@ -796,12 +830,13 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
         for (const PendingLink &l : links)
             if (l.romaneio == key3_) current.append(l.link.pedido);
         if (!current.isEmpty()) {
-            db::Query in(db_);
-            in.setSql(
-                QString::fromLatin1(kInsereClausulaPedidos)
-                    .arg(rowSource(current.size(), { { "pedido", "NUMERIC(15)", "pedido" } })));
+            db::Query &in = statement(shapeOf("chave3", current.size()), [&] {
+                return QString::fromLatin1(kInsereClausulaPedidos)
+                    .arg(rowSource(
+                        db_.dialect(), current.size(), { { "pedido", "NUMERIC(15)", "pedido" } }));
+            });
             for (qsizetype i = 0; i < current.size(); ++i)
-                setKey(in.param(QStringLiteral("pedido%1").arg(i)), current.at(i));
+                setKey(in.param(marker("pedido", i)), current.at(i));
             in.execSql();
         }
     }
@@ -820,35 +855,42 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
     };
     const bool oneLoadList = std::all_of(links.cbegin(), links.cend(),
         [&](const PendingLink &l) { return l.romaneio == links.first().romaneio; });
-    QString set;
-    if (first.writeOrdemCarregamento)
-        set += perOrder("ordem_carregamento", "ordem", "NUMERIC(15, 4)");
-    if (first.writeOrdemEntrega) set += perOrder("ordem_entrega", "ordem", "NUMERIC(15, 4)");
-    if (first.monitoring) {
-        set += perOrder("rota_monitoramento_id", "rota_id", nullptr);
-        set += perOrder("rota_monitoramento_codigo", "rota_codigo", nullptr);
-        set += perOrder("rota_monitoramento_poi", "rota_poi", nullptr);
-    }
-    db::Query upd(db_);
-    upd.setSql(QString::fromLatin1(kVinculaPedidos)
-                   .arg(db_.dialect().now(),
-                       oneLoadList ? QStringLiteral(":romaneio")
-                                   : perOrder(nullptr, "romaneio", "NUMERIC(15)"),
-                       set, markers.join(QStringLiteral(", "))));
+    db::Query &upd = statement(shapeOf("vincula", links.size(),
+                                   { oneLoadList, first.writeOrdemCarregamento,
+                                       first.writeOrdemEntrega, first.monitoring.has_value() }),
+        [&] {
+            QString set;
+            if (first.writeOrdemCarregamento)
+                set += perOrder("ordem_carregamento", "ordem", "NUMERIC(15, 4)");
+            if (first.writeOrdemEntrega)
+                set += perOrder("ordem_entrega", "ordem", "NUMERIC(15, 4)");
+            if (first.monitoring) {
+                set += perOrder("rota_monitoramento_id", "rota_id", nullptr);
+                set += perOrder("rota_monitoramento_codigo", "rota_codigo", nullptr);
+                set += perOrder("rota_monitoramento_poi", "rota_poi", nullptr);
+            }
+            QStringList markers;
+            for (qsizetype i = 0; i < links.size(); ++i)
+                markers << u':' + marker("pedido", i);
+            return QString::fromLatin1(kVinculaPedidos)
+                .arg(db_.dialect().now(),
+                    oneLoadList ? QStringLiteral(":romaneio")
+                                : perOrder(nullptr, "romaneio", "NUMERIC(15)"),
+                    set, markers.join(QStringLiteral(", ")));
+        });
     upd.param(QStringLiteral("usuario")).setString(usuario_);
     if (oneLoadList) setKey(upd.param(QStringLiteral("romaneio")), links.first().romaneio);
     for (qsizetype i = 0; i < links.size(); ++i) {
         const OrderLink &l = links.at(i).link;
-        const QString n = QString::number(i);
-        setKey(upd.param(QStringLiteral("pedido") + n), l.pedido);
-        if (!oneLoadList) setKey(upd.param(QStringLiteral("romaneio") + n), links.at(i).romaneio);
+        setKey(upd.param(marker("pedido", i)), l.pedido);
+        if (!oneLoadList) setKey(upd.param(marker("romaneio", i)), links.at(i).romaneio);
         if (first.writeOrdemCarregamento || first.writeOrdemEntrega)
-            upd.param(QStringLiteral("ordem") + n).setFloat(l.ordemCarregamento);
+            upd.param(marker("ordem", i)).setFloat(l.ordemCarregamento);
         if (first.monitoring) {
             const OrderLink::Monitoring m = l.monitoring.value_or(OrderLink::Monitoring {});
-            upd.param(QStringLiteral("rota_id") + n).setString(m.id);
-            upd.param(QStringLiteral("rota_codigo") + n).setString(m.codigo);
-            upd.param(QStringLiteral("rota_poi") + n).setString(m.poi);
+            upd.param(marker("rota_id", i)).setString(m.id);
+            upd.param(marker("rota_codigo", i)).setString(m.codigo);
+            upd.param(marker("rota_poi", i)).setString(m.poi);
         }
     }
     upd.execSql();
@@ -864,8 +906,7 @@ void RouteImport::recordInconsistency(
         ? db_.dialect().truncDate(db_.dialect().now())
         : db_.dialect().now();
     if (policy_.inconsistencies == ImportPolicy::Inconsistencies::Database) {
-        db::Query q(db_);
-        q.setSql(QString::fromLatin1(kInsereInconsistencia).arg(clock));
+        db::Query &q = statement(QString::fromLatin1(kInsereInconsistencia).arg(clock));
         q.param(QStringLiteral("id")).setFloat(id);
         q.param(QStringLiteral("romaneio")).setFloat(romaneio);
         q.param(QStringLiteral("pedido")).setFloat(pedido);
@@ -878,8 +919,7 @@ void RouteImport::recordInconsistency(
         q.execSql();
         return;
     }
-    db::Query now(db_);
-    now.setSql(QString::fromLatin1(kServerClock).arg(clock));
+    db::Query &now = statement(QString::fromLatin1(kServerClock).arg(clock));
     now.open();
     list_.append();
     list_.fieldByName(QStringLiteral("ID_INCONSISTENCIA")).setFloat(id);

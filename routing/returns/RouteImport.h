@@ -20,6 +20,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace routing {
@@ -186,6 +188,13 @@ public:
     // 14_6): when set by the body, the run ends -1 with this error message.
     void failWithMessage(const QString &message) { failMessage_ = message; }
 
+    // The run's query of this text, prepared at its first use and kept for the run: a batch
+    // statement is parsed once by the driver and the server for every batch of its shape.
+    db::Query &statement(const QString &sql);
+    // The same for a text that `sql` builds, made only the first time `shape` (which names all
+    // the text depends on: the statement, its rows, its optional columns) is asked for.
+    db::Query &statement(const QString &shape, const std::function<QString()> &sql);
+
 private:
     struct OrderRow {
         bool exists = false;
@@ -237,6 +246,7 @@ private:
     double key3_ = 0;                // the load list whose orders IN-clause key 3 holds
     QString failMessage_;
     QByteArray file_;
+    std::map<QString, std::unique_ptr<db::Query>> statements_;
 };
 
 } // namespace routing

@@ -88,8 +88,8 @@ double tipoDespesa(const QVariant &v)
 // time; a place named again takes its last line's values, as one update per line would leave it.
 class Coordinates {
 public:
-    Coordinates(db::Database &db, const char *table, const char *key)
-        : db_(db)
+    Coordinates(routing::RouteImport &import, const char *table, const char *key)
+        : import_(import)
         , table_(table)
         , key_(key)
     {
@@ -108,26 +108,29 @@ public:
     void flush()
     {
         if (rows_.isEmpty()) return;
-        QString lat = QStringLiteral("CASE %1").arg(QLatin1String(key_)), lon = lat;
-        QStringList markers;
-        // The first value's type is the CASE's: the driver may send the values untyped.
-        for (qsizetype i = 0; i < rows_.size(); ++i) {
-            const QString type = i == 0 ? QStringLiteral("CAST(:%1%2 AS NUMERIC(18, 10))")
-                                        : QStringLiteral(":%1%2");
-            lat += QStringLiteral(" WHEN :k%1 THEN ").arg(i) + type.arg(u"la").arg(i);
-            lon += QStringLiteral(" WHEN :k%1 THEN ").arg(i) + type.arg(u"lo").arg(i);
-            markers << QStringLiteral(":k%1").arg(i);
-        }
-        db::Query q(db_);
-        q.setSql(QString::fromLatin1(kCoordenadas)
-                     .arg(QLatin1String(table_), QLatin1String(key_), lat + QStringLiteral(" END"),
-                         lon + QStringLiteral(" END"), markers.join(QStringLiteral(", "))));
+        const qsizetype n = rows_.size();
+        db::Query &q = import_.statement(QLatin1String(table_) + u'|' + QString::number(n), [&] {
+            QString lat = QStringLiteral("CASE %1").arg(QLatin1String(key_)), lon = lat;
+            QStringList markers;
+            // The first value's type is the CASE's: the driver may send the values untyped.
+            for (qsizetype i = 0; i < n; ++i) {
+                const QString type = i == 0 ? QStringLiteral("CAST(:%1%2 AS NUMERIC(18, 10))")
+                                            : QStringLiteral(":%1%2");
+                lat += QStringLiteral(" WHEN :k%1 THEN ").arg(i) + type.arg(u"la").arg(i);
+                lon += QStringLiteral(" WHEN :k%1 THEN ").arg(i) + type.arg(u"lo").arg(i);
+                markers << QStringLiteral(":k%1").arg(i);
+            }
+            return QString::fromLatin1(kCoordenadas)
+                .arg(QLatin1String(table_), QLatin1String(key_), lat + QStringLiteral(" END"),
+                    lon + QStringLiteral(" END"), markers.join(QStringLiteral(", ")));
+        });
         for (qsizetype i = 0; i < rows_.size(); ++i) {
             const Row &r = rows_.at(i);
-            routing::RouteImport::setKey(q.param(QStringLiteral("k%1").arg(i)), r.key);
+            const QString row = QString::number(i);
+            routing::RouteImport::setKey(q.param(u'k' + row), r.key);
             for (const auto &[name, value] :
                 { std::pair { "la", r.latitude }, std::pair { "lo", r.longitude } }) {
-                db::Param &p = q.param(QStringLiteral("%1%2").arg(QLatin1String(name)).arg(i));
+                db::Param &p = q.param(QLatin1String(name) + row);
                 if (!value.isValid())
                     p.setNull(db::ParamType::Float);
                 else
@@ -144,7 +147,7 @@ private:
         double key;
         QVariant latitude, longitude;
     };
-    db::Database &db_;
+    routing::RouteImport &import_;
     const char *table_;
     const char *key_;
     QList<Row> rows_;
@@ -194,8 +197,8 @@ double TF_ImportacaoPathFindRotas::importa(
         const QByteArray bytes = file.readAll();
         im.setFile(bytes);
         db::Database &db = im.database();
-        Coordinates locais(db, "velka_fin.local_entrega", "sequencial_local_entrega");
-        Coordinates clientes(db, "velka_fin.cliente", "codigo_cliente");
+        Coordinates locais(im, "velka_fin.local_entrega", "sequencial_local_entrega");
+        Coordinates clientes(im, "velka_fin.cliente", "codigo_cliente");
         bool atualizaCoordenadas = false;
         {
             db::Query q(db);

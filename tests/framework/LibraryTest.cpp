@@ -187,6 +187,18 @@ TEST_F(LibraryTest, SetEmpresaChangesTheSessionsCompany)
     EXPECT_EQ(host->scalar(u"SELECT velka.pkg_velka__get_empresa()"_s), u"5"_s);
 }
 
+TEST_F(LibraryTest, ASessionWithoutACompanyIsSaidInPortuguese)
+{
+    DBSyncImpl(host->handle()); // the host set no company for its session
+    try {
+        EmpresaAtual();
+        ADD_FAILURE() << "a company was read";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(),
+            "Nenhuma empresa está definida para a sessão. Selecione a empresa e tente novamente.");
+    }
+}
+
 TEST(ClockCheck, ThreeHoursApartStillPasses)
 {
     const double hour = 1.0 / 24, second = hour / 3600;

@@ -83,8 +83,9 @@ TEST(Host, TheFormWithoutDBSyncNamesTheSettingsItRead)
         << r.err.toStdString();
 }
 
-// `cmake --install` into an empty folder gives the library and its settings template; the host
-// loads the installed library and drives it.
+// `cmake --install --strip`, as docs/install.md gives it, into an empty folder lays out the
+// library without its debug information and the settings template; the host loads the installed
+// library and drives it.
 TEST(Host, TheInstalledLibraryLoads)
 {
     QTemporaryDir prefix;
@@ -92,16 +93,24 @@ TEST(Host, TheInstalledLibraryLoads)
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(QStringLiteral(VK_CMAKE),
-        { u"--install"_s, QStringLiteral(VK_BUILD_DIR), u"--prefix"_s, prefix.path() });
+        { u"--install"_s, QStringLiteral(VK_BUILD_DIR), u"--prefix"_s, prefix.path(),
+            u"--strip"_s });
     ASSERT_TRUE(install.waitForFinished(120'000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
     const QString folder = prefix.filePath(u"lib/R40718_KP63925"_s);
     const QString library = folder + u"/R40718_KP63925.so"_s;
     ASSERT_TRUE(QFile::exists(library)) << install.readAll().toStdString();
+    QProcess sections;
+    sections.start(u"readelf"_s, { u"--section-headers"_s, u"--wide"_s, library });
+    ASSERT_TRUE(sections.waitForFinished(60'000));
+    const QByteArray headers = sections.readAllStandardOutput();
+    EXPECT_TRUE(headers.contains(".text")) << headers.toStdString();
+    EXPECT_FALSE(headers.contains(".debug_")) << "not stripped:\n" << headers.toStdString();
     QFile ini(folder + u"/R40718_KP63925.ini"_s);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QByteArray text = ini.readAll();
-    for (const char *section : { "[database]", "[visilog]", "[apisulLog]", "[transportService]" })
+    for (const char *section :
+        { "[database]", "[visilog]", "[apisulLog]", "[trafegus]", "[transportService]" })
         EXPECT_TRUE(text.contains(section)) << section;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"R40718_KP63925_SETTINGS"_s);

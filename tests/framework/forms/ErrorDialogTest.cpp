@@ -134,7 +134,7 @@ TEST_F(ErrorDialog, TheTechnicalTextCarriesTheDatabasesDiagnosticsAndTheCause)
     const QString technical = erro->technicalMessage();
     const QStringList expected = {
         u"Falha ao gravar o romaneio\nCausa: ERROR: relation \"tabela_que_nao_existe\""_s,
-        u"Erro do banco de dados (Statement)\nSQLSTATE: 42P01\n[42P01] ("_s,
+        u"Erro do banco de dados (comando)\nSQLSTATE: 42P01\n[42P01] ("_s,
         u") ERROR: relation \"tabela_que_nao_existe\" does not exist"_s,
         u"\nSQL: SELECT x FROM tabela_que_nao_existe WHERE y = :valor AND z = :senha\n"_s,
         u"Parâmetros: valor=abc, senha=***"_s,

@@ -4,6 +4,9 @@
 #include "tests/monitoring/integracao/MonitoringFixture.h"
 
 #include <QTimer>
+
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 using namespace monitoringtest;
@@ -134,6 +137,118 @@ TEST_F(Autenticacao, AFailedLoginIsReportedAndDoesNotExtendTheStoredToken)
     EXPECT_EQ(scalar(u"SELECT ponteiro_integracao FROM velka_mat.integracao_recurso "
                      u"WHERE nome_recurso = 'Authenticate'"_s),
         u"15/12/2026 07:00:00"_s);
+}
+
+// A login answered by another host is no login: a redirect away from the login's host is not
+// followed, and no token of another host is kept or stored.
+TEST_F(Autenticacao, ALoginRedirectedToAnotherHostFails)
+{
+    struct Caso {
+        const char *layout;
+        int status;
+    };
+    for (const Caso &c : { Caso { "X", 302 }, Caso { "X", 301 }, Caso { "P", 303 } }) {
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.status));
+        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
+        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        form->vErro = false; // each case a fresh operation
+        fake::HttpPeer outro;
+        outro.setFallback([](const fake::RecordedRequest &) {
+            return ravex(
+                200, R"({"access_token":"tok-OUTRO-0123456","token":"tok-OUTRO-0123456"})");
+        });
+        fake::HttpPeer peer;
+        peer.route("POST", "/login",
+            fake::Reply(c.status, { { "Location", outro.url(u"/login"_s).toEncoded() } }));
+        parametros(QString::fromLatin1(c.layout), 1);
+        api(1, peer.url());
+        reshow(); // the company's layout read anew
+        EXPECT_FALSE(autenticar());
+        EXPECT_TRUE(outro.requests().isEmpty());
+        EXPECT_NE(form->tokens().accessToken, u"tok-OUTRO-0123456"_s);
+        EXPECT_EQ(scalar(u"SELECT COALESCE(token, '-') FROM velka_mat.integracao_api"_s), u"-"_s);
+        EXPECT_TRUE(lines().contains(u"Erro ao executar Falha de Comunicação, o serviço respondeu "
+                                     u"com um redirecionamento (HTTP %1) que não foi seguido, "
+                                     u"verifique a URL no Cadastro de API"_s.arg(c.status)))
+            << lines().join(u'\n').toStdString();
+        ASSERT_EQ(logRows().size(), 1);
+        EXPECT_EQ(logRows()[0].identificador, u"Atualização Token Falha INCLUSÃO"_s);
+    }
+}
+
+// A token that is JSON null or false is none: the login fails and stores nothing.
+TEST_F(Autenticacao, ANullOrFalseTokenIsNoToken)
+{
+    struct Caso {
+        const char *layout;
+        QByteArray resposta;
+    };
+    for (const Caso &c : { Caso { "X", R"({"access_token":null,"token_type":"bearer"})" },
+             Caso { "P", R"({"token":false})" } }) {
+        SCOPED_TRACE(c.layout);
+        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
+        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        form->vErro = false; // each case a fresh operation
+        fake::HttpPeer peer;
+        peer.route("POST", "/login", ravex(200, c.resposta));
+        parametros(QString::fromLatin1(c.layout), 1);
+        api(1, peer.url());
+        reshow(); // the company's layout read anew
+        EXPECT_FALSE(autenticar());
+        EXPECT_EQ(scalar(u"SELECT COALESCE(token, '-') FROM velka_mat.integracao_api"_s), u"-"_s);
+        EXPECT_EQ(form->vIdentificador, u"Validação Token Pendente"_s);
+        EXPECT_EQ(logRows().last().identificador, u"Atualização Token Falha INCLUSÃO"_s);
+    }
+}
+
+// A token goes in a header of every later call: one holding a control character, or longer than
+// its column, fails the login with the reason and stores nothing.
+TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
+{
+    struct Caso {
+        const char *label;
+        const char *layout;
+        std::string token;
+        QString linha;
+    };
+    const QString controle = u"O token recebido do serviço %1 contém caracteres de controle e foi "
+                             u"recusado; nada foi gravado."_s;
+    const QString longo = u"O token recebido do serviço %1 é longo demais para o Cadastro de API "
+                          u"(até 4000 caracteres) e foi recusado; nada foi gravado."_s;
+    const Caso casos[] = {
+        { "CR and LF", "X", "tok-0123456\r\nX-Injetado: 1", controle.arg(u"Ravex"_s) },
+        { "a lone LF", "P", "tok-0123456\nGET /smuggled", controle.arg(u"PathFind"_s) },
+        { "NUL", "X", std::string("tok-0123456\0abc", 15), controle.arg(u"Ravex"_s) },
+        { "a tab", "P", "tok-0123456\tabc", controle.arg(u"PathFind"_s) },
+        { "DEL", "X", "tok-0123456\x7f", controle.arg(u"Ravex"_s) },
+        { "past its column", "X", std::string(4001, 'a'), longo.arg(u"Ravex"_s) },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.label);
+        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
+        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        form->vErro = false; // each case a fresh operation
+        form->memoRetorno->clear();
+        nlohmann::json answer;
+        answer[QByteArray(c.layout) == "X" ? "access_token" : "token"] = c.token;
+        fake::HttpPeer peer;
+        peer.route("POST", "/login", ravex(200, QByteArray::fromStdString(answer.dump())));
+        parametros(QString::fromLatin1(c.layout), 1);
+        api(1, peer.url());
+        reshow(); // the company's layout read anew
+        EXPECT_FALSE(autenticar());
+        EXPECT_EQ(scalar(u"SELECT COALESCE(token, '-') FROM velka_mat.integracao_api"_s), u"-"_s);
+        EXPECT_TRUE(lines().contains(c.linha)) << lines().join(u'\n').toStdString();
+        EXPECT_EQ(colourOf(c.linha), TF_IntegracaoMonitoramentoViagens::clVermelho());
+        EXPECT_EQ(form->vIdentificador, u"Validação Token Pendente"_s);
+        EXPECT_EQ(logRows().last().identificador, u"Atualização Token Falha INCLUSÃO"_s);
+    }
 }
 
 // A service may echo the password in any form it travelled in; a password too short to mask

@@ -45,6 +45,24 @@ TEST(GetCamposJsonString, FindsTheFirstValueDepthFirst)
     }
 }
 
+// An id is a string or a number: null, true and false are no id, wherever the search meets them.
+TEST(GetCamposJsonString, AnIdIsAStringOrANumber)
+{
+    const JsonCase cases[] = {
+        { "a number", uR"({"id": 7})"_s, u"7"_s },
+        { "a string", uR"({"id": "a-1"})"_s, u"a-1"_s },
+        { "null", uR"({"id": null})"_s, u""_s },
+        { "false", uR"({"id": false})"_s, u""_s },
+        { "true in a nested object, a number after it", uR"({"data": {"id": true}, "id": 5})"_s,
+            u"5"_s },
+        { "null ends its object", uR"({"id": null, "x": {"id": 3}})"_s, u""_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(idJson(c.json, u"id"_s), c.out);
+    }
+}
+
 TEST(GetCamposJsonString, NullDataReadsAsTheWordNull)
 {
     EXPECT_EQ(getCamposJsonString(uR"({"success":true,"data":null})"_s, u"data"_s), u"null"_s);

@@ -15,6 +15,7 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -84,9 +85,11 @@ protected:
         F_IntegracaoMonitoramentoViagens = form;
         form->vCodigoEmpresa = 1;
         form->tempoLimiteMs = 1500;
+        startRecording();
     }
     void TearDown() override
     {
+        stopRecording();
         delete form;
         monitoring::definirRelogio({});
         LibraryUnload();
@@ -173,6 +176,48 @@ protected:
         for (QTextBlock b = form->memoRetorno->document()->begin(); b.isValid(); b = b.next())
             if (b.text() == text) return b.begin().fragment().charFormat().foreground().color();
         return {};
+    }
+
+    // With FAKE_PEER_RECORD set, the test's progress lines, log rows and messages go to the
+    // record beside the requests (tests/support/http/FakePeer.h), so that a change can be shown
+    // to keep them.
+    static bool recording() { return !qEnvironmentVariableIsEmpty("FAKE_PEER_RECORD"); }
+    void startRecording()
+    {
+        if (!recording()) return;
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        fake::record(QByteArray("=== ") + test->test_suite_name() + '.' + test->name() + '\n');
+        // Every row, also those a test deletes before it ends.
+        host->exec(u"CREATE TABLE IF NOT EXISTS public.log_gravado (n bigserial, linha text); "
+                   u"TRUNCATE public.log_gravado; "
+                   u"CREATE OR REPLACE FUNCTION public.gravar_log() RETURNS trigger AS $$ BEGIN "
+                   u"INSERT INTO public.log_gravado (linha) SELECT concat_ws('|', "
+                   u"(SELECT nome_recurso FROM velka_mat.integracao_recurso "
+                   u"WHERE id_integracao_recurso = NEW.id_integracao_recurso), NEW.identificador, "
+                   u"NEW.chave, NEW.situacao, NEW.json_envio, NEW.json_retorno, "
+                   u"NEW.mensagem_retorno, NEW.resolve_integracao); RETURN NEW; END $$ "
+                   u"LANGUAGE plpgsql; "
+                   u"DROP TRIGGER IF EXISTS gravar_log ON velka_mat.integracao_log; "
+                   u"CREATE TRIGGER gravar_log AFTER INSERT ON velka_mat.integracao_log "
+                   u"FOR EACH ROW EXECUTE FUNCTION public.gravar_log()"_s);
+        QTextDocument *doc = form->memoRetorno->document();
+        QObject::connect(doc, &QTextDocument::contentsChange, doc, [doc](int at, int, int added) {
+            QTextCursor c(doc);
+            c.setPosition(at);
+            c.setPosition(at + added, QTextCursor::KeepAnchor);
+            if (c.selectedText().trimmed().isEmpty()) return;
+            fake::record("~ " + c.charFormat().foreground().color().name().toUtf8() + ' '
+                + c.selectedText().toUtf8() + '\n');
+        });
+    }
+    void stopRecording()
+    {
+        if (!recording()) return;
+        fake::record(
+            u"rows:\n%1\n"_s.arg(testdb::psql(u"SELECT linha FROM public.log_gravado ORDER BY n"_s))
+                .toUtf8());
+        for (const auto &m : script.messages)
+            fake::record("message: " + m.text.toUtf8() + '\n');
     }
 
     QTemporaryDir settingsDir;

@@ -172,6 +172,37 @@ TEST_F(PathFind, CancelaRevertsAReleasedTrip)
     EXPECT_EQ(peer.requests().size(), before);
 }
 
+// A release query or revert answered with a failing status changes nothing, whatever its body
+// says: only the provider's own answer moves the trip.
+TEST_F(PathFind, AFailingStatusNeitherReleasesNorReverts)
+{
+    for (int status : { 500, 401, 404, 302 }) {
+        SCOPED_TRACE(status);
+        const auto resposta = [status](const QByteArray &body) {
+            return fake::Reply(status,
+                { { "Content-Type", "application/json" },
+                    { "Location", "http://127.0.0.2:9/elsewhere" } },
+                body);
+        };
+        setEstado(2);
+        form->memoRetorno->clear();
+        peer.route("GET", "/routes/77/status", resposta(R"({"status":"DONE"})"));
+        form->btnCorrigeClick();
+        EXPECT_EQ(estado(), 2);
+        EXPECT_TRUE(linhaVermelha(u"Atenção! Falha na Liberação da Viagem - "_s))
+            << lines().join(u'\n').toStdString();
+        EXPECT_NE(logRows().last().situacao, u"Integração Concluida"_s);
+
+        setEstado(3);
+        peer.route("POST", "/routes/77/revert", resposta(R"({"status":"REVERTED"})"));
+        script.answer(ui::Button::Yes);
+        form->btnCancelaClick();
+        EXPECT_EQ(estado(), 3);
+        EXPECT_TRUE(linhaVermelha(u"statuscode: %1 error: "_s.arg(status)))
+            << lines().join(u'\n').toStdString();
+    }
+}
+
 struct Recusa {
     const char *label;
     int estado;

@@ -321,6 +321,35 @@ TEST_F(Viagens, AFailedTripSendIsShownAndLoggedAndStopsTheFlow)
     EXPECT_EQ(logRows().last().situacao, u"ERRO DESCONHECIDO"_s);
 }
 
+// A trip or delivery sent without its id in the answer (null, false) keeps no id and stops the
+// flow: nothing after it is sent to an id the platform never gave.
+TEST_F(Viagens, ASendAnsweredWithoutItsIdKeepsNothing)
+{
+    struct Caso {
+        QByteArray caminho, resposta;
+        QString linha, ids;
+    };
+    const Caso casos[] = {
+        { "/viagens", R"({"success":true,"data":null})",
+            u"Atenção! Falha no Envio de Viagem Faturada - "_s, u"- -,- -,- -,-,-"_s },
+        { "/viagens/VF1/entregas", R"({"success":true,"data":false})",
+            u"Atenção! Falha no Envio de Entrega - "_s, u"VF1 -,- -,- -,-,-"_s },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        host->exec(u"UPDATE velka_ven.romaneio SET id_viagem_monitoramento = NULL"_s);
+        peer.clearRequests();
+        form->memoRetorno->clear();
+        peer.route("POST", "/viagens", ravex(200, R"({"success":true,"data":"VF1"})"));
+        peer.route("POST", c.caminho, ravex(200, c.resposta));
+        form->btn_EnviaClick();
+        EXPECT_EQ(ids(), c.ids);
+        EXPECT_TRUE(linhaVermelha(c.linha)) << lines().join(u'\n').toStdString();
+        EXPECT_TRUE(sent("POST", "/viagens/VF1/entregas/E1/notas").isEmpty());
+        EXPECT_NE(logRows().last().situacao, u"Integração Concluida"_s);
+    }
+}
+
 TEST_F(Viagens, ARefusedDeliveryEndsTheFlowWithoutCallingTheOthersIntegrated)
 {
     peer.route(

@@ -248,4 +248,56 @@ TEST_F(PedidosFalhas, EachResourceShowsItsFailure)
     }
 }
 
+// An answer that says success without the id (null, false, no key) stores nothing: the record
+// stays unsent, the step shows its failure and the run stops before the order's mark.
+TEST_F(PedidosFalhas, AnAnswerWithoutItsIdStoresNothing)
+{
+    struct Caso {
+        QByteArray method, path, answer;
+        const char16_t *linha;
+    };
+    const Caso casos[] = {
+        { "POST", "/grupos", R"({"success":true,"data":null})",
+            u"Atenção! Falha no Envio do Grupo de Referência - " },
+        { "GET", "/estados/Brasil/SP", R"({"success":true,"data":{"id":false}})",
+            u"Atenção! Falha no ObterEstado - " },
+        { "GET", "/cidades/UF9/S%C3%A3o%20Paulo", R"({"success":true,"data":{}})",
+            u"Atenção! Falha no ObterCidade - " },
+        { "GET", "/pontos/codigo/7", R"({"success":true,"data":{"id":null}})",
+            u"Atenção! Falha na Validação do Ponto de Referência - " },
+        { "POST", "/pontos", R"({"success":true,"data":false})",
+            u"Atenção! Falha no Envio do Ponto de Referência - " },
+        { "POST", "/produtos", R"({"success":true,"data":null})",
+            u"Atenção! Falha no Envio do Produto - " },
+        { "POST", "/pedidos", R"({"success":true})", u"Atenção! Falha no Envio do Pedido - " },
+        { "POST", "/pedidos/PED101/itens", R"({"success":true,"data":null})",
+            u"Atenção! Falha no Envio de Itens do Pedido - " },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.path.toStdString());
+        host->exec(u"UPDATE velka_fin.tipo_cliente SET id_integracao_ravex = NULL"_s);
+        host->exec(u"UPDATE velka_fin.cliente SET id_integracao_ravex = NULL, id_uf_ravex = NULL, "
+                   u"id_cidade_ravex = NULL"_s);
+        host->exec(u"UPDATE velka_ven.produto SET id_integracao_ravex = NULL"_s);
+        host->exec(u"UPDATE velka_ven.pedido SET id_integracao_ravex = NULL"_s);
+        host->exec(u"UPDATE velka_ven.item_pedido SET id_integracao_ravex = NULL"_s);
+        SetUpRoutes();
+        peer.route(c.method, c.path, ravex(200, c.answer));
+        form->memoRetorno->clear();
+        form->btnEnviaPedidosClick();
+        EXPECT_TRUE(linhaVermelha(QString::fromUtf16(c.linha)))
+            << lines().join(u'\n').toStdString();
+        EXPECT_EQ(scalar(u"SELECT count(*) FROM (SELECT id_integracao_ravex AS id FROM "
+                         u"velka_fin.tipo_cliente UNION ALL SELECT id_integracao_ravex::text FROM "
+                         u"velka_fin.cliente UNION ALL SELECT id_uf_ravex FROM velka_fin.cliente "
+                         u"UNION ALL SELECT id_cidade_ravex FROM velka_fin.cliente UNION ALL "
+                         u"SELECT id_integracao_ravex FROM velka_ven.produto UNION ALL SELECT "
+                         u"id_integracao_ravex FROM velka_ven.pedido UNION ALL SELECT "
+                         u"id_integracao_ravex FROM velka_ven.item_pedido) ids "
+                         u"WHERE id IN ('null', 'false', '')"_s),
+            u"0"_s);
+        EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"0"_s);
+    }
+}
+
 } // namespace

@@ -239,6 +239,41 @@ TEST_F(Rotas, AFailedItemRequestLeavesNoHalfRoute)
                                  u"integração"_s));
 }
 
+// The database refuses a route at COMMIT itself (a deferred constraint trigger), after every
+// statement went through: the route is not reported done, and the next return on the same
+// connection stores what another session sees.
+TEST_F(Rotas, AFailedCommitLeavesTheNextReturnRecording)
+{
+    peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1000") })));
+    peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 1 }, { 102, 2 } })));
+    host->exec(u"CREATE FUNCTION velka_ven.falha_no_commit() RETURNS trigger LANGUAGE plpgsql AS "
+               u"$$ BEGIN RAISE EXCEPTION 'falha no commit'; END $$; "
+               u"CREATE CONSTRAINT TRIGGER falha_no_commit AFTER INSERT ON "
+               u"velka_ven.retorno_roteirizador DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+               u"EXECUTE FUNCTION velka_ven.falha_no_commit()"_s);
+    form->btnProcessaRetornoClick();
+    host->exec(u"DROP TRIGGER falha_no_commit ON velka_ven.retorno_roteirizador; "
+               u"DROP FUNCTION velka_ven.falha_no_commit()"_s);
+    // Another session's view; a transaction left open on the form's connection holds its locks.
+    const auto vinculados = [] {
+        return testdb::psql(u"SET lock_timeout = '5s'; SELECT count(*) FROM velka_ven.pedido p "
+                            u"JOIN velka_ven.romaneio r USING (sequencial_romaneio) "
+                            u"WHERE r.id_integracao_ravex = 'R1'"_s);
+    };
+    EXPECT_FALSE(lines().contains(u"Roteirização id: R1 concluída..."_s))
+        << lines().join(u'\n').toStdString();
+    EXPECT_TRUE(linhaVermelha(u"Atenção! Falha na Atualização de Rotas"_s));
+    EXPECT_EQ(vinculados(), u"0"_s);
+    EXPECT_EQ(ponteiro(), u"01/12/2026 00:00:00"_s);
+
+    form->memoRetorno->clear();
+    form->btnProcessaRetornoClick();
+    EXPECT_TRUE(lines().contains(u"Roteirização id: R1 concluída..."_s))
+        << lines().join(u'\n').toStdString();
+    EXPECT_EQ(vinculados(), u"2"_s);
+    EXPECT_EQ(ponteiro(), u"15/12/2026 09:30:00"_s);
+}
+
 TEST_F(Rotas, AFractionalDistanceIsReadWithAPointWhateverTheDesktopUses)
 {
     text::formatSettings().decimalSeparator = u',';

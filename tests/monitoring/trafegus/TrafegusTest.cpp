@@ -100,15 +100,7 @@ protected:
         host->exec(u"INSERT INTO velka_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, "
                    u"sequencial_nota_saida) VALUES (920, 910, 700)"_s);
 
-        peer.route("POST", "/login", json(200, "{}"));
-        peer.route("GET", "/veiculos/ABC1234", json(200, R"({"mensagem":"nao encontrado"})"));
-        peer.route("POST", "/veiculos", json(200, R"({"codigo_veiculo":"V9"})"));
-        peer.route("GET", "/motoristas/11122233344", json(200, R"({"codigo":"M1"})"));
-        peer.route("GET", "/ajudantes/55566677788", json(200, R"({"mensagem":[]})"));
-        peer.route("POST", "/ajudantes", json(200, R"({"codigo_embarcador":"A1"})"));
-        peer.route("GET", "/transportadores/12.345.678%2F0001-99", json(200, R"({"codigo":"T1"})"));
-        peer.route("POST", "/viagens", json(200, R"({"viagem":{"cod_viagem":"VG1"}})"));
-        peer.route("PUT", "/viagens/VG1/status", json(201, R"({"status":"ok"})"));
+        setUpRoutes();
 
         // A fixed local clock three hours behind UTC.
         monitoring::definirRelogio([] {
@@ -118,6 +110,19 @@ protected:
         form->show();
     }
 
+    // Trafegus knowing the driver and the carrier, not the vehicle nor the assistant.
+    void setUpRoutes()
+    {
+        peer.route("POST", "/login", json(200, "{}"));
+        peer.route("GET", "/veiculos/ABC1234", json(200, R"({"mensagem":"nao encontrado"})"));
+        peer.route("POST", "/veiculos", json(200, R"({"codigo_veiculo":"V9"})"));
+        peer.route("GET", "/motoristas/11122233344", json(200, R"({"codigo":"M1"})"));
+        peer.route("GET", "/ajudantes/55566677788", json(200, R"({"mensagem":[]})"));
+        peer.route("POST", "/ajudantes", json(200, R"({"codigo_embarcador":"A1"})"));
+        peer.route("GET", "/transportadores/12.345.678%2F0001-99", json(200, R"({"codigo":"T1"})"));
+        peer.route("POST", "/viagens", json(200, R"({"viagem":{"cod_viagem":"VG1"}})"));
+        peer.route("PUT", "/viagens/VG1/status", json(201, R"({"status":"ok"})"));
+    }
     QList<fake::RecordedRequest> sent(const QByteArray &method, const QByteArray &path) const
     {
         QList<fake::RecordedRequest> out;
@@ -388,6 +393,106 @@ TEST_F(Trafegus, ATripTrafegusRefusesStopsBeforeTheEffect)
     EXPECT_EQ(row.situacao, u"Integração Pendente (Falha)"_s);
     EXPECT_EQ(row.mensagem, u"Falha"_s);
     EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
+}
+
+// Only an answer that went through creates the trip: a failing status with a trip id in its
+// body registers nothing and sends no effect.
+TEST_F(Trafegus, OnlyASuccessStatusCreatesTheTrip)
+{
+    for (int status : { 500, 503, 302 }) {
+        SCOPED_TRACE(status);
+        host->exec(u"UPDATE velka_ven.romaneio SET status_monitoramento = NULL, "
+                   u"id_viagem_trafegus = NULL"_s);
+        peer.clearRequests();
+        peer.route("POST", "/viagens",
+            fake::Reply(status,
+                { { "Content-Type", "application/json" },
+                    { "Location", "http://127.0.0.2:9/viagens" } },
+                R"({"viagem":{"cod_viagem":"VG1"}})"));
+        form->btn_EnviaClick();
+        EXPECT_EQ(romaneio(u"COALESCE(id_viagem_trafegus, '-')"_s), u"-"_s);
+        EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
+        EXPECT_TRUE(sent("PUT", "/viagens/VG1/status").isEmpty());
+        EXPECT_TRUE(linhaVermelha(u"Atenção! Falha no Envio de Viagem - "_s))
+            << lines().join(u'\n').toStdString();
+        const auto row = logRows().last();
+        EXPECT_EQ(row.recurso, u"InserirViagem"_s);
+        EXPECT_EQ(row.situacao, monitoring::situacaoIntegracao(status));
+    }
+}
+
+// A look-up answered with a text that is no JSON (a web server's page, an empty body) is no
+// answer of Trafegus: it fails, and the party is not registered a second time.
+TEST_F(Trafegus, ALookUpAnsweredWithNoJsonFailsAndRegistersNothing)
+{
+    for (const QByteArray &texto :
+        { QByteArray("<html><body>Portal</body></html>"), QByteArray() }) {
+        SCOPED_TRACE(texto.toStdString());
+        peer.clearRequests();
+        form->memoRetorno->clear();
+        peer.route("GET", "/veiculos/ABC1234",
+            fake::Reply(200, { { "Content-Type", "text/html" } }, texto));
+        form->btn_EnviaClick();
+        EXPECT_TRUE(sent("POST", "/veiculos").isEmpty());
+        EXPECT_TRUE(sent("GET", "/motoristas/11122233344").isEmpty());
+        EXPECT_TRUE(linhaVermelha(u"Atenção! Falha na Busca de Veículo - "_s))
+            << lines().join(u'\n').toStdString();
+        EXPECT_EQ(lines().last(),
+            u"Falha de Comunicação, a resposta do serviço não veio no formato esperado, verifique "
+            u"a URL no Cadastro de API"_s);
+        EXPECT_EQ(logRows().last().situacao, u"Integração Pendente (Falha)"_s);
+    }
+}
+
+// JSON null or false is no id: nothing is stored as the text "null" or "false", and each step
+// takes the way it takes for a missing id.
+TEST_F(Trafegus, ANullOrFalseIdIsAMissingOne)
+{
+    struct Caso {
+        const char *label;
+        QByteArray metodo, caminho, resposta;
+        QByteArray depoisMetodo, depoisCaminho; // a request that must follow, or none
+        QString linha;                          // a red line that must be shown, or none
+        const char *estado;                     // of the trip after Envia
+    };
+    const Caso casos[] = {
+        { "a vehicle registered without its id", "POST", "/veiculos", R"({"codigo_veiculo":null})",
+            {}, {}, u"Falha! "_s, "0" },
+        { "a vehicle looked up with a null code", "GET", "/veiculos/ABC1234", R"({"codigo":null})",
+            "POST", "/veiculos", {}, "2" },
+        { "a driver looked up with false as code", "GET", "/motoristas/11122233344",
+            R"({"codigo":false})", "POST", "/motoristas", {}, "2" },
+        { "a trip created without its id", "POST", "/viagens", R"({"viagem":{"cod_viagem":false}})",
+            {}, {}, {}, "0" },
+    };
+    peer.route("POST", "/motoristas", json(200, R"({"codigo_motorista":"M5"})"));
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.label);
+        setUpRoutes();
+        host->exec(u"UPDATE velka_ven.romaneio SET status_monitoramento = NULL, "
+                   u"id_viagem_trafegus = NULL"_s);
+        host->exec(u"UPDATE velka_fro.equipamento SET id_integracao_trafegus = NULL"_s);
+        host->exec(u"UPDATE velka_rh.funcionario SET id_motorista_trafegus = NULL"_s);
+        peer.clearRequests();
+        form->memoRetorno->clear();
+        peer.route(c.metodo, c.caminho, json(200, c.resposta));
+        form->btn_EnviaClick();
+        EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_fro.equipamento "
+                         u"WHERE id_integracao_trafegus IN ('null', 'false')"_s),
+            u"0"_s);
+        EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_rh.funcionario "
+                         u"WHERE id_motorista_trafegus IN ('null', 'false')"_s),
+            u"0"_s);
+        EXPECT_EQ(romaneio(u"COALESCE(id_viagem_trafegus, '-')"_s),
+            QByteArray(c.estado) == "0" ? u"-"_s : u"VG1"_s);
+        EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), QString::fromLatin1(c.estado));
+        if (!c.depoisMetodo.isEmpty()) {
+            EXPECT_EQ(sent(c.depoisMetodo, c.depoisCaminho).size(), 1);
+        }
+        if (!c.linha.isEmpty()) {
+            EXPECT_TRUE(linhaVermelha(c.linha)) << lines().join(u'\n').toStdString();
+        }
+    }
 }
 
 TEST_F(Trafegus, TheAddressOfAStopKeepsItsNumberWithinFiftyCharacters)

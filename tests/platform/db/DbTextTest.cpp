@@ -117,6 +117,10 @@ TEST(Dialect, OracleText)
         o.procedureCall(u"VELKA.SET_NLS_PARAMETERS"_s), u"BEGIN VELKA.SET_NLS_PARAMETERS; END;"_s);
     EXPECT_EQ(
         o.setRole(u"VELKA_USER"_s, u"ABC123"_s), u"SET ROLE VELKA_USER IDENTIFIED BY ABC123"_s);
+    EXPECT_EQ(o.rowsQuery({ { u"CAST(:a0 AS NUMERIC(15))"_s, u":b0"_s }, { u":a1"_s, u":b1"_s } },
+                  { u"pedido"_s, u"placa"_s }),
+        u"SELECT CAST(:a0 AS NUMERIC(15)) AS pedido, :b0 AS placa FROM DUAL UNION ALL "
+        "SELECT :a1, :b1 FROM DUAL"_s);
     EXPECT_EQ(o.now(), u"SYSDATE"_s);
     EXPECT_EQ(o.truncDate(u"p.data_entrega"_s), u"TRUNC(p.data_entrega)"_s);
     EXPECT_EQ(o.addDays(u"SYSDATE"_s, u":dias"_s), u"(SYSDATE + :dias)"_s);

@@ -4,10 +4,13 @@
 #include "tests/support/database/TestDatabase.h"
 
 #include "tests/platform/db/ErrorKind.h"
+#include "tests/support/English.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -321,6 +324,139 @@ TEST_F(QueryTest, TextParametersTakeTheTypeTheStatementNeeds)
     q.execSql();
     EXPECT_EQ(check->scalar(u"SELECT valor || ' ' || dia FROM qt_tipos WHERE id = 8"_s),
         u"2.5000 2026-12-15"_s);
+}
+
+// A prepared statement is parsed once and run with each run's values, whatever their types
+// turn out to be; a query that reads rows gives them all every time.
+TEST_F(QueryTest, PreparedStatementsRunAgainWithNewValues)
+{
+    db::Query insert(database);
+    insert.prepare();
+    insert.setSql(u"INSERT INTO qt_tipos (id, texto, grande) VALUES (:id, :texto, :grande)"_s);
+    struct Run {
+        const char *label;
+        qint64 id;
+        QVariant texto;
+        qint64 grande;
+    };
+    const Run runs[] = {
+        { "first", 1, u"um"_s, 10 },
+        { "same types", 2, u"dois"_s, 20 },
+        { "a value past 32 bits", 3, u"três"_s, 5'000'000'000 },
+        { "NULL", 4, db::null(), 40 },
+        { "back to 32 bits", 5, u"cinco"_s, 50 },
+    };
+    for (const Run &r : runs) {
+        SCOPED_TRACE(r.label);
+        insert.param(u"id"_s).setInteger(r.id);
+        insert.param(u"texto"_s).setValue(r.texto);
+        insert.param(u"grande"_s).setInteger(r.grande);
+        insert.execSql();
+        EXPECT_EQ(insert.rowsAffected(), 1);
+    }
+    EXPECT_EQ(check->scalar(u"SELECT string_agg(id || ':' || coalesce(texto, '-') || ':' || "
+                            u"grande, ',' ORDER BY id) FROM qt_tipos"_s),
+        u"1:um:10,2:dois:20,3:três:5000000000,4:-:40,5:cinco:50"_s);
+    // The server holds the text prepared, run under the one name as long as the types held.
+    EXPECT_EQ(host->scalar(u"SELECT string_agg(CAST(generic_plans + custom_plans AS text), ',' "
+                           u"ORDER BY prepare_time) FROM pg_prepared_statements WHERE statement "
+                           u"LIKE 'INSERT INTO qt_tipos%'"_s)
+                  .split(u',')
+                  .first(),
+        u"2"_s);
+
+    db::Query select(database);
+    select.prepare();
+    select.setSql(u"SELECT id, texto FROM qt_tipos WHERE id >= :de ORDER BY id"_s);
+    for (int de : { 1, 3, 6, 1 }) {
+        SCOPED_TRACE(de);
+        select.param(u"de"_s).setInteger(de);
+        select.open();
+        EXPECT_EQ(select.recordCount(), std::max(0, 6 - de));
+    }
+    // A new text, a transaction's end and a connection given up all leave the query usable.
+    db::Transaction t(database);
+    select.setSql(u"SELECT count(*) AS n FROM qt_tipos WHERE id < :ate"_s);
+    select.param(u"ate"_s).setInteger(3);
+    select.open();
+    EXPECT_EQ(select.fieldByName(u"n"_s).asInteger(), 2);
+    t.commit();
+    select.open();
+    EXPECT_EQ(select.fieldByName(u"n"_s).asInteger(), 2);
+    database.setHandle(nullptr);
+    database.setHandle(host->handle());
+    select.open();
+    EXPECT_EQ(select.fieldByName(u"n"_s).asInteger(), 2);
+}
+
+// The layer's own texts, shown where the driver has nothing to say, reach the user in
+// Portuguese: the message and the technical text's heading.
+TEST_F(QueryTest, OwnMessagesArePortuguese)
+{
+    check->exec(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'abc')"_s);
+    db::Query q(database);
+    q.setSql(u"SELECT id, texto FROM qt_tipos WHERE id = :id"_s);
+    q.param(u"id"_s).setInteger(1);
+    q.open();
+    db::Query empty(database);
+    empty.setSql(u"SELECT id FROM qt_tipos WHERE id < 0"_s);
+    empty.open();
+    db::Query unset(database);
+    unset.setSql(u"SELECT id FROM qt_tipos WHERE id = :sem_valor"_s);
+    db::Database unconnected { u"SemConexao"_s };
+    struct Case {
+        const char *label;
+        db::Error::Kind kind;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        { "a field the result lacks", db::Error::Field, [&] { q.fieldByName(u"nada"_s); } },
+        { "a field position past the last", db::Error::Field, [&] { q.field(9); } },
+        { "a parameter the text lacks", db::Error::Parameter, [&] { q.param(u"nada"_s); } },
+        { "a parameter without a value", db::Error::Parameter, [&] { unset.open(); } },
+        { "text read as an integer", db::Error::Conversion,
+            [&] { q.fieldByName(u"texto"_s).asInteger(); } },
+        { "text read as a number", db::Error::Conversion,
+            [&] { q.fieldByName(u"texto"_s).asFloat(); } },
+        { "text read as a date", db::Error::Conversion,
+            [&] { q.fieldByName(u"texto"_s).asDateTime(); } },
+        { "text read as true or false", db::Error::Conversion,
+            [&] { q.fieldByName(u"texto"_s).asBoolean(); } },
+        { "no current record", db::Error::State, [&] { empty.edit(); } },
+        { "a locate with more keys than values", db::Error::Field,
+            [&] { q.locate(u"id;texto"_s, QVariantList { 1 }); } },
+        { "a statement that returns no rows, opened", db::Error::Statement,
+            [&] {
+                db::Query update(database);
+                update.setSql(u"UPDATE qt_tipos SET texto = texto WHERE id < 0"_s);
+                update.open();
+            } },
+        { "a commit without a transaction", db::Error::Transaction, [&] { database.commit(); } },
+        { "a second transaction", db::Error::Transaction,
+            [&] {
+                db::Transaction t(database);
+                database.startTransaction();
+            } },
+        { "a database of an unknown name", db::Error::State, [&] { db::Query(u"NaoExiste"_s); } },
+        { "a dialect without a connection", db::Error::State, [&] { unconnected.dialect(); } },
+        { "a closed query", db::Error::State,
+            [&] {
+                q.close();
+                q.fieldByName(u"id"_s);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            c.work();
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_FALSE(testsupport::hasEnglish(e.message())) << e.what();
+            const QString heading = e.technicalText().section(u'\n', 0, 0);
+            EXPECT_FALSE(testsupport::hasEnglish(heading)) << heading.toStdString();
+        }
+    }
 }
 
 } // namespace

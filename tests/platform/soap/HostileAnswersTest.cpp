@@ -1,15 +1,15 @@
 // Answers a failing or hostile service may send, small ones included: nesting far deeper than
 // any real answer, href references that loop, chain on or multiply, elements with thousands of
-// attributes. Each case runs in a child process of its own (a gtest death test), so that a
-// crash (a stack overflow) fails its case instead of ending the suite; each must end in a clear
-// error that names the service.
+// attributes. The cases run in a child process (tests/support/ChildProcess.h), so that a crash (a
+// stack overflow) fails the table instead of ending the suite; each must end in a clear error
+// that names the service.
 
 #include "tests/platform/soap/SoapFixture.h"
+#include "tests/support/ChildProcess.h"
 
 #include "soap/Errors.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -24,8 +24,7 @@ const QByteArray kEnvelopeClose = "</s:Body></s:Envelope>";
 
 QByteArray nested(int levels, const QByteArray &name = "d")
 {
-    return QByteArray("<" + name + ">").repeated(levels) + "x"
-        + QByteArray("</" + name + ">").repeated(levels);
+    return childtest::nested(levels, "<" + name + ">", "x", "</" + name + ">");
 }
 
 QByteArray attributes(int count, const char *form)
@@ -89,117 +88,136 @@ enum class Call { Gravar, Eco, Valor, Consultar };
 struct Hostile {
     const char *label;
     Call call;
-    QByteArray body; // inside the envelope's Body
+    std::function<QByteArray()> body; // inside the envelope's Body
     int status;
     const char *expected; // a piece of the error's text; null: the answer reads without error
 };
 
-class HostileAnswers : public SoapTest {
-protected:
-    // Runs in the child: exits 0 when the call ends as the case expects.
-    [[noreturn]] void run(const Hostile &c)
-    {
-        answer(kEnvelopeOpen + c.body + kEnvelopeClose, c.status);
-        const QString service = rio.URL;
-        try {
-            switch (c.call) {
-            case Call::Gravar:
-                loja()->Gravar(nullptr, {});
-                break;
-            case Call::Eco:
-                loja()->Eco(u"x"_s);
-                break;
-            case Call::Valor:
-                lojaRpc()->Valor(u"x"_s);
-                break;
-            case Call::Consultar:
-                lojaRpc()->Consultar({}, 0, nullptr, {});
-                break;
-            }
-            if (c.expected) {
-                std::fprintf(stderr, "no error\n");
-                std::_Exit(1);
-            }
-        } catch (const soap::Error &e) {
-            const QString m = e.message();
-            if (!c.expected || !m.contains(QString::fromUtf8(c.expected)) || !m.contains(service)) {
-                std::fprintf(stderr, "error: %s\n", e.what());
-                std::_Exit(2);
-            }
-        }
-        std::_Exit(0);
-    }
+const char *const kTooDeep = "aninha elementos em mais de 256 níveis";
+const char *const kCycle = "em ciclo";
+const char *const kManyAttributes = "mais de 256 atributos";
+
+const Hostile kHostile[] = {
+    // Document/literal: the streaming reader and the tree.
+    { "a fault whose detail nests 100,000 elements, HTTP 500", Call::Eco,
+        [] { return fault(nested(100000)); }, 500, kTooDeep },
+    { "the same fault, HTTP 200", Call::Eco, [] { return fault(nested(100000)); }, 200, kTooDeep },
+    { "a result nesting 100,000 elements", Call::Gravar, [] { return gravar(nested(100000)); }, 200,
+        kTooDeep },
+    { "one level past the limit", Call::Gravar, [] { return gravar(nested(256 - 3)); }, 200,
+        kTooDeep },
+    { "at the limit: read", Call::Gravar, [] { return gravar(nested(256 - 4)); }, 200, nullptr },
+    { "100,000 attributes on the result", Call::Gravar,
+        [] {
+            return "<GravarResponse xmlns=\"http://tempuri.org/\"><GravarResult"
+                + attributes(100000, "a%") + "/></GravarResponse>";
+        },
+        200, kManyAttributes },
+    { "30,000 namespace declarations on one element", Call::Eco,
+        [] {
+            return "<EcoResponse xmlns=\"http://tempuri.org/\"><EcoResult"
+                + attributes(30000, "xmlns:p%") + ">x</EcoResult></EcoResponse>";
+        },
+        200, kManyAttributes },
+    { "a fault with 100,000 attributes in its detail", Call::Eco,
+        [] { return fault("<e" + attributes(100000, "a%") + "/>"); }, 500, kManyAttributes },
+    { "a member that points at the object holding it", Call::Gravar,
+        [] {
+            return gravar("<a:Objeto href=\"#p\"/>",
+                "<p id=\"p\"><Endereco href=\"#p\"/><Valor href=\"#p\"/></p>");
+        },
+        200, kCycle },
+    { "a variant list that holds itself", Call::Gravar,
+        [] {
+            return gravar("<a:Objeto><Valor href=\"#v\"/></a:Objeto>",
+                "<v id=\"v\" xsi:type=\"SOAP-ENC:Array\"><item href=\"#v\"/></v>");
+        },
+        200, kCycle },
+    // Rpc/encoded: the tree with href/id.
+    { "an rpc result whose href points at itself", Call::Valor,
+        [] { return rpcValor("<return id=\"r\" href=\"#r\"/>"); }, 200, kCycle },
+    { "an rpc variant list that holds itself", Call::Valor,
+        [] {
+            return rpcValor("<return href=\"#a\"/>",
+                "<a id=\"a\" xsi:type=\"SOAP-ENC:Array\"><item href=\"#a\"/></a>");
+        },
+        200, kCycle },
+    { "an href cycle a -> b -> a", Call::Consultar,
+        [] {
+            return rpcConsultar(
+                "<return href=\"#a\"/>", "<x id=\"a\" href=\"#b\"/><y id=\"b\" href=\"#a\"/>");
+        },
+        200, kCycle },
+    { "two variant lists that hold each other", Call::Valor,
+        [] {
+            return rpcValor("<return href=\"#a\"/>",
+                "<a id=\"a\" xsi:type=\"SOAP-ENC:Array\"><item href=\"#b\"/></a>"
+                "<b id=\"b\" xsi:type=\"SOAP-ENC:Array\"><item href=\"#a\"/></b>");
+        },
+        200, kCycle },
+    { "an href chain of 20,000 references", Call::Consultar,
+        [] {
+            return rpcConsultar(
+                "<return href=\"#e\"/>", "<e id=\"e\"><Rua href=\"#c0\"/></e>" + hrefChain(20000));
+        },
+        200, "encadeia referências (href) em mais de 256 passos" },
+    { "an href to an element the answer lacks", Call::Consultar,
+        [] { return rpcConsultar("<return href=\"#nenhum\"/>"); }, 200,
+        "faz referência (href=\"#nenhum\") a um elemento que não traz" },
+    { "references shared 2^40 times", Call::Valor,
+        [] { return rpcValor("<return href=\"#a0\"/>", sharedReferences(40)); }, 200,
+        "repete por referências (href) muito mais elementos do que contém" },
+    { "an rpc body nesting 100,000 elements", Call::Consultar,
+        [] { return rpcConsultar(nested(100000, "Rua")); }, 200, kTooDeep },
+    { "100,000 attributes on an rpc result", Call::Consultar,
+        [] { return rpcConsultar("<return" + attributes(100000, "a%") + "/>"); }, 200,
+        kManyAttributes },
+    { "variant lists nested 300 deep", Call::Valor,
+        [] {
+            return rpcValor(
+                childtest::nested(300, "<item xsi:type=\"SOAP-ENC:Array\">", "", "</item>"));
+        },
+        200, kTooDeep },
 };
 
-TEST_F(HostileAnswers, EndInAClearErrorWithoutCrashing)
+class HostileAnswer : public SoapTest, public ::testing::WithParamInterface<size_t> { };
+
+// One case, in the child process the table's test starts.
+TEST_P(HostileAnswer, DISABLED_EndsInAClearError)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the child starts afresh: its own peer
-    const char *tooDeep = "aninha elementos em mais de 256 níveis";
-    const char *cycle = "em ciclo";
-    const char *manyAttributes = "mais de 256 atributos";
-    const Hostile cases[] = {
-        // Document/literal: the streaming reader and the tree.
-        { "a fault whose detail nests 100,000 elements, HTTP 500", Call::Eco, fault(nested(100000)),
-            500, tooDeep },
-        { "the same fault, HTTP 200", Call::Eco, fault(nested(100000)), 200, tooDeep },
-        { "a result nesting 100,000 elements", Call::Gravar, gravar(nested(100000)), 200, tooDeep },
-        { "one level past the limit", Call::Gravar, gravar(nested(256 - 3)), 200, tooDeep },
-        { "at the limit: read", Call::Gravar, gravar(nested(256 - 4)), 200, nullptr },
-        { "100,000 attributes on the result", Call::Gravar,
-            "<GravarResponse xmlns=\"http://tempuri.org/\"><GravarResult" + attributes(100000, "a%")
-                + "/></GravarResponse>",
-            200, manyAttributes },
-        { "30,000 namespace declarations on one element", Call::Eco,
-            "<EcoResponse xmlns=\"http://tempuri.org/\"><EcoResult" + attributes(30000, "xmlns:p%")
-                + ">x</EcoResult></EcoResponse>",
-            200, manyAttributes },
-        { "a fault with 100,000 attributes in its detail", Call::Eco,
-            fault("<e" + attributes(100000, "a%") + "/>"), 500, manyAttributes },
-        { "a member that points at the object holding it", Call::Gravar,
-            gravar("<a:Objeto href=\"#p\"/>",
-                "<p id=\"p\"><Endereco href=\"#p\"/><Valor href=\"#p\"/></p>"),
-            200, cycle },
-        { "a variant list that holds itself", Call::Gravar,
-            gravar("<a:Objeto><Valor href=\"#v\"/></a:Objeto>",
-                "<v id=\"v\" xsi:type=\"SOAP-ENC:Array\"><item href=\"#v\"/></v>"),
-            200, cycle },
-        // Rpc/encoded: the tree with href/id.
-        { "an rpc result whose href points at itself", Call::Valor,
-            rpcValor("<return id=\"r\" href=\"#r\"/>"), 200, cycle },
-        { "an rpc variant list that holds itself", Call::Valor,
-            rpcValor("<return href=\"#a\"/>",
-                "<a id=\"a\" xsi:type=\"SOAP-ENC:Array\"><item href=\"#a\"/></a>"),
-            200, cycle },
-        { "an href cycle a -> b -> a", Call::Consultar,
-            rpcConsultar(
-                "<return href=\"#a\"/>", "<x id=\"a\" href=\"#b\"/><y id=\"b\" href=\"#a\"/>"),
-            200, cycle },
-        { "two variant lists that hold each other", Call::Valor,
-            rpcValor("<return href=\"#a\"/>",
-                "<a id=\"a\" xsi:type=\"SOAP-ENC:Array\"><item href=\"#b\"/></a>"
-                "<b id=\"b\" xsi:type=\"SOAP-ENC:Array\"><item href=\"#a\"/></b>"),
-            200, cycle },
-        { "an href chain of 20,000 references", Call::Consultar,
-            rpcConsultar(
-                "<return href=\"#e\"/>", "<e id=\"e\"><Rua href=\"#c0\"/></e>" + hrefChain(20000)),
-            200, "encadeia referências (href) em mais de 256 passos" },
-        { "an href to an element the answer lacks", Call::Consultar,
-            rpcConsultar("<return href=\"#nenhum\"/>"), 200,
-            "faz referência (href=\"#nenhum\") a um elemento que não traz" },
-        { "references shared 2^40 times", Call::Valor,
-            rpcValor("<return href=\"#a0\"/>", sharedReferences(40)), 200,
-            "repete por referências (href) muito mais elementos do que contém" },
-        { "an rpc body nesting 100,000 elements", Call::Consultar,
-            rpcConsultar(nested(100000, "Rua")), 200, tooDeep },
-        { "100,000 attributes on an rpc result", Call::Consultar,
-            rpcConsultar("<return" + attributes(100000, "a%") + "/>"), 200, manyAttributes },
-        { "variant lists nested 300 deep", Call::Valor,
-            rpcValor(QByteArray("<item xsi:type=\"SOAP-ENC:Array\">").repeated(300)
-                + QByteArray("</item>").repeated(300)),
-            200, tooDeep },
-    };
-    for (const Hostile &c : cases)
-        EXPECT_EXIT(run(c), ::testing::ExitedWithCode(0), "") << c.label;
+    const Hostile &c = kHostile[GetParam()];
+    SCOPED_TRACE(c.label);
+    answer(kEnvelopeOpen + c.body() + kEnvelopeClose, c.status);
+    const QString service = rio.URL;
+    try {
+        switch (c.call) {
+        case Call::Gravar:
+            loja()->Gravar(nullptr, {});
+            break;
+        case Call::Eco:
+            loja()->Eco(u"x"_s);
+            break;
+        case Call::Valor:
+            lojaRpc()->Valor(u"x"_s);
+            break;
+        case Call::Consultar:
+            lojaRpc()->Consultar({}, 0, nullptr, {});
+            break;
+        }
+        EXPECT_EQ(c.expected, nullptr) << "no error";
+    } catch (const soap::Error &e) {
+        ASSERT_NE(c.expected, nullptr) << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.expected))) << e.what();
+        EXPECT_TRUE(e.message().contains(service)) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, HostileAnswer, ::testing::Range<size_t>(0, std::size(kHostile)));
+
+TEST(HostileAnswers, EndInAClearErrorWithoutCrashing)
+{
+    childtest::expectPasses(
+        "Casos/HostileAnswer.DISABLED_EndsInAClearError/*", std::size(kHostile));
 }
 
 } // namespace

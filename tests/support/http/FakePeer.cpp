@@ -4,6 +4,10 @@
 
 #include "net/CoreApplication.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
@@ -62,6 +66,17 @@ QByteArray gzipOfZeros(qint64 bytes)
     return out;
 }
 
+void record(const QByteArray &text)
+{
+    static QMutex mutex;
+    const QString folder = qEnvironmentVariable("FAKE_PEER_RECORD");
+    if (folder.isEmpty()) return;
+    QMutexLocker lock(&mutex);
+    QFile out(QDir(folder).filePath(
+        QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(".txt")));
+    if (out.open(QIODevice::Append)) out.write(text);
+}
+
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
     for (const auto &h : headers)
@@ -99,6 +114,14 @@ QByteArray reasonOf(int status)
     default:
         return "Status";
     }
+}
+
+QByteArray asText(const RecordedRequest &r)
+{
+    QByteArray out = ">>> " + r.method + ' ' + r.target + '\n';
+    for (const auto &[name, value] : r.headers)
+        out += name + ": " + value + '\n';
+    return out + "body " + QByteArray::number(r.body.size()) + ":\n" + r.body + "\n<<<\n";
 }
 
 } // namespace
@@ -197,6 +220,7 @@ struct HttpPeer::Impl : QTcpServer {
             {
                 QMutexLocker lock(&mutex);
                 recorded.append(r);
+                record(asText(r));
                 silent = neverAnswer;
                 handler = routes.value(r.method + ' ' + r.path, fallback);
             }

@@ -56,6 +56,11 @@ struct Reply {
 
 using Handler = std::function<Reply(const RecordedRequest &)>;
 
+// With FAKE_PEER_RECORD naming a folder, every request a peer receives (method, target, headers,
+// body) and every text a test passes here are appended to <folder>/<test program>.txt, so that
+// two runs of the same tests can be compared. Without it nothing is written.
+void record(const QByteArray &text);
+
 // The bytes deflated, for replies that announce a Content-Encoding: windowBits 15 + 16 gives a
 // gzip stream, 15 a zlib one, -15 a raw one (as a ZIP entry holds it).
 QByteArray deflated(const QByteArray &in, int windowBits);

@@ -1,0 +1,427 @@
+#!/usr/bin/env python3
+"""Checks that the guides for users, IT staff and the host's developers say what the code does.
+
+    check-docs.py index             every docs/*.md is named in docs/README.md
+    check-docs.py settings          the installed settings template has exactly the keys that
+                                    docs/settings.md lists, and the code reads no other
+    check-docs.py host-parameters   every host column the library's SQL reads from a settings
+                                    table is in docs/host-parameters.md, and every column that
+                                    doc names is one the library reads
+    check-docs.py odbc              docs/oracle.md's odbcinst.ini and odbc.ini read back through
+                                    unixODBC's own reader (odbcinst) with the values as written
+                                    and no comment inside a value
+    check-docs.py runtime LIBRARY   docs/install.md's runtime packages hold every library the
+                                    built LIBRARY needs, Qt's translations and the fonts the
+                                    code asks for (by dpkg, on this machine)
+    check-docs.py --self-test       the host-parameter reading on a small fixture
+
+Prints each finding with its file (and line where there is one) and exits 1 when there is one.
+"""
+import configparser
+import functools
+import glob
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+LIBRARY = ["platform", "framework", "routing", "monitoring", "billing", "services", "library"]
+
+
+def read(rel, root=ROOT):
+    with open(os.path.join(root, rel), encoding="utf-8") as f:
+        return f.read()
+
+
+def report(findings):
+    for f in findings:
+        print(f)
+    return 1 if findings else 0
+
+
+# --- docs/README.md ----------------------------------------------------------------------------
+
+def check_index():
+    index = read("docs/README.md")
+    return report([f"docs/README.md: {os.path.basename(p)} is not indexed"
+                   for p in sorted(glob.glob(os.path.join(ROOT, "docs", "*.md")))
+                   if os.path.basename(p) != "README.md"
+                   and f"`{os.path.basename(p)}`" not in index])
+
+
+# --- the settings file -------------------------------------------------------------------------
+
+def documented_settings():
+    """(section, key) of the settings table of docs/settings.md."""
+    doc = read("docs/settings.md")
+    part = doc[doc.index("## R40718_KP63925.ini"):]
+    part = part[:part.index("\n## ", 1)]
+    return {(s, k) for s, k in re.findall(r"^\| `\[(\w+)\]` \| `(\w+)` \|", part, re.M)}
+
+
+def template_settings():
+    ini = configparser.ConfigParser(interpolation=None, comment_prefixes=(";",))
+    ini.optionxform = str
+    ini.read_string(read("library/R40718_KP63925.ini"))
+    return {(s, k) for s in ini.sections() for k in ini[s]}
+
+
+def settings_read_by_code():
+    """Keys the code names whole, as "section/key" literals to LibrarySettings::value."""
+    keys = set()
+    for path in sources(ROOT, LIBRARY):
+        for s, k in re.findall(r'LibrarySettings::value\(\s*(?:QStringLiteral\()?u?"(\w+)/(\w+)"',
+                               read(path)):
+            keys.add((s, k))
+    return keys
+
+
+def check_settings():
+    doc, template = documented_settings(), template_settings()
+    findings = [f"library/R40718_KP63925.ini: [{s}] {k} is missing (docs/settings.md lists it)"
+                for s, k in sorted(doc - template)]
+    findings += [f"docs/settings.md: [{s}] {k} of the template is not listed"
+                 for s, k in sorted(template - doc)]
+    findings += [f"docs/settings.md: [{s}] {k}, which the code reads, is not listed"
+                 for s, k in sorted(settings_read_by_code() - doc)]
+    return report(findings)
+
+
+# --- the host's parameters ---------------------------------------------------------------------
+
+# Tables that hold settings only: every column the library reads from them is a parameter the
+# doc must describe. The doc's other tables (an order category's flag, an employee's right, the
+# session rows, the monitoring registry of docs/monitoring.md) are the host's data, of which the
+# doc names the columns that act as settings; for those the check runs the other way only.
+SETTINGS_TABLES = {"velka_ven.parametros", "velka_nfe.parametros", "velka_pcp.parametros",
+                   "velka.config_velka"}
+
+IDENT = r"[A-Za-z_][\w$#]*"
+# A table a statement names (FROM, JOIN, UPDATE, INSERT INTO), and its alias.
+TABLE = re.compile(r"\b(?:FROM|JOIN|UPDATE|INTO)\s+(" + IDENT + r"\." + IDENT + r")\b"
+                   r"(?:\s+(?!(?:ON|WHERE|JOIN|LEFT|INNER|"
+                   r"RIGHT|FULL|SET|GROUP|ORDER|UNION|WITH|AND|OR|USING|VALUES|CROSS)\b)"
+                   r"(" + IDENT + r"))?", re.I)
+
+
+def schema_tables(root):
+    """table -> (its columns, its key's columns), from the stand-in schema's CREATE TABLE and
+    ALTER TABLE ... ADD COLUMN."""
+    tables = {}
+    for path in sorted(glob.glob(os.path.join(root, "hostdb", "schema", "*.sql"))):
+        sql = re.sub(r"--[^\n]*", "", open(path, encoding="utf-8").read())
+        for m in re.finditer(r"CREATE TABLE (?:IF NOT EXISTS )?(" + IDENT + r"\." + IDENT
+                             + r")\s*\((.*?)\n\);", sql, re.I | re.S):
+            cols, key = tables.setdefault(m.group(1).lower(), (set(), set()))
+            for line in m.group(2).split("\n"):
+                word = re.match(r"\s*(" + IDENT + r")\s", line + " ")
+                if word and word.group(1).upper() not in ("PRIMARY", "UNIQUE", "CONSTRAINT",
+                                                          "FOREIGN", "CHECK"):
+                    cols.add(word.group(1).lower())
+                    if re.search(r"\bPRIMARY KEY\b", line, re.I):
+                        key.add(word.group(1).lower())
+        for m in re.finditer(r"ALTER TABLE (" + IDENT + r"\." + IDENT + r")(.*?);", sql, re.I | re.S):
+            for c in re.findall(r"ADD COLUMN (?:IF NOT EXISTS )?(" + IDENT + ")", m.group(2), re.I):
+                tables.setdefault(m.group(1).lower(), (set(), set()))[0].add(c.lower())
+    return tables
+
+
+@functools.cache
+def sql_check():
+    spec = importlib.util.spec_from_file_location("check_sql", os.path.join(ROOT, "scripts",
+                                                                            "check-sql.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def sources(root, folders):
+    """The C++ files of the folders, relative to root (check-sql.py's walk)."""
+    for path in sql_check().sources([os.path.join(root, f) for f in folders]):
+        yield os.path.relpath(path, root)
+
+
+def columns_read(root, tables):
+    """table -> {column: "file:line" of a statement that reads it} for the given tables.
+
+    A statement reads a column of a table when it writes alias.column with an alias that the
+    file gives the table (statements are often joined from pieces of one file), or the bare
+    column where the table is the statement's only one. A statement that takes the whole row
+    (SELECT *) or a column its caller names (SELECT %1) also reads each column, the row's key
+    aside, whose name the library hands over as a literal of its own (fieldByName("..."), the
+    caller's argument)."""
+    literals = sql_check().literals
+    schema = schema_tables(root)
+    files = {}  # file -> [(line, text)]
+    for rel in sources(root, LIBRARY):
+        src = read(rel, root)
+        files[rel] = [(src.count("\n", 0, start) + 1, text) for start, text, _ in literals(src)]
+    names = {t.strip().lower() for texts in files.values() for _, t in texts
+             if re.fullmatch(IDENT, t.strip())}
+    found = {t: {} for t in tables}
+    whole = []  # (table, column, where) of whole-row reads, counted after the direct ones
+    for rel, texts in files.items():
+        aliases = {}  # alias -> table, over the whole file
+        for _, text in texts:
+            for m in TABLE.finditer(text):
+                if m.group(1).lower() in tables and m.group(2):  # a table and its alias
+                    aliases.setdefault(m.group(2).lower(), set()).add(m.group(1).lower())
+        for line, text in texts:
+            where = f"{rel}:{line}"
+            for alias, column in re.findall(r"\b(" + IDENT + r")\.(" + IDENT + r")\b", text):
+                for table in aliases.get(alias.lower(), ()):
+                    if column.lower() in schema[table][0]:
+                        found[table].setdefault(column.lower(), where)
+            named = {m.group(1).lower() for m in TABLE.finditer(text)}
+            if len(named) != 1 or not named <= tables:
+                continue
+            table = named.pop()
+            cols, key = schema[table]
+            for c in cols & {w.lower() for w in re.findall(IDENT, text)}:
+                found[table].setdefault(c, where)
+            if re.search(r"\bSELECT\s+(\*|%1)\s", text, re.I):
+                whole += [(table, c, where) for c in (cols - key) & names]
+    for table, c, where in whole:
+        found[table].setdefault(c, where)
+    return found
+
+
+def documented_columns(doc):
+    """table -> columns named in the doc's table, the key columns of its first cell included."""
+    out, table = {}, None
+    for line in doc.splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if not line.startswith("|") or len(cells) < 2 or set(cells[0]) <= set("-"):
+            continue
+        names = re.findall(r"`(" + IDENT + r"\." + IDENT + r")`", cells[0])
+        if names:
+            table = names[0].lower()
+        elif not cells[0].startswith("same"):
+            continue
+        for cell in cells[:2]:
+            for n in re.findall(r"`(" + IDENT + r")`", cell):
+                out.setdefault(table, set()).add(n.lower())
+            for t in re.findall(r"`(" + IDENT + r"\." + IDENT + r")`", cell)[1:]:
+                out.setdefault(t.lower(), set())
+    return out
+
+
+def host_parameter_findings(root, doc_rel):
+    doc = documented_columns(read(doc_rel, root))
+    tables = set(doc) | SETTINGS_TABLES
+    found = columns_read(root, tables)
+    findings = []
+    for table in sorted(SETTINGS_TABLES):
+        for c, where in sorted(found[table].items()):
+            if c not in doc.get(table, set()):
+                findings.append(f"{doc_rel}: {table}.{c}, read at {where}, is not described")
+    for table in sorted(doc):
+        for c in sorted(doc[table] - set(found[table])):
+            findings.append(f"{doc_rel}: {table}.{c} is described but the library reads no such"
+                            " column")
+    return findings
+
+
+def check_host_parameters():
+    return report(host_parameter_findings(ROOT, "docs/host-parameters.md"))
+
+
+def self_test():
+    tree = {
+        "hostdb/schema/1.sql": "CREATE TABLE IF NOT EXISTS velka_ven.parametros (\n"
+                               "    codigo_empresa numeric(6) PRIMARY KEY,\n"
+                               "    layout numeric(2),  -- the layout\n    pasta varchar(9)\n);\n"
+                               "CREATE TABLE velka.config_velka (\n    id integer PRIMARY KEY\n);\n"
+                               "CREATE TABLE velka_rh.funcionario (\n    nome varchar(9),\n"
+                               "    libera numeric(1)\n);\n",
+        "hostdb/schema/2.sql": "ALTER TABLE velka_ven.parametros\n"
+                               "    ADD COLUMN IF NOT EXISTS id_ravex varchar(9),\n"
+                               "    ADD COLUMN cnpj_x varchar(9);\n"
+                               "ALTER TABLE velka.config_velka ADD COLUMN url_cep varchar(9);\n",
+        "routing/A.cpp": 'auto a = "SELECT * FROM VELKA_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :C";\n'
+                         'auto b = q.fieldByName(u"LAYOUT"_s);\n'
+                         'auto c = uR"(SELECT pa.id_ravex, r.pasta FROM velka.romaneio r\n'
+                         '  JOIN velka_ven.parametros pa ON pa.codigo_empresa = r.codigo_empresa)";\n',
+        "monitoring/B.cpp": 'auto d = "SELECT f.nome FROM velka_rh.funcionario f";\n'
+                            'auto e = R"(SELECT %1 FROM VELKA.CONFIG_VELKA)";\n'
+                            'auto g = ValorConfiguracao(u"URL_CEP"_s);\n'
+                            'auto h = json(u"id"_s);\n',
+        "docs/host-parameters.md": "| Table | Column |\n|---|---|\n"
+                                   "| `VELKA_VEN.PARAMETROS` (`CODIGO_EMPRESA`) | `LAYOUT` |\n"
+                                   "| same | `pasta` |\n"
+                                   "| `VELKA_RH.FUNCIONARIO` | `libera` |\n",
+    }
+    want = {
+        "docs/host-parameters.md: velka.config_velka.url_cep, read at monitoring/B.cpp:2, is not"
+        " described",
+        "docs/host-parameters.md: velka_ven.parametros.id_ravex, read at routing/A.cpp:3, is not"
+        " described",
+        "docs/host-parameters.md: velka_ven.parametros.pasta is described but the library reads"
+        " no such column",
+        "docs/host-parameters.md: velka_rh.funcionario.libera is described but the library reads"
+        " no such column",
+    }
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in tree.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                f.write(text)
+        got = set(host_parameter_findings(root, "docs/host-parameters.md"))
+    if got != want:
+        print("self-test: found\n  " + "\n  ".join(sorted(got)) + "\nexpected\n  "
+              + "\n  ".join(sorted(want)))
+        return 1
+    print("self-test: ok")
+    return 0
+
+
+# --- docs/oracle.md's ODBC files ----------------------------------------------------------------
+
+def ini_blocks(doc):
+    """The doc's ```ini blocks: (their text, [(line, section, key, value)])."""
+    blocks = []
+    for m in re.finditer(r"^```ini\n(.*?)^```", doc, re.M | re.S):
+        first = doc.count("\n", 0, m.start()) + 2
+        entries, section = [], None
+        for n, line in enumerate(m.group(1).splitlines(), first):
+            s = line.strip()
+            if not s or s.startswith((";", "#")):
+                continue
+            if s.startswith("["):
+                section = s.strip("[]")
+            else:
+                key, _, value = s.partition("=")
+                entries.append((n, section, key.strip(), value.strip()))
+        blocks.append((m.group(1), entries))
+    return blocks
+
+
+def odbcinst(env, *args):
+    out = subprocess.run(["odbcinst", "-q", *args], env=env, capture_output=True, text=True)
+    return out.stdout
+
+
+def read_back(text):
+    """odbcinst's "[name]" and "key=value" lines as {name: {key: value}}."""
+    out, name = {}, None
+    for line in text.splitlines():
+        if line.startswith("["):
+            name = line.strip()[1:-1]
+            out[name] = {}
+        elif name and "=" in line:
+            key, _, value = line.partition("=")
+            out[name][key] = value
+    return out
+
+
+def check_odbc():
+    doc_rel = "docs/oracle.md"
+    blocks = ini_blocks(read(doc_rel))
+    # A driver entry names the driver's file; a data source names a driver entry.
+    drivers = [b for b in blocks if any(k == "Driver" and v.startswith("/") for _, _, k, v in b[1])]
+    sources_ = [b for b in blocks if b not in drivers]
+    findings = []
+    if not drivers or not sources_:
+        return report([f"{doc_rel}: no odbcinst.ini or no odbc.ini example"])
+    with tempfile.TemporaryDirectory() as folder:
+        for name, group in (("odbcinst.ini", drivers), ("odbc.ini", sources_)):
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                f.write("\n".join(text for text, _ in group))
+        # unixODBC's system files in the folder, the user's file there too: nothing of the machine.
+        env = dict(os.environ, ODBCSYSINI=folder, ODBCINI=os.path.join(folder, "odbc.ini"),
+                   HOME=folder)
+        for kind, group, option in (("driver", drivers, "-d"), ("data source", sources_, "-s")):
+            for _, entries in group:
+                for name in dict.fromkeys(s for _, s, _, _ in entries):
+                    got = read_back(odbcinst(env, option, "-n", name)).get(name, {})
+                    for n, section, key, value in entries:
+                        if section != name:
+                            continue
+                        read_value = got.get(key)
+                        if read_value is None:
+                            findings.append(f"{doc_rel}:{n}: {kind} {name}: unixODBC does not read"
+                                            f" {key}")
+                        elif read_value != value or re.search(r"[;#]", read_value):
+                            findings.append(f"{doc_rel}:{n}: {kind} {name}: unixODBC reads {key}"
+                                            f" as {read_value!r}")
+        names = set(read_back(odbcinst(env, "-d")))
+        for _, entries in sources_:
+            for n, section, key, value in entries:
+                if key == "Driver" and value not in names:
+                    findings.append(f"{doc_rel}:{n}: data source {section} names the driver"
+                                    f" {value!r}, which no driver entry of the doc declares")
+    return report(findings)
+
+
+# --- docs/install.md's runtime packages ---------------------------------------------------------
+
+# The C library comes with every Debian system; it is not named.
+BASE = {"libc6"}
+FAMILY = re.compile(r'(?:QFont(?:\s+\w+)?\s*[({]\s*|setFamilies\(\{[^}]*?|fontFamily\s*=\s*)'
+                    r'(?:QStringLiteral\(|u)"([^"]+)"')
+
+
+def runtime_packages():
+    doc = read("docs/install.md")
+    part = doc[doc.index("## Runtime packages"):]
+    command = re.search(r"apt-get install((?:[^\n]*\\\n)*[^\n]*)", part).group(1)
+    return set(command.replace("\\", " ").split())
+
+
+def owner(path):
+    out = subprocess.run(["dpkg", "-S", os.path.realpath(path)], capture_output=True, text=True)
+    if out.returncode != 0:  # a merged /usr: dpkg knows the file under /lib
+        out = subprocess.run(["dpkg", "-S", re.sub(r"^/usr/lib/", "/lib/", os.path.realpath(path))],
+                             capture_output=True, text=True)
+    return out.stdout.split(":")[0] if out.returncode == 0 else None
+
+
+def needed_files(library):
+    """The files the dynamic loader maps for the library's own NEEDED entries."""
+    dynamic = subprocess.run(["readelf", "-d", library], capture_output=True, text=True).stdout
+    needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic))
+    ldd = subprocess.run(["ldd", library], capture_output=True, text=True).stdout
+    return {name: path for name, path in re.findall(r"^\s*(\S+) => (\S+)", ldd, re.M)
+            if name in needed}
+
+
+def check_runtime(library):
+    listed = runtime_packages()
+    findings = []
+    wants = [(f"the library's {name}", path) for name, path in sorted(needed_files(library).items())]
+    translations = subprocess.run(["dpkg", "-S", "*/qtbase_pt_BR.qm"], capture_output=True,
+                                  text=True).stdout.split(":")[0]
+    if translations:
+        wants.append(("Qt's translations (qtbase_pt_BR.qm)", None))
+    families = sorted({f for path in sources(ROOT, LIBRARY) for f in FAMILY.findall(read(path))})
+    for family in families:
+        font = subprocess.run(["fc-match", "-f", "%{file}", family], capture_output=True,
+                              text=True).stdout
+        wants.append((f"the font family {family} ({os.path.basename(font)})", font))
+    for what, path in wants:
+        package = owner(path) if path else translations
+        if package is None:
+            findings.append(f"docs/install.md: no package of this machine holds {what}")
+        elif package.split(":")[0] not in listed | BASE:
+            findings.append(f"docs/install.md: the runtime packages lack {package.split(':')[0]},"
+                            f" which holds {what}")
+    return report(findings)
+
+
+def main(argv):
+    checks = {"index": check_index, "settings": check_settings,
+              "host-parameters": check_host_parameters, "odbc": check_odbc,
+              "--self-test": self_test}
+    if len(argv) == 3 and argv[1] == "runtime":
+        return check_runtime(argv[2])
+    if len(argv) != 2 or argv[1] not in checks:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return checks[argv[1]]()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
