@@ -181,11 +181,17 @@ void TDataModule_Library::Database1AfterConnect(db::Database &database)
     db::Query query(database);
 
     QString setRole;
+    const QString password = LibrarySettings::value(QStringLiteral("database/rolePassword"));
     try {
-        setRole = dialect.setRole(QStringLiteral("VELKA_USER"),
-            LibrarySettings::value(QStringLiteral("database/rolePassword")));
+        setRole = dialect.setRole(QStringLiteral("VELKA_USER"), password);
     } catch (const std::invalid_argument &) {
-        throw Exception(QStringLiteral("A senha do papel VELKA_USER não está configurada em %1.")
+        if (password.isEmpty())
+            throw Exception(
+                QStringLiteral("A senha do papel VELKA_USER não está configurada em %1.")
+                    .arg(LibrarySettings::filePath()));
+        throw Exception(QStringLiteral("A senha do papel VELKA_USER (chave rolePassword da seção "
+                                       "[database] de %1) tem aspas duplas ou caracteres de "
+                                       "controle, que o banco de dados não aceita numa senha.")
                             .arg(LibrarySettings::filePath()));
     }
     query.setSensitive(true); // the Oracle text holds the role's password

@@ -4,6 +4,7 @@
 
 #include "db/Query.h"
 #include "ui/Application.h"
+#include "ui/ErrorText.h"
 #include "ui/Glyphs.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QStyle>
 
 #include <exception>
+#include <utility>
 
 TF_Erro *F_Erro = nullptr;
 
@@ -35,24 +37,6 @@ void runProcedure(const char *name)
     db::Query q(QString::fromLatin1(kDatabase));
     q.setSql(q.database().dialect().procedureCall(QString::fromLatin1(name)));
     q.execSql();
-}
-
-// The technical text of an error: its message, the database's diagnostics when it is a database
-// error, and each nested cause below it.
-QString technicalText(const std::exception &e, int depth = 0)
-{
-    QString out = QString::fromUtf8(e.what());
-    if (const auto *dbError = dynamic_cast<const db::Error *>(&e))
-        out += u'\n' + dbError->technicalText();
-    if (depth >= 16) return out;
-    try {
-        std::rethrow_if_nested(e);
-    } catch (const std::exception &cause) {
-        out += QStringLiteral("\nCausa: ") + technicalText(cause, depth + 1);
-    } catch (...) {
-        out += QStringLiteral("\nCausa: exceção desconhecida");
-    }
-    return out;
 }
 
 // A white card with a thin navy frame and band, behind the message.
@@ -142,15 +126,17 @@ void TF_Erro::Copiarinformaestcnicas1Click()
     QApplication::clipboard()->setText(lines.join(u'\n'));
 }
 
-void TF_Erro::Translate(QObject *, const std::exception &E)
+void TF_Erro::Translate(QObject *Sender, const std::exception &E)
 {
     const QString message = QString::fromUtf8(E.what());
     if (message.contains(QLatin1String(kMarker), Qt::CaseSensitive)) {
         showInconsistencies();
         return;
     }
-    sMensagemTecnica = technicalText(E);
+    const ui::ErrorText error = ui::errorText(E);
+    sMensagemTecnica = error.detail;
     QString shown;
+    bool translated = false;
     try {
         db::Query q(QString::fromLatin1(kDatabase));
         q.setSql(QStringLiteral("select %1 mensagem from dual")
@@ -159,12 +145,19 @@ void TF_Erro::Translate(QObject *, const std::exception &E)
         q.param(QStringLiteral("1")).setString(message);
         q.open();
         shown = q.fieldByName(QStringLiteral("mensagem")).asString();
+        translated = true;
     } catch (const std::exception &failure) {
         // Without a translation the user still sees the error itself, and the engineer why.
-        shown = message;
-        sMensagemTecnica
-            += u'\n' + QStringLiteral("Falha ao traduzir a mensagem: ") + technicalText(failure);
+        shown = error.text;
+        sMensagemTecnica += u'\n' + QStringLiteral("Falha ao traduzir a mensagem: ")
+            + ui::technicalText(failure);
     }
+    // A text the library did not word (a driver's, the runtime's) is shown only as the database
+    // words it; left as it came, the user reads a Portuguese sentence and the original stays in
+    // the technical text.
+    const QString trimmed = shown.trimmed();
+    if (!error.own && (!translated || trimmed.isEmpty() || message.contains(trimmed)))
+        shown = ui::failedAction(Sender, error.text);
     Memo1->setPlainText(shown);
     showModal();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The error dialog: every exception that reaches the event loop (but the silent abort) comes to
 // Translate, which shows the database's user text for it and keeps the technical text for
-// copying: the error's message, for a database error its kind, SQLSTATE, every driver record,
-// the statement and its bound values (secrets masked), and each nested cause
-// (std::throw_with_nested). Errors of the database's online accounting ("CTB_ONLINE") list the
-// recorded inconsistencies instead.
+// copying (a text the library did not word, such as a driver's or the runtime's, that the
+// database leaves as it came shows as a Portuguese sentence naming the action instead): the error's
+// message, for a database error its kind, SQLSTATE, every driver record, the statement and its
+// bound values (secrets masked), and each nested cause (std::throw_with_nested). Errors of the
+// database's online accounting ("CTB_ONLINE") list the recorded inconsistencies instead.
 
 #include "ui/Form.h"
 

@@ -187,15 +187,20 @@ void InsereClausulaIn(int chave, const QVariant &value)
         default: // empty, Null, Boolean, signed byte, unsigned 16/32, 64-bit, lists, ...
             throw Exception(QStringLiteral("Tipo de dado inválido!"));
         }
-    db::Database &database = dataBase();
-    db::Query query(database);
+    db::Query query(dataBase());
     query.addSql(QStringLiteral("INSERT INTO VELKA.CLAUSULA_IN ( CHAVE , "));
     query.addSql(column);
     query.addSql(QStringLiteral("VALUES ( :CHAVE , :DADOS )"));
     query.param(QStringLiteral("CHAVE")).setInteger(chave);
-    const QChar separator
-        = database.dialect().textDecimalSeparator(text::formatSettings().decimalSeparator);
-    query.param(QStringLiteral("DADOS")).setString(VariantToText(value, separator));
+    // Numbers and dates go in their own types: as text the database would read them with the
+    // session's date format and decimal separator (Oracle's NLS settings).
+    db::Param &dados = query.param(QStringLiteral("DADOS"));
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        dados.setFloat(value.value<Currency>().toDouble());
+    else if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)
+        dados.setString(VariantToText(value, u'.'));
+    else
+        dados.setValue(value);
     query.execSql();
 }
 

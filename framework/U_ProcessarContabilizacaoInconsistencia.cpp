@@ -106,8 +106,7 @@ ui::BandedReport TF_ProcessarContabilizacaoInconsistencia::Relatorio() const
         { QStringLiteral("Período:"), pplbPeriodo } };
     r.columns = { { QStringLiteral("Empresa"), 16, Qt::AlignRight }, { QStringLiteral("Data"), 20 },
         { QStringLiteral("Chave"), 20, Qt::AlignRight }, { QStringLiteral("Espécie"), 16 },
-        { QStringLiteral("Documento"), 24 },
-        { QStringLiteral("Descrição"), 0, Qt::AlignLeft, true } };
+        { QStringLiteral("Documento"), 24 }, { QStringLiteral("Descrição") } };
     db::Query &q = *Q_Inconsistencia;
     const QList<int> fields = reportFields(q); // looked up once, not per row
     for (int row = 0; row < q.recordCount(); ++row) {

@@ -8,7 +8,6 @@
 #include "bench/support/Psql.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 
 #include <algorithm>
@@ -78,31 +77,14 @@ struct PsqlCpu {
 // fails or does not finish in five minutes.
 inline PsqlCpu psqlCpu(const QString &script)
 {
-    QProcess p;
-    p.start(QStringLiteral("psql"),
-        { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"), QStringLiteral("-v"),
-            QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), testdb::socketDir(),
-            QStringLiteral("-p"), QStringLiteral("5432"), QStringLiteral("-U"),
-            QStringLiteral("postgres"), QStringLiteral("-d"), testdb::databaseName(),
-            QStringLiteral("-f"), QStringLiteral("-") });
     const QString cpu = QStringLiteral("\\! echo \"P $(cut -d' ' -f1 /proc/$PPID/schedstat)\"\n"
                                        "SELECT 'B ' || (%1);\n")
                             .arg(backendCpuNsQuery());
-    p.write((cpu + script + QStringLiteral("\n") + cpu).toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(300'000)) {
-        p.kill();
-        p.waitForFinished();
-        throw std::runtime_error("psql did not finish in 300 s");
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(
-            "psql failed: " + QString::fromUtf8(p.readAllStandardError()).toStdString());
+    const QString out = psqlTimedOutput(cpu + script + QStringLiteral("\n") + cpu);
     // Each side's figures only grow: the span is the largest less the smallest, whatever order
     // psql and its shell wrote them in.
     std::vector<double> psql, backend;
-    for (const QString &line :
-        QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(u"P ")) psql.push_back(line.mid(2).toDouble());
         if (line.startsWith(u"B ")) backend.push_back(line.mid(2).toDouble());
     }

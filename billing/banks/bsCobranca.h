@@ -14,6 +14,7 @@
 #include "billing/banks/EBoletoError.h"
 #include "billing/pix/PixSchemas.h"
 
+#include "text/Characters.h"
 #include "text/DateTime.h"
 
 #include <QIODevice>
@@ -148,12 +149,12 @@ enum class TTipoMovimento : int { tmRemessa, tmRetorno, tmRemessaTeste, tmRetorn
 
 // TPIXStatusCobranca, the status of a Pix charge, comes with the Pix records (PixSchemas.h).
 
-// A text of at most N characters: a longer assignment keeps its first N.
+// A text of at most N characters: a longer assignment keeps its first N (never half of one).
 template<int N> class ShortString {
 public:
     ShortString() = default;
     ShortString(const QString &s)
-        : m_text(s.left(N))
+        : m_text(text::cutToLength(s, N))
     {
     }
     ShortString(const char16_t *s)
@@ -162,7 +163,7 @@ public:
     }
     ShortString &operator=(const QString &s)
     {
-        m_text = s.left(N);
+        m_text = text::cutToLength(s, N);
         return *this;
     }
     operator const QString &() const { return m_text; }

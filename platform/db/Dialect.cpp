@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace db {
@@ -13,7 +14,7 @@ namespace {
 QString checked(const QString &name)
 {
     if (!isPlainName(name))
-        throw std::invalid_argument(("not a plain SQL name: " + name).toStdString());
+        throw std::invalid_argument(("nome SQL inválido: " + name).toStdString());
     return name;
 }
 
@@ -22,7 +23,8 @@ QStringList columnParts(const QString &column)
 {
     const QStringList parts = checked(column).split(u'.');
     if (parts.size() != 3)
-        throw std::invalid_argument(("not SCHEMA.TABLE.COLUMN: " + column).toStdString());
+        throw std::invalid_argument(
+            ("a coluna deve ser ESQUEMA.TABELA.COLUNA: " + column).toStdString());
     return parts;
 }
 
@@ -110,11 +112,15 @@ public:
     }
     QString setRole(const QString &role, const QString &password) const override
     {
-        // The password is spliced into the text, so it must be a plain word.
-        static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9_]+$"));
-        if (!word.match(password).hasMatch())
-            throw std::invalid_argument("role password must be letters and digits");
-        return QStringLiteral("SET ROLE %1 IDENTIFIED BY %2").arg(checked(role), password);
+        // Quoted, a password may hold any character but the quote that would end it; control
+        // characters are refused too (nobody types them, and a NUL would cut the text).
+        const bool unfit = password.isEmpty()
+            || std::any_of(password.begin(), password.end(),
+                [](QChar c) { return c == u'"' || c.unicode() < 0x20 || c.unicode() == 0x7f; });
+        if (unfit)
+            throw std::invalid_argument(
+                "senha de papel vazia ou com aspas ou caracteres de controle");
+        return QStringLiteral("SET ROLE %1 IDENTIFIED BY \"%2\"").arg(checked(role), password);
     }
     QString routineName(const QString &name) const override { return checked(name); }
     short blobSqlType() const override { return SQL_LONGVARBINARY; }
@@ -168,7 +174,7 @@ public:
             return QStringLiteral("COALESCE(host(inet_server_addr()), 'localhost')");
         if (a == u"DB_NAME") return QStringLiteral("CAST(current_database() AS text)");
         if (a == u"CURRENT_SCHEMA") return QStringLiteral("CAST(current_schema() AS text)");
-        throw std::invalid_argument(("no session context attribute " + a).toStdString());
+        throw std::invalid_argument(("atributo de sessão desconhecido: " + a).toStdString());
     }
     QString functionCall(const QString &name, const QStringList &args) const override
     {
@@ -240,7 +246,7 @@ QString Dialect::quotedName(const QString &name, int maxParts) const
 {
     const QStringList parts = checked(name).split(u'.');
     if (parts.size() > maxParts)
-        throw std::invalid_argument(("too many parts in SQL name: " + name).toStdString());
+        throw std::invalid_argument(("nome SQL com partes demais: " + name).toStdString());
     QStringList quoted;
     for (const QString &part : parts)
         quoted << u'"' + (kind() == Kind::Oracle ? part.toUpper() : part.toLower()) + u'"';

@@ -1,9 +1,12 @@
 #include "office/SheetValues_p.h"
 
+#include "text/Characters.h"
+
 #include <QDate>
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 
 namespace office::detail {
 namespace {
@@ -51,7 +54,7 @@ double numberOf(const QVariant &v)
 QString textOf(const QVariant &v)
 {
     // Longer texts do not fit in a cell of either format.
-    return v.toString().left(kMaxCellText);
+    return text::cutToLength(v.toString(), kMaxCellText);
 }
 
 QString sheetName(const Sheet &sheet)
@@ -61,7 +64,7 @@ QString sheetName(const Sheet &sheet)
         if (QStringLiteral("[]:*?/\\").contains(ch)) ch = u'_';
     while (name.startsWith(u'\''))
         name.remove(0, 1);
-    name = name.left(31);
+    name = text::cutToLength(name, 31);
     while (name.endsWith(u'\''))
         name.chop(1);
     return name.isEmpty() ? QStringLiteral("Sheet1") : name;
@@ -79,6 +82,15 @@ double columnWidth(const Sheet &sheet, int column)
         if (column < row.size()) widest = std::max(widest, textOf(row.at(column)).size());
     }
     return std::clamp(double(widest) + 2, 8.0, 60.0);
+}
+
+double storedColumnWidth(double chars)
+{
+    constexpr double digit = 7, padding = 5;
+    if (chars <= 0) return 0;
+    const double pixels = chars < 1 ? std::floor(chars * (digit + padding) + 0.5)
+                                    : std::floor(chars * digit + 0.5) + padding;
+    return std::floor(pixels / digit * 256.0) / 256.0;
 }
 
 } // namespace office::detail

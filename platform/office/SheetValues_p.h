@@ -18,6 +18,10 @@ QString sheetName(const Sheet &sheet);
 
 // Width in characters: the column's own, else fitted to the caption and the first rows' texts.
 double columnWidth(const Sheet &sheet, int column);
+// The width a file stores for a column of `chars` characters: the characters at 7 pixels each
+// and the cell's 5 pixels of padding, in 1/256 of a character, as libxlsxwriter stores it in an
+// XLSX file (so both formats open with the same widths).
+double storedColumnWidth(double chars);
 
 // Excel's default format for dates when the column has none.
 inline constexpr auto kDefaultDateFormat = "dd/mm/yyyy";

@@ -7,6 +7,7 @@
 #include "office/Spreadsheet.h"
 
 #include "net/FailureText.h"
+#include "text/Characters.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -160,7 +161,9 @@ void xf(Stream &st, const CellStyle &s, bool styleXf, bool used)
 }
 
 // The shared string table, cut into SST + CONTINUE records. A string's header never splits; its
-// characters may, and the continuing record then repeats the option byte.
+// characters may, and the continuing record then repeats the option byte. A cut never falls
+// between the two halves of a surrogate pair: each record's piece is read as UTF-16 on its own,
+// and a reader refuses a lone half.
 void sst(Stream &st, const QStringList &strings, quint32 total)
 {
     std::vector<Bytes> parts(1);
@@ -170,12 +173,14 @@ void sst(Stream &st, const QStringList &strings, quint32 total)
     for (const QString &s : strings) {
         const bool c = fitsLatin1(s);
         const int charBytes = c ? 1 : 2;
-        if (room() < 3 + charBytes) parts.emplace_back();
+        const int firstUnits = text::splitsPair(s, 1) ? 2 : 1;
+        if (room() < 3 + firstUnits * charBytes) parts.emplace_back();
         parts.back().u16(quint16(s.size()));
         parts.back().u8(c ? 0x00 : 0x01);
         qsizetype done = 0;
         while (done < s.size()) {
             qsizetype n = std::min<qsizetype>(s.size() - done, room() / charBytes);
+            if (text::splitsPair(s, done + n)) --n;
             if (n == 0) {
                 parts.emplace_back();
                 parts.back().u8(c ? 0x00 : 0x01);
@@ -281,7 +286,7 @@ QByteArray workbookStream(const Sheet &sheet)
         Bytes d;
         d.u16(quint16(c));
         d.u16(quint16(c));
-        d.u16(quint16(std::min(columnWidth(sheet, c) * 256.0, 65535.0)));
+        d.u16(quint16(std::min(storedColumnWidth(columnWidth(sheet, c)) * 256.0, 65535.0)));
         d.u16(15); // default cell style
         d.u16(0);
         d.u16(0);

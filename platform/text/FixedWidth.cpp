@@ -1,4 +1,5 @@
 #include "text/FixedWidth.h"
+#include "text/Characters.h"
 #include "text/ShownValue.h"
 
 #include <algorithm>
@@ -8,18 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace text {
 namespace {
-
-// Characters, not UTF-16 units: a surrogate pair is one.
-qsizetype charCount(QStringView s)
-{
-    qsizetype n = s.size();
-    for (qsizetype i = 0; i + 1 < s.size(); ++i)
-        if (s[i].isHighSurrogate() && s[i + 1].isLowSurrogate()) {
-            --n;
-            ++i;
-        }
-    return n;
-}
 
 // The UTF-16 length of the first `chars` characters.
 qsizetype unitsOfFirst(QStringView s, qsizetype chars)
@@ -108,7 +97,8 @@ RecordWriter &RecordWriter::operator<<(QStringView value)
         value = formatted;
     }
     const qsizetype w = f.width;
-    qsizetype chars = charCount(value);
+    // Widths count characters: a pair of UTF-16 units is one byte in the file's code page.
+    qsizetype chars = codePointCount(value);
     if (chars > w) {
         const bool fits = f.overflow == Overflow::DecimalsFirst && integerPart(value) <= w;
         if (f.overflow == Overflow::Error || (f.overflow == Overflow::DecimalsFirst && !fits))
@@ -148,7 +138,7 @@ void RecordWriter::finishInto(QString &out)
     constants();
     if (m_next < m_layout.fields.size())
         fail(u"o campo %1 não foi escrito"_s.arg(QString::fromUtf8(m_layout.fields[m_next].name)));
-    if (const qsizetype chars = charCount(m_text); chars != m_layout.width)
+    if (const qsizetype chars = codePointCount(m_text); chars != m_layout.width)
         fail(u"o registro tem %1 caracteres e o layout pede %2"_s.arg(chars).arg(m_layout.width));
     out.append(m_text);
 }

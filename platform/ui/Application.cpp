@@ -1,10 +1,12 @@
 #include "ui/Application.h"
 
 #include "ui/Dialogs.h"
+#include "ui/ErrorText.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QList>
+#include <QLocale>
 #include <QTranslator>
 #include <QWidget>
 
@@ -49,10 +51,13 @@ HandlerSlot &handlerSlot()
     return slot;
 }
 
-void showDefault(const std::exception &e) noexcept
+// The library's own message as it stands; anything else (the runtime's, a driver's) as a
+// Portuguese sentence naming what the user was doing, the original kept in the details.
+void showDefault(QObject *sender, const std::exception &e) noexcept
 {
     try {
-        Dialogs::error(QString::fromUtf8(e.what()));
+        const ErrorText t = errorText(e);
+        Dialogs::error(t.own ? t.text : failedAction(sender, t.text), {}, t.detail);
     } catch (...) {
         // Nothing is left to show it with.
     }
@@ -74,6 +79,12 @@ QTranslator *&qtTranslator()
 {
     static QTranslator *t = nullptr;
     return t;
+}
+
+QLocale &previousLocale()
+{
+    static QLocale locale;
+    return locale;
 }
 
 void translateQt(QApplication *app)
@@ -105,6 +116,10 @@ QApplication *ensureApplication()
     static char name[] = "R40718_KP63925";
     static char *argv[] = { name, nullptr };
     ownApplication() = new LibraryApplication(argc, argv);
+    // Qt's own texts and formats (dates, numbers, file types) in Brazilian Portuguese whatever
+    // the machine's locale; a host's application object keeps the host's choice.
+    previousLocale() = QLocale();
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     translateQt(ownApplication());
     return ownApplication();
 }
@@ -116,7 +131,10 @@ void releaseApplication()
         QCoreApplication::removeTranslator(t);
         delete t;
     }
-    delete std::exchange(ownApplication(), nullptr);
+    if (QApplication *own = std::exchange(ownApplication(), nullptr)) {
+        delete own;
+        QLocale::setDefault(previousLocale());
+    }
 }
 
 void setExceptionHandler(QObject *owner, ExceptionHandler handler)
@@ -142,7 +160,7 @@ void handleException(QObject *sender, std::exception_ptr e) noexcept
         HandlerSlot &s = handlerSlot();
         // A handler whose owner is gone is never called.
         if (!s.installed || !s.owner || !s.handler) {
-            showDefault(ex);
+            showDefault(sender, ex);
             return;
         }
         const ExceptionHandler handler = s.handler; // survives a handler that resets itself
@@ -150,9 +168,9 @@ void handleException(QObject *sender, std::exception_ptr e) noexcept
             handler(sender, ex);
         } catch (const Abort &) {
         } catch (const std::exception &inner) {
-            showDefault(inner);
+            showDefault(sender, inner);
         } catch (...) {
-            showDefault(ex);
+            showDefault(sender, ex);
         }
     } catch (...) {
         handleException(

@@ -5,6 +5,8 @@
 //
 // Everything here runs on the user-interface thread.
 
+#include "ui/Abort.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -18,13 +20,7 @@ class QWidget;
 
 namespace ui {
 
-// The silent abort: a handler raises it to end its work after it has shown what the user needs;
-// the guard drops it without a message.
-class Abort : public std::exception {
-public:
-    const char *what() const noexcept override { return "Operation aborted"; }
-};
-[[noreturn]] void silentAbort();
+[[noreturn]] void silentAbort(); // raises ui::Abort (ui/Abort.h)
 
 // Returns the process's QApplication, creating the library's own when there is none (offscreen
 // when the process has no display).

@@ -12,8 +12,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 
 namespace ui {
 
@@ -39,6 +42,42 @@ office::Column::Align officeAlign(Qt::Alignment a)
     if (a & Qt::AlignHCenter) return office::Column::Align::Center;
     return office::Column::Align::Left;
 }
+
+// The editor of a memo column: the whole text, read-only, with both scroll bars, a few lines
+// high over the rows below its cell.
+class MemoDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(
+        QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *memo = new QPlainTextEdit(parent);
+        memo->setObjectName(QStringLiteral("memo"));
+        memo->setReadOnly(true);
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        return memo;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QPlainTextEdit *>(editor)->setPlainText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override { }
+    void updateEditorGeometry(
+        QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const QWidget *viewport = editor->parentWidget();
+        QRect r = option.rect;
+        r.setHeight(std::max(r.height(), editor->fontMetrics().lineSpacing() * 6 + 24));
+        // Kept inside the grid: it opens upwards from a cell near the bottom.
+        if (viewport && r.bottom() > viewport->height())
+            r.moveBottom(std::max(viewport->height(), option.rect.bottom()));
+        if (viewport && r.top() < 0) r.moveTop(0);
+        editor->setGeometry(r);
+    }
+};
 
 } // namespace
 
@@ -149,10 +188,19 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.column() >= columns.size()) return {};
     const GridColumn &c = columns.at(index.column());
     switch (role) {
-    case Qt::DisplayRole:
-        return c.check
-            ? QVariant()
-            : QVariant(displayText(rawValue(index.row(), index.column()), c.displayFormat));
+    case Qt::DisplayRole: {
+        if (c.check) return {};
+        QString shown = displayText(rawValue(index.row(), index.column()), c.displayFormat);
+        // A memo's lines side by side; its editor shows them as they are.
+        if (c.memo)
+            shown.replace(
+                QRegularExpression(QStringLiteral("\\s*[\\r\\n]+\\s*")), QStringLiteral(" "));
+        return shown;
+    }
+    case Qt::EditRole:
+        return c.memo
+            ? QVariant(displayText(rawValue(index.row(), index.column()), c.displayFormat))
+            : QVariant();
     case Qt::CheckStateRole:
         if (!c.check) return {};
         return isTicked(index.row(), index.column()) ? Qt::Checked : Qt::Unchecked;
@@ -202,6 +250,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (columns.at(index.column()).check) f |= Qt::ItemIsUserCheckable;
+    if (columns.at(index.column()).memo) f |= Qt::ItemIsEditable; // opened read-only
     return f;
 }
 
@@ -223,6 +272,7 @@ DataGrid::DataGrid(const QString &name, QWidget *parent, Kind kind)
     , model_(new DataSetModel(this))
     , proxy_(new RowFilterProxy(this))
     , footer_(new QWidget(this))
+    , memoDelegate_(new MemoDelegate(this))
 {
     setObjectName(name);
     proxy_->setSourceModel(model_);
@@ -367,9 +417,12 @@ void DataGrid::fitColumnsToContents()
 void DataGrid::rebuild()
 {
     QHeaderView *h = horizontalHeader();
+    bool memos = false;
     for (int c = 0; c < model_->columns.size(); ++c) {
         const GridColumn &col = model_->columns.at(c);
         setColumnHidden(c, !col.visible);
+        setItemDelegateForColumn(c, col.memo ? memoDelegate_ : nullptr);
+        memos = memos || col.memo;
         if (autoWidth_) {
             h->setSectionResizeMode(c, QHeaderView::Stretch);
         } else {
@@ -388,6 +441,9 @@ void DataGrid::rebuild()
     } else {
         fitColumnsToContents();
     }
+    // Only memos open an editor; a double click stays the grid's own.
+    setEditTriggers(memos ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                          : QAbstractItemView::NoEditTriggers);
     updateFooter();
 }
 
@@ -625,7 +681,7 @@ BandedReport DataGrid::toReport(const QString &title) const
             break;
         }
         // Screen pixels at 96 per inch.
-        r.columns.append({ gc.caption, columnWidth(c) * 25.4 / 96.0, gc.align, false, whole });
+        r.columns.append({ gc.caption, columnWidth(c) * 25.4 / 96.0, gc.align, whole });
     }
     for (int row : rows) {
         QStringList cells;

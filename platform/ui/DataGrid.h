@@ -34,6 +34,10 @@ struct GridColumn {
     QString caption {};
     bool visible = true;
     bool check = false; // a tick box: stores 1 (ticked) or 0 and posts at once
+    // A read-only memo: the cell shows the text on one line; a click on the current row's cell
+    // (or F2) opens the whole text, its lines as they are, with both scroll bars. Nothing is
+    // written back.
+    bool memo = false;
     // Number mask of the host ("##,##0.00"); dates show with the short date format.
     QString displayFormat {};
     Qt::Alignment align = Qt::AlignLeft;
@@ -143,6 +147,7 @@ private:
     DataSetModel *model_;
     QSortFilterProxyModel *proxy_;
     QWidget *footer_;
+    QAbstractItemDelegate *memoDelegate_;
     QList<QLabel *> footerLabels_;
     bool showFooter_ = false;
     bool footerPending_ = false;

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -118,6 +121,51 @@ QList<FilterEntry> parseFilter(const QString &filter)
     return out;
 }
 
+// The file list's size, type and date in Portuguese: Qt's model writes them in the machine's
+// locale (C on many servers: "16 Dec 2026", "9.56 KiB") and names folders in English.
+class FileListTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+        switch (index.column()) {
+        case 1:
+            if (info.isFile()) return portuguese.formattedDataSize(info.size());
+            break;
+        case 2:
+            if (info.isDir() && !info.isSymLink()) return QStringLiteral("Pasta");
+            break;
+        case 3:
+            return portuguese.toString(
+                files->lastModified(source), QStringLiteral("dd/MM/yyyy HH:mm"));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Qt's own file dialog (the desktop's, where there is one, speaks the desktop's language).
+QString askFile(QFileDialog::AcceptMode mode, const QString &title, const QString &folder,
+    const QStringList &filters, QString *selected)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, folder);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(
+        mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (mode == QFileDialog::AcceptSave) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(filters);
+    dialog.setProxyModel(new FileListTexts(&dialog));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (selected) *selected = dialog.selectedNameFilter();
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 QString Dialogs::defaultTitle(MessageKind kind)
@@ -137,11 +185,11 @@ QString Dialogs::defaultTitle(MessageKind kind)
     return {};
 }
 
-Button Dialogs::message(
-    MessageKind kind, const QString &text, const QList<Button> &buttons, const QString &title)
+Button Dialogs::message(MessageKind kind, const QString &text, const QList<Button> &buttons,
+    const QString &title, const QString &details)
 {
     const QString caption = title.isEmpty() ? defaultTitle(kind) : title;
-    if (gScript) return gScript->take({ kind, caption, text, buttons });
+    if (gScript) return gScript->take({ kind, caption, text, buttons, Button::None, details });
 
     requireApplication();
     QMessageBox box(
@@ -149,6 +197,7 @@ Button Dialogs::message(
     for (Button b : buttons)
         box.addButton(toQt(b))->setText(captionOf(b));
     if (!buttons.isEmpty()) box.setDefaultButton(toQt(buttons.first()));
+    box.setDetailedText(details);
     const int result = box.exec();
     // Closing the box from its title bar answers with its escape button (No or Cancel).
     const Button answer = fromQt(result);
@@ -165,9 +214,9 @@ void Dialogs::information(const QString &text, const QString &title)
     message(MessageKind::Information, text, { Button::Ok }, title);
 }
 
-void Dialogs::error(const QString &text, const QString &title)
+void Dialogs::error(const QString &text, const QString &title, const QString &details)
 {
-    message(MessageKind::Error, text, { Button::Ok }, title);
+    message(MessageKind::Error, text, { Button::Ok }, title, details);
 }
 
 void Dialogs::plain(const QString &text, const QString &title)
@@ -192,8 +241,7 @@ QString Dialogs::saveFileName(
     for (const FilterEntry &e : entries)
         qtFilters.append(e.qtFilter);
     QString selected;
-    QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, folder,
-        qtFilters.join(QStringLiteral(";;")), &selected, QFileDialog::DontConfirmOverwrite);
+    QString path = askFile(QFileDialog::AcceptSave, title, folder, qtFilters, &selected);
     if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || defaultExt.isEmpty()) return path;
     QString ext;
     for (const FilterEntry &e : entries)
@@ -210,8 +258,7 @@ QString Dialogs::openFileName(const QString &title, const QString &filter, const
     QStringList qtFilters;
     for (const FilterEntry &e : parseFilter(filter))
         qtFilters.append(e.qtFilter);
-    return QFileDialog::getOpenFileName(
-        QApplication::activeWindow(), title, folder, qtFilters.join(QStringLiteral(";;")));
+    return askFile(QFileDialog::AcceptOpen, title, folder, qtFilters, nullptr);
 }
 
 DialogScript::DialogScript()

@@ -24,6 +24,7 @@ struct Message {
     QString text;
     QList<Button> buttons;
     Button answer = Button::None;
+    QString details; // shown on request ("Mostrar detalhes..."): the technical text
 };
 
 struct FileRequest {
@@ -40,10 +41,10 @@ public:
     // The title defaults to the kind's own caption ("Aviso", "Informação", "Erro", "Confirmação";
     // a plain box: the application's name).
     static Button message(MessageKind kind, const QString &text, const QList<Button> &buttons,
-        const QString &title = {});
+        const QString &title = {}, const QString &details = {});
     static void warning(const QString &text, const QString &title = {});
     static void information(const QString &text, const QString &title = {});
-    static void error(const QString &text, const QString &title = {});
+    static void error(const QString &text, const QString &title = {}, const QString &details = {});
     // A plain box with OK.
     static void plain(const QString &text, const QString &title = {});
     // Yes and No; true for Yes.

@@ -10,7 +10,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -25,15 +27,47 @@ void setUp(QPrinter &printer, const BandedReport &r)
 {
     printer.setPageSize(QPageSize(r.pageSize));
     printer.setPageOrientation(r.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setPageMargins(r.marginsMm, QPageLayout::Millimeter);
+    // The header and footer bands stand in the margins, at their distance from the edge.
+    QMarginsF m = r.marginsMm;
+    if (r.headerMm > 0) m.setTop(std::min(m.top(), r.headerMm));
+    if (r.footerMm > 0) m.setBottom(std::min(m.bottom(), r.footerMm));
+    printer.setPageMargins(m, QPageLayout::Millimeter);
+    if (r.greyShading) printer.setColorMode(QPrinter::GrayScale);
+    if (printer.docName().isEmpty()) printer.setDocName(r.title);
 }
 
 struct Layout {
-    double dpmm;          // device pixels per millimetre
-    QRectF page;          // the printable area inside the margins
-    QList<double> widths; // of the columns, in pixels
+    double dpmm;           // device pixels per millimetre
+    QRectF page;           // the printable area inside the printer's margins
+    double bodyTop = 0;    // where the header's fields start: below the page header's band
+    double bodyBottom = 0; // where the rows end: above the footer band
+    QList<double> widths;  // of the columns, in pixels
     QFont title, label, text;
 };
+
+// The lines `text` takes in `width`: wrapped at its words, and inside a word longer than the
+// width; explicit line breaks kept.
+QStringList wrappedLines(QString text, const QFont &font, double width, QPaintDevice *device)
+{
+    text.remove(u'\r');
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1.0));
+        QString piece = text.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
+            piece.chop(1);
+        lines.append(piece);
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines.append(QString());
+    return lines;
+}
 
 Layout layoutFor(const BandedReport &r, QPrinter &printer)
 {
@@ -41,11 +75,16 @@ Layout layoutFor(const BandedReport &r, QPrinter &printer)
     l.dpmm = printer.resolution() / 25.4;
     const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
     l.page = QRectF(0, 0, paint.width(), paint.height());
+    const QMarginsF printerMargins = printer.pageLayout().margins(QPageLayout::Millimeter);
+    l.bodyTop = std::max(0.0, r.marginsMm.top() - printerMargins.top()) * l.dpmm;
     l.title = QFont(QStringLiteral("Arial"), 12, QFont::Bold);
     l.label = QFont(QStringLiteral("Arial"), 8, QFont::Bold);
     l.text = QFont(QStringLiteral("Arial"), 8);
     const QFontMetricsF valueMetrics(l.text, &printer);
     const QFontMetricsF titleMetrics(l.label, &printer);
+    const double footer = valueMetrics.height() + 3 * l.dpmm;
+    l.bodyBottom = l.page.bottom()
+        - std::max(footer, (r.marginsMm.bottom() - printerMargins.bottom()) * l.dpmm);
     const double padding = 2 * l.dpmm;
 
     // A whole column is as wide as its widest value and the longest word of its title.
@@ -82,8 +121,41 @@ Layout layoutFor(const BandedReport &r, QPrinter &printer)
                 : col.widthMm > 0 ? col.widthMm * l.dpmm * scale
                                   : (shared ? left / shared : 0));
     }
+
+    // A text column gets at least the width of its longest word where the other text columns
+    // can spare it, so that words break only when the page has no room for them.
+    double need = 0, spare = 0;
+    QList<double> longest(r.columns.size(), 0.0);
+    for (int c = 0; c < r.columns.size(); ++c) {
+        if (r.columns[c].whole) continue;
+        double w = 0;
+        for (const QString &word : r.columns[c].title.split(u' ', Qt::SkipEmptyParts))
+            w = std::max(w, titleMetrics.horizontalAdvance(word));
+        for (const QStringList &row : r.rows)
+            if (c < row.size())
+                for (const QStringView word : QStringView(row[c]).split(u' ', Qt::SkipEmptyParts))
+                    w = std::max(w, valueMetrics.horizontalAdvance(word.toString()));
+        longest[c] = w + padding + 1;
+        if (l.widths[c] < longest[c])
+            need += longest[c] - l.widths[c];
+        else
+            spare += l.widths[c] - longest[c];
+    }
+    if (need > 0 && spare > 0) {
+        const double moved = std::min(need, spare);
+        for (int c = 0; c < r.columns.size(); ++c) {
+            if (r.columns[c].whole) continue;
+            if (l.widths[c] < longest[c])
+                l.widths[c] += (longest[c] - l.widths[c]) * moved / need;
+            else
+                l.widths[c] -= (l.widths[c] - longest[c]) * moved / spare;
+        }
+    }
     return l;
 }
+
+const QColor kTitleShade(0xD0, 0xD0, 0xD0);
+const QColor kRowShade(0xEE, 0xEE, 0xEE);
 
 class Renderer {
 public:
@@ -92,6 +164,7 @@ public:
         , printer_(printer)
         , l_(layoutFor(r, printer))
         , printedAt_(r.printedAt.isNull() ? QDateTime::currentDateTime() : r.printedAt)
+        , lineHeight_(QFontMetricsF(l_.text, &printer).lineSpacing())
     {
     }
 
@@ -99,15 +172,8 @@ public:
     {
         if (!p_.begin(&printer_)) throw std::runtime_error("Não foi possível iniciar a impressão.");
         startPage();
-        for (const QStringList &row : r_.rows) {
-            const double h = rowHeight(row);
-            if (y_ + h > bodyBottom() && y_ > bodyTop_) {
-                endPage();
-                printer_.newPage();
-                startPage();
-            }
-            drawRow(row, h);
-        }
+        for (qsizetype i = 0; i < r_.rows.size(); ++i)
+            drawRow(r_.rows[i], r_.greyShading && i % 2 == 1);
         endPage();
         p_.end();
         return page_;
@@ -115,8 +181,27 @@ public:
 
 private:
     double mm(double v) const { return v * l_.dpmm; }
-    double bodyBottom() const { return l_.page.bottom() - footerHeight(); }
-    double footerHeight() const { return QFontMetricsF(l_.text, &printer_).height() + mm(3); }
+    double cellWidth(int c) const { return l_.widths[c] - mm(2); }
+
+    // The lines of each cell of a row.
+    QList<QStringList> cellLines(const QStringList &row) const
+    {
+        QList<QStringList> cells;
+        for (int c = 0; c < r_.columns.size(); ++c) {
+            const QString text = c < row.size() ? row[c] : QString();
+            cells.append(r_.columns[c].whole
+                    ? QStringList { text }
+                    : wrappedLines(text, l_.text, cellWidth(c), &printer_));
+        }
+        return cells;
+    }
+
+    void newPage()
+    {
+        endPage();
+        printer_.newPage();
+        startPage();
+    }
 
     void startPage()
     {
@@ -126,7 +211,7 @@ private:
         const double th = QFontMetricsF(l_.title, &printer_).height();
         p_.drawText(
             QRectF(0, y_, l_.page.width(), th), Qt::AlignHCenter | Qt::AlignVCenter, r_.title);
-        y_ += th + mm(2);
+        y_ = std::max(y_ + th + mm(2), l_.bodyTop);
         const double lh = QFontMetricsF(l_.text, &printer_).height();
         for (const auto &[label, value] : r_.headerFields) {
             p_.setFont(l_.label);
@@ -137,66 +222,72 @@ private:
                 QRectF(lw, y_, l_.page.width() - lw, lh), Qt::AlignLeft | Qt::AlignVCenter, value);
             y_ += lh;
         }
-        y_ += mm(2);
+        if (!r_.headerFields.isEmpty()) y_ += mm(2);
+        // Titles wrap as the cells do, on the columns' bottom line.
+        const double titleLine = QFontMetricsF(l_.label, &printer_).lineSpacing();
+        QList<QStringList> titles;
+        qsizetype lines = 1;
+        for (int c = 0; c < r_.columns.size(); ++c) {
+            titles.append(wrappedLines(r_.columns[c].title, l_.label, cellWidth(c), &printer_));
+            lines = std::max(lines, titles.last().size());
+        }
+        const double band = lines * titleLine + mm(1);
+        if (r_.greyShading) p_.fillRect(QRectF(0, y_, l_.page.width(), band), kTitleShade);
         p_.setFont(l_.label);
         double x = 0;
-        // Titles wrap at their words; a word too long for its column ends in an ellipsis.
-        const QFontMetricsF fm(l_.label, &printer_);
-        double titles = lh;
-        QStringList shown;
         for (int c = 0; c < r_.columns.size(); ++c) {
-            const double w = l_.widths[c] - mm(2);
-            QStringList words;
-            for (const QString &word : r_.columns[c].title.split(u' ', Qt::SkipEmptyParts))
-                words.append(fm.elidedText(word, Qt::ElideRight, w));
-            shown.append(words.join(u' '));
-            titles = std::max(titles,
-                fm.boundingRect(QRectF(0, 0, w, 1e9), Qt::TextWordWrap, shown.last()).height());
-        }
-        for (int c = 0; c < r_.columns.size(); ++c) {
-            p_.drawText(QRectF(x + mm(1), y_, l_.widths[c] - mm(2), titles),
-                r_.columns[c].align | Qt::AlignBottom | Qt::TextWordWrap, shown[c]);
+            const qsizetype first = lines - titles[c].size();
+            for (qsizetype i = 0; i < titles[c].size(); ++i)
+                p_.drawText(QRectF(x + mm(1), y_ + mm(0.5) + (first + i) * titleLine, cellWidth(c),
+                                titleLine),
+                    r_.columns[c].align | Qt::AlignTop, titles[c][i]);
             x += l_.widths[c];
         }
-        y_ += titles + mm(0.5);
+        y_ += band;
         p_.drawLine(QPointF(0, y_), QPointF(l_.page.width(), y_));
         y_ += mm(1);
         bodyTop_ = y_;
     }
 
-    double rowHeight(const QStringList &row) const
+    // Draws a row from the current line down; a row that does not fit what is left of the page
+    // starts on the next one, and one taller than a page goes on over the following pages.
+    void drawRow(const QStringList &row, bool shaded)
     {
-        const QFontMetricsF fm(l_.text, &printer_);
-        double h = fm.height();
-        for (int c = 0; c < r_.columns.size() && c < row.size(); ++c) {
-            if (!r_.columns[c].memo) continue;
-            const QRectF box = fm.boundingRect(
-                QRectF(0, 0, l_.widths[c] - mm(2), 1e9), Qt::TextWordWrap, row[c]);
-            h = std::max(h, box.height());
+        const QList<QStringList> cells = cellLines(row);
+        qsizetype height = 1;
+        for (const QStringList &lines : cells)
+            height = std::max(height, lines.size());
+        const double pad = mm(0.8);
+        const auto fitting = [&](double from) {
+            return qsizetype(std::max(0.0, (l_.bodyBottom - from - pad) / lineHeight_));
+        };
+        const qsizetype perPage = std::max<qsizetype>(1, fitting(bodyTop_));
+        qsizetype done = 0;
+        while (done < height) {
+            const qsizetype left = height - done;
+            const qsizetype room = fitting(y_);
+            const bool pageHasRows = y_ > bodyTop_;
+            if (pageHasRows && (room < std::min(left, perPage))) {
+                newPage();
+                continue;
+            }
+            const qsizetype take = std::clamp<qsizetype>(room, 1, left);
+            const double h = take * lineHeight_ + pad;
+            if (shaded) p_.fillRect(QRectF(0, y_, l_.page.width(), h), kRowShade);
+            p_.setFont(l_.text);
+            double x = 0;
+            for (int c = 0; c < r_.columns.size(); ++c) {
+                const QStringList &lines = cells[c];
+                for (qsizetype i = done; i < std::min(done + take, lines.size()); ++i)
+                    p_.drawText(QRectF(x + mm(1), y_ + (i - done) * lineHeight_,
+                                    l_.widths[c] - mm(2), lineHeight_),
+                        r_.columns[c].align | Qt::AlignTop | Qt::TextDontClip, lines[i]);
+                x += l_.widths[c];
+            }
+            y_ += h;
+            done += take;
+            if (done < height) newPage();
         }
-        // A row never grows past one page; what does not fit is cut.
-        return std::min(h + mm(0.8), bodyBottom() - bodyTop_);
-    }
-
-    void drawRow(const QStringList &row, double h)
-    {
-        p_.setFont(l_.text);
-        double x = 0;
-        for (int c = 0; c < r_.columns.size(); ++c) {
-            const ReportColumn &col = r_.columns[c];
-            const QRectF cell(x + mm(1), y_, l_.widths[c] - mm(2), h);
-            QString text = c < row.size() ? row[c] : QString();
-            if (!col.memo && !col.whole)
-                text = QFontMetricsF(l_.text, &printer_)
-                           .elidedText(text, Qt::ElideRight, cell.width());
-            const int flags = col.align | Qt::AlignTop | (col.memo ? Qt::TextWordWrap : 0);
-            p_.save();
-            p_.setClipRect(cell);
-            p_.drawText(cell, flags, text);
-            p_.restore();
-            x += l_.widths[c];
-        }
-        y_ += h;
     }
 
     void endPage()
@@ -219,6 +310,7 @@ private:
     QPrinter &printer_;
     Layout l_;
     QDateTime printedAt_;
+    double lineHeight_;
     QPainter p_;
     int page_ = 0;
     double y_ = 0;

@@ -1,8 +1,10 @@
 #pragma once
 // Printing of a simple banded report: on every page a header band (title, label/value pairs,
-// column titles), detail rows whose memo columns wrap and stretch the row, and a footer band
-// (a text, the print date and time, the page number). Printing goes to the default printer at
-// once, to a preview window, or, in tests, to PDF files (PrintCapture).
+// column titles), detail rows, and a footer band (a text, the print date and time, the page
+// number). Every cell's text is printed whole: it wraps within its column (at its words, inside
+// a word too long for the column) and the row grows; a row taller than a page goes on over the
+// next. Printing goes to the default printer at once, to a preview window, or, in tests, to PDF
+// files (PrintCapture).
 
 #include <QDateTime>
 #include <QList>
@@ -23,14 +25,12 @@ struct ReportColumn {
     QString title {};
     double widthMm = 0; // 0: shares what the other columns leave
     Qt::Alignment align = Qt::AlignLeft;
-    bool memo = false; // wraps over as many lines as the text needs
-    // Dates and numbers: as wide as their widest value, whatever width is asked, so that no
-    // digit is ever lost. Other columns that are too narrow end their text in an ellipsis.
+    // Dates and numbers: on one line as wide as their widest value, whatever width is asked.
     bool whole = false;
 };
 
 struct BandedReport {
-    QString title;
+    QString title; // also the document's name, which the print dialog proposes as the file name
     QList<std::pair<QString, QString>> headerFields; // "Empresa:", value
     QList<ReportColumn> columns;
     QList<QStringList> rows;
@@ -44,6 +44,12 @@ struct BandedReport {
     // the rest in proportion to the widths asked.
     bool fitToWidth = false;
     QMarginsF marginsMm { 6.35, 6.35, 6.35, 19.05 };
+    // Distance of the page header (the title) and of the page footer from the paper's edge,
+    // inside the top and bottom margins; 0: both bands stand inside the margins.
+    double headerMm = 0;
+    double footerMm = 0;
+    // The column titles on a grey band and every other row shaded, all in shades of grey.
+    bool greyShading = false;
 };
 
 // Lays the report out on a printer that is already set up (page size, margins, output).

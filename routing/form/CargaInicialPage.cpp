@@ -1,5 +1,6 @@
 #include "routing/form/CargaInicialPage.h"
 
+#include "routing/form/PeriodEdits.h"
 #include "routing/plannerfiles/PlannerFileQueries.h"
 #include "routing/plannerfiles/PlannerFilesPathFind.h"
 #include "routing/plannerfiles/PlannerFilesRoadnet.h"
@@ -12,6 +13,7 @@
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorText.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -39,21 +41,7 @@ ui::GridColumn tick()
     return ui::gridColumn("SELECIONADO", "", 28, { .check = true });
 }
 
-QLineEdit *dateEdit(QWidget *parent, const QString &name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setInputMask(u"99/99/9999;_"_s);
-    e->setFixedWidth(86);
-    return e;
-}
-
-std::optional<text::DayCount> typedDay(const QLineEdit *edit)
-{
-    const auto d = text::tryStrToDateTime(edit->text().trimmed());
-    if (!d) return std::nullopt;
-    return text::dateOf(*d);
-}
+using routing::dateEdit;
 
 // The side column of a page: its selection buttons (when any) and its load button.
 QVBoxLayout *sideColumn(std::initializer_list<QWidget *> buttons)
@@ -265,23 +253,16 @@ void CargaInicialPage::pgCargaInicialChange()
 
 bool CargaInicialPage::bindPeriodo()
 {
-    const auto from = typedDay(cxDtInicialCargaDados);
-    const auto to = typedDay(cxDtFinalCargaDados);
-    if (!from || !to) {
-        ui::Dialogs::warning(u"Informe um período válido: data inicial e data final."_s);
-        return false;
-    }
-    if (*from > *to) {
-        ui::Dialogs::warning(u"A data inicial do período é maior que a data final."_s);
-        return false;
-    }
+    const auto period = routing::typedPeriod(cxDtInicialCargaDados, cxDtFinalCargaDados);
+    if (!period) return false;
+    const auto [from, to] = *period;
     if (Q_CargaIinicialCliente.sql().isEmpty())
         Q_CargaIinicialCliente.setSql(
             routing::cargaInicialClienteSql(Q_CargaIinicialCliente.database().dialect()));
     Q_CargaIinicialCliente.close();
     Q_CargaIinicialCliente.param(u"CODIGO_EMPRESA"_s).setFloat(empresa ? empresa() : 0);
-    Q_CargaIinicialCliente.param(u"DATA_FATURAMENTO_INICIAL"_s).setDate(*from);
-    Q_CargaIinicialCliente.param(u"DATA_FATURAMENTO_FINAL"_s).setDate(*to);
+    Q_CargaIinicialCliente.param(u"DATA_FATURAMENTO_INICIAL"_s).setDate(from);
+    Q_CargaIinicialCliente.param(u"DATA_FATURAMENTO_FINAL"_s).setDate(to);
     return true;
 }
 
@@ -357,7 +338,8 @@ void CargaInicialPage::marcaSelecaoCargaInicial(
         throw;
     } catch (const std::exception &e) {
         hideProgress();
-        ui::Dialogs::error(u"Ocorreu o seguinte erro: "_s + QString::fromUtf8(e.what()));
+        const ui::ErrorText error = ui::errorText(e);
+        ui::Dialogs::error(u"Ocorreu o seguinte erro: "_s + error.text, {}, error.detail);
     }
 }
 

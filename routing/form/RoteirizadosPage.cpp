@@ -56,7 +56,7 @@ RoteirizadosPage::RoteirizadosPage(QWidget *parent)
     cxGridRota->setColumns({
         ui::gridColumn("ID_RETORNO_ROTEIRIZADOR", "Código", 80),
         ui::gridColumn("DATA_IMPORTACAO", "Data Importação", 140),
-        ui::gridColumn("INCONSISTENCIAS", "Inconsistências", 520),
+        ui::gridColumn("INCONSISTENCIAS", "Inconsistências", 520, { .memo = true }),
         ui::gridColumn("SITUACAODESC", "Situação", 0, { .visible = false }),
         ui::gridColumn("CODIGO_EMPRESA", "Empresa", 0, { .visible = false }),
         ui::gridColumn("NOME_ARQUIVO", "Arquivo", 0, { .visible = false }),

@@ -1,6 +1,7 @@
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 
 #include "routing/form/CargaInicialPage.h"
+#include "routing/form/PeriodEdits.h"
 #include "routing/form/RoteirizadosPage.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
@@ -350,21 +351,8 @@ private:
     bool owner_;
 };
 
-// A day typed into a period edit; nullopt when the text is not a date.
-std::optional<text::DayCount> typedDay(const QLineEdit *edit)
-{
-    const auto d = text::tryStrToDateTime(edit->text());
-    if (!d) return std::nullopt;
-    return text::dateOf(*d);
-}
-
-QLineEdit *dateEdit(QWidget *parent, const QString &name)
-{
-    auto *e = ui::child<QLineEdit>(parent, name);
-    e->setInputMask(u"99/99/9999;_"_s);
-    e->setFixedWidth(86);
-    return e;
-}
+using routing::dateEdit;
+using routing::typedDay;
 
 // An order page: its buttons in a row above its grid on the list.
 ui::DataGrid *orderPage(QWidget *tab, const QString &gridName, db::DataSet *list,
@@ -937,17 +925,9 @@ void TF_IntegracaoPedidosRoteirizacao::tabPedidosShow()
 
 std::pair<double, double> TF_IntegracaoPedidosRoteirizacao::periodo() const
 {
-    const auto from = typedDay(edtDataInicial);
-    const auto to = typedDay(edtDataFinal);
-    if (!from || !to) {
-        ui::Dialogs::warning(u"Informe um período válido: data inicial e data final."_s);
-        ui::silentAbort();
-    }
-    if (*from > *to) {
-        ui::Dialogs::warning(u"A data inicial do período é maior que a data final."_s);
-        ui::silentAbort();
-    }
-    return { *from, *to };
+    const auto period = routing::typedPeriod(edtDataInicial, edtDataFinal);
+    if (!period) ui::silentAbort();
+    return *period;
 }
 
 void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
@@ -1081,11 +1061,15 @@ void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()
             u"ATENÇÃO! Não existem dados inconsistentes visíveis para a impressão"_s);
         return;
     }
-    // PrintGridInconsistentesLink: A4 landscape, 12.7 mm margins, the columns fitted to the
-    // page's width (dates and numbers whole, the texts sharing the rest).
+    // PrintGridInconsistentesLink: A4 landscape, 12.7 mm margins, header and footer 6.35 mm from
+    // the edge, grey shading, the columns fitted to the page's width (dates and numbers on one
+    // line, the texts sharing the rest and wrapping in it).
     ui::BandedReport r = cxGridInsocnsistentesDBTV->toReport(u"Pedidos Inconsistentes"_s);
     r.landscape = true;
     r.marginsMm = { 12.7, 12.7, 12.7, 12.7 };
+    r.headerMm = 6.35;
+    r.footerMm = 6.35;
+    r.greyShading = true;
     r.fitToWidth = true;
     ui::previewReportModeless(r, this, u"PrintGridInconsistentes"_s);
 }

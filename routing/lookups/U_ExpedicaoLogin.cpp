@@ -4,6 +4,7 @@
 #include "framework/U_Funcoes.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorText.h"
 #include "ui/Glyphs.h"
 
 #include <QGridLayout>
@@ -114,15 +115,15 @@ void TF_ExpedicaoLogin::B_OKClick()
     Database_Login->close();
     Database_Login->params() = shared ? shared->params() : db::Params();
     Database_Login->params().setValue(QStringLiteral("PASSWORD"), Senha->text());
-    QString failure;
+    ui::ErrorText failure;
     bool wrong = Senha->text().isEmpty(); // no account here has an empty password
     try {
         if (!wrong) Database_Login->open();
     } catch (const db::Error &e) {
         wrong = isWrongPassword(e);
-        failure = e.message();
+        failure = ui::errorText(e);
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = ui::errorText(e);
     }
     if (Database_Login->connected()) {
         Conectou = true;
@@ -133,10 +134,11 @@ void TF_ExpedicaoLogin::B_OKClick()
     }
     Conectou = false;
     Current_User.clear();
-    if (wrong || failure.isEmpty())
+    if (wrong || failure.text.isEmpty())
         ui::Dialogs::error(QStringLiteral("Senha e usuário não combinam !"));
     else
         ui::Dialogs::error(
-            QStringLiteral("Não foi possível conferir a senha no banco de dados: ") + failure);
+            QStringLiteral("Não foi possível conferir a senha no banco de dados. ") + failure.text,
+            {}, failure.detail);
     Senha->setFocus();
 }

@@ -9,8 +9,10 @@
 #include "net/FailureText.h"
 #include "net/HttpClient.h"
 #include "nfe/RegistryQuery.h"
+#include "text/Characters.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -217,6 +219,17 @@ const QHash<QString, char32_t> &namedEntities()
         return t;
     }();
     return table;
+}
+
+// Why the query failed, for the reason of the result: the library's own message, or a Portuguese
+// sentence followed by the original text (a driver's, the runtime's) as its detail.
+QString motivoFalha(const std::exception &error)
+{
+    const ui::ErrorText t = ui::errorText(error);
+    return t.own
+        ? t.text
+        : QStringLiteral("A consulta ao cadastro não pôde ser feita. %1 Detalhe técnico: %2")
+              .arg(t.text, QString::fromUtf8(error.what()));
 }
 
 } // namespace
@@ -625,8 +638,8 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                     reply = nfe::queryRegistry(settings, uf, cnpj, certificate);
                 } catch (const std::exception &error) {
                     cad.FalhaComunicacao = true;
-                    throw Exception(QStringLiteral("Falha ao Consultar Cliente ")
-                        + QString::fromUtf8(error.what()));
+                    throw Exception(
+                        QStringLiteral("Falha ao Consultar Cliente ") + motivoFalha(error));
                 }
             }
         }
@@ -665,7 +678,7 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
     } catch (const std::exception &error) {
         cad.SituacaoCadastro.clear();
         cad.SituacaoRetorno.clear();
-        cad.MotivoRetorno = QString::fromUtf8(error.what());
+        cad.MotivoRetorno = motivoFalha(error);
         // A failure of the network, the service or the database: the customer was not
         // consulted.
         cad.FalhaComunicacao = true;
@@ -769,7 +782,7 @@ int TF_SEFAZ::ConsultaCNPJ(double CodigoEmpresa, const QString &CNPJ, const QStr
                 XMLCadastro.MotivoRetorno
                     = QStringLiteral("A Sefaz respondeu com a situação \"%1\", que não diz se o "
                                      "contribuinte está cadastrado.")
-                          .arg(work.SituacaoRetorno.left(20));
+                          .arg(text::cutToLength(work.SituacaoRetorno, 20));
         }
         if ((result == 0 || result == 1) && !situacaoLegivel(XMLCadastro.SituacaoCadastro)) {
             XMLCadastro.FalhaComunicacao = true;

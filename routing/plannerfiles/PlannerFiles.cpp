@@ -7,6 +7,7 @@
 #include "text/Numbers.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -257,8 +258,10 @@ void runWriter(
         throw;
     } catch (const std::exception &e) {
         cleanup();
+        const ui::ErrorText error = ui::errorText(e);
         ui::Dialogs::error(u"Não foi possível gerar o arquivo de remessa para "_s + what
-            + u"! \rOcorreu o seguinte erro: "_s + QString::fromUtf8(e.what()));
+                + u"! \rOcorreu o seguinte erro: "_s + error.text,
+            {}, error.detail);
         ui::silentAbort();
     }
     cleanup();

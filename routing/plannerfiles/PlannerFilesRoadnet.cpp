@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
 #include "framework/U_FuncoesString.h"
+#include "text/Characters.h"
 #include "text/Numbers.h"
 
 #include <QHash>
@@ -126,7 +127,8 @@ void ExportaProdutosRoadnet(const QString &Folder, int CodigoEmpresa, bool Carga
             int i = 0;
             for (Query.first(); !Query.eof(); Query.next(), ++i) {
                 steps.step(i);
-                out += roadnetLine({ fieldText(codigo), fieldText(descricao).left(30) }, true);
+                out += roadnetLine(
+                    { fieldText(codigo), text::cutToLength(fieldText(descricao), 30) }, true);
                 out += kCrLf;
             }
             savePlannerFile(name, out);

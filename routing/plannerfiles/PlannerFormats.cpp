@@ -8,6 +8,7 @@
 
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
+#include "text/Characters.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
@@ -63,11 +64,12 @@ void addGenericRow(PlannerWalk &walk, const ListRow &r, const PlannerRun &run)
 // only a customer never sent ("I") or to be sent again ("A"), each once.
 void addVisilogRow(PlannerWalk &walk, const ListRow &r, const PlannerRun &run)
 {
-    const QString numero = run.pendentes ? r.text(u"NUMERO"_s) : r.text(u"NUMERO"_s).left(15);
+    const QString numero
+        = run.pendentes ? r.text(u"NUMERO"_s) : text::cutToLength(r.text(u"NUMERO"_s), 15);
     TPedidoRastreador o;
     o.Documento = r.text(u"SEQUENCIAL_PEDIDO"_s);
     o.CNPJCliente = r.text(u"CODIGO_CLIENTE"_s);
-    o.Nome = r.text(nomeCampo(run)).left(50);
+    o.Nome = text::cutToLength(r.text(nomeCampo(run)), 50);
     const QVariant entrega = r.value(u"DATA_ENTREGA"_s);
     o.DTPrevistaOperacao
         = db::isNull(entrega) || !entrega.isValid() ? 0 : text::fromDateTime(entrega.toDateTime());
@@ -75,10 +77,10 @@ void addVisilogRow(PlannerWalk &walk, const ListRow &r, const PlannerRun &run)
     o.Volume = r.number(u"TOTAL_QTDE"_s);
     o.Valor = r.number(u"VALOR_TOTAL"_s);
     o.TempoServico = r.number(u"TEMPO_SERVICO"_s);
-    o.Endereco = r.text(u"ENDERECO"_s).left(50);
+    o.Endereco = text::cutToLength(r.text(u"ENDERECO"_s), 50);
     o.Numero = numero;
-    o.Bairro = r.text(u"BAIRRO"_s).left(30);
-    o.Cidade = r.text(u"CIDADE"_s).left(30);
+    o.Bairro = text::cutToLength(r.text(u"BAIRRO"_s), 30);
+    o.Cidade = text::cutToLength(r.text(u"CIDADE"_s), 30);
     o.EstadoUF = r.text(u"UF"_s);
     o.CEP = r.text(u"CEP"_s);
     o.situacaoPedido = r.text(u"SITUACAO"_s);
@@ -107,7 +109,7 @@ void addVisilogRow(PlannerWalk &walk, const ListRow &r, const PlannerRun &run)
     c.EstadoUF = o.EstadoUF;
     c.CEP = o.CEP;
     c.CodRegiao = r.text(u"SEQUENCIAL_REGIAO_VENDA"_s);
-    c.DescRegiao = r.text(u"NOME"_s).left(30);
+    c.DescRegiao = text::cutToLength(r.text(u"NOME"_s), 30);
     c.situacaoIntegracao = u"E"_s;
     walk.lists.clientesRastreador.push_back(c);
 }

@@ -3,11 +3,14 @@
 #include "routing/plannerfiles/PlannerFiles.h"
 
 #include "framework/U_Funcoes.h"
+#include "text/Characters.h"
 #include "text/CodePage.h"
 #include "text/FixedWidth.h"
 
 #include <QDir>
 
+// Both cut at a character's boundary: a text that would end in half a character is one unit
+// shorter.
 QString PreencheEsquerda(const QString &Text, int Width, const QString &Fill)
 {
     if (Fill.size() == 1) return Text.rightJustified(Width, Fill[0], true);
@@ -15,7 +18,7 @@ QString PreencheEsquerda(const QString &Text, int Width, const QString &Fill)
     if (!Fill.isEmpty())
         while (s.size() < Width)
             s.prepend(Fill);
-    return s.left(Width);
+    return text::cutToLength(s, Width);
 }
 
 QString PreencheDireita(const QString &Text, int Width, const QString &Fill)
@@ -25,7 +28,7 @@ QString PreencheDireita(const QString &Text, int Width, const QString &Fill)
     if (!Fill.isEmpty())
         while (s.size() < Width)
             s.append(Fill);
-    return s.left(Width);
+    return text::cutToLength(s, Width);
 }
 
 namespace routing {

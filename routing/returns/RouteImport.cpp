@@ -1,8 +1,10 @@
 #include "routing/returns/RouteImport.h"
 
 #include "db/Query.h"
+#include "text/Characters.h"
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
+#include "ui/ErrorText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,11 +162,6 @@ QString compactPlateSql(const QString &column)
     return QStringLiteral("REPLACE(REPLACE(TRIM(%1), '-', ''), ' ', '')").arg(column);
 }
 
-QString errorText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 // clang-format off
@@ -319,7 +316,8 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
             } catch (const std::exception &) {
             }
         }
-        ui::Dialogs::error(kFalhaImportacao + errorText(e));
+        const ui::ErrorText error = ui::errorText(e);
+        ui::Dialogs::error(kFalhaImportacao + error.text, {}, error.detail);
         return -1;
     }
 }
@@ -926,7 +924,8 @@ void RouteImport::recordInconsistency(
     list_.fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).setFloat(romaneio);
     list_.fieldByName(QStringLiteral("SEQUENCIAL_PEDIDO")).setFloat(pedido);
     // The form's list shows a reason's first 250 characters.
-    list_.fieldByName(QStringLiteral("DESCRICAO_INCONSISTENCIA")).setString(descricao.left(250));
+    list_.fieldByName(QStringLiteral("DESCRICAO_INCONSISTENCIA"))
+        .setString(text::cutToLength(descricao, 250));
     list_.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setFloat(empresa_);
     list_.fieldByName(QStringLiteral("DATA_IMPORTACAO")).setValue(now.field(0).value());
     list_.fieldByName(QStringLiteral("PLACA")).setString(placa);

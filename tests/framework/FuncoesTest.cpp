@@ -203,6 +203,38 @@ TEST_F(Funcoes, InsereClausulaInPicksTheColumnByVariantType)
     }
 }
 
+// Dates and numbers keep their value whatever the session's date format: Oracle reads a text
+// with its NLS settings, which a host may set to month first.
+TEST_F(Funcoes, InsereClausulaInBindsDatesAndNumbersInTheirTypes)
+{
+    host->exec(u"SET datestyle = 'ISO, MDY'"_s);
+    const struct {
+        const char *label;
+        QVariant value;
+        QString stored;
+    } cases[] = {
+        { "date and time", QDateTime(QDate(2026, 12, 5), QTime(8, 0)), u"|2026-12-05 08:00:00"_s },
+        { "date", QDate(2026, 1, 31), u"|2026-01-31 00:00:00"_s },
+        { "a day past 12", QDateTime(QDate(2026, 12, 15), QTime(0, 0)), u"|2026-12-15 00:00:00"_s },
+        { "double", 0.000125, u"0.000125|"_s },
+        { "large double", 123456789012.5, u"123456789012.5|"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        LimpaClausulaIn(5);
+        try {
+            InsereClausulaIn(5, c.value);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(host->scalar(u"SELECT coalesce(CAST(numero AS text), '') || '|' || "
+                               u"coalesce(to_char(data, 'YYYY-MM-DD HH24:MI:SS'), '') "
+                               u"FROM velka.clausula_in WHERE chave = 5"_s),
+            c.stored);
+    }
+    host->exec(u"SET datestyle = 'ISO, DMY'"_s);
+}
+
 TEST_F(Funcoes, LimpaClausulaInClearsOnlyItsKey)
 {
     LimpaClausulaIn(1);

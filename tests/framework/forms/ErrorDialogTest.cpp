@@ -16,10 +16,12 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -145,6 +147,63 @@ TEST_F(ErrorDialog, TheTechnicalTextCarriesTheDatabasesDiagnosticsAndTheCause)
     EXPECT_FALSE(technical.contains(u"Segredo#1"_s));
     erro->Copiarinformaestcnicas1->trigger();
     EXPECT_TRUE(QApplication::clipboard()->text().endsWith(technical));
+}
+
+// Texts the library did not word: what the database translates shows translated; what it leaves
+// as it came (a driver's English, the runtime's) shows as a sentence naming the action, and the
+// original stays in the technical text.
+TEST_F(ErrorDialog, ForeignTextsShowInPortugueseWithTheOriginalAsTechnicalText)
+{
+    const auto driverError = [&](const QString &sql) -> std::exception_ptr {
+        try {
+            exec(sql);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return {};
+    };
+    exec(u"CREATE TEMP TABLE unico (id int PRIMARY KEY)"_s);
+    exec(u"INSERT INTO unico VALUES (1)"_s);
+    struct Case {
+        const char *label;
+        std::exception_ptr error;
+        QString shown;
+        QString technical; // the start of the technical text
+    };
+    QPushButton gerar(u"&Gerar"_s);
+    const Case cases[] = {
+        { "translated by the database", driverError(u"INSERT INTO unico VALUES (1)"_s),
+            u"Registro já cadastrado."_s, u"ERROR: duplicate key value"_s },
+        { "left as it came", driverError(u"SELECT x FROM tabela_que_nao_existe"_s),
+            u"Não foi possível concluir \"Gerar\". O comando no banco de dados falhou. Contate o "
+            "suporte com as informações técnicas do erro."_s,
+            u"ERROR: relation \"tabela_que_nao_existe\" does not exist"_s },
+        { "the runtime's", std::make_exception_ptr(std::bad_alloc()),
+            u"Não foi possível concluir \"Gerar\". Falta memória no computador. Feche outros "
+            "programas e tente novamente."_s,
+            u"std::bad_alloc"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(c.error);
+        QString shownText;
+        try {
+            std::rethrow_exception(c.error);
+        } catch (const std::exception &e) {
+            bool shown = false;
+            auto poll = whenModal<TF_Erro>([&](TF_Erro *d) {
+                shown = true;
+                shownText = d->Memo1->toPlainText();
+                d->SpeedButton1Click();
+            });
+            erro->Translate(&gerar, e);
+            delete poll.data();
+            ASSERT_TRUE(shown);
+        }
+        EXPECT_EQ(shownText, c.shown);
+        EXPECT_TRUE(erro->technicalMessage().startsWith(c.technical))
+            << erro->technicalMessage().toStdString();
+    }
 }
 
 TEST_F(ErrorDialog, EmptyAndLowerCaseMarkerTakeTheOrdinaryPath)

@@ -116,7 +116,7 @@ TEST(Dialect, OracleText)
     EXPECT_EQ(
         o.procedureCall(u"VELKA.SET_NLS_PARAMETERS"_s), u"BEGIN VELKA.SET_NLS_PARAMETERS; END;"_s);
     EXPECT_EQ(
-        o.setRole(u"VELKA_USER"_s, u"ABC123"_s), u"SET ROLE VELKA_USER IDENTIFIED BY ABC123"_s);
+        o.setRole(u"VELKA_USER"_s, u"ABC123"_s), u"SET ROLE VELKA_USER IDENTIFIED BY \"ABC123\""_s);
     EXPECT_EQ(o.rowsQuery({ { u"CAST(:a0 AS NUMERIC(15))"_s, u":b0"_s }, { u":a1"_s, u":b1"_s } },
                   { u"pedido"_s, u"placa"_s }),
         u"SELECT CAST(:a0 AS NUMERIC(15)) AS pedido, :b0 AS placa FROM DUAL UNION ALL "
@@ -185,9 +185,29 @@ TEST(Dialect, RefusesNamesThatAreNotPlainIdentifiers)
         EXPECT_THROW(d->quotedName(u"velka.tabela.coluna"_s, 2), std::invalid_argument);
         EXPECT_THROW(d->quotedName(u"velka.coluna"_s, 1), std::invalid_argument);
     }
-    EXPECT_THROW(
-        db::Dialect::oracle().setRole(u"VELKA_USER"_s, u"X; DROP"_s), std::invalid_argument);
     EXPECT_THROW(db::Dialect::postgresql().sessionContext(u"NO_SUCH"_s), std::invalid_argument);
+}
+
+// Oracle takes a role's password as a quoted identifier: any character but the quote.
+TEST(Dialect, OracleRolePasswordIsQuoted)
+{
+    const db::Dialect &o = db::Dialect::oracle();
+    const struct {
+        QString password, text;
+    } accepted[] = {
+        { u"9ABC"_s, uR"(SET ROLE VELKA_USER IDENTIFIED BY "9ABC")"_s },
+        { u"p@ss w0rd!#$%&'()*+,-./:;<=>?[]^`{|}~"_s,
+            uR"(SET ROLE VELKA_USER IDENTIFIED BY "p@ss w0rd!#$%&'()*+,-./:;<=>?[]^`{|}~")"_s },
+        { u"X; DROP TABLE y"_s, uR"(SET ROLE VELKA_USER IDENTIFIED BY "X; DROP TABLE y")"_s },
+        { u"Senhaçã"_s, uR"(SET ROLE VELKA_USER IDENTIFIED BY "Senhaçã")"_s },
+    };
+    for (const auto &c : accepted)
+        EXPECT_EQ(o.setRole(u"VELKA_USER"_s, c.password), c.text);
+    for (const QString &bad : { u""_s, u"a\"b"_s, u"a\"; DROP x; --"_s, u"a\nb"_s,
+             u"a"_s + QChar(0) + u"b"_s, u"a\u007fb"_s }) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_THROW(o.setRole(u"VELKA_USER"_s, bad), std::invalid_argument);
+    }
 }
 
 } // namespace

@@ -125,6 +125,77 @@ TEST(Spreadsheet, LargeXlsStaysReadable)
     EXPECT_EQ(wb.cells.at(8000).toArray().at(1).toDouble(), 7999);
 }
 
+// The XLS string table goes on in CONTINUE records every 8,224 bytes; a text of two-byte
+// characters is cut between them. A cut inside a surrogate pair leaves each record with half a
+// character, and xlrd refuses the whole file. Texts placed around the first and the second cut
+// (a caption and a text before them move the cut by a few units), and a pair that starts a text
+// with room for one unit only before the cut.
+TEST(Spreadsheet, XlsRecordBoundariesKeepEveryCharacterWhole)
+{
+    const QString smile = u"\U0001F600"_s;
+    const auto euros = [](qsizetype n) { return QString(n, u'€'); };
+    struct Case {
+        const char *label;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        { "pair two units before the first cut", { euros(4101) + smile + u"fim"_s } },
+        { "pair one unit before the first cut", { euros(4102) + smile + u"fim"_s } },
+        { "pair across the first cut", { euros(4103) + smile + u"fim"_s } },
+        { "pair just after the first cut", { euros(4104) + smile + u"fim"_s } },
+        { "pair across the second cut", { euros(4103 + 4111) + smile + u"fim"_s } },
+        { "pair one unit after the second cut", { euros(4104 + 4111) + smile + u"fim"_s } },
+        { "pair starting a text one unit before the cut", { euros(4102), smile + u"x"_s } },
+        { "pairs all along", { QStringList(6000, smile).join(QString()) } },
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        office::Sheet s;
+        s.columns = { { u"T"_s, {} } };
+        for (const QString &t : c.texts)
+            s.rows.append(QVariantList { t });
+        const QString path = dir.filePath(u"limite.xls"_s);
+        office::writeXls(path, s);
+        const auto wb = readWorkbook(path);
+        EXPECT_TRUE(wb.ok()) << wb.error.right(300).toStdString();
+        if (wb.cells.size() != c.texts.size() + 1) {
+            ADD_FAILURE() << wb.cells.size() << " rows read";
+            continue;
+        }
+        for (qsizetype i = 0; i < c.texts.size(); ++i)
+            EXPECT_EQ(wb.cells.at(i + 1).toArray().at(0).toString(), c.texts[i]);
+    }
+}
+
+// Both formats store a column's width with Excel's padding: a column of 10 characters shows 10
+// characters whichever format the user picked.
+TEST(Spreadsheet, XlsColumnsAreAsWideAsXlsxColumns)
+{
+    office::Sheet s;
+    s.columns = { { u"A"_s, {}, office::Column::Align::General, 8 },
+        { u"B"_s, {}, office::Column::Align::General, 10 },
+        { u"C"_s, {}, office::Column::Align::General, 12.5 },
+        { u"D"_s, {}, office::Column::Align::General, 0.5 }, { u"Fitted to its texts"_s, {} } };
+    s.rows = { { 1, 2, 3, 4, u"um texto que decide a largura"_s } };
+    QTemporaryDir dir;
+    QList<QJsonArray> widths;
+    for (const Format &f : kFormats) {
+        const QString path = dir.filePath(u"larguras"_s + QLatin1String(f.suffix));
+        f.write(path, s);
+        const auto wb = readWorkbook(path);
+        ASSERT_TRUE(wb.ok()) << wb.error.toStdString();
+        widths.append(wb.widths);
+    }
+    ASSERT_EQ(widths[0].size(), 5);
+    ASSERT_EQ(widths[1].size(), 5);
+    for (int c = 0; c < 5; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_NEAR(widths[0].at(c).toDouble(), widths[1].at(c).toDouble(), 1 / 256.0);
+    }
+    EXPECT_NEAR(widths[0].at(1).toDouble(), 10.71, 0.01); // 10 characters and the padding
+}
+
 TEST(Spreadsheet, XlsRefusesMoreRowsThanTheFormatHolds)
 {
     QTemporaryDir dir;

@@ -20,6 +20,7 @@ Workbook readWorkbook(const QString &path)
     wb.cells = o.value(u"cells").toArray();
     wb.formats = o.value(u"formats").toArray();
     wb.bold = o.value(u"bold").toArray();
+    wb.widths = o.value(u"widths").toArray();
     return wb;
 }
 

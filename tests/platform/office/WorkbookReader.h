@@ -13,6 +13,7 @@ struct Workbook {
     QJsonArray cells;   // rows of cells: null, number, text or {"date": iso}
     QJsonArray formats; // number format code per cell
     QJsonArray bold;    // bold font per cell
+    QJsonArray widths;  // of the columns, in characters as the file stores them
     QString error;      // the reader's stderr when it failed
     bool ok() const { return error.isEmpty(); }
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Reads an .xls (xlrd) or .xlsx (openpyxl) workbook and prints its first sheet as JSON:
-{"sheet": name, "cells": [[cell, ...], ...], "formats": [[code, ...]], "bold": [[bool, ...]]}
+{"sheet": name, "cells": [[cell, ...], ...], "formats": [[code, ...]], "bold": [[bool, ...]],
+ "widths": [characters per column, as stored]}
 where a cell is null, a number, a text, or {"date": "YYYY-MM-DDTHH:MM:SS"}."""
 import datetime
 import json
@@ -30,7 +31,9 @@ def read_xls(path):
         cells.append(row)
         formats.append(frow)
         bold.append(brow)
-    return {"sheet": sh.name, "cells": cells, "formats": formats, "bold": bold}
+    widths = [sh.colinfo_map[c].width / 256 if c in sh.colinfo_map else None
+              for c in range(sh.ncols)]
+    return {"sheet": sh.name, "cells": cells, "formats": formats, "bold": bold, "widths": widths}
 
 
 def read_xlsx(path):
@@ -50,7 +53,10 @@ def read_xlsx(path):
         cells.append(row)
         formats.append(frow)
         bold.append(brow)
-    return {"sheet": sh.title, "cells": cells, "formats": formats, "bold": bold}
+    from openpyxl.utils import get_column_letter
+    widths = [sh.column_dimensions[get_column_letter(c + 1)].width
+              for c in range(sh.max_column)]
+    return {"sheet": sh.title, "cells": cells, "formats": formats, "bold": bold, "widths": widths}
 
 
 def main():

@@ -3,8 +3,10 @@
 
 #include "db/DataSet.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QtTest/QTest>
@@ -257,6 +259,79 @@ TEST(PlainGrid, ReportsTitleClicksAndWrapsColumnsOnEnter)
     EXPECT_EQ(grid.currentIndex().column(), 2); // the hidden column is skipped
     grid.moveToNextColumnWrapping();
     EXPECT_EQ(grid.currentIndex().column(), 0);
+}
+
+// The route list's "Inconsistências": a read-only memo. The cell shows the text on one line;
+// a click on the current row's cell or F2 opens all of it, line by line, with both scroll bars,
+// and nothing typed there reaches the data. A double click stays the grid's own.
+TEST(MemoColumn, OpensTheWholeTextReadOnlyWithBothScrollBars)
+{
+    ui::ensureApplication();
+    db::DataSet routes;
+    routes.createDataSet(
+        { { u"ID"_s, db::FieldType::Integer }, { u"INCONSISTENCIAS"_s, db::FieldType::Memo } });
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << u"Pedido %1: veículo ABC-1234 não cadastrado para a rota importada do dia"_s.arg(
+            i);
+    const QString text = lines.join(u'\n');
+    for (int id : { 1, 2 }) {
+        routes.append();
+        routes.fieldByName(u"ID"_s).setValue(id);
+        routes.fieldByName(u"INCONSISTENCIAS"_s).setValue(text);
+        routes.post();
+    }
+    routes.first();
+    ui::DataGrid grid(u"cxGridRota"_s, nullptr);
+    GridColumn id;
+    id.name = u"ID"_s;
+    id.fieldName = u"ID"_s;
+    GridColumn memo;
+    memo.name = u"INCONSISTENCIAS"_s;
+    memo.fieldName = u"INCONSISTENCIAS"_s;
+    memo.caption = u"Inconsistências"_s;
+    memo.memo = true;
+    memo.width = 300;
+    grid.setAutoWidth(false);
+    grid.setColumns({ id, memo });
+    grid.setDataSet(&routes);
+    grid.resize(500, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_EQ(grid.model()->index(0, 1).data().toString(), lines.join(u' '));
+
+    int doubleClicks = 0;
+    QObject::connect(&grid, &QAbstractItemView::doubleClicked, [&] { ++doubleClicks; });
+    const QRect second = grid.visualRect(grid.model()->index(1, 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, second.center());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_FALSE(grid.findChild<QPlainTextEdit *>(u"memo"_s));
+
+    // A click on the memo of the current row opens it.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, second.center());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    auto *editor = grid.findChild<QPlainTextEdit *>(u"memo"_s);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->toPlainText(), text);
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_GT(editor->height(), second.height() * 3);
+    QTest::keyClicks(editor, u"xyz"_s);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(routes.valueAt(1, 1).toString(), text);
+
+    // F2 on the first row.
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    editor = grid.findChild<QPlainTextEdit *>(u"memo"_s);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->toPlainText(), text);
 }
 
 } // namespace

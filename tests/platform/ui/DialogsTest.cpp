@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,53 @@ TEST(Dialogs, SpeakPortuguese)
     ASSERT_EQ(labels.size(), 4);
     for (const char *english : { "Look in:", "File &name:", "&Open", "Cancel" })
         EXPECT_FALSE(labels.contains(QString::fromLatin1(english))) << english;
+}
+
+// The file list reads Portuguese whatever the machine's locale (C.UTF-8 on many servers):
+// folders are "Pasta", sizes have a decimal comma, dates are dd/mm/yyyy.
+TEST(FileDialog, ListsSizesTypesAndDatesInPortuguese)
+{
+    ui::ensureApplication();
+    EXPECT_EQ(QLocale().name(), u"pt_BR"_s);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"remessas"_s));
+    QFile file(dir.filePath(u"retorno.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2000, 'x'));
+    file.flush(); // the time set below is the last change
+    const QDateTime stamp(QDate(2026, 12, 16), QTime(7, 5));
+    ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    file.close();
+    QMap<QString, QStringList> rows;
+    int tries = 0;
+    std::function<void()> look = [&] {
+        auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *view = fd ? fd->findChild<QTreeView *>(u"treeView"_s) : nullptr;
+        QAbstractItemModel *m = view ? view->model() : nullptr;
+        const QModelIndex root = view ? view->rootIndex() : QModelIndex();
+        if (!m || m->rowCount(root) < 2) {
+            if (++tries < 300)
+                QTimer::singleShot(10, look);
+            else if (fd)
+                fd->reject();
+            return;
+        }
+        for (int r = 0; r < m->rowCount(root); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 4; ++c)
+                cells << m->index(r, c, root).data().toString();
+            rows.insert(cells.takeFirst(), cells);
+        }
+        fd->reject();
+    };
+    QTimer::singleShot(10, look);
+    ui::Dialogs::openFileName(
+        u"Arquivo de retorno"_s, u"Arquivos de Texto (*.txt)|*.TXT"_s, dir.path());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.value(u"remessas"_s).value(1), u"Pasta"_s);
+    EXPECT_EQ(rows.value(u"retorno.txt"_s).value(0), u"1,95 KiB"_s);
+    EXPECT_EQ(rows.value(u"retorno.txt"_s).value(2), u"16/12/2026 07:05"_s)
+        << rows.value(u"retorno.txt"_s).join(u" | "_s).toStdString();
 }
 
 } // namespace

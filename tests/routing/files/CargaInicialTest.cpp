@@ -187,7 +187,9 @@ TEST_F(CargaInicial, CustomerLoadUsesThePeriodOnScreen)
 
     page.cxDtFinalCargaDados->setText(u"31/02/2026"_s);
     page.SpeedButton2Click();
-    EXPECT_EQ(shown().last(), u"Informe um período válido: data inicial e data final."_s);
+    EXPECT_EQ(shown().last(),
+        u"A data final do período (\"31/02/2026\") não é uma data válida. Digite a data no "
+        "formato dd/mm/aaaa."_s);
     EXPECT_FALSE(QFileInfo::exists(expectedName(u"REMESSA_CLIENTE"_s, u"_1"_s)));
 }
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -37,11 +39,16 @@ QStringList headers(const QJsonObject &book)
     return h;
 }
 
+// The widths as the file stores them, back in characters as the planner's layout gives them:
+// Excel adds 5 pixels of padding to a column of characters of 7 pixels, in 1/256 of a character.
 QList<double> widths(const QJsonObject &book)
 {
     QList<double> w;
-    for (const QJsonValue &v : book[u"widths"_s].toArray())
-        w << v.toDouble();
+    for (const QJsonValue &v : book[u"widths"_s].toArray()) {
+        const double characters = (v.toDouble() * 7 - 5) / 7;
+        EXPECT_NEAR(characters, std::round(characters), 1 / 256.0) << v.toDouble();
+        w << std::round(characters);
+    }
     return w;
 }
 

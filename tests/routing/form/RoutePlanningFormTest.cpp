@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -106,7 +107,9 @@ constexpr auto kReset = R"(
     DELETE FROM velka_ven.retorno_roteirizador_pedido;
     DELETE FROM velka_ven.retorno_roteirizador_inconsis;
     DELETE FROM velka_ven.retorno_roteirizador;
-    DELETE FROM velka_ven.romaneio;)";
+    DELETE FROM velka_ven.romaneio;
+    UPDATE velka_fin.cliente SET razao_social = 'Açougue Irmãos Araújo Ltda', nome_fantazia = 'Araújo',
+        endereco = 'Rua São João', bairro = 'Centro', cidade = 'São Paulo' WHERE codigo_cliente = 501;)";
 
 class RoutePlanningForm : public ::testing::Test {
 protected:
@@ -523,19 +526,28 @@ TEST_F(RoutePlanningForm, WindowFilterTypedOrSearched)
     EXPECT_EQ(form->lblJanela->text(), u"<Todas>"_s);
 }
 
+// A wrong period is refused before anything is listed, naming the date at fault, which takes
+// the focus.
 TEST_F(RoutePlanningForm, BadPeriodsAreRefusedBeforeListing)
 {
     struct Case {
         const char *label;
         QString from, to, message;
+        bool startAtFault;
     };
     const Case cases[] = {
-        { "empty start", u""_s, u"01/01/2026"_s,
-            u"Informe um período válido: data inicial e data final."_s },
+        { "empty start", u""_s, u"01/01/2026"_s, u"Informe a data inicial do período."_s, true },
+        { "empty end", u"01/01/2026"_s, u""_s, u"Informe a data final do período."_s, false },
         { "impossible end", u"01/01/2026"_s, u"31/02/2026"_s,
-            u"Informe um período válido: data inicial e data final."_s },
+            u"A data final do período (\"31/02/2026\") não é uma data válida. Digite a data no "
+            "formato dd/mm/aaaa."_s,
+            false },
+        { "impossible start", u"00/13/2026"_s, u"31/01/2026"_s,
+            u"A data inicial do período (\"00/13/2026\") não é uma data válida. Digite a data no "
+            "formato dd/mm/aaaa."_s,
+            true },
         { "inverted", u"02/01/2026"_s, u"01/01/2026"_s,
-            u"A data inicial do período é maior que a data final."_s },
+            u"A data inicial do período é posterior à data final. Corrija o período."_s, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -550,6 +562,9 @@ TEST_F(RoutePlanningForm, BadPeriodsAreRefusedBeforeListing)
         QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
         ASSERT_EQ(script.messages.size(), 1);
         EXPECT_EQ(script.messages[0].text, c.message);
+        EXPECT_EQ(script.messages[0].kind, ui::MessageKind::Warning);
+        EXPECT_EQ(QApplication::focusWidget(),
+            c.startAtFault ? form->edtDataInicial : form->edtDataFinal);
         EXPECT_FALSE(form->Q_Pedidos->active());
     }
 }
@@ -913,6 +928,49 @@ TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
     }
 }
 
+// The Visilog rows cut names and addresses to the planner's lengths (50, 30) at a character's
+// boundary: an emoji across the cut goes whole, never half of it (a reader refuses the file).
+TEST_F(RoutePlanningForm, VisilogRowsCutTextsBetweenCharacters)
+{
+    const QString smile = u"\U0001F600"_s;
+    host->exec(u"UPDATE velka_fin.cliente SET razao_social = '%1', nome_fantazia = '%1', "
+               "endereco = '%2', bairro = '%3', cidade = '%4' WHERE codigo_cliente = 501;"
+               "INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+               "sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
+               "situacao) VALUES (3201, 6, 501, 1, 1, current_date, 1, 'L');"
+               "INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
+               "codigo_produto, quantidade, valor_unitario) VALUES (3201, 1, 1, 10, 2.5)"_s.arg(
+                   QString(49, u'M') + smile + u"fim"_s, QString(49, u'E') + smile,
+                   QString(29, u'B') + smile, QString(29, u'C') + smile));
+    useExportFolder(6, exportDir.path());
+    for (const QString &f : exported())
+        QFile::remove(exportDir.filePath(f));
+    chooseCompany(6);
+    showPage(form->tabPedidoPendente);
+    tick(form->cxGridPendentesDBTV, 3201);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    const QString ped = exported().filter(u"PED"_s).value(0);
+    ASSERT_FALSE(ped.isEmpty()) << texts().join(u'\n').toStdString();
+    // The order workbook read back by xlrd, which refuses a lone half of a pair.
+    QProcess p;
+    p.start(u"/usr/bin/python3"_s, { QStringLiteral(VK_READ_VISILOG), exportDir.filePath(ped) });
+    p.waitForFinished(60'000);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonArray row = QJsonDocument::fromJson(p.readAllStandardOutput())
+                               .object()[u"rows"_s]
+                               .toArray()[1]
+                               .toArray();
+    const auto cell = [&](int column) { return row[column].toArray()[1].toString(); };
+    EXPECT_EQ(cell(2), QString(49, u'M'));  // Nome
+    EXPECT_EQ(cell(11), QString(49, u'E')); // Endereco
+    EXPECT_EQ(cell(13), QString(29, u'B')); // Bairro
+    EXPECT_EQ(cell(14), QString(29, u'C')); // Cidade
+    for (const QString &f : exported())
+        QFile::remove(exportDir.filePath(f));
+    host->exec(u"DELETE FROM velka_ven.cliente_integracao"_s);
+}
+
 TEST_F(RoutePlanningForm, VisilogGerarChecksCustomersAndRecordsThem)
 {
     // Company 6 (Visilog): orders of a customer never sent (501) and of one to be sent again
@@ -1198,6 +1256,13 @@ TEST_F(RoutePlanningForm, ExportAndPrintout)
     EXPECT_EQ(
         texts().last(), u"ATENÇÃO! Não existem dados inconsistentes visíveis para a impressão"_s);
     EXPECT_EQ(script.messages.last().kind, ui::MessageKind::Plain);
+    // Texts longer than their columns: every one is printed whole.
+    const QStringList longTexts { u"FRIGORÍFICO E DISTRIBUIDORA DE CARNES SÃO JOÃO DA SERRA LTDA"_s,
+        u"CASA DE CARNES BOI DOURADO DO VALE DO PARAÍBA"_s,
+        u"JARDIM DAS PALMEIRAS IMPERIAIS DO NORTE"_s, u"SÃO JOSÉ DOS CAMPOS DO JORDÃO"_s };
+    host->exec(u"UPDATE velka_fin.cliente SET razao_social = '%1', nome_fantazia = '%2', "
+               "bairro = '%3', cidade = '%4' WHERE codigo_cliente = 501"_s.arg(
+                   longTexts[0], longTexts[1], longTexts[2], longTexts[3]));
     showPage(form->tabPedidosInconsistente);
     QTest::mouseClick(form->SpeedButton3, Qt::LeftButton);
     auto *preview = form->findChild<QPrintPreviewDialog *>(u"PrintGridInconsistentes"_s);
@@ -1205,7 +1270,24 @@ TEST_F(RoutePlanningForm, ExportAndPrintout)
     EXPECT_TRUE(preview->isVisible());
     EXPECT_FALSE(preview->isModal());
     EXPECT_EQ(preview->windowTitle(), u"Visualizar Impressão"_s);
+    // The print dialog proposes the report's name as the file's.
+    EXPECT_EQ(preview->printer()->docName(), u"Pedidos Inconsistentes"_s);
+
+    // What the preview paints, into a PDF file, read back in the order it was drawn.
+    QTemporaryDir out;
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(out.filePath(u"inconsistentes.pdf"_s));
+    pdf.setPageLayout(preview->printer()->pageLayout());
+    emit preview->paintRequested(&pdf);
     preview->close();
+    QProcess p;
+    p.start(u"pdftotext"_s, { u"-raw"_s, pdf.outputFileName(), u"-"_s });
+    ASSERT_TRUE(p.waitForFinished(30'000));
+    const QString drawn = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    for (const QString &whole : longTexts + QStringList { u"Bloqueado na SEFAZ"_s })
+        EXPECT_TRUE(drawn.contains(whole)) << whole.toStdString() << "\n" << drawn.toStdString();
+    EXPECT_FALSE(drawn.contains(u"…"_s));
 }
 
 // Every button shows its caption or a picture of the library's own, with a tooltip when it has

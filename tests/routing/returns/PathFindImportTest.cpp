@@ -537,7 +537,14 @@ TEST(PathFindImportConnection, LostConnectionMidImportLeavesNothing)
     EXPECT_EQ(form.processaRetorno(f.fileName(), 1), -1);
     EXPECT_TRUE(killed);
     ASSERT_EQ(script.messages.size(), 1);
-    EXPECT_TRUE(script.messages[0].text.startsWith(routing::kFalhaImportacao));
+    // The driver's own text stays in the details; the user reads what failed.
+    EXPECT_EQ(script.messages[0].text,
+        routing::kFalhaImportacao
+            + u"O comando no banco de dados falhou. Contate o suporte com as informações "
+              "técnicas do erro."_s)
+        << script.messages[0].text.toStdString();
+    EXPECT_TRUE(script.messages[0].details.contains(u"SQLSTATE: "_s))
+        << script.messages[0].details.toStdString();
     EXPECT_EQ(testdb::psql(u"SELECT (SELECT count(*) FROM velka_ven.retorno_roteirizador) + "
                            "(SELECT count(*) FROM velka_ven.romaneio) + (SELECT count(*) FROM "
                            "velka_ven.pedido WHERE sequencial_romaneio IS NOT NULL)"_s),

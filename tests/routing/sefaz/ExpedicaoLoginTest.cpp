@@ -90,9 +90,14 @@ TEST_F(ExpedicaoLogin, OtherFailuresSayWhatFailed)
     dialog.runCreate();
     EXPECT_FALSE(attempt(dialog, u"Senha.Certa"_s));
     ASSERT_EQ(script.messages.size(), 1);
-    EXPECT_TRUE(script.messages[0].text.startsWith(
-        u"Não foi possível conferir a senha no banco de dados: "_s))
+    EXPECT_EQ(script.messages[0].text,
+        u"Não foi possível conferir a senha no banco de dados. A conexão com o banco de dados "
+        "falhou. Verifique a rede e tente novamente; se o problema continuar, contate o "
+        "suporte."_s)
         << script.messages[0].text.toStdString();
+    // The driver's own text is kept for support.
+    EXPECT_TRUE(script.messages[0].details.contains(u"/nonexistent/socket"_s))
+        << script.messages[0].details.toStdString();
 }
 
 TEST_F(ExpedicaoLogin, DrivenByTheKeyboard)

@@ -384,7 +384,9 @@ TEST_F(Registry, FailuresAreNotConsulted)
             u"Parametros NFE não configurado para a empresa"_s },
         { "database error",
             [&] { execOne(u"ALTER TABLE velka.cache_cadastro RENAME TO cache_cadastro_x"_s); },
-            u""_s },
+            u"A consulta ao cadastro não pôde ser feita. O comando no banco de dados falhou. "
+            "Contate o suporte com as informações técnicas do erro. Detalhe técnico: ERROR: "
+            "relation \"velka.cache_cadastro\" does not exist"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

@@ -1,0 +1,24 @@
+#pragma once
+// User text cut to a length. A length is counted in UTF-16 units, as QString::left counts it;
+// a cut never falls inside a character: a surrogate pair, a letter with its combining marks and
+// an emoji sequence stay whole or go whole, so the text keeps no lone half of a pair that a
+// reader would refuse.
+
+#include <QString>
+#include <QStringView>
+
+namespace text {
+
+// The longest start of `s` of at most `length` units that ends between two characters.
+QString cutToLength(QStringView s, qsizetype length);
+
+// Characters counted as code points: a surrogate pair is one.
+qsizetype codePointCount(QStringView s);
+
+// Whether a piece ending at unit `at` (exclusive) of `s` would end inside a surrogate pair.
+inline bool splitsPair(QStringView s, qsizetype at)
+{
+    return at > 0 && at < s.size() && s[at - 1].isHighSurrogate() && s[at].isLowSurrogate();
+}
+
+} // namespace text

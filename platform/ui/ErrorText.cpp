@@ -1,0 +1,119 @@
+#include "ui/ErrorText.h"
+
+#include "ui/Abort.h"
+
+#include "db/DbError.h"
+
+#include <QAbstractButton>
+#include <QAction>
+
+#include <new>
+#include <regex>
+#include <stdexcept>
+#include <system_error>
+
+namespace ui {
+namespace {
+
+const QString kSupport = QStringLiteral("Contate o suporte com as informações técnicas do erro.");
+
+// An error raised by the database's own code carries the text its author wrote for the user.
+bool raisedByDatabaseCode(const db::Error &e)
+{
+    for (const db::DiagnosticRecord &r : e.diagnostics().records)
+        if ((r.nativeError >= 20000 && r.nativeError <= 20999) || r.sqlState == u"P0001"
+            || r.message.contains(QLatin1String("ORA-20")))
+            return true;
+    return false;
+}
+
+// The standard library's runtime errors carry its own English words.
+bool fromTheStandardLibrary(const std::exception &e)
+{
+    return dynamic_cast<const std::system_error *>(&e) || dynamic_cast<const std::range_error *>(&e)
+        || dynamic_cast<const std::overflow_error *>(&e)
+        || dynamic_cast<const std::underflow_error *>(&e)
+        || dynamic_cast<const std::regex_error *>(&e);
+}
+
+QString databaseSentence(const db::Error &e)
+{
+    const QString state = e.sqlState();
+    if (e.kind() == db::Error::Connect || state.startsWith(u"08"))
+        return QStringLiteral("A conexão com o banco de dados falhou. Verifique a rede e tente "
+                              "novamente; se o problema continuar, contate o suporte.");
+    if (state == u"HYT00" || state == u"HYT01" || state == u"57014")
+        return QStringLiteral("O banco de dados não respondeu a tempo. Tente novamente.");
+    return QStringLiteral("O comando no banco de dados falhou. ") + kSupport;
+}
+
+QString nestedText(const std::exception &e, int depth)
+{
+    QString out = QString::fromUtf8(e.what());
+    if (const auto *dbError = dynamic_cast<const db::Error *>(&e))
+        out += u'\n' + dbError->technicalText();
+    if (depth >= 16) return out;
+    try {
+        std::rethrow_if_nested(e);
+    } catch (const std::exception &cause) {
+        out += QStringLiteral("\nCausa: ") + nestedText(cause, depth + 1);
+    } catch (...) {
+        out += QStringLiteral("\nCausa: exceção desconhecida");
+    }
+    return out;
+}
+
+} // namespace
+
+ErrorText errorText(const std::exception &e)
+{
+    ErrorText out { QString(), technicalText(e), false };
+    if (const auto *dbError = dynamic_cast<const db::Error *>(&e)) {
+        out.own = dbError->diagnostics().records.empty() || raisedByDatabaseCode(*dbError);
+        out.text = out.own ? dbError->message() : databaseSentence(*dbError);
+        return out;
+    }
+    if (dynamic_cast<const std::bad_alloc *>(&e)) {
+        out.text = QStringLiteral(
+            "Falta memória no computador. Feche outros programas e tente novamente.");
+        return out;
+    }
+    // The library raises its own error types and plain runtime errors (and the silent abort,
+    // whose text its callers show by design); anything else (a logic error, a parser's or the
+    // runtime's own exception) is a fault of the program.
+    out.own = (dynamic_cast<const std::runtime_error *>(&e) && !fromTheStandardLibrary(e))
+        || dynamic_cast<const Abort *>(&e);
+    out.text = out.own ? QString::fromUtf8(e.what())
+                       : QStringLiteral("Ocorreu um erro interno. ") + kSupport;
+    return out;
+}
+
+QString technicalText(const std::exception &e)
+{
+    return nestedText(e, 0);
+}
+
+QString actionName(const QObject *sender)
+{
+    QString caption;
+    if (const auto *button = qobject_cast<const QAbstractButton *>(sender))
+        caption = button->text();
+    else if (const auto *action = qobject_cast<const QAction *>(sender))
+        caption = action->text();
+    // "&Gerar" reads "Gerar"; "&&" is a literal ampersand.
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(u'&');
+    caption.replace(u'\x01', u'&');
+    return caption.trimmed();
+}
+
+QString failedAction(const QObject *sender, const QString &text)
+{
+    const QString action = actionName(sender);
+    const QString lead = action.isEmpty()
+        ? QStringLiteral("Não foi possível concluir a operação.")
+        : QStringLiteral("Não foi possível concluir \"%1\".").arg(action);
+    return lead + u' ' + text;
+}
+
+} // namespace ui
