@@ -129,7 +129,8 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
         ? net::failureText(u"o serviço de monitoramento"_s, url, resp)
         : resp.errorString;
     // An answer nested past any real one is no answer: no reader of the clients gets to walk it.
-    if (net::jsonTooDeep(r.texto.toStdString())) {
+    // Its nesting is read from the bytes as they came, without a copy of the text.
+    if (net::jsonTooDeep(std::string_view(resp.body.constData(), std::size_t(resp.body.size())))) {
         r.motivo = net::JsonTooDeep(servico).message();
         r.status = 0;
         r.texto.clear();

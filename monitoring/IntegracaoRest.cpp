@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 using Json = nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
@@ -25,52 +24,183 @@ namespace monitoring {
 
 namespace {
 
-// The text of a value that can match: strings as they stand, the rest as JSON writes them.
-QString textoDoValor(const Json &v)
-{
-    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
-    return QString::fromStdString(v.dump());
-}
+// The characters of a text as the 7-bit ASCII the field search reads (any other is "?"), for the
+// JSON reader without a copy of the text.
+class AsciiIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = char;
 
-// nullopt: the whole search ends with nothing (an empty array or one without an object first).
-// With `soId` only a string or a number is a value: null, true and false match as empty.
-std::optional<QString> localizarCampoJson(const Json &object, const QString &key, bool soId)
-{
-    QString result;
-    for (const auto &[name, v] : object.items()) {
-        if (v.is_object()) {
-            auto inner = localizarCampoJson(v, key, soId);
-            if (!inner) return std::nullopt;
-            result = *inner;
-        } else if (v.is_array()) {
-            if (v.empty() || !v.front().is_object()) return std::nullopt;
-            auto inner = localizarCampoJson(v.front(), key, soId);
-            if (!inner) return std::nullopt;
-            result = *inner;
-        } else if (QString::fromStdString(name).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-            // A match ends this object, even with an empty value.
-            if (soId && !v.is_string() && !v.is_number()) return QString();
-            return textoDoValor(v);
-        }
-        if (!result.isEmpty()) break;
+    explicit AsciiIterator(const QChar *at)
+        : m_at(at)
+    {
     }
-    return result;
-}
+    char operator*() const { return m_at->unicode() < 128 ? char(m_at->unicode()) : '?'; }
+    AsciiIterator &operator++()
+    {
+        ++m_at;
+        return *this;
+    }
+    AsciiIterator operator++(int)
+    {
+        AsciiIterator before = *this;
+        ++m_at;
+        return before;
+    }
+    bool operator==(const AsciiIterator &o) const { return m_at == o.m_at; }
+    bool operator!=(const AsciiIterator &o) const { return m_at != o.m_at; }
+
+private:
+    const QChar *m_at;
+};
+
+// The field search read as the text is parsed, with no document built: depth first through the
+// objects, into the first element of an array (an empty array, or one whose first element is no
+// object, ends the whole search with nothing), a match ending its object even with an empty
+// value, the first non-empty result of a nested object ending the one around it. Numbers, true,
+// false and null come back as JSON writes them; with `soId` only a string or a number is a value,
+// null, true and false matching as empty.
+class FieldSearch : public nlohmann::json_sax<Json> {
+public:
+    FieldSearch(const QString &key, bool soId)
+        : m_key(key)
+        , m_soId(soId)
+    {
+    }
+    QString result() const { return m_failed || m_abandoned ? QString() : m_root; }
+
+    bool null() override { return scalar(Json(nullptr)); }
+    bool boolean(bool v) override { return scalar(Json(v)); }
+    bool number_integer(number_integer_t v) override { return scalar(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return scalar(Json(v)); }
+    bool number_float(number_float_t v, const string_t &) override { return scalar(Json(v)); }
+    bool string(string_t &v) override { return scalar(Json(std::move(v))); }
+    bool binary(binary_t &) override { return scalar(Json()); }
+    bool key(string_t &k) override
+    {
+        m_member = k;
+        return true;
+    }
+    bool start_object(std::size_t) override { return open(Frame::Object); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Frame::Array); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        m_failed = true;
+        return false;
+    }
+
+private:
+    struct Frame {
+        enum Kind { Object, Array } kind;
+        bool searching;       // an object whose members are searched, or the array of one
+        bool decided = false; // the object's result is known; the array's first element read
+        bool empty = true;    // of an array: no element yet
+        QString result;
+    };
+
+    // A value inside the innermost frame: whether it is searched.
+    bool searchedHere()
+    {
+        if (m_stack.empty()) return true;
+        Frame &f = m_stack.back();
+        if (!f.searching || f.decided) return false;
+        if (f.kind == Frame::Object) return true;
+        const bool first = f.empty;
+        f.empty = false;
+        return first;
+    }
+
+    bool open(Frame::Kind kind)
+    {
+        if (m_stack.size() >= std::size_t(net::kMaxJsonDepth)) {
+            m_failed = true; // refused for its depth, as every answer reader refuses it
+            return false;
+        }
+        const bool parentArray = !m_stack.empty() && m_stack.back().kind == Frame::Array;
+        const bool searched = searchedHere();
+        if (m_stack.empty() && kind != Frame::Object) m_abandoned = true; // no object at the top
+        if (searched && parentArray && kind != Frame::Object) m_abandoned = true;
+        Frame f { kind, searched && !m_abandoned, false, true, {} };
+        m_stack.push_back(std::move(f));
+        return true;
+    }
+
+    bool close()
+    {
+        Frame done = std::move(m_stack.back());
+        m_stack.pop_back();
+        if (!done.searching) return true;
+        if (done.kind == Frame::Array) {
+            if (done.empty) m_abandoned = true;
+            return true;
+        }
+        deliver(done.result);
+        return true;
+    }
+
+    // An object's result to the frame around it.
+    void deliver(const QString &result)
+    {
+        if (m_stack.empty()) {
+            m_root = result;
+            return;
+        }
+        Frame &f = m_stack.back();
+        if (f.kind == Frame::Array) {
+            f.decided = true; // only its first element is searched
+            if (m_stack.size() < 2) return;
+            Frame &object = m_stack[m_stack.size() - 2];
+            object.result = result;
+            if (!result.isEmpty()) object.decided = true;
+            return;
+        }
+        f.result = result;
+        if (!result.isEmpty()) f.decided = true;
+    }
+
+    bool scalar(const Json &v)
+    {
+        if (m_stack.empty()) {
+            m_abandoned = true; // no object at the top
+            return true;
+        }
+        const bool parentArray = m_stack.back().kind == Frame::Array;
+        if (!searchedHere()) return true;
+        if (parentArray) { // an array's first element that is no object
+            m_abandoned = true;
+            return true;
+        }
+        if (QString::fromStdString(m_member).trimmed().compare(m_key, Qt::CaseInsensitive) != 0)
+            return true;
+        Frame &f = m_stack.back();
+        if (v.is_string())
+            f.result = QString::fromStdString(v.get_ref<const std::string &>());
+        else if (!m_soId || v.is_number())
+            f.result = QString::fromStdString(v.dump());
+        f.decided = true; // a match ends this object, even with an empty value
+        return true;
+    }
+
+    QString m_key;
+    bool m_soId;
+    std::string m_member;
+    std::vector<Frame> m_stack;
+    QString m_root;
+    bool m_failed = false;
+    bool m_abandoned = false;
+};
 
 QString procurarCampoJson(const QString &json, const QString &value, bool soId)
 {
-    QByteArray ascii;
-    ascii.reserve(json.size());
-    for (QChar c : json)
-        ascii.append(c.unicode() < 128 ? char(c.unicode()) : '?');
-    try {
-        const Json doc = net::parseJson<Json>(
-            std::string_view(ascii.constData(), size_t(ascii.size())), QString());
-        if (!doc.is_object()) return {};
-        return localizarCampoJson(doc, value, soId).value_or(QString());
-    } catch (...) {
-        return {};
-    }
+    FieldSearch search(value, soId);
+    Json::sax_parse(
+        AsciiIterator(json.constData()), AsciiIterator(json.constData() + json.size()), &search);
+    return search.result();
 }
 
 std::function<QDateTime()> &relogio()

@@ -306,7 +306,7 @@ void TPixCDPSP::VerificarPixCDAtribuido()
 
 QString TPixCDPSP::corpoParaLog(const QByteArray &body) const
 {
-    return m_sigilo ? u"(omitido)"_s : QString::fromUtf8(body);
+    return m_sigilo ? QString::fromUtf16(net::Redaction::kMask) : QString::fromUtf8(body);
 }
 
 QString TPixCDPSP::cabecalhosParaLog(const QStringList &headers) const

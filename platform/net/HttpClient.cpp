@@ -364,7 +364,10 @@ Response exchange(QNetworkAccessManager &manager, const Request &request,
     });
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > request.maxBodyBytes) stopTooLarge();
+        if (!length.isValid()) return;
+        if (length.toLongLong() > request.maxBodyBytes) return stopTooLarge();
+        // The body in one block of its size: no room left over from growing it piece by piece.
+        if (raw.isEmpty()) raw.reserve(length.toLongLong());
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, drain);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -10,7 +10,7 @@
 //                               ->ObterDadosNFe(usuario, senha, chave);
 //
 // The password never appears in an error: where a fault or an HTTP error of the service echoes
-// it, the error carries "***" instead. Nothing here logs a request.
+// it, the redaction's mask "******" stands in its place. Nothing here logs a request.
 
 #include "soap/Invokable.h"
 #include "soap/Remotable.h"

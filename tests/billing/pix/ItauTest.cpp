@@ -215,6 +215,8 @@ TEST_F(PixItau, LogHoldsNoSecret)
     const QString text = text::fromWindows1252(f.readAll());
     ASSERT_TRUE(text.contains(u"TransmitirHttp( POST, "_s + base("/api/jwt")));
     ASSERT_TRUE(text.contains(u"x-correlationID: {"_s));
+    // The token exchange's body is the one mask, whole.
+    EXPECT_TRUE(text.contains(u"Req.Body:\r\n******\r\n"_s)) << text.toStdString();
     QStringList secrets = { itau.clientSecret, pix::urlEncode(itau.clientSecret), u"senha-do-pfx"_s,
         u"token-temporario-77"_s, u"segredo-novo"_s, u"PRIVATE KEY"_s, u"tok-"_s, u"ref-"_s };
     for (const QString &s : secrets)

@@ -29,6 +29,11 @@ const JsonCase kCampos[] = {
     { "a key holding an object never matches", uR"({"id": {"x": 1}})"_s, u""_s },
     { "true and null come back as their words", uR"({"success": true})"_s, u"true"_s },
     { "not JSON gives nothing", u"<html>erro</html>"_s, u""_s },
+    { "text that stops being JSON after the match gives nothing", uR"({"id": 5, "x": [})"_s,
+        u""_s },
+    { "the later elements of an array are not searched",
+        uR"({"data": [{"a": 1}, {"id": 4}], "id": 6})"_s, u"6"_s },
+    { "a number comes back as JSON writes it", uR"({"id": 1.50})"_s, u"1.5"_s },
 };
 
 TEST(GetCamposJsonString, FindsTheFirstValueDepthFirst)
@@ -37,6 +42,24 @@ TEST(GetCamposJsonString, FindsTheFirstValueDepthFirst)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(getCamposJsonString(c.json, c.label == kCampos[8].label ? u"success"_s : u"id"_s),
             c.out);
+    }
+}
+
+// An id is a string or a number: null, true and false are no id, wherever the search meets them.
+TEST(GetCamposJsonString, AnIdIsAStringOrANumber)
+{
+    const JsonCase cases[] = {
+        { "a number", uR"({"id": 7})"_s, u"7"_s },
+        { "a string", uR"({"id": "a-1"})"_s, u"a-1"_s },
+        { "null", uR"({"id": null})"_s, u""_s },
+        { "false", uR"({"id": false})"_s, u""_s },
+        { "true in a nested object, a number after it", uR"({"data": {"id": true}, "id": 5})"_s,
+            u"5"_s },
+        { "null ends its object", uR"({"id": null, "x": {"id": 3}})"_s, u""_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(idJson(c.json, u"id"_s), c.out);
     }
 }
 

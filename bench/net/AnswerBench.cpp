@@ -1,0 +1,185 @@
+// The memory a service's answer costs, beside its size: a JSON answer of N MB (a list of routes,
+// as a planner or a monitoring provider sends it) read by the HTTP layer alone, and by the one
+// call of the monitoring clients with a field looked up in it, as every client step does, with a
+// token held for masking. Each run is a child process whose peak resident memory above what it
+// held before is the run's; what the path takes for an answer of 1 kB (the network stack's own,
+// the same whatever the answer) is measured the same way and taken out. The worst of the runs is
+// printed beside the size and the limit (3 times the size). A fake peer in a process of its own
+// serves the answers on 127.0.0.1.
+//
+//   bench_net_answers [--runs N] [MB...]   (default: 3 runs, 20 and 60 MB)
+// Prints, per path and size, the fixed part, the worst and the median peak, and the worst above
+// the fixed part in times the answer's size, marked OVER past the limit. Exits with 1 when a run
+// failed.
+#include "monitoring/ClienteIntegracao.h"
+#include "monitoring/IntegracaoRest.h"
+#include "monitoring/IntegrationLog.h"
+
+#include "net/CoreApplication.h"
+#include "net/HttpClient.h"
+#include "tests/support/http/FakePeer.h"
+
+#include "bench/support/ChildMemory.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kLimit = 3.0; // times the answer's size
+
+// Routes of a planner's answer until the text reaches `bytes`.
+QByteArray routesOf(qint64 bytes)
+{
+    QByteArray out = "{\"success\":true,\"data\":[";
+    for (int i = 0; out.size() < bytes; ++i) {
+        if (i) out += ',';
+        out += "{\"id\":" + QByteArray::number(i) + ",\"placa\":\"ABC1D23\",\"motorista\":"
+            + "\"Jos\\u00e9 da Silva\",\"cliente\":\"Frigor\u00edfico S\u00e3o Jo\u00e3o Ltda\","
+            + "\"lat\":-23.5505,\"lng\":-46.6333,\"peso\":1250.5,\"entregue\":false}";
+    }
+    return out + "]}";
+}
+
+// The fake peer, in a process of its own started before any thread: the measured children then
+// hold nothing of it. Returns its port; `pid` ends it.
+quint16 startPeer(const std::vector<int> &sizes, pid_t &pid)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        net::ensureCoreApplication();
+        fake::HttpPeer peer;
+        for (const int mb : sizes)
+            peer.route("GET", "/rotas/" + QByteArray::number(mb),
+                fake::Reply(200, { { "Content-Type", "application/json; charset=utf-8" } },
+                    routesOf(qint64(mb) << 20)));
+        peer.route("GET", "/rotas/0",
+            fake::Reply(
+                200, { { "Content-Type", "application/json; charset=utf-8" } }, routesOf(1024)));
+        const quint16 port = peer.port();
+        (void)!write(fds[1], &port, sizeof port);
+        close(fds[1]);
+        pause();
+        _exit(0);
+    }
+    close(fds[1]);
+    quint16 port = 0;
+    const bool ok = read(fds[0], &port, sizeof port) == sizeof port;
+    close(fds[0]);
+    return ok ? port : 0;
+}
+
+class SilentLog : public monitoring::IntegrationLog {
+protected:
+    void mostrarLinha(const QString &, const QColor &) override { }
+};
+
+struct Path {
+    const char *name;
+    // What the path reads of the answer at the URL: its size in bytes, 0 when it failed.
+    std::function<long(const QUrl &)> read;
+};
+
+const Path kPaths[] = {
+    { "the HTTP layer",
+        [](const QUrl &url) {
+            net::Request r;
+            r.url = url;
+            const net::Response res = net::send(r);
+            return res.status == 200 ? long(res.body.size()) : 0L;
+        } },
+    { "a monitoring call and a field of it",
+        [](const QUrl &url) {
+            SilentLog log;
+            log.lembrarSegredo(QStringLiteral("token-de-acesso-0123456789"));
+            monitoring::TokenCache tokens;
+            tokens.tipo = monitoring::TokenCache::Tipo::Portador;
+            tokens.accessToken = QStringLiteral("token-de-acesso-0123456789");
+            const monitoring::Resposta r = monitoring::executarChamada(
+                { "GET", url.toString(), {} }, tokens, {}, QStringLiteral("Bench"), 120000, log);
+            const bool ok = r.status == 200
+                && monitoring::getCamposJsonString(r.texto, QStringLiteral("success"))
+                    == QStringLiteral("true");
+            return ok ? long(r.texto.size()) : 0L;
+        } },
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int runs = 3;
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        bool ok = false;
+        if (a == QStringLiteral("--runs") && i + 1 < argc)
+            runs = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+        else
+            sizes.push_back(a.toInt(&ok));
+        if (!ok || runs < 1 || (!sizes.empty() && (sizes.back() < 1 || sizes.back() > 63))) {
+            std::fprintf(stderr, "usage: %s [--runs N] [MB (1 to 63)...]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (sizes.empty()) sizes = { 20, 60 };
+    pid_t peer = 0;
+    const quint16 port = startPeer(sizes, peer);
+    if (port == 0) {
+        std::fprintf(stderr, "the fake peer did not start\n");
+        return 1;
+    }
+    // The worst peak of the runs of a path at an address, in MB; negative when a run failed.
+    const auto worstPeak = [&](const Path &path, const QUrl &url, double &median) {
+        std::vector<double> peaks;
+        for (int run = 0; run < runs; ++run) {
+            std::array<long, 2> out { -1, 0 };
+            const bool ok = bench::inChild(
+                [&](long before) {
+                    const long size = path.read(url);
+                    return std::array<long, 2> { bench::statusKb("VmHWM") - before, size };
+                },
+                out);
+            if (!ok || out[1] <= 0) return -1.0;
+            peaks.push_back(double(out[0]) / 1024.0);
+        }
+        std::sort(peaks.begin(), peaks.end());
+        median = peaks[peaks.size() / 2];
+        return peaks.back();
+    };
+    const auto at = [&](int mb) {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/rotas/%2").arg(port).arg(mb));
+    };
+    int status = 0;
+    std::printf("%-36s %8s %11s %11s %11s %7s %6s\n", "path", "answer", "fixed", "worst", "median",
+        "ratio", "limit");
+    for (const Path &path : kPaths) {
+        double ignored = 0;
+        const double fixed = worstPeak(path, at(0), ignored);
+        for (const int mb : sizes) {
+            double median = 0;
+            const double worst = fixed < 0 ? -1 : worstPeak(path, at(mb), median);
+            if (worst < 0) {
+                std::fprintf(stderr, "%s failed at %d MB\n", path.name, mb);
+                status = 1;
+                continue;
+            }
+            const double ratio = (worst - fixed) / mb;
+            std::printf("%-36s %5d MB %8.1f MB %8.1f MB %8.1f MB %6.2fx %5.1fx%s\n", path.name, mb,
+                fixed, worst, median, ratio, kLimit, ratio > kLimit ? "  OVER" : "");
+        }
+    }
+    kill(peer, SIGTERM);
+    waitpid(peer, nullptr, 0);
+    return status;
+}
