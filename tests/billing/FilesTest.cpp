@@ -515,7 +515,7 @@ TEST_F(Files, MalformedReturnsNameFileLineAndField)
         { "341: impossible credit date", "retorno_341_cnab400.txt", 2, 296, u"320425"_s,
             u"Arquivo %1, linha 2, campo data do crédito (posições 296 a 301): \"320425\" não é uma data válida"_s },
         { "341: blank amount", "retorno_341_cnab400.txt", 3, 267, QString(13, u' '),
-            u"Arquivo %1, linha 3, campo juros (posições 267 a 279): \"             \" não é um valor numérico"_s },
+            u"Arquivo %1, linha 3, campo juros (posições 267 a 279): o campo está vazio (deveria conter um valor numérico)"_s },
         { "first line of 240 that is a remittance", "retorno_104_cnab240.txt", 1, 143, u"1"_s,
             u"%1 não é um arquivo de retorno de cobrança com layout CNAB240"_s },
         { "first line of 400 that is not a return", "retorno_341_cnab400.txt", 1, 1, u"01"_s,

@@ -227,7 +227,7 @@ TEST(PixSchemas, ProblemAndAmountsReadAsSent)
     ASSERT_EQ(c.pix.size(), 1u);
     EXPECT_EQ(c.pix[0].valor, Currency::fromCents(10));
     EXPECT_EQ(c.pix[0].horario.toUTC().time().msec(), 123);
-    EXPECT_EQ(messageOf([&] { c.SetAsJSON("<html>"); }).left(46),
+    EXPECT_EQ(messageOf([&] { c.SetAsJSON("<html>"); }).left(44),
         u"Os dados recebidos estão em formato inválido"_s);
     EXPECT_EQ(messageOf([&] { c.SetAsJSON(R"({"valor":{"original":"dez"}})"); }),
         u"Valor inválido em \"original\": dez"_s);

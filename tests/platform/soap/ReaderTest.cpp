@@ -330,7 +330,7 @@ TEST_F(SoapTest, AnAnswerThatIsNotTheOperationsIsAnError)
     const Case cases[] = {
         { "another wrapper",
             "<EcoResponse xmlns=\"http://tempuri.org/\"><GravarResult/></EcoResponse>",
-            u"A resposta da operação Gravar é EcoResponse, não GravarResponse."_s },
+            u"A resposta da operação Gravar trouxe o elemento EcoResponse em vez de GravarResponse."_s },
         { "no result element", "<GravarResponse xmlns=\"http://tempuri.org/\"/>",
             u"A resposta da operação Gravar veio sem o elemento GravarResult."_s },
         { "the result element in another namespace",

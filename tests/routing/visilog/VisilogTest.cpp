@@ -335,7 +335,7 @@ const ListaHostil kListaHostil[] = {
         u"a resposta do serviço Visilog veio em formato inválido"_s },
     { "a list of lists", u"[[1],[2]]"_s, u"A rota 1 da lista não está no formato esperado."_s },
     { "an order that is a list", uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[[1001,1,1]]}])"_s,
-        u"não é um objeto"_s },
+        u"O pedido 1 da rota 1 não está no formato esperado."_s },
     { "a list cut short", uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[{"PED_DOC":1)"_s,
         u"a resposta do serviço Visilog veio em formato inválido"_s },
 };

@@ -186,7 +186,11 @@ TEST_F(ListingTest, ErrorsNameTheirKindAndNeverThePassword)
     } catch (const soap::TransportError &e) {
         EXPECT_TRUE(e.message().contains(u"erro HTTP 500"_s)) << e.what();
         EXPECT_FALSE(e.message().contains(u"*"_s)) << e.what(); // no letter of it masked
-        EXPECT_EQ(e.technical, net::Redaction::omittedNotice());
+        // The detail holds the status; the answer, which quotes the short password, is left out.
+        EXPECT_TRUE(e.technical.startsWith(u"HTTP 500 "_s)) << e.technical.toStdString();
+        EXPECT_TRUE(e.technical.endsWith(net::Redaction::omittedNotice()))
+            << e.technical.toStdString();
+        EXPECT_FALSE(e.technical.contains(u"p4s"_s)) << e.technical.toStdString();
     }
 
     // An answer that is not the operation's.
