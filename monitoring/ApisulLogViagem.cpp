@@ -216,7 +216,10 @@ int ApisulLog::lerTokenApisul() const
 {
     bool ok = false;
     const int valor = m_registro.encontrado ? m_registro.token.trimmed().toInt(&ok) : 0;
-    if (!ok) throw Exception(u"Token da API ApisulLog não é um número inteiro"_s);
+    if (!ok)
+        throw Exception(
+            u"O token da API ApisulLog no Cadastro de API não é um número inteiro. Corrija o token "
+            u"no Cadastro de API."_s);
     return valor;
 }
 
@@ -521,7 +524,8 @@ void ApisulLog::cancelarSmp()
     }
     if (!retorno->SMPCancelada.value()) {
         // Accepted but not cancelled: the request stays, and the row waits to be resolved.
-        exibirLog(u"Cancelamento SMP não confirmado"_s, clVermelho());
+        exibirLog(u"Cancelamento do SMP não confirmado pela ApisulLog; o SMP continua ativo."_s,
+            clVermelho());
         log(resposta, 400);
         return;
     }

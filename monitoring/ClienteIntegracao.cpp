@@ -105,7 +105,7 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     // where the registry says http:// itself.
     const QUrl url = urlDoRegistro(chamada.endereco);
     if (!url.isValid() || !credenciaisPermitidas(chamada.endereco)) {
-        r.motivo = log.textoDaFalha(u"Endereço inválido: "_s + chamada.endereco);
+        r.motivo = log.textoDaFalha(u"URL inválida no Cadastro de API: "_s + chamada.endereco);
         return r;
     }
     net::Request req;
@@ -125,9 +125,10 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     const net::Response resp = net::send(req);
     r.status = resp.status;
     r.texto = resp.text();
-    r.motivo = resp.failure != net::Response::Failure::None
-        ? net::failureText(u"o serviço de monitoramento"_s, url, resp)
-        : resp.errorString;
+    const QString quem
+        = servico.isEmpty() ? u"o serviço de monitoramento"_s : u"o serviço "_s + servico;
+    r.motivo = resp.failure != net::Response::Failure::None ? net::failureText(quem, url, resp)
+                                                            : resp.errorString;
     // An answer nested past any real one is no answer: no reader of the clients gets to walk it.
     // Its nesting is read from the bytes as they came, without a copy of the text.
     if (net::jsonTooDeep(std::string_view(resp.body.constData(), std::size_t(resp.body.size())))) {

@@ -230,9 +230,10 @@ void exigirColuna(const QString &coluna, const QString &atualizacao)
     q.setSql(q.database().dialect().columnExistsQuery(coluna));
     q.open();
     if (q.fieldByName(u"EXISTE"_s).asInteger() > 0) return;
-    throw Exception(u"Atualização do banco de dados pendente: falta a coluna %1. Aplique %2 "
-                    u"(.oracle.sql no Oracle, .postgresql.sql no PostgreSQL)."_s.arg(
-                        coluna.toUpper(), atualizacao));
+    throw Exception(
+        u"O banco de dados precisa ser atualizado: falta a coluna %1. Peça ao administrador "
+        u"do sistema que aplique a atualização %2 (.oracle.sql no Oracle, .postgresql.sql "
+        u"no PostgreSQL)."_s.arg(coluna.toUpper(), atualizacao));
 }
 
 QString getCamposJsonString(const QString &json, const QString &value)
@@ -270,7 +271,8 @@ void exigirRespostaHttp(int status)
     if (status >= 300 && status <= 399) throw Exception(textoRedirecionamento(status));
     if (status < 200 || status > 299)
         throw Exception(
-            u"Falha de Comunicação, o serviço respondeu com erro (HTTP %1)"_s.arg(status));
+            u"Falha de Comunicação, o serviço respondeu com erro (HTTP %1); tente novamente "
+            u"mais tarde"_s.arg(status));
 }
 
 QString situacaoIntegracao(int status)

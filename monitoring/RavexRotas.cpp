@@ -102,7 +102,7 @@ bool existe(const char16_t *sql, double pedido, double empresa)
 db::Database &dataBase()
 {
     db::Database *d = db::Database::find(u"Data_Base"_s);
-    if (!d) throw db::Error(db::Error::State, u"Data_Base não existe"_s);
+    if (!d) throw db::Error(db::Error::State, u"Sem conexão com o banco de dados."_s);
     return *d;
 }
 

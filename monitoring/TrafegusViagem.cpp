@@ -239,9 +239,10 @@ Trafegus::Trafegus(IntegrationLog &log, const Contexto &contexto, TokenCache &to
     // Trafegus knows the installation by its application code, three digits of the settings.
     const QString codigo = LibrarySettings::value(u"trafegus/codigoAplicacao"_s).trimmed();
     if (codigo.isEmpty())
-        m_semChamada = u"Código de aplicação Trafegus não configurado: chave codigoAplicacao da "
-                       u"seção [trafegus] de "_s
-            + LibrarySettings::filePath();
+        m_semChamada
+            = u"O código de aplicação da Trafegus não está configurado: peça ao suporte "
+              u"que preencha a chave codigoAplicacao na seção [trafegus] do arquivo %1."_s.arg(
+                  LibrarySettings::filePath());
     else
         m_cabecalhos.append({ "X-App-Trafegus", codigo.toUtf8() });
     falha().mensagem = QString();
@@ -579,8 +580,9 @@ void Trafegus::operacaoEnviaTrafegus(double AIdAPI)
                 .asString()
                 .trimmed()
                 .isEmpty())
-            exibirLog(
-                u"Romaneio sem primeiro ajudante com CPF, ajudante não enviado"_s, clDestaque());
+            exibirLog(u"O primeiro ajudante do romaneio não tem CPF cadastrado; o ajudante não foi "
+                      u"enviado."_s,
+                clDestaque());
         else if (!BuscarAjudante(AIdAPI, u"BuscarAjudante"_s) || falha().erro)
             return;
     }

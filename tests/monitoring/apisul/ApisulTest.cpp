@@ -315,7 +315,8 @@ TEST_F(Apisul, AnAccessCodeThatIsNoNumberSendsNothing)
     host->exec(u"UPDATE velka_mat.integracao_api SET token = 'abc'"_s);
     form->btn_EnviaClick();
     EXPECT_TRUE(peer.requests().isEmpty());
-    EXPECT_TRUE(lines().contains(u"Erro: Token da API ApisulLog não é um número inteiro"_s));
+    EXPECT_TRUE(lines().contains(
+        u"Erro: O token da API ApisulLog no Cadastro de API não é um número inteiro. Corrija o token no Cadastro de API."_s));
     EXPECT_EQ(logRows().last().situacao, u"Integração Pendente (Servidor)"_s);
 }
 

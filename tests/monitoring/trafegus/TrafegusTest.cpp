@@ -332,8 +332,8 @@ TEST_F(Trafegus, WithoutAFirstAssistantNoBareLookUpIsSent)
     form->btn_EnviaClick();
     EXPECT_TRUE(sent("GET", "/ajudantes/").isEmpty());
     EXPECT_TRUE(sent("POST", "/ajudantes").isEmpty());
-    EXPECT_TRUE(
-        lines().contains(u"Romaneio sem primeiro ajudante com CPF, ajudante não enviado"_s));
+    EXPECT_TRUE(lines().contains(
+        u"O primeiro ajudante do romaneio não tem CPF cadastrado; o ajudante não foi enviado."_s));
     // The second assistant is never sent; the trip goes on.
     EXPECT_EQ(romaneio(u"status_monitoramento"_s), u"2"_s);
 }
@@ -668,11 +668,11 @@ const LookUpHostil kLookUpHostil[] = {
                 500, { { "Content-Type", "text/html" } }, "<html><body>Erro</body></html>");
         },
         kBusca + u"<html><body>Erro</body></html>"_s,
-        u"Falha de Comunicação, o serviço respondeu com erro (HTTP 500)"_s,
+        u"Falha de Comunicação, o serviço respondeu com erro (HTTP 500); tente novamente mais tarde"_s,
         u"Integração Pendente (Servidor)"_s },
     { "a server error that reads like not found",
         [] { return json(503, R"({"mensagem":"nao encontrado"})"); }, kBusca,
-        u"Falha de Comunicação, o serviço respondeu com erro (HTTP 503)"_s,
+        u"Falha de Comunicação, o serviço respondeu com erro (HTTP 503); tente novamente mais tarde"_s,
         u"Integração Pendente (Servidor)"_s },
     { "no answer",
         [] {
@@ -731,7 +731,7 @@ TEST_F(Trafegus, WithoutTheApplicationCodeNothingIsSentAndTheSettingIsNamed)
     bool nomeada = false;
     for (const QString &l : lines())
         nomeada = nomeada
-            || (l.contains(u"Código de aplicação Trafegus não configurado"_s)
+            || (l.contains(u"O código de aplicação da Trafegus não está configurado"_s)
                 && l.contains(u"[trafegus]"_s));
     EXPECT_TRUE(nomeada) << lines().join(u'\n').toStdString();
     EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
@@ -747,7 +747,7 @@ TEST_F(Trafegus, WithoutTheAssistantUpgradeTheMessageNamesTheScript)
     form->btn_EnviaClick();
     EXPECT_TRUE(sent("GET", "/ajudantes/55566677788").isEmpty());
     EXPECT_TRUE(sent("POST", "/viagens").isEmpty());
-    EXPECT_TRUE(lines().contains(u"Atualização do banco de dados pendente: falta a coluna "
+    EXPECT_TRUE(lines().contains(u"O banco de dados precisa ser atualizado: falta a coluna "
                                  u"VELKA_RH.FUNCIONARIO.ID_AJUDANTE_TRAFEGUS. Aplique "
                                  u"hostdb/upgrade/001_id_ajudante_trafegus (.oracle.sql no "
                                  u"Oracle, .postgresql.sql no PostgreSQL)."_s))
