@@ -748,7 +748,8 @@ TEST_F(Trafegus, WithoutTheAssistantUpgradeTheMessageNamesTheScript)
     EXPECT_TRUE(sent("GET", "/ajudantes/55566677788").isEmpty());
     EXPECT_TRUE(sent("POST", "/viagens").isEmpty());
     EXPECT_TRUE(lines().contains(u"O banco de dados precisa ser atualizado: falta a coluna "
-                                 u"VELKA_RH.FUNCIONARIO.ID_AJUDANTE_TRAFEGUS. Aplique "
+                                 u"VELKA_RH.FUNCIONARIO.ID_AJUDANTE_TRAFEGUS. Peça ao "
+                                 u"administrador do sistema que aplique a atualização "
                                  u"hostdb/upgrade/001_id_ajudante_trafegus (.oracle.sql no "
                                  u"Oracle, .postgresql.sql no PostgreSQL)."_s))
         << lines().join(u'\n').toStdString();
