@@ -72,7 +72,12 @@ std::vector<Parts> &parts()
         std::vector<Parts> v;
         for (TbsTitulo &t : slips()) {
             const QString c = t.CodigoBarra().Codigo;
-            const char16_t *d = reinterpret_cast<const char16_t *>(c.constData());
+            // Copied whole first: the slices below then read a buffer the compiler knows is 44
+            // long, not a string it may take for the shared empty one.
+            std::array<char16_t, 44> code {};
+            for (qsizetype i = 0; i < std::min<qsizetype>(c.size(), 44); ++i)
+                code[size_t(i)] = c[i].unicode();
+            const char16_t *d = code.data();
             Parts p {};
             std::copy_n(d, 3, p.bank.begin());
             std::copy_n(d + 5, 4, p.factor.begin());
