@@ -131,10 +131,10 @@ def schema_tables(root):
 
 @functools.cache
 def sql_check():
-    spec = importlib.util.spec_from_file_location("check_sql", os.path.join(ROOT, "scripts",
-                                                                            "check-sql.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("check_sql",
+                                                   os.path.join(ROOT, "scripts", "check-sql.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
