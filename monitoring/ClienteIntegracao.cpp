@@ -125,6 +125,7 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     const net::Response resp = net::send(req);
     r.status = resp.status;
     r.texto = resp.text();
+    r.falhaHttp = resp.failure;
     const QString quem
         = servico.isEmpty() ? u"o serviço de monitoramento"_s : u"o serviço "_s + servico;
     r.motivo = resp.failure != net::Response::Failure::None ? net::failureText(quem, url, resp)
@@ -176,6 +177,55 @@ bool ClienteIntegracao::verificarRegistro(
             u"Atenção, recurso "_s + nome + u" não parametrizado na API "_s
                 + text::floatToStr(AIdAPI) + u", verifique no console de Integração."_s);
     return ok;
+}
+
+Resultado recusa(
+    IntegrationLog &log, const QString &rotulo, const QString &identificador, const QString &linha)
+{
+    log.exibirLog(linha, IntegrationLog::clVermelho());
+    Resultado r;
+    r.estado = Resultado::Estado::Parado;
+    r.status = 999;
+    r.recurso = rotulo;
+    r.identificador = identificador;
+    return r;
+}
+
+Resultado ClienteIntegracao::checarRegistro(
+    double AIdAPI, const QString &nome, const QString &rotulo, bool todas)
+{
+    abrirRegistro(AIdAPI, nome);
+    Resultado r;
+    if (!m_registro.encontrado || vazio(m_registro.usuario) || vazio(m_registro.senha)) {
+        r = recusa(rotulo, u"Autenticação Pendente"_s,
+            u"Atenção, recurso login não parametrizado no Console de Integração"_s);
+        if (!todas) return r;
+    }
+    if (m_registro.nomeRecurso.toUpper() != nome.toUpper())
+        r = recusa(rotulo, u"Recurso Pendente"_s,
+            u"Atenção, recurso "_s + nome + u" não parametrizado na API "_s
+                + text::floatToStr(AIdAPI) + u", verifique no console de Integração."_s);
+    return r;
+}
+
+Resultado ClienteIntegracao::recusa(
+    const QString &rotulo, const QString &identificador, const QString &linha)
+{
+    return monitoring::recusa(m_log, rotulo, identificador, linha);
+}
+
+Resultado ClienteIntegracao::falhaDaChamada(const Resposta &resposta, const QString &rotulo,
+    const QString &envio, const QString &identificador, const QString &linha)
+{
+    exibirLog(linha, clVermelho());
+    Resultado r;
+    r.estado = Resultado::Estado::Parado;
+    r.status = resposta.status;
+    r.falhaHttp = resposta.falhaHttp;
+    r.recurso = rotulo;
+    r.envio = m_log.mascarar(envio);
+    r.identificador = identificador;
+    return r;
 }
 
 void ClienteIntegracao::recusar(

@@ -67,9 +67,7 @@ public:
             .ReverterLiberacaoViagem(idApi, u"reverterliberacaoViagem"_s);
     }
     // Every order of the trip needs a route id, and one at least a stop id.
-    void validar(Operacao &op, bool ok,
-        const std::function<void(const QString &, const QString &, const QString &)> &recusa)
-        const override
+    Resultado validar(Operacao &op, bool ok) const override
     {
         auto abrir = [&](db::Query &q, const char16_t *sql) {
             q.setSql(QString::fromUtf16(sql));
@@ -79,18 +77,17 @@ public:
         };
         db::Query semRota(u"Data_Base"_s);
         abrir(semRota, kPedidosSemRota);
-        if (!semRota.isEmpty()) {
-            recusa(u"Validação Romaneio"_s, u"Pedido sem id de monitoramento"_s,
+        if (!semRota.isEmpty())
+            return recusa(op.log, u"Validação Romaneio"_s, u"Pedido sem id de monitoramento"_s,
                 u"Atenção, pedido "_s + semRota.fieldByName(u"sequencial_pedido"_s).asString()
                     + u" não possui id de monitoramento informado "_s);
-            ok = false;
-        }
-        if (!ok) return;
+        if (!ok) return Resultado::feito();
         db::Query pontos(u"Data_Base"_s);
         abrir(pontos, kRotaPois);
         if (pontos.isEmpty())
-            recusa(u"Validação Romaneio"_s, u"Pedido sem poi de monitoramento"_s,
+            return recusa(op.log, u"Validação Romaneio"_s, u"Pedido sem poi de monitoramento"_s,
                 u"Atenção, pedido "_s + u" não possui poi de monitoramento informado "_s);
+        return Resultado::feito();
     }
 };
 
