@@ -303,11 +303,10 @@ double ClienteIntegracao::Sequence(const QString &ANome_Sequence)
     return ProximoSequencial(ANome_Sequence);
 }
 
-bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
+Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Executando Autenticação"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"Authenticate"_s, true)) falha().erro = true;
-    if (falha().erro) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, u"Authenticate"_s, true); !v) return v;
 
     const Login login = m_ctx.login;
     const QString usuario = m_registro.usuario;
@@ -317,11 +316,11 @@ bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
         m_tokens.senha = senha;
         m_tokens.tipo = TokenCache::Tipo::Basico;
         m_log.lembrarCredenciais(usuario, senha);
-        return true;
+        return Resultado::feito();
     }
-    if (login == Login::Nenhum) return true;
+    if (login == Login::Nenhum) return Resultado::feito();
 
-    bool result = true;
+    Resultado result;
     db::Query valida(u"Data_Base"_s);
     valida.setSql(QString::fromUtf16(kValidaToken));
     valida.param(u"id_integracao_api"_s).setFloat(AIdAPI);
@@ -376,10 +375,9 @@ bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
             const QString motivo = r.status >= 300 && r.status <= 399
                 ? textoRedirecionamento(r.status)
                 : r.mensagem();
-            falhar(r.status, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
-                recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa, false);
-            result = false;
-            falha().erro = true;
+            result = falhaDaChamada(r, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
+                recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa)
+                         .encerrado();
             // A failed login must not restart the stored token's 120 minutes.
             GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.mensagem(), envio,
                 textoRomaneio(), 999, AIdAPI, false);

@@ -146,10 +146,12 @@ protected:
 
 // The login of an API and its token cache, of the kind its provider's row gives: Basic, or a token
 // (reused for 120 minutes from its issue), or nothing.
+// A refused registry check stops the operation; a failed login ends it (its line and its row
+// written here).
 class Autenticador : public ClienteIntegracao {
 public:
     using ClienteIntegracao::ClienteIntegracao;
-    bool Autenticacao(double AIdAPI, const QString &ARecurso);
+    Resultado Autenticacao(double AIdAPI, const QString &ARecurso);
 };
 
 } // namespace monitoring

@@ -51,6 +51,12 @@ struct Resultado {
         r.id = std::move(id);
         return r;
     }
+    static Resultado parado()
+    {
+        Resultado r;
+        r.estado = Estado::Parado;
+        return r;
+    }
     static Resultado erro(QString texto)
     {
         Resultado r;

@@ -657,11 +657,10 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(
     double AIdAPI, const QString &ARecurso)
 {
     monitoring::Autenticador autenticador(*this, contexto(), m_tokens);
-    const bool ok = autenticador.Autenticacao(AIdAPI, ARecurso);
+    auto r = autenticador.Autenticacao(AIdAPI, ARecurso);
     // The provider works on the row the login read.
     m_registroLogin = autenticador.registro();
-    if (!ok || vErro) return falhaDasMarcas(monitoring::Resultado::Estado::Encerrado);
-    return {};
+    return r;
 }
 
 // The hidden ApisulLog buttons: its steps on their own, its registry row read anew.
