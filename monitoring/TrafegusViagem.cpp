@@ -613,25 +613,37 @@ Resultado Trafegus::operacaoEnviaTrafegus(double AIdAPI)
 namespace {
 
 // The form's buttons for Trafegus: the parties and the trip, its effect, its cancellation. A
-// failure carries the outcome message of the rows.
+// failure carries the outcome message of the rows, also an error raised on the way (a database
+// that lacks a column, a query that failed).
 class OperacoesTrafegus final : public OperacoesProvedor {
 public:
     Resultado enviar(Operacao &op, double idApi) const override
     {
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return trafegus.comMensagem(trafegus.operacaoEnviaTrafegus(idApi));
+        return passo(trafegus, [&] { return trafegus.operacaoEnviaTrafegus(idApi); });
     }
     Resultado resolver(Operacao &op, double idApi) const override
     {
         if (op.estado != 1) return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return trafegus.comMensagem(trafegus.AtualizarViagem(idApi, u"AtualizarViagem"_s));
+        return passo(
+            trafegus, [&] { return trafegus.AtualizarViagem(idApi, u"AtualizarViagem"_s); });
     }
     Resultado cancelar(Operacao &op, double idApi) const override
     {
         if (op.estado != 1 && op.estado != 2) return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return trafegus.comMensagem(trafegus.CancelarViagem(idApi, u"cancelarViagem"_s));
+        return passo(trafegus, [&] { return trafegus.CancelarViagem(idApi, u"cancelarViagem"_s); });
+    }
+
+private:
+    template<typename Passo> static Resultado passo(const Trafegus &trafegus, Passo &&executar)
+    {
+        try {
+            return trafegus.comMensagem(executar());
+        } catch (const std::exception &e) {
+            return trafegus.comMensagem(Resultado::erro(QString::fromUtf8(e.what())));
+        }
     }
 };
 
