@@ -394,7 +394,7 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRet
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     monitoring::RavexRotas ravex(*this, contexto(), m_tokens, parametrosRavex());
-    // The load list made last keys the failure's row, also when the return ends by an abort.
+    // The load list made last keys the failure's row, also when the return ends by an error.
     struct Guardar {
         monitoring::RavexRotas &ravex;
         TF_IntegracaoMonitoramentoViagens &form;
@@ -404,8 +404,7 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRet
             form.m_idRota = ravex.idRota();
         }
     } guardar { ravex, *this };
-    ravex.obterRotas(AIdAPI, u"obterRotas"_s, m_idRota);
-    return {};
+    return ravex.obterRotas(AIdAPI, u"obterRotas"_s, m_idRota);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(
@@ -414,8 +413,8 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCan
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     monitoring::RavexRotas ravex(*this, contexto(), m_tokens, parametrosRavex());
-    ravex.cancelarRota(AIdAPI, u"cancelarRota"_s, { vidRetornoRoteirizador, m_veiculoRavex });
-    return {};
+    return ravex.cancelarRota(
+        AIdAPI, u"cancelarRota"_s, { vidRetornoRoteirizador, m_veiculoRavex });
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaPedidos(
@@ -546,8 +545,7 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     // The orders selected in the route-planning form are sent, the opener's one among them.
     monitoring::RavexPedidos ravex(*this, contexto(), m_tokens, parametrosRavex());
-    ravex.enviarPedidos(AIdAPI);
-    return {};
+    return ravex.enviarPedidos(AIdAPI);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
@@ -556,7 +554,7 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     monitoring::RavexFrota ravex(*this, contexto(), m_tokens, parametrosRavex());
-    // A failure ends the operation by an abort: the vehicle read so far is kept on the way out.
+    // The vehicle read so far is kept, also when the hand-off fails or ends by an error.
     struct Guardar {
         monitoring::RavexFrota &ravex;
         QString &destino;
@@ -565,8 +563,7 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
             if (const auto lido = ravex.veiculoLido()) destino = *lido;
         }
     } guardar { ravex, m_veiculoRavex };
-    ravex.enviarCarga(AIdAPI, vCodigoVeiculo);
-    return {};
+    return ravex.enviarCarga(AIdAPI, vCodigoVeiculo);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick()

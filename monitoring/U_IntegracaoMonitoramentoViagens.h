@@ -103,7 +103,6 @@ public:
     // The vehicle (equipment code) the fleet hand-off sends: the route-planning form's current
     // vehicle row, set by the opener before each btnEnviaCargaClick.
     double vCodigoVeiculo = 0;
-    QString &accessToken = m_tokens.accessToken;
     QString actionButton;
     QString &vRecurso = falha().recurso;
     QString &vJsonEnvio = falha().envio;
