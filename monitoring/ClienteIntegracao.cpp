@@ -10,7 +10,6 @@
 #include "net/HttpClient.h"
 #include "net/Json.h"
 #include "text/Numbers.h"
-#include "ui/Application.h"
 
 #include <nlohmann/json.hpp>
 
@@ -159,27 +158,6 @@ void ClienteIntegracao::abrirRegistro(double AIdAPI, const QString &nome)
     if (m_registro.encontrado) m_log.lembrarSegredo(m_registro.senha);
 }
 
-bool ClienteIntegracao::verificarRegistro(
-    double AIdAPI, const QString &nome, const QString &rotulo, bool todas)
-{
-    abrirRegistro(AIdAPI, nome);
-    bool ok = true;
-    auto recusa = [&](const QString &identificador, const QString &linha) {
-        recusar(rotulo, identificador, linha);
-        ok = false;
-    };
-    if (!m_registro.encontrado || vazio(m_registro.usuario) || vazio(m_registro.senha)) {
-        recusa(u"Autenticação Pendente"_s,
-            u"Atenção, recurso login não parametrizado no Console de Integração"_s);
-        if (!todas) return false;
-    }
-    if (m_registro.nomeRecurso.toUpper() != nome.toUpper())
-        recusa(u"Recurso Pendente"_s,
-            u"Atenção, recurso "_s + nome + u" não parametrizado na API "_s
-                + text::floatToStr(AIdAPI) + u", verifique no console de Integração."_s);
-    return ok;
-}
-
 Resultado recusa(
     IntegrationLog &log, const QString &rotulo, const QString &identificador, const QString &linha)
 {
@@ -229,17 +207,6 @@ Resultado ClienteIntegracao::falhaDaChamada(const Resposta &resposta, const QStr
     return r;
 }
 
-void ClienteIntegracao::recusar(
-    const QString &rotulo, const QString &identificador, const QString &linha)
-{
-    Falha &f = falha();
-    f.status = 999;
-    f.recurso = rotulo;
-    f.envio.clear();
-    f.identificador = identificador;
-    exibirLog(linha, clVermelho());
-}
-
 Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &endereco,
     const QByteArray &corpo, const QByteArray &tipoConteudo)
 {
@@ -265,18 +232,6 @@ QString ClienteIntegracao::servico() const
     return m_ctx.provedor.isEmpty() ? m_registro.integracao.trimmed() : m_ctx.provedor;
 }
 
-void ClienteIntegracao::falhar(int status, const QString &rotulo, const QString &envio,
-    const QString &identificador, const QString &linha, bool abortar)
-{
-    Falha &f = falha();
-    f.status = status;
-    f.recurso = rotulo;
-    f.envio = m_log.mascarar(envio);
-    f.identificador = identificador;
-    exibirLog(linha, clVermelho());
-    if (abortar) ui::silentAbort();
-}
-
 bool ClienteIntegracao::GravarLogIntegracao(const QString &resource, int kind,
     const QString &identifier, const QString &response, const QString &request, const QString &key,
     int status, double AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagem)
@@ -297,11 +252,6 @@ void ClienteIntegracao::atualizarStatusRomaneio(int estado)
     q.param(u"status_monitoramento"_s).setInteger(estado);
     q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
     q.execSql();
-}
-
-double ClienteIntegracao::Sequence(const QString &ANome_Sequence)
-{
-    return ProximoSequencial(ANome_Sequence);
 }
 
 Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)

@@ -86,12 +86,8 @@ public:
 
     // Reads the registry row of one resource of one API.
     void abrirRegistro(double AIdAPI, const QString &nome);
-    // Registry check of a resource: false after a refusal (marks set, red line shown). With
-    // `todas` both checks run and show their lines.
-    bool verificarRegistro(
-        double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
-    // The same check as a value: done, or the refusal that stops the operation (status 999, its
-    // red line shown).
+    // Registry check of a resource: done, or the refusal that stops the operation (status 999,
+    // its red line shown). With `todas` both checks run and show their lines.
     Resultado checarRegistro(
         double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
     const RegistroRecurso &registro() const { return m_registro; }
@@ -103,12 +99,8 @@ public:
     Resposta executar(const QByteArray &metodo, const QString &endereco, const QByteArray &corpo,
         const QByteArray &tipoConteudo = "application/json");
     Resposta executar(const Chamada &chamada);
-    // The failure marks, the red line and (unless `abortar` is false) the silent abort.
-    void falhar(int status, const QString &recurso, const QString &envio,
-        const QString &identificador, const QString &linha, bool abortar = true);
-    // A refusal before any call: status 999, no request.
-    void recusar(const QString &recurso, const QString &identificador, const QString &linha);
-    // The same as values: the red line shown, the failure (stopping the operation) returned.
+    // A refusal before any call (status 999, no request): the red line shown, the failure
+    // (stopping the operation) returned.
     Resultado recusa(const QString &rotulo, const QString &identificador, const QString &linha);
     // A failed call: its status and the HTTP layer's failure, the request masked.
     Resultado falhaDaChamada(const Resposta &resposta, const QString &rotulo, const QString &envio,
@@ -123,7 +115,6 @@ public:
     QString textoRomaneio() const;
     // Moves the load list's monitoring state.
     void atualizarStatusRomaneio(int estado);
-    static double Sequence(const QString &ANome_Sequence);
 
     static QColor clPreto() { return IntegrationLog::clPreto(); }
     static QColor clVerde() { return IntegrationLog::clVerde(); }
@@ -132,7 +123,6 @@ public:
     static QColor clAzul() { return IntegrationLog::clAzul(); }
 
 protected:
-    Falha &falha() { return m_log.falha(); }
     // Headers every call of this client carries.
     QList<QPair<QByteArray, QByteArray>> m_cabecalhos;
     // Why no call may go (a missing setting): every call fails with it.

@@ -1,6 +1,6 @@
 #pragma once
 // The integration log every monitoring client writes through: the rows of the host's integration
-// log, the progress lines (coloured) and the marks a failed step leaves for the operation's row.
+// log and the progress lines (coloured).
 // The trip-monitoring form implements it over its progress pane; tests implement it without one.
 
 #include "net/Redaction.h"
@@ -12,16 +12,6 @@
 #include <optional>
 
 namespace monitoring {
-
-// What a failed step leaves for the row its operation writes when it ends.
-struct Falha {
-    int status = 0;                  // of the failed step (999 for a refusal before any call)
-    QString recurso;                 // the label of the resource that failed
-    QString identificador;           // what was pending
-    QString envio;                   // the request as logged (secrets masked)
-    bool erro = false;               // a step failed: the operation goes no further
-    std::optional<QString> mensagem; // the row's message, where the provider sets its own
-};
 
 class IntegrationLog {
 public:
@@ -60,9 +50,6 @@ public:
     // stored: masked, cut to `limite`, or left out while a secret too short to mask is held.
     QString textoDoServico(const QString &texto, qsizetype limite = -1) const;
 
-    // The marks of the failure the operation's row records; cleared when an operation starts.
-    Falha &falha() { return m_falha; }
-    const Falha &falha() const { return m_falha; }
     // The registry resource read last (the row's fallback label) and the status of the last
     // answer (0: none arrived).
     QString ultimoRecursoLido;
@@ -73,7 +60,6 @@ protected:
     virtual void mostrarLinha(const QString &texto, const QColor &cor) = 0;
 
 private:
-    Falha m_falha;
     net::Redaction m_segredos;
 };
 

@@ -37,29 +37,12 @@ struct Operacao {
 class OperacoesProvedor {
 public:
     virtual ~OperacoesProvedor() = default;
-    virtual Resultado enviar(Operacao &op, double idApi) const
-    {
-        envia(op, idApi);
-        return Resultado::feito();
-    }
-    virtual Resultado resolver(Operacao &op, double idApi) const
-    {
-        resolve(op, idApi);
-        return Resultado::feito();
-    }
-    virtual Resultado cancelar(Operacao &op, double idApi) const
-    {
-        cancela(op, idApi);
-        return Resultado::feito();
-    }
+    virtual Resultado enviar(Operacao &, double /*idApi*/) const { return Resultado::feito(); }
+    virtual Resultado resolver(Operacao &, double /*idApi*/) const { return Resultado::feito(); }
+    virtual Resultado cancelar(Operacao &, double /*idApi*/) const { return Resultado::feito(); }
     // Checks of its own after the state rules, `ok` telling whether the form's passed: done, or
     // the refusal (its line shown).
     virtual Resultado validar(Operacao &, bool /*ok*/) const { return Resultado::feito(); }
-
-    // The forms of a provider that still ends a failure by an abort and leaves the failure marks.
-    virtual void envia(Operacao &, double /*idApi*/) const { }
-    virtual void resolve(Operacao &, double /*idApi*/) const { }
-    virtual void cancela(Operacao &, double /*idApi*/) const { }
 };
 
 } // namespace monitoring

@@ -353,7 +353,6 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::executarProvedor(
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(
     double AIdAPI, const QString &AIntegracao)
 {
-    vErro = false;
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
     if (provedor.validaParametros)
         if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
@@ -425,25 +424,11 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCan
 
 // Button handlers ------------------------------------------------------------------------------
 
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::falhaDasMarcas(
-    monitoring::Resultado::Estado estado) const
-{
-    const monitoring::Falha &f = falha();
-    monitoring::Resultado r;
-    r.estado = estado;
-    r.status = f.status;
-    r.recurso = f.recurso;
-    r.identificador = f.identificador;
-    r.envio = f.envio;
-    r.mensagem = f.mensagem;
-    return r;
-}
-
 void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
     monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &))
 {
     // The progress log lets clicks through while a request runs: a second operation must not
-    // start inside the first, on the same client, queries and failure marks.
+    // start inside the first, on the same client and queries.
     if (m_emExecucao) return;
     m_emExecucao = true;
     struct Reset {
@@ -458,18 +443,14 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
     vIdentificador.clear();
     // Each operation (each vehicle of the fleet hand-off) starts without the last one's failure.
     vErro = false;
-    falha().mensagem.reset();
-    if (monitoring::provedor(layoutIntegracao()).mensagemPropria) falha().mensagem = QString();
     m_registroLogin.reset();
     ultimoStatus = 0;
     monitoring::Resultado r;
     try {
         r = (this->*op)(vIdApi, layoutIntegracao());
-    } catch (const ui::Abort &) {
-        r = falhaDasMarcas(monitoring::Resultado::Estado::Parado);
     } catch (const std::exception &e) {
-        r = falhaDasMarcas(monitoring::Resultado::Estado::Erro);
-        r.texto = QString::fromUtf8(e.what());
+        // A database error or another unexpected one: its text is the failure.
+        r = monitoring::Resultado::erro(QString::fromUtf8(e.what()));
     }
     if (!r) concluirFalha(acao, r);
 }

@@ -96,7 +96,8 @@ public:
     // Public fields: set by the opener, or left by the last operation.
     int vCodigoEmpresa = 0;
     int vIdApi = 0;
-    int &vStatusCode = falha().status;
+    // Of the last operation's failure (its Resultado, as the button's handler took it).
+    int vStatusCode = 0;
     double vSequencialRomaneio = 0;
     double vSequencialPedido = 0;
     double vidRetornoRoteirizador = 0;
@@ -104,11 +105,11 @@ public:
     // vehicle row, set by the opener before each btnEnviaCargaClick.
     double vCodigoVeiculo = 0;
     QString actionButton;
-    QString &vRecurso = falha().recurso;
-    QString &vJsonEnvio = falha().envio;
-    QString &vIdentificador = falha().identificador;
+    QString vRecurso;
+    QString vJsonEnvio;
+    QString vIdentificador;
     QString vJsonRetorno;
-    bool &vErro = falha().erro;
+    bool vErro = false;
     // Time-out of one request, the whole exchange.
     int tempoLimiteMs = 30000;
 
@@ -170,8 +171,6 @@ private:
         monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &));
     // A failed operation: its fields, the stop's line and its row.
     void concluirFalha(const QString &acao, const monitoring::Resultado &r);
-    // The failure a step left in the marks, for the steps that still leave marks and abort.
-    monitoring::Resultado falhaDasMarcas(monitoring::Resultado::Estado estado) const;
 
     QString textoRomaneio() const;
     void ExibirLogConsole(const QString &texto, const QColor &cor);
