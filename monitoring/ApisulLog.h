@@ -15,8 +15,9 @@
 #include <memory>
 
 namespace db {
+class DataSet;
 class Query;
-}
+} // namespace db
 
 namespace ApisulLog {
 
@@ -35,7 +36,8 @@ namespace monitoring {
 class ApisulLog : public ClienteIntegracao {
 public:
     ApisulLog(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens,
-        const RegistroRecurso &registro, const QString &cnpjEmbarcador);
+        const RegistroRecurso &registro, const QString &cnpjEmbarcador,
+        std::function<db::DataSet &()> statusRomaneio);
     ~ApisulLog() override;
 
     // The request's send, look-up and cancellation.
@@ -71,8 +73,11 @@ private:
     QString m_pedidoApisul;   // the last request, access code masked
     QString m_respostaApisul; // the last answer of the service, as it came
     int token = 0;
-    std::unique_ptr<db::Query> Q_ValidaStatusRomaneio, Q_VeiculoApisul, Q_MotoristaApisul,
-        Q_LocalEntregaApisul, Q_RomaneioApisul, Q_CargaApisul, Q_TipoOPeracaoApisul;
+    // The form's Q_ValidaStatusRomaneio, opened anew for the trip; the last one opened.
+    std::function<db::DataSet &()> m_abrirStatusRomaneio;
+    db::DataSet *Q_ValidaStatusRomaneio = nullptr;
+    std::unique_ptr<db::Query> Q_VeiculoApisul, Q_MotoristaApisul, Q_LocalEntregaApisul,
+        Q_RomaneioApisul, Q_CargaApisul, Q_TipoOPeracaoApisul;
 };
 
 // The form's buttons for ApisulLog.

@@ -108,19 +108,6 @@ constexpr auto kLocalEntregaApisul = uR"(
                   o.ESTADO, o.CEP, o.CNPJ, o.CODIGO_MUNICIPIO_IBGE, o.ORDEM_CARREGAMENTO) x
      ORDER BY x.grupo, x.ORDEM_CARREGAMENTO DESC, x.CODIGO_CLIENTE)";
 
-// The ApisulLog request's number and year ("number/year"); %1 is where the '/' stands (the
-// databases name that function differently).
-constexpr auto kValidaStatusRomaneio = uR"(
-    SELECT id_integracao_apisul,
-           CASE WHEN id_integracao_apisul LIKE '%/%'
-                THEN SUBSTR(id_integracao_apisul, 1, %1 - 1)
-                ELSE id_integracao_apisul END AS NumeroSMP,
-           CASE WHEN id_integracao_apisul LIKE '%/%'
-                THEN SUBSTR(id_integracao_apisul, %1 + 1)
-                END AS AnoSMP
-      FROM velka_ven.romaneio
-     WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio)";
-
 constexpr auto kRegistraSmp = uR"(
     UPDATE velka_ven.romaneio SET status_monitoramento = 7, id_integracao_apisul = :id
      WHERE sequencial_romaneio = :chave)";
@@ -165,14 +152,16 @@ template<typename Retorno> void exibirErros(IntegrationLog &log, const Retorno &
 } // namespace
 
 ApisulLog::ApisulLog(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens,
-    const RegistroRecurso &registro, const QString &cnpjEmbarcador)
+    const RegistroRecurso &registro, const QString &cnpjEmbarcador,
+    std::function<db::DataSet &()> statusRomaneio)
     : ClienteIntegracao(log, contexto, tokens)
     , m_cnpjEmbarcador(cnpjEmbarcador)
+    , m_abrirStatusRomaneio(std::move(statusRomaneio))
 {
     m_registro = registro;
     if (m_registro.encontrado) m_log.lembrarSegredo(m_registro.senha);
-    for (auto *q : { &Q_ValidaStatusRomaneio, &Q_VeiculoApisul, &Q_MotoristaApisul,
-             &Q_LocalEntregaApisul, &Q_RomaneioApisul, &Q_CargaApisul, &Q_TipoOPeracaoApisul })
+    for (auto *q : { &Q_VeiculoApisul, &Q_MotoristaApisul, &Q_LocalEntregaApisul, &Q_RomaneioApisul,
+             &Q_CargaApisul, &Q_TipoOPeracaoApisul })
         *q = std::make_unique<db::Query>(u"Data_Base"_s);
     HTTPRIO.OnBeforeExecute = [this](const QString &MethodName, QByteArray &SOAPRequest) {
         HTTPRIOBeforeExecute(MethodName, SOAPRequest);
@@ -225,20 +214,14 @@ int ApisulLog::lerTokenApisul() const
 
 void ApisulLog::abrirStatusRomaneio()
 {
-    db::Query &q = *Q_ValidaStatusRomaneio;
-    q.close();
-    q.setSql(QString::fromUtf16(kValidaStatusRomaneio)
-                 .arg(q.database().dialect().position(u"'/'"_s, u"id_integracao_apisul"_s)));
-    q.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
-    q.open();
+    Q_ValidaStatusRomaneio = &m_abrirStatusRomaneio();
 }
 
 QString ApisulLog::campoStatus(const char16_t *coluna) const
 {
-    const db::Query &q = *Q_ValidaStatusRomaneio;
-    if (!q.active() || q.isEmpty()) return {};
-    return const_cast<db::Query &>(q).fieldByName(QString::fromUtf16(coluna)).asString();
+    db::DataSet *q = Q_ValidaStatusRomaneio;
+    if (!q || !q->active() || q->isEmpty()) return {};
+    return q->fieldByName(QString::fromUtf16(coluna)).asString();
 }
 
 void ApisulLog::marcarFalhaApisul(
@@ -556,7 +539,7 @@ private:
     {
         return ApisulLog(op.log, op.contexto, op.tokens,
             op.registro ? *op.registro : lerRegistro(idApi, u"SMP"_s),
-            op.parametro(u"cnpj_embarcador_apisullog"_s));
+            op.parametro(u"cnpj_embarcador_apisullog"_s), op.statusRomaneio);
     }
 };
 

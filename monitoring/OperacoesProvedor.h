@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+namespace db {
+class DataSet;
+}
+
 namespace monitoring {
 
 // What an operation of the form hands a provider.
@@ -20,6 +24,8 @@ struct Operacao {
     int estado = 0; // the trip's monitoring state as the checks read it
     // The registry row of the login, when the operation logged in.
     std::optional<RegistroRecurso> registro {};
+    // Opens the form's Q_ValidaStatusRomaneio anew for the trip and gives it.
+    std::function<db::DataSet &()> statusRomaneio {};
     // A company parameter by its column (empty when there is none).
     std::function<QString(const QString &coluna)> parametro {};
     // The request the operation sent, as the request pane shows it (secrets masked).

@@ -1,5 +1,5 @@
 // Ravex fleet: a vehicle's fleet type, its owner looked up as a carrier, and the vehicle.
-#include "monitoring/Ravex.h"
+#include "monitoring/RavexFrota.h"
 
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/RavexJson_p.h"
@@ -47,10 +47,6 @@ constexpr auto kGravaProprietario = uR"(
     UPDATE velka_fro.proprietario SET id_integracao_ravex = :id WHERE codigo_proprietario = :chave)";
 constexpr auto kGravaEquipamento = uR"(
     UPDATE velka_fro.equipamento SET id_integracao_ravex = :id WHERE codigo_equipamento = :chave)";
-// The company's defaults the platform's records take.
-constexpr auto kParametros = uR"(
-    SELECT frete_padrao, id_empresa_ravex FROM velka_ven.parametros
-     WHERE codigo_empresa = :codigo_empresa)";
 // clang-format on
 
 std::string campo(db::DataSet &ds, const QString &name)
@@ -65,41 +61,17 @@ QByteArray corpo(const Json &j)
 
 } // namespace
 
-Ravex::Ravex(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens)
-    : ClienteIntegracao(log, contexto, tokens)
-    , vSequencialRomaneio(contexto.sequencialRomaneio)
+RavexFrota::RavexFrota(
+    IntegrationLog &log, const Contexto &contexto, TokenCache &tokens, ParametrosRavex parametros)
+    : ClienteRavex(log, contexto, tokens, std::move(parametros))
+    , Q_TipoVeiculo(consulta(u"Q_TipoVeiculo"_s))
+    , Q_Veiculo(consulta(u"Q_Veiculo"_s))
 {
-    for (db::Query **q : { &Q_TipoVeiculo, &Q_Veiculo, &Q_Pedido, &Q_ValidaClienteRavex,
-             &Q_ItemPedido, &Q_Peso, &Q_PedidoIntegracao, &Q_ViagemFaturada, &Q_Entregas,
-             &Q_NotasFiscais, &Q_ItensNotasFiscais })
-        *q = consulta();
 }
 
-Ravex::~Ravex() = default;
+RavexFrota::~RavexFrota() = default;
 
-db::Query *Ravex::consulta()
-{
-    m_consultas.push_back(std::make_unique<db::Query>(u"Data_Base"_s));
-    return m_consultas.back().get();
-}
-
-db::Query *Ravex::parametros()
-{
-    if (!Q_Parametros) {
-        Q_Parametros = consulta();
-        Q_Parametros->setSql(QString::fromUtf16(kParametros));
-        Q_Parametros->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-        Q_Parametros->open();
-    }
-    return Q_Parametros;
-}
-
-bool Ravex::sucessoRavex(const Resposta &r)
-{
-    return r.status == 200 && getCamposJsonString(r.texto, u"success"_s) == u"true"_s;
-}
-
-void Ravex::enviarCarga(double AIdAPI, double codigoVeiculo)
+void RavexFrota::enviarCarga(double AIdAPI, double codigoVeiculo)
 {
     Q_TipoVeiculo->close();
     Q_TipoVeiculo->setSql(QString::fromUtf16(kTipoVeiculo));
@@ -112,23 +84,24 @@ void Ravex::enviarCarga(double AIdAPI, double codigoVeiculo)
     Q_Veiculo->setSql(QString::fromUtf16(kVeiculo));
     Q_Veiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(codigoVeiculo);
     Q_Veiculo->open();
-    vExisteTransportadora = false;
+    bool existeTransportadora = false;
     if (!Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).isNull()) {
-        if (!localizarTransportadora(AIdAPI, u"localizarTransportadora"_s)) return;
-        if (!vExisteTransportadora) exibirLog(u"Transportadora não localizada"_s, clDestaque());
+        if (!localizarTransportadora(AIdAPI, u"localizarTransportadora"_s, existeTransportadora))
+            return;
+        if (!existeTransportadora) exibirLog(u"Transportadora não localizada"_s, clDestaque());
     }
-    if (!vExisteTransportadora && Q_Veiculo->fieldByName(u"equipamentoId"_s).isNull())
+    if (!existeTransportadora && Q_Veiculo->fieldByName(u"equipamentoId"_s).isNull())
         enviarVeiculoRavex(AIdAPI, u"enviarVeiculo"_s);
 }
 
-std::optional<QString> Ravex::veiculoLido() const
+std::optional<QString> RavexFrota::veiculoLido() const
 {
     if (!Q_Veiculo->active()) return std::nullopt;
     return Q_Veiculo->isEmpty() ? QString()
                                 : Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString();
 }
 
-bool Ravex::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
+bool RavexFrota::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Tipo Veículo..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarTipoVeiculo"_s)) ui::silentAbort();
@@ -160,8 +133,9 @@ bool Ravex::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::localizarTransportadora(double AIdAPI, const QString &ARecurso)
+bool RavexFrota::localizarTransportadora(double AIdAPI, const QString &ARecurso, bool &encontrada)
 {
+    encontrada = false;
     exibirLog(u"Localizando Transportadora..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"localizarTransportadora"_s)) ui::silentAbort();
     const QString endereco
@@ -170,12 +144,9 @@ bool Ravex::localizarTransportadora(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("GET", endereco, "{}");
         if (r.status == 0) ui::silentAbort(); // nothing arrived: a failure, not a carrier unknown
-        if (!sucessoRavex(r)) {
-            vExisteTransportadora = false;
-            return true;
-        }
+        if (!sucessoRavex(r)) return true;
         falha().status = 200;
-        vExisteTransportadora = true;
+        encontrada = true;
         const QString id = idJson(r.texto, u"id"_s);
         gravarId(
             kGravaProprietario, id, Q_Veiculo->fieldByName(u"codigo_proprietario"_s).asFloat());
@@ -192,7 +163,7 @@ bool Ravex::localizarTransportadora(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
+bool RavexFrota::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Veículo"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarVeiculo"_s)) ui::silentAbort();
@@ -227,7 +198,7 @@ bool Ravex::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
+bool RavexFrota::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Atualização Veículo..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"alterarVeiculo"_s)) ui::silentAbort();

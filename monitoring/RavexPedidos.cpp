@@ -1,11 +1,13 @@
 // Ravex orders: the customer's type, the delivery place's state and city, the customer, the
 // products, the order and its items, then the order's bookkeeping mark.
-#include "monitoring/Ravex.h"
+#include "monitoring/RavexPedidos.h"
 
 #include "monitoring/IntegracaoRest.h"
+#include "monitoring/Provedores.h"
 #include "monitoring/RavexJson_p.h"
 
 #include "db/Query.h"
+#include "framework/U_Funcoes.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
 
@@ -173,8 +175,23 @@ void exigirResposta(const Resposta &r)
 
 } // namespace
 
-void Ravex::openQuerysEnviaPedido()
+RavexPedidos::RavexPedidos(
+    IntegrationLog &log, const Contexto &contexto, TokenCache &tokens, ParametrosRavex parametros)
+    : ClienteRavex(log, contexto, tokens, std::move(parametros))
+    , Q_Pedido(consulta(u"Q_Pedido"_s))
+    , Q_ValidaClienteRavex(consulta(u"Q_ValidaClienteRavex"_s))
+    , Q_ItemPedido(consulta(u"Q_ItemPedido"_s))
+    , Q_Peso(consulta(u"Q_Peso"_s))
+    , Q_PedidoIntegracao(consulta(u"Q_PedidoIntegracao"_s))
 {
+}
+
+RavexPedidos::~RavexPedidos() = default;
+
+void RavexPedidos::openQuerys(PedidoRavex &pedido)
+{
+    // Only the company's Ravex layout has these queries to read.
+    if (provedor(m_ctx.layout).operacoes != &operacoesRavex()) return;
     Q_Pedido->close();
     Q_Pedido->setSql(
         QString::fromUtf16(kPedido)
@@ -185,91 +202,88 @@ void Ravex::openQuerysEnviaPedido()
             .arg(Q_Pedido->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
                 { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s })));
     Q_Pedido->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_Pedido->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
+    Q_Pedido->param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
     Q_Pedido->open();
     Q_ValidaClienteRavex->close();
     Q_ValidaClienteRavex->setSql(QString::fromUtf16(kValidaClienteRavex));
     Q_ValidaClienteRavex->param(u"codigo_cliente"_s)
         .setFloat(Q_Pedido->fieldByName(u"codigo_cliente"_s).asFloat());
     Q_ValidaClienteRavex->open();
-    vCodigoCliente = Q_ValidaClienteRavex->fieldByName(u"codigo_cliente"_s).asFloat();
-    vSequencialTipoCliente
+    pedido.codigoCliente = Q_ValidaClienteRavex->fieldByName(u"codigo_cliente"_s).asFloat();
+    pedido.sequencialTipoCliente
         = Q_ValidaClienteRavex->fieldByName(u"sequencial_tipo_cliente"_s).asFloat();
 }
 
-void Ravex::openQuerys(const QString &vProcesso)
-{
-    if (m_ctx.layout != u"X"_s) return;
-    if (vProcesso == u"EnviaPedidoRavex"_s) openQuerysEnviaPedido();
-    if (vProcesso == u"MonitoramentoRavex"_s) openQuerysMonitoramento();
-}
-
-void Ravex::enviarPedidos(double AIdAPI)
+void RavexPedidos::enviarPedidos(double AIdAPI)
 {
     db::Query pedidos(u"Data_Base"_s);
     pedidos.setSql(QString::fromUtf16(kPedidosSelecionados));
     pedidos.open();
     for (; !pedidos.eof(); pedidos.next()) {
-        vSequencialPedido = pedidos.fieldByName(u"sequencial_pedido"_s).asFloat();
-        exibirLog(
-            u"Integrando Pedido "_s + text::floatToStr(vSequencialPedido) + u"..."_s, clPreto());
-        if (!enviarUmPedido(AIdAPI)) break;
+        const double pedido = pedidos.fieldByName(u"sequencial_pedido"_s).asFloat();
+        exibirLog(u"Integrando Pedido "_s + text::floatToStr(pedido) + u"..."_s, clPreto());
+        if (!enviarUmPedido(AIdAPI, pedido)) break;
     }
 }
 
-bool Ravex::enviarUmPedido(double AIdAPI)
+void RavexPedidos::abrirItens(const PedidoRavex &pedido)
 {
-    openQuerys(u"EnviaPedidoRavex"_s);
+    Q_ItemPedido->close();
+    Q_ItemPedido->setSql(QString::fromUtf16(kItemPedido));
+    Q_ItemPedido->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    Q_ItemPedido->param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
+    Q_ItemPedido->open();
+}
+
+bool RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
+{
+    PedidoRavex pedido { sequencialPedido };
+    openQuerys(pedido);
     if (Q_ValidaClienteRavex->fieldByName(u"tipo_cliente_integracao_ravex"_s).isNull()
-        && !enviarGrupoReferencia(AIdAPI, u"enviarGrupoReferencia"_s))
+        && !enviarGrupoReferencia(AIdAPI, u"enviarGrupoReferencia"_s, pedido))
         return false;
-    openQuerys(u"EnviaPedidoRavex"_s);
+    openQuerys(pedido);
     if (!Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()) {
         exibirLog(u"Cidade e Estado já parametrizados..."_s, clPreto());
     } else {
         if (Q_Pedido->fieldByName(u"id_uf_ravex"_s).isNull()) {
-            if (!ObterEstado(AIdAPI, u"obterEstado"_s)) return false;
-            openQuerys(u"EnviaPedidoRavex"_s);
+            if (!ObterEstado(AIdAPI, u"obterEstado"_s, pedido)) return false;
+            openQuerys(pedido);
         }
         if (Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()
-            && !ObterCidade(AIdAPI, u"obterCidade"_s))
+            && !ObterCidade(AIdAPI, u"obterCidade"_s, pedido))
             return false;
     }
     if (Q_ValidaClienteRavex->fieldByName(u"cliente_integracao_ravex"_s).isNull()) {
-        openQuerys(u"EnviaPedidoRavex"_s);
-        if (!validarPontoReferencia(AIdAPI, u"validarPontoReferencia"_s)) return false;
-        if (!vExistePontoReferencia && !enviarPontoReferencia(AIdAPI, u"enviarPontoReferencia"_s))
+        openQuerys(pedido);
+        bool existe = false;
+        if (!validarPontoReferencia(AIdAPI, u"validarPontoReferencia"_s, pedido, existe))
+            return false;
+        if (!existe && !enviarPontoReferencia(AIdAPI, u"enviarPontoReferencia"_s, pedido))
             return false;
     }
 
-    auto abrirItens = [this] {
-        Q_ItemPedido->close();
-        Q_ItemPedido->setSql(QString::fromUtf16(kItemPedido));
-        Q_ItemPedido->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-        Q_ItemPedido->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
-        Q_ItemPedido->open();
-    };
-    abrirItens();
+    abrirItens(pedido);
     for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
-        vSequencialProduto = Q_ItemPedido->fieldByName(u"sequencial_produto"_s).asFloat();
+        const double produto = Q_ItemPedido->fieldByName(u"sequencial_produto"_s).asFloat();
         if (Q_ItemPedido->fieldByName(u"prod_integracao_ravex"_s).isNull()
-            && !enviarProdutos(AIdAPI, u"enviarProdutos"_s))
+            && !enviarProdutos(AIdAPI, u"enviarProdutos"_s, produto))
             return false;
     }
 
-    openQuerys(u"EnviaPedidoRavex"_s);
+    openQuerys(pedido);
     if (Q_Pedido->fieldByName(u"ped_integracao_ravex"_s).isNull()
-        && !enviarPedido(AIdAPI, u"enviarPedido"_s))
+        && !enviarPedido(AIdAPI, u"enviarPedido"_s, pedido))
         return false;
 
-    abrirItens();
+    abrirItens(pedido);
     const int total
         = Q_ItemPedido->isEmpty() ? 0 : Q_ItemPedido->fieldByName(u"total_registro"_s).asInteger();
     int count = 0;
     for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
-        vSequencialItemPedido = Q_ItemPedido->fieldByName(u"sequencial_item_pedido"_s).asFloat();
+        const double item = Q_ItemPedido->fieldByName(u"sequencial_item_pedido"_s).asFloat();
         if (Q_ItemPedido->fieldByName(u"item_integracao_ravex"_s).isNull()
-            && !enviarItensPedido(AIdAPI, u"enviarItensPedido"_s))
+            && !enviarItensPedido(AIdAPI, u"enviarItensPedido"_s, pedido, item))
             return false;
         ++count;
     }
@@ -277,7 +291,7 @@ bool Ravex::enviarUmPedido(double AIdAPI)
     if (count == total) {
         Q_PedidoIntegracao->close();
         Q_PedidoIntegracao->setSql(QString::fromUtf16(kPedidoIntegracao));
-        Q_PedidoIntegracao->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
+        Q_PedidoIntegracao->param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
         Q_PedidoIntegracao->open();
         if (!Q_PedidoIntegracao->isEmpty()) {
             if (Q_PedidoIntegracao->fieldByName(u"situacao_integracao"_s).asString() != u"E"_s) {
@@ -291,19 +305,20 @@ bool Ravex::enviarUmPedido(double AIdAPI)
             db::Query i(u"Data_Base"_s);
             i.setSql(QString::fromUtf16(kInserePedidoIntegracao));
             i.param(u"id_pedido_integracao"_s)
-                .setFloat(Sequence(u"velka_ven.sq_pedido_integracao"_s));
-            i.param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
+                .setFloat(ProximoSequencial(u"velka_ven.sq_pedido_integracao"_s));
+            i.param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
             i.execSql();
         }
-        exibirLog(
-            u"Pedido "_s + text::floatToStr(vSequencialPedido) + u" integrado com sucesso..."_s,
+        exibirLog(u"Pedido "_s + text::floatToStr(pedido.sequencialPedido)
+                + u" integrado com sucesso..."_s,
             clVerde());
     }
     exibirLog(QString(36, u'.'), clPreto());
     return true;
 }
 
-bool Ravex::enviarGrupoReferencia(double AIdAPI, const QString &ARecurso)
+bool RavexPedidos::enviarGrupoReferencia(
+    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Tipo de Cliente..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarGrupoReferencia"_s)) ui::silentAbort();
@@ -312,7 +327,7 @@ bool Ravex::enviarGrupoReferencia(double AIdAPI, const QString &ARecurso)
     try {
         db::Query t(u"Data_Base"_s);
         t.setSql(QString::fromUtf16(kTipoCliente));
-        t.param(u"sequencial_tipo_cliente"_s).setFloat(vSequencialTipoCliente);
+        t.param(u"sequencial_tipo_cliente"_s).setFloat(pedido.sequencialTipoCliente);
         t.open();
         Json body;
         body["nome"] = s(t.isEmpty() ? QString() : t.fieldByName(u"descricao"_s).asString());
@@ -322,7 +337,7 @@ bool Ravex::enviarGrupoReferencia(double AIdAPI, const QString &ARecurso)
         if (!sucessoRavex(r)) return true; // the platform said no: the run goes on without the id
         falha().status = r.status;
         const QString id = idJson(r.texto, u"data"_s);
-        gravarId(kGravaTipoCliente, id, vSequencialTipoCliente);
+        gravarId(kGravaTipoCliente, id, pedido.sequencialTipoCliente);
         exibirLog(u"Tipo de Cliente enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Grupo de Referência Concluído"_s,
             r.texto, envio, id, r.status, AIdAPI);
@@ -336,7 +351,7 @@ bool Ravex::enviarGrupoReferencia(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::ObterEstado(double AIdAPI, const QString &ARecurso)
+bool RavexPedidos::ObterEstado(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Buscando Estado..."_s, clPreto());
     bool result = true;
@@ -361,7 +376,7 @@ bool Ravex::ObterEstado(double AIdAPI, const QString &ARecurso)
         gravarIdDoDestino(*Q_Pedido, kGravaUfLocal, kGravaUfCliente, id);
         exibirLog(u"Estado encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterEstado"_s, r.texto, u"{}"_s,
-            text::floatToStr(vSequencialPedido), r.status, AIdAPI);
+            text::floatToStr(pedido.sequencialPedido), r.status, AIdAPI);
         return true;
     } catch (...) {
         falhar(r.status, u"ObterEstado"_s, u"{}"_s, u"Localiza ObterEstado Pendente"_s,
@@ -373,7 +388,7 @@ bool Ravex::ObterEstado(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::ObterCidade(double AIdAPI, const QString &ARecurso)
+bool RavexPedidos::ObterCidade(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
 {
     bool result = true;
     if (!verificarRegistro(AIdAPI, ARecurso, u"obterCidade"_s, true)) {
@@ -399,7 +414,7 @@ bool Ravex::ObterCidade(double AIdAPI, const QString &ARecurso)
         gravarIdDoDestino(*Q_Pedido, kGravaCidadeLocal, kGravaCidadeCliente, id);
         exibirLog(u"Cidade encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterCidade"_s, r.texto, u"{}"_s,
-            text::floatToStr(vSequencialPedido), r.status, AIdAPI);
+            text::floatToStr(pedido.sequencialPedido), r.status, AIdAPI);
         return true;
     } catch (...) {
         falhar(r.status, u"obterCidade"_s, u"{}"_s, u"Localiza ObterCidade Pendente"_s,
@@ -411,9 +426,10 @@ bool Ravex::ObterCidade(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::validarPontoReferencia(double AIdAPI, const QString &ARecurso)
+bool RavexPedidos::validarPontoReferencia(
+    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido, bool &existe)
 {
-    vExistePontoReferencia = false;
+    existe = false;
     exibirLog(u"Alterando Ponto de Referência..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"AlterarPontoReferencia"_s)) ui::silentAbort();
     const QString endereco = recurso() + codificarUrl(campo(*Q_Pedido, u"codigo_cliente"_s));
@@ -424,8 +440,8 @@ bool Ravex::validarPontoReferencia(double AIdAPI, const QString &ARecurso)
         if (getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return true;
         falha().status = r.status;
         const QString id = idJson(r.texto, u"id"_s);
-        gravarId(kGravaCliente, id, vCodigoCliente);
-        vExistePontoReferencia = true;
+        gravarId(kGravaCliente, id, pedido.codigoCliente);
+        existe = true;
         exibirLog(u"Ponto de Referência validado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Update de Ponto de Referência Concluído"_s, r.texto,
             u"{}"_s, id, r.status, AIdAPI);
@@ -437,7 +453,8 @@ bool Ravex::validarPontoReferencia(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::enviarPontoReferencia(double AIdAPI, const QString &ARecurso)
+bool RavexPedidos::enviarPontoReferencia(
+    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Ponto de Referencia..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarPontoReferencia"_s)) ui::silentAbort();
@@ -471,7 +488,7 @@ bool Ravex::enviarPontoReferencia(double AIdAPI, const QString &ARecurso)
         if (!sucessoRavex(r)) ui::silentAbort();
         falha().status = r.status;
         const QString id = idJson(r.texto, u"data"_s);
-        gravarId(kGravaCliente, id, vCodigoCliente);
+        gravarId(kGravaCliente, id, pedido.codigoCliente);
         exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto,
             envio, id, r.status, AIdAPI);
@@ -485,9 +502,9 @@ bool Ravex::enviarPontoReferencia(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::enviarProdutos(double AIdAPI, const QString &ARecurso)
+bool RavexPedidos::enviarProdutos(double AIdAPI, const QString &ARecurso, double sequencialProduto)
 {
-    exibirLog(u"Enviando Produto: "_s + text::floatToStr(vSequencialProduto), clPreto());
+    exibirLog(u"Enviando Produto: "_s + text::floatToStr(sequencialProduto), clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarProdutos"_s)) ui::silentAbort();
     Json body;
     body["codigo"] = s(campo(*Q_ItemPedido, u"codigo_produto"_s));
@@ -502,12 +519,11 @@ bool Ravex::enviarProdutos(double AIdAPI, const QString &ARecurso)
         if (!sucessoRavex(r)) ui::silentAbort();
         falha().status = r.status;
         const QString id = idJson(r.texto, u"data"_s);
-        gravarId(kGravaProduto, id, vSequencialProduto);
-        exibirLog(
-            u"Produto: "_s + text::floatToStr(vSequencialProduto) + u" enviado com sucesso!"_s,
+        gravarId(kGravaProduto, id, sequencialProduto);
+        exibirLog(u"Produto: "_s + text::floatToStr(sequencialProduto) + u" enviado com sucesso!"_s,
             clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Produto Concluído"_s, r.texto, envio,
-            text::floatToStr(vSequencialProduto), r.status, AIdAPI);
+            text::floatToStr(sequencialProduto), r.status, AIdAPI);
         return true;
     } catch (...) {
         falhar(r.status, u"enviarProdutos"_s, envio, u"Envio de Produto Pendente"_s,
@@ -518,19 +534,19 @@ bool Ravex::enviarProdutos(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-void Ravex::abrirPesos()
+void RavexPedidos::abrirPesos(const PedidoRavex &pedido)
 {
     Q_Peso->close();
     Q_Peso->setSql(QString::fromUtf16(kPeso));
     Q_Peso->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_Peso->param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
+    Q_Peso->param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
     Q_Peso->open();
 }
 
-bool Ravex::enviarPedido(double AIdAPI, const QString &ARecurso)
+bool RavexPedidos::enviarPedido(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Pedido"_s, clPreto());
-    abrirPesos();
+    abrirPesos(pedido);
     double peso = 0, valor = 0;
     for (Q_Peso->first(); !Q_Peso->eof(); Q_Peso->next()) {
         const double p = Q_Peso->fieldByName(u"peso"_s).asFloat();
@@ -546,8 +562,7 @@ bool Ravex::enviarPedido(double AIdAPI, const QString &ARecurso)
     body["pesoLiquido"] = s(duasCasas(peso));
     body["valorPedido"] = s(duasCasas(valor));
     body["observacoes"] = s(campo(*Q_Pedido, u"observacao"_s));
-    body["unidadeId"]
-        = s(parametros()->isEmpty() ? QString() : campo(*parametros(), u"id_empresa_ravex"_s));
+    body["unidadeId"] = s(m_parametros.idEmpresaRavex);
     body["pontoReferenciaId"] = s(campo(*Q_Pedido, u"pontoReferenciaId"_s));
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
@@ -556,7 +571,7 @@ bool Ravex::enviarPedido(double AIdAPI, const QString &ARecurso)
         if (!sucessoRavex(r)) ui::silentAbort();
         falha().status = r.status;
         const QString id = idJson(r.texto, u"data"_s);
-        gravarId(kGravaPedido, id, vSequencialPedido);
+        gravarId(kGravaPedido, id, pedido.sequencialPedido);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Pedido Concluído"_s, r.texto,
             envio, id, r.status, AIdAPI);
         return true;
@@ -569,16 +584,17 @@ bool Ravex::enviarPedido(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::enviarItensPedido(double AIdAPI, const QString &ARecurso)
+bool RavexPedidos::enviarItensPedido(
+    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido, double sequencialItemPedido)
 {
-    exibirLog(u"Enviando Item: "_s + text::floatToStr(vSequencialItemPedido), clPreto());
+    exibirLog(u"Enviando Item: "_s + text::floatToStr(sequencialItemPedido), clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarItensPedido"_s)) ui::silentAbort();
     const QString endereco = substituirMarcador(recurso(), u":id_pedido"_s,
         Q_ItemPedido->fieldByName(u"ped_integracao_ravex"_s).asString());
     // The item's own weight.
-    abrirPesos();
+    abrirPesos(pedido);
     double peso = 0;
-    if (Q_Peso->locate(u"sequencial_item_pedido"_s, vSequencialItemPedido))
+    if (Q_Peso->locate(u"sequencial_item_pedido"_s, sequencialItemPedido))
         peso = Q_Peso->fieldByName(u"peso"_s).asFloat();
     Json body;
     body["quantidade"] = s(campo(*Q_ItemPedido, u"quantidade"_s));
@@ -598,14 +614,14 @@ bool Ravex::enviarItensPedido(double AIdAPI, const QString &ARecurso)
         db::Query q(u"Data_Base"_s);
         q.setSql(QString::fromUtf16(kGravaItem));
         q.param(u"id"_s).setString(id);
-        q.param(u"sequencial_pedido"_s).setFloat(vSequencialPedido);
-        q.param(u"chave"_s).setFloat(vSequencialItemPedido);
+        q.param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
+        q.param(u"chave"_s).setFloat(sequencialItemPedido);
         q.execSql();
-        exibirLog(u"Itens do Pedido: "_s + text::floatToStr(vSequencialItemPedido)
+        exibirLog(u"Itens do Pedido: "_s + text::floatToStr(sequencialItemPedido)
                 + u" enviado com sucesso..."_s,
             clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Itens do Pedido Concluído"_s,
-            r.texto, envio, text::floatToStr(vSequencialItemPedido), r.status, AIdAPI);
+            r.texto, envio, text::floatToStr(sequencialItemPedido), r.status, AIdAPI);
         return true;
     } catch (...) {
         falhar(r.status, u"enviarItensPedido"_s, envio, u"Envio de Itens do Pedido Pendente"_s,

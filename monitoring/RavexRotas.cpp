@@ -1,6 +1,6 @@
 // The Ravex route return (planned routes become load lists with their orders) and the route
 // cancel on the platform.
-#include "monitoring/Ravex.h"
+#include "monitoring/RavexRotas.h"
 
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/RavexJson_p.h"
@@ -106,9 +106,17 @@ db::Database &dataBase()
     return *d;
 }
 
+// The vehicle of the last fleet hand-off when there was one, else the return.
+QString chaveCancelamento(const CancelamentoRota &c)
+{
+    if (!c.veiculo.isEmpty()) return c.veiculo;
+    return text::floatToStr(c.idRetorno);
+}
+
 } // namespace
 
-int Ravex::GravarInconsistenciaRoteirizador(const QString &plate, double company, double romaneio)
+int RavexRotas::GravarInconsistenciaRoteirizador(
+    const QString &plate, double company, double romaneio)
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kVeiculoPorPlaca));
@@ -119,7 +127,7 @@ int Ravex::GravarInconsistenciaRoteirizador(const QString &plate, double company
     db::Transaction t(dataBase());
     db::Query ins(u"Data_Base"_s);
     ins.setSql(QString::fromUtf16(kInsereInconsistencia));
-    ins.param(u"id"_s).setFloat(Sequence(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON"_s));
+    ins.param(u"id"_s).setFloat(ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON"_s));
     ins.param(u"sequencial_romaneio"_s).setFloat(romaneio);
     ins.param(u"descricao"_s).setString(u"Veículo não cadastrado."_s);
     ins.param(u"codigo_empresa"_s).setFloat(company);
@@ -132,21 +140,22 @@ int Ravex::GravarInconsistenciaRoteirizador(const QString &plate, double company
     ui::silentAbort();
 }
 
-bool Ravex::ValidaPedidoEmpresa(const QString &, double company, double order, double)
+bool RavexRotas::ValidaPedidoEmpresa(const QString &, double company, double order, double)
 {
     if (existe(kPedidoEmpresa, order, company)) return false;
     exibirLog(u"Pedido não é da empresa corrente"_s, clVermelho());
     return true;
 }
 
-bool Ravex::ValidaPedidoRomaneio(const QString &, double company, double order, double)
+bool RavexRotas::ValidaPedidoRomaneio(const QString &, double company, double order, double)
 {
     if (!existe(kPedidoRomaneio, order, company)) return false;
     exibirLog(u"Pedido já está vinculado a um romaneio"_s, clVermelho());
     return true;
 }
 
-bool Ravex::ValidaPedidoCancelado(const QString &, double company, double order, double romaneio)
+bool RavexRotas::ValidaPedidoCancelado(
+    const QString &, double company, double order, double romaneio)
 {
     if (!existe(kPedidoCancelado, order, company)) return false;
     exibirLog(u"O Pedido "_s + text::floatToStr(order)
@@ -155,8 +164,9 @@ bool Ravex::ValidaPedidoCancelado(const QString &, double company, double order,
     return true;
 }
 
-bool Ravex::obterRotas(double AIdAPI, const QString &ARecurso)
+bool RavexRotas::obterRotas(double AIdAPI, const QString &ARecurso, const QString &idRotaAnterior)
 {
+    m_ultimaRota = idRotaAnterior;
     exibirLog(u"Localizando Rotas"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"obterRotas"_s)) ui::silentAbort();
     const double idRecurso = registro().idRecurso;
@@ -178,7 +188,7 @@ bool Ravex::obterRotas(double AIdAPI, const QString &ARecurso)
         QString identificador;
         if (data.empty()) {
             exibirLog(u"Nenhuma Roteirização Disponível..."_s, clDestaque());
-            identificador = u"Roteirização id: "_s + vIdRota + u" concluída..."_s;
+            identificador = u"Roteirização id: "_s + m_ultimaRota + u" concluída..."_s;
         } else {
             exibirLog(u"Rotas Localizadas"_s, clPreto());
             // A route with a rejected order, or with none linked, is fetched again by the next
@@ -199,25 +209,26 @@ bool Ravex::obterRotas(double AIdAPI, const QString &ARecurso)
                     }
                 }
                 exibirLog(u"Iniciando Roteirização"_s, clPreto());
-                QString frete = parametros()->isEmpty()
-                    ? QString()
-                    : parametros()->fieldByName(u"frete_padrao"_s).asString().trimmed();
+                QString frete = m_parametros.fretePadrao.trimmed();
                 if (frete.isEmpty()) frete = u"0"_s;
-                vSequencialRomaneio = Sequence(u"VELKA_VEN.SQ_ROMANEIO"_s);
-                const QString placa = textoJson(rota.at("veiculo").at("Placa"));
+                RotaRavex atual;
+                atual.romaneio = ProximoSequencial(u"VELKA_VEN.SQ_ROMANEIO"_s);
+                m_ultimoRomaneio = atual.romaneio;
+                atual.placa = textoJson(rota.at("veiculo").at("Placa"));
                 const double km = numeroJson(rota.at("distanciaAjustadaemMetros")) / 1000;
                 const int veiculo = GravarInconsistenciaRoteirizador(
-                    placa, m_ctx.codigoEmpresa, vSequencialRomaneio);
-                vIdRota = idRota;
-                exibirLog(u"Rota "_s + vIdRota, clAzul());
+                    atual.placa, m_ctx.codigoEmpresa, atual.romaneio);
+                atual.id = idRota;
+                m_ultimaRota = idRota;
+                exibirLog(u"Rota "_s + atual.id, clAzul());
 
                 // The route goes in whole: its return row, load list and linked orders, or none
                 // of them when no order could be linked or a step failed.
-                m_logsRota.clear();
-                m_pedidosVinculados = 0;
                 {
                     db::Transaction t(dataBase());
-                    const double idRetorno = Sequence(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR"_s);
+                    const double idRetorno
+                        = ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR"_s);
+                    atual.idRetorno = idRetorno;
                     const text::DayCount agora = DataHoraServidor();
                     db::Query ret(u"Data_Base"_s);
                     ret.setSql(QString::fromUtf16(kInsereRetorno));
@@ -227,9 +238,9 @@ bool Ravex::obterRotas(double AIdAPI, const QString &ARecurso)
                     ret.execSql();
                     db::Query rom(u"Data_Base"_s);
                     rom.setSql(QString::fromUtf16(kInsereRomaneio));
-                    rom.param(u"id_integracao_ravex"_s).setString(vIdRota);
+                    rom.param(u"id_integracao_ravex"_s).setString(atual.id);
                     rom.param(u"id_retorno_roteirizador"_s).setFloat(idRetorno);
-                    rom.param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+                    rom.param(u"sequencial_romaneio"_s).setFloat(atual.romaneio);
                     rom.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
                     rom.param(u"codigo_modalidade_frete"_s).setString(frete);
                     rom.param(u"data"_s).setDateTime(agora);
@@ -238,22 +249,22 @@ bool Ravex::obterRotas(double AIdAPI, const QString &ARecurso)
                     rom.param(u"codigo_veiculo"_s).setInteger(veiculo);
                     rom.execSql();
                     try {
-                        if (!obterItensRota(AIdAPI, u"obterItensRota"_s, placa, idRetorno))
+                        if (!obterItensRota(AIdAPI, u"obterItensRota"_s, atual))
                             rotaRecusada = true;
                     } catch (...) {
                         t.rollback();
-                        gravarLogsRota(AIdAPI);
+                        gravarLogsRota(AIdAPI, atual);
                         throw;
                     }
-                    if (m_pedidosVinculados == 0) rotaRecusada = true;
-                    if (m_pedidosVinculados > 0)
+                    if (atual.pedidosVinculados == 0) rotaRecusada = true;
+                    if (atual.pedidosVinculados > 0)
                         t.commit();
                     else
                         t.rollback();
                 }
-                gravarLogsRota(AIdAPI);
-                if (m_pedidosVinculados > 0) {
-                    identificador = u"Roteirização id: "_s + vIdRota + u" concluída..."_s;
+                gravarLogsRota(AIdAPI, atual);
+                if (atual.pedidosVinculados > 0) {
+                    identificador = u"Roteirização id: "_s + atual.id + u" concluída..."_s;
                     exibirLog(identificador, clVerde());
                 }
             }
@@ -271,20 +282,20 @@ bool Ravex::obterRotas(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-void Ravex::gravarLogsRota(double AIdAPI)
+void RavexRotas::gravarLogsRota(double AIdAPI, RotaRavex &rota)
 {
-    const auto logs = std::exchange(m_logsRota, {});
-    for (const LogPendente &l : logs)
+    const auto logs = std::exchange(rota.logsPendentes, {});
+    for (const RotaRavex::LogPendente &l : logs)
         GravarLogIntegracao(
             l.recurso, 0, l.identificador, l.resposta, l.envio, l.chave, l.status, AIdAPI);
 }
 
-bool Ravex::obterItensRota(
-    double AIdAPI, const QString &ARecurso, const QString &APlaca, double idRetornoRoterizador)
+bool RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, RotaRavex &rota)
 {
+    const QString &APlaca = rota.placa;
     exibirLog(u"Localizando Ítens Rotas..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"obterItensRotas"_s)) ui::silentAbort();
-    const QString endereco = substituirMarcador(recurso(), u":id_rota"_s, vIdRota);
+    const QString endereco = substituirMarcador(recurso(), u":id_rota"_s, rota.id);
     Resposta r;
     try {
         r = executar("GET", endereco, "{}");
@@ -303,26 +314,28 @@ bool Ravex::obterItensRota(
             const double sequencia = numeroJson(item.at("sequencia"));
             // A rejected order is a failure of the return, logged under its own number; the
             // other items of the route go on.
-            if (ValidaPedidoEmpresa(APlaca, m_ctx.codigoEmpresa, pedido, vSequencialRomaneio)
-                || ValidaPedidoRomaneio(APlaca, m_ctx.codigoEmpresa, pedido, vSequencialRomaneio)) {
+            if (ValidaPedidoEmpresa(APlaca, m_ctx.codigoEmpresa, pedido, rota.romaneio)
+                || ValidaPedidoRomaneio(APlaca, m_ctx.codigoEmpresa, pedido, rota.romaneio)) {
                 result = false;
-                m_logsRota << LogPendente { ARecurso, u"Atualização de Ítens Rotas Pendente"_s,
-                    r.texto, u"{}"_s, text::floatToStr(pedido), 999 };
+                rota.logsPendentes
+                    << RotaRavex::LogPendente { ARecurso, u"Atualização de Ítens Rotas Pendente"_s,
+                           r.texto, u"{}"_s, text::floatToStr(pedido), 999 };
                 continue;
             }
-            if (ValidaPedidoCancelado(APlaca, m_ctx.codigoEmpresa, pedido, vSequencialRomaneio)) {
-                m_logsRota << LogPendente { ARecurso,
+            if (ValidaPedidoCancelado(APlaca, m_ctx.codigoEmpresa, pedido, rota.romaneio)) {
+                rota.logsPendentes << RotaRavex::LogPendente { ARecurso,
                     u"O Pedido "_s + text::floatToStr(pedido)
                         + u" está cancelado e não será vinculado ao Romaneio "_s
-                        + text::floatToStr(vSequencialRomaneio),
+                        + text::floatToStr(rota.romaneio),
                     r.texto, u"{}"_s, text::floatToStr(pedido), 999 };
                 continue;
             }
             const text::DayCount agora = DataHoraServidor();
             db::Query ins(u"Data_Base"_s);
             ins.setSql(QString::fromUtf16(kInsereRetornoPedido));
-            ins.param(u"id"_s).setFloat(Sequence(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO"_s));
-            ins.param(u"id_retorno_roteirizador"_s).setFloat(idRetornoRoterizador);
+            ins.param(u"id"_s).setFloat(
+                ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO"_s));
+            ins.param(u"id_retorno_roteirizador"_s).setFloat(rota.idRetorno);
             ins.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
             ins.param(u"placa"_s).setString(APlaca);
             ins.param(u"ordem"_s).setFloat(sequencia);
@@ -330,13 +343,13 @@ bool Ravex::obterItensRota(
             ins.execSql();
             db::Query upd(u"Data_Base"_s);
             upd.setSql(QString::fromUtf16(kVinculaPedido));
-            upd.param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+            upd.param(u"sequencial_romaneio"_s).setFloat(rota.romaneio);
             upd.param(u"usuario"_s).setString(usuario);
             upd.param(u"data"_s).setDateTime(agora);
             upd.param(u"ordem"_s).setInteger(n - i);
             upd.param(u"sequencial_pedido"_s).setFloat(pedido);
             upd.execSql();
-            ++m_pedidosVinculados;
+            ++rota.pedidosVinculados;
             GravarLogIntegracao(ARecurso, 0, u"Atualização de Ítens Rotas Concluído"_s, r.texto,
                 u"{}"_s, idResposta, falha().status, AIdAPI);
         }
@@ -349,12 +362,12 @@ bool Ravex::obterItensRota(
     return false;
 }
 
-bool Ravex::cancelarRota(double AIdAPI, const QString &ARecurso)
+bool RavexRotas::cancelarRota(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c)
 {
     exibirLog(u"Cancelando Rota..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarRota"_s)) ui::silentAbort();
     const QString endereco = substituirMarcador(
-        recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(vidRetornoRoteirizador));
+        recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(c.idRetorno));
     Resposta r;
     try {
         r = executar("PUT", endereco, "{}");
@@ -365,18 +378,18 @@ bool Ravex::cancelarRota(double AIdAPI, const QString &ARecurso)
                 + u", verifique no console de integração"_s);
     }
     falha().status = 200;
-    if (cancelarPedido(AIdAPI, u"cancelarPedido"_s))
+    if (cancelarPedido(AIdAPI, u"cancelarPedido"_s, c))
         GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
-            chaveCancelamento(), 200, AIdAPI);
+            chaveCancelamento(c), 200, AIdAPI);
     return true;
 }
 
-bool Ravex::cancelarPedido(double AIdAPI, const QString &ARecurso)
+bool RavexRotas::cancelarPedido(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c)
 {
     exibirLog(u"Cancelando Pedidos..."_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarPedido"_s)) ui::silentAbort();
     const QString endereco = substituirMarcador(
-        recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(vidRetornoRoteirizador));
+        recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(c.idRetorno));
     Resposta r;
     try {
         r = executar("PUT", endereco, "{}");
@@ -384,7 +397,7 @@ bool Ravex::cancelarPedido(double AIdAPI, const QString &ARecurso)
         falha().status = 200;
         exibirLog(u"Roteirização Cancelada com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
-            chaveCancelamento(), 200, AIdAPI);
+            chaveCancelamento(c), 200, AIdAPI);
         return true;
     } catch (...) {
         falhar(r.status, u"cancelarPedido"_s, u"{}"_s, u"Cancelamento da Roteirização Pendente"_s,
@@ -392,19 +405,6 @@ bool Ravex::cancelarPedido(double AIdAPI, const QString &ARecurso)
                 + u", verifique no console de integração"_s);
     }
     return false;
-}
-
-void Ravex::setRoteirizacao(double idRetorno, const QString &veiculo)
-{
-    vidRetornoRoteirizador = idRetorno;
-    m_veiculoCancelamento = veiculo;
-}
-
-QString Ravex::chaveCancelamento() const
-{
-    // The vehicle of the last fleet hand-off when there was one, else the return.
-    if (!m_veiculoCancelamento.isEmpty()) return m_veiculoCancelamento;
-    return text::floatToStr(vidRetornoRoteirizador);
 }
 
 } // namespace monitoring

@@ -2,7 +2,7 @@
 // authorised electronic invoice with its items, and the trip's cancellation. Every id the
 // platform answers (or that a look-up finds) is stored on the row sent, so a repeated send only
 // sends what is missing; the cancellation clears them all.
-#include "monitoring/Ravex.h"
+#include "monitoring/RavexViagens.h"
 
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/RavexJson_p.h"
@@ -197,33 +197,45 @@ const QString kConsoleVerique = u", verique no console de integração"_s;
 
 } // namespace
 
-void Ravex::openQuerysMonitoramento()
+RavexViagens::RavexViagens(
+    IntegrationLog &log, const Contexto &contexto, TokenCache &tokens, ParametrosRavex parametros)
+    : ClienteRavex(log, contexto, tokens, std::move(parametros))
+    , Q_ViagemFaturada(consulta(u"Q_ViagemFaturada"_s))
+    , Q_Entregas(consulta(u"Q_Entregas"_s))
+    , Q_NotasFiscais(consulta(u"Q_NotasFiscais"_s))
+    , Q_ItensNotasFiscais(consulta(u"Q_ItensNotasFiscais"_s))
+{
+}
+
+RavexViagens::~RavexViagens() = default;
+
+void RavexViagens::openQuerys()
 {
     auto abrir = [this](db::Query *q, const QString &sql) {
         q->close();
         q->setSql(sql);
-        q->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+        q->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
         q->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
         q->open();
     };
-    abrir(Q_ViagemFaturada,
+    abrir(Q_ViagemFaturada.get(),
         QString::fromUtf16(kViagemFaturada)
             .arg(Q_ViagemFaturada->database().dialect().addDays(u"r.data_saida"_s, u"1"_s)));
-    abrir(Q_Entregas, QString::fromUtf16(kEntregas));
-    abrir(Q_NotasFiscais, QString::fromUtf16(kNotasFiscais));
+    abrir(Q_Entregas.get(), QString::fromUtf16(kEntregas));
+    abrir(Q_NotasFiscais.get(), QString::fromUtf16(kNotasFiscais));
 }
 
-void Ravex::abrirItensNota(double idNota)
+void RavexViagens::abrirItensNota(double idNota)
 {
     Q_ItensNotasFiscais->close();
     Q_ItensNotasFiscais->setSql(QString::fromUtf16(kItensNotasFiscais));
     Q_ItensNotasFiscais->param(u"id_nota_fiscal"_s).setFloat(idNota);
-    Q_ItensNotasFiscais->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+    Q_ItensNotasFiscais->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
     Q_ItensNotasFiscais->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
     Q_ItensNotasFiscais->open();
 }
 
-bool Ravex::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso)
+bool RavexViagens::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Localizando Viagem Faturada"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"localizarViagemFaturadaIdentificador"_s)) {
@@ -242,7 +254,7 @@ bool Ravex::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &A
         falha().status = 200;
         // A trip the platform knows is kept, so that it is not sent a second time.
         const QString id = idEncontrado(r.texto);
-        if (!id.isEmpty()) gravarId(kGravaViagem, id, vSequencialRomaneio);
+        if (!id.isEmpty()) gravarId(kGravaViagem, id, m_ctx.sequencialRomaneio);
         exibirLog(u"Viagem Faturada encontrada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Localiza Viagem Faturada"_s, r.texto, u"{}"_s,
             textoRomaneio(), r.status, AIdAPI);
@@ -256,7 +268,7 @@ bool Ravex::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &A
     return false;
 }
 
-bool Ravex::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
+bool RavexViagens::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Viagem Faturada"_s, clPreto());
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarViagemFaturada"_s)) {
@@ -307,7 +319,7 @@ bool Ravex::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
             return false;
         }
         falha().status = 200;
-        gravarId(kGravaViagem, idJson(r.texto, u"data"_s), vSequencialRomaneio);
+        gravarId(kGravaViagem, idJson(r.texto, u"data"_s), m_ctx.sequencialRomaneio);
         exibirLog(u"Viagem Faturada enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Viagem Faturada Concluído"_s,
             r.texto, envio, QString(), r.status, AIdAPI);
@@ -321,9 +333,10 @@ bool Ravex::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::localizarEntrega(double AIdAPI, const QString &ARecurso)
+bool RavexViagens::localizarEntrega(
+    double AIdAPI, const QString &ARecurso, double sequencialPedido, bool &encontrada)
 {
-    m_entregaEncontrada = false;
+    encontrada = false;
     if (!verificarRegistro(AIdAPI, ARecurso, u"localizarEntrega"_s)) {
         falha().erro = true;
         return false;
@@ -344,8 +357,8 @@ bool Ravex::localizarEntrega(double AIdAPI, const QString &ARecurso)
         // A delivery the platform knows is kept, so that it is not sent a second time.
         const QString id = idEncontrado(r.texto);
         if (!id.isEmpty()) {
-            gravarId(kGravaEntrega, id, vSequencialPedido);
-            m_entregaEncontrada = true;
+            gravarId(kGravaEntrega, id, sequencialPedido);
+            encontrada = true;
         }
         exibirLog(u"Entrega encontrada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Localiza Entrega"_s, r.texto, u"{}"_s, textoRomaneio(),
@@ -359,7 +372,7 @@ bool Ravex::localizarEntrega(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::enviarEntrega(double AIdAPI, const QString &ARecurso)
+bool RavexViagens::enviarEntrega(double AIdAPI, const QString &ARecurso, double sequencialPedido)
 {
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarEntrega"_s)) {
         falha().erro = true;
@@ -395,10 +408,10 @@ bool Ravex::enviarEntrega(double AIdAPI, const QString &ARecurso)
             return false;
         }
         falha().status = 200;
-        gravarId(kGravaEntrega, idJson(r.texto, u"data"_s), vSequencialPedido);
+        gravarId(kGravaEntrega, idJson(r.texto, u"data"_s), sequencialPedido);
         exibirLog(u"Entrega enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Entrega Concluído"_s, r.texto,
-            envio, text::floatToStr(vSequencialPedido), r.status, AIdAPI);
+            envio, text::floatToStr(sequencialPedido), r.status, AIdAPI);
         return true;
     } catch (...) {
         falhar(r.status, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s,
@@ -408,7 +421,7 @@ bool Ravex::enviarEntrega(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::enviarNotasFiscais(double AIdAPI, const QString &ARecurso)
+bool RavexViagens::enviarNotasFiscais(double AIdAPI, const QString &ARecurso, double idNota)
 {
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarNotasFiscais"_s)) ui::silentAbort();
     db::DataSet &n = *Q_NotasFiscais;
@@ -448,10 +461,10 @@ bool Ravex::enviarNotasFiscais(double AIdAPI, const QString &ARecurso)
         r = executar("POST", endereco, corpo(body));
         if (!sucessoRavex(r)) ui::silentAbort();
         falha().status = 200;
-        gravarId(kGravaNota, idJson(r.texto, u"data"_s), vSequencialNota);
+        gravarId(kGravaNota, idJson(r.texto, u"data"_s), idNota);
         exibirLog(u"Nota Fiscal enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Nota Fiscal Concluído"_s,
-            r.texto, envio, text::floatToStr(vSequencialNota), r.status, AIdAPI);
+            r.texto, envio, text::floatToStr(idNota), r.status, AIdAPI);
     } catch (...) {
         falhar(r.status, u"enviarNotasFiscais"_s, envio, u"Envio de Notas Fiscais Pendente"_s,
             u"Atenção! Falha no Envio de Notas Fiscais - "_s + r.mensagem() + kConsoleVerique,
@@ -459,14 +472,14 @@ bool Ravex::enviarNotasFiscais(double AIdAPI, const QString &ARecurso)
         return false;
     }
     // The invoice's items go to its new id; the queries are read again to see it.
-    openQuerys(u"MonitoramentoRavex"_s);
-    Q_NotasFiscais->locate(u"id_nota_fiscal"_s, vSequencialNota);
-    abrirItensNota(vSequencialNota);
+    openQuerys();
+    Q_NotasFiscais->locate(u"id_nota_fiscal"_s, idNota);
+    abrirItensNota(idNota);
     exibirLog(u"Enviando Itens da Nota Fiscal"_s, clPreto());
-    return enviarItensDaNota(AIdAPI);
+    return enviarItensDaNota(AIdAPI, idNota);
 }
 
-bool Ravex::enviarItensDaNota(double AIdAPI)
+bool RavexViagens::enviarItensDaNota(double AIdAPI, double idNota)
 {
     for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
         const QString item
@@ -476,18 +489,20 @@ bool Ravex::enviarItensDaNota(double AIdAPI)
                 u"Item Nota Fiscal: "_s + item + u" já está integrado com Ravex"_s, clDestaque());
             continue;
         }
-        vSequencialItemNota = Q_ItensNotasFiscais->fieldByName(u"id_item_nota"_s).asFloat();
-        exibirLog(u"Item Nota Fiscal: "_s + text::floatToStr(vSequencialItemNota), clPreto());
+        const double idItem = Q_ItensNotasFiscais->fieldByName(u"id_item_nota"_s).asFloat();
+        exibirLog(u"Item Nota Fiscal: "_s + text::floatToStr(idItem), clPreto());
         // An item that failed leaves its invoice incomplete: no later text may say otherwise.
-        if (!enviarItensNotasFiscais(AIdAPI, u"enviarItensNotasFiscais"_s)) return false;
+        if (!enviarItensNotasFiscais(AIdAPI, u"enviarItensNotasFiscais"_s, idNota, idItem))
+            return false;
     }
     return true;
 }
 
-bool Ravex::enviarItensNotasFiscais(double AIdAPI, const QString &ARecurso)
+bool RavexViagens::enviarItensNotasFiscais(
+    double AIdAPI, const QString &ARecurso, double idNota, double idItemNota)
 {
     if (!verificarRegistro(AIdAPI, ARecurso, u"enviarItensNotasFiscais"_s)) ui::silentAbort();
-    Q_NotasFiscais->locate(u"id_nota_fiscal"_s, vSequencialNota);
+    Q_NotasFiscais->locate(u"id_nota_fiscal"_s, idNota);
     db::DataSet &n = *Q_NotasFiscais;
     QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(n, "id_viagem_monitoramento"));
@@ -520,10 +535,10 @@ bool Ravex::enviarItensNotasFiscais(double AIdAPI, const QString &ARecurso)
             return false;
         }
         falha().status = 200;
-        gravarId(kGravaItem, idJson(r.texto, u"data"_s), vSequencialItemNota);
+        gravarId(kGravaItem, idJson(r.texto, u"data"_s), idItemNota);
         exibirLog(u"Itens da Nota Fiscal enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio Itens da Nota Fiscal Concluído"_s, r.texto, envio,
-            text::floatToStr(vSequencialItemNota), r.status, AIdAPI);
+            text::floatToStr(idItemNota), r.status, AIdAPI);
         return true;
     } catch (...) {
         falhar(r.status, u"enviarItensNotasFiscais"_s, envio,
@@ -535,10 +550,10 @@ bool Ravex::enviarItensNotasFiscais(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-bool Ravex::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
+bool RavexViagens::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Cancelando Viagem Faturada"_s, clPreto());
-    openQuerysMonitoramento();
+    openQuerys();
     if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarViagemFaturada"_s)) ui::silentAbort();
     const QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
@@ -556,20 +571,17 @@ bool Ravex::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
             return false;
         }
         falha().status = 200;
-        limpar(kLimpaViagem, vSequencialRomaneio);
-        openQuerys(u"MonitoramentoRavex"_s);
+        limpar(kLimpaViagem, m_ctx.sequencialRomaneio);
+        openQuerys();
         for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
-            vSequencialPedido = Q_Entregas->fieldByName(u"sequencial_pedido"_s).asFloat();
-            limpar(kLimpaEntrega, vSequencialPedido);
+            limpar(kLimpaEntrega, Q_Entregas->fieldByName(u"sequencial_pedido"_s).asFloat());
         }
         for (Q_NotasFiscais->first(); !Q_NotasFiscais->eof(); Q_NotasFiscais->next()) {
-            vSequencialNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
-            limpar(kLimpaNota, vSequencialNota);
-            abrirItensNota(vSequencialNota);
-            for (; !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
-                vSequencialItemNota = Q_ItensNotasFiscais->fieldByName(u"id_item_nota"_s).asFloat();
-                limpar(kLimpaItem, vSequencialItemNota);
-            }
+            const double idNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
+            limpar(kLimpaNota, idNota);
+            abrirItensNota(idNota);
+            for (; !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next())
+                limpar(kLimpaItem, Q_ItensNotasFiscais->fieldByName(u"id_item_nota"_s).asFloat());
         }
         exibirLog(u"Viagem Faturada cancelada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Concluído"_s, r.texto,
@@ -588,9 +600,9 @@ bool Ravex::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
     return false;
 }
 
-void Ravex::operacaoEnviaRavex(double AIdAPI)
+void RavexViagens::operacaoEnviaRavex(double AIdAPI)
 {
-    openQuerysMonitoramento();
+    openQuerys();
     if (Q_ViagemFaturada->isEmpty()) {
         // Not invoiced, a trans-shipment, returned goods or cancelled: nothing to send.
         falha().status = 999;
@@ -604,7 +616,7 @@ void Ravex::operacaoEnviaRavex(double AIdAPI)
     // button's log row.
     if (!localizarViagemFaturadaIdentificador(AIdAPI, u"localizarViagemFaturadaIdentificador"_s))
         ui::silentAbort();
-    openQuerysMonitoramento(); // a trip the look-up found now carries its id
+    openQuerys(); // a trip the look-up found now carries its id
     if (texto(*Q_ViagemFaturada, "id_monitoramento") == u"0"_s) {
         if (!enviarViagemFaturada(AIdAPI, u"enviarViagemFaturada"_s)) ui::silentAbort();
     } else {
@@ -612,43 +624,44 @@ void Ravex::operacaoEnviaRavex(double AIdAPI)
     }
     if (falha().erro) ui::silentAbort();
 
-    openQuerys(u"MonitoramentoRavex"_s);
+    openQuerys();
     for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
-        vSequencialPedido = Q_Entregas->fieldByName(u"sequencial_pedido"_s).asFloat();
-        const QString pedido = text::floatToStr(vSequencialPedido);
+        const double sequencialPedido = Q_Entregas->fieldByName(u"sequencial_pedido"_s).asFloat();
+        const QString pedido = text::floatToStr(sequencialPedido);
         exibirLog(u"Localizando Entrega: "_s + pedido, clPreto());
-        if (!localizarEntrega(AIdAPI, u"localizarEntrega"_s)) ui::silentAbort();
+        bool encontrada = false;
+        if (!localizarEntrega(AIdAPI, u"localizarEntrega"_s, sequencialPedido, encontrada))
+            ui::silentAbort();
         exibirLog(u"Enviando Entrega"_s, clPreto());
-        if (!Q_Entregas->fieldByName(u"id_entrega_monitoramento"_s).isNull()
-            || m_entregaEncontrada) {
-            exibirLog(vSequencialPedido == 0
+        if (!Q_Entregas->fieldByName(u"id_entrega_monitoramento"_s).isNull() || encontrada) {
+            exibirLog(sequencialPedido == 0
                     ? u"Entrega já está integrado com Ravex"_s
                     : u"Entrega do pedido: "_s + pedido + u" já está integrado com Ravex"_s,
                 clDestaque());
             continue;
         }
         exibirLog(u"Entrega do pedido: "_s + pedido, clPreto());
-        if (!enviarEntrega(AIdAPI, u"enviarEntregas"_s)) ui::silentAbort();
+        if (!enviarEntrega(AIdAPI, u"enviarEntregas"_s, sequencialPedido)) ui::silentAbort();
     }
     if (falha().erro) ui::silentAbort();
 
-    openQuerys(u"MonitoramentoRavex"_s);
+    openQuerys();
     exibirLog(u"Enviando Notas Fiscais"_s, clPreto());
     for (Q_NotasFiscais->first(); !Q_NotasFiscais->eof(); Q_NotasFiscais->next()) {
         const QString documento = u"Nota Fiscal Documento: "_s + texto(*Q_NotasFiscais, "numero")
             + u" Série: "_s + texto(*Q_NotasFiscais, "serie");
-        vSequencialNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
+        const double idNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
         if (Q_NotasFiscais->fieldByName(u"id_monitoramento_nota"_s).isNull()) {
             exibirLog(documento, clPreto());
-            if (!enviarNotasFiscais(AIdAPI, u"enviarNotasFiscais"_s)) ui::silentAbort();
+            if (!enviarNotasFiscais(AIdAPI, u"enviarNotasFiscais"_s, idNota)) ui::silentAbort();
             // The send read the invoices again: go on after this one.
-            Q_NotasFiscais->locate(u"id_nota_fiscal"_s, vSequencialNota);
+            Q_NotasFiscais->locate(u"id_nota_fiscal"_s, idNota);
             continue;
         }
         exibirLog(documento + u" já está integrado com Ravex"_s, clDestaque());
-        abrirItensNota(vSequencialNota);
+        abrirItensNota(idNota);
         exibirLog(u"Verificando Itens Pendentes de Nota Fiscal Integrada"_s, clPreto());
-        if (!enviarItensDaNota(AIdAPI)) ui::silentAbort();
+        if (!enviarItensDaNota(AIdAPI, idNota)) ui::silentAbort();
     }
     exibirLog(u"Notas Fiscal Concluída"_s, clVerde());
 }
@@ -660,11 +673,11 @@ class OperacoesRavex final : public OperacoesProvedor {
 public:
     void envia(Operacao &op, double idApi) const override
     {
-        Ravex(op.log, op.contexto, op.tokens).operacaoEnviaRavex(idApi);
+        RavexViagens(op.log, op.contexto, op.tokens).operacaoEnviaRavex(idApi);
     }
     void cancela(Operacao &op, double idApi) const override
     {
-        Ravex(op.log, op.contexto, op.tokens)
+        RavexViagens(op.log, op.contexto, op.tokens)
             .cancelarViagemFaturada(idApi, u"cancelarViagemFaturada"_s);
     }
 };

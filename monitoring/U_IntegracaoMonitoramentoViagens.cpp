@@ -3,7 +3,9 @@
 #include "monitoring/ApisulLog.h"
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/Provedores.h"
-#include "monitoring/Ravex.h"
+#include "monitoring/RavexFrota.h"
+#include "monitoring/RavexPedidos.h"
+#include "monitoring/RavexRotas.h"
 
 #include "framework/U_Funcoes.h"
 #include "text/Numbers.h"
@@ -40,9 +42,17 @@ constexpr auto kParametros = uR"(
      WHERE codigo_empresa = :codigo_empresa)";
 
 
-// The trip's monitoring state.
+// The trip's monitoring state and its ApisulLog request's number and year ("number/year"; an id
+// without "/" is all number). %1 is where the '/' stands: the databases name that function
+// differently, so the text is set when the query opens.
 constexpr auto kValidaStatusRomaneio = uR"(
-    SELECT COALESCE(status_monitoramento, 0) AS status_monitoramento
+    SELECT COALESCE(status_monitoramento, 0) AS status_monitoramento, id_integracao_apisul,
+           CASE WHEN id_integracao_apisul LIKE '%/%'
+                THEN SUBSTR(id_integracao_apisul, 1, %1 - 1)
+                ELSE id_integracao_apisul END AS NumeroSMP,
+           CASE WHEN id_integracao_apisul LIKE '%/%'
+                THEN SUBSTR(id_integracao_apisul, %1 + 1)
+                END AS AnoSMP
       FROM velka_ven.romaneio
      WHERE codigo_empresa = :codigo_empresa AND sequencial_romaneio = :sequencial_romaneio)";
 
@@ -219,7 +229,9 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
 void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()
 {
     Q_ValidaStatusRomaneio->close();
-    Q_ValidaStatusRomaneio->setSql(QString::fromUtf16(kValidaStatusRomaneio));
+    Q_ValidaStatusRomaneio->setSql(QString::fromUtf16(kValidaStatusRomaneio)
+                                       .arg(Q_ValidaStatusRomaneio->database().dialect().position(
+                                           u"'/'"_s, u"id_integracao_apisul"_s)));
     Q_ValidaStatusRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
     Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
     Q_ValidaStatusRomaneio->open();
@@ -314,6 +326,10 @@ monitoring::Operacao TF_IntegracaoMonitoramentoViagens::operacao()
     monitoring::Operacao op { *this, contexto(), m_tokens };
     op.estado = estadoRomaneio();
     op.registro = m_registroLogin;
+    op.statusRomaneio = [this]() -> db::DataSet & {
+        abrirStatusRomaneio();
+        return *Q_ValidaStatusRomaneio;
+    };
     op.parametro = [this](const QString &coluna) {
         return Q_Parametros->active() && !Q_Parametros->isEmpty()
             ? Q_Parametros->fieldByName(coluna).asString()
@@ -378,19 +394,18 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(
 {
     if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
     if (!Autenticacao(AIdAPI, u"Authenticate"_s)) return {};
-    monitoring::Ravex ravex(*this, contexto(), m_tokens);
-    ravex.setIdRota(vIdRota);
+    monitoring::RavexRotas ravex(*this, contexto(), m_tokens, parametrosRavex());
     // The load list made last keys the failure's row, also when the return ends by an abort.
     struct Guardar {
-        monitoring::Ravex &ravex;
+        monitoring::RavexRotas &ravex;
         TF_IntegracaoMonitoramentoViagens &form;
         ~Guardar()
         {
             form.vSequencialRomaneio = ravex.sequencialRomaneio();
-            form.vIdRota = ravex.idRota();
+            form.m_idRota = ravex.idRota();
         }
     } guardar { ravex, *this };
-    ravex.obterRotas(AIdAPI, u"obterRotas"_s);
+    ravex.obterRotas(AIdAPI, u"obterRotas"_s, m_idRota);
     return {};
 }
 
@@ -399,9 +414,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(
 {
     if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
     if (!Autenticacao(AIdAPI, u"Authenticate"_s)) return {};
-    monitoring::Ravex ravex(*this, contexto(), m_tokens);
-    ravex.setRoteirizacao(vidRetornoRoteirizador, m_veiculoRavex);
-    ravex.cancelarRota(AIdAPI, u"cancelarRota"_s);
+    monitoring::RavexRotas ravex(*this, contexto(), m_tokens, parametrosRavex());
+    ravex.cancelarRota(AIdAPI, u"cancelarRota"_s, { vidRetornoRoteirizador, m_veiculoRavex });
     return {};
 }
 
@@ -497,8 +511,8 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
 {
     if (!ValidaParametrizacao(AIdAPI, AIntegracao) || !Autenticacao(AIdAPI, u"Authenticate"_s))
         return {};
-    monitoring::Ravex ravex(*this, contexto(), m_tokens);
-    ravex.setPedido(vSequencialPedido);
+    // The orders selected in the route-planning form are sent, the opener's one among them.
+    monitoring::RavexPedidos ravex(*this, contexto(), m_tokens, parametrosRavex());
     ravex.enviarPedidos(AIdAPI);
     return {};
 }
@@ -508,10 +522,10 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
 {
     if (!ValidaParametrizacao(AIdAPI, AIntegracao) || !Autenticacao(AIdAPI, u"Authenticate"_s))
         return {};
-    monitoring::Ravex ravex(*this, contexto(), m_tokens);
+    monitoring::RavexFrota ravex(*this, contexto(), m_tokens, parametrosRavex());
     // A failure ends the operation by an abort: the vehicle read so far is kept on the way out.
     struct Guardar {
-        monitoring::Ravex &ravex;
+        monitoring::RavexFrota &ravex;
         QString &destino;
         ~Guardar()
         {
@@ -618,6 +632,13 @@ monitoring::Contexto TF_IntegracaoMonitoramentoViagens::contexto() const
     const monitoring::Provedor &p = monitoring::provedor(layout);
     return { vCodigoEmpresa, vSequencialRomaneio, vIdApi, layout, actionButton, tempoLimiteMs,
         p.login, p.nome.toString() };
+}
+
+monitoring::ParametrosRavex TF_IntegracaoMonitoramentoViagens::parametrosRavex() const
+{
+    if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return {};
+    return { monitoring::textoValor(Q_Parametros->fieldByName(u"frete_padrao"_s).value()),
+        monitoring::textoValor(Q_Parametros->fieldByName(u"id_empresa_ravex"_s).value()) };
 }
 
 bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QString &ARecurso)

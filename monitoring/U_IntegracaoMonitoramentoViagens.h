@@ -29,19 +29,24 @@
 //   Q_VeiculoApisul, Q_MotoristaApisul, Q_LocalEntregaApisul, Q_RomaneioApisul, Q_CargaApisul,
 //   Q_TipoOPeracaoApisul                      -> monitoring::ApisulLog (ApisulLog.h)
 //   obterRotas, obterItensRota, GravarInconsistenciaRoteirizador, ValidaPedidoEmpresa,
-//   ValidaPedidoRomaneio, ValidaPedidoCancelado, cancelarRota, cancelarPedido,
-//   enviarGrupoReferencia, ObterEstado, ObterCidade, validarPontoReferencia,
-//   enviarPontoReferencia, enviarProdutos, enviarPedido, enviarItensPedido, enviarTipoVeiculo,
-//   localizarTransportadora, enviarVeiculoRavex, alterarVeiculoRavex,
-//   localizarViagemFaturadaIdentificador, enviarViagemFaturada, localizarEntrega,
-//   enviarEntrega, enviarNotasFiscais, enviarItensNotasFiscais, cancelarViagemFaturada,
-//   openQuerys                                -> monitoring::Ravex (Ravex.h: RavexRotas.cpp,
-//                                                RavexPedidos.cpp, RavexFrota.cpp,
-//                                                RavexViagens.cpp)
+//   ValidaPedidoRomaneio, ValidaPedidoCancelado, cancelarRota, cancelarPedido
+//                                             -> monitoring::RavexRotas (RavexRotas.h)
+//   openQuerys("EnviaPedidoRavex"), enviarGrupoReferencia, ObterEstado, ObterCidade,
+//   validarPontoReferencia, enviarPontoReferencia, enviarProdutos, enviarPedido,
+//   enviarItensPedido                         -> monitoring::RavexPedidos (RavexPedidos.h)
+//   enviarTipoVeiculo, localizarTransportadora, enviarVeiculoRavex, alterarVeiculoRavex
+//                                             -> monitoring::RavexFrota (RavexFrota.h)
+//   openQuerys("MonitoramentoRavex"), localizarViagemFaturadaIdentificador,
+//   enviarViagemFaturada, localizarEntrega, enviarEntrega, enviarNotasFiscais,
+//   enviarItensNotasFiscais, cancelarViagemFaturada
+//                                             -> monitoring::RavexViagens (RavexViagens.h)
+//   what the Ravex clients share, the company's frete_padrao and id_empresa_ravex of
+//   Q_Parametros handed to them   -> monitoring::ClienteRavex (Ravex.h)
 
 #include "monitoring/ClienteIntegracao.h"
 #include "monitoring/IntegrationLog.h"
 #include "monitoring/Provedores.h"
+#include "monitoring/Ravex.h"
 
 #include "db/Query.h"
 #include "ui/Form.h"
@@ -104,7 +109,6 @@ public:
     QString &vJsonEnvio = falha().envio;
     QString &vIdentificador = falha().identificador;
     QString vJsonRetorno;
-    QString vIdRota;
     bool &vErro = falha().erro;
     // Time-out of one request, the whole exchange.
     int tempoLimiteMs = 30000;
@@ -173,6 +177,9 @@ private:
     // The registry row of the operation's login.
     std::optional<monitoring::RegistroRecurso> m_registroLogin;
     QString m_veiculoRavex; // the vehicle the last fleet hand-off of this form read
+    QString m_idRota;       // the route the last route return of this form took
+    // The company's Ravex parameters as FormShow read them.
+    monitoring::ParametrosRavex parametrosRavex() const;
 
     int estadoRomaneio() const; // status_monitoramento as ValidaParametrizacao read it
 

@@ -1,6 +1,6 @@
 // Authentication with the token cache, the registry checks, the integration log and the
 // progress log, against fake Ravex and PathFind peers.
-#include "monitoring/Ravex.h"
+#include "monitoring/RavexRotas.h"
 #include "tests/monitoring/integracao/MonitoringFixture.h"
 
 #include <QTimer>
@@ -84,7 +84,8 @@ TEST_F(Autenticacao, ReusesTheTokenAtItsLimitAndRenewsItOneSecondLater)
 
     // The stored token goes as the bearer of the next call.
     recurso(1, u"obterRotas"_s, u"rotas?"_s, u"14/12/2026 00:00:00"_s);
-    monitoring::Ravex(*form, form->contexto(), form->tokens()).obterRotas(1, u"obterRotas"_s);
+    monitoring::RavexRotas(*form, form->contexto(), form->tokens())
+        .obterRotas(1, u"obterRotas"_s, QString());
     EXPECT_EQ(peer.lastRequest().header("Authorization"), "Bearer guardado-token");
 
     monitoring::definirRelogio([] { return kEmitido.addSecs(120 * 60 + 1); });

@@ -82,6 +82,8 @@ protected:
 
 TEST_F(Pedidos, SendsWhatTheOrderRefersToThenTheOrderAndItsItems)
 {
+    // The company's unit is the one the form read when shown.
+    host->exec(u"UPDATE velka_ven.parametros SET id_empresa_ravex = '99'"_s);
     form->btnEnviaPedidosClick();
     EXPECT_EQ(paths(),
         (QList<QByteArray> { "POST /login", "POST /grupos", "GET /estados/Brasil/SP",

@@ -73,6 +73,8 @@ TEST_F(Rotas, WritesTheReturnTheLoadListAndTheLinks)
 {
     peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC-1234", "12345") })));
     peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 7 }, { 102, 8 }, { 103, 9 } })));
+    // The freight modality is the one the form read when shown.
+    host->exec(u"UPDATE velka_ven.parametros SET frete_padrao = '5'"_s);
     form->btnProcessaRetornoClick();
 
     EXPECT_EQ(scalar(u"SELECT nome_arquivo || '|' || situacao || '|' || codigo_empresa "

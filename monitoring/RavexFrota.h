@@ -1,0 +1,32 @@
+#pragma once
+// Ravex fleet: the vehicle (equipment code) the route-planning form hands off, with its fleet
+// type and its owner as a carrier where the platform lacks them.
+
+#include "monitoring/Ravex.h"
+
+#include <optional>
+
+namespace monitoring {
+
+class RavexFrota : public ClienteRavex {
+public:
+    RavexFrota(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens,
+        ParametrosRavex parametros = {});
+    ~RavexFrota() override;
+
+    void enviarCarga(double AIdAPI, double codigoVeiculo);
+    bool enviarTipoVeiculo(double AIdAPI, const QString &ARecurso);
+    // `encontrada`: the platform knows the vehicle's owner as a carrier (its id is kept).
+    bool localizarTransportadora(double AIdAPI, const QString &ARecurso, bool &encontrada);
+    bool enviarVeiculoRavex(double AIdAPI, const QString &ARecurso);
+    bool alterarVeiculoRavex(double AIdAPI, const QString &ARecurso);
+    // The vehicle's equipment code as the hand-off read it (empty when it found none); nothing
+    // when it stopped before reading it.
+    std::optional<QString> veiculoLido() const;
+
+private:
+    // The vehicle's type with its owner, and the vehicle, of the equipment sent.
+    std::unique_ptr<db::Query> Q_TipoVeiculo, Q_Veiculo;
+};
+
+} // namespace monitoring
