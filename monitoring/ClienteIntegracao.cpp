@@ -78,11 +78,11 @@ constexpr qsizetype kTamanhoToken = 4000;
 // every later call, so no control character may be in it, and it must fit its column.
 QString recusaDoToken(const QString &token, const QString &servico)
 {
-    for (QChar c : token)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return u"O token recebido do serviço %1 contém caracteres de controle e foi recusado; "
-                   u"nada foi gravado."_s.arg(servico);
-    if (token.toUtf8().size() > kTamanhoToken)
+    const QByteArray bytes = token.toUtf8();
+    if (!net::fitsInHeader(bytes))
+        return u"O token recebido do serviço %1 contém caracteres de controle e foi recusado; "
+               u"nada foi gravado."_s.arg(servico);
+    if (bytes.size() > kTamanhoToken)
         return u"O token recebido do serviço %1 é longo demais para o Cadastro de API (até %2 "
                u"caracteres) e foi recusado; nada foi gravado."_s.arg(servico)
                    .arg(kTamanhoToken);
@@ -122,9 +122,8 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
         req.setBasicAuth(tokens.usuario, tokens.senha);
     else if (tokens.tipo == TokenCache::Tipo::Portador)
         req.setBearerToken(tokens.accessToken);
-    const net::Response resp = net::send(req);
+    net::Response resp = net::send(req);
     r.status = resp.status;
-    r.texto = resp.text();
     const QString quem
         = servico.isEmpty() ? u"o serviço de monitoramento"_s : u"o serviço "_s + servico;
     r.motivo = resp.failure != net::Response::Failure::None ? net::failureText(quem, url, resp)
@@ -134,7 +133,9 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     if (net::jsonTooDeep(std::string_view(resp.body.constData(), std::size_t(resp.body.size())))) {
         r.motivo = net::JsonTooDeep(servico).message();
         r.status = 0;
-        r.texto.clear();
+    } else {
+        // The body goes as its text is made: the two are never held whole together.
+        r.texto = resp.takeText();
     }
     r.motivo = log.textoDaFalha(r.motivo);
     r.exibivel = r.status != 0 ? log.textoDoServico(r.texto) : r.motivo;

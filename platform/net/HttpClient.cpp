@@ -232,12 +232,6 @@ bool isControl(char16_t c)
     return c < 0x20 || c == 0x7F;
 }
 
-bool holdsControl(const QByteArray &bytes)
-{
-    return std::any_of(bytes.begin(), bytes.end(),
-        [](char c) { return isControl(static_cast<unsigned char>(c)); });
-}
-
 bool holdsControl(const QString &text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return isControl(c.unicode()); });
@@ -269,12 +263,12 @@ std::optional<Response> unsafeRequest(const Request &request)
     };
     if (!isToken(request.method))
         return refuse({}, QStringLiteral("the method is not an HTTP token"));
-    if (holdsControl(request.contentType))
+    if (!fitsInHeader(request.contentType))
         return refuse("Content-Type", QStringLiteral("Content-Type holds a control character"));
     for (const auto &[name, value] : request.headers) {
         if (!isToken(name))
             return refuse(name, QStringLiteral("a header name is not an HTTP token"));
-        if (holdsControl(value))
+        if (!fitsInHeader(value))
             return refuse(name,
                 QStringLiteral("the value of %1 holds a control character")
                     .arg(QString::fromLatin1(name)));
@@ -540,19 +534,96 @@ QByteArray Response::header(const QByteArray &name) const
     return {};
 }
 
+namespace {
+
+// The charset that Content-Type names; empty when it names none.
+QByteArray charsetOf(const QByteArray &type)
+{
+    const auto at = type.toLower().indexOf("charset=");
+    if (at < 0) return {};
+    QByteArray charset = type.mid(at + 8);
+    if (const auto end = charset.indexOf(';'); end >= 0) charset.truncate(end);
+    charset = charset.trimmed();
+    if (charset.startsWith('"')) charset = charset.mid(1, charset.size() - 2);
+    return charset;
+}
+
+// Where the UTF-8 bytes may be cut so that the pieces decode to the whole's text: between two
+// ASCII bytes no sequence is pending and none starts, so no decoder state crosses the cut (nor
+// does a byte-order mark, which only the first piece may have). The first such cut at or after
+// `from`; the end when there is none.
+qsizetype asciiCut(QByteArrayView bytes, qsizetype from)
+{
+    for (qsizetype p = std::max<qsizetype>(from, 1); p < bytes.size(); ++p)
+        if (static_cast<unsigned char>(bytes[p - 1]) < 0x80
+            && static_cast<unsigned char>(bytes[p]) < 0x80)
+            return p;
+    return bytes.size();
+}
+
+} // namespace
+
 QString Response::text() const
 {
-    const QByteArray type = header("Content-Type");
-    const auto at = type.toLower().indexOf("charset=");
-    if (at >= 0) {
-        QByteArray charset = type.mid(at + 8);
-        if (const auto end = charset.indexOf(';'); end >= 0) charset.truncate(end);
-        charset = charset.trimmed();
-        if (charset.startsWith('"')) charset = charset.mid(1, charset.size() - 2);
+    const QByteArray charset = charsetOf(header("Content-Type"));
+    if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid()) return decoder.decode(body);
     }
     return QString::fromUtf8(body);
+}
+
+QString Response::takeText()
+{
+    const QByteArray charset = charsetOf(header("Content-Type"));
+    std::optional<QStringDecoder> named;
+    if (!charset.isEmpty()) {
+        named.emplace(charset.constData());
+        if (!named->isValid()) named.reset();
+    }
+    // UTF-8 never gives more UTF-16 units than it has bytes, which is what lets the text overtake
+    // its bytes in one block below. Another charset is decoded whole.
+    if ((named && qstrcmp(named->name(), "UTF-8") != 0) || body.isEmpty()) {
+        QString whole = text();
+        body = {};
+        return whole;
+    }
+    // Each piece as text() would decode the whole: a fresh decoder of the charset named, or
+    // QString::fromUtf8 when none is.
+    const auto decode = [&](QByteArrayView piece) {
+        return named ? QStringDecoder(charset.constData()).decode(piece) : QString::fromUtf8(piece);
+    };
+    const qsizetype size = body.size();
+    // The block holds size + 2 units; the bytes sit at its far end, from byte `base`. The text
+    // written from the start stays behind the bytes not yet read: after the first k bytes, at
+    // most k units (2k bytes), while the unread ones start at base + k >= 2k.
+    QString out(size + 2, Qt::Uninitialized);
+    char *const block = reinterpret_cast<char *>(out.data());
+    const qsizetype base = 2 * (size + 2) - size;
+    std::memcpy(block + base, body.constData(), std::size_t(size));
+    body = {};
+    const QByteArrayView bytes(block + base, size);
+
+    constexpr qsizetype kPiece = 256 << 10;
+    qsizetype written = 0; // units
+    for (qsizetype at = 0; at < size;) {
+        const qsizetype end = asciiCut(bytes, at + kPiece);
+        const QString piece = decode(bytes.sliced(at, end - at));
+        // Never true for UTF-8, whatever the bytes; checked all the same, since a text written
+        // over bytes not yet read would be wrong without a trace.
+        if (2 * (written + piece.size()) > base + end) {
+            const QString rest = piece + decode(bytes.sliced(end));
+            out.truncate(written);
+            return out + rest;
+        }
+        std::memcpy(out.data() + written, piece.constData(), std::size_t(piece.size()) * 2);
+        written += piece.size();
+        at = end;
+    }
+    out.truncate(written);
+    // The unused end (of a text with fewer units than bytes) goes back.
+    if (out.capacity() - written > 4096) out.squeeze();
+    return out;
 }
 
 Response send(const Request &request)
@@ -591,6 +662,12 @@ Response send(const Request &request)
         current = std::move(hop.next);
         current.onRedirect = nullptr;
     }
+}
+
+bool fitsInHeader(QByteArrayView value)
+{
+    return std::none_of(value.begin(), value.end(),
+        [](char c) { return isControl(static_cast<unsigned char>(c)); });
 }
 
 QByteArray formEncode(const QList<std::pair<QString, QString>> &fields)

@@ -17,6 +17,7 @@
 // without the caller's headers and body, and never from https to http.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -120,6 +121,10 @@ struct Response {
     bool arrived() const { return status != 0; }
     QByteArray header(const QByteArray &name) const; // first of that name, any case
     QString text() const; // body in the charset of Content-Type (UTF-8 when none)
+    // The same text, with the body emptied: a UTF-8 body is moved to the far end of the text's
+    // own block, freed, and decoded from there toward the block's start, so that a large answer
+    // and its text (twice its size) are never held whole at once.
+    QString takeText();
 };
 
 // A redirect about to be followed, for Request::onRedirect.
@@ -137,6 +142,10 @@ struct Redirect {
 };
 
 Response send(const Request &request);
+
+// True when the value may go in a header as it is: no control character (CR, LF, NUL, any other
+// below 0x20, DEL), none of which a header can carry without changing the request's framing.
+bool fitsInHeader(QByteArrayView value);
 
 // application/x-www-form-urlencoded body of the given fields, in order (UTF-8, blank as '+').
 QByteArray formEncode(const QList<std::pair<QString, QString>> &fields);

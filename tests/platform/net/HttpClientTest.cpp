@@ -193,6 +193,47 @@ TEST_F(HttpClientTest, ReadsStatusHeadersAndTextInItsCharset)
     EXPECT_EQ(res.failure, net::Response::Failure::None);
 }
 
+// The text taken out of a large body is decoded piece by piece inside its own block: it must be
+// what text() gives, in every charset, for well-formed and broken bytes, at every cut.
+TEST(HttpText, TakingTheTextGivesWhatTextGivesAndEmptiesTheBody)
+{
+    // Fragments that meet at every offset of the pieces' cuts: ASCII, two to four byte
+    // sequences, a byte-order mark, and broken ones (a lone continuation, cut sequences, an
+    // overlong form, a surrogate, past U+10FFFF).
+    const char *const fragments[] = { "a", "{", "\"", ",", "\xC3\xA9", "\xE2\x82\xAC",
+        "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", "\x80", "\xE2\x82", "\xF0\x9F", "\xC0\xAF", "\xFF",
+        "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC3" };
+    quint32 seed = 12345;
+    const auto mixed = [&](qsizetype size) {
+        QByteArray out;
+        while (out.size() < size) {
+            seed = seed * 1103515245u + 12345u;
+            out += fragments[(seed >> 16) % std::size(fragments)];
+        }
+        return out;
+    };
+    QByteArray noAsciiPair;
+    while (noAsciiPair.size() < (600 << 10))
+        noAsciiPair += QByteArray("\xC3\xA9") + 'a';
+    const QByteArray bodies[] = { {}, "Ma\xC3\xA7\xC3\xA3 podre", "\xEF\xBB\xBF{\"a\":1}",
+        QByteArray("a\xE2\x82") + 'b', "{\"a\":\"\xF0\x9F\x98", "\x80\xC0\xAF\xED\xA0\x80z",
+        "Ma\xe7\xe3 podre", mixed(100), mixed(1 << 20) + "\xF0\x9F", QByteArray(700 << 10, 'x'),
+        QByteArray(300 << 10, '\xE9'), noAsciiPair };
+    const QByteArray types[] = { {}, "application/json", "application/json; charset=utf-8",
+        "text/plain; charset=\"UTF-8\"; x=1", "text/plain; charset=ISO-8859-1",
+        "text/plain; charset=no-such-charset" };
+    for (const QByteArray &type : types)
+        for (const QByteArray &body : bodies) {
+            net::Response res;
+            if (!type.isEmpty()) res.headers.append({ "Content-Type", type });
+            res.body = body;
+            const QString expected = res.text();
+            EXPECT_EQ(res.takeText(), expected)
+                << type.constData() << ", " << body.size() << " bytes";
+            EXPECT_TRUE(res.body.isEmpty());
+        }
+}
+
 TEST_F(HttpClientTest, NothingArrivedIsStatusZero)
 {
     net::Request refused;
