@@ -40,10 +40,10 @@ public:
         std::function<db::DataSet &()> statusRomaneio);
     ~ApisulLog() override;
 
-    // The request's send, look-up and cancellation.
-    void enviarSmp();
-    void buscarSmp();
-    void cancelarSmp();
+    // The request's send (its number and year, once sent), look-up and cancellation.
+    Resultado enviarSmp();
+    Resultado buscarSmp();
+    Resultado cancelarSmp();
 
     // The last request sent, access code masked.
     const QString &pedidoApisul() const { return m_pedidoApisul; }
@@ -54,13 +54,13 @@ private:
     int lerTokenApisul() const;
     void abrirStatusRomaneio();
     QString campoStatus(const char16_t *coluna) const;
-    // A call that failed before answering: shown, logged with `status`, marked for the button's
-    // row, and the operation ends.
-    [[noreturn]] void falhaChamadaApisul(const std::exception &e, int status,
-        const QString &recurso, const QString &operacao, const QString &envio,
+    // A call that failed before answering: shown, logged with `status`; the failure stops the
+    // operation.
+    Resultado falhaChamadaApisul(const std::exception &e, int status, const QString &recurso,
+        const QString &operacao, const QString &envio,
         const std::function<void(const QString &, int)> &log);
-    void marcarFalhaApisul(
-        int status, const QString &recurso, const QString &identificador, const QString &envio);
+    Resultado falhaApisul(Resultado::Estado estado, int status, const QString &recurso,
+        const QString &identificador, const QString &envio) const;
     // A client of its own for the look-up and the cancel: the same transport, no request copy.
     void configurarCliente(soap::THTTPRIO &rio, QString &resposta) const;
     void liberarSmp();

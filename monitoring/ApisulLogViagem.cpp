@@ -8,7 +8,6 @@
 #include "db/Query.h"
 #include "framework/Exception.h"
 #include "net/Redaction.h"
-#include "ui/Application.h"
 
 #include <QScopeGuard>
 
@@ -176,15 +175,14 @@ ApisulLog::ApisulLog(IntegrationLog &log, const Contexto &contexto, TokenCache &
 
 ApisulLog::~ApisulLog() = default;
 
-void ApisulLog::falhaChamadaApisul(const std::exception &e, int status, const QString &recurso,
+Resultado ApisulLog::falhaChamadaApisul(const std::exception &e, int status, const QString &recurso,
     const QString &operacao, const QString &envio,
     const std::function<void(const QString &, int)> &log)
 {
     const QString msg = m_log.textoDaFalha(QString::fromUtf8(e.what()));
     exibirLog(u"Erro: "_s + msg, clVermelho());
     log(u"Erro: "_s + msg, status);
-    marcarFalhaApisul(status, recurso, operacao, envio);
-    ui::silentAbort();
+    return falhaApisul(Resultado::Estado::Parado, status, recurso, operacao, envio);
 }
 
 void ApisulLog::configurarCliente(soap::THTTPRIO &rio, QString &resposta) const
@@ -224,15 +222,16 @@ QString ApisulLog::campoStatus(const char16_t *coluna) const
     return q->fieldByName(QString::fromUtf16(coluna)).asString();
 }
 
-void ApisulLog::marcarFalhaApisul(
-    int status, const QString &recurso, const QString &identificador, const QString &envio)
+Resultado ApisulLog::falhaApisul(Resultado::Estado estado, int status, const QString &recurso,
+    const QString &identificador, const QString &envio) const
 {
-    // For the row the operation's button writes when the abort reaches it.
-    Falha &f = falha();
+    Resultado f;
+    f.estado = estado;
     f.status = status;
     f.recurso = recurso;
     f.identificador = identificador;
     f.envio = envio;
+    return f;
 }
 
 QString ApisulLog::recursoLog(const QString &semRegistro) const
@@ -253,13 +252,13 @@ void ApisulLog::liberarSmp()
     q.execSql();
 }
 
-void ApisulLog::enviarSmp()
+Resultado ApisulLog::enviarSmp()
 {
     abrirStatusRomaneio();
     // Any request id refuses the send, with or without its year: no duplicate request.
     if (!campoStatus(u"AnoSMP").isEmpty() || !campoStatus(u"id_integracao_apisul").isEmpty()) {
         exibirLog(u"Romaneio já possui SMP"_s, clVerde());
-        return;
+        return Resultado::feito();
     }
     const QString recursoLog = this->recursoLog(u"SMP"_s);
     auto log = [&](const QString &resposta, int status) {
@@ -390,15 +389,15 @@ void ApisulLog::enviarSmp()
         soap::Result<A::RetornoInsereSMP2> retorno;
         try {
             retorno = A::GetISMP(false, {}, &HTTPRIO)->InsereSMP(token, &smp);
-        } catch (const ui::Abort &) {
-            throw;
         } catch (const std::exception &e) {
-            falhaChamadaApisul(e, 500, recursoLog, u"InsereSMP"_s, m_pedidoApisul, log);
+            return falhaChamadaApisul(e, 500, recursoLog, u"InsereSMP"_s, m_pedidoApisul, log);
         }
+        // Refused: the service's errors shown and logged are all.
         if (!retorno->TransacaoOk.value()) {
             exibirErros(m_log, *retorno);
             log(m_respostaApisul, 400);
-            return;
+            return falhaApisul(
+                Resultado::Estado::Encerrado, 400, recursoLog, u"InsereSMP"_s, m_pedidoApisul);
         }
         const QString numeroSmp = QString::number(retorno->NumeroSMP.value());
         const QString anoSmp = QString::number(retorno->AnoSMP.value());
@@ -414,21 +413,23 @@ void ApisulLog::enviarSmp()
                 exibirLog(mensagem(*m, false), clAzul());
         exibirLog(u"SMP Inserido"_s, clVerde());
         log(m_respostaApisul, 200);
-    } catch (const ui::Abort &) {
-        throw;
+        return Resultado::feito(numeroSmp + u'/' + anoSmp);
     } catch (const std::exception &e) {
+        // The request not built or its number not kept: shown and logged here.
         const QString msg = m_log.textoDaFalha(QString::fromUtf8(e.what()));
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(u"Erro: "_s + msg, 500);
+        return falhaApisul(
+            Resultado::Estado::Encerrado, 500, recursoLog, u"InsereSMP"_s, m_pedidoApisul);
     }
 }
 
-void ApisulLog::buscarSmp()
+Resultado ApisulLog::buscarSmp()
 {
     abrirStatusRomaneio();
     if (campoStatus(u"NumeroSMP").isEmpty()) {
         exibirLog(kSemSmp, clAzul());
-        return;
+        return Resultado::feito();
     }
     exibirLog(u"Iniciando Busca Romaneio:"_s + textoRomaneio(), clPreto());
     const QString recursoLog = this->recursoLog({});
@@ -448,20 +449,19 @@ void ApisulLog::buscarSmp()
     try {
         retorno = A::GetISMP(false, {}, &rio)->BuscaSMP(token, &busca);
     } catch (const std::exception &e) {
-        falhaChamadaApisul(e, 500, recursoLog, u"BuscaSMP"_s, QString(), log);
+        return falhaChamadaApisul(e, 500, recursoLog, u"BuscaSMP"_s, QString(), log);
     }
     if (!retorno->TransacaoOk.value()) {
         exibirErros(m_log, *retorno);
         log(resposta, 400);
-        return;
+        return falhaApisul(Resultado::Estado::Encerrado, 400, recursoLog, u"BuscaSMP"_s, {});
     }
     // An accepted answer without the request cannot tell its state.
     if (!retorno->SMP.specified() || !retorno->SMP.value()) {
         const QString msg = u"A resposta da busca não trouxe o SMP"_s;
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(resposta, 500);
-        marcarFalhaApisul(500, recursoLog, u"BuscaSMP"_s, QString());
-        ui::silentAbort();
+        return falhaApisul(Resultado::Estado::Parado, 500, recursoLog, u"BuscaSMP"_s, {});
     }
     const QString status = retorno->SMP->Status.value();
     exibirLog(status, clVerde());
@@ -471,15 +471,16 @@ void ApisulLog::buscarSmp()
         exibirLog(u"Update concluído"_s, clVerde());
     }
     log(resposta, 200);
+    return Resultado::feito();
 }
 
-void ApisulLog::cancelarSmp()
+Resultado ApisulLog::cancelarSmp()
 {
     token = lerTokenApisul();
     abrirStatusRomaneio();
     if (campoStatus(u"NumeroSMP").isEmpty()) {
         exibirLog(kSemSmp, clAzul());
-        return;
+        return Resultado::feito();
     }
     exibirLog(u"Cancelando Romaneio:"_s + textoRomaneio(), clPreto());
     const QString recursoLog = this->recursoLog({});
@@ -498,23 +499,24 @@ void ApisulLog::cancelarSmp()
     try {
         retorno = A::GetISMP(false, {}, &rio)->CancelaSMP(token, &cancela);
     } catch (const std::exception &e) {
-        falhaChamadaApisul(e, 400, recursoLog, u"CancelamentoSMP"_s, QString(), log);
+        return falhaChamadaApisul(e, 400, recursoLog, u"CancelamentoSMP"_s, QString(), log);
     }
     if (!retorno->TransacaoOk.value()) {
         exibirErros(m_log, *retorno);
         log(resposta, 400);
-        return;
+        return falhaApisul(Resultado::Estado::Encerrado, 400, recursoLog, u"CancelamentoSMP"_s, {});
     }
     if (!retorno->SMPCancelada.value()) {
         // Accepted but not cancelled: the request stays, and the row waits to be resolved.
         exibirLog(u"Cancelamento do SMP não confirmado pela ApisulLog; o SMP continua ativo."_s,
             clVermelho());
         log(resposta, 400);
-        return;
+        return falhaApisul(Resultado::Estado::Encerrado, 400, recursoLog, u"CancelamentoSMP"_s, {});
     }
     liberarSmp();
     log(resposta, 200);
     exibirLog(u"Cancelamento SMP Concluído"_s, clVerde());
+    return Resultado::feito();
 }
 
 namespace {
@@ -524,15 +526,21 @@ namespace {
 // shipper.
 class OperacoesApisul final : public OperacoesProvedor {
 public:
-    void envia(Operacao &op, double idApi) const override
+    Resultado enviar(Operacao &op, double idApi) const override
     {
         ApisulLog cliente = abrir(op, idApi);
         // The request as sent (access code masked) for the request pane, also after a failure.
         const auto copia = qScopeGuard([&] { op.pedido = cliente.pedidoApisul(); });
-        cliente.enviarSmp();
+        return cliente.enviarSmp();
     }
-    void resolve(Operacao &op, double idApi) const override { abrir(op, idApi).buscarSmp(); }
-    void cancela(Operacao &op, double idApi) const override { abrir(op, idApi).cancelarSmp(); }
+    Resultado resolver(Operacao &op, double idApi) const override
+    {
+        return abrir(op, idApi).buscarSmp();
+    }
+    Resultado cancelar(Operacao &op, double idApi) const override
+    {
+        return abrir(op, idApi).cancelarSmp();
+    }
 
 private:
     static ApisulLog abrir(Operacao &op, double idApi)

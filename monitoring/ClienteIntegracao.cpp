@@ -124,6 +124,7 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
         req.setBearerToken(tokens.accessToken);
     net::Response resp = net::send(req);
     r.status = resp.status;
+    r.falhaHttp = resp.failure;
     const QString quem
         = servico.isEmpty() ? u"o serviço de monitoramento"_s : u"o serviço "_s + servico;
     r.motivo = resp.failure != net::Response::Failure::None ? net::failureText(quem, url, resp)
@@ -177,6 +178,55 @@ bool ClienteIntegracao::verificarRegistro(
             u"Atenção, recurso "_s + nome + u" não parametrizado na API "_s
                 + text::floatToStr(AIdAPI) + u", verifique no console de Integração."_s);
     return ok;
+}
+
+Resultado recusa(
+    IntegrationLog &log, const QString &rotulo, const QString &identificador, const QString &linha)
+{
+    log.exibirLog(linha, IntegrationLog::clVermelho());
+    Resultado r;
+    r.estado = Resultado::Estado::Parado;
+    r.status = 999;
+    r.recurso = rotulo;
+    r.identificador = identificador;
+    return r;
+}
+
+Resultado ClienteIntegracao::checarRegistro(
+    double AIdAPI, const QString &nome, const QString &rotulo, bool todas)
+{
+    abrirRegistro(AIdAPI, nome);
+    Resultado r;
+    if (!m_registro.encontrado || vazio(m_registro.usuario) || vazio(m_registro.senha)) {
+        r = recusa(rotulo, u"Autenticação Pendente"_s,
+            u"Atenção, recurso login não parametrizado no Console de Integração"_s);
+        if (!todas) return r;
+    }
+    if (m_registro.nomeRecurso.toUpper() != nome.toUpper())
+        r = recusa(rotulo, u"Recurso Pendente"_s,
+            u"Atenção, recurso "_s + nome + u" não parametrizado na API "_s
+                + text::floatToStr(AIdAPI) + u", verifique no console de Integração."_s);
+    return r;
+}
+
+Resultado ClienteIntegracao::recusa(
+    const QString &rotulo, const QString &identificador, const QString &linha)
+{
+    return monitoring::recusa(m_log, rotulo, identificador, linha);
+}
+
+Resultado ClienteIntegracao::falhaDaChamada(const Resposta &resposta, const QString &rotulo,
+    const QString &envio, const QString &identificador, const QString &linha)
+{
+    exibirLog(linha, clVermelho());
+    Resultado r;
+    r.estado = Resultado::Estado::Parado;
+    r.status = resposta.status;
+    r.falhaHttp = resposta.falhaHttp;
+    r.recurso = rotulo;
+    r.envio = m_log.mascarar(envio);
+    r.identificador = identificador;
+    return r;
 }
 
 void ClienteIntegracao::recusar(
@@ -254,11 +304,10 @@ double ClienteIntegracao::Sequence(const QString &ANome_Sequence)
     return ProximoSequencial(ANome_Sequence);
 }
 
-bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
+Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Executando Autenticação"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"Authenticate"_s, true)) falha().erro = true;
-    if (falha().erro) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, u"Authenticate"_s, true); !v) return v;
 
     const Login login = m_ctx.login;
     const QString usuario = m_registro.usuario;
@@ -268,11 +317,11 @@ bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
         m_tokens.senha = senha;
         m_tokens.tipo = TokenCache::Tipo::Basico;
         m_log.lembrarCredenciais(usuario, senha);
-        return true;
+        return Resultado::feito();
     }
-    if (login == Login::Nenhum) return true;
+    if (login == Login::Nenhum) return Resultado::feito();
 
-    bool result = true;
+    Resultado result;
     db::Query valida(u"Data_Base"_s);
     valida.setSql(QString::fromUtf16(kValidaToken));
     valida.param(u"id_integracao_api"_s).setFloat(AIdAPI);
@@ -327,10 +376,9 @@ bool Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
             const QString motivo = r.status >= 300 && r.status <= 399
                 ? textoRedirecionamento(r.status)
                 : r.mensagem();
-            falhar(r.status, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
-                recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa, false);
-            result = false;
-            falha().erro = true;
+            result = falhaDaChamada(r, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
+                recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa)
+                         .encerrado();
             // A failed login must not restart the stored token's 120 minutes.
             GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.mensagem(), envio,
                 textoRomaneio(), 999, AIdAPI, false);

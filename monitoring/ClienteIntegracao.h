@@ -5,6 +5,9 @@
 
 #include "monitoring/IntegrationLog.h"
 #include "monitoring/RegistroRecurso.h"
+#include "monitoring/Resultado.h"
+
+#include "net/HttpClient.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,6 +34,8 @@ struct Resposta {
     QString motivo;   // why nothing arrived
     QString exibivel; // what may be shown or logged of the two, secrets taken out
     bool redigida = false;
+    // Why nothing arrived, as the HTTP layer tells it.
+    net::Response::Failure falhaHttp = net::Response::Failure::None;
     QString mensagem() const { return redigida ? exibivel : status != 0 ? texto : motivo; }
 };
 
@@ -70,6 +75,10 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &servico,
     int tempoLimiteMs, IntegrationLog &log);
 
+// A refusal before any call: its red line shown; status 999, no request.
+Resultado recusa(
+    IntegrationLog &log, const QString &rotulo, const QString &identificador, const QString &linha);
+
 class ClienteIntegracao {
 public:
     ClienteIntegracao(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens);
@@ -80,6 +89,10 @@ public:
     // Registry check of a resource: false after a refusal (marks set, red line shown). With
     // `todas` both checks run and show their lines.
     bool verificarRegistro(
+        double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
+    // The same check as a value: done, or the refusal that stops the operation (status 999, its
+    // red line shown).
+    Resultado checarRegistro(
         double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
     const RegistroRecurso &registro() const { return m_registro; }
     QString recurso() const { return m_registro.recurso.trimmed(); }
@@ -95,6 +108,11 @@ public:
         const QString &identificador, const QString &linha, bool abortar = true);
     // A refusal before any call: status 999, no request.
     void recusar(const QString &recurso, const QString &identificador, const QString &linha);
+    // The same as values: the red line shown, the failure (stopping the operation) returned.
+    Resultado recusa(const QString &rotulo, const QString &identificador, const QString &linha);
+    // A failed call: its status and the HTTP layer's failure, the request masked.
+    Resultado falhaDaChamada(const Resposta &resposta, const QString &rotulo, const QString &envio,
+        const QString &identificador, const QString &linha);
 
     void exibirLog(const QString &texto, const QColor &cor) { m_log.exibirLog(texto, cor); }
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
@@ -128,10 +146,12 @@ protected:
 
 // The login of an API and its token cache, of the kind its provider's row gives: Basic, or a token
 // (reused for 120 minutes from its issue), or nothing.
+// A refused registry check stops the operation; a failed login ends it (its line and its row
+// written here).
 class Autenticador : public ClienteIntegracao {
 public:
     using ClienteIntegracao::ClienteIntegracao;
-    bool Autenticacao(double AIdAPI, const QString &ARecurso);
+    Resultado Autenticacao(double AIdAPI, const QString &ARecurso);
 };
 
 } // namespace monitoring

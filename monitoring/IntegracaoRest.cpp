@@ -246,16 +246,20 @@ QString idJson(const QString &json, const QString &value)
     return procurarCampoJson(json, value, true);
 }
 
-void TratarStatusHttp(int status)
+QString textoDoStatusHttp(int status)
 {
     if (status == 400 || status == 404)
-        throw Exception(u"Falha de Comunicação, verifique a URL no Cadastro de API"_s);
+        return u"Falha de Comunicação, verifique a URL no Cadastro de API"_s;
     if (status == 401)
-        throw Exception(u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s);
-    if (status == 403)
-        throw Exception(u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s);
-    if (status == 402 || (status >= 405 && status <= 499))
-        throw Exception(u"Falha de Comunicação"_s);
+        return u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s;
+    if (status == 403) return u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s;
+    if (status == 402 || (status >= 405 && status <= 499)) return u"Falha de Comunicação"_s;
+    return {};
+}
+
+void TratarStatusHttp(int status)
+{
+    if (const QString texto = textoDoStatusHttp(status); !texto.isEmpty()) throw Exception(texto);
 }
 
 QString textoRedirecionamento(int status)
@@ -264,15 +268,15 @@ QString textoRedirecionamento(int status)
            u"foi seguido, verifique a URL no Cadastro de API"_s.arg(status);
 }
 
-void exigirRespostaHttp(int status)
+QString falhaDaRespostaHttp(int status)
 {
-    if (status == 0) throw Exception(u"Falha de Comunicação, sem resposta válida do serviço"_s);
-    TratarStatusHttp(status);
-    if (status >= 300 && status <= 399) throw Exception(textoRedirecionamento(status));
+    if (status == 0) return u"Falha de Comunicação, sem resposta válida do serviço"_s;
+    if (const QString texto = textoDoStatusHttp(status); !texto.isEmpty()) return texto;
+    if (status >= 300 && status <= 399) return textoRedirecionamento(status);
     if (status < 200 || status > 299)
-        throw Exception(
-            u"Falha de Comunicação, o serviço respondeu com erro (HTTP %1); tente novamente "
-            u"mais tarde"_s.arg(status));
+        return u"Falha de Comunicação, o serviço respondeu com erro (HTTP %1); tente novamente "
+               u"mais tarde"_s.arg(status);
+    return {};
 }
 
 QString situacaoIntegracao(int status)

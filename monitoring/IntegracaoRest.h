@@ -35,12 +35,14 @@ inline bool statusDeSucesso(int status)
     return status >= 200 && status <= 299;
 }
 
+// The user message of an HTTP error status; empty for any other status.
+QString textoDoStatusHttp(int status);
 // Raises the user message of an HTTP error status (Exception); returns for any other status.
 void TratarStatusHttp(int status);
-// For a look-up, whose "not found" is an answer of its own: TratarStatusHttp, then a user
-// message (Exception) for every status but 2xx, so that no answer (status 0), a redirect that
-// was not followed or a server error is never read as "not found".
-void exigirRespostaHttp(int status);
+// For a look-up, whose "not found" is an answer of its own: the user message of every status
+// but 2xx (textoDoStatusHttp's where it has one), so that no answer (status 0), a redirect that
+// was not followed or a server error is never read as "not found"; empty for 2xx.
+QString falhaDaRespostaHttp(int status);
 // What a redirect the exchange did not follow (to another host) tells the user.
 QString textoRedirecionamento(int status);
 

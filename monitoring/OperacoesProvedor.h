@@ -33,19 +33,33 @@ struct Operacao {
 };
 
 // The provider's side of the form's buttons, each after the checks and the login the form did.
+// Each answers with its Resultado; a failure has already shown its own line.
 class OperacoesProvedor {
 public:
     virtual ~OperacoesProvedor() = default;
+    virtual Resultado enviar(Operacao &op, double idApi) const
+    {
+        envia(op, idApi);
+        return Resultado::feito();
+    }
+    virtual Resultado resolver(Operacao &op, double idApi) const
+    {
+        resolve(op, idApi);
+        return Resultado::feito();
+    }
+    virtual Resultado cancelar(Operacao &op, double idApi) const
+    {
+        cancela(op, idApi);
+        return Resultado::feito();
+    }
+    // Checks of its own after the state rules, `ok` telling whether the form's passed: done, or
+    // the refusal (its line shown).
+    virtual Resultado validar(Operacao &, bool /*ok*/) const { return Resultado::feito(); }
+
+    // The forms of a provider that still ends a failure by an abort and leaves the failure marks.
     virtual void envia(Operacao &, double /*idApi*/) const { }
     virtual void resolve(Operacao &, double /*idApi*/) const { }
     virtual void cancela(Operacao &, double /*idApi*/) const { }
-    // Checks of its own after the state rules: `recusa` refuses (and goes on); `ok` tells whether
-    // anything was refused so far.
-    virtual void validar(Operacao &, bool /*ok*/,
-        const std::function<void(const QString &recurso, const QString &identificador,
-            const QString &texto)> & /*recusa*/) const
-    {
-    }
 };
 
 } // namespace monitoring

@@ -8,14 +8,15 @@
 
 namespace monitoring {
 
+// Each step answers with its Resultado (a failure has shown its red line).
 class PathFind : public ClienteIntegracao {
 public:
     using ClienteIntegracao::ClienteIntegracao;
 
-    bool ConfirmarCarregamento(double AIdAPI, const QString &ARecurso);
-    bool LiberarViagem(double AIdAPI, const QString &ARecurso);
-    bool ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso);
-    bool ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso);
+    Resultado ConfirmarCarregamento(double AIdAPI, const QString &ARecurso);
+    Resultado LiberarViagem(double AIdAPI, const QString &ARecurso);
+    Resultado ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso);
+    Resultado ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso);
 
 private:
     // The address of a release call: the registry's, with the load list's route id.

@@ -4,7 +4,6 @@
 #include "monitoring/IntegracaoRest.h"
 
 #include "db/Query.h"
-#include "ui/Application.h"
 
 #include <nlohmann/json.hpp>
 
@@ -45,31 +44,30 @@ constexpr auto kPedidosSemRota = uR"(
 // The form's buttons for PathFind: loading and release, the next release step, the revert.
 class OperacoesPathFind final : public OperacoesProvedor {
 public:
-    void envia(Operacao &op, double idApi) const override
+    Resultado enviar(Operacao &op, double idApi) const override
     {
         op.log.exibirLog(u"Integração Monitoramento de Viagens.."_s, IntegrationLog::clPreto());
         PathFind pathfind(op.log, op.contexto, op.tokens);
-        if (pathfind.ConfirmarCarregamento(idApi, u"confirmarCarregamento"_s))
-            pathfind.LiberarViagem(idApi, u"consultarliberacaoViagem"_s);
+        if (auto r = pathfind.ConfirmarCarregamento(idApi, u"confirmarCarregamento"_s); !r)
+            return r;
+        return pathfind.LiberarViagem(idApi, u"consultarliberacaoViagem"_s);
     }
-    void resolve(Operacao &op, double idApi) const override
+    Resultado resolver(Operacao &op, double idApi) const override
     {
         // One transition per click, from the state the check read.
         PathFind pathfind(op.log, op.contexto, op.tokens);
-        if (op.estado == 1)
-            pathfind.LiberarViagem(idApi, u"liberarViagem"_s);
-        else if (op.estado == 2)
-            pathfind.ConsultarLiberacaoViagem(idApi, u"consultaliberacaoViagem"_s);
+        if (op.estado == 1) return pathfind.LiberarViagem(idApi, u"liberarViagem"_s);
+        if (op.estado == 2)
+            return pathfind.ConsultarLiberacaoViagem(idApi, u"consultaliberacaoViagem"_s);
+        return Resultado::feito();
     }
-    void cancela(Operacao &op, double idApi) const override
+    Resultado cancelar(Operacao &op, double idApi) const override
     {
-        PathFind(op.log, op.contexto, op.tokens)
+        return PathFind(op.log, op.contexto, op.tokens)
             .ReverterLiberacaoViagem(idApi, u"reverterliberacaoViagem"_s);
     }
     // Every order of the trip needs a route id, and one at least a stop id.
-    void validar(Operacao &op, bool ok,
-        const std::function<void(const QString &, const QString &, const QString &)> &recusa)
-        const override
+    Resultado validar(Operacao &op, bool ok) const override
     {
         auto abrir = [&](db::Query &q, const char16_t *sql) {
             q.setSql(QString::fromUtf16(sql));
@@ -79,18 +77,17 @@ public:
         };
         db::Query semRota(u"Data_Base"_s);
         abrir(semRota, kPedidosSemRota);
-        if (!semRota.isEmpty()) {
-            recusa(u"Validação Romaneio"_s, u"Pedido sem id de monitoramento"_s,
+        if (!semRota.isEmpty())
+            return recusa(op.log, u"Validação Romaneio"_s, u"Pedido sem id de monitoramento"_s,
                 u"Atenção, pedido "_s + semRota.fieldByName(u"sequencial_pedido"_s).asString()
                     + u" não possui id de monitoramento informado "_s);
-            ok = false;
-        }
-        if (!ok) return;
+        if (!ok) return Resultado::feito();
         db::Query pontos(u"Data_Base"_s);
         abrir(pontos, kRotaPois);
         if (pontos.isEmpty())
-            recusa(u"Validação Romaneio"_s, u"Pedido sem poi de monitoramento"_s,
+            return recusa(op.log, u"Validação Romaneio"_s, u"Pedido sem poi de monitoramento"_s,
                 u"Atenção, pedido "_s + u" não possui poi de monitoramento informado "_s);
+        return Resultado::feito();
     }
 };
 
@@ -114,10 +111,10 @@ QString PathFind::enderecoDaRota() const
     return substituirMarcador(recurso(), u":idRoute"_s, rota);
 }
 
-bool PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso)
+Resultado PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Carregamento dos Pedidos"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"confirmarCarregamento"_s)) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, u"confirmarCarregamento"_s); !v) return v;
     db::Query pontos(u"Data_Base"_s);
     pontos.setSql(QString::fromUtf16(kRotaPois));
     pontos.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
@@ -134,107 +131,114 @@ bool PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso)
     const QString envio = QString::fromUtf8(corpo);
 
     Resposta r;
+    auto falhou = [&] {
+        return falhaDaChamada(r, u"confirmarCarregamento"_s, envio,
+            u"Confirmação de Careregamento Pendente"_s,
+            u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "_s + r.mensagem()
+                + u", verique no console de integração"_s);
+    };
     try {
         r = executar("POST", recurso(), corpo);
-        if (r.status != 200) ui::silentAbort();
-        falha().status = r.status;
+        if (r.status != 200) return falhou();
         atualizarStatusRomaneio(1);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Careregamento Concluído"_s, r.texto,
             envio, textoRomaneio(), r.status, AIdAPI);
         exibirLog(u"Carregamento de Pedidos confirmado"_s, clVerde());
-        return true;
-    } catch (...) {
-        falhar(r.status, u"confirmarCarregamento"_s, envio,
-            u"Confirmação de Careregamento Pendente"_s,
-            u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "_s + r.mensagem()
-                + u", verique no console de integração"_s);
+        return Resultado::feito();
+    } catch (const std::exception &) {
+        // The load list's state or its row not written: the loading is not confirmed here.
+        return falhou();
     }
-    return false;
 }
 
-bool PathFind::LiberarViagem(double AIdAPI, const QString &ARecurso)
+Resultado PathFind::LiberarViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Liberação de Viagem"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"liberarViagem"_s)) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, u"liberarViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
     Resposta r;
+    auto falhou = [&] {
+        return falhaDaChamada(r, u"confirmarCarregamento"_s, u"Apenas url: "_s + endereco,
+            u"Liberação de Viagem Pendente"_s,
+            u"Atenção! Falha na Liberação da Viagem - "_s + r.mensagem());
+    };
     try {
         r = executar("POST", endereco, "{}");
-        if (r.status != 202) ui::silentAbort();
-        falha().status = r.status;
+        if (r.status != 202) return falhou();
         atualizarStatusRomaneio(2);
         exibirLog(u"Liberação de Viagem enviada, utilize o botão Resolve para verificar se a "
                   u"Viagem foi Liberada pelo sistema de monitoramento"_s,
             clDestaque());
         GravarLogIntegracao(ARecurso, 0, u"Liberação de Viagem Concluído"_s, r.texto, endereco,
             textoRomaneio(), r.status, AIdAPI);
-        return true;
-    } catch (...) {
-        falhar(r.status, u"confirmarCarregamento"_s, u"Apenas url: "_s + endereco,
-            u"Liberação de Viagem Pendente"_s,
-            u"Atenção! Falha na Liberação da Viagem - "_s + r.mensagem());
+        return Resultado::feito();
+    } catch (const std::exception &) {
+        return falhou();
     }
-    return false;
 }
 
-bool PathFind::ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso)
+Resultado PathFind::ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Consultando Liberação de Viagem"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"ConsultarLiberacaoViagem"_s)) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, u"ConsultarLiberacaoViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
     Resposta r;
+    auto falhou = [&] {
+        return falhaDaChamada(r, u"confirmarCarregamento"_s, u"Apenas url: "_s + endereco,
+            u"Processo de Liberação de Viagem Pendente"_s,
+            u"Atenção! Falha na Liberação da Viagem - "_s + r.mensagem());
+    };
     try {
         r = executar("GET", endereco, "{}");
         const QString status = getCamposJsonString(r.texto, u"status"_s);
         // A failing status is no word on the release, whatever its body says.
-        if (status.isEmpty() || !statusDeSucesso(r.status)) ui::silentAbort();
+        if (status.isEmpty() || !statusDeSucesso(r.status)) return falhou();
         if (status != u"DONE"_s) {
             exibirLog(u"Processo de Liberação Viagem pendente no Pathfind"_s, clDestaque());
-            return true;
+            return Resultado::feito();
         }
-        falha().status = r.status;
         atualizarStatusRomaneio(3);
         exibirLog(u"Processo de Liberação de Viagem Concluído"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Processo de Liberação de Viagem Concluído"_s, r.texto,
             endereco, textoRomaneio(), r.status, AIdAPI);
-        return true;
-    } catch (...) {
-        falhar(r.status, u"confirmarCarregamento"_s, u"Apenas url: "_s + endereco,
-            u"Processo de Liberação de Viagem Pendente"_s,
-            u"Atenção! Falha na Liberação da Viagem - "_s + r.mensagem());
+        return Resultado::feito();
+    } catch (const std::exception &) {
+        return falhou();
     }
-    return false;
 }
 
-bool PathFind::ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso)
+Resultado PathFind::ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Cancelando Liberação de Viagem"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"ReverterLiberacaoViagem"_s)) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, u"ReverterLiberacaoViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
     Resposta r;
+    // A failed revert ends the operation with its red line only.
+    auto falhou = [&] {
+        return falhaDaChamada(r, u"confirmarCarregamento"_s, u"Apenas url: "_s + endereco,
+            u"Processo de Cancelamento da Liberação de Viagem Pendente"_s,
+            u"Atenção! Falha no Cancelamento da Liberação da Viagem - "_s + r.mensagem())
+            .encerrado();
+    };
     try {
         r = executar("POST", endereco, "{}");
         const QString status = getCamposJsonString(r.texto, u"status"_s);
-        if (status.isEmpty()) ui::silentAbort();
+        if (status.isEmpty()) return falhou();
         // Only an answer that went through reverts: any other is shown with its status.
         if (status != u"REVERTED"_s || !statusDeSucesso(r.status)) {
             exibirLog(u"statuscode: "_s + QString::number(r.status) + u" error: "_s + r.texto,
                 clVermelho());
-            return true;
+            return Resultado::feito();
         }
-        falha().status = r.status;
         atualizarStatusRomaneio(0);
         exibirLog(u"Liberação de Viagem Cancelada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0,
             u"Processo de Cancelamento da Liberação de Viagem Concluído"_s, r.texto, endereco,
             textoRomaneio(), r.status, AIdAPI);
-        return true;
-    } catch (...) {
-        falhar(r.status, u"confirmarCarregamento"_s, u"Apenas url: "_s + endereco,
-            u"Processo de Cancelamento da Liberação de Viagem Pendente"_s,
-            u"Atenção! Falha no Cancelamento da Liberação da Viagem - "_s + r.mensagem(), false);
+        return Resultado::feito();
+    } catch (const std::exception &) {
+        return falhou();
     }
-    return false;
 }
 
 } // namespace monitoring

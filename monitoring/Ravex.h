@@ -6,6 +6,7 @@
 
 #include "monitoring/ClienteIntegracao.h"
 #include "monitoring/OperacoesProvedor.h"
+#include "monitoring/Resultado.h"
 
 #include <memory>
 

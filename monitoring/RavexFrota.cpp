@@ -5,7 +5,6 @@
 #include "monitoring/RavexJson_p.h"
 
 #include "db/Query.h"
-#include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 using monitoring::Json;
@@ -71,27 +70,29 @@ RavexFrota::RavexFrota(
 
 RavexFrota::~RavexFrota() = default;
 
-void RavexFrota::enviarCarga(double AIdAPI, double codigoVeiculo)
+Resultado RavexFrota::enviarCarga(double AIdAPI, double codigoVeiculo)
 {
     Q_TipoVeiculo->close();
     Q_TipoVeiculo->setSql(QString::fromUtf16(kTipoVeiculo));
     Q_TipoVeiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(codigoVeiculo);
     Q_TipoVeiculo->open();
-    if (Q_TipoVeiculo->fieldByName(u"id_integracao_ravex"_s).isNull()
-        && !enviarTipoVeiculo(AIdAPI, u"enviarTipoVeiculo"_s))
-        return;
+    if (Q_TipoVeiculo->fieldByName(u"id_integracao_ravex"_s).isNull())
+        if (auto r = enviarTipoVeiculo(AIdAPI, u"enviarTipoVeiculo"_s); !r) return r;
     Q_Veiculo->close();
     Q_Veiculo->setSql(QString::fromUtf16(kVeiculo));
     Q_Veiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(codigoVeiculo);
     Q_Veiculo->open();
     bool existeTransportadora = false;
     if (!Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).isNull()) {
-        if (!localizarTransportadora(AIdAPI, u"localizarTransportadora"_s, existeTransportadora))
-            return;
+        if (auto r
+            = localizarTransportadora(AIdAPI, u"localizarTransportadora"_s, existeTransportadora);
+            !r)
+            return r;
         if (!existeTransportadora) exibirLog(u"Transportadora não localizada"_s, clDestaque());
     }
     if (!existeTransportadora && Q_Veiculo->fieldByName(u"equipamentoId"_s).isNull())
-        enviarVeiculoRavex(AIdAPI, u"enviarVeiculo"_s);
+        return enviarVeiculoRavex(AIdAPI, u"enviarVeiculo"_s);
+    return Resultado::feito();
 }
 
 std::optional<QString> RavexFrota::veiculoLido() const
@@ -101,10 +102,10 @@ std::optional<QString> RavexFrota::veiculoLido() const
                                 : Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString();
 }
 
-bool RavexFrota::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
+Resultado RavexFrota::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Tipo Veículo..."_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarTipoVeiculo"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarTipoVeiculo"_s); !c) return c;
     Json body;
     body["nome"] = campo(*Q_TipoVeiculo, u"nome"_s);
     body["peso"] = campo(*Q_TipoVeiculo, u"peso"_s);
@@ -114,38 +115,45 @@ bool RavexFrota::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
     body["ehCavalo"] = false;
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarTipoVeiculo"_s, envio, u"Envio de Tipo Veículo Pendente"_s,
+            u"Atenção! Falha no Envio do Tipo Veículo - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    };
     try {
         r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) ui::silentAbort();
-        falha().status = 200;
+        if (!sucessoRavex(r)) return falhou();
         const QString id = idJson(r.texto, u"data"_s);
         const double tipo = Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asFloat();
         gravarId(kGravaTipo, id, tipo);
         exibirLog(u"Tipo Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Tipo Veículo Concluído"_s, r.texto, envio,
             Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asString(), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"enviarTipoVeiculo"_s, envio, u"Envio de Tipo Veículo Pendente"_s,
-            u"Atenção! Falha no Envio do Tipo Veículo - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
+        return falhou();
     }
-    return false;
 }
 
-bool RavexFrota::localizarTransportadora(double AIdAPI, const QString &ARecurso, bool &encontrada)
+Resultado RavexFrota::localizarTransportadora(
+    double AIdAPI, const QString &ARecurso, bool &encontrada)
 {
     encontrada = false;
     exibirLog(u"Localizando Transportadora..."_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"localizarTransportadora"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"localizarTransportadora"_s); !c) return c;
     const QString endereco
         = recurso() + codificarUrl(Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).asString());
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"localizarTransportadora"_s, u"{}"_s,
+            u"Consulta de Transportadora Pendente"_s,
+            u"Atenção! Falha na Consulta da Transportadora - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    };
     try {
         r = executar("GET", endereco, "{}");
-        if (r.status == 0) ui::silentAbort(); // nothing arrived: a failure, not a carrier unknown
-        if (!sucessoRavex(r)) return true;
-        falha().status = 200;
+        if (r.status == 0) return falhou(); // nothing arrived: a failure, not a carrier unknown
+        if (!sucessoRavex(r)) return Resultado::feito();
         encontrada = true;
         const QString id = idJson(r.texto, u"id"_s);
         gravarId(
@@ -153,20 +161,16 @@ bool RavexFrota::localizarTransportadora(double AIdAPI, const QString &ARecurso,
         exibirLog(u"Atualização Transportadora enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, u"{}"_s,
             Q_Veiculo->fieldByName(u"codigo_proprietario"_s).asString(), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"localizarTransportadora"_s, u"{}"_s,
-            u"Consulta de Transportadora Pendente"_s,
-            u"Atenção! Falha na Consulta da Transportadora - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
+        return falhou();
     }
-    return false;
 }
 
-bool RavexFrota::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
+Resultado RavexFrota::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Veículo"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarVeiculo"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarVeiculo"_s); !c) return c;
     Json body;
     body["transportadoraId"] = campo(*Q_Veiculo, u"transportadorid"_s);
     body["tipoVeiculoId"] = campo(*Q_Veiculo, u"tipoVeiculoId"_s);
@@ -180,28 +184,29 @@ bool RavexFrota::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
     body["estrangeiro"] = false;
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarVeiculo"_s, envio, u"Envio de Veículo Pendente"_s,
+            u"Atenção! Falha no Envio do Veículo - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    };
     try {
         r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) ui::silentAbort();
-        falha().status = 200;
+        if (!sucessoRavex(r)) return falhou();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
             Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"enviarVeiculo"_s, envio, u"Envio de Veículo Pendente"_s,
-            u"Atenção! Falha no Envio do Veículo - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
+        return falhou();
     }
-    return false;
 }
 
-bool RavexFrota::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
+Resultado RavexFrota::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Atualização Veículo..."_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"alterarVeiculo"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"alterarVeiculo"_s); !c) return c;
     // The vehicle's own id on the platform names what is updated.
     const QString endereco
         = recurso() + codificarUrl(Q_Veiculo->fieldByName(u"equipamentoId"_s).asString());
@@ -214,22 +219,23 @@ bool RavexFrota::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
     body["spot"] = true;
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"alterarVeiculo"_s, envio, u"Atualização de Veículo Pendente"_s,
+            u"Atenção! Falha na Atualização do Veículo - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    };
     try {
         r = executar("PUT", endereco, corpo(body));
-        if (!sucessoRavex(r)) ui::silentAbort();
-        falha().status = 200;
+        if (!sucessoRavex(r)) return falhou();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
             Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"alterarVeiculo"_s, envio, u"Atualização de Veículo Pendente"_s,
-            u"Atenção! Falha na Atualização do Veículo - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
+        return falhou();
     }
-    return false;
 }
 
 } // namespace monitoring

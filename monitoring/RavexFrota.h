@@ -14,12 +14,12 @@ public:
         ParametrosRavex parametros = {});
     ~RavexFrota() override;
 
-    void enviarCarga(double AIdAPI, double codigoVeiculo);
-    bool enviarTipoVeiculo(double AIdAPI, const QString &ARecurso);
+    Resultado enviarCarga(double AIdAPI, double codigoVeiculo);
+    Resultado enviarTipoVeiculo(double AIdAPI, const QString &ARecurso);
     // `encontrada`: the platform knows the vehicle's owner as a carrier (its id is kept).
-    bool localizarTransportadora(double AIdAPI, const QString &ARecurso, bool &encontrada);
-    bool enviarVeiculoRavex(double AIdAPI, const QString &ARecurso);
-    bool alterarVeiculoRavex(double AIdAPI, const QString &ARecurso);
+    Resultado localizarTransportadora(double AIdAPI, const QString &ARecurso, bool &encontrada);
+    Resultado enviarVeiculoRavex(double AIdAPI, const QString &ARecurso);
+    Resultado alterarVeiculoRavex(double AIdAPI, const QString &ARecurso);
     // The vehicle's equipment code as the hand-off read it (empty when it found none); nothing
     // when it stopped before reading it.
     std::optional<QString> veiculoLido() const;

@@ -9,7 +9,6 @@
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
 #include "text/Numbers.h"
-#include "ui/Application.h"
 
 #include <cmath>
 
@@ -167,12 +166,6 @@ std::string s(const QString &v)
     return v.toStdString();
 }
 
-// Nothing arrived (refused, timed out): an error of the call, not a "no" from the platform.
-void exigirResposta(const Resposta &r)
-{
-    if (r.status == 0) ui::silentAbort();
-}
-
 } // namespace
 
 RavexPedidos::RavexPedidos(
@@ -214,7 +207,7 @@ void RavexPedidos::openQuerys(PedidoRavex &pedido)
         = Q_ValidaClienteRavex->fieldByName(u"sequencial_tipo_cliente"_s).asFloat();
 }
 
-void RavexPedidos::enviarPedidos(double AIdAPI)
+Resultado RavexPedidos::enviarPedidos(double AIdAPI)
 {
     db::Query pedidos(u"Data_Base"_s);
     pedidos.setSql(QString::fromUtf16(kPedidosSelecionados));
@@ -222,8 +215,10 @@ void RavexPedidos::enviarPedidos(double AIdAPI)
     for (; !pedidos.eof(); pedidos.next()) {
         const double pedido = pedidos.fieldByName(u"sequencial_pedido"_s).asFloat();
         exibirLog(u"Integrando Pedido "_s + text::floatToStr(pedido) + u"..."_s, clPreto());
-        if (!enviarUmPedido(AIdAPI, pedido)) break;
+        // A stopped order ends the run; the orders before keep what they got.
+        if (auto r = enviarUmPedido(AIdAPI, pedido); !r) return r;
     }
+    return Resultado::feito();
 }
 
 void RavexPedidos::abrirItens(const PedidoRavex &pedido)
@@ -235,46 +230,45 @@ void RavexPedidos::abrirItens(const PedidoRavex &pedido)
     Q_ItemPedido->open();
 }
 
-bool RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
+Resultado RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
 {
     PedidoRavex pedido { sequencialPedido };
     openQuerys(pedido);
-    if (Q_ValidaClienteRavex->fieldByName(u"tipo_cliente_integracao_ravex"_s).isNull()
-        && !enviarGrupoReferencia(AIdAPI, u"enviarGrupoReferencia"_s, pedido))
-        return false;
+    if (Q_ValidaClienteRavex->fieldByName(u"tipo_cliente_integracao_ravex"_s).isNull())
+        if (auto r = enviarGrupoReferencia(AIdAPI, u"enviarGrupoReferencia"_s, pedido); !r)
+            return r;
     openQuerys(pedido);
     if (!Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()) {
         exibirLog(u"Cidade e Estado já parametrizados..."_s, clPreto());
     } else {
         if (Q_Pedido->fieldByName(u"id_uf_ravex"_s).isNull()) {
-            if (!ObterEstado(AIdAPI, u"obterEstado"_s, pedido)) return false;
+            if (auto r = ObterEstado(AIdAPI, u"obterEstado"_s, pedido); !r) return r;
             openQuerys(pedido);
         }
-        if (Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()
-            && !ObterCidade(AIdAPI, u"obterCidade"_s, pedido))
-            return false;
+        if (Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull())
+            if (auto r = ObterCidade(AIdAPI, u"obterCidade"_s, pedido); !r) return r;
     }
     if (Q_ValidaClienteRavex->fieldByName(u"cliente_integracao_ravex"_s).isNull()) {
         openQuerys(pedido);
         bool existe = false;
-        if (!validarPontoReferencia(AIdAPI, u"validarPontoReferencia"_s, pedido, existe))
-            return false;
-        if (!existe && !enviarPontoReferencia(AIdAPI, u"enviarPontoReferencia"_s, pedido))
-            return false;
+        if (auto r = validarPontoReferencia(AIdAPI, u"validarPontoReferencia"_s, pedido, existe);
+            !r)
+            return r;
+        if (!existe)
+            if (auto r = enviarPontoReferencia(AIdAPI, u"enviarPontoReferencia"_s, pedido); !r)
+                return r;
     }
 
     abrirItens(pedido);
     for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
         const double produto = Q_ItemPedido->fieldByName(u"sequencial_produto"_s).asFloat();
-        if (Q_ItemPedido->fieldByName(u"prod_integracao_ravex"_s).isNull()
-            && !enviarProdutos(AIdAPI, u"enviarProdutos"_s, produto))
-            return false;
+        if (Q_ItemPedido->fieldByName(u"prod_integracao_ravex"_s).isNull())
+            if (auto r = enviarProdutos(AIdAPI, u"enviarProdutos"_s, produto); !r) return r;
     }
 
     openQuerys(pedido);
-    if (Q_Pedido->fieldByName(u"ped_integracao_ravex"_s).isNull()
-        && !enviarPedido(AIdAPI, u"enviarPedido"_s, pedido))
-        return false;
+    if (Q_Pedido->fieldByName(u"ped_integracao_ravex"_s).isNull())
+        if (auto r = enviarPedido(AIdAPI, u"enviarPedido"_s, pedido); !r) return r;
 
     abrirItens(pedido);
     const int total
@@ -282,9 +276,9 @@ bool RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
     int count = 0;
     for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
         const double item = Q_ItemPedido->fieldByName(u"sequencial_item_pedido"_s).asFloat();
-        if (Q_ItemPedido->fieldByName(u"item_integracao_ravex"_s).isNull()
-            && !enviarItensPedido(AIdAPI, u"enviarItensPedido"_s, pedido, item))
-            return false;
+        if (Q_ItemPedido->fieldByName(u"item_integracao_ravex"_s).isNull())
+            if (auto r = enviarItensPedido(AIdAPI, u"enviarItensPedido"_s, pedido, item); !r)
+                return r;
         ++count;
     }
 
@@ -314,16 +308,22 @@ bool RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
             clVerde());
     }
     exibirLog(QString(36, u'.'), clPreto());
-    return true;
+    return Resultado::feito();
 }
 
-bool RavexPedidos::enviarGrupoReferencia(
+Resultado RavexPedidos::enviarGrupoReferencia(
     double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Tipo de Cliente..."_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarGrupoReferencia"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarGrupoReferencia"_s); !c) return c;
     QString envio;
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarGrupoReferencia"_s, envio,
+            u"Envio de Grupo de Referência Pendente"_s,
+            u"Atenção! Falha no Envio do Grupo de Referência - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    };
     try {
         db::Query t(u"Data_Base"_s);
         t.setSql(QString::fromUtf16(kTipoCliente));
@@ -333,136 +333,128 @@ bool RavexPedidos::enviarGrupoReferencia(
         body["nome"] = s(t.isEmpty() ? QString() : t.fieldByName(u"descricao"_s).asString());
         envio = QString::fromUtf8(corpo(body));
         r = executar("POST", recurso(), corpo(body));
-        exigirResposta(r);
-        if (!sucessoRavex(r)) return true; // the platform said no: the run goes on without the id
-        falha().status = r.status;
+        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
+        if (!sucessoRavex(r))
+            return Resultado::feito(); // the platform said no: the run goes on without the id
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaTipoCliente, id, pedido.sequencialTipoCliente);
         exibirLog(u"Tipo de Cliente enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Grupo de Referência Concluído"_s,
             r.texto, envio, id, r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"enviarGrupoReferencia"_s, envio,
-            u"Envio de Grupo de Referência Pendente"_s,
-            u"Atenção! Falha no Envio do Grupo de Referência - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
+        return falhou();
     }
-    return false;
 }
 
-bool RavexPedidos::ObterEstado(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::ObterEstado(
+    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Buscando Estado..."_s, clPreto());
-    bool result = true;
-    if (!verificarRegistro(AIdAPI, ARecurso, u"ObterEstado"_s, true)) {
-        result = false;
-        falha().erro = true;
-    }
-    if (falha().erro) return result;
+    // A registry gap or a failed look-up stops the run without the button's row.
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"ObterEstado"_s, true); !c) return c.encerrado();
     QString endereco
         = substituirMarcador(recurso(), u":sigla"_s, Q_Pedido->fieldByName(u"uf"_s).asString());
     endereco = substituirMarcador(endereco, u":pais"_s, u"Brasil"_s);
     Resposta r;
+    // A failed call stops the order run quietly: its red line says it all.
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"ObterEstado"_s, u"{}"_s, u"Localiza ObterEstado Pendente"_s,
+            u"Atenção! Falha no ObterEstado - "_s + r.mensagem()
+                + u", verifique no console de integração"_s)
+            .encerrado();
+    };
     try {
         r = executar("GET", endereco, "{}");
-        exigirResposta(r);
+        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r)) {
             exibirLog(u"Estado não encontrada"_s, clDestaque());
-            return true;
+            return Resultado::feito();
         }
-        falha().status = r.status;
         const QString id = idJson(r.texto, u"id"_s);
         gravarIdDoDestino(*Q_Pedido, kGravaUfLocal, kGravaUfCliente, id);
         exibirLog(u"Estado encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterEstado"_s, r.texto, u"{}"_s,
             text::floatToStr(pedido.sequencialPedido), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"ObterEstado"_s, u"{}"_s, u"Localiza ObterEstado Pendente"_s,
-            u"Atenção! Falha no ObterEstado - "_s + r.mensagem()
-                + u", verifique no console de integração"_s,
-            false);
-        falha().erro = true;
+        return falhou();
     }
-    return false;
 }
 
-bool RavexPedidos::ObterCidade(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::ObterCidade(
+    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
 {
-    bool result = true;
-    if (!verificarRegistro(AIdAPI, ARecurso, u"obterCidade"_s, true)) {
-        result = false;
-        falha().erro = true;
-    }
-    if (falha().erro) return result;
+    // A registry gap or a failed look-up stops the run without the button's row.
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterCidade"_s, true); !c) return c.encerrado();
     exibirLog(u"Buscando Cidade..."_s, clPreto());
     QString endereco = substituirMarcador(
         recurso(), u":estadoId"_s, Q_Pedido->fieldByName(u"id_uf_ravex"_s).asString());
     endereco
         = substituirMarcador(endereco, u":nome"_s, Q_Pedido->fieldByName(u"cidade"_s).asString());
     Resposta r;
+    // A failed call stops the order run quietly: its red line says it all.
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"obterCidade"_s, u"{}"_s, u"Localiza ObterCidade Pendente"_s,
+            u"Atenção! Falha no ObterCidade - "_s + r.mensagem()
+                + u", verifique no console de integração"_s)
+            .encerrado();
+    };
     try {
         r = executar("GET", endereco, "{}");
-        exigirResposta(r);
+        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r)) {
             exibirLog(u"Cidade não encontrada"_s, clDestaque());
-            return true;
+            return Resultado::feito();
         }
-        falha().status = r.status;
         const QString id = idJson(r.texto, u"id"_s);
         gravarIdDoDestino(*Q_Pedido, kGravaCidadeLocal, kGravaCidadeCliente, id);
         exibirLog(u"Cidade encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterCidade"_s, r.texto, u"{}"_s,
             text::floatToStr(pedido.sequencialPedido), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"obterCidade"_s, u"{}"_s, u"Localiza ObterCidade Pendente"_s,
-            u"Atenção! Falha no ObterCidade - "_s + r.mensagem()
-                + u", verifique no console de integração"_s,
-            false);
-        falha().erro = true;
+        return falhou();
     }
-    return false;
 }
 
-bool RavexPedidos::validarPontoReferencia(
+Resultado RavexPedidos::validarPontoReferencia(
     double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido, bool &existe)
 {
     existe = false;
     exibirLog(u"Alterando Ponto de Referência..."_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"AlterarPontoReferencia"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"AlterarPontoReferencia"_s); !c) return c;
     const QString endereco = recurso() + codificarUrl(campo(*Q_Pedido, u"codigo_cliente"_s));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"ValidarPontoReferencia"_s, u"{}"_s, textoRomaneio(),
+            u"Atenção! Falha na Validação do Ponto de Referência - "_s + r.mensagem());
+    };
     try {
         r = executar("GET", endereco, "{}");
-        if (!sucessoRavex(r)) ui::silentAbort();
-        if (getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return true;
-        falha().status = r.status;
+        if (!sucessoRavex(r)) return falhou();
+        if (getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return Resultado::feito();
         const QString id = idJson(r.texto, u"id"_s);
         gravarId(kGravaCliente, id, pedido.codigoCliente);
         existe = true;
         exibirLog(u"Ponto de Referência validado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Update de Ponto de Referência Concluído"_s, r.texto,
             u"{}"_s, id, r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"ValidarPontoReferencia"_s, u"{}"_s, textoRomaneio(),
-            u"Atenção! Falha na Validação do Ponto de Referência - "_s + r.mensagem());
+        return falhou();
     }
-    return false;
 }
 
-bool RavexPedidos::enviarPontoReferencia(
+Resultado RavexPedidos::enviarPontoReferencia(
     double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Ponto de Referencia..."_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarPontoReferencia"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarPontoReferencia"_s); !c) return c;
     if (Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()) {
-        exibirLog(u"cidadeId não encontrada, verifique se a cidade informada do cliente possui "
-                  u"cadastro na plataforma Ravex e envie novamente."_s,
-            clVermelho());
-        ui::silentAbort();
+        return recusa(u"enviarPontoReferencia"_s, u"Envio de Ponto de Referência Pendente"_s,
+            u"cidadeId não encontrada, verifique se a cidade informada do cliente possui "
+            u"cadastro na plataforma Ravex e envie novamente."_s);
     }
     Json body;
     body["codigo"] = s(campo(*Q_Pedido, u"codigo_cliente"_s));
@@ -483,29 +475,31 @@ bool RavexPedidos::enviarPontoReferencia(
     body["cidadeId"] = s(campo(*Q_Pedido, u"id_cidade_Ravex"_s));
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarPontoReferencia"_s, envio,
+            u"Envio de Ponto de Referência Pendente"_s,
+            u"Atenção! Falha no Envio do Ponto de Referência - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    };
     try {
         r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) ui::silentAbort();
-        falha().status = r.status;
+        if (!sucessoRavex(r)) return falhou();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaCliente, id, pedido.codigoCliente);
         exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto,
             envio, id, r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"enviarPontoReferencia"_s, envio,
-            u"Envio de Ponto de Referência Pendente"_s,
-            u"Atenção! Falha no Envio do Ponto de Referência - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
+        return falhou();
     }
-    return false;
 }
 
-bool RavexPedidos::enviarProdutos(double AIdAPI, const QString &ARecurso, double sequencialProduto)
+Resultado RavexPedidos::enviarProdutos(
+    double AIdAPI, const QString &ARecurso, double sequencialProduto)
 {
     exibirLog(u"Enviando Produto: "_s + text::floatToStr(sequencialProduto), clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarProdutos"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarProdutos"_s); !c) return c;
     Json body;
     body["codigo"] = s(campo(*Q_ItemPedido, u"codigo_produto"_s));
     body["descricao"] = s(campo(*Q_ItemPedido, u"descricao"_s));
@@ -514,24 +508,26 @@ bool RavexPedidos::enviarProdutos(double AIdAPI, const QString &ARecurso, double
     body["pesoBruto"] = s(campo(*Q_ItemPedido, u"peso_bruto"_s));
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    // A failed call stops the order run quietly: its red line says it all.
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarProdutos"_s, envio, u"Envio de Produto Pendente"_s,
+            u"Atenção! Falha no Envio do Produto - "_s + r.mensagem()
+                + u", verifique no console de integração"_s)
+            .encerrado();
+    };
     try {
         r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) ui::silentAbort();
-        falha().status = r.status;
+        if (!sucessoRavex(r)) return falhou();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaProduto, id, sequencialProduto);
         exibirLog(u"Produto: "_s + text::floatToStr(sequencialProduto) + u" enviado com sucesso!"_s,
             clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Produto Concluído"_s, r.texto, envio,
             text::floatToStr(sequencialProduto), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"enviarProdutos"_s, envio, u"Envio de Produto Pendente"_s,
-            u"Atenção! Falha no Envio do Produto - "_s + r.mensagem()
-                + u", verifique no console de integração"_s,
-            false);
+        return falhou();
     }
-    return false;
 }
 
 void RavexPedidos::abrirPesos(const PedidoRavex &pedido)
@@ -543,7 +539,8 @@ void RavexPedidos::abrirPesos(const PedidoRavex &pedido)
     Q_Peso->open();
 }
 
-bool RavexPedidos::enviarPedido(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::enviarPedido(
+    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Pedido"_s, clPreto());
     abrirPesos(pedido);
@@ -553,7 +550,7 @@ bool RavexPedidos::enviarPedido(double AIdAPI, const QString &ARecurso, const Pe
         peso += p;
         valor += p * Q_Peso->fieldByName(u"valor_unitario"_s).asFloat();
     }
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarPedido"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarPedido"_s); !c) return c;
     Json body;
     body["numero"] = s(campo(*Q_Pedido, u"sequencial_pedido"_s));
     body["estimativaEntrega"] = s(campo(*Q_Pedido, u"data_entrega"_s));
@@ -566,29 +563,31 @@ bool RavexPedidos::enviarPedido(double AIdAPI, const QString &ARecurso, const Pe
     body["pontoReferenciaId"] = s(campo(*Q_Pedido, u"pontoReferenciaId"_s));
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    // A failed call stops the order run quietly: its red line says it all.
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarPedido"_s, envio, u"Envio de Pedido Pendente"_s,
+            u"Atenção! Falha no Envio do Pedido - "_s + r.mensagem()
+                + u", verique no console de integração"_s)
+            .encerrado();
+    };
     try {
         r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) ui::silentAbort();
-        falha().status = r.status;
+        if (!sucessoRavex(r)) return falhou();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaPedido, id, pedido.sequencialPedido);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Pedido Concluído"_s, r.texto,
             envio, id, r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"enviarPedido"_s, envio, u"Envio de Pedido Pendente"_s,
-            u"Atenção! Falha no Envio do Pedido - "_s + r.mensagem()
-                + u", verique no console de integração"_s,
-            false);
+        return falhou();
     }
-    return false;
 }
 
-bool RavexPedidos::enviarItensPedido(
+Resultado RavexPedidos::enviarItensPedido(
     double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido, double sequencialItemPedido)
 {
     exibirLog(u"Enviando Item: "_s + text::floatToStr(sequencialItemPedido), clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarItensPedido"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarItensPedido"_s); !c) return c;
     const QString endereco = substituirMarcador(recurso(), u":id_pedido"_s,
         Q_ItemPedido->fieldByName(u"ped_integracao_ravex"_s).asString());
     // The item's own weight.
@@ -604,13 +603,29 @@ bool RavexPedidos::enviarItensPedido(
     body["pesoLiquido"] = s(duasCasas(peso));
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    // A failed call stops the order run quietly: its red line says it all.
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarItensPedido"_s, envio,
+            u"Envio de Itens do Pedido Pendente"_s,
+            u"Atenção! Falha no Envio de Itens do Pedido - "_s + r.mensagem()
+                + u", verifique no console de integração"_s)
+            .encerrado();
+    };
     try {
         r = executar("POST", endereco, corpo(body));
-        exigirResposta(r);
-        if (!sucessoRavex(r)) return false;
-        falha().status = r.status;
+        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
+        if (!sucessoRavex(r)) {
+            // The platform's no stops the run without a line of its own.
+            Resultado f;
+            f.estado = Resultado::Estado::Encerrado;
+            f.status = r.status;
+            f.recurso = u"enviarItensPedido"_s;
+            f.identificador = u"Envio de Itens do Pedido Pendente"_s;
+            f.envio = m_log.mascarar(envio);
+            return f;
+        }
         const QString id = idJson(r.texto, u"data"_s);
-        if (id.trimmed().isEmpty()) ui::silentAbort(); // no id: the item stays unsent
+        if (id.trimmed().isEmpty()) return falhou(); // no id: the item stays unsent
         db::Query q(u"Data_Base"_s);
         q.setSql(QString::fromUtf16(kGravaItem));
         q.param(u"id"_s).setString(id);
@@ -622,14 +637,10 @@ bool RavexPedidos::enviarItensPedido(
             clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Itens do Pedido Concluído"_s,
             r.texto, envio, text::floatToStr(sequencialItemPedido), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"enviarItensPedido"_s, envio, u"Envio de Itens do Pedido Pendente"_s,
-            u"Atenção! Falha no Envio de Itens do Pedido - "_s + r.mensagem()
-                + u", verifique no console de integração"_s,
-            false);
+        return falhou();
     }
-    return false;
 }
 
 } // namespace monitoring

@@ -21,24 +21,26 @@ public:
     ~RavexPedidos() override;
 
     // The orders under IN-clause key 1, one after the other until one stops the run.
-    void enviarPedidos(double AIdAPI);
+    Resultado enviarPedidos(double AIdAPI);
     // Opens the order's queries ("EnviaPedidoRavex") and takes its customer from them.
     void openQuerys(PedidoRavex &pedido);
-    bool enviarGrupoReferencia(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
-    bool ObterEstado(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
-    bool ObterCidade(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
+    Resultado enviarGrupoReferencia(
+        double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
+    Resultado ObterEstado(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
+    Resultado ObterCidade(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
     // `existe`: the platform knows the customer as a reference point (its id is kept).
-    bool validarPontoReferencia(
+    Resultado validarPontoReferencia(
         double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido, bool &existe);
-    bool enviarPontoReferencia(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
-    bool enviarProdutos(double AIdAPI, const QString &ARecurso, double sequencialProduto);
-    bool enviarPedido(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
-    bool enviarItensPedido(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido,
+    Resultado enviarPontoReferencia(
+        double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
+    Resultado enviarProdutos(double AIdAPI, const QString &ARecurso, double sequencialProduto);
+    Resultado enviarPedido(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
+    Resultado enviarItensPedido(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido,
         double sequencialItemPedido);
 
 private:
     // The parts of one order, false when the run stops.
-    bool enviarUmPedido(double AIdAPI, double sequencialPedido);
+    Resultado enviarUmPedido(double AIdAPI, double sequencialPedido);
     void abrirItens(const PedidoRavex &pedido);
     void abrirPesos(const PedidoRavex &pedido); // Q_Peso: the weights of each item of the order
 

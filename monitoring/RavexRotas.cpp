@@ -9,7 +9,6 @@
 #include "framework/U_Funcoes.h"
 #include "net/Json.h"
 #include "text/Numbers.h"
-#include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 namespace monitoring {
@@ -115,7 +114,7 @@ QString chaveCancelamento(const CancelamentoRota &c)
 
 } // namespace
 
-int RavexRotas::GravarInconsistenciaRoteirizador(
+std::optional<int> RavexRotas::GravarInconsistenciaRoteirizador(
     const QString &plate, double company, double romaneio)
 {
     db::Query q(u"Data_Base"_s);
@@ -137,7 +136,7 @@ int RavexRotas::GravarInconsistenciaRoteirizador(
     t.commit();
     exibirLog(
         u"Atenção! Veículo não cadastrado, verifique no console de integração"_s, clVermelho());
-    ui::silentAbort();
+    return std::nullopt;
 }
 
 bool RavexRotas::ValidaPedidoEmpresa(const QString &, double company, double order, double)
@@ -164,11 +163,12 @@ bool RavexRotas::ValidaPedidoCancelado(
     return true;
 }
 
-bool RavexRotas::obterRotas(double AIdAPI, const QString &ARecurso, const QString &idRotaAnterior)
+Resultado RavexRotas::obterRotas(
+    double AIdAPI, const QString &ARecurso, const QString &idRotaAnterior)
 {
     m_ultimaRota = idRotaAnterior;
     exibirLog(u"Localizando Rotas"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"obterRotas"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterRotas"_s); !c) return c;
     const double idRecurso = registro().idRecurso;
     const QDateTime fim = text::toDateTime(DataHoraServidor() + 1);
     QDateTime inicio = lerPonteiro(registro().dataInicial);
@@ -178,13 +178,18 @@ bool RavexRotas::obterRotas(double AIdAPI, const QString &ARecurso, const QStrin
         + u"&pDataFinal="_s + codificarUrl(textoIsoRavex(fim));
 
     Resposta r;
+    const auto falhou = [&] {
+        // Without a usable answer the line alone would not say why.
+        if (r.status == 0 && !r.motivo.isEmpty()) exibirLog(r.motivo, clVermelho());
+        return falhaDaChamada(r, u"obterRotas"_s, u"{}"_s, u"Atualização de Rotas Pendente"_s,
+            u"Atenção! Falha na Atualização de Rotas"_s);
+    };
     try {
         r = executar("GET", endereco, "{}");
-        if (!sucessoRavex(r)) ui::silentAbort();
+        if (!sucessoRavex(r)) return falhou();
         const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
-        if (!data.is_array()) ui::silentAbort();
-        falha().status = 200;
+        if (!data.is_array()) return falhou();
         QString identificador;
         if (data.empty()) {
             exibirLog(u"Nenhuma Roteirização Disponível..."_s, clDestaque());
@@ -216,8 +221,9 @@ bool RavexRotas::obterRotas(double AIdAPI, const QString &ARecurso, const QStrin
                 m_ultimoRomaneio = atual.romaneio;
                 atual.placa = textoJson(rota.at("veiculo").at("Placa"));
                 const double km = numeroJson(rota.at("distanciaAjustadaemMetros")) / 1000;
-                const int veiculo = GravarInconsistenciaRoteirizador(
+                const auto veiculo = GravarInconsistenciaRoteirizador(
                     atual.placa, m_ctx.codigoEmpresa, atual.romaneio);
+                if (!veiculo) return falhou();
                 atual.id = idRota;
                 m_ultimaRota = idRota;
                 exibirLog(u"Rota "_s + atual.id, clAzul());
@@ -246,17 +252,21 @@ bool RavexRotas::obterRotas(double AIdAPI, const QString &ARecurso, const QStrin
                     rom.param(u"data"_s).setDateTime(agora);
                     rom.param(u"km"_s).setFloat(km);
                     rom.param(u"usuario"_s).setString(UsuarioAtual());
-                    rom.param(u"codigo_veiculo"_s).setInteger(veiculo);
+                    rom.param(u"codigo_veiculo"_s).setInteger(*veiculo);
                     rom.execSql();
                     try {
-                        if (!obterItensRota(AIdAPI, u"obterItensRota"_s, atual))
-                            rotaRecusada = true;
+                        if (auto itens = obterItensRota(AIdAPI, u"obterItensRota"_s, atual);
+                            !itens) {
+                            t.rollback();
+                            gravarLogsRota(AIdAPI, atual);
+                            return falhou();
+                        }
                     } catch (...) {
                         t.rollback();
                         gravarLogsRota(AIdAPI, atual);
                         throw;
                     }
-                    if (atual.pedidosVinculados == 0) rotaRecusada = true;
+                    if (atual.pedidoRecusado || atual.pedidosVinculados == 0) rotaRecusada = true;
                     if (atual.pedidosVinculados > 0)
                         t.commit();
                     else
@@ -272,14 +282,10 @@ bool RavexRotas::obterRotas(double AIdAPI, const QString &ARecurso, const QStrin
         }
         GravarLogIntegracao(ARecurso, 0, identificador, r.texto, u"{}"_s,
             getCamposJsonString(r.texto, u"id"_s), 200, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        // Without a usable answer the line alone would not say why.
-        if (r.status == 0 && !r.motivo.isEmpty()) exibirLog(r.motivo, clVermelho());
-        falhar(r.status, u"obterRotas"_s, u"{}"_s, u"Atualização de Rotas Pendente"_s,
-            u"Atenção! Falha na Atualização de Rotas"_s);
+        return falhou();
     }
-    return false;
 }
 
 void RavexRotas::gravarLogsRota(double AIdAPI, RotaRavex &rota)
@@ -290,23 +296,26 @@ void RavexRotas::gravarLogsRota(double AIdAPI, RotaRavex &rota)
             l.recurso, 0, l.identificador, l.resposta, l.envio, l.chave, l.status, AIdAPI);
 }
 
-bool RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, RotaRavex &rota)
+Resultado RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, RotaRavex &rota)
 {
     const QString &APlaca = rota.placa;
     exibirLog(u"Localizando Ítens Rotas..."_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"obterItensRotas"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterItensRotas"_s); !c) return c;
     const QString endereco = substituirMarcador(recurso(), u":id_rota"_s, rota.id);
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"obterRotas"_s, u"{}"_s, u"Atualização de Ítens Rotas Pendente"_s,
+            u"Atenção! Falha na Atualização de Ítens Rotas - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    };
     try {
         r = executar("GET", endereco, "{}");
-        if (!sucessoRavex(r)) ui::silentAbort();
-        falha().status = 200;
+        if (!sucessoRavex(r)) return falhou();
         const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
-        if (!data.is_array()) ui::silentAbort();
+        if (!data.is_array()) return falhou();
         const QString idResposta = getCamposJsonString(r.texto, u"id"_s);
         const int n = int(data.size());
-        bool result = true;
         const QString usuario = UsuarioAtual();
         for (int i = 0; i < n; ++i) {
             const Json &item = data[size_t(i)];
@@ -316,7 +325,7 @@ bool RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, RotaRave
             // other items of the route go on.
             if (ValidaPedidoEmpresa(APlaca, m_ctx.codigoEmpresa, pedido, rota.romaneio)
                 || ValidaPedidoRomaneio(APlaca, m_ctx.codigoEmpresa, pedido, rota.romaneio)) {
-                result = false;
+                rota.pedidoRecusado = true;
                 rota.logsPendentes
                     << RotaRavex::LogPendente { ARecurso, u"Atualização de Ítens Rotas Pendente"_s,
                            r.texto, u"{}"_s, text::floatToStr(pedido), 999 };
@@ -351,60 +360,64 @@ bool RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, RotaRave
             upd.execSql();
             ++rota.pedidosVinculados;
             GravarLogIntegracao(ARecurso, 0, u"Atualização de Ítens Rotas Concluído"_s, r.texto,
-                u"{}"_s, idResposta, falha().status, AIdAPI);
+                u"{}"_s, idResposta, r.status, AIdAPI);
         }
-        return result;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"obterRotas"_s, u"{}"_s, u"Atualização de Ítens Rotas Pendente"_s,
-            u"Atenção! Falha na Atualização de Ítens Rotas - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
+        return falhou();
     }
-    return false;
 }
 
-bool RavexRotas::cancelarRota(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c)
+Resultado RavexRotas::cancelarRota(
+    double AIdAPI, const QString &ARecurso, const CancelamentoRota &c)
 {
     exibirLog(u"Cancelando Rota..."_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarRota"_s)) ui::silentAbort();
+    if (auto reg = checarRegistro(AIdAPI, ARecurso, u"cancelarRota"_s); !reg) return reg;
     const QString endereco = substituirMarcador(
         recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(c.idRetorno));
     Resposta r;
-    try {
-        r = executar("PUT", endereco, "{}");
-        if (!sucessoRavex(r)) ui::silentAbort();
-    } catch (...) {
-        falhar(r.status, u"cancelarRota"_s, u"{}"_s, u"Cancelamento da Roteirização Pendente"_s,
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"cancelarRota"_s, u"{}"_s,
+            u"Cancelamento da Roteirização Pendente"_s,
             u"Atenção! Falha no Cancelamento da Roteirização - "_s + r.mensagem()
                 + u", verifique no console de integração"_s);
+    };
+    try {
+        r = executar("PUT", endereco, "{}");
+        if (!sucessoRavex(r)) return falhou();
+    } catch (...) {
+        return falhou();
     }
-    falha().status = 200;
-    if (cancelarPedido(AIdAPI, u"cancelarPedido"_s, c))
-        GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
-            chaveCancelamento(c), 200, AIdAPI);
-    return true;
+    if (auto p = cancelarPedido(AIdAPI, u"cancelarPedido"_s, c); !p) return p;
+    GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
+        chaveCancelamento(c), 200, AIdAPI);
+    return Resultado::feito();
 }
 
-bool RavexRotas::cancelarPedido(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c)
+Resultado RavexRotas::cancelarPedido(
+    double AIdAPI, const QString &ARecurso, const CancelamentoRota &c)
 {
     exibirLog(u"Cancelando Pedidos..."_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarPedido"_s)) ui::silentAbort();
+    if (auto reg = checarRegistro(AIdAPI, ARecurso, u"cancelarPedido"_s); !reg) return reg;
     const QString endereco = substituirMarcador(
         recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(c.idRetorno));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"cancelarPedido"_s, u"{}"_s,
+            u"Cancelamento da Roteirização Pendente"_s,
+            u"Atenção! Falha na Atualização do Veículo - "_s + r.mensagem()
+                + u", verifique no console de integração"_s);
+    };
     try {
         r = executar("PUT", endereco, "{}");
-        if (!sucessoRavex(r)) ui::silentAbort();
-        falha().status = 200;
+        if (!sucessoRavex(r)) return falhou();
         exibirLog(u"Roteirização Cancelada com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
             chaveCancelamento(c), 200, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"cancelarPedido"_s, u"{}"_s, u"Cancelamento da Roteirização Pendente"_s,
-            u"Atenção! Falha na Atualização do Veículo - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
+        return falhou();
     }
-    return false;
 }
 
 } // namespace monitoring

@@ -6,15 +6,18 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace monitoring {
 
 // One planned route while it is made into a load list.
 struct RotaRavex {
-    QString id;                // the route's id on the platform
-    QString placa;             // its vehicle's plate
-    double idRetorno = 0;      // the route return row it goes under
-    double romaneio = 0;       // the load list made of it
-    int pedidosVinculados = 0; // orders linked so far
+    QString id;                  // the route's id on the platform
+    QString placa;               // its vehicle's plate
+    double idRetorno = 0;        // the route return row it goes under
+    double romaneio = 0;         // the load list made of it
+    int pedidosVinculados = 0;   // orders linked so far
+    bool pedidoRecusado = false; // an order of another company or already on a load list
     // The rows of rejected orders, written once the route's transaction has ended.
     struct LogPendente {
         QString recurso, identificador, resposta, envio, chave;
@@ -37,17 +40,20 @@ public:
     // The route return. `idRotaAnterior` is the route the last return of the form took (its
     // text when no route is left). Afterwards sequencialRomaneio() and idRota() are those of the
     // last route it took, also when it stopped.
-    bool obterRotas(double AIdAPI, const QString &ARecurso, const QString &idRotaAnterior);
-    bool obterItensRota(double AIdAPI, const QString &ARecurso, RotaRavex &rota);
-    int GravarInconsistenciaRoteirizador(const QString &plate, double company, double romaneio);
+    Resultado obterRotas(double AIdAPI, const QString &ARecurso, const QString &idRotaAnterior);
+    Resultado obterItensRota(double AIdAPI, const QString &ARecurso, RotaRavex &rota);
+    // The vehicle of an active plate; nothing when no vehicle has it (the inconsistency stored,
+    // its red line shown).
+    std::optional<int> GravarInconsistenciaRoteirizador(
+        const QString &plate, double company, double romaneio);
     bool ValidaPedidoEmpresa(const QString &plate, double company, double order, double romaneio);
     bool ValidaPedidoRomaneio(const QString &plate, double company, double order, double romaneio);
     bool ValidaPedidoCancelado(const QString &plate, double company, double order, double romaneio);
     double sequencialRomaneio() const { return m_ultimoRomaneio; }
     const QString &idRota() const { return m_ultimaRota; }
 
-    bool cancelarRota(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c);
-    bool cancelarPedido(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c);
+    Resultado cancelarRota(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c);
+    Resultado cancelarPedido(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c);
 
 private:
     void gravarLogsRota(double AIdAPI, RotaRavex &rota); // after the route's transaction

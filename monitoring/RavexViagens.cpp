@@ -12,7 +12,6 @@
 #include "net/Json.h"
 #include "text/DateTime.h"
 #include "text/Numbers.h"
-#include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 
@@ -235,46 +234,41 @@ void RavexViagens::abrirItensNota(double idNota)
     Q_ItensNotasFiscais->open();
 }
 
-bool RavexViagens::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso)
+Resultado RavexViagens::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Localizando Viagem Faturada"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"localizarViagemFaturadaIdentificador"_s)) {
-        falha().erro = true;
-        return false;
-    }
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"localizarViagemFaturadaIdentificador"_s); !c)
+        return c;
     const QString endereco = recurso() + codificarUrl(texto(*Q_ViagemFaturada, "identificador"));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"localizarViagemFaturadaIdentificador"_s, u"{}"_s,
+            u"Localiza Viagem Faturada Pendente"_s,
+            u"Atenção! Falha no Localiza Viagem Faturada - "_s + r.mensagem() + kConsole);
+    };
     try {
         r = executar("GET", endereco, "{}");
-        if (r.status == 0) ui::silentAbort(); // nothing arrived: a failure, not "not found"
+        if (r.status == 0) return falhou(); // nothing arrived: a failure, not "not found"
         if (!sucessoRavex(r)) {
             exibirLog(u"Viagem Faturada não encontrada"_s, clDestaque());
-            return true;
+            return Resultado::feito();
         }
-        falha().status = 200;
         // A trip the platform knows is kept, so that it is not sent a second time.
         const QString id = idEncontrado(r.texto);
         if (!id.isEmpty()) gravarId(kGravaViagem, id, m_ctx.sequencialRomaneio);
         exibirLog(u"Viagem Faturada encontrada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Localiza Viagem Faturada"_s, r.texto, u"{}"_s,
             textoRomaneio(), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"localizarViagemFaturadaIdentificador"_s, u"{}"_s,
-            u"Localiza Viagem Faturada Pendente"_s,
-            u"Atenção! Falha no Localiza Viagem Faturada - "_s + r.mensagem() + kConsole, false);
-        falha().erro = true;
+        return falhou();
     }
-    return false;
 }
 
-bool RavexViagens::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
+Resultado RavexViagens::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Viagem Faturada"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarViagemFaturada"_s)) {
-        falha().erro = true;
-        return false;
-    }
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarViagemFaturada"_s); !c) return c;
     db::DataSet &v = *Q_ViagemFaturada;
     const QDateTime inicio = text::toDateTime(DataHoraServidor());
     const QDateTime fim = text::toDateTime(DataHoraServidor()).addDays(1);
@@ -309,51 +303,49 @@ bool RavexViagens::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
     body["projetoId"] = campo(v, "projetoid");
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarViagemFaturada"_s, envio,
+            u"Envio de Viagem Faturada Pendente"_s,
+            u"Atenção! Falha no Envio de Viagem Faturada - "_s + r.mensagem() + kConsoleVerique);
+    };
     try {
         r = executar("POST", recurso(), corpo(body));
-        if (r.status == 0) ui::silentAbort();
+        if (r.status == 0) return falhou();
         if (!sucessoRavex(r)) {
-            falhar(r.status, u"enviarViagemFaturada"_s, envio,
-                u"Envio de Viagem Faturada Pendente"_s, r.texto, false);
-            falha().erro = true;
-            return false;
+            return falhaDaChamada(r, u"enviarViagemFaturada"_s, envio,
+                u"Envio de Viagem Faturada Pendente"_s, r.texto);
         }
-        falha().status = 200;
         gravarId(kGravaViagem, idJson(r.texto, u"data"_s), m_ctx.sequencialRomaneio);
         exibirLog(u"Viagem Faturada enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Viagem Faturada Concluído"_s,
             r.texto, envio, QString(), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"enviarViagemFaturada"_s, envio, u"Envio de Viagem Faturada Pendente"_s,
-            u"Atenção! Falha no Envio de Viagem Faturada - "_s + r.mensagem() + kConsoleVerique,
-            false);
-        falha().erro = true;
+        return falhou();
     }
-    return false;
 }
 
-bool RavexViagens::localizarEntrega(
+Resultado RavexViagens::localizarEntrega(
     double AIdAPI, const QString &ARecurso, double sequencialPedido, bool &encontrada)
 {
     encontrada = false;
-    if (!verificarRegistro(AIdAPI, ARecurso, u"localizarEntrega"_s)) {
-        falha().erro = true;
-        return false;
-    }
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"localizarEntrega"_s); !c) return c;
     QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     endereco = substituirMarcador(
         endereco, u":id_integracao_ravex_pedido"_s, texto(*Q_Entregas, "pontoreferenciaid"));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"localizarEntrega"_s, u"{}"_s, u"Localiza Entrega Pendente"_s,
+            u"Atenção! Falha no Localiza Entrega - "_s + r.mensagem() + kConsole);
+    };
     try {
         r = executar("GET", endereco, "{}");
-        if (r.status == 0) ui::silentAbort();
+        if (r.status == 0) return falhou();
         if (!sucessoRavex(r)) {
             exibirLog(u"Entrega não encontrada"_s, clDestaque());
-            return true;
+            return Resultado::feito();
         }
-        falha().status = 200;
         // A delivery the platform knows is kept, so that it is not sent a second time.
         const QString id = idEncontrado(r.texto);
         if (!id.isEmpty()) {
@@ -363,21 +355,16 @@ bool RavexViagens::localizarEntrega(
         exibirLog(u"Entrega encontrada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Localiza Entrega"_s, r.texto, u"{}"_s, textoRomaneio(),
             r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"localizarEntrega"_s, u"{}"_s, u"Localiza Entrega Pendente"_s,
-            u"Atenção! Falha no Localiza Entrega - "_s + r.mensagem() + kConsole, false);
-        falha().erro = true;
+        return falhou();
     }
-    return false;
 }
 
-bool RavexViagens::enviarEntrega(double AIdAPI, const QString &ARecurso, double sequencialPedido)
+Resultado RavexViagens::enviarEntrega(
+    double AIdAPI, const QString &ARecurso, double sequencialPedido)
 {
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarEntrega"_s)) {
-        falha().erro = true;
-        return false;
-    }
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarEntrega"_s); !c) return c;
     const QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     db::DataSet &e = *Q_Entregas;
@@ -398,32 +385,30 @@ bool RavexViagens::enviarEntrega(double AIdAPI, const QString &ARecurso, double 
     body["agendamentoDataHora"] = nullptr;
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s,
+            u"Atenção! Falha no Envio de Entrega - "_s + r.mensagem() + kConsoleVerique);
+    };
     try {
         r = executar("POST", endereco, corpo(body));
-        if (r.status == 0) ui::silentAbort();
+        if (r.status == 0) return falhou();
         if (!sucessoRavex(r)) {
-            falhar(r.status, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s, r.texto,
-                false);
-            falha().erro = true;
-            return false;
+            return falhaDaChamada(
+                r, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s, r.texto);
         }
-        falha().status = 200;
         gravarId(kGravaEntrega, idJson(r.texto, u"data"_s), sequencialPedido);
         exibirLog(u"Entrega enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Entrega Concluído"_s, r.texto,
             envio, text::floatToStr(sequencialPedido), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s,
-            u"Atenção! Falha no Envio de Entrega - "_s + r.mensagem() + kConsoleVerique, false);
-        falha().erro = true;
+        return falhou();
     }
-    return false;
 }
 
-bool RavexViagens::enviarNotasFiscais(double AIdAPI, const QString &ARecurso, double idNota)
+Resultado RavexViagens::enviarNotasFiscais(double AIdAPI, const QString &ARecurso, double idNota)
 {
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarNotasFiscais"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarNotasFiscais"_s); !c) return c;
     db::DataSet &n = *Q_NotasFiscais;
     QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(n, "id_viagem_monitoramento"));
@@ -457,19 +442,20 @@ bool RavexViagens::enviarNotasFiscais(double AIdAPI, const QString &ARecurso, do
     body["numeroPedido"] = campo(n, "numeroPedido");
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarNotasFiscais"_s, envio,
+            u"Envio de Notas Fiscais Pendente"_s,
+            u"Atenção! Falha no Envio de Notas Fiscais - "_s + r.mensagem() + kConsoleVerique);
+    };
     try {
         r = executar("POST", endereco, corpo(body));
-        if (!sucessoRavex(r)) ui::silentAbort();
-        falha().status = 200;
+        if (!sucessoRavex(r)) return falhou();
         gravarId(kGravaNota, idJson(r.texto, u"data"_s), idNota);
         exibirLog(u"Nota Fiscal enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Nota Fiscal Concluído"_s,
             r.texto, envio, text::floatToStr(idNota), r.status, AIdAPI);
     } catch (...) {
-        falhar(r.status, u"enviarNotasFiscais"_s, envio, u"Envio de Notas Fiscais Pendente"_s,
-            u"Atenção! Falha no Envio de Notas Fiscais - "_s + r.mensagem() + kConsoleVerique,
-            false);
-        return false;
+        return falhou();
     }
     // The invoice's items go to its new id; the queries are read again to see it.
     openQuerys();
@@ -479,7 +465,7 @@ bool RavexViagens::enviarNotasFiscais(double AIdAPI, const QString &ARecurso, do
     return enviarItensDaNota(AIdAPI, idNota);
 }
 
-bool RavexViagens::enviarItensDaNota(double AIdAPI, double idNota)
+Resultado RavexViagens::enviarItensDaNota(double AIdAPI, double idNota)
 {
     for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
         const QString item
@@ -492,16 +478,17 @@ bool RavexViagens::enviarItensDaNota(double AIdAPI, double idNota)
         const double idItem = Q_ItensNotasFiscais->fieldByName(u"id_item_nota"_s).asFloat();
         exibirLog(u"Item Nota Fiscal: "_s + text::floatToStr(idItem), clPreto());
         // An item that failed leaves its invoice incomplete: no later text may say otherwise.
-        if (!enviarItensNotasFiscais(AIdAPI, u"enviarItensNotasFiscais"_s, idNota, idItem))
-            return false;
+        if (auto r = enviarItensNotasFiscais(AIdAPI, u"enviarItensNotasFiscais"_s, idNota, idItem);
+            !r)
+            return r;
     }
-    return true;
+    return Resultado::feito();
 }
 
-bool RavexViagens::enviarItensNotasFiscais(
+Resultado RavexViagens::enviarItensNotasFiscais(
     double AIdAPI, const QString &ARecurso, double idNota, double idItemNota)
 {
-    if (!verificarRegistro(AIdAPI, ARecurso, u"enviarItensNotasFiscais"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarItensNotasFiscais"_s); !c) return c;
     Q_NotasFiscais->locate(u"id_nota_fiscal"_s, idNota);
     db::DataSet &n = *Q_NotasFiscais;
     QString endereco = substituirMarcador(
@@ -526,51 +513,64 @@ bool RavexViagens::enviarItensNotasFiscais(
     body["produtoId"] = campo(i, "produtoId");
     const QString envio = QString::fromUtf8(corpo(body));
     Resposta r;
+    const auto falhou = [&] {
+        return falhaDaChamada(r, u"enviarItensNotasFiscais"_s, envio,
+            u"Envio de Itens da Nota Fiscal Pendente"_s,
+            u"Atenção! Falha no Envio de Itens da Nota Fiscal - "_s + r.mensagem()
+                + kConsoleVerique);
+    };
     try {
         r = executar("POST", endereco, corpo(body));
-        if (r.status == 0) ui::silentAbort();
+        if (r.status == 0) return falhou();
         if (!sucessoRavex(r)) {
-            falhar(r.status, u"enviarItensNotasFiscais"_s, envio,
-                u"Envio de Itens da Nota Fiscal Pendente"_s, r.texto, false);
-            return false;
+            return falhaDaChamada(r, u"enviarItensNotasFiscais"_s, envio,
+                u"Envio de Itens da Nota Fiscal Pendente"_s, r.texto);
         }
-        falha().status = 200;
         gravarId(kGravaItem, idJson(r.texto, u"data"_s), idItemNota);
         exibirLog(u"Itens da Nota Fiscal enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio Itens da Nota Fiscal Concluído"_s, r.texto, envio,
             text::floatToStr(idItemNota), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"enviarItensNotasFiscais"_s, envio,
-            u"Envio de Itens da Nota Fiscal Pendente"_s,
-            u"Atenção! Falha no Envio de Itens da Nota Fiscal - "_s + r.mensagem()
-                + kConsoleVerique,
-            false);
+        return falhou();
     }
-    return false;
 }
 
-bool RavexViagens::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
+Resultado RavexViagens::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Cancelando Viagem Faturada"_s, clPreto());
     openQuerys();
-    if (!verificarRegistro(AIdAPI, ARecurso, u"cancelarViagemFaturada"_s)) ui::silentAbort();
+    if (auto c = checarRegistro(AIdAPI, ARecurso, u"cancelarViagemFaturada"_s); !c) return c;
     const QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     const QByteArray body = R"({"motivoId":20020})";
     Resposta r;
+    // A failed cancellation writes its own row; the operation ends without the button's.
+    const auto falhou = [&] {
+        const Resultado f = falhaDaChamada(r, u"cancelarViagemFaturada"_s, QString::fromUtf8(body),
+            u"Cancelamento Viagem Faturada Pendente"_s,
+            u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s + r.mensagem()
+                + kConsoleVerique);
+        GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.mensagem(),
+            QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
+        return f.encerrado();
+    };
     try {
         r = executar("PUT", endereco, body);
-        if (r.status == 0) ui::silentAbort();
+        if (r.status == 0) return falhou();
         if (!sucessoRavex(r)) {
-            // Nothing was cancelled: the ids stay, and the row waits to be resolved.
+            // Nothing was cancelled: the ids stay, and the row (its own) waits to be resolved.
             exibirLog(r.texto, clVermelho());
-            falha().erro = true;
             GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.texto,
                 QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
-            return false;
+            Resultado f;
+            f.estado = Resultado::Estado::Encerrado;
+            f.status = r.status;
+            f.recurso = u"cancelarViagemFaturada"_s;
+            f.identificador = u"Cancelamento Viagem Faturada Pendente"_s;
+            f.envio = QString::fromUtf8(body);
+            return f;
         }
-        falha().status = 200;
         limpar(kLimpaViagem, m_ctx.sequencialRomaneio);
         openQuerys();
         for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
@@ -586,43 +586,32 @@ bool RavexViagens::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso
         exibirLog(u"Viagem Faturada cancelada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Concluído"_s, r.texto,
             QString::fromUtf8(body), QString(), r.status, AIdAPI);
-        return true;
+        return Resultado::feito();
     } catch (...) {
-        falhar(r.status, u"cancelarViagemFaturada"_s, QString::fromUtf8(body),
-            u"Cancelamento Viagem Faturada Pendente"_s,
-            u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s + r.mensagem()
-                + kConsoleVerique,
-            false);
-        falha().erro = true;
-        GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.mensagem(),
-            QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
+        return falhou();
     }
-    return false;
 }
 
-void RavexViagens::operacaoEnviaRavex(double AIdAPI)
+Resultado RavexViagens::operacaoEnviaRavex(double AIdAPI)
 {
     openQuerys();
     if (Q_ViagemFaturada->isEmpty()) {
-        // Not invoiced, a trans-shipment, returned goods or cancelled: nothing to send.
-        falha().status = 999;
-        falha().recurso = u"localizarViagemFaturadaIdentificador"_s;
-        falha().identificador = u"Viagem Faturada Pendente"_s;
-        exibirLog(u"Atenção, romaneio sem viagem faturada para integrar"_s, clVermelho());
-        falha().erro = true;
-        return;
+        // Not invoiced, a trans-shipment, returned goods or cancelled: nothing to send, no row.
+        return recusa(u"localizarViagemFaturadaIdentificador"_s, u"Viagem Faturada Pendente"_s,
+            u"Atenção, romaneio sem viagem faturada para integrar"_s)
+            .encerrado();
     }
-    // A step that failed has left its marks and its red line: the abort takes them to the
-    // button's log row.
-    if (!localizarViagemFaturadaIdentificador(AIdAPI, u"localizarViagemFaturadaIdentificador"_s))
-        ui::silentAbort();
+    // A step that failed has shown its red line; its failure goes to the button's log row.
+    if (auto r
+        = localizarViagemFaturadaIdentificador(AIdAPI, u"localizarViagemFaturadaIdentificador"_s);
+        !r)
+        return r;
     openQuerys(); // a trip the look-up found now carries its id
     if (texto(*Q_ViagemFaturada, "id_monitoramento") == u"0"_s) {
-        if (!enviarViagemFaturada(AIdAPI, u"enviarViagemFaturada"_s)) ui::silentAbort();
+        if (auto r = enviarViagemFaturada(AIdAPI, u"enviarViagemFaturada"_s); !r) return r;
     } else {
         exibirLog(u"Viagem já está integrado com Ravex"_s, clDestaque());
     }
-    if (falha().erro) ui::silentAbort();
 
     openQuerys();
     for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
@@ -630,8 +619,9 @@ void RavexViagens::operacaoEnviaRavex(double AIdAPI)
         const QString pedido = text::floatToStr(sequencialPedido);
         exibirLog(u"Localizando Entrega: "_s + pedido, clPreto());
         bool encontrada = false;
-        if (!localizarEntrega(AIdAPI, u"localizarEntrega"_s, sequencialPedido, encontrada))
-            ui::silentAbort();
+        if (auto r = localizarEntrega(AIdAPI, u"localizarEntrega"_s, sequencialPedido, encontrada);
+            !r)
+            return r;
         exibirLog(u"Enviando Entrega"_s, clPreto());
         if (!Q_Entregas->fieldByName(u"id_entrega_monitoramento"_s).isNull() || encontrada) {
             exibirLog(sequencialPedido == 0
@@ -641,9 +631,8 @@ void RavexViagens::operacaoEnviaRavex(double AIdAPI)
             continue;
         }
         exibirLog(u"Entrega do pedido: "_s + pedido, clPreto());
-        if (!enviarEntrega(AIdAPI, u"enviarEntregas"_s, sequencialPedido)) ui::silentAbort();
+        if (auto r = enviarEntrega(AIdAPI, u"enviarEntregas"_s, sequencialPedido); !r) return r;
     }
-    if (falha().erro) ui::silentAbort();
 
     openQuerys();
     exibirLog(u"Enviando Notas Fiscais"_s, clPreto());
@@ -653,7 +642,7 @@ void RavexViagens::operacaoEnviaRavex(double AIdAPI)
         const double idNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
         if (Q_NotasFiscais->fieldByName(u"id_monitoramento_nota"_s).isNull()) {
             exibirLog(documento, clPreto());
-            if (!enviarNotasFiscais(AIdAPI, u"enviarNotasFiscais"_s, idNota)) ui::silentAbort();
+            if (auto r = enviarNotasFiscais(AIdAPI, u"enviarNotasFiscais"_s, idNota); !r) return r;
             // The send read the invoices again: go on after this one.
             Q_NotasFiscais->locate(u"id_nota_fiscal"_s, idNota);
             continue;
@@ -661,9 +650,10 @@ void RavexViagens::operacaoEnviaRavex(double AIdAPI)
         exibirLog(documento + u" já está integrado com Ravex"_s, clDestaque());
         abrirItensNota(idNota);
         exibirLog(u"Verificando Itens Pendentes de Nota Fiscal Integrada"_s, clPreto());
-        if (!enviarItensDaNota(AIdAPI, idNota)) ui::silentAbort();
+        if (auto r = enviarItensDaNota(AIdAPI, idNota); !r) return r;
     }
     exibirLog(u"Notas Fiscal Concluída"_s, clVerde());
+    return Resultado::feito();
 }
 
 namespace {
@@ -671,13 +661,13 @@ namespace {
 // The form's buttons for Ravex: the invoiced trip out, and its cancellation.
 class OperacoesRavex final : public OperacoesProvedor {
 public:
-    void envia(Operacao &op, double idApi) const override
+    Resultado enviar(Operacao &op, double idApi) const override
     {
-        RavexViagens(op.log, op.contexto, op.tokens).operacaoEnviaRavex(idApi);
+        return RavexViagens(op.log, op.contexto, op.tokens).operacaoEnviaRavex(idApi);
     }
-    void cancela(Operacao &op, double idApi) const override
+    Resultado cancelar(Operacao &op, double idApi) const override
     {
-        RavexViagens(op.log, op.contexto, op.tokens)
+        return RavexViagens(op.log, op.contexto, op.tokens)
             .cancelarViagemFaturada(idApi, u"cancelarViagemFaturada"_s);
     }
 };

@@ -14,25 +14,25 @@ public:
 
     // The trip, its deliveries, its invoices and their items, each only when the platform
     // lacks it.
-    void operacaoEnviaRavex(double AIdAPI);
-    bool localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso);
-    bool enviarViagemFaturada(double AIdAPI, const QString &ARecurso);
+    Resultado operacaoEnviaRavex(double AIdAPI);
+    Resultado localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso);
+    Resultado enviarViagemFaturada(double AIdAPI, const QString &ARecurso);
     // `encontrada`: the platform knows the order's delivery (its id is kept).
-    bool localizarEntrega(
+    Resultado localizarEntrega(
         double AIdAPI, const QString &ARecurso, double sequencialPedido, bool &encontrada);
-    bool enviarEntrega(double AIdAPI, const QString &ARecurso, double sequencialPedido);
+    Resultado enviarEntrega(double AIdAPI, const QString &ARecurso, double sequencialPedido);
     // The invoice (`idNota`, the current row of Q_NotasFiscais), then its items.
-    bool enviarNotasFiscais(double AIdAPI, const QString &ARecurso, double idNota);
-    bool enviarItensNotasFiscais(
+    Resultado enviarNotasFiscais(double AIdAPI, const QString &ARecurso, double idNota);
+    Resultado enviarItensNotasFiscais(
         double AIdAPI, const QString &ARecurso, double idNota, double idItemNota);
-    bool cancelarViagemFaturada(double AIdAPI, const QString &ARecurso);
+    Resultado cancelarViagemFaturada(double AIdAPI, const QString &ARecurso);
 
     // Opens the load list's trip, deliveries and invoices ("MonitoramentoRavex").
     void openQuerys();
 
 private:
     void abrirItensNota(double idNota);
-    bool enviarItensDaNota(double AIdAPI, double idNota); // the items still without an id
+    Resultado enviarItensDaNota(double AIdAPI, double idNota); // the items still without an id
 
     std::unique_ptr<db::Query> Q_ViagemFaturada, Q_Entregas, Q_NotasFiscais, Q_ItensNotasFiscais;
 };

@@ -23,33 +23,35 @@ public:
 
     // Registry: look-ups (which register what Trafegus does not know), registrations and
     // updates (no caller).
-    bool BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
-    bool EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
-    bool BuscarMotorista(double AIdAPI, const QString &ARecurso);
-    bool EnviarMotorista(double AIdAPI, const QString &ARecurso);
-    bool BuscarAjudante(double AIdAPI, const QString &ARecurso);
-    bool EnviarAjudante(double AIdAPI, const QString &ARecurso);
-    bool BuscarTransportador(double AIdAPI, const QString &ARecurso);
-    bool EnviarTransportador(double AIdAPI, const QString &ARecurso);
-    bool AtualizarVeiculo(double AIdAPI, const QString &ARecurso);
-    bool AtualizarMotorista(double AIdAPI, const QString &ARecurso);
-    bool AtualizarAjudante(double AIdAPI, const QString &ARecurso);
+    Resultado BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
+    Resultado EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
+    Resultado BuscarMotorista(double AIdAPI, const QString &ARecurso);
+    Resultado EnviarMotorista(double AIdAPI, const QString &ARecurso);
+    Resultado BuscarAjudante(double AIdAPI, const QString &ARecurso);
+    Resultado EnviarAjudante(double AIdAPI, const QString &ARecurso);
+    Resultado BuscarTransportador(double AIdAPI, const QString &ARecurso);
+    Resultado EnviarTransportador(double AIdAPI, const QString &ARecurso);
+    Resultado AtualizarVeiculo(double AIdAPI, const QString &ARecurso);
+    Resultado AtualizarMotorista(double AIdAPI, const QString &ARecurso);
+    Resultado AtualizarAjudante(double AIdAPI, const QString &ARecurso);
 
     // Trips.
-    bool InserirViagem(double AIdAPI, const QString &ARecurso);
-    bool AtualizarViagem(double AIdAPI, const QString &ARecurso);
-    bool CancelarViagem(double AIdAPI, const QString &ARecurso);
+    Resultado InserirViagem(double AIdAPI, const QString &ARecurso);
+    Resultado AtualizarViagem(double AIdAPI, const QString &ARecurso);
+    Resultado CancelarViagem(double AIdAPI, const QString &ARecurso);
 
     // The Envia operation: the parties, then the trip and its effect.
-    void operacaoEnviaTrafegus(double AIdAPI);
+    Resultado operacaoEnviaTrafegus(double AIdAPI);
+    // A failure with the outcome message ("Sucesso", "Falha", or none yet) of the rows.
+    Resultado comMensagem(Resultado r) const;
 
     // The differences between the parties (vehicle, driver, assistant, carrier).
     struct CadastroTrafegus;
 
 private:
-    bool buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
-    bool enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
-    bool atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
+    Resultado buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
+    Resultado enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
+    Resultado atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
     QString campoCadastro(const CadastroTrafegus &c, const char16_t *coluna) const;
     // The trip header, its assistants and the trip's row, read anew.
     void CarregaDadosRomaneio();
@@ -58,7 +60,11 @@ private:
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
         double AIdAPI);
-    QString &vMsgRetorno();
+    // What Trafegus refused (an answer without the id, a status other than 201): the operation
+    // ends, its row already written.
+    Resultado recusada(
+        const QString &rotulo, const QString &identificador, const QString &envio) const;
+    QString m_msgRetorno; // the outcome message of the rows
 
     db::Query *consulta();
     std::vector<std::unique_ptr<db::Query>> m_consultas;

@@ -9,10 +9,8 @@
 #include "monitoring/RavexJson_p.h"
 
 #include "db/Query.h"
-#include "framework/Exception.h"
 #include "net/Json.h"
 #include "text/Numbers.h"
-#include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 using monitoring::Json;
@@ -81,7 +79,7 @@ struct Trafegus::CadastroTrafegus {
     // Look-up.
     const char16_t *rotuloBusca, *linhaBusca, *encontrado, *naoEncontrado, *falhaBusca;
     Cor corEncontrado, corNaoEncontrado;
-    const char16_t *envioFalhaBusca; // falha().envio of a failed look-up
+    const char16_t *envioFalhaBusca; // the request logged for a failed look-up
     bool topoBusca;                  // the id is the answer's own member "codigo"
 
     // Registration.
@@ -202,9 +200,11 @@ QString Trafegus::campoCadastro(const CadastroTrafegus &c, const char16_t *colun
     return textoValor(q->fieldByName(s(coluna)).value());
 }
 
-bool Trafegus::buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::buscarCadastro(
+    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
 {
-    // The assistant's look-up leaves vMsgRetorno() alone and logs every answer before the test.
+    // The assistant's look-up leaves the outcome message alone and logs every answer before the
+    // test.
     const bool ajudante = c.parte == Parte::Ajudante;
     exibirLog(s(c.linhaBusca), clPreto());
     // The assistant's id needs storage that the host gets from an upgrade script.
@@ -212,44 +212,51 @@ bool Trafegus::buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
         exigirColuna(u"velka_rh.funcionario.id_ajudante_trafegus"_s,
             u"hostdb/upgrade/001_id_ajudante_trafegus"_s);
     if (c.parte == Parte::Transportador) abrirQuerysTrafegus();
-    if (!verificarRegistro(AIdAPI, ARecurso, s(c.rotuloBusca))) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, s(c.rotuloBusca)); !v) return v;
 
     const QString chave = campoCadastro(c, c.chave);
     const QString identificador
         = s(c.prefixoBusca) + (c.porPlaca ? campoCadastro(c, u"placa_veiculo") : textoRomaneio());
     const QString chaveLog = c.colunaLog ? campoCadastro(c, c.colunaLog) : textoRomaneio();
     // Without a key the look-up would ask the bare resource address, whose answer names some
-    // other party: refused before anything is sent.
+    // other party: refused before anything is sent, and the operation ends there.
     if (chave.trimmed().isEmpty()) {
-        falha().status = 999;
-        falha().recurso = s(c.rotuloBusca);
-        falha().envio.clear();
-        falha().identificador = identificador;
         // The carrier comes with the trip's row, which a load list without outgoing invoices
         // (or without a carrier) does not have.
         const bool semViagem
             = c.parte == Parte::Transportador && Q_InserirViagemTrafegus->isEmpty();
-        exibirLog(semViagem
-                ? u"Atenção, romaneio sem notas fiscais de saída ou sem transportadora"_s
-                : s(c.semChave),
-            clVermelho());
-        falha().erro = true;
-        return false;
+        return recusa(s(c.rotuloBusca), identificador,
+            semViagem ? u"Atenção, romaneio sem notas fiscais de saída ou sem transportadora"_s
+                      : s(c.semChave))
+            .encerrado();
     }
     const QString endereco = recurso() + codificarUrl(chave);
     Resposta r;
+    // Any failure of the look-up, the registration it led to included, is the look-up's.
+    auto falhou = [&](Resultado f) {
+        f.status = r.status;
+        f.falhaHttp = r.falhaHttp;
+        f.recurso = s(c.rotuloBusca);
+        f.envio = s(c.envioFalhaBusca);
+        f.identificador = identificador;
+        if (!ajudante) m_msgRetorno = u"Falha"_s;
+        exibirLog(s(c.falhaBusca) + r.mensagem(), clVermelho());
+        return f;
+    };
     try {
-        if (!ajudante) vMsgRetorno().clear();
+        if (!ajudante) m_msgRetorno.clear();
         r = executar("GET", endereco, "{}");
         // Only an answer of the provider can say "not found": no answer, a redirect that was not
         // followed and a server error fail the look-up, so the party is not registered again.
-        exigirRespostaHttp(r.status);
+        if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty())
+            return falhou(Resultado::erro(e));
         const auto json = lerJson(r.texto);
         // A text that is no JSON (a web server's page, nothing at all) is no answer of Trafegus.
         if (!json)
-            throw Exception(u"Falha de Comunicação, a resposta do serviço não veio no formato "
-                            u"esperado, verifique a URL no Cadastro de API"_s);
-        if (!json->is_object()) ui::silentAbort();
+            return falhou(
+                Resultado::erro(u"Falha de Comunicação, a resposta do serviço não veio no formato "
+                                u"esperado, verifique a URL no Cadastro de API"_s));
+        if (!json->is_object()) return falhou(Resultado::parado());
         if (ajudante)
             GravarLogIntegracao(
                 ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
@@ -257,35 +264,35 @@ bool Trafegus::buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
         if (!codigo.isEmpty()) {
             exibirLog(s(c.encontrado), c.corEncontrado == Cor::Verde ? clVerde() : clPreto());
             if (!ajudante) {
-                vMsgRetorno() = u"Sucesso"_s;
+                m_msgRetorno = u"Sucesso"_s;
                 GravarLogIntegracao(
                     ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
             }
             if (c.sqlId) {
                 const QString id = c.topoBusca ? membroTopo(json, "codigo") : codigo;
-                if (id.isEmpty()) ui::silentAbort();
+                if (id.isEmpty()) return falhou(Resultado::parado());
                 gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             }
-            return true;
+            return Resultado::feito();
         }
         exibirLog(s(c.naoEncontrado), c.corNaoEncontrado == Cor::Verde ? clVerde() : clPreto());
-        const bool enviado = enviarCadastro(c, AIdAPI, s(c.rotuloEnvio));
-        return c.parte == Parte::Veiculo ? enviado : true;
-    } catch (...) {
-        falha().status = r.status;
-        falha().recurso = s(c.rotuloBusca);
-        falha().envio = s(c.envioFalhaBusca);
-        falha().identificador = identificador;
-        if (!ajudante) vMsgRetorno() = u"Falha"_s;
-        exibirLog(s(c.falhaBusca) + r.mensagem(), clVermelho());
-        throw;
+        const Resultado enviado = enviarCadastro(c, AIdAPI, s(c.rotuloEnvio));
+        // A registration Trafegus refused ends the operation as it is; one that failed is the
+        // look-up's failure.
+        if (enviado.estado == Resultado::Estado::Encerrado) return enviado;
+        if (!enviado) return falhou(Resultado::parado());
+        return Resultado::feito();
+    } catch (const std::exception &e) {
+        // The party's id or row not written.
+        return falhou(Resultado::erro(QString::fromUtf8(e.what())));
     }
 }
 
-bool Trafegus::enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::enviarCadastro(
+    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
 {
     exibirLog(s(c.linhaEnvio), clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, s(c.rotuloEnvio))) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, s(c.rotuloEnvio)); !v) return v;
     Json objeto = Json::object();
     for (const Membro &m : c.membros)
         objeto[QString::fromUtf16(m.nome).toStdString()]
@@ -303,20 +310,31 @@ bool Trafegus::enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
 
     Resposta r;
     QString erro;
+    auto falhou = [&] {
+        Resultado f = Resultado::parado();
+        f.status = r.status;
+        f.falhaHttp = r.falhaHttp;
+        f.recurso = s(c.rotuloEnvio);
+        f.envio = envio;
+        f.identificador = identificador;
+        if (!ajudante) m_msgRetorno = u"Falha"_s;
+        exibirLog(s(c.falhaEnvio) + erro, clVermelho());
+        return f;
+    };
     try {
-        if (c.parte == Parte::Motorista || c.parte == Parte::Transportador) vMsgRetorno().clear();
+        if (c.parte == Parte::Motorista || c.parte == Parte::Transportador) m_msgRetorno.clear();
         r = executar("POST", recurso(), corpo);
-        if (c.parte == Parte::Veiculo) vMsgRetorno().clear();
+        if (c.parte == Parte::Veiculo) m_msgRetorno.clear();
         if (r.status == 0) { // nothing arrived, or nothing usable: the reason is the error text
             erro = r.motivo;
-            ui::silentAbort();
+            return falhou();
         }
         const auto json = lerJson(r.texto);
-        if (json && !json->is_object()) ui::silentAbort();
-        if (!json && c.textoNaoJsonFalha) ui::silentAbort();
+        if (json && !json->is_object()) return falhou();
+        if (!json && c.textoNaoJsonFalha) return falhou();
         if (c.erroTopo) {
             if (json && json->contains("error")) {
-                if (c.parte == Parte::Motorista && !(*json)["error"].is_array()) ui::silentAbort();
+                if (c.parte == Parte::Motorista && !(*json)["error"].is_array()) return falhou();
                 erro = QString::fromStdString((*json)["error"].dump());
             }
         } else {
@@ -329,36 +347,37 @@ bool Trafegus::enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QS
         if (!id.isEmpty()) {
             if (c.sqlId) gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             if (!ajudante) {
-                vMsgRetorno() = u"Sucesso"_s;
+                m_msgRetorno = u"Sucesso"_s;
                 GravarLogIntegracao(
                     ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
             }
             exibirLog(s(c.enviado), clVerde());
-            return true;
+            return Resultado::feito(id);
         }
+        // Refused by Trafegus: the red line and (but for the vehicle) the row are all; the
+        // operation ends there, but after the assistant.
         exibirLog(u"Falha! "_s + erro, clVermelho());
-        if (paraOperacao) {
-            falha().erro = true;
-            vMsgRetorno() = u"Falha"_s;
-        }
+        if (paraOperacao) m_msgRetorno = u"Falha"_s;
         if (registraRecusa)
             GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI);
-        return true;
-    } catch (...) {
-        falha().status = r.status;
-        falha().recurso = s(c.rotuloEnvio);
-        falha().envio = envio;
-        falha().identificador = identificador;
-        if (!ajudante) vMsgRetorno() = u"Falha"_s;
-        exibirLog(s(c.falhaEnvio) + erro, clVermelho());
-        ui::silentAbort();
+        if (!paraOperacao) return Resultado::feito();
+        Resultado f;
+        f.estado = Resultado::Estado::Encerrado;
+        f.status = 999;
+        f.recurso = s(c.rotuloEnvio);
+        f.envio = envio;
+        f.identificador = identificador;
+        return f;
+    } catch (const std::exception &) {
+        return falhou();
     }
 }
 
-bool Trafegus::atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::atualizarCadastro(
+    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
 {
     exibirLog(s(c.linhaAtualiza), clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, s(c.rotuloAtualiza))) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, s(c.rotuloAtualiza)); !v) return v;
     Json objeto = Json::object();
     for (const Membro &m : c.membrosAtualiza)
         objeto[QString::fromUtf16(m.nome).toStdString()]
@@ -369,74 +388,79 @@ bool Trafegus::atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const
     const QString identificador = c.porPlaca ? campoCadastro(c, u"placa_veiculo") : textoRomaneio();
     const QString chaveLog = c.colunaLog ? campoCadastro(c, c.colunaLog) : textoRomaneio();
     Resposta r;
+    auto falhou = [&] {
+        Resultado f = Resultado::parado();
+        f.status = r.status;
+        f.falhaHttp = r.falhaHttp;
+        f.recurso = s(c.rotuloAtualiza);
+        f.envio = envio;
+        f.identificador = identificador;
+        exibirLog(s(c.falhaAtualiza) + r.mensagem(), clVermelho());
+        return f;
+    };
     try {
         r = executar("PUT", endereco, corpo);
-        if (r.status == 0) ui::silentAbort();
+        if (r.status == 0) return falhou();
         const auto json = lerJson(r.texto);
-        if (json && !json->is_object()) ui::silentAbort();
-        if (r.status != 200) return true;
+        if (json && !json->is_object()) return falhou();
+        if (r.status != 200) return Resultado::feito();
         exibirLog(s(c.linhaAtualiza2), clPreto());
         const QString id = c.topoAtualiza
             ? membroTopo(json, QString::fromUtf16(c.idAtualiza).toStdString())
             : idJson(r.texto, s(c.idAtualiza));
         if (id.isEmpty()) {
-            if (c.topoAtualiza) ui::silentAbort();
+            if (c.topoAtualiza) return falhou();
         } else if (c.sqlId) {
             gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
         }
         GravarLogIntegracao(ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
-        return true;
-    } catch (...) {
-        falha().status = r.status;
-        falha().recurso = s(c.rotuloAtualiza);
-        falha().envio = envio;
-        falha().identificador = identificador;
-        exibirLog(s(c.falhaAtualiza) + r.mensagem(), clVermelho());
-        ui::silentAbort();
+        return Resultado::feito(id);
+    } catch (const std::exception &) {
+        return falhou();
     }
 }
 
-bool Trafegus::BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)
 {
     return buscarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
 }
-bool Trafegus::EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)
 {
     return enviarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
 }
-bool Trafegus::BuscarMotorista(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarMotorista(double AIdAPI, const QString &ARecurso)
 {
     return buscarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
 }
-bool Trafegus::EnviarMotorista(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarMotorista(double AIdAPI, const QString &ARecurso)
 {
     return enviarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
 }
-bool Trafegus::BuscarAjudante(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarAjudante(double AIdAPI, const QString &ARecurso)
 {
     return buscarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
 }
-bool Trafegus::EnviarAjudante(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarAjudante(double AIdAPI, const QString &ARecurso)
 {
     return enviarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
 }
-bool Trafegus::BuscarTransportador(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarTransportador(double AIdAPI, const QString &ARecurso)
 {
     return buscarCadastro(cadastroTransportador(), AIdAPI, ARecurso);
 }
-bool Trafegus::EnviarTransportador(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarTransportador(double AIdAPI, const QString &ARecurso)
 {
     return enviarCadastro(cadastroTransportador(), AIdAPI, ARecurso);
 }
-bool Trafegus::AtualizarVeiculo(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarVeiculo(double AIdAPI, const QString &ARecurso)
 {
     return atualizarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
 }
-bool Trafegus::AtualizarMotorista(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarMotorista(double AIdAPI, const QString &ARecurso)
 {
     return atualizarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
 }
-bool Trafegus::AtualizarAjudante(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarAjudante(double AIdAPI, const QString &ARecurso)
 {
     return atualizarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
 }

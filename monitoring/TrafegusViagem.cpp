@@ -9,7 +9,6 @@
 #include "db/Query.h"
 #include "framework/LibrarySettings.h"
 #include "net/Json.h"
-#include "ui/Application.h"
 
 using namespace Qt::StringLiterals;
 using monitoring::Json;
@@ -245,7 +244,6 @@ Trafegus::Trafegus(IntegrationLog &log, const Contexto &contexto, TokenCache &to
                   LibrarySettings::filePath());
     else
         m_cabecalhos.append({ "X-App-Trafegus", codigo.toUtf8() });
-    falha().mensagem = QString();
     CarregaDadosRomaneio();
 }
 
@@ -257,17 +255,17 @@ db::Query *Trafegus::consulta()
     return m_consultas.back().get();
 }
 
-QString &Trafegus::vMsgRetorno()
+Resultado Trafegus::comMensagem(Resultado r) const
 {
-    if (!falha().mensagem) falha().mensagem = QString();
-    return *falha().mensagem;
+    if (!r) r.mensagem = m_msgRetorno;
+    return r;
 }
 
 bool Trafegus::GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
     const QString &response, const QString &request, const QString &key, int status, double AIdAPI)
 {
     return ClienteIntegracao::GravarLogIntegracao(
-        resource, kind, identifier, response, request, key, status, AIdAPI, true, vMsgRetorno());
+        resource, kind, identifier, response, request, key, status, AIdAPI, true, m_msgRetorno);
 }
 
 void Trafegus::CarregaDadosRomaneio()
@@ -294,10 +292,10 @@ void Trafegus::abrirQuerysTrafegus()
     Q_InserirViagemTrafegus->open();
 }
 
-bool Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Enviando Viagem"_s, clPreto());
-    if (!verificarRegistro(AIdAPI, ARecurso, u"InserirViagem"_s)) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, u"InserirViagem"_s); !v) return v;
     const QString identificador = u"InserirViagem Romaneio: "_s + textoRomaneio();
 
     const db::Dialect &dialect = Q_LocalEntregaTrafegus->database().dialect();
@@ -443,135 +441,156 @@ bool Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
 
     Resposta r;
     QString mensagens;
+    auto falhou = [&](Resultado f) {
+        f.status = r.status;
+        f.falhaHttp = r.falhaHttp;
+        f.recurso = u"enviarViagem"_s;
+        f.envio = envio;
+        f.identificador = identificador;
+        m_msgRetorno = u"Falha"_s;
+        exibirLog(u"Atenção! Falha no Envio de Viagem - "_s + mensagens, clVermelho());
+        return f;
+    };
     try {
-        vMsgRetorno().clear();
+        m_msgRetorno.clear();
         r = executar("POST", recurso(), corpo);
-        if (r.status == 0) ui::silentAbort(); // nothing arrived
+        if (r.status == 0) return falhou(Resultado::parado()); // nothing arrived
         // Only an answer that went through creates the trip, whatever its body holds.
-        exigirRespostaHttp(r.status);
+        if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty())
+            return falhou(Resultado::erro(e));
         Json resposta;
         try {
             resposta = net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s);
         } catch (...) {
-            ui::silentAbort();
+            return falhou(Resultado::parado());
         }
-        if (!resposta.is_object()) ui::silentAbort();
+        if (!resposta.is_object()) return falhou(Resultado::parado());
         if (resposta.contains("mensagem") && resposta["mensagem"].is_array())
             mensagens = QString::fromStdString(resposta["mensagem"].dump());
         else if (resposta.contains("error") && resposta["error"].is_array())
             mensagens = QString::fromStdString(resposta["error"].dump());
         const QString codigo = idJson(r.texto, u"cod_viagem"_s);
         if (!codigo.isEmpty()) {
-            falha().status = r.status;
             gravarId(kGravaViagem, codigo, m_ctx.sequencialRomaneio);
             exibirLog(u"Viagem enviado com sucesso!"_s, clVerde());
-            vMsgRetorno() = u"Sucesso"_s;
+            m_msgRetorno = u"Sucesso"_s;
             GravarLogIntegracao(
                 ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), r.status, AIdAPI);
-            return true;
+            return Resultado::feito(codigo);
         }
+        // A trip Trafegus refused: its messages in red and its row to resolve; the operation
+        // ends there.
         exibirLog(mensagens, clVermelho());
-        falha().erro = true;
-        vMsgRetorno() = u"Falha"_s;
+        m_msgRetorno = u"Falha"_s;
         GravarLogIntegracao(
             ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), 999, AIdAPI);
-        return true;
-    } catch (...) {
-        falha().status = r.status;
-        falha().recurso = u"enviarViagem"_s;
-        falha().envio = envio;
-        falha().identificador = identificador;
-        vMsgRetorno() = u"Falha"_s;
-        exibirLog(u"Atenção! Falha no Envio de Viagem - "_s + mensagens, clVermelho());
-        throw;
+        return recusada(u"InserirViagem"_s, identificador, envio);
+    } catch (const std::exception &e) {
+        // The trip's id or row not written.
+        return falhou(Resultado::erro(QString::fromUtf8(e.what())));
     }
 }
 
-bool Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"Efetivando Viagem"_s, clPreto());
     CarregaDadosRomaneio();
-    if (!verificarRegistro(AIdAPI, ARecurso, u"AtualizarViagem"_s)) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, u"AtualizarViagem"_s); !v) return v;
     const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
     Resposta r;
+    auto falhou = [&] {
+        Resultado f
+            = falhaDaChamada(r, u"efetivarviagem"_s, u"{}"_s, u"Efetivando viagem Pendente"_s,
+                u"Atenção! Falha na efetivação da viagem - "_s + r.mensagem());
+        m_msgRetorno = u"Falha"_s;
+        return f;
+    };
     try {
-        vMsgRetorno().clear();
+        m_msgRetorno.clear();
         r = executar("PUT", endereco, corpoStatus(1));
-        if (r.status == 0) ui::silentAbort();
+        if (r.status == 0) return falhou();
         try {
             if (!net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s).is_object())
-                ui::silentAbort();
+                return falhou();
         } catch (const nlohmann::json::exception &) {
             // no JSON: judged by the status alone
         }
         if (r.status == 201) {
-            falha().status = 201;
             atualizarStatusRomaneio(2);
             exibirLog(u"Viagem Efetivada com sucesso!"_s, clVerde());
-            vMsgRetorno() = u"Sucesso"_s;
+            m_msgRetorno = u"Sucesso"_s;
             GravarLogIntegracao(ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s,
                 textoRomaneio(), r.status, AIdAPI);
-            return true;
+            return Resultado::feito();
         }
         // Anything but 201 leaves the trip where it was: a failure, logged as one to resolve.
         exibirLog(r.texto, clVermelho());
-        vMsgRetorno() = u"Falha"_s;
-        falha().erro = true;
+        m_msgRetorno = u"Falha"_s;
         GravarLogIntegracao(
             ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, AIdAPI);
-        return false;
-    } catch (...) {
-        falhar(r.status, u"efetivarviagem"_s, u"{}"_s, u"Efetivando viagem Pendente"_s,
-            u"Atenção! Falha na efetivação da viagem - "_s + r.mensagem(), false);
-        vMsgRetorno() = u"Falha"_s;
-        ui::silentAbort();
+        return recusada(u"AtualizarViagem"_s, u"Efetivando viagem"_s, u"{}"_s);
+    } catch (const std::exception &) {
+        return falhou();
     }
 }
 
-bool Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
 {
     exibirLog(u"CancelarViagem"_s, clPreto());
     CarregaDadosRomaneio();
-    if (!verificarRegistro(AIdAPI, ARecurso, u"CancelarViagem"_s)) ui::silentAbort();
+    if (auto v = checarRegistro(AIdAPI, ARecurso, u"CancelarViagem"_s); !v) return v;
     const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
     Resposta r;
+    // A failed cancel ends the operation with its red line only.
+    auto falhou = [&] {
+        return falhaDaChamada(r, u"CancelarViagem"_s, u"{}"_s, u"Cancelamento viagem Pendente"_s,
+            u"Atenção! Falha no cancelamento da viagem - "_s + r.mensagem()
+                + u", verique no console de integração"_s)
+            .encerrado();
+    };
     try {
         r = executar("PUT", endereco, corpoStatus(2));
-        if (r.status == 0) ui::silentAbort();
+        if (r.status == 0) return falhou();
         try {
             if (!net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s).is_object())
-                ui::silentAbort();
+                return falhou();
         } catch (const nlohmann::json::exception &) {
         }
         if (r.status == 201) {
-            falha().status = 201;
             atualizarStatusRomaneio(3);
             exibirLog(u"Viagem Cancelada com sucesso!"_s, clVerde());
             GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
                 textoRomaneio(), 201, AIdAPI);
-            return true;
+            return Resultado::feito();
         }
         exibirLog(r.texto, clVermelho());
-        falha().erro = true;
         GravarLogIntegracao(
             ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, AIdAPI);
-        return false;
-    } catch (...) {
-        falhar(r.status, u"CancelarViagem"_s, u"{}"_s, u"Cancelamento viagem Pendente"_s,
-            u"Atenção! Falha no cancelamento da viagem - "_s + r.mensagem()
-                + u", verique no console de integração"_s,
-            false);
+        return recusada(u"CancelarViagem"_s, u"Cancelamento viagem"_s, u"{}"_s);
+    } catch (const std::exception &) {
+        return falhou();
     }
-    return false;
 }
 
-void Trafegus::operacaoEnviaTrafegus(double AIdAPI)
+Resultado Trafegus::recusada(
+    const QString &rotulo, const QString &identificador, const QString &envio) const
+{
+    Resultado f;
+    f.estado = Resultado::Estado::Encerrado;
+    f.status = 999;
+    f.recurso = rotulo;
+    f.identificador = identificador;
+    f.envio = envio;
+    return f;
+}
+
+Resultado Trafegus::operacaoEnviaTrafegus(double AIdAPI)
 {
     CarregaDadosRomaneio();
-    if (!BuscarVeiculoTrafegus(AIdAPI, u"BuscarVeiculo"_s) || falha().erro) return;
-    if (!BuscarMotorista(AIdAPI, u"BuscarMotorista"_s) || falha().erro) return;
+    if (auto r = BuscarVeiculoTrafegus(AIdAPI, u"BuscarVeiculo"_s); !r) return r;
+    if (auto r = BuscarMotorista(AIdAPI, u"BuscarMotorista"_s); !r) return r;
     if (!Q_BuscaAjudanteRomaneio->isEmpty()
         && Q_BuscaAjudanteRomaneio->fieldByName(u"possui_entregador"_s).asInteger() == 1) {
         // Only the first assistant goes to Trafegus; without one (or without a CPF) there is
@@ -583,32 +602,48 @@ void Trafegus::operacaoEnviaTrafegus(double AIdAPI)
             exibirLog(u"O primeiro ajudante do romaneio não tem CPF cadastrado; o ajudante não foi "
                       u"enviado."_s,
                 clDestaque());
-        else if (!BuscarAjudante(AIdAPI, u"BuscarAjudante"_s) || falha().erro)
-            return;
+        else if (auto r = BuscarAjudante(AIdAPI, u"BuscarAjudante"_s); !r)
+            return r;
     }
-    if (!BuscarTransportador(AIdAPI, u"BuscarTransportador"_s) || falha().erro) return;
-    if (!InserirViagem(AIdAPI, u"InserirViagem"_s) || falha().erro) return;
-    AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
+    if (auto r = BuscarTransportador(AIdAPI, u"BuscarTransportador"_s); !r) return r;
+    if (auto r = InserirViagem(AIdAPI, u"InserirViagem"_s); !r) return r;
+    return AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
 }
 
 namespace {
 
-// The form's buttons for Trafegus: the parties and the trip, its effect, its cancellation.
+// The form's buttons for Trafegus: the parties and the trip, its effect, its cancellation. A
+// failure carries the outcome message of the rows, also an error raised on the way (a database
+// that lacks a column, a query that failed).
 class OperacoesTrafegus final : public OperacoesProvedor {
 public:
-    void envia(Operacao &op, double idApi) const override
+    Resultado enviar(Operacao &op, double idApi) const override
     {
-        Trafegus(op.log, op.contexto, op.tokens).operacaoEnviaTrafegus(idApi);
+        Trafegus trafegus(op.log, op.contexto, op.tokens);
+        return passo(trafegus, [&] { return trafegus.operacaoEnviaTrafegus(idApi); });
     }
-    void resolve(Operacao &op, double idApi) const override
+    Resultado resolver(Operacao &op, double idApi) const override
     {
-        if (op.estado == 1)
-            Trafegus(op.log, op.contexto, op.tokens).AtualizarViagem(idApi, u"AtualizarViagem"_s);
+        if (op.estado != 1) return Resultado::feito();
+        Trafegus trafegus(op.log, op.contexto, op.tokens);
+        return passo(
+            trafegus, [&] { return trafegus.AtualizarViagem(idApi, u"AtualizarViagem"_s); });
     }
-    void cancela(Operacao &op, double idApi) const override
+    Resultado cancelar(Operacao &op, double idApi) const override
     {
-        if (op.estado == 1 || op.estado == 2)
-            Trafegus(op.log, op.contexto, op.tokens).CancelarViagem(idApi, u"cancelarViagem"_s);
+        if (op.estado != 1 && op.estado != 2) return Resultado::feito();
+        Trafegus trafegus(op.log, op.contexto, op.tokens);
+        return passo(trafegus, [&] { return trafegus.CancelarViagem(idApi, u"cancelarViagem"_s); });
+    }
+
+private:
+    template<typename Passo> static Resultado passo(const Trafegus &trafegus, Passo &&executar)
+    {
+        try {
+            return trafegus.comMensagem(executar());
+        } catch (const std::exception &e) {
+            return trafegus.comMensagem(Resultado::erro(QString::fromUtf8(e.what())));
+        }
     }
 };
 

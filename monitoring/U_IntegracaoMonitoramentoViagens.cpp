@@ -59,6 +59,8 @@ constexpr auto kValidaStatusRomaneio = uR"(
 // clang-format on
 
 const QString kCaption = u"Integração Monioramento de Viagem"_s;
+// What the row of a stopped operation records (and the line shows, but under Envia).
+const QString kParado = u"Operation aborted"_s;
 
 QPointer<QTextEdit> &consoleIntegracao()
 {
@@ -279,20 +281,16 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
     show(dbPlaca, u"placa_veiculo"_s);
 }
 
-bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QString &AIntegracao)
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(
+    double, const QString &AIntegracao)
 {
     abrirStatusRomaneio();
     const int estado = estadoRomaneio();
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
-    bool ok = true;
+    // Every refusal shows its line; the last one is the operation's.
+    monitoring::Resultado resultado;
     auto recusa = [&](const QString &recurso, const QString &identificador, const QString &texto) {
-        vStatusCode = 999;
-        vRecurso = recurso;
-        vIdentificador = identificador;
-        vJsonEnvio.clear();
-        exibirLog(texto, clVermelho());
-        vErro = true;
-        ok = false;
+        resultado = monitoring::recusa(*this, recurso, identificador, texto).encerrado();
     };
     // The company parameters the provider needs, each only while the ones before it are there.
     bool parametros = true;
@@ -315,8 +313,8 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QStri
             QString::fromUtf16(r.texto));
     }
     auto op = operacao();
-    provedor.operacoes->validar(op, ok, recusa);
-    return ok;
+    if (auto r = provedor.operacoes->validar(op, resultado.ok()); !r) resultado = r.encerrado();
+    return resultado;
 }
 
 // Operation dispatchers --------------------------------------------------------------------
@@ -338,9 +336,10 @@ monitoring::Operacao TF_IntegracaoMonitoramentoViagens::operacao()
     return op;
 }
 
-void TF_IntegracaoMonitoramentoViagens::executarProvedor(
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::executarProvedor(
     const monitoring::OperacoesProvedor &operacoes,
-    void (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &, double) const,
+    monitoring::Resultado (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &, double)
+        const,
     double AIdAPI)
 {
     auto op = operacao();
@@ -348,18 +347,18 @@ void TF_IntegracaoMonitoramentoViagens::executarProvedor(
     const auto copia = qScopeGuard([&] {
         if (op.pedido) mmRequest->setPlainText(*op.pedido);
     });
-    (operacoes.*passo)(op, AIdAPI);
+    return (operacoes.*passo)(op, AIdAPI);
 }
 
-QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QString &AIntegracao)
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(
+    double AIdAPI, const QString &AIntegracao)
 {
     vErro = false;
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
-    if (provedor.validaParametros && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
-    if (!Autenticacao(AIdAPI, provedor.recursoLogin.toString())) return {};
-    if (vErro) return {};
-    executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::envia, AIdAPI);
-    return {};
+    if (provedor.validaParametros)
+        if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
+    if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
+    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::enviar, AIdAPI);
 }
 
 int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
@@ -369,33 +368,33 @@ int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
         : 0;
 }
 
-QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
     double AIdAPI, const QString &AIntegracao)
 {
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
-    if (provedor.validaParametros && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
-    if (!Autenticacao(AIdAPI, provedor.recursoLogin.toString())) return {};
-    executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::resolve, AIdAPI);
-    return {};
+    if (provedor.validaParametros)
+        if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
+    if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
+    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::resolver, AIdAPI);
 }
 
-QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
     double AIdAPI, const QString &AIntegracao)
 {
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
-    if (provedor.validaParametros && !ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
-    if (!vErro && !Autenticacao(AIdAPI, provedor.recursoLogin.toString())) return {};
-    executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::cancela, AIdAPI);
-    return {};
+    if (provedor.validaParametros)
+        if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
+    if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
+    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::cancelar, AIdAPI);
 }
 
-QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(
     double AIdAPI, const QString &AIntegracao)
 {
-    if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
-    if (!Autenticacao(AIdAPI, u"Authenticate"_s)) return {};
+    if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
+    if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     monitoring::RavexRotas ravex(*this, contexto(), m_tokens, parametrosRavex());
-    // The load list made last keys the failure's row, also when the return ends by an abort.
+    // The load list made last keys the failure's row, also when the return ends by an error.
     struct Guardar {
         monitoring::RavexRotas &ravex;
         TF_IntegracaoMonitoramentoViagens &form;
@@ -405,21 +404,20 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(
             form.m_idRota = ravex.idRota();
         }
     } guardar { ravex, *this };
-    ravex.obterRotas(AIdAPI, u"obterRotas"_s, m_idRota);
-    return {};
+    return ravex.obterRotas(AIdAPI, u"obterRotas"_s, m_idRota);
 }
 
-QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(
     double AIdAPI, const QString &AIntegracao)
 {
-    if (!ValidaParametrizacao(AIdAPI, AIntegracao)) return {};
-    if (!Autenticacao(AIdAPI, u"Authenticate"_s)) return {};
+    if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
+    if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     monitoring::RavexRotas ravex(*this, contexto(), m_tokens, parametrosRavex());
-    ravex.cancelarRota(AIdAPI, u"cancelarRota"_s, { vidRetornoRoteirizador, m_veiculoRavex });
-    return {};
+    return ravex.cancelarRota(
+        AIdAPI, u"cancelarRota"_s, { vidRetornoRoteirizador, m_veiculoRavex });
 }
 
-QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaPedidos(
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaPedidos(
     double, const QString &)
 {
     return {};
@@ -427,8 +425,22 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaPedidos(
 
 // Button handlers ------------------------------------------------------------------------------
 
-void TF_IntegracaoMonitoramentoViagens::executarBotao(
-    const QString &acao, QString (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &))
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::falhaDasMarcas(
+    monitoring::Resultado::Estado estado) const
+{
+    const monitoring::Falha &f = falha();
+    monitoring::Resultado r;
+    r.estado = estado;
+    r.status = f.status;
+    r.recurso = f.recurso;
+    r.identificador = f.identificador;
+    r.envio = f.envio;
+    r.mensagem = f.mensagem;
+    return r;
+}
+
+void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
+    monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &))
 {
     // The progress log lets clicks through while a request runs: a second operation must not
     // start inside the first, on the same client, queries and failure marks.
@@ -450,42 +462,62 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
     if (monitoring::provedor(layoutIntegracao()).mensagemPropria) falha().mensagem = QString();
     m_registroLogin.reset();
     ultimoStatus = 0;
+    monitoring::Resultado r;
     try {
-        (this->*op)(vIdApi, layoutIntegracao());
+        r = (this->*op)(vIdApi, layoutIntegracao());
+    } catch (const ui::Abort &) {
+        r = falhaDasMarcas(monitoring::Resultado::Estado::Parado);
     } catch (const std::exception &e) {
-        vJsonRetorno = textoDaFalha(QString::fromUtf8(e.what()));
-        if (acao == u"Envia"_s || acao == u"Envia Carga"_s) {
-            QString texto = vJsonRetorno;
-            if (ultimoStatus == 404 || ultimoStatus == 400)
-                texto = u"Falha de Comunicação, verifique a URL no Cadastro de API"_s;
-            else if (ultimoStatus == 403)
-                texto = u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s;
-            else if (ultimoStatus == 401)
-                texto = u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s;
-            else if (texto.compare(u"Operation aborted"_s, Qt::CaseInsensitive) == 0)
-                texto.clear();
-            exibirLog(texto, clVermelho());
-        } else {
-            exibirLog(vJsonRetorno, clPreto());
-        }
-        // The row goes under the resource that failed; a label the registry does not know
-        // ("Parametrização", "Validação Romaneio") falls back to the registry row last read, so
-        // that no failure goes unlogged.
-        const QString ultimo = ultimoRecursoLido;
-        // A failure after an answer with a success status (a refusal in its body, a write-back
-        // that failed) is still a failure: its row waits to be resolved.
-        const int status = vStatusCode >= 200 && vStatusCode <= 299 ? 999 : vStatusCode;
-        try {
-            bool gravado = false;
-            if (!vRecurso.isEmpty())
-                gravado = GravarLogIntegracao(vRecurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
-                    textoRomaneio(), status, vIdApi);
-            if (!gravado && !ultimo.isEmpty())
-                GravarLogIntegracao(ultimo, 0, vIdentificador, vJsonRetorno, vJsonEnvio,
-                    textoRomaneio(), status, vIdApi, true, falha().mensagem);
-        } catch (const std::exception &logError) {
-            exibirLog(textoDaFalha(QString::fromUtf8(logError.what())), clVermelho());
-        }
+        r = falhaDasMarcas(monitoring::Resultado::Estado::Erro);
+        r.texto = QString::fromUtf8(e.what());
+    }
+    if (!r) concluirFalha(acao, r);
+}
+
+void TF_IntegracaoMonitoramentoViagens::concluirFalha(
+    const QString &acao, const monitoring::Resultado &r)
+{
+    using Estado = monitoring::Resultado::Estado;
+    vStatusCode = r.status;
+    vRecurso = r.recurso;
+    vIdentificador = r.identificador;
+    vJsonEnvio = r.envio;
+    vErro = true;
+    if (r.estado == Estado::Encerrado) return;
+    // A stop is recorded with the system's own text for it.
+    vJsonRetorno = textoDaFalha(r.estado == Estado::Parado ? kParado : r.texto);
+    if (acao == u"Envia"_s || acao == u"Envia Carga"_s) {
+        QString texto = r.estado == Estado::Parado ? QString() : vJsonRetorno;
+        if (ultimoStatus == 404 || ultimoStatus == 400)
+            texto = u"Falha de Comunicação, verifique a URL no Cadastro de API"_s;
+        else if (ultimoStatus == 403)
+            texto = u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s;
+        else if (ultimoStatus == 401)
+            texto = u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s;
+        exibirLog(texto, clVermelho());
+    } else {
+        exibirLog(vJsonRetorno, clPreto());
+    }
+    // The row goes under the resource that failed; a label the registry does not know
+    // ("Parametrização", "Validação Romaneio") falls back to the registry row last read, so
+    // that no failure goes unlogged.
+    const QString ultimo = ultimoRecursoLido;
+    // A failure after an answer with a success status (a refusal in its body, a write-back
+    // that failed) is still a failure: its row waits to be resolved.
+    const int status = r.status >= 200 && r.status <= 299 ? 999 : r.status;
+    const std::optional<QString> mensagem = r.mensagem             ? r.mensagem
+        : monitoring::provedor(layoutIntegracao()).mensagemPropria ? std::optional(QString())
+                                                                   : std::nullopt;
+    try {
+        bool gravado = false;
+        if (!r.recurso.isEmpty())
+            gravado = GravarLogIntegracao(r.recurso, 0, r.identificador, vJsonRetorno, r.envio,
+                textoRomaneio(), status, vIdApi);
+        if (!gravado && !ultimo.isEmpty())
+            GravarLogIntegracao(ultimo, 0, r.identificador, vJsonRetorno, r.envio, textoRomaneio(),
+                status, vIdApi, true, mensagem);
+    } catch (const std::exception &logError) {
+        exibirLog(textoDaFalha(QString::fromUtf8(logError.what())), clVermelho());
     }
 }
 
@@ -506,24 +538,23 @@ void TF_IntegracaoMonitoramentoViagens::btnCancelaClick()
     executarBotao(u"Cancela"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoCancela);
 }
 
-QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
     double AIdAPI, const QString &AIntegracao)
 {
-    if (!ValidaParametrizacao(AIdAPI, AIntegracao) || !Autenticacao(AIdAPI, u"Authenticate"_s))
-        return {};
+    if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
+    if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     // The orders selected in the route-planning form are sent, the opener's one among them.
     monitoring::RavexPedidos ravex(*this, contexto(), m_tokens, parametrosRavex());
-    ravex.enviarPedidos(AIdAPI);
-    return {};
+    return ravex.enviarPedidos(AIdAPI);
 }
 
-QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
     double AIdAPI, const QString &AIntegracao)
 {
-    if (!ValidaParametrizacao(AIdAPI, AIntegracao) || !Autenticacao(AIdAPI, u"Authenticate"_s))
-        return {};
+    if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
+    if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     monitoring::RavexFrota ravex(*this, contexto(), m_tokens, parametrosRavex());
-    // A failure ends the operation by an abort: the vehicle read so far is kept on the way out.
+    // The vehicle read so far is kept, also when the hand-off fails or ends by an error.
     struct Guardar {
         monitoring::RavexFrota &ravex;
         QString &destino;
@@ -532,8 +563,7 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
             if (const auto lido = ravex.veiculoLido()) destino = *lido;
         }
     } guardar { ravex, m_veiculoRavex };
-    ravex.enviarCarga(AIdAPI, vCodigoVeiculo);
-    return {};
+    return ravex.enviarCarga(AIdAPI, vCodigoVeiculo);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick()
@@ -641,32 +671,33 @@ monitoring::ParametrosRavex TF_IntegracaoMonitoramentoViagens::parametrosRavex()
         monitoring::textoValor(Q_Parametros->fieldByName(u"id_empresa_ravex"_s).value()) };
 }
 
-bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QString &ARecurso)
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(
+    double AIdAPI, const QString &ARecurso)
 {
     monitoring::Autenticador autenticador(*this, contexto(), m_tokens);
-    const bool ok = autenticador.Autenticacao(AIdAPI, ARecurso);
+    auto r = autenticador.Autenticacao(AIdAPI, ARecurso);
     // The provider works on the row the login read.
     m_registroLogin = autenticador.registro();
-    return ok;
+    return r;
 }
 
 // The hidden ApisulLog buttons: its steps on their own, its registry row read anew.
 void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
 {
     m_registroLogin.reset();
-    executarProvedor(monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::envia, vIdApi);
+    executarProvedor(monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::enviar, vIdApi);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
 {
     m_registroLogin.reset();
     executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::resolve, vIdApi);
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::resolver, vIdApi);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
 {
     m_registroLogin.reset();
     executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::cancela, vIdApi);
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::cancelar, vIdApi);
 }

@@ -103,7 +103,6 @@ public:
     // The vehicle (equipment code) the fleet hand-off sends: the route-planning form's current
     // vehicle row, set by the opener before each btnEnviaCargaClick.
     double vCodigoVeiculo = 0;
-    QString &accessToken = m_tokens.accessToken;
     QString actionButton;
     QString &vRecurso = falha().recurso;
     QString &vJsonEnvio = falha().envio;
@@ -114,18 +113,22 @@ public:
     int tempoLimiteMs = 30000;
 
     void CarregaDadosRomaneio(double CodigoEmpresa, double SequencialRomaneio);
-    bool ValidaParametrizacao(double AIdAPI, const QString &AIntegracao);
+    // The company parameters and the trip's state the provider needs: done, or the last
+    // refusal (every refusal's line shown), which ends the operation.
+    monitoring::Resultado ValidaParametrizacao(double AIdAPI, const QString &AIntegracao);
 
-    // Operation dispatchers; the text is always empty, they report through the progress log,
-    // the fields and raised errors.
-    QString OperacaoEnvia(double AIdAPI, const QString &AIntegracao);
-    QString OperacaoResolve(double AIdAPI, const QString &AIntegracao);
-    QString OperacaoCancela(double AIdAPI, const QString &AIntegracao);
-    QString OperacaoEnviaPedido(double AIdAPI, const QString &AIntegracao);
-    QString OperacaoEnviaCarga(double AIdAPI, const QString &AIntegracao);
-    QString OperacaoRoteirizadorRetorno(double AIdAPI, const QString &AIntegracao);
-    QString OperacaoRoteirizadorCancelaRotas(double AIdAPI, const QString &AIntegracao);
-    QString OperacaoRoteirizadorCancelaPedidos(double AIdAPI, const QString &AIntegracao);
+    // Operation dispatchers: what the operation's steps answered; the button's handler shows
+    // and logs a failure.
+    monitoring::Resultado OperacaoEnvia(double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoResolve(double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoCancela(double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoEnviaPedido(double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoEnviaCarga(double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoRoteirizadorRetorno(double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoRoteirizadorCancelaRotas(
+        double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoRoteirizadorCancelaPedidos(
+        double AIdAPI, const QString &AIntegracao);
 
     // What an operation of this form works on.
     monitoring::Contexto contexto() const;
@@ -161,18 +164,23 @@ public:
     using Resposta = monitoring::Resposta;
 
 private:
-    bool Autenticacao(double AIdAPI, const QString &ARecurso);
+    monitoring::Resultado Autenticacao(double AIdAPI, const QString &ARecurso);
     void buildControls();
     void executarBotao(const QString &acao,
-        QString (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &));
+        monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &));
+    // A failed operation: its fields, the stop's line and its row.
+    void concluirFalha(const QString &acao, const monitoring::Resultado &r);
+    // The failure a step left in the marks, for the steps that still leave marks and abort.
+    monitoring::Resultado falhaDasMarcas(monitoring::Resultado::Estado estado) const;
 
     QString textoRomaneio() const;
     void ExibirLogConsole(const QString &texto, const QColor &cor);
     // What the provider's steps work on.
     monitoring::Operacao operacao();
     // One step of a provider, its request shown in the request pane.
-    void executarProvedor(const monitoring::OperacoesProvedor &operacoes,
-        void (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &, double) const,
+    monitoring::Resultado executarProvedor(const monitoring::OperacoesProvedor &operacoes,
+        monitoring::Resultado (monitoring::OperacoesProvedor::*passo)(
+            monitoring::Operacao &, double) const,
         double AIdAPI);
     // The registry row of the operation's login.
     std::optional<monitoring::RegistroRecurso> m_registroLogin;

@@ -23,7 +23,7 @@ protected:
         peer.route("POST", "/login",
             ravex(200, R"({"access_token":")" + kToken + R"(","token_type":"bearer"})"));
     }
-    bool autenticar(int api = 1, const QString &recurso = u"Authenticate"_s)
+    monitoring::Resultado autenticar(int api = 1, const QString &recurso = u"Authenticate"_s)
     {
         return monitoring::Autenticador(*form, form->contexto(), form->tokens())
             .Autenticacao(api, recurso);
@@ -122,11 +122,12 @@ TEST_F(Autenticacao, AFailedLoginIsReportedAndDoesNotExtendTheStoredToken)
     form->show();
     monitoring::definirRelogio([] { return kEmitido; });
 
-    EXPECT_FALSE(autenticar());
-    EXPECT_TRUE(form->vErro);
-    EXPECT_EQ(form->vStatusCode, 401);
-    EXPECT_EQ(form->vIdentificador, u"Validação Token Pendente"_s);
-    EXPECT_EQ(form->vRecurso, u"Authenticate"_s);
+    // The login's failure ends the operation: its line and its row are written here.
+    const auto r = autenticar();
+    EXPECT_EQ(r.estado, monitoring::Resultado::Estado::Encerrado);
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(r.identificador, u"Validação Token Pendente"_s);
+    EXPECT_EQ(r.recurso, u"Authenticate"_s);
     EXPECT_TRUE(
         lines().contains(u"Erro ao executar {\"error\":\"invalid_grant\",\"senha\":\"******\"}"_s))
         << lines().join(u" / "_s).toStdString();
@@ -199,9 +200,10 @@ TEST_F(Autenticacao, ANullOrFalseTokenIsNoToken)
         parametros(QString::fromLatin1(c.layout), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
-        EXPECT_FALSE(autenticar());
+        const auto r = autenticar();
+        EXPECT_FALSE(r);
         EXPECT_EQ(scalar(u"SELECT COALESCE(token, '-') FROM velka_mat.integracao_api"_s), u"-"_s);
-        EXPECT_EQ(form->vIdentificador, u"Validação Token Pendente"_s);
+        EXPECT_EQ(r.identificador, u"Validação Token Pendente"_s);
         EXPECT_EQ(logRows().last().identificador, u"Atualização Token Falha INCLUSÃO"_s);
     }
 }
@@ -243,11 +245,12 @@ TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
         parametros(QString::fromLatin1(c.layout), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
-        EXPECT_FALSE(autenticar());
+        const auto r = autenticar();
+        EXPECT_FALSE(r);
         EXPECT_EQ(scalar(u"SELECT COALESCE(token, '-') FROM velka_mat.integracao_api"_s), u"-"_s);
         EXPECT_TRUE(lines().contains(c.linha)) << lines().join(u'\n').toStdString();
         EXPECT_EQ(colourOf(c.linha), TF_IntegracaoMonitoramentoViagens::clVermelho());
-        EXPECT_EQ(form->vIdentificador, u"Validação Token Pendente"_s);
+        EXPECT_EQ(r.identificador, u"Validação Token Pendente"_s);
         EXPECT_EQ(logRows().last().identificador, u"Atualização Token Falha INCLUSÃO"_s);
     }
 }
@@ -305,13 +308,15 @@ TEST_F(Autenticacao, AMissingLoginResourceShowsBothRefusalsAndAborts)
     host->exec(u"INSERT INTO velka_mat.integracao_api (id_integracao_api, usuario, senha, url) "
                u"VALUES (1, 'u', 's', 'http://127.0.0.1:9/')"_s);
     form->show();
-    EXPECT_THROW(autenticar(), ui::Abort);
+    // Both checks show their lines; the operation stops at the second.
+    const auto r = autenticar();
+    EXPECT_EQ(r.estado, monitoring::Resultado::Estado::Parado);
     EXPECT_EQ(lines().mid(1),
         QStringList({ u"Atenção, recurso login não parametrizado no Console de Integração"_s,
             u"Atenção, recurso Authenticate não parametrizado na API 1, verifique no console de "
             u"Integração."_s }));
-    EXPECT_EQ(form->vIdentificador, u"Recurso Pendente"_s);
-    EXPECT_EQ(form->vStatusCode, 999);
+    EXPECT_EQ(r.identificador, u"Recurso Pendente"_s);
+    EXPECT_EQ(r.status, 999);
     EXPECT_EQ(colourOf(lines()[1]), TF_IntegracaoMonitoramentoViagens::clVermelho());
 }
 
@@ -323,8 +328,10 @@ TEST_F(Autenticacao, TimesOutWithTheTransportsReason)
     api(1, peer.url());
     form->show();
     form->tempoLimiteMs = 300;
-    EXPECT_FALSE(autenticar());
-    EXPECT_EQ(form->vStatusCode, 0);
+    const auto r = autenticar();
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.falhaHttp, net::Response::Failure::Timeout);
     ASSERT_EQ(logRows().size(), 1);
     EXPECT_EQ(logRows()[0].situacao, u"Integração Pendente (Falha)"_s);
 }

@@ -4,6 +4,7 @@
 #include "tests/monitoring/integracao/MonitoringFixture.h"
 
 #include <QRegularExpression>
+#include <QThread>
 
 #include <nlohmann/json.hpp>
 
@@ -279,6 +280,31 @@ TEST_F(Viagens, CancelaClearsEveryIdOnlyWhenThePlatformConfirms)
     EXPECT_EQ(sent("PUT", "/viagens/VF1/cancelar").last().body, R"({"motivoId":20020})");
     EXPECT_EQ(ids(), u"- -,- -,- -,-,-"_s);
     EXPECT_EQ(logRows().last().identificador, u"Cancelamento Viagem Faturada Concluído INCLUSÃO"_s);
+}
+
+// A cancellation that got no answer keeps every id and writes its own pending row, and only
+// that one: the button adds no row nor line of its own.
+TEST_F(Viagens, ACancellationWithoutAnswerWritesItsOwnRowOnly)
+{
+    form->btn_EnviaClick();
+    ASSERT_EQ(ids(), u"VF1 E2,E1 N1,N2 I1,I2,I3"_s);
+    peer.route("PUT", "/viagens/VF1/cancelar", [](const fake::RecordedRequest &) {
+        QThread::msleep(600);
+        return ravex(200, R"({"success":true})");
+    });
+    form->tempoLimiteMs = 200;
+    const auto antes = logRows().size();
+    form->memoRetorno->clear();
+    script.answer(ui::Button::Yes);
+    form->btnCancelaClick();
+    EXPECT_EQ(ids(), u"VF1 E2,E1 N1,N2 I1,I2,I3"_s);
+    EXPECT_TRUE(
+        lines().join(u'\n').contains(u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s));
+    EXPECT_FALSE(lines().contains(u"Operation aborted"_s));
+    const auto rows = logRows();
+    ASSERT_EQ(rows.size(), antes + 1);
+    EXPECT_EQ(rows.last().situacao, u"Integração Pendente (Falha)"_s);
+    EXPECT_TRUE(rows.last().identificador.startsWith(u"Cancelamento Viagem Faturada Pendente"_s));
 }
 
 TEST_F(Viagens, ALoadListThatIsNoInvoicedTripSendsNothing)

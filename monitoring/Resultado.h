@@ -1,0 +1,76 @@
+#pragma once
+// What one monitoring step answers: done (with the identifier it got, where it got one), or
+// failed, with everything the operation's log row records. A step neither throws nor leaves marks
+// for its failure: it returns it, its caller passes it up (`if (auto r = passo(); !r) return r;`)
+// and only the form's button handler turns it into the progress line, the colour and the log row.
+// Database errors and other unexpected errors stay exceptions; the same handler catches them.
+
+#include "net/HttpClient.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace monitoring {
+
+struct Resultado {
+    enum class Estado {
+        Feito,
+        // Stopped after a failure its step showed (a failed call, a refused answer): the form
+        // shows the stop and writes the operation's row.
+        Parado,
+        // Ended after a failure its step showed, and logged where it logs one (a check the trip
+        // does not pass, a failed login, a trip the provider refused): the form adds nothing.
+        Encerrado,
+        // Failed with a text of its own (a write-back that failed): the form shows the text and
+        // writes the row with it.
+        Erro,
+    };
+    Estado estado = Estado::Feito;
+
+    // Of a failure: what its log row records.
+    int status = 0;                  // of the failed step (999 for a refusal before any call)
+    QString recurso;                 // the label of the resource that failed
+    QString identificador;           // what was pending
+    QString envio;                   // the request as logged (secrets masked)
+    QString texto;                   // of an Erro: the text shown and stored
+    std::optional<QString> mensagem; // the row's message, where the provider sets its own
+    // Why nothing arrived, as the HTTP layer tells it (None when an answer came or no call went).
+    net::Response::Failure falhaHttp = net::Response::Failure::None;
+
+    // Of a success: the platform's identifier the step got, where it got one.
+    QString id;
+
+    bool ok() const { return estado == Estado::Feito; }
+    explicit operator bool() const { return ok(); }
+
+    static Resultado feito(QString id = {})
+    {
+        Resultado r;
+        r.id = std::move(id);
+        return r;
+    }
+    static Resultado parado()
+    {
+        Resultado r;
+        r.estado = Estado::Parado;
+        return r;
+    }
+    static Resultado erro(QString texto)
+    {
+        Resultado r;
+        r.estado = Estado::Erro;
+        r.texto = std::move(texto);
+        return r;
+    }
+    // The same failure, ending the operation without anything more shown or logged.
+    Resultado encerrado() const
+    {
+        Resultado r = *this;
+        r.estado = Estado::Encerrado;
+        return r;
+    }
+};
+
+} // namespace monitoring
