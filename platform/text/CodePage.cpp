@@ -62,6 +62,13 @@ QString windows1252Chars(QStringView s)
 
 QByteArray toWindows1252(const QString &s)
 {
+    // The page holds Latin-1 but for 0x80-0x9F: text of those characters alone (most of what is
+    // written) is its Latin-1 bytes, without the code-page layer.
+    const bool latin1 = std::all_of(s.cbegin(), s.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u <= 0xFF && (u < 0x80 || u > 0x9F) && u != 0x1A;
+    });
+    if (latin1) return s.toLatin1();
     // Most text holds nothing to replace first: it goes to the encoder as it is.
     const bool plain = std::none_of(
         s.cbegin(), s.cend(), [](QChar c) { return c.unicode() == 0x1A || c.isSurrogate(); });

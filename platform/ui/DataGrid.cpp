@@ -115,22 +115,40 @@ void DataSetModel::setDataSet(db::DataSet *ds)
     links_.clear();
     ds_ = ds;
     if (ds) {
-        links_ << connect(ds, &db::DataSet::layoutReset, this, [this] { reset(); })
+        links_ << connect(ds, &db::DataSet::layoutReset, this,
+            [this] {
+                if (suspended)
+                    owed = true;
+                else
+                    reset();
+            })
                // One row more or less is told as such: a reset per appended row makes filling
                // a long list quadratic in the view. The dataset tells after the change, which
                // the views and the sort proxy take as well as a notice before it.
                << connect(ds, &db::DataSet::rowInserted, this,
                       [this](int row) {
+                          if (suspended) {
+                              owed = true;
+                              return;
+                          }
                           beginInsertRows({}, row, row);
                           endInsertRows();
                       })
                << connect(ds, &db::DataSet::rowRemoved, this,
                       [this](int row) {
+                          if (suspended) {
+                              owed = true;
+                              return;
+                          }
                           beginRemoveRows({}, row, row);
                           endRemoveRows();
                       })
                << connect(ds, &db::DataSet::rowChanged, this,
                       [this](int row) {
+                          if (suspended) {
+                              owed = true;
+                              return;
+                          }
                           if (row >= 0 && row < rowCount())
                               emit dataChanged(index(row, 0), index(row, columnCount() - 1));
                       })
@@ -153,6 +171,7 @@ void DataSetModel::resolveFields()
 
 void DataSetModel::reset()
 {
+    owed = false;
     beginResetModel();
     resolveFields();
     endResetModel();
@@ -326,9 +345,34 @@ void DataGrid::setDataSet(db::DataSet *ds)
     model_->setDataSet(ds);
     disconnect(currentLink_);
     if (ds)
-        currentLink_
-            = connect(ds, &db::DataSet::currentChanged, this, [this](int) { syncFromDataSet(); });
+        currentLink_ = connect(ds, &db::DataSet::currentChanged, this, [this](int) {
+            if (model_->suspended)
+                syncOwed_ = true; // the rows shown may not be the dataset's yet
+            else
+                syncFromDataSet();
+        });
     rebuild();
+}
+
+void DataGrid::suspendDisplay()
+{
+    if (model_->suspended++ == 0) setUpdatesEnabled(false);
+}
+
+bool DataGrid::displaySuspended() const
+{
+    return model_->suspended > 0;
+}
+
+void DataGrid::resumeDisplay()
+{
+    if (model_->suspended == 0 || --model_->suspended > 0) return;
+    if (model_->owed)
+        model_->reset(); // the footer and the current row follow the reset
+    else if (syncOwed_)
+        syncFromDataSet();
+    syncOwed_ = false;
+    setUpdatesEnabled(true);
 }
 
 db::DataSet *DataGrid::dataSet() const
@@ -545,6 +589,7 @@ void DataGrid::refilter()
 
 QList<int> DataGrid::visibleRows() const
 {
+    model_->settle();
     QList<int> rows;
     const int n = proxy_->rowCount();
     rows.reserve(n);
@@ -555,6 +600,7 @@ QList<int> DataGrid::visibleRows() const
 
 void DataGrid::syncFromDataSet()
 {
+    model_->settle();
     db::DataSet *ds = dataSet();
     if (!ds || !ds->active() || ds->currentRow() < 0 || model_->columns.isEmpty()) {
         viewport()->update();
@@ -572,6 +618,7 @@ void DataGrid::syncFromDataSet()
 
 void DataGrid::focusRow(int dataSetRow)
 {
+    model_->settle();
     if (db::DataSet *ds = dataSet()) {
         ds->setRecNo(dataSetRow + 1);
         syncFromDataSet();
@@ -581,6 +628,7 @@ void DataGrid::focusRow(int dataSetRow)
 
 int DataGrid::focusedRow() const
 {
+    model_->settle();
     const QModelIndex at = currentIndex();
     return at.isValid() ? proxy_->mapToSource(at).row() : -1;
 }

@@ -110,6 +110,14 @@ public:
     // fallback is shown. The only one today: "scxGridNoDataInfoText", shown over an empty grid.
     std::function<QString(const QString &id, const QString &fallback)> texts;
 
+    // While a form walks or refills the dataset: nothing of the grid is painted and the
+    // dataset's changes are taken once, when the last suspension ends (one reset of the rows,
+    // the footer's totals and the current row once). Asked for its rows meanwhile, the grid
+    // takes the changes first. DisplaySuspended pairs the two calls.
+    void suspendDisplay();
+    void resumeDisplay();
+    bool displaySuspended() const;
+
     // Dataset rows in the order the grid shows them.
     QList<int> visibleRows() const;
     // Makes a dataset row the current one and scrolls to it.
@@ -153,7 +161,27 @@ private:
     bool footerPending_ = false;
     bool autoWidth_ = true;
     bool syncing_ = false;
+    bool syncOwed_ = false; // the current row moved while the display was suspended
     QMetaObject::Connection currentLink_;
+};
+
+// Suspends a grid's display for a scope (no grid: nothing).
+class DisplaySuspended {
+public:
+    explicit DisplaySuspended(DataGrid *grid)
+        : grid_(grid)
+    {
+        if (grid_) grid_->suspendDisplay();
+    }
+    ~DisplaySuspended()
+    {
+        if (grid_) grid_->resumeDisplay();
+    }
+    DisplaySuspended(const DisplaySuspended &) = delete;
+    DisplaySuspended &operator=(const DisplaySuspended &) = delete;
+
+private:
+    QPointer<DataGrid> grid_;
 };
 
 // The grid's cell text for a value: the mask for numbers, the short date (and the time when not

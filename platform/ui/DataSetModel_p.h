@@ -34,6 +34,16 @@ public:
 
     void reset();
 
+    // While the grid's display is suspended the dataset's notices are not passed on: `owed` says
+    // that the rows changed since, and one reset tells them when the display resumes (or when
+    // the grid is asked for its rows before).
+    int suspended = 0;
+    bool owed = false;
+    void settle()
+    {
+        if (owed) reset();
+    }
+
 private:
     DataGrid *grid_;
     QPointer<db::DataSet> ds_;

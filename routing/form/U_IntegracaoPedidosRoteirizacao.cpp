@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -973,6 +974,7 @@ void TF_IntegracaoPedidosRoteirizacao::B_LocalizarClick()
     else
         periodo();
     roteirizados->reopen();
+    if (panelHeld_) return;
     pnlProgressBar->hide();
     ui::processMessages();
 }
@@ -1102,9 +1104,20 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
         ui::Dialogs::warning(why);
         ui::silentAbort();
     }
+    const routing::PlannerFormat *f = format();
+    const bool sends = f && f->sends;
+    QWidget *page = pgPedidos->currentWidget();
+    // The files' page grid is walked and refilled without being painted, and the panel stays up,
+    // until the run ends: the grid is painted once, with the list read again.
+    ui::DataGrid *grid = sends      ? nullptr
+        : page == tabPedidoPendente ? cxGridPendentesDBTV
+        : page == tabPedidoEnviado  ? cxGridEnviadosDBTV
+                                    : nullptr;
+    const ui::DisplaySuspended still(grid);
+    const QScopedValueRollback held(panelHeld_, !sends);
     ProgressPanel panel(this);
 
-    if (const routing::PlannerFormat *f = format(); f && f->sends) {
+    if (sends) {
         // The orders are those ticked in Pendentes, whatever page is shown.
         if (carregaPedidosSelecionados(Q_Pedidos) <= 0) {
             ui::Dialogs::warning(kSelecioneUmPedido);
@@ -1114,7 +1127,6 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
         B_LocalizarClick();
         return;
     }
-    QWidget *page = pgPedidos->currentWidget();
     if (page != tabPedidoPendente && page != tabPedidoEnviado) return;
     recorded_ = false;
     try {

@@ -135,6 +135,9 @@ TEST(CodePage, Windows1252HasOneQuestionMarkForWhatItLacks)
         { "a lone surrogate", u"a"_s + QChar(0xD800) + u"z"_s, "a?z" },
         { "never the end-of-file byte", u"a\u001Az"_s, "a?z" },
         { "Omega", u"\u03a9mega"_s, "?mega" },
+        { "Latin-1 letters and controls are their own bytes", u"\tÇÃ ÿ~\u007f\r\n"_s,
+            "\t\xc7\xc3 \xff~\x7f\r\n" },
+        { "nothing", QString(), QByteArray() },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

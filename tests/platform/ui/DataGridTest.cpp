@@ -224,6 +224,48 @@ TEST_F(GridFixture, AppendsAndDeletesAreRowNoticesNotResets)
     EXPECT_EQ(resets.count(), 1);
 }
 
+TEST_F(GridFixture, ASuspendedDisplayTakesTheChangesOnceWhenItResumes)
+{
+    grid->show();
+    QAbstractItemModel *source = static_cast<QSortFilterProxyModel *>(grid->model())->sourceModel();
+    QSignalSpy resets(source, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(source, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(source, &QAbstractItemModel::dataChanged);
+    {
+        const ui::DisplaySuspended outer(grid);
+        {
+            const ui::DisplaySuspended inner(grid); // suspensions nest
+            EXPECT_FALSE(grid->updatesEnabled());
+            for (int i = 0; i < 200; ++i)
+                add(0, 100 + i, u"Cliente %1"_s.arg(i), i, QDate(2024, 3, 3), u"1"_s);
+            orders.setValueAt(0, 0, 1);
+            orders.close();
+        }
+        EXPECT_TRUE(grid->displaySuspended());
+        EXPECT_EQ(resets.count() + inserted.count() + changed.count(), 0)
+            << "nothing is told while the display is suspended";
+        EXPECT_EQ(grid->model()->rowCount(), 3) << "the grid shows the rows of before";
+    }
+    EXPECT_FALSE(grid->displaySuspended());
+    EXPECT_TRUE(grid->updatesEnabled());
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(grid->model()->rowCount(), 0) << "the list was closed meanwhile";
+}
+
+TEST_F(GridFixture, ASuspendedGridAskedForItsRowsTakesTheChangesFirst)
+{
+    grid->sortByColumn(1, Qt::DescendingOrder);
+    const ui::DisplaySuspended still(grid);
+    add(0, 40, u"Mercado Novo"_s, 10.0, QDate(2024, 3, 3), u"1"_s);
+    orders.setRecNo(1);
+    EXPECT_EQ(shownOrders(), (QList<int> { 40, 30, 20, 10 })) << "in the order shown";
+    grid->focusRow(3);
+    EXPECT_EQ(grid->focusedRow(), 3);
+    EXPECT_EQ(orders.recNo(), 4);
+    EXPECT_EQ(grid->footerText(1), u"Total:4"_s);
+}
+
 TEST_F(GridFixture, AnEmptyGridAsksForItsNoDataText)
 {
     QString asked;
