@@ -311,15 +311,8 @@ Resultado Trafegus::enviarCadastro(
     Resposta r;
     QString erro;
     auto falhou = [&] {
-        Resultado f = Resultado::parado();
-        f.status = r.status;
-        f.falhaHttp = r.falhaHttp;
-        f.recurso = s(c.rotuloEnvio);
-        f.envio = envio;
-        f.identificador = identificador;
         if (!ajudante) m_msgRetorno = u"Falha"_s;
-        exibirLog(s(c.falhaEnvio) + erro, clVermelho());
-        return f;
+        return falhaDaChamada(r, s(c.rotuloEnvio), envio, identificador, s(c.falhaEnvio) + erro);
     };
     try {
         if (c.parte == Parte::Motorista || c.parte == Parte::Transportador) m_msgRetorno.clear();
@@ -389,14 +382,8 @@ Resultado Trafegus::atualizarCadastro(
     const QString chaveLog = c.colunaLog ? campoCadastro(c, c.colunaLog) : textoRomaneio();
     Resposta r;
     auto falhou = [&] {
-        Resultado f = Resultado::parado();
-        f.status = r.status;
-        f.falhaHttp = r.falhaHttp;
-        f.recurso = s(c.rotuloAtualiza);
-        f.envio = envio;
-        f.identificador = identificador;
-        exibirLog(s(c.falhaAtualiza) + r.mensagem(), clVermelho());
-        return f;
+        return falhaDaChamada(
+            r, s(c.rotuloAtualiza), envio, identificador, s(c.falhaAtualiza) + r.mensagem());
     };
     try {
         r = executar("PUT", endereco, corpo);
