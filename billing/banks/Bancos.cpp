@@ -111,16 +111,23 @@ std::span<const Banco> bancos()
     return kBancos;
 }
 
+namespace {
+
+// The rows by the number of their code, laid out when the program is built: every barcode looks
+// its bank up here.
+constexpr std::array<const Banco *, 1000> kPorCodigo = [] {
+    std::array<const Banco *, 1000> t {};
+    for (const Banco &b : kBancos)
+        t[static_cast<std::size_t>(numeroDoCodigo(b.codigo))] = &b;
+    return t;
+}();
+
+} // namespace
+
 const Banco *bancoDoCodigo(QStringView codigo)
 {
-    static const std::array<const Banco *, 1000> porCodigo = [] {
-        std::array<const Banco *, 1000> t {};
-        for (const Banco &b : kBancos)
-            t[static_cast<std::size_t>(numeroDoCodigo(b.codigo))] = &b;
-        return t;
-    }();
     const int n = numeroDoCodigo(codigo);
-    return n < 0 ? nullptr : porCodigo[static_cast<std::size_t>(n)];
+    return n < 0 ? nullptr : kPorCodigo[static_cast<std::size_t>(n)];
 }
 
 QStringView codigoMostrado(QStringView codigo)

@@ -2,6 +2,8 @@
 // A short field of a bank rule held on the stack: the pieces of a free field or of a check
 // digit's digits, and a free field itself.
 
+#include "billing/banks/Digitos.h"
+
 #include <QString>
 #include <QStringBuilder>
 #include <QStringView>
@@ -17,7 +19,25 @@ namespace billing {
 class CampoCurto {
 public:
     static constexpr qsizetype kMaximo = 48;
-    CampoCurto(QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento);
+    CampoCurto(QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento)
+    {
+        if (largura > kMaximo) {
+            longo(texto, largura, alinharEsquerda, preenchimento);
+        } else if (largura > 0) {
+            FormatarEm(texto, largura, alinharEsquerda, preenchimento, m_curto);
+            m_tamanho = largura;
+        }
+    }
+    // A text as it is.
+    explicit CampoCurto(QStringView texto)
+    {
+        if (texto.size() > kMaximo) {
+            m_longo = texto.toString();
+        } else {
+            std::copy(texto.utf16(), texto.utf16() + texto.size(), m_curto);
+        }
+        m_tamanho = texto.size();
+    }
     // The pieces joined, in place.
     template<typename A, typename B> CampoCurto(const QStringBuilder<A, B> &juncao)
     {
@@ -31,6 +51,17 @@ public:
         QChar *fim = inicio;
         Juncao::appendTo(juncao, fim);
         m_tamanho = fim - inicio;
+    }
+    // One character more, in place.
+    void acrescentar(QChar c)
+    {
+        if (m_longo.isNull() && m_tamanho < kMaximo) {
+            m_curto[m_tamanho++] = c.unicode();
+            return;
+        }
+        if (m_longo.isNull()) m_longo = toString();
+        m_longo += c;
+        m_tamanho = m_longo.size();
     }
     qsizetype size() const { return m_tamanho; }
     const char16_t *data() const
@@ -46,6 +77,8 @@ public:
     operator QString() const { return toString(); }
 
 private:
+    void longo(QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento);
+
     char16_t m_curto[kMaximo]; // the first m_tamanho are set
     qsizetype m_tamanho = 0;
     QString m_longo; // a field wider than kMaximo
