@@ -79,19 +79,6 @@ constexpr Banco kBancos[] = {
 };
 // clang-format on
 
-// The number of a code of three decimal digits, or -1.
-constexpr int numeroDoCodigo(QStringView codigo)
-{
-    if (codigo.size() != 3) return -1;
-    int n = 0;
-    for (qsizetype i = 0; i < 3; ++i) {
-        const unsigned d = unsigned(codigo[i].unicode()) - u'0';
-        if (d > 9) return -1;
-        n = n * 10 + int(d);
-    }
-    return n;
-}
-
 // Every row has a code of three digits of its own.
 constexpr bool codigosValidos()
 {

@@ -9,8 +9,22 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <cstring>
 
 namespace billing {
+
+// Copies the n characters of a short piece four at a time: cheaper here than a call to memmove,
+// which std::copy makes.
+inline void CopiarCurto(const char16_t *de, qsizetype n, char16_t *para)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4)
+        std::memcpy(para + i, de + i, 4 * sizeof(char16_t));
+    const qsizetype resto = n - i; // 0 to 3
+    if (resto > 0) para[i] = de[i];
+    if (resto > 1) para[i + 1] = de[i + 1];
+    if (resto > 2) para[i + 2] = de[i + 2];
+}
 
 // A field of a bank rule formatted as FormatarCampo does, held on the stack when it is short:
 // the pieces of a free field or of a check digit's digits join into one text (through "+") with
@@ -34,7 +48,7 @@ public:
         if (texto.size() > kMaximo) {
             m_longo = texto.toString();
         } else {
-            std::copy(texto.utf16(), texto.utf16() + texto.size(), m_curto);
+            CopiarCurto(texto.utf16(), texto.size(), m_curto);
         }
         m_tamanho = texto.size();
     }
@@ -93,7 +107,7 @@ template<> struct QConcatenable<billing::CampoCurto> {
     static qsizetype size(const type &c) { return c.size(); }
     static void appendTo(const type &c, QChar *&out)
     {
-        std::copy(c.data(), c.data() + c.size(), reinterpret_cast<char16_t *>(out));
+        billing::CopiarCurto(c.data(), c.size(), reinterpret_cast<char16_t *>(out));
         out += c.size();
     }
 };

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -116,6 +117,11 @@ int billing::DigitoModulo11(QStringView digitos, int pesoMaximo)
     return dv > 9 ? 0 : dv;
 }
 
+int billing::RestoModulo11(QStringView digitos, int pesoMaximo)
+{
+    return somaModulo11(digitos, pesoMaximo) % 11;
+}
+
 QString Modulo11Peso9(const QString &digitos)
 {
     return Modulo11(digitos, 9, false);
@@ -133,23 +139,32 @@ QString billing::TextoDigito(int d)
 
 QString billing::Modulo10PesosDe(QStringView digitos)
 {
-    static const QString kPesos = u"019731973197319731973"_s;
+    return digitoTexto(DigitoModulo10Pesos(digitos));
+}
+
+int billing::DigitoModulo10Pesos(QStringView digitos)
+{
+    static constexpr int kPesos[]
+        = { 0, 1, 9, 7, 3, 1, 9, 7, 3, 1, 9, 7, 3, 1, 9, 7, 3, 1, 9, 7, 3 };
     int soma = 0;
     for (qsizetype i = 0; i < digitos.size(); ++i) {
         const int d = digito(digitos[i]);
-        if (i < kPesos.size()) // digits past the 21st weigh nothing
-            soma += d * (kPesos[i].unicode() - u'0');
+        if (i < qsizetype(std::size(kPesos))) // digits past the 21st weigh nothing
+            soma += d * kPesos[i];
     }
-    return digitoTexto(soma % 10);
+    return soma % 10;
 }
 
 QString Modulo11ZeroUm(const QString &digitos, int pesoMaximo, bool resto)
 {
+    if (resto) return digitoTexto(somaModulo11(digitos, pesoMaximo) % 11);
+    return digitoTexto(billing::DigitoModulo11ZeroUm(digitos, pesoMaximo));
+}
+
+int billing::DigitoModulo11ZeroUm(QStringView digitos, int pesoMaximo)
+{
     const int r = somaModulo11(digitos, pesoMaximo) % 11;
-    if (resto) return digitoTexto(r);
-    if (r == 0) return u"1"_s;
-    if (r == 1) return u"0"_s;
-    return digitoTexto(11 - r);
+    return r == 0 ? 1 : r == 1 ? 0 : 11 - r;
 }
 
 void billing::CampoCurto::longo(

@@ -77,8 +77,12 @@ inline int DigitoModulo10(QStringView digitos)
     return dv == 10 ? 0 : int(dv);
 }
 QString Modulo11De(QStringView digitos, int pesoMaximo, bool resto);
-int DigitoModulo11(QStringView digitos, int pesoMaximo); // Modulo11De's digit (not remainder)
+// The routines' results as numbers, for the fields that join them.
+int DigitoModulo11(QStringView digitos, int pesoMaximo);       // Modulo11De's digit
+int RestoModulo11(QStringView digitos, int pesoMaximo);        // Modulo11De's remainder
+int DigitoModulo11ZeroUm(QStringView digitos, int pesoMaximo); // Modulo11ZeroUm's digit
 QString Modulo10PesosDe(QStringView digitos);
+int DigitoModulo10Pesos(QStringView digitos); // Modulo10PesosDe's digit
 // One decimal digit (0..9) as text: shared texts, no allocation.
 QString TextoDigito(int d);
 

@@ -10,7 +10,7 @@ namespace billing {
 
 QString DigitoPDe(QStringView digitos)
 {
-    const int r = Modulo11De(digitos, 7, true).toInt();
+    const int r = RestoModulo11(digitos, 7);
     if (r == 0) return u"0"_s;
     if (r == 1) return u"P"_s;
     return QString::number(11 - r);

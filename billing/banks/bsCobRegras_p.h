@@ -67,10 +67,15 @@ template<typename A, typename B> QString M11(const QStringBuilder<A, B> &t, int 
     return M11(CampoCurto(t), b);
 }
 
+// A digit (0 to 9) as a character.
+inline QChar Caractere(int digito)
+{
+    return QChar(char16_t(u'0' + digito));
+}
 // The same digits as characters, for the fields that join them.
 inline QChar Digito10(QStringView t)
 {
-    return QChar(char16_t(u'0' + DigitoModulo10(t)));
+    return Caractere(DigitoModulo10(t));
 }
 inline QChar Digito10(const CampoCurto &t)
 {
@@ -82,7 +87,7 @@ template<typename A, typename B> QChar Digito10(const QStringBuilder<A, B> &t)
 }
 inline QChar Digito11(QStringView t, int b)
 {
-    return QChar(char16_t(u'0' + DigitoModulo11(t, b)));
+    return Caractere(DigitoModulo11(t, b));
 }
 inline QChar Digito11(const CampoCurto &t, int b)
 {

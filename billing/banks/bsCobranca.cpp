@@ -119,10 +119,18 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
 
     // A slip without due date carries the factor 0000, as the barcode standard gives it.
     semDigito[3] = u'9';
-    // At most five digits at a time, in 32 bits.
+    // Two digits a step from a table, at most five digits at a time, in 32 bits.
+    static constexpr auto kPares = [] {
+        std::array<std::array<char16_t, 2>, 100> t {};
+        for (int i = 0; i < 100; ++i)
+            t[std::size_t(i)] = { char16_t(u'0' + i / 10), char16_t(u'0' + i % 10) };
+        return t;
+    }();
     const auto decimal = [&semDigito](qsizetype de, qsizetype largura, std::uint32_t v) {
-        for (qsizetype k = de + largura - 1; k >= de; --k, v /= 10)
-            semDigito[k] = char16_t(u'0' + v % 10);
+        qsizetype k = de + largura;
+        for (; k - de >= 2; k -= 2, v /= 100)
+            std::memcpy(semDigito + k - 2, kPares[v % 100].data(), 2 * sizeof(char16_t));
+        if (k > de) semDigito[de] = char16_t(u'0' + v % 10);
     };
     std::int64_t fator = 0;
     if (DataVencimento != 0) {
