@@ -50,31 +50,53 @@ QString Modulo10De(QStringView digitos);
 // Raises for the first non-digit from the right, as the routines walk their digits (digits
 // alone raise nothing).
 void DigitosInvalidos(QStringView digitos);
-// Modulo10De's digit as a number. Two digits a step from the right, weights 2 and 1; a doubled
-// digit over 9 counts its two digits (9 less). Inline: the typeable line's fields have fixed
-// lengths.
-inline int DigitoModulo10(QStringView digitos)
+// Modulo 10's sum over digits walked from the right, two a step, with the weights 2 and 1 (1 and
+// 2 when the last digit is not doubled); a doubled digit over 9 counts its two digits (9 less).
+// Sets `foraDosDigitos` when a character is not a digit. Inline: the typeable line's fields have
+// fixed lengths.
+template<bool DobrarUltimo> inline unsigned SomaModulo10(QStringView digitos, bool &foraDosDigitos)
 {
     const char16_t *const p = digitos.utf16();
     unsigned soma = 0;
-    bool foraDosDigitos = false;
-    const auto dobro = [&](qsizetype k) {
+    const auto valor = [&](qsizetype k) {
         const unsigned d = unsigned(p[k]) - u'0';
         foraDosDigitos |= d > 9;
-        const unsigned x = 2 * d;
-        soma += x > 9 ? x - 9 : x;
+        return d;
+    };
+    const auto dobro = [&](qsizetype k) {
+        const unsigned x = 2 * valor(k);
+        return x > 9 ? x - 9 : x;
     };
     qsizetype i = digitos.size() - 1;
-    for (; i >= 1; i -= 2) {
-        dobro(i);
-        const unsigned d = unsigned(p[i - 1]) - u'0';
-        foraDosDigitos |= d > 9;
-        soma += d;
-    }
-    if (i == 0) dobro(0);
-    if (foraDosDigitos) DigitosInvalidos(digitos);
+    if constexpr (!DobrarUltimo)
+        if (i >= 0) soma += valor(i--);
+    for (; i >= 1; i -= 2)
+        soma += dobro(i) + valor(i - 1);
+    if (i == 0) soma += dobro(0);
+    return soma;
+}
+inline int DigitoDaSomaModulo10(unsigned soma)
+{
     const unsigned dv = 10 - soma % 10;
     return dv == 10 ? 0 : int(dv);
+}
+// Modulo10De's digit as a number.
+inline int DigitoModulo10(QStringView digitos)
+{
+    bool foraDosDigitos = false;
+    const unsigned soma = SomaModulo10<true>(digitos, foraDosDigitos);
+    if (foraDosDigitos) DigitosInvalidos(digitos);
+    return DigitoDaSomaModulo10(soma);
+}
+// The same digit of `a` followed by `b`, without joining them.
+inline int DigitoModulo10(QStringView a, QStringView b)
+{
+    bool foraDeB = false, foraDeA = false;
+    const unsigned soma = SomaModulo10<true>(b, foraDeB)
+        + (b.size() % 2 == 0 ? SomaModulo10<true>(a, foraDeA) : SomaModulo10<false>(a, foraDeA));
+    if (foraDeB) DigitosInvalidos(b);
+    if (foraDeA) DigitosInvalidos(a);
+    return DigitoDaSomaModulo10(soma);
 }
 QString Modulo11De(QStringView digitos, int pesoMaximo, bool resto);
 // The routines' results as numbers, for the fields that join them.

@@ -19,7 +19,7 @@ CampoCurto carteiraNumero(const TbsTitulo &t)
 // The number's digit over agency and account, carteira and number.
 int digitoNumero(const CampoCurto &agenciaConta, const CampoCurto &carteiraNumero)
 {
-    return DigitoModulo10(CampoCurto(agenciaConta + carteiraNumero).view());
+    return DigitoModulo10(agenciaConta.view(), carteiraNumero.view());
 }
 
 struct TbsBanco341 {

@@ -14,7 +14,7 @@ CampoCurto agenciaCedente(const TbsTitulo &t)
 // The assignor's digit over the number, the agency and the assignor code.
 QChar digitoCedente(const CampoCurto &numero, const CampoCurto &agenciaCedente)
 {
-    return Digito10(numero + agenciaCedente);
+    return Digito10(numero, agenciaCedente);
 }
 
 QChar digitoCedente(const TbsTitulo &t)

@@ -17,7 +17,7 @@ struct TbsBanco356 {
         const TbsContaBancaria &a = Conta(t);
         const CampoCurto agenciaConta = Num(a.CodigoAgencia, 4) + Num(a.NumeroConta, 7);
         const CampoCurto numero = Num(t.NossoNumero, 13);
-        return agenciaConta + Digito10(numero + agenciaConta) + numero;
+        return agenciaConta + Digito10(numero, agenciaConta) + numero;
     }
 
     // The printed account digit is taken over a 7-digit number, not the barcode's 13 digits.

@@ -50,7 +50,7 @@ CampoCurto CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t)
     const CampoCurto agenciaCarteira = Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 3);
     const CampoCurto numero = Num(t.NossoNumero, 10);
     CampoCurto campo = agenciaCarteira + Num(t.Cedente().CodigoConvenio, 7) + numero;
-    campo.acrescentar(Digito10(agenciaCarteira + numero));
+    campo.acrescentar(Digito10(agenciaCarteira, numero));
     return campo;
 }
 

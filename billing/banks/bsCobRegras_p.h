@@ -85,6 +85,11 @@ template<typename A, typename B> QChar Digito10(const QStringBuilder<A, B> &t)
 {
     return Digito10(CampoCurto(t));
 }
+// The digit of `a` followed by `b`, without joining them.
+inline QChar Digito10(const CampoCurto &a, const CampoCurto &b)
+{
+    return Caractere(DigitoModulo10(a.view(), b.view()));
+}
 inline QChar Digito11(QStringView t, int b)
 {
     return Caractere(DigitoModulo11(t, b));
