@@ -16,6 +16,10 @@
 #include <functional>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace soap::xml {
 
 namespace {
@@ -58,7 +62,10 @@ const char *replacement(char16_t c, bool attribute)
 // Namespaces and prefixes compared many times over are mostly copies of one string.
 bool same(const QString &a, const QString &b)
 {
-    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    return a.size() == b.size()
+        && (a.constData() == b.constData()
+            || std::memcmp(a.constData(), b.constData(), sizeof(QChar) * std::size_t(a.size()))
+                == 0);
 }
 
 } // namespace
@@ -87,6 +94,24 @@ void Writer::write(QStringView s, std::uint8_t escaped)
     while (p < end) {
         char *d = room(end - p);
         char *const from = d;
+#ifdef __SSE2__
+        // Eight characters at a time while none of them is escaped or past ASCII.
+        const __m128i least = _mm_set1_epi16(escaped ? 0x1f : -1), ascii = _mm_set1_epi16(0x80);
+        const __m128i amp = _mm_set1_epi16(escaped ? '&' : -1),
+                      lt = _mm_set1_epi16(escaped ? '<' : -1),
+                      gt = _mm_set1_epi16(escaped ? '>' : -1),
+                      quot = _mm_set1_epi16(escaped & kInAttribute ? '"' : -1);
+        for (; end - p >= 8; p += 8, d += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i plain
+                = _mm_and_si128(_mm_cmpgt_epi16(v, least), _mm_cmplt_epi16(v, ascii));
+            const __m128i markup
+                = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
+                    _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
+            if (_mm_movemask_epi8(_mm_andnot_si128(markup, plain)) != 0xffff) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(v, v));
+        }
+#endif
         for (; p < end; ++p) {
             const char16_t c = *p;
             if (c >= 0x80 || (kEscaped[c] & escaped)) break;
@@ -166,7 +191,7 @@ QString Writer::newPrefix() const
         if (n >= 26) p += QString::number(n / 26);
         bool used = false;
         for (const Binding &b : bindings_)
-            used |= b.prefix == p;
+            used |= same(b.prefix, p);
         if (!used) return p;
     }
 }
