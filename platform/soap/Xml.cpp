@@ -111,6 +111,20 @@ void Writer::write(QStringView s, std::uint8_t escaped)
             if (_mm_movemask_epi8(_mm_andnot_si128(markup, plain)) != 0xffff) break;
             _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(v, v));
         }
+        if (end - p >= 4) { // and four
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+            const __m128i plain
+                = _mm_and_si128(_mm_cmpgt_epi16(v, least), _mm_cmplt_epi16(v, ascii));
+            const __m128i markup
+                = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
+                    _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
+            if ((_mm_movemask_epi8(_mm_andnot_si128(markup, plain)) & 0xff) == 0xff) {
+                const int four = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+                std::memcpy(d, &four, 4);
+                p += 4;
+                d += 4;
+            }
+        }
 #endif
         for (; p < end; ++p) {
             const char16_t c = *p;
@@ -289,23 +303,30 @@ void Writer::declare(const QString &prefix, const QString &ns)
     put('"');
 }
 
+const QString &Writer::prefixFor(const QString &ns)
+{
+    if (const QString *bound = prefixOf(ns)) return *bound;
+    declare(newPrefix(), ns);
+    return bindings_.back().prefix;
+}
+
 QString Writer::qualified(const QString &ns, const QString &name)
 {
     if (ns.isEmpty()) return name;
-    const QString *bound = prefixOf(ns);
-    QString prefix = bound ? *bound : QString();
-    if (!bound) {
-        prefix = newPrefix();
-        declare(prefix, ns);
-    }
-    return prefix + u':' + name;
+    return prefixFor(ns) + u':' + name;
 }
 
 void Writer::attribute(const QString &ns, const QString &name, const QString &value)
 {
-    const QString qname = qualified(ns, name); // may declare ns first
-    put(' ');
-    put(qname);
+    if (ns.isEmpty()) {
+        put(' ');
+    } else {
+        const QString &prefix = prefixFor(ns); // may declare ns first
+        put(' ');
+        put(prefix);
+        put(':');
+    }
+    put(name);
     put("=\"");
     escape(value, true);
     put('"');

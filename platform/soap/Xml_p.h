@@ -84,6 +84,7 @@ private:
     };
     void open(const QString &prefix, const QString &name);
     const QString *prefixOf(const QString &ns) const; // null when not in scope
+    const QString &prefixFor(const QString &ns);      // declared on the open start tag if need be
     QString newPrefix() const;
     void setDefault(const QString &ns);
     void closeStartTag();
@@ -91,7 +92,13 @@ private:
     // mark the characters replaced or dropped (0: none, as for names).
     void write(QStringView s, std::uint8_t escaped);
     void escape(const QString &value, bool attribute);
-    void put(QStringView s) { write(s, 0); }
+    void put(QStringView s)
+    {
+        if (s.size() == 1 && s.front().unicode() < 0x80) // a prefix, mostly
+            put(static_cast<char>(s.front().unicode()));
+        else
+            write(s, 0);
+    }
     void put(const char *ascii, std::size_t length)
     {
         std::memcpy(room(static_cast<qsizetype>(length)), ascii, length);
