@@ -441,10 +441,29 @@ bool isTrue(QStringView s)
                               .arg(text, QLatin1String(type)));
 }
 
+// Plain digits, an optional minus sign before them: the whole text of nearly every number of an
+// answer, read here; anything else (blanks, a plus sign, more digits) as QString reads it.
+std::optional<qlonglong> plainInteger(QStringView text)
+{
+    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+    const qsizetype digits = text.size() - sign;
+    if (digits < 1 || digits > 18) return std::nullopt;
+    qlonglong v = 0;
+    for (const QChar c : text.sliced(sign)) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return sign ? -v : v;
+}
+
 template<class T> T integer(const QString &text, const char *type)
 {
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
+    bool ok = true;
+    qlonglong v = 0;
+    if (const std::optional<qlonglong> plain = plainInteger(text))
+        v = *plain;
+    else
+        v = text.trimmed().toLongLong(&ok);
     if (!ok || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
         badValue(text, type);
     return static_cast<T>(v);

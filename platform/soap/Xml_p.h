@@ -9,6 +9,7 @@
 #include <QString>
 #include <QXmlStreamAttributes>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -245,6 +246,11 @@ private:
     std::vector<Attribute> attributes_;
     std::string bytes_;      // text and attribute values of the piece's events, UTF-8
     std::deque<Name> names_; // [0] is the empty name; references stay valid as it grows
+    struct Recent {
+        const char *pointer = nullptr;
+        std::uint32_t index = 0;
+    };
+    std::array<Recent, 256> recent_ {};
     std::unordered_map<const void *, std::uint32_t> byPointer_; // the parser's interned names
     std::unordered_map<std::string, std::uint32_t> byText_;
     QByteArray input_; // UTF-8
