@@ -91,7 +91,13 @@ public:
     operator QString() const { return toString(); }
 
 private:
-    void longo(QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento);
+    void longo(QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento)
+    {
+        m_longo = QString(largura, Qt::Uninitialized);
+        FormatarEm(texto, largura, alinharEsquerda, preenchimento,
+            reinterpret_cast<char16_t *>(m_longo.data()));
+        m_tamanho = largura;
+    }
 
     char16_t m_curto[kMaximo]; // the first m_tamanho are set
     qsizetype m_tamanho = 0;

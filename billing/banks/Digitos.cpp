@@ -1,7 +1,5 @@
 #include "billing/banks/Digitos.h"
 
-#include "billing/banks/CampoCurto.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -165,15 +163,6 @@ int billing::DigitoModulo11ZeroUm(QStringView digitos, int pesoMaximo)
 {
     const int r = somaModulo11(digitos, pesoMaximo) % 11;
     return r == 0 ? 1 : r == 1 ? 0 : 11 - r;
-}
-
-void billing::CampoCurto::longo(
-    QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento)
-{
-    m_longo = QString(largura, Qt::Uninitialized);
-    billing::FormatarEm(texto, largura, alinharEsquerda, preenchimento,
-        reinterpret_cast<char16_t *>(m_longo.data()));
-    m_tamanho = largura;
 }
 
 QString FormatarCampo(const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento)

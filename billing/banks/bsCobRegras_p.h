@@ -81,10 +81,6 @@ inline QChar Digito10(const CampoCurto &t)
 {
     return Digito10(t.view());
 }
-template<typename A, typename B> QChar Digito10(const QStringBuilder<A, B> &t)
-{
-    return Digito10(CampoCurto(t));
-}
 // The digit of `a` followed by `b`, without joining them.
 inline QChar Digito10(const CampoCurto &a, const CampoCurto &b)
 {
