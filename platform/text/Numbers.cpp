@@ -283,6 +283,25 @@ QString formatFloat(const QString &mask, double value, const FormatSettings &fs)
     return render(positive, std::fabs(value), fs);
 }
 
+QString formatZeroFilled(double value, int integerDigits, int decimals, const FormatSettings &fs)
+{
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    const DecimalDigits d = roundedDigits(value, decimals);
+    QString out;
+    out.reserve(integerDigits + decimals + 2);
+    // The sign only when the rounded value is not zero, as formatFloat's negative section.
+    if (d.negative && (!d.integer.isEmpty() || hasNonZero(d.fraction))) out += u'-';
+    for (qsizetype i = d.integer.size(); i < integerDigits; ++i)
+        out += u'0';
+    out += d.integer;
+    if (decimals > 0) {
+        out += fs.decimalSeparator;
+        out += d.fraction;
+    }
+    return out;
+}
+
 QString floatToStr(double value, const FormatSettings &fs)
 {
     if (std::isnan(value)) return QStringLiteral("NAN");
