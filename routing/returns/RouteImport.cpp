@@ -77,18 +77,25 @@ constexpr auto kInsereRetornoPedidos = R"(
             ordem_carregamento, sequencial_pedido%2)
     SELECT %1, :id_retorno, :codigo_empresa, x.placa, x.ordem, x.pedido%3
       FROM (%4) x)";
+// IN-clause key 3: the orders of a load list, by the index on the order's load list.
 constexpr auto kInsereClausulaPedidos = R"(
-    INSERT INTO velka.clausula_in (chave, numero) SELECT 3, x.pedido FROM (%1) x)";
+    INSERT INTO velka.clausula_in (chave, numero)
+    SELECT 3, p.sequencial_pedido FROM velka_ven.pedido p WHERE p.sequencial_romaneio = :romaneio)";
 constexpr auto kInsereClausulaRomaneios = R"(
     INSERT INTO velka.clausula_in (chave, numero) SELECT 2, x.romaneio FROM (%1) x)";
 
-// %1: the server clock, %2: the load list (a CASE over the orders when they are on several),
-// %3: the extra assignments, %4: the orders' markers.
+// The orders' link columns from a batch of rows (%4, like the links') joined on the order's key,
+// each order's values found once. The key's list (%5, the rows' own markers) gives the orders by
+// the key's index whatever the table's statistics say: joined on the key alone, a small table's
+// plan reads it whole for every batch. %1: the server clock, %2: the load list (the rows' own
+// when they are on several), %3: the extra assignments.
 constexpr auto kVinculaPedidos = R"(
-    UPDATE velka_ven.pedido
-       SET sequencial_romaneio = %2, usuario_inclusao_romaneio = :usuario,
-           data_inclusao_romaneio = %1%3
-     WHERE sequencial_pedido IN (%4))";
+    MERGE INTO velka_ven.pedido p
+    USING (%4) x
+       ON (p.sequencial_pedido = x.pedido AND p.sequencial_pedido IN (%5))
+     WHEN MATCHED THEN UPDATE
+      SET sequencial_romaneio = %2, usuario_inclusao_romaneio = :usuario,
+          data_inclusao_romaneio = %1%3)";
 
 // A batch of load lists as rows (%4, like the links'). %1: the server clock, %2: the extra
 // columns, %3: their values.
@@ -252,6 +259,15 @@ QString marker(const char *name, qsizetype row)
 
 } // namespace
 
+QString RouteImport::markerList(const char *name, qsizetype rows)
+{
+    QStringList markers;
+    markers.reserve(rows);
+    for (qsizetype i = 0; i < rows; ++i)
+        markers << u':' + marker(name, i);
+    return markers.join(QStringLiteral(", "));
+}
+
 double RouteImport::nextValue(const QString &sequence)
 {
     db::Query &q = statement(db_.dialect().nextValueQuery(sequence));
@@ -285,6 +301,7 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
         begin(nomeArquivo);
         body(*this);
         flush();
+        if (policy_.fileImport) listLastLoadList();
         if (!failMessage_.isEmpty() && count_ > 0) {
             db_.rollback();
             inTransaction = false;
@@ -352,6 +369,19 @@ void RouteImport::begin(const QString &nomeArquivo)
     q.execSql();
 }
 
+// IN-clause key 3 holds the orders linked to the import's last load list (none before any load
+// list leaves it as it was). Nothing reads it during the import: it is written once, at the end.
+void RouteImport::listLastLoadList()
+{
+    if (romaneio_ <= 0) return;
+    db::Query &clear = statement(QString::fromLatin1(kLimpaClausula));
+    clear.param(QStringLiteral("chave")).setInteger(3);
+    clear.execSql();
+    db::Query &in = statement(QString::fromLatin1(kInsereClausulaPedidos));
+    setKey(in.param(QStringLiteral("romaneio")), romaneio_);
+    in.execSql();
+}
+
 void RouteImport::end()
 {
     if (!policy_.fileImport) return;
@@ -388,17 +418,8 @@ void RouteImport::storeFile()
     } while (at < size);
 }
 
-namespace {
-
-// Rows of a batch as one source (Dialect::rowsQuery), each value a marker; the first row's
-// values cast to their column's type, as the driver may send the values untyped. `columns` are
-// (marker, type or nullptr, name).
-struct Column {
-    const char *marker;
-    const char *type;
-    const char *alias;
-};
-QString rowSource(const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns)
+QString RouteImport::rowSource(
+    const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns)
 {
     QList<QStringList> values;
     values.reserve(rows);
@@ -417,6 +438,8 @@ QString rowSource(const db::Dialect &dialect, qsizetype rows, const QList<Column
         names << QLatin1String(c.alias);
     return dialect.rowsQuery(values, names);
 }
+
+namespace {
 
 // Writes `items` in runs of at most a batch of consecutive items of the same shape.
 template<class T, class Shape, class Write>
@@ -614,11 +637,7 @@ void RouteImport::readVehiclesAhead(const QStringList &plates)
     for (qsizetype from = 0; from < wanted.size(); from += kBatch) {
         const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
         db::Query &q = statement(shapeOf("veiculos", n), [&] {
-            QStringList markers;
-            for (qsizetype i = 0; i < n; ++i)
-                markers << u':' + marker("placa", i);
-            return QString::fromLatin1(kCodigosVeiculos)
-                .arg(normalised, markers.join(QStringLiteral(", ")));
+            return QString::fromLatin1(kCodigosVeiculos).arg(normalised, markerList("placa", n));
         });
         for (qsizetype i = 0; i < n; ++i) {
             q.param(marker("placa", i)).setString(wanted.at(from + i));
@@ -664,25 +683,27 @@ void RouteImport::readOrdersAhead(const QList<double> &pedidos)
     }
     for (qsizetype from = 0; from < wanted.size(); from += kBatch) {
         const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
-        db::Query &q = statement(shapeOf("pedidos", n), [&] {
-            QStringList markers;
-            for (qsizetype i = 0; i < n; ++i)
-                markers << u':' + marker("p", i);
-            return QString::fromLatin1(kPedidos).arg(markers.join(QStringLiteral(", ")));
-        });
+        db::Query &q = statement(shapeOf("pedidos", n),
+            [&] { return QString::fromLatin1(kPedidos).arg(markerList("p", n)); });
         q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
         for (qsizetype i = 0; i < n; ++i) {
             setKey(q.param(marker("p", i)), wanted.at(from + i));
             orders_.insert(wanted.at(from + i), OrderRow {});
         }
         q.open();
+        // Found by name once: each follows the current row.
+        const db::Field &pedido = q.fieldByName(QStringLiteral("sequencial_pedido"));
+        const db::Field &situacao = q.fieldByName(QStringLiteral("situacao"));
+        const db::Field &local = q.fieldByName(QStringLiteral("sequencial_local_entrega"));
+        const db::Field &romaneio = q.fieldByName(QStringLiteral("sequencial_romaneio"));
+        const db::Field &romaneioExiste = q.fieldByName(QStringLiteral("romaneio"));
         for (q.first(); !q.eof(); q.next()) {
-            OrderRow &row = orders_[q.fieldByName(QStringLiteral("sequencial_pedido")).asFloat()];
+            OrderRow &row = orders_[pedido.asFloat()];
             row.exists = true;
-            row.situacao = q.fieldByName(QStringLiteral("situacao")).asString();
-            row.localEntrega = q.fieldByName(QStringLiteral("sequencial_local_entrega")).asFloat();
-            row.romaneio = q.fieldByName(QStringLiteral("sequencial_romaneio")).asFloat();
-            row.romaneioExists = !q.fieldByName(QStringLiteral("romaneio")).isNull();
+            row.situacao = situacao.asString();
+            row.localEntrega = local.asFloat();
+            row.romaneio = romaneio.asFloat();
+            row.romaneioExists = !romaneioExiste.isNull();
         }
     }
 }
@@ -768,14 +789,6 @@ void RouteImport::flush()
 {
     // The load lists first: the links name them.
     flushLoadLists();
-    // IN-clause key 3 holds the orders linked to the load list being built: emptied when
-    // another one has started since it was last written.
-    if (policy_.fileImport && romaneio_ > 0 && romaneio_ != key3_) {
-        db::Query &clear = statement(QString::fromLatin1(kLimpaClausula));
-        clear.param(QStringLiteral("chave")).setInteger(3);
-        clear.execSql();
-        key3_ = romaneio_;
-    }
     // Links of one load list share their first's optional columns; a load list may not.
     auto shape = [](const OrderLink &l) {
         return QList<bool> { l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog),
@@ -791,17 +804,17 @@ void RouteImport::flush()
     pending_.clear();
 }
 
-// One batch of links (of one or more load lists) in three statements: their return rows, the
-// IN-clause rows of the current load list's orders (file imports) and the orders' link columns.
+// One batch of links (of one or more load lists) in two statements: their return rows and the
+// orders' link columns.
 void RouteImport::writeLinks(const QList<PendingLink> &links)
 {
     if (links.isEmpty()) return;
     const OrderLink &first = links.first().link;
     const bool rotaVisilog
         = first.codigoRotaVisilog.isValid() && !db::isNull(first.codigoRotaVisilog);
-    const QList<Column> rowColumns { { "placa", nullptr, "placa" },
-        { "ordem", "NUMERIC(15, 4)", "ordem" }, { "pedido", "NUMERIC(15)", "pedido" },
-        { "rota", "NUMERIC(15)", "rota" } };
+    QList<Column> rowColumns { { "placa", nullptr, "placa" },
+        { "ordem", "NUMERIC(15, 4)", "ordem" }, { "pedido", "NUMERIC(15)", "pedido" } };
+    if (rotaVisilog) rowColumns.append({ "rota", "NUMERIC(15)", "rota" });
     db::Query &ins = statement(shapeOf("retornos", links.size(), { rotaVisilog }), [&] {
         return QString::fromLatin1(kInsereRetornoPedidos)
             .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRetornoPedido)),
@@ -814,67 +827,42 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
     for (qsizetype i = 0; i < links.size(); ++i) {
         const OrderLink &l = links.at(i).link;
         ins.param(marker("placa", i)).setString(l.placa);
-        ins.param(marker("ordem", i)).setFloat(l.ordemCarregamento);
+        // A loading order is a whole number, bound as one like the keys.
+        setKey(ins.param(marker("ordem", i)), l.ordemCarregamento);
         setKey(ins.param(marker("pedido", i)), l.pedido);
-        if (l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog))
-            ins.param(marker("rota", i)).setFloat(l.codigoRotaVisilog.toDouble());
-        else
-            ins.param(marker("rota", i)).setNull(db::ParamType::Float);
+        // A run's links all have the Visilog route or all lack it (flush).
+        if (rotaVisilog) ins.param(marker("rota", i)).setFloat(l.codigoRotaVisilog.toDouble());
     }
     ins.execSql();
 
-    if (policy_.fileImport) {
-        QList<double> current;
-        for (const PendingLink &l : links)
-            if (l.romaneio == key3_) current.append(l.link.pedido);
-        if (!current.isEmpty()) {
-            db::Query &in = statement(shapeOf("chave3", current.size()), [&] {
-                return QString::fromLatin1(kInsereClausulaPedidos)
-                    .arg(rowSource(
-                        db_.dialect(), current.size(), { { "pedido", "NUMERIC(15)", "pedido" } }));
-            });
-            for (qsizetype i = 0; i < current.size(); ++i)
-                setKey(in.param(marker("pedido", i)), current.at(i));
-            in.execSql();
-        }
-    }
-
-    // Per-order values as one CASE over the batch's orders.
-    auto perOrder = [&](const char *column, const char *marker, const char *type) {
-        QString c = QStringLiteral("CASE sequencial_pedido");
-        for (qsizetype i = 0; i < links.size(); ++i) {
-            QString value = QStringLiteral(":%1%2").arg(QLatin1String(marker)).arg(i);
-            if (i == 0 && type)
-                value = QStringLiteral("CAST(%1 AS %2)").arg(value, QLatin1String(type));
-            c += QStringLiteral(" WHEN :pedido%1 THEN %2").arg(i).arg(value);
-        }
-        c += QStringLiteral(" END");
-        return column ? QStringLiteral(", %1 = ").arg(QLatin1String(column)) + c : c;
-    };
+    // The orders' values as rows of one source.
     const bool oneLoadList = std::all_of(links.cbegin(), links.cend(),
         [&](const PendingLink &l) { return l.romaneio == links.first().romaneio; });
+    const bool ordem = first.writeOrdemCarregamento || first.writeOrdemEntrega;
     db::Query &upd = statement(shapeOf("vincula", links.size(),
                                    { oneLoadList, first.writeOrdemCarregamento,
                                        first.writeOrdemEntrega, first.monitoring.has_value() }),
         [&] {
+            QList<Column> columns { { "pedido", "NUMERIC(15)", "pedido" } };
             QString set;
+            if (!oneLoadList) columns.append({ "romaneio", "NUMERIC(15)", "romaneio" });
+            if (ordem) columns.append({ "ordem", "NUMERIC(15, 4)", "ordem" });
             if (first.writeOrdemCarregamento)
-                set += perOrder("ordem_carregamento", "ordem", "NUMERIC(15, 4)");
-            if (first.writeOrdemEntrega)
-                set += perOrder("ordem_entrega", "ordem", "NUMERIC(15, 4)");
+                set += QStringLiteral(", ordem_carregamento = x.ordem");
+            if (first.writeOrdemEntrega) set += QStringLiteral(", ordem_entrega = x.ordem");
             if (first.monitoring) {
-                set += perOrder("rota_monitoramento_id", "rota_id", nullptr);
-                set += perOrder("rota_monitoramento_codigo", "rota_codigo", nullptr);
-                set += perOrder("rota_monitoramento_poi", "rota_poi", nullptr);
+                columns.append(
+                    { { "rota_id", nullptr, "rota_id" }, { "rota_codigo", nullptr, "rota_codigo" },
+                        { "rota_poi", nullptr, "rota_poi" } });
+                set += QStringLiteral(", rota_monitoramento_id = x.rota_id, "
+                                      "rota_monitoramento_codigo = x.rota_codigo, "
+                                      "rota_monitoramento_poi = x.rota_poi");
             }
-            QStringList markers;
-            for (qsizetype i = 0; i < links.size(); ++i)
-                markers << u':' + marker("pedido", i);
             return QString::fromLatin1(kVinculaPedidos)
                 .arg(db_.dialect().now(),
-                    oneLoadList ? QStringLiteral(":romaneio")
-                                : perOrder(nullptr, "romaneio", "NUMERIC(15)"),
-                    set, markers.join(QStringLiteral(", ")));
+                    oneLoadList ? QStringLiteral(":romaneio") : QStringLiteral("x.romaneio"), set,
+                    rowSource(db_.dialect(), links.size(), columns),
+                    markerList("pedido", links.size()));
         });
     upd.param(QStringLiteral("usuario")).setString(usuario_);
     if (oneLoadList) setKey(upd.param(QStringLiteral("romaneio")), links.first().romaneio);
@@ -882,8 +870,7 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
         const OrderLink &l = links.at(i).link;
         setKey(upd.param(marker("pedido", i)), l.pedido);
         if (!oneLoadList) setKey(upd.param(marker("romaneio", i)), links.at(i).romaneio);
-        if (first.writeOrdemCarregamento || first.writeOrdemEntrega)
-            upd.param(marker("ordem", i)).setFloat(l.ordemCarregamento);
+        if (ordem) setKey(upd.param(marker("ordem", i)), l.ordemCarregamento);
         if (first.monitoring) {
             const OrderLink::Monitoring m = l.monitoring.value_or(OrderLink::Monitoring {});
             upd.param(marker("rota_id", i)).setString(m.id);
