@@ -48,14 +48,17 @@ constexpr auto kCodigosVeiculos = R"(
 // Numbers of a sequence, one per row of %2. %1: the sequence's next value.
 constexpr auto kProximosValores = R"(SELECT %1 AS sequencial FROM (%2) x)";
 
-// The three checks read the same row: the order of this company and whether the load list it
-// names exists. %1: the orders' markers.
+// The three checks read the order of this company and whether the load list it names exists.
+// %1: the orders' markers.
 constexpr auto kPedidos = R"(
-    SELECT p.sequencial_pedido, p.situacao, p.sequencial_local_entrega, p.sequencial_romaneio,
-           (SELECT MIN(r.sequencial_romaneio) FROM velka_ven.romaneio r
-             WHERE r.sequencial_romaneio = p.sequencial_romaneio) AS romaneio
+    SELECT p.sequencial_pedido, p.situacao, p.sequencial_local_entrega, p.sequencial_romaneio
       FROM velka_ven.pedido p
      WHERE p.codigo_empresa = :codigo_empresa AND p.sequencial_pedido IN (%1))";
+// Which of these load lists exist, by the key's list: the load lists are read at most once per
+// statement, whatever their statistics (a subquery per order row was planned as a scan of the
+// whole table for each row while the table looked small). %1: the load lists' markers.
+constexpr auto kRomaneiosExistentes = R"(
+    SELECT r.sequencial_romaneio FROM velka_ven.romaneio r WHERE r.sequencial_romaneio IN (%1))";
 
 constexpr auto kLimpaInconsistencia = R"(
     DELETE FROM velka_ven.retorno_roteirizador_inconsis WHERE sequencial_pedido = :pedido)";
@@ -258,6 +261,15 @@ QString marker(const char *name, qsizetype row)
 }
 
 } // namespace
+
+const std::vector<db::Param *> &RouteImport::rowParams(
+    db::Query &q, const char *name, qsizetype rows)
+{
+    std::vector<db::Param *> &params = rowParams_[{ &q, name }];
+    for (qsizetype i = static_cast<qsizetype>(params.size()); i < rows; ++i)
+        params.push_back(&q.param(marker(name, i)));
+    return params;
+}
 
 QString RouteImport::markerList(const char *name, qsizetype rows)
 {
@@ -685,9 +697,10 @@ void RouteImport::readOrdersAhead(const QList<double> &pedidos)
         const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
         db::Query &q = statement(shapeOf("pedidos", n),
             [&] { return QString::fromLatin1(kPedidos).arg(markerList("p", n)); });
-        q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+        setKey(q.param(QStringLiteral("codigo_empresa")), empresa_);
+        const std::vector<db::Param *> &keys = rowParams(q, "p", n);
         for (qsizetype i = 0; i < n; ++i) {
-            setKey(q.param(marker("p", i)), wanted.at(from + i));
+            setKey(*keys[i], wanted.at(from + i));
             orders_.insert(wanted.at(from + i), OrderRow {});
         }
         q.open();
@@ -696,15 +709,49 @@ void RouteImport::readOrdersAhead(const QList<double> &pedidos)
         const db::Field &situacao = q.fieldByName(QStringLiteral("situacao"));
         const db::Field &local = q.fieldByName(QStringLiteral("sequencial_local_entrega"));
         const db::Field &romaneio = q.fieldByName(QStringLiteral("sequencial_romaneio"));
-        const db::Field &romaneioExiste = q.fieldByName(QStringLiteral("romaneio"));
+        QList<double> named; // orders on a load list that is not this run's
         for (q.first(); !q.eof(); q.next()) {
-            OrderRow &row = orders_[pedido.asFloat()];
+            const double key = pedido.asFloat();
+            OrderRow &row = orders_[key];
             row.exists = true;
             row.situacao = situacao.asString();
             row.localEntrega = local.asFloat();
             row.romaneio = romaneio.asFloat();
-            row.romaneioExists = !romaneioExiste.isNull();
+            if (row.romaneio > 0 && !created_.contains(row.romaneio)
+                && !deleted_.contains(row.romaneio))
+                named.append(key);
         }
+        markExistingLoadLists(named);
+    }
+}
+
+void RouteImport::markExistingLoadLists(const QList<double> &pedidos)
+{
+    QList<double> wanted;
+    QSet<double> seen;
+    for (double p : pedidos) {
+        const double romaneio = orders_.value(p).romaneio;
+        if (!seen.contains(romaneio)) wanted.append(romaneio);
+        seen.insert(romaneio);
+    }
+    if (wanted.isEmpty()) return;
+    // A few shapes only: the list is made up to a power of two (or a batch) with its last key.
+    qsizetype n = 1;
+    while (n < wanted.size())
+        n *= 2;
+    n = std::min<qsizetype>(n, kBatch);
+    db::Query &q = statement(shapeOf("romaneios_existentes", n),
+        [&] { return QString::fromLatin1(kRomaneiosExistentes).arg(markerList("r", n)); });
+    const std::vector<db::Param *> &keys = rowParams(q, "r", n);
+    for (qsizetype i = 0; i < n; ++i)
+        setKey(*keys[i], wanted.at(std::min(i, wanted.size() - 1)));
+    q.open();
+    QSet<double> existing;
+    for (q.first(); !q.eof(); q.next())
+        existing.insert(q.field(0).asFloat());
+    for (double p : pedidos) {
+        OrderRow &row = orders_[p];
+        row.romaneioExists = existing.contains(row.romaneio);
     }
 }
 
@@ -824,12 +871,16 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
     });
     ins.param(QStringLiteral("id_retorno")).setFloat(idRetorno_);
     ins.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
-    for (qsizetype i = 0; i < links.size(); ++i) {
+    const qsizetype n = links.size();
+    const std::vector<db::Param *> &placas = rowParams(ins, "placa", n),
+                                   &ordens = rowParams(ins, "ordem", n),
+                                   &pedidos = rowParams(ins, "pedido", n);
+    for (qsizetype i = 0; i < n; ++i) {
         const OrderLink &l = links.at(i).link;
-        ins.param(marker("placa", i)).setString(l.placa);
+        placas[i]->setString(l.placa);
         // A loading order is a whole number, bound as one like the keys.
-        setKey(ins.param(marker("ordem", i)), l.ordemCarregamento);
-        setKey(ins.param(marker("pedido", i)), l.pedido);
+        setKey(*ordens[i], l.ordemCarregamento);
+        setKey(*pedidos[i], l.pedido);
         // A run's links all have the Visilog route or all lack it (flush).
         if (rotaVisilog) ins.param(marker("rota", i)).setFloat(l.codigoRotaVisilog.toDouble());
     }
@@ -866,16 +917,24 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
         });
     upd.param(QStringLiteral("usuario")).setString(usuario_);
     if (oneLoadList) setKey(upd.param(QStringLiteral("romaneio")), links.first().romaneio);
-    for (qsizetype i = 0; i < links.size(); ++i) {
+    // The optional columns' parameters, when the statement has them.
+    auto column
+        = [&](bool has, const char *name) { return has ? &rowParams(upd, name, n) : nullptr; };
+    const std::vector<db::Param *> &keys = rowParams(upd, "pedido", n);
+    const auto *loadLists = column(!oneLoadList, "romaneio"), *orders = column(ordem, "ordem");
+    const bool monitoring = first.monitoring.has_value();
+    const auto *ids = column(monitoring, "rota_id"), *codigos = column(monitoring, "rota_codigo"),
+               *pois = column(monitoring, "rota_poi");
+    for (qsizetype i = 0; i < n; ++i) {
         const OrderLink &l = links.at(i).link;
-        setKey(upd.param(marker("pedido", i)), l.pedido);
-        if (!oneLoadList) setKey(upd.param(marker("romaneio", i)), links.at(i).romaneio);
-        if (ordem) setKey(upd.param(marker("ordem", i)), l.ordemCarregamento);
-        if (first.monitoring) {
+        setKey(*keys[i], l.pedido);
+        if (loadLists) setKey(*(*loadLists)[i], links.at(i).romaneio);
+        if (orders) setKey(*(*orders)[i], l.ordemCarregamento);
+        if (monitoring) {
             const OrderLink::Monitoring m = l.monitoring.value_or(OrderLink::Monitoring {});
-            upd.param(marker("rota_id", i)).setString(m.id);
-            upd.param(marker("rota_codigo", i)).setString(m.codigo);
-            upd.param(marker("rota_poi", i)).setString(m.poi);
+            (*ids)[i]->setString(m.id);
+            (*codigos)[i]->setString(m.codigo);
+            (*pois)[i]->setString(m.poi);
         }
     }
     upd.execSql();

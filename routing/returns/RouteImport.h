@@ -23,6 +23,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace routing {
 
@@ -201,6 +204,9 @@ public:
         const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns);
     // The markers of one column of `rows` rows, as a list for IN (":k0, :k1, ...").
     static QString markerList(const char *name, qsizetype rows);
+    // The parameters of one column of a statement's rows, row by row: found by name once for the
+    // run's statement and kept (a batch binds thousands of values).
+    const std::vector<db::Param *> &rowParams(db::Query &q, const char *name, qsizetype rows);
 
     // The run's query of this text, prepared at its first use and kept for the run: a batch
     // statement is parsed once by the driver and the server for every batch of its shape.
@@ -228,6 +234,8 @@ private:
         OrderLink link;
     };
     OrderRow &orderRow(double pedido);
+    // Sets romaneioExists of these orders' rows (at most a batch) in one statement.
+    void markExistingLoadLists(const QList<double> &pedidos);
     // The load list an order is on, when it exists (this run's own load lists included).
     double existingLoadList(const OrderRow &row) const;
     void flushLoadLists();
@@ -261,6 +269,7 @@ private:
     QString failMessage_;
     QByteArray file_;
     std::map<QString, std::unique_ptr<db::Query>> statements_;
+    std::map<std::pair<const db::Query *, std::string>, std::vector<db::Param *>> rowParams_;
 };
 
 } // namespace routing

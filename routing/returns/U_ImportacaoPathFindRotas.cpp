@@ -121,17 +121,18 @@ public:
                             { "lo", "NUMERIC(18, 10)", "lo" } }),
                     routing::RouteImport::markerList("k", n));
         });
-        for (qsizetype i = 0; i < rows_.size(); ++i) {
+        const std::vector<db::Param *> &keys = import_.rowParams(q, "k", n),
+                                       &latitudes = import_.rowParams(q, "la", n),
+                                       &longitudes = import_.rowParams(q, "lo", n);
+        for (qsizetype i = 0; i < n; ++i) {
             const Row &r = rows_.at(i);
-            const QString row = QString::number(i);
-            routing::RouteImport::setKey(q.param(u'k' + row), r.key);
-            for (const auto &[name, value] :
-                { std::pair { "la", r.latitude }, std::pair { "lo", r.longitude } }) {
-                db::Param &p = q.param(QLatin1String(name) + row);
+            routing::RouteImport::setKey(*keys[i], r.key);
+            for (const auto &[p, value] : { std::pair { latitudes[i], r.latitude },
+                     std::pair { longitudes[i], r.longitude } }) {
                 if (!value.isValid())
-                    p.setNull(db::ParamType::Float);
+                    p->setNull(db::ParamType::Float);
                 else
-                    p.setFloat(value.toDouble());
+                    p->setFloat(value.toDouble());
             }
         }
         q.execSql();
