@@ -26,8 +26,8 @@ ORACLE_ONLY = {"SYSDATE", "NVL/DECODE", "ROWNUM", "(+) join"}
 
 # A literal is SQL when it holds one of these words (any case) as a word.
 SQL_WORDS = re.compile(
-    r"\b(select|insert\s+into|update\s+[\w.]+\s+set|delete\s+from|from|where|join|"
-    r"values|order\s+by|group\s+by|coalesce|nextval|begin|call|case\s+when|like|and|"
+    r"\b(select|insert\s+into|update\s+[\w.]+\s+set|delete\s+from|merge\s+into|"
+    r"from|where|join|values|order\s+by|group\s+by|coalesce|nextval|begin|call|case\s+when|like|and|"
     r"set\s+role|cast\s*\(|trunc\s*\()",
     re.IGNORECASE,
 )
@@ -363,6 +363,10 @@ def check_text(sql):
     for m in re.finditer(r"\bupdate\s+[\w.]+(\s+\w+)?\s+set\b(?:(?!\bwhere\b).)*?\bfrom\b",
                          flat, re.IGNORECASE | re.S):
         out.append((m.start(), "UPDATE ... FROM", "Oracle has no UPDATE ... FROM: a subquery"))
+    # MERGE's ON condition at the statement's own depth: Oracle takes it only in parentheses.
+    for m in re.finditer(r"\bmerge\s+into\s+[\w.%]+(\s+\w+)?\s+using\s+(\([^()]*\)|[\w.%]+)"
+                         r"(\s+\w+)?\s+on\s+(?!\()", flat, re.IGNORECASE):
+        out.append((m.start(), "MERGE ON", "Oracle needs MERGE's ON condition in parentheses"))
     for off in select_without_from(blanked) if whole else []:
         out.append((off, "SELECT without FROM", "Oracle needs FROM DUAL"))
     for off in subquery_as_alias(blanked):
@@ -439,6 +443,7 @@ const char *r = "SELECT a FROM \"lower\".t";                                    
 const char *s = "SELECT t.size, t.a AS level FROM t";                          // reserved word
 const char *u = "INSERT INTO t (a, b) VALUES (1, f(2)), (3, 4)";                // VALUES (...), (...)
 const char *v = "UPDATE t SET a = b.a FROM u b WHERE b.k = t.k";               // UPDATE ... FROM
+const char *w = "MERGE INTO t USING u x ON t.k = x.k WHEN MATCHED THEN UPDATE SET a = 1"; // MERGE ON
 class OracleDialect final : public Dialect {
     QString now() const override { return QStringLiteral("SELECT SYSDATE FROM DUAL"); }
 };
@@ -452,6 +457,8 @@ const char *ok3 = "BEGIN velka.p(:a); END;";
 const char *ok4 = "Não foi possível gravar o arquivo.";
 const char *ok5 = "SELECT COALESCE(MAX(a), 0) AS m FROM (SELECT a FROM t) s";
 const char *ok7 = "UPDATE t SET a = (SELECT u.a FROM u WHERE u.k = t.k) WHERE t.k IN (1)";
+const char *ok8 = "MERGE INTO t USING (SELECT k FROM u JOIN v ON v.k = u.k) x ON (t.k = x.k) "
+                  "WHEN MATCHED THEN UPDATE SET a = x.k";
 constexpr auto kAjustaPostgreSQL = "DO $$ BEGIN PERFORM 1; END $$";
 constexpr auto kAjustaOracle = "BEGIN FOR r IN (SELECT NVL(a, 0) n FROM t) LOOP NULL; END LOOP; END;";
 const char *ok6 = R"(SELECT SUM()" VK_VALOR("I.A") R"() V,
@@ -465,7 +472,7 @@ def self_test():
         8: "string_agg", 9: "NOW()", 10: "SELECT without FROM", 11: "AS subquery alias",
         12: "CURRENT_DATE", 13: "SUBSTRING", 14: "NVL/DECODE", 15: "RETURNING", 16: "interval",
         17: "trailing ;", 19: "array", 20: "quoted name", 21: "reserved word",
-        22: "VALUES (...), (...)", 23: "UPDATE ... FROM",
+        22: "VALUES (...), (...)", 23: "UPDATE ... FROM", 24: "MERGE ON",
     }
     got = {}
     for _, line, name, _, _ in check_file("fixture.cpp", FIXTURE):

@@ -763,10 +763,14 @@ void Query::run(bool wantRows)
         }
         b.indicator = p.isNull() ? SQL_NULL_DATA : (bufferLength ? bufferLength : 0);
         b.sqlType = sqlType;
-        check(SQLBindParameter(stmt, number, SQL_PARAM_INPUT, cType, sqlType, columnSize, digits,
-                  data, bufferLength, &b.indicator),
-            QStringLiteral("Não foi possível passar ao banco de dados o valor do parâmetro \"%1\".")
-                .arg(p.name()));
+        // The message is made only for a failure: a batch binds thousands of values.
+        const SQLRETURN bound = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, cType, sqlType,
+            columnSize, digits, data, bufferLength, &b.indicator);
+        if (!SQL_SUCCEEDED(bound))
+            check(bound,
+                QStringLiteral(
+                    "Não foi possível passar ao banco de dados o valor do parâmetro \"%1\".")
+                    .arg(p.name()));
     }
 
     SQLRETURN rc;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -44,13 +45,26 @@ QString Call::encoding() const
 
 namespace {
 
+const QString kNone; // no namespace, no item name
+
+// A double as the schema writes it: NaN, INF, -INF or the shortest text that reads back as the
+// same number; its length.
+std::size_t doubleText(double d, char (&out)[32])
+{
+    const auto copy = [&](const char *text) {
+        const std::size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return n;
+    };
+    if (std::isnan(d)) return copy("NaN");
+    if (std::isinf(d)) return copy(d < 0 ? "-INF" : "INF");
+    return static_cast<std::size_t>(std::to_chars(out, out + sizeof out, d).ptr - out);
+}
+
 QString formatDouble(double d)
 {
-    if (std::isnan(d)) return QStringLiteral("NaN");
-    if (std::isinf(d)) return d < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d);
-    return QString::fromLatin1(buf, r.ptr - buf);
+    return QString::fromLatin1(buf, static_cast<qsizetype>(doubleText(d, buf)));
 }
 
 QString simpleText(Xs xs, const void *v)
@@ -144,7 +158,7 @@ public:
                 variant(*static_cast<const QVariant *>(v));
             } else {
                 if (rpc_) typeAttribute(t);
-                w.text(simpleText(t.xs, v));
+                simple(t.xs, v);
             }
             w.end();
             return;
@@ -152,7 +166,8 @@ public:
             w.start(ns, name);
             if (rpc_) typeAttribute(t);
             const int index = t.enumGet(v);
-            w.text(t.enumMeta().texts().value(index));
+            const QStringList &texts = t.enumMeta().texts();
+            if (index >= 0 && index < texts.size()) w.text(texts[index]);
             w.end();
             return;
         }
@@ -162,6 +177,50 @@ public:
         case Kind::Array:
             array(ns, name, t, v, contentNs, itemName);
             return;
+        }
+    }
+
+    // A simple value's text (not anyType, not a fragment): numbers, booleans and dates go out as
+    // they are made, with nothing to escape.
+    void simple(Xs xs, const void *v)
+    {
+        char buf[std::max<std::size_t>(32, TXSDateTime::kTextSize)];
+        const auto number = [&](auto n) {
+            const auto r = std::to_chars(buf, buf + sizeof buf, n);
+            w.asciiText(buf, static_cast<std::size_t>(r.ptr - buf));
+        };
+        switch (xs) {
+        case Xs::String:
+            w.text(*static_cast<const QString *>(v));
+            return;
+        case Xs::Int:
+            number(*static_cast<const qint32 *>(v));
+            return;
+        case Xs::Short:
+            number(*static_cast<const qint16 *>(v));
+            return;
+        case Xs::Byte:
+            number(unsigned(*static_cast<const quint8 *>(v)));
+            return;
+        case Xs::Long:
+            number(*static_cast<const qint64 *>(v));
+            return;
+        case Xs::Boolean:
+            if (*static_cast<const bool *>(v))
+                w.asciiText("true", 4);
+            else
+                w.asciiText("false", 5);
+            return;
+        case Xs::Double: {
+            char d[32];
+            w.asciiText(d, doubleText(*static_cast<const double *>(v), d));
+            return;
+        }
+        case Xs::DateTime:
+            w.asciiText(buf, static_cast<const TXSDateTime *>(v)->writeText(buf));
+            return;
+        default:
+            w.text(simpleText(xs, v));
         }
     }
 
@@ -213,7 +272,7 @@ public:
             const FieldRef f = m->field(self);
             if ((m->flags & Optional) && !*f.specified) continue;
             const TypeInfo &mt = m->type();
-            const QString memberNs = rpc_ || (m->flags & Unqualified) ? QString() : contentNs;
+            const QString &memberNs = rpc_ || (m->flags & Unqualified) ? kNone : contentNs;
             if (!memberNs.isEmpty() && std::exchange(first, false))
                 w.ensure(memberNs); // once, on the object's element
             const QString &memberName = names[k];
@@ -226,21 +285,22 @@ public:
                 mv = &unset;
             }
             if (mt.kind == Kind::Array) {
-                QString item = itemNameOf(meta, m);
+                const QString &registered = itemNameOf(meta, m);
                 if (m->flags & Unbounded) {
-                    if (item.isEmpty()) item = memberName;
+                    const QString &item = registered.isEmpty() ? memberName : registered;
                     const TypeInfo &it = mt.item();
                     for (std::size_t i = 0, n = mt.size(mv); i < n; ++i) {
                         const void *iv = it.get(mt.at(mv, i));
                         element(memberNs, item, it, iv, m->flags | Nillable,
-                            contentOf(it, iv, contentNs), {});
+                            contentOf(it, iv, contentNs), kNone);
                     }
                     continue;
                 }
                 element(memberNs, memberName, mt, mv, m->flags, arrayNs(mt, contentNs),
-                    item.isEmpty() ? defaultItemName(mt.item()) : item);
+                    registered.isEmpty() ? defaultItemName(mt.item()) : registered);
             } else {
-                element(memberNs, memberName, mt, mv, m->flags, contentOf(mt, mv, contentNs), {});
+                element(
+                    memberNs, memberName, mt, mv, m->flags, contentOf(mt, mv, contentNs), kNone);
             }
         }
         w.end();
@@ -267,20 +327,24 @@ public:
             parameterDeclarations(itemsNs);
             if (n > 0) w.ensure(itemsNs);
         }
-        const QString elementNs = rpc_ ? QString() : itemsNs;
-        const QString item = rpc_ ? QStringLiteral("item") : itemName;
+        static const QString rpcItem = QStringLiteral("item");
+        const QString &elementNs = rpc_ ? kNone : itemsNs;
+        const QString &item = rpc_ ? rpcItem : itemName;
         for (std::size_t i = 0; i < n; ++i) {
             const void *iv = it.get(t.at(v, i));
             element(elementNs, item, it, iv, Nillable, contentOf(it, iv, itemsNs),
-                it.kind == Kind::Array ? defaultItemName(it.item()) : QString());
+                it.kind == Kind::Array ? defaultItemName(it.item()) : kNone);
         }
         w.end();
     }
 
-    QString defaultItemName(const TypeInfo &t)
+    const QString &defaultItemName(const TypeInfo &t)
     {
         if (const auto &xml = xmlName(t)) return xml->name;
-        return QString::fromUtf8(t.name);
+        auto it = declaredNames_.find(&t);
+        if (it == declaredNames_.end())
+            it = declaredNames_.emplace(&t, QString::fromUtf8(t.name)).first;
+        return it->second;
     }
 
     // The registry's answers, kept for the rest of the message.
@@ -307,7 +371,7 @@ public:
 
     // Where the content of a value goes: its class's (or array's) registered namespace, else
     // the namespace it is written in.
-    QString contentOf(const TypeInfo &t, const void *v, const QString &fallback)
+    const QString &contentOf(const TypeInfo &t, const void *v, const QString &fallback)
     {
         if (t.kind == Kind::Class && v) {
             if (const auto &xml = xmlName(static_cast<const TRemotable *>(v)->soapClass()))
@@ -318,7 +382,7 @@ public:
         return fallback;
     }
 
-    QString arrayNs(const TypeInfo &t, const QString &fallback)
+    const QString &arrayNs(const TypeInfo &t, const QString &fallback)
     {
         if (const auto &xml = xmlName(t)) return xml->ns;
         if (const auto &xml = xmlName(t.item()); xml && t.item().kind == Kind::Class)
@@ -362,6 +426,7 @@ private:
     std::unordered_map<const ClassMeta *, std::optional<XmlName>> classNames_;
     std::unordered_map<const TypeInfo *, std::optional<XmlName>> typeNames_;
     std::unordered_map<const MemberSpec *, QString> itemNames_;
+    std::unordered_map<const TypeInfo *, QString> declaredNames_;
 };
 
 bool isTrue(QStringView s)
@@ -376,10 +441,29 @@ bool isTrue(QStringView s)
                               .arg(text, QLatin1String(type)));
 }
 
+// Plain digits, an optional minus sign before them: the whole text of nearly every number of an
+// answer, read here; anything else (blanks, a plus sign, more digits) as QString reads it.
+std::optional<qlonglong> plainInteger(QStringView text)
+{
+    const qsizetype sign = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+    const qsizetype digits = text.size() - sign;
+    if (digits < 1 || digits > 18) return std::nullopt;
+    qlonglong v = 0;
+    for (const QChar c : text.sliced(sign)) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return sign ? -v : v;
+}
+
 template<class T> T integer(const QString &text, const char *type)
 {
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
+    bool ok = true;
+    qlonglong v = 0;
+    if (const std::optional<qlonglong> plain = plainInteger(text))
+        v = *plain;
+    else
+        v = text.trimmed().toLongLong(&ok);
     if (!ok || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
         badValue(text, type);
     return static_cast<T>(v);

@@ -2,8 +2,9 @@
 
 #include "soap/Errors.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 namespace soap {
 
@@ -132,25 +133,60 @@ void TXSDateTime::setFraction(const QString &digits)
     fraction_ = digits;
 }
 
-QString TXSDateTime::NativeToXS() const
+namespace {
+
+// As printf's %0*d: at least `width` characters, a minus sign among them.
+char *padded(char *out, long long v, int width)
 {
-    char buf[48];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", date_.year(),
-        date_.month(), date_.day(), hour_, minute_, second_);
-    QString s = QString::fromLatin1(buf, n);
-    if (!fraction_.isEmpty()) {
-        s += u'.';
-        s += fraction_;
+    if (v < 0) {
+        *out++ = '-';
+        --width;
+    }
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v < 0 ? -v : v);
+    const int n = static_cast<int>(r.ptr - digits);
+    for (; width > n; --width)
+        *out++ = '0';
+    std::memcpy(out, digits, static_cast<std::size_t>(n));
+    return out + n;
+}
+
+} // namespace
+
+std::size_t TXSDateTime::writeText(char *out) const
+{
+    char *p = padded(out, date_.year(), 4);
+    *p++ = '-';
+    p = padded(p, date_.month(), 2);
+    *p++ = '-';
+    p = padded(p, date_.day(), 2);
+    *p++ = 'T';
+    p = padded(p, hour_, 2);
+    *p++ = ':';
+    p = padded(p, minute_, 2);
+    *p++ = ':';
+    p = padded(p, second_, 2);
+    if (!fraction_.isEmpty()) { // at most seven digits
+        *p++ = '.';
+        for (const QChar c : fraction_)
+            *p++ = static_cast<char>(c.unicode());
     }
     if (zone_ == Zone::Utc) {
-        s += u'Z';
+        *p++ = 'Z';
     } else if (zone_ == Zone::Offset) {
         const int m = std::abs(offsetMinutes_);
-        n = std::snprintf(
-            buf, sizeof buf, "%c%02d:%02d", offsetMinutes_ < 0 ? '-' : '+', m / 60, m % 60);
-        s += QLatin1String(buf, n);
+        *p++ = offsetMinutes_ < 0 ? '-' : '+';
+        p = padded(p, m / 60, 2);
+        *p++ = ':';
+        p = padded(p, m % 60, 2);
     }
-    return s;
+    return static_cast<std::size_t>(p - out);
+}
+
+QString TXSDateTime::NativeToXS() const
+{
+    char buf[kTextSize];
+    return QString::fromLatin1(buf, static_cast<qsizetype>(writeText(buf)));
 }
 
 QDateTime TXSDateTime::AsDateTime() const

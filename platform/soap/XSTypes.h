@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,9 @@ public:
 
     void XSToNative(const QString &text); // throws ConversionError on another form
     QString NativeToXS() const;
+    // The same text in ASCII into out, which holds kTextSize bytes; its length.
+    static constexpr std::size_t kTextSize = 48;
+    std::size_t writeText(char *out) const;
 
     QDateTime AsDateTime() const; // local time when the zone is unspecified
     QDate date() const { return date_; }

@@ -10,11 +10,72 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace soap::xml {
+
+namespace {
+
+// The ASCII characters that are not written as they are: bit 1 in text, bit 2 in attribute
+// values (replaced by a reference, or dropped: not representable in XML 1.0).
+constexpr std::uint8_t kInText = 1, kInAttribute = 2;
+constexpr auto kEscaped = [] {
+    std::array<std::uint8_t, 0x80> t {};
+    for (int c = 0; c < 0x20; ++c)
+        t[c] = kInText | kInAttribute;
+    t[u'&'] = t[u'<'] = t[u'>'] = kInText | kInAttribute;
+    t[u'"'] = kInAttribute;
+    return t;
+}();
+
+// Null for the characters that are dropped (in text, the line breaks and tabs too).
+const char *replacement(char16_t c, bool attribute)
+{
+    switch (c) {
+    case u'&':
+        return "&amp;";
+    case u'<':
+        return "&lt;";
+    case u'>':
+        return "&gt;";
+    case u'"':
+        return attribute ? "&quot;" : nullptr;
+    case u'\r':
+        return "&#13;";
+    case u'\n':
+        return attribute ? "&#10;" : nullptr;
+    case u'\t':
+        return attribute ? "&#9;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Namespaces and prefixes compared many times over are mostly copies of one string.
+bool same(const QString &a, const QString &b)
+{
+    return a.size() == b.size()
+        && (a.constData() == b.constData()
+            || std::memcmp(a.constData(), b.constData(), sizeof(QChar) * std::size_t(a.size()))
+                == 0);
+}
+
+} // namespace
+
+void Writer::grow(qsizetype n)
+{
+    capacity_ = std::max({ size_ + n, 2 * capacity_, qsizetype(1024) });
+    bytes_.resize(capacity_);
+    data_ = bytes_.data();
+}
 
 void Writer::declaration(const QString &encoding)
 {
@@ -23,37 +84,139 @@ void Writer::declaration(const QString &encoding)
     put("\"?>");
 }
 
-// ASCII, nearly all of a message, byte by byte; the rest as QString encodes it (a piece ends at
-// an ASCII character or at the end, so no character is split).
-void Writer::put(QStringView s)
+// ASCII, nearly all of a message, a byte a character straight into the bytes; characters of
+// Latin-1 or of the basic plane in the message's encoding; surrogates as QString encodes them,
+// up to the next character escaped here (so that no pair is split).
+void Writer::write(QStringView s, std::uint8_t escaped)
 {
     const char16_t *p = s.utf16();
     const char16_t *const end = p + s.size();
-    for (; p < end && *p < 0x80; ++p)
-        out_.push_back(static_cast<char>(*p));
-    if (p == end) return;
-    const QByteArray rest = latin1_ ? QStringView(p, end).toLatin1() : QStringView(p, end).toUtf8();
-    out_.append(rest.constData(), static_cast<std::size_t>(rest.size()));
+    while (p < end) {
+        char *d = room(end - p);
+        char *const from = d;
+#ifdef __SSE2__
+        // Eight characters at a time while none of them is escaped or past ASCII.
+        const __m128i least = _mm_set1_epi16(escaped ? 0x1f : -1), ascii = _mm_set1_epi16(0x80);
+        const __m128i amp = _mm_set1_epi16(escaped ? '&' : -1),
+                      lt = _mm_set1_epi16(escaped ? '<' : -1),
+                      gt = _mm_set1_epi16(escaped ? '>' : -1),
+                      quot = _mm_set1_epi16(escaped & kInAttribute ? '"' : -1);
+        for (; end - p >= 8; p += 8, d += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i plain
+                = _mm_and_si128(_mm_cmpgt_epi16(v, least), _mm_cmplt_epi16(v, ascii));
+            const __m128i markup
+                = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
+                    _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
+            if (_mm_movemask_epi8(_mm_andnot_si128(markup, plain)) != 0xffff) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(v, v));
+        }
+        if (end - p >= 4) { // and four
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+            const __m128i plain
+                = _mm_and_si128(_mm_cmpgt_epi16(v, least), _mm_cmplt_epi16(v, ascii));
+            const __m128i markup
+                = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
+                    _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
+            if ((_mm_movemask_epi8(_mm_andnot_si128(markup, plain)) & 0xff) == 0xff) {
+                const int four = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+                std::memcpy(d, &four, 4);
+                p += 4;
+                d += 4;
+            }
+        }
+#endif
+        for (; p < end; ++p) {
+            const char16_t c = *p;
+            if (c >= 0x80 || (kEscaped[c] & escaped)) break;
+            *d++ = static_cast<char>(c);
+        }
+        size_ += d - from;
+        if (p == end) return;
+        const char16_t c = *p;
+        if (c < 0x80) { // escaped
+            if (const char *r = replacement(c, escaped == kInAttribute)) put(r);
+            ++p;
+            continue;
+        }
+        if (latin1_ && c <= 0xff) {
+            put(static_cast<char>(c));
+            ++p;
+            continue;
+        }
+        if (latin1_ && escaped) {
+            char32_t code = c;
+            if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+                code = QChar::surrogateToUcs4(c, p[1]);
+                ++p;
+            }
+            char digits[16];
+            const auto r = std::to_chars(digits, digits + sizeof digits, std::uint32_t(code));
+            put("&#");
+            put(digits, static_cast<std::size_t>(r.ptr - digits));
+            put(';');
+            ++p;
+            continue;
+        }
+        if (!latin1_ && !QChar::isSurrogate(c)) {
+            char *u = room(3);
+            if (c < 0x800) {
+                u[0] = static_cast<char>(0xc0 | (c >> 6));
+                u[1] = static_cast<char>(0x80 | (c & 0x3f));
+                size_ += 2;
+            } else {
+                u[0] = static_cast<char>(0xe0 | (c >> 12));
+                u[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+                u[2] = static_cast<char>(0x80 | (c & 0x3f));
+                size_ += 3;
+            }
+            ++p;
+            continue;
+        }
+        const char16_t *q = p + 1;
+        while (q < end
+            && !(*q < 0x80 ? (kEscaped[*q] & escaped) != 0 : latin1_ && escaped && *q > 0xff))
+            ++q;
+        const QStringView piece(p, q);
+        const QByteArray bytes = latin1_ ? piece.toLatin1() : piece.toUtf8();
+        put(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        p = q;
+    }
 }
 
-QString Writer::prefixOf(const QString &ns) const
+const QString *Writer::prefixOf(const QString &ns) const
 {
     for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
-        if (it->ns == ns) return it->prefix;
-    return {};
+        if (same(it->ns, ns)) return &it->prefix;
+    return nullptr;
 }
 
 QString Writer::newPrefix() const
 {
     // The shortest name not bound in scope: a, b, ... z, a1, b1 ...
+    static const auto letters = [] {
+        std::array<QString, 26> l;
+        for (int n = 0; n < 26; ++n)
+            l[n] = QString(QChar(u'a' + n));
+        return l;
+    }();
     for (int n = 0;; ++n) {
-        QString p = QString(QChar(u'a' + n % 26));
+        QString p = letters[n % 26];
         if (n >= 26) p += QString::number(n / 26);
         bool used = false;
         for (const Binding &b : bindings_)
-            used |= b.prefix == p;
+            used |= same(b.prefix, p);
         if (!used) return p;
     }
+}
+
+void Writer::setDefault(const QString &ns)
+{
+    const int depth = static_cast<int>(open_.size());
+    if (defaults_.back().depth == depth)
+        defaults_.back().ns = ns;
+    else
+        defaults_.push_back({ ns, depth });
 }
 
 void Writer::closeStartTag()
@@ -68,41 +231,43 @@ void Writer::open(const QString &prefix, const QString &name)
 {
     closeStartTag();
     put('<');
+    const qsizetype at = size_;
     if (!prefix.isEmpty()) {
         put(prefix);
         put(':');
     }
     put(name);
-    names_.push_back({ prefix, name });
-    defaults_.push_back(defaults_.back());
+    open_.push_back({ at, size_ - at });
     startOpen_ = true;
 }
 
 void Writer::start(const QString &ns, const QString &name)
 {
     if (ns.isEmpty()) {
-        const bool reset = !defaults_.back().isEmpty();
+        const bool reset = !defaults_.back().ns.isEmpty();
         open(QString(), name);
         if (reset) {
-            defaults_.back() = QString();
+            setDefault(QString());
             put(" xmlns=\"\"");
         }
         return;
     }
-    if (defaults_.back() == ns) {
+    if (same(defaults_.back().ns, ns)) {
         open(QString(), name);
         return;
     }
-    QString prefix = prefixOf(ns);
-    const bool declare = prefix.isNull();
-    if (declare) prefix = newPrefix();
+    if (const QString *prefix = prefixOf(ns)) {
+        open(*prefix, name);
+        return;
+    }
+    const QString prefix = newPrefix();
     open(prefix, name);
-    if (declare) this->declare(prefix, ns);
+    declare(prefix, ns);
 }
 
 void Writer::start(const QString &ns, const QString &name, const QString &prefix)
 {
-    if (!prefixOf(ns).isNull() || defaults_.back() == ns) {
+    if (prefixOf(ns) || same(defaults_.back().ns, ns)) {
         start(ns, name);
         return;
     }
@@ -112,20 +277,21 @@ void Writer::start(const QString &ns, const QString &name, const QString &prefix
 
 void Writer::startDefault(const QString &ns, const QString &name)
 {
+    const bool inScope = same(defaults_.back().ns, ns); // the parent's
     open(QString(), name);
-    if (defaults_[defaults_.size() - 2] != ns) declare(QString(), ns);
+    if (!inScope) declare(QString(), ns);
 }
 
 void Writer::ensure(const QString &ns)
 {
-    if (!ns.isEmpty() && defaults_.back() != ns && prefixOf(ns).isNull()) declare(newPrefix(), ns);
+    if (!ns.isEmpty() && !same(defaults_.back().ns, ns) && !prefixOf(ns)) declare(newPrefix(), ns);
 }
 
 void Writer::declare(const QString &prefix, const QString &ns)
 {
-    const int depth = static_cast<int>(names_.size());
+    const int depth = static_cast<int>(open_.size());
     if (prefix.isEmpty()) {
-        defaults_.back() = ns;
+        setDefault(ns);
         put(" xmlns=\"");
     } else {
         bindings_.push_back({ prefix, ns, depth });
@@ -137,22 +303,30 @@ void Writer::declare(const QString &prefix, const QString &ns)
     put('"');
 }
 
+const QString &Writer::prefixFor(const QString &ns)
+{
+    if (const QString *bound = prefixOf(ns)) return *bound;
+    declare(newPrefix(), ns);
+    return bindings_.back().prefix;
+}
+
 QString Writer::qualified(const QString &ns, const QString &name)
 {
     if (ns.isEmpty()) return name;
-    QString prefix = prefixOf(ns);
-    if (prefix.isNull()) {
-        prefix = newPrefix();
-        declare(prefix, ns);
-    }
-    return prefix + u':' + name;
+    return prefixFor(ns) + u':' + name;
 }
 
 void Writer::attribute(const QString &ns, const QString &name, const QString &value)
 {
-    const QString qname = qualified(ns, name); // may declare ns first
-    put(' ');
-    put(qname);
+    if (ns.isEmpty()) {
+        put(' ');
+    } else {
+        const QString &prefix = prefixFor(ns); // may declare ns first
+        put(' ');
+        put(prefix);
+        put(':');
+    }
+    put(name);
     put("=\"");
     escape(value, true);
     put('"');
@@ -165,6 +339,13 @@ void Writer::text(const QString &value)
     escape(value, false);
 }
 
+void Writer::asciiText(const char *text, std::size_t length)
+{
+    if (length == 0) return;
+    closeStartTag();
+    put(text, length);
+}
+
 void Writer::raw(const QString &xml)
 {
     if (xml.isEmpty()) return;
@@ -174,88 +355,38 @@ void Writer::raw(const QString &xml)
 
 void Writer::end()
 {
-    const int depth = static_cast<int>(names_.size());
+    const int depth = static_cast<int>(open_.size());
+    const Open name = open_.back();
     if (startOpen_) {
         put("/>");
         startOpen_ = false;
     } else {
-        put("</");
-        if (!names_.back().first.isEmpty()) {
-            put(names_.back().first);
-            put(':');
-        }
-        put(names_.back().second);
-        put('>');
+        char *d = room(name.length + 3);
+        d[0] = '<';
+        d[1] = '/';
+        std::memcpy(d + 2, data_ + name.at, static_cast<std::size_t>(name.length));
+        d[name.length + 2] = '>';
+        size_ += name.length + 3;
     }
-    names_.pop_back();
-    defaults_.pop_back();
+    open_.pop_back();
+    while (defaults_.back().depth >= depth)
+        defaults_.pop_back();
     while (!bindings_.empty() && bindings_.back().depth >= depth)
         bindings_.pop_back();
 }
 
 void Writer::escape(const QString &value, bool attribute)
 {
-    const QChar *p = value.constData();
-    const QChar *end = p + value.size();
-    const QChar *run = p;
-    const auto flush = [&](const QChar *upTo) {
-        if (upTo > run) put(QStringView(run, upTo));
-    };
-    for (; p < end; ++p) {
-        const char16_t c = p->unicode();
-        const char *replacement = nullptr;
-        switch (c) {
-        case u'&':
-            replacement = "&amp;";
-            break;
-        case u'<':
-            replacement = "&lt;";
-            break;
-        case u'>':
-            replacement = "&gt;";
-            break;
-        case u'"':
-            replacement = attribute ? "&quot;" : nullptr;
-            break;
-        case u'\r':
-            replacement = "&#13;";
-            break;
-        case u'\n':
-            replacement = attribute ? "&#10;" : nullptr;
-            break;
-        case u'\t':
-            replacement = attribute ? "&#9;" : nullptr;
-            break;
-        default:
-            break;
-        }
-        if (replacement) {
-            flush(p);
-            put(replacement);
-            run = p + 1;
-        } else if (c < 0x20) {
-            // Not representable in XML 1.0: dropped.
-            flush(p);
-            run = p + 1;
-        } else if (latin1_ && c > 0xff) {
-            flush(p);
-            char32_t code = c;
-            if (QChar::isHighSurrogate(c) && p + 1 < end && p[1].isLowSurrogate()) {
-                code = QChar::surrogateToUcs4(c, p[1].unicode());
-                ++p;
-            }
-            put("&#");
-            put(std::to_string(static_cast<std::uint32_t>(code)).c_str());
-            put(';');
-            run = p + 1;
-        }
-    }
-    flush(end);
+    write(value, attribute ? kInAttribute : kInText);
 }
 
-QByteArray Writer::finish() const
+QByteArray Writer::finish()
 {
-    return QByteArray(out_.data(), static_cast<qsizetype>(out_.size()));
+    bytes_.resize(size_);
+    bytes_.squeeze();
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    return std::move(bytes_);
 }
 
 namespace {

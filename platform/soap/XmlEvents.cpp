@@ -16,17 +16,25 @@ std::uint32_t Events::intern(const char *utf8)
 {
     if (!utf8 || !*utf8) return 0;
     // Names come from the parser's dictionary, so one pointer is mostly one name; the text is
-    // compared all the same, for a name that did not come from there.
+    // compared all the same, for a name that did not come from there. The few names of a
+    // message are found by their pointer in a small table first.
+    Recent &recent = recent_[(reinterpret_cast<std::uintptr_t>(utf8) >> 4) % recent_.size()];
+    if (recent.pointer == utf8 && std::strcmp(names_[recent.index].utf8.c_str(), utf8) == 0)
+        return recent.index;
+    std::uint32_t index = 0;
     if (const auto it = byPointer_.find(utf8);
-        it != byPointer_.end() && names_[it->second].utf8 == utf8)
-        return it->second;
-    auto [it, added] = byText_.try_emplace(std::string(utf8), 0);
-    if (added) {
-        it->second = static_cast<std::uint32_t>(names_.size());
-        names_.push_back({ it->first, QString::fromUtf8(utf8) });
+        it != byPointer_.end() && names_[it->second].utf8 == utf8) {
+        index = it->second;
+    } else {
+        auto [named, added] = byText_.try_emplace(std::string(utf8), 0);
+        if (added) {
+            named->second = static_cast<std::uint32_t>(names_.size());
+            names_.push_back({ named->first, QString::fromUtf8(utf8) });
+        }
+        byPointer_[utf8] = index = named->second;
     }
-    byPointer_[utf8] = it->second;
-    return it->second;
+    recent = { utf8, index };
+    return index;
 }
 
 std::uint32_t Events::append(const char *begin, std::size_t length)

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QXmlStreamAttributes>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -63,29 +65,69 @@ public:
     QString qualified(const QString &ns, const QString &name); // a QName value, declared if need be
     void attribute(const QString &ns, const QString &name, const QString &value);
     void text(const QString &value);
+    // Text of ASCII characters that need no escaping (a number, a date): written as it is.
+    void asciiText(const char *text, std::size_t length);
     void raw(const QString &xml); // inserted as it is
     void end();
-    QByteArray finish() const;
+    QByteArray finish(); // the message; nothing is written after it
 
 private:
     struct Binding {
         QString prefix, ns;
         int depth;
     };
+    struct Default {
+        QString ns;
+        int depth; // of the element that declared it (0: none did)
+    };
+    struct Open {
+        qsizetype at, length; // the element's qualified name among the bytes written
+    };
     void open(const QString &prefix, const QString &name);
-    QString prefixOf(const QString &ns) const; // null when not in scope
+    const QString *prefixOf(const QString &ns) const; // null when not in scope
+    const QString &prefixFor(const QString &ns);      // declared on the open start tag if need be
     QString newPrefix() const;
+    void setDefault(const QString &ns);
     void closeStartTag();
+    // The characters in the message's encoding; `escaped` holds the bits of kEscaped that
+    // mark the characters replaced or dropped (0: none, as for names).
+    void write(QStringView s, std::uint8_t escaped);
     void escape(const QString &value, bool attribute);
-    void put(QStringView s); // in the message's encoding
-    void put(char c) { out_.push_back(c); }
-    void put(const char *ascii) { out_.append(ascii); }
+    void put(QStringView s)
+    {
+        if (s.size() == 1 && s.front().unicode() < 0x80) // a prefix, mostly
+            put(static_cast<char>(s.front().unicode()));
+        else
+            write(s, 0);
+    }
+    void put(const char *ascii, std::size_t length)
+    {
+        std::memcpy(room(static_cast<qsizetype>(length)), ascii, length);
+        size_ += static_cast<qsizetype>(length);
+    }
+    void put(const char *ascii) { put(ascii, std::strlen(ascii)); }
+    void put(char c)
+    {
+        *room(1) = c;
+        ++size_;
+    }
+    // Space for n more bytes at the end of those written.
+    char *room(qsizetype n)
+    {
+        if (capacity_ - size_ < n) grow(n);
+        return data_ + size_;
+    }
+    void grow(qsizetype n);
 
     bool latin1_;
-    std::string out_; // the message's bytes: encoded as written, not once at the end
+    // The message's bytes, encoded as written; bytes_ is as large as its capacity and size_
+    // tells how much of it is written.
+    QByteArray bytes_;
+    char *data_ = nullptr;
+    qsizetype size_ = 0, capacity_ = 0;
     std::vector<Binding> bindings_;
-    std::vector<std::pair<QString, QString>> names_; // open elements: prefix, name
-    std::vector<QString> defaults_ { QString() };
+    std::vector<Open> open_;
+    std::vector<Default> defaults_ { { QString(), 0 } }; // the default namespace in scope: back()
     bool startOpen_ = false;
 };
 
@@ -204,6 +246,11 @@ private:
     std::vector<Attribute> attributes_;
     std::string bytes_;      // text and attribute values of the piece's events, UTF-8
     std::deque<Name> names_; // [0] is the empty name; references stay valid as it grows
+    struct Recent {
+        const char *pointer = nullptr;
+        std::uint32_t index = 0;
+    };
+    std::array<Recent, 256> recent_ {};
     std::unordered_map<const void *, std::uint32_t> byPointer_; // the parser's interned names
     std::unordered_map<std::string, std::uint32_t> byText_;
     QByteArray input_; // UTF-8

@@ -79,6 +79,14 @@ QByteArray toWindows1252(const QString &s)
 }
 QString fromWindows1252(const QByteArray &bytes)
 {
+    // Outside 0x80-0x9F the page is Latin-1: bytes of those alone (a file's line, as a rule) are
+    // read without the code-page layer. The two control bytes whose mapping is the converter's
+    // own choice go to it too.
+    const bool latin1 = std::none_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b >= 0x80 && b <= 0x9F) || b == 0x1A || b == 0x7F;
+    });
+    if (latin1) return QString::fromLatin1(bytes);
     return decode(bytes, "windows-1252");
 }
 QByteArray toLatin1Checked(const QString &s)

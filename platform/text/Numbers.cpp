@@ -1,5 +1,8 @@
 #include "text/Numbers.h"
 
+#include <QVarLengthArray>
+
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -322,33 +325,43 @@ std::optional<double> tryStrToFloat(const QString &s, const FormatSettings &fs)
 {
     const QString t = s.trimmed();
     if (t.isEmpty()) return std::nullopt;
-    QByteArray ascii;
-    ascii.reserve(t.size());
+    // The number in the C locale's spelling. A file's fields are read by the hundred thousand:
+    // a number's few characters go on the stack.
+    QVarLengthArray<char, 64> ascii;
     qsizetype i = 0;
     auto digits = [&] {
         const qsizetype start = i;
         while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128)
-            ascii += char(t[i++].unicode());
+            ascii.append(char(t[i++].unicode()));
         return i - start;
     };
-    if (t[i] == u'+' || t[i] == u'-') ascii += char(t[i++].unicode());
+    if (t[i] == u'+' || t[i] == u'-') ascii.append(char(t[i++].unicode()));
     qsizetype n = digits();
     if (i < t.size() && t[i] == fs.decimalSeparator) {
-        ascii += '.';
+        ascii.append('.');
         ++i;
         n += digits();
     }
     if (n == 0) return std::nullopt;
     if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
-        ascii += 'e';
+        ascii.append('e');
         ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii += char(t[i++].unicode());
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ascii.append(char(t[i++].unicode()));
         if (digits() == 0) return std::nullopt;
     }
     if (i != t.size()) return std::nullopt;
-    char *end = nullptr;
-    const double v = std::strtod(ascii.constData(), &end);
-    if (end != ascii.constData() + ascii.size()) return std::nullopt;
+    // Both read a decimal number to the nearest double; from_chars takes no "+" and leaves a
+    // value out of range (an infinity, an underflow to zero) to strtod, whose result stands.
+    const char *first = ascii.constData() + (ascii.front() == '+' ? 1 : 0);
+    const char *last = ascii.constData() + ascii.size();
+    double v = 0;
+    const auto [end, error] = std::from_chars(first, last, v);
+    if (error == std::errc() && end == last) return v;
+    const qsizetype length = ascii.size();
+    ascii.append('\0');
+    char *stop = nullptr;
+    v = std::strtod(ascii.constData(), &stop);
+    if (stop != ascii.constData() + length) return std::nullopt;
     return v;
 }
 

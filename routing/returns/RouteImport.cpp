@@ -48,14 +48,17 @@ constexpr auto kCodigosVeiculos = R"(
 // Numbers of a sequence, one per row of %2. %1: the sequence's next value.
 constexpr auto kProximosValores = R"(SELECT %1 AS sequencial FROM (%2) x)";
 
-// The three checks read the same row: the order of this company and whether the load list it
-// names exists. %1: the orders' markers.
+// The three checks read the order of this company and whether the load list it names exists.
+// %1: the orders' markers.
 constexpr auto kPedidos = R"(
-    SELECT p.sequencial_pedido, p.situacao, p.sequencial_local_entrega, p.sequencial_romaneio,
-           (SELECT MIN(r.sequencial_romaneio) FROM velka_ven.romaneio r
-             WHERE r.sequencial_romaneio = p.sequencial_romaneio) AS romaneio
+    SELECT p.sequencial_pedido, p.situacao, p.sequencial_local_entrega, p.sequencial_romaneio
       FROM velka_ven.pedido p
      WHERE p.codigo_empresa = :codigo_empresa AND p.sequencial_pedido IN (%1))";
+// Which of these load lists exist, by the key's list: the load lists are read at most once per
+// statement, whatever their statistics (a subquery per order row was planned as a scan of the
+// whole table for each row while the table looked small). %1: the load lists' markers.
+constexpr auto kRomaneiosExistentes = R"(
+    SELECT r.sequencial_romaneio FROM velka_ven.romaneio r WHERE r.sequencial_romaneio IN (%1))";
 
 constexpr auto kLimpaInconsistencia = R"(
     DELETE FROM velka_ven.retorno_roteirizador_inconsis WHERE sequencial_pedido = :pedido)";
@@ -77,18 +80,25 @@ constexpr auto kInsereRetornoPedidos = R"(
             ordem_carregamento, sequencial_pedido%2)
     SELECT %1, :id_retorno, :codigo_empresa, x.placa, x.ordem, x.pedido%3
       FROM (%4) x)";
+// IN-clause key 3: the orders of a load list, by the index on the order's load list.
 constexpr auto kInsereClausulaPedidos = R"(
-    INSERT INTO velka.clausula_in (chave, numero) SELECT 3, x.pedido FROM (%1) x)";
+    INSERT INTO velka.clausula_in (chave, numero)
+    SELECT 3, p.sequencial_pedido FROM velka_ven.pedido p WHERE p.sequencial_romaneio = :romaneio)";
 constexpr auto kInsereClausulaRomaneios = R"(
     INSERT INTO velka.clausula_in (chave, numero) SELECT 2, x.romaneio FROM (%1) x)";
 
-// %1: the server clock, %2: the load list (a CASE over the orders when they are on several),
-// %3: the extra assignments, %4: the orders' markers.
+// The orders' link columns from a batch of rows (%4, like the links') joined on the order's key,
+// each order's values found once. The key's list (%5, the rows' own markers) gives the orders by
+// the key's index whatever the table's statistics say: joined on the key alone, a small table's
+// plan reads it whole for every batch. %1: the server clock, %2: the load list (the rows' own
+// when they are on several), %3: the extra assignments.
 constexpr auto kVinculaPedidos = R"(
-    UPDATE velka_ven.pedido
-       SET sequencial_romaneio = %2, usuario_inclusao_romaneio = :usuario,
-           data_inclusao_romaneio = %1%3
-     WHERE sequencial_pedido IN (%4))";
+    MERGE INTO velka_ven.pedido p
+    USING (%4) x
+       ON (p.sequencial_pedido = x.pedido AND p.sequencial_pedido IN (%5))
+     WHEN MATCHED THEN UPDATE
+      SET sequencial_romaneio = %2, usuario_inclusao_romaneio = :usuario,
+          data_inclusao_romaneio = %1%3)";
 
 // A batch of load lists as rows (%4, like the links'). %1: the server clock, %2: the extra
 // columns, %3: their values.
@@ -252,6 +262,24 @@ QString marker(const char *name, qsizetype row)
 
 } // namespace
 
+const std::vector<db::Param *> &RouteImport::rowParams(
+    db::Query &q, const char *name, qsizetype rows)
+{
+    std::vector<db::Param *> &params = rowParams_[{ &q, name }];
+    for (qsizetype i = static_cast<qsizetype>(params.size()); i < rows; ++i)
+        params.push_back(&q.param(marker(name, i)));
+    return params;
+}
+
+QString RouteImport::markerList(const char *name, qsizetype rows)
+{
+    QStringList markers;
+    markers.reserve(rows);
+    for (qsizetype i = 0; i < rows; ++i)
+        markers << u':' + marker(name, i);
+    return markers.join(QStringLiteral(", "));
+}
+
 double RouteImport::nextValue(const QString &sequence)
 {
     db::Query &q = statement(db_.dialect().nextValueQuery(sequence));
@@ -285,6 +313,7 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
         begin(nomeArquivo);
         body(*this);
         flush();
+        if (policy_.fileImport) listLastLoadList();
         if (!failMessage_.isEmpty() && count_ > 0) {
             db_.rollback();
             inTransaction = false;
@@ -352,6 +381,19 @@ void RouteImport::begin(const QString &nomeArquivo)
     q.execSql();
 }
 
+// IN-clause key 3 holds the orders linked to the import's last load list (none before any load
+// list leaves it as it was). Nothing reads it during the import: it is written once, at the end.
+void RouteImport::listLastLoadList()
+{
+    if (romaneio_ <= 0) return;
+    db::Query &clear = statement(QString::fromLatin1(kLimpaClausula));
+    clear.param(QStringLiteral("chave")).setInteger(3);
+    clear.execSql();
+    db::Query &in = statement(QString::fromLatin1(kInsereClausulaPedidos));
+    setKey(in.param(QStringLiteral("romaneio")), romaneio_);
+    in.execSql();
+}
+
 void RouteImport::end()
 {
     if (!policy_.fileImport) return;
@@ -388,17 +430,8 @@ void RouteImport::storeFile()
     } while (at < size);
 }
 
-namespace {
-
-// Rows of a batch as one source (Dialect::rowsQuery), each value a marker; the first row's
-// values cast to their column's type, as the driver may send the values untyped. `columns` are
-// (marker, type or nullptr, name).
-struct Column {
-    const char *marker;
-    const char *type;
-    const char *alias;
-};
-QString rowSource(const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns)
+QString RouteImport::rowSource(
+    const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns)
 {
     QList<QStringList> values;
     values.reserve(rows);
@@ -417,6 +450,8 @@ QString rowSource(const db::Dialect &dialect, qsizetype rows, const QList<Column
         names << QLatin1String(c.alias);
     return dialect.rowsQuery(values, names);
 }
+
+namespace {
 
 // Writes `items` in runs of at most a batch of consecutive items of the same shape.
 template<class T, class Shape, class Write>
@@ -614,11 +649,7 @@ void RouteImport::readVehiclesAhead(const QStringList &plates)
     for (qsizetype from = 0; from < wanted.size(); from += kBatch) {
         const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
         db::Query &q = statement(shapeOf("veiculos", n), [&] {
-            QStringList markers;
-            for (qsizetype i = 0; i < n; ++i)
-                markers << u':' + marker("placa", i);
-            return QString::fromLatin1(kCodigosVeiculos)
-                .arg(normalised, markers.join(QStringLiteral(", ")));
+            return QString::fromLatin1(kCodigosVeiculos).arg(normalised, markerList("placa", n));
         });
         for (qsizetype i = 0; i < n; ++i) {
             q.param(marker("placa", i)).setString(wanted.at(from + i));
@@ -664,26 +695,63 @@ void RouteImport::readOrdersAhead(const QList<double> &pedidos)
     }
     for (qsizetype from = 0; from < wanted.size(); from += kBatch) {
         const qsizetype n = std::min<qsizetype>(kBatch, wanted.size() - from);
-        db::Query &q = statement(shapeOf("pedidos", n), [&] {
-            QStringList markers;
-            for (qsizetype i = 0; i < n; ++i)
-                markers << u':' + marker("p", i);
-            return QString::fromLatin1(kPedidos).arg(markers.join(QStringLiteral(", ")));
-        });
-        q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+        db::Query &q = statement(shapeOf("pedidos", n),
+            [&] { return QString::fromLatin1(kPedidos).arg(markerList("p", n)); });
+        setKey(q.param(QStringLiteral("codigo_empresa")), empresa_);
+        const std::vector<db::Param *> &keys = rowParams(q, "p", n);
         for (qsizetype i = 0; i < n; ++i) {
-            setKey(q.param(marker("p", i)), wanted.at(from + i));
+            setKey(*keys[i], wanted.at(from + i));
             orders_.insert(wanted.at(from + i), OrderRow {});
         }
         q.open();
+        // Found by name once: each follows the current row.
+        const db::Field &pedido = q.fieldByName(QStringLiteral("sequencial_pedido"));
+        const db::Field &situacao = q.fieldByName(QStringLiteral("situacao"));
+        const db::Field &local = q.fieldByName(QStringLiteral("sequencial_local_entrega"));
+        const db::Field &romaneio = q.fieldByName(QStringLiteral("sequencial_romaneio"));
+        QList<double> named; // orders on a load list that is not this run's
         for (q.first(); !q.eof(); q.next()) {
-            OrderRow &row = orders_[q.fieldByName(QStringLiteral("sequencial_pedido")).asFloat()];
+            const double key = pedido.asFloat();
+            OrderRow &row = orders_[key];
             row.exists = true;
-            row.situacao = q.fieldByName(QStringLiteral("situacao")).asString();
-            row.localEntrega = q.fieldByName(QStringLiteral("sequencial_local_entrega")).asFloat();
-            row.romaneio = q.fieldByName(QStringLiteral("sequencial_romaneio")).asFloat();
-            row.romaneioExists = !q.fieldByName(QStringLiteral("romaneio")).isNull();
+            row.situacao = situacao.asString();
+            row.localEntrega = local.asFloat();
+            row.romaneio = romaneio.asFloat();
+            if (row.romaneio > 0 && !created_.contains(row.romaneio)
+                && !deleted_.contains(row.romaneio))
+                named.append(key);
         }
+        markExistingLoadLists(named);
+    }
+}
+
+void RouteImport::markExistingLoadLists(const QList<double> &pedidos)
+{
+    QList<double> wanted;
+    QSet<double> seen;
+    for (double p : pedidos) {
+        const double romaneio = orders_.value(p).romaneio;
+        if (!seen.contains(romaneio)) wanted.append(romaneio);
+        seen.insert(romaneio);
+    }
+    if (wanted.isEmpty()) return;
+    // A few shapes only: the list is made up to a power of two (or a batch) with its last key.
+    qsizetype n = 1;
+    while (n < wanted.size())
+        n *= 2;
+    n = std::min<qsizetype>(n, kBatch);
+    db::Query &q = statement(shapeOf("romaneios_existentes", n),
+        [&] { return QString::fromLatin1(kRomaneiosExistentes).arg(markerList("r", n)); });
+    const std::vector<db::Param *> &keys = rowParams(q, "r", n);
+    for (qsizetype i = 0; i < n; ++i)
+        setKey(*keys[i], wanted.at(std::min(i, wanted.size() - 1)));
+    q.open();
+    QSet<double> existing;
+    for (q.first(); !q.eof(); q.next())
+        existing.insert(q.field(0).asFloat());
+    for (double p : pedidos) {
+        OrderRow &row = orders_[p];
+        row.romaneioExists = existing.contains(row.romaneio);
     }
 }
 
@@ -768,14 +836,6 @@ void RouteImport::flush()
 {
     // The load lists first: the links name them.
     flushLoadLists();
-    // IN-clause key 3 holds the orders linked to the load list being built: emptied when
-    // another one has started since it was last written.
-    if (policy_.fileImport && romaneio_ > 0 && romaneio_ != key3_) {
-        db::Query &clear = statement(QString::fromLatin1(kLimpaClausula));
-        clear.param(QStringLiteral("chave")).setInteger(3);
-        clear.execSql();
-        key3_ = romaneio_;
-    }
     // Links of one load list share their first's optional columns; a load list may not.
     auto shape = [](const OrderLink &l) {
         return QList<bool> { l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog),
@@ -791,17 +851,17 @@ void RouteImport::flush()
     pending_.clear();
 }
 
-// One batch of links (of one or more load lists) in three statements: their return rows, the
-// IN-clause rows of the current load list's orders (file imports) and the orders' link columns.
+// One batch of links (of one or more load lists) in two statements: their return rows and the
+// orders' link columns.
 void RouteImport::writeLinks(const QList<PendingLink> &links)
 {
     if (links.isEmpty()) return;
     const OrderLink &first = links.first().link;
     const bool rotaVisilog
         = first.codigoRotaVisilog.isValid() && !db::isNull(first.codigoRotaVisilog);
-    const QList<Column> rowColumns { { "placa", nullptr, "placa" },
-        { "ordem", "NUMERIC(15, 4)", "ordem" }, { "pedido", "NUMERIC(15)", "pedido" },
-        { "rota", "NUMERIC(15)", "rota" } };
+    QList<Column> rowColumns { { "placa", nullptr, "placa" },
+        { "ordem", "NUMERIC(15, 4)", "ordem" }, { "pedido", "NUMERIC(15)", "pedido" } };
+    if (rotaVisilog) rowColumns.append({ "rota", "NUMERIC(15)", "rota" });
     db::Query &ins = statement(shapeOf("retornos", links.size(), { rotaVisilog }), [&] {
         return QString::fromLatin1(kInsereRetornoPedidos)
             .arg(db_.dialect().nextValue(QString::fromLatin1(kSqRetornoPedido)),
@@ -811,84 +871,70 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
     });
     ins.param(QStringLiteral("id_retorno")).setFloat(idRetorno_);
     ins.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
-    for (qsizetype i = 0; i < links.size(); ++i) {
+    const qsizetype n = links.size();
+    const std::vector<db::Param *> &placas = rowParams(ins, "placa", n),
+                                   &ordens = rowParams(ins, "ordem", n),
+                                   &pedidos = rowParams(ins, "pedido", n);
+    for (qsizetype i = 0; i < n; ++i) {
         const OrderLink &l = links.at(i).link;
-        ins.param(marker("placa", i)).setString(l.placa);
-        ins.param(marker("ordem", i)).setFloat(l.ordemCarregamento);
-        setKey(ins.param(marker("pedido", i)), l.pedido);
-        if (l.codigoRotaVisilog.isValid() && !db::isNull(l.codigoRotaVisilog))
-            ins.param(marker("rota", i)).setFloat(l.codigoRotaVisilog.toDouble());
-        else
-            ins.param(marker("rota", i)).setNull(db::ParamType::Float);
+        placas[i]->setString(l.placa);
+        // A loading order is a whole number, bound as one like the keys.
+        setKey(*ordens[i], l.ordemCarregamento);
+        setKey(*pedidos[i], l.pedido);
+        // A run's links all have the Visilog route or all lack it (flush).
+        if (rotaVisilog) ins.param(marker("rota", i)).setFloat(l.codigoRotaVisilog.toDouble());
     }
     ins.execSql();
 
-    if (policy_.fileImport) {
-        QList<double> current;
-        for (const PendingLink &l : links)
-            if (l.romaneio == key3_) current.append(l.link.pedido);
-        if (!current.isEmpty()) {
-            db::Query &in = statement(shapeOf("chave3", current.size()), [&] {
-                return QString::fromLatin1(kInsereClausulaPedidos)
-                    .arg(rowSource(
-                        db_.dialect(), current.size(), { { "pedido", "NUMERIC(15)", "pedido" } }));
-            });
-            for (qsizetype i = 0; i < current.size(); ++i)
-                setKey(in.param(marker("pedido", i)), current.at(i));
-            in.execSql();
-        }
-    }
-
-    // Per-order values as one CASE over the batch's orders.
-    auto perOrder = [&](const char *column, const char *marker, const char *type) {
-        QString c = QStringLiteral("CASE sequencial_pedido");
-        for (qsizetype i = 0; i < links.size(); ++i) {
-            QString value = QStringLiteral(":%1%2").arg(QLatin1String(marker)).arg(i);
-            if (i == 0 && type)
-                value = QStringLiteral("CAST(%1 AS %2)").arg(value, QLatin1String(type));
-            c += QStringLiteral(" WHEN :pedido%1 THEN %2").arg(i).arg(value);
-        }
-        c += QStringLiteral(" END");
-        return column ? QStringLiteral(", %1 = ").arg(QLatin1String(column)) + c : c;
-    };
+    // The orders' values as rows of one source.
     const bool oneLoadList = std::all_of(links.cbegin(), links.cend(),
         [&](const PendingLink &l) { return l.romaneio == links.first().romaneio; });
+    const bool ordem = first.writeOrdemCarregamento || first.writeOrdemEntrega;
     db::Query &upd = statement(shapeOf("vincula", links.size(),
                                    { oneLoadList, first.writeOrdemCarregamento,
                                        first.writeOrdemEntrega, first.monitoring.has_value() }),
         [&] {
+            QList<Column> columns { { "pedido", "NUMERIC(15)", "pedido" } };
             QString set;
+            if (!oneLoadList) columns.append({ "romaneio", "NUMERIC(15)", "romaneio" });
+            if (ordem) columns.append({ "ordem", "NUMERIC(15, 4)", "ordem" });
             if (first.writeOrdemCarregamento)
-                set += perOrder("ordem_carregamento", "ordem", "NUMERIC(15, 4)");
-            if (first.writeOrdemEntrega)
-                set += perOrder("ordem_entrega", "ordem", "NUMERIC(15, 4)");
+                set += QStringLiteral(", ordem_carregamento = x.ordem");
+            if (first.writeOrdemEntrega) set += QStringLiteral(", ordem_entrega = x.ordem");
             if (first.monitoring) {
-                set += perOrder("rota_monitoramento_id", "rota_id", nullptr);
-                set += perOrder("rota_monitoramento_codigo", "rota_codigo", nullptr);
-                set += perOrder("rota_monitoramento_poi", "rota_poi", nullptr);
+                columns.append(
+                    { { "rota_id", nullptr, "rota_id" }, { "rota_codigo", nullptr, "rota_codigo" },
+                        { "rota_poi", nullptr, "rota_poi" } });
+                set += QStringLiteral(", rota_monitoramento_id = x.rota_id, "
+                                      "rota_monitoramento_codigo = x.rota_codigo, "
+                                      "rota_monitoramento_poi = x.rota_poi");
             }
-            QStringList markers;
-            for (qsizetype i = 0; i < links.size(); ++i)
-                markers << u':' + marker("pedido", i);
             return QString::fromLatin1(kVinculaPedidos)
                 .arg(db_.dialect().now(),
-                    oneLoadList ? QStringLiteral(":romaneio")
-                                : perOrder(nullptr, "romaneio", "NUMERIC(15)"),
-                    set, markers.join(QStringLiteral(", ")));
+                    oneLoadList ? QStringLiteral(":romaneio") : QStringLiteral("x.romaneio"), set,
+                    rowSource(db_.dialect(), links.size(), columns),
+                    markerList("pedido", links.size()));
         });
     upd.param(QStringLiteral("usuario")).setString(usuario_);
     if (oneLoadList) setKey(upd.param(QStringLiteral("romaneio")), links.first().romaneio);
-    for (qsizetype i = 0; i < links.size(); ++i) {
+    // The optional columns' parameters, when the statement has them.
+    auto column
+        = [&](bool has, const char *name) { return has ? &rowParams(upd, name, n) : nullptr; };
+    const std::vector<db::Param *> &keys = rowParams(upd, "pedido", n);
+    const auto *loadLists = column(!oneLoadList, "romaneio"), *orders = column(ordem, "ordem");
+    const bool monitoring = first.monitoring.has_value();
+    const auto *ids = column(monitoring, "rota_id"), *codigos = column(monitoring, "rota_codigo"),
+               *pois = column(monitoring, "rota_poi");
+    for (qsizetype i = 0; i < n; ++i) {
         const OrderLink &l = links.at(i).link;
-        setKey(upd.param(marker("pedido", i)), l.pedido);
-        if (!oneLoadList) setKey(upd.param(marker("romaneio", i)), links.at(i).romaneio);
-        if (first.writeOrdemCarregamento || first.writeOrdemEntrega)
-            upd.param(marker("ordem", i)).setFloat(l.ordemCarregamento);
-        if (first.monitoring) {
+        setKey(*keys[i], l.pedido);
+        if (loadLists) setKey(*(*loadLists)[i], links.at(i).romaneio);
+        if (orders) setKey(*(*orders)[i], l.ordemCarregamento);
+        if (monitoring) {
             const OrderLink::Monitoring m = l.monitoring.value_or(OrderLink::Monitoring {});
-            upd.param(marker("rota_id", i)).setString(m.id);
-            upd.param(marker("rota_codigo", i)).setString(m.codigo);
-            upd.param(marker("rota_poi", i)).setString(m.poi);
+            (*ids)[i]->setString(m.id);
+            (*codigos)[i]->setString(m.codigo);
+            (*pois)[i]->setString(m.poi);
         }
     }
     upd.execSql();

@@ -23,6 +23,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace routing {
 
@@ -188,6 +191,23 @@ public:
     // 14_6): when set by the body, the run ends -1 with this error message.
     void failWithMessage(const QString &message) { failMessage_ = message; }
 
+    // A column of a batch's rows: its markers' name (row i's marker is the name and i), the
+    // type its first row's value is cast to (none: as bound) and its name in the rows.
+    struct Column {
+        const char *marker;
+        const char *type;
+        const char *alias;
+    };
+    // A batch of `rows` rows as one source (Dialect::rowsQuery), each value a marker; the first
+    // row's values cast to their column's type, as the driver may send the values untyped.
+    static QString rowSource(
+        const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns);
+    // The markers of one column of `rows` rows, as a list for IN (":k0, :k1, ...").
+    static QString markerList(const char *name, qsizetype rows);
+    // The parameters of one column of a statement's rows, row by row: found by name once for the
+    // run's statement and kept (a batch binds thousands of values).
+    const std::vector<db::Param *> &rowParams(db::Query &q, const char *name, qsizetype rows);
+
     // The run's query of this text, prepared at its first use and kept for the run: a batch
     // statement is parsed once by the driver and the server for every batch of its shape.
     db::Query &statement(const QString &sql);
@@ -214,6 +234,8 @@ private:
         OrderLink link;
     };
     OrderRow &orderRow(double pedido);
+    // Sets romaneioExists of these orders' rows (at most a batch) in one statement.
+    void markExistingLoadLists(const QList<double> &pedidos);
     // The load list an order is on, when it exists (this run's own load lists included).
     double existingLoadList(const OrderRow &row) const;
     void flushLoadLists();
@@ -221,6 +243,7 @@ private:
     void writePolyline(double romaneio, const QString &polyline);
     void writeLinks(const QList<PendingLink> &links);
     void begin(const QString &nomeArquivo);
+    void listLastLoadList();
     void end();
     void storeFile();
     void insertClausulaIn(int chave, double value);
@@ -243,10 +266,10 @@ private:
     QHash<QString, int> vehicles_;   // normalised plate: equipment code, 0 when none
     QList<PendingLoadList> lists_;   // load lists not yet written
     QList<PendingLink> pending_;     // links not yet written
-    double key3_ = 0;                // the load list whose orders IN-clause key 3 holds
     QString failMessage_;
     QByteArray file_;
     std::map<QString, std::unique_ptr<db::Query>> statements_;
+    std::map<std::pair<const db::Query *, std::string>, std::vector<db::Param *>> rowParams_;
 };
 
 } // namespace routing

@@ -23,10 +23,14 @@ constexpr auto kParametros = R"(
     SELECT atualizar_coordenadas_cliente, id_categoria_viagem
       FROM velka_ven.parametros WHERE codigo_empresa = :codigo_empresa)";
 
-// %1: the table, %2: its key, %3: the latitudes, %4: the longitudes (CASE over the keys), %5: the
-// keys' markers.
+// A batch of places' coordinates as rows (%3) joined on the place's key; the keys' list (%4, the
+// rows' own markers) gives the places by the key's index, as the links' update does. %1: the
+// table, %2: its key.
 constexpr auto kCoordenadas = R"(
-    UPDATE %1 SET latitude = %3, longitude = %4 WHERE %2 IN (%5))";
+    MERGE INTO %1 t
+    USING (%3) x
+       ON (t.%2 = x.k AND t.%2 IN (%4))
+     WHEN MATCHED THEN UPDATE SET latitude = x.la, longitude = x.lo)";
 
 constexpr auto kTipoDespesa = R"(
     SELECT id_grupo_despesa, necessita_aprovacao
@@ -110,31 +114,25 @@ public:
         if (rows_.isEmpty()) return;
         const qsizetype n = rows_.size();
         db::Query &q = import_.statement(QLatin1String(table_) + u'|' + QString::number(n), [&] {
-            QString lat = QStringLiteral("CASE %1").arg(QLatin1String(key_)), lon = lat;
-            QStringList markers;
-            // The first value's type is the CASE's: the driver may send the values untyped.
-            for (qsizetype i = 0; i < n; ++i) {
-                const QString type = i == 0 ? QStringLiteral("CAST(:%1%2 AS NUMERIC(18, 10))")
-                                            : QStringLiteral(":%1%2");
-                lat += QStringLiteral(" WHEN :k%1 THEN ").arg(i) + type.arg(u"la").arg(i);
-                lon += QStringLiteral(" WHEN :k%1 THEN ").arg(i) + type.arg(u"lo").arg(i);
-                markers << QStringLiteral(":k%1").arg(i);
-            }
             return QString::fromLatin1(kCoordenadas)
-                .arg(QLatin1String(table_), QLatin1String(key_), lat + QStringLiteral(" END"),
-                    lon + QStringLiteral(" END"), markers.join(QStringLiteral(", ")));
+                .arg(QLatin1String(table_), QLatin1String(key_),
+                    routing::RouteImport::rowSource(import_.database().dialect(), n,
+                        { { "k", "NUMERIC(15)", "k" }, { "la", "NUMERIC(18, 10)", "la" },
+                            { "lo", "NUMERIC(18, 10)", "lo" } }),
+                    routing::RouteImport::markerList("k", n));
         });
-        for (qsizetype i = 0; i < rows_.size(); ++i) {
+        const std::vector<db::Param *> &keys = import_.rowParams(q, "k", n),
+                                       &latitudes = import_.rowParams(q, "la", n),
+                                       &longitudes = import_.rowParams(q, "lo", n);
+        for (qsizetype i = 0; i < n; ++i) {
             const Row &r = rows_.at(i);
-            const QString row = QString::number(i);
-            routing::RouteImport::setKey(q.param(u'k' + row), r.key);
-            for (const auto &[name, value] :
-                { std::pair { "la", r.latitude }, std::pair { "lo", r.longitude } }) {
-                db::Param &p = q.param(QLatin1String(name) + row);
+            routing::RouteImport::setKey(*keys[i], r.key);
+            for (const auto &[p, value] : { std::pair { latitudes[i], r.latitude },
+                     std::pair { longitudes[i], r.longitude } }) {
                 if (!value.isValid())
-                    p.setNull(db::ParamType::Float);
+                    p->setNull(db::ParamType::Float);
                 else
-                    p.setFloat(value.toDouble());
+                    p->setFloat(value.toDouble());
             }
         }
         q.execSql();

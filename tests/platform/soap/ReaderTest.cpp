@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using namespace Loja;
 
@@ -559,6 +561,63 @@ TEST_F(SoapTest, RequiredMembersMustComeInTheirOrder)
     const auto r = loja()->Gravar(nullptr, {});
     EXPECT_EQ(r->CodigoMensagem.value(), 4);
     EXPECT_TRUE(r->Status.value());
+}
+
+} // namespace
+
+namespace {
+
+// Numbers are read as QString reads them: blanks around and a plus sign allowed, the type's
+// range kept, anything else an error naming the text.
+TEST_F(SoapTest, IntegersAreReadWithinTheirTypesRange)
+{
+    struct Case {
+        const char *label;
+        QByteArray content;
+        qint64 codigo, id; // read back when there is no error
+        QString error;
+    };
+    const QString notInt = u"A resposta do serviço traz o valor \"%1\", que não é válido para o "
+                           "tipo int."_s;
+    const QString notLong = u"A resposta do serviço traz o valor \"%1\", que não é válido para o "
+                            "tipo long."_s;
+    const auto both = [](const QByteArray &codigo, const QByteArray &id) {
+        return "<a:CodigoMensagem>" + codigo
+            + "</a:CodigoMensagem><a:Objeto><Id xmlns=\""
+              "http://schemas.datacontract.org/2004/07/Loja.Modelo\">"
+            + id + "</Id></a:Objeto>";
+    };
+    const Case cases[] = {
+        { "digits", both("42", "7"), 42, 7, {} },
+        { "a minus sign", both("-42", "-7"), -42, -7, {} },
+        { "leading zeros", both("007", "000000000000000012"), 7, 12, {} },
+        { "blanks around", both(" 12\n", "\t3 "), 12, 3, {} },
+        { "a plus sign", both("+3", "+4"), 3, 4, {} },
+        { "the ends of the ranges", both("-2147483648", "9223372036854775807"),
+            std::numeric_limits<qint32>::min(), std::numeric_limits<qint64>::max(), {} },
+        { "the least long, and twenty digits", both("00000000000000000012", "-9223372036854775808"),
+            12, std::numeric_limits<qint64>::min(), {} },
+        { "past the greatest int", both("2147483648", "1"), 0, 0, notInt.arg(u"2147483648"_s) },
+        { "past the greatest long", both("1", "9223372036854775808"), 0, 0,
+            notLong.arg(u"9223372036854775808"_s) },
+        { "a minus sign alone", both("-", "1"), 0, 0, notInt.arg(u"-"_s) },
+        { "a blank inside", both("1 2", "1"), 0, 0, notInt.arg(u"1 2"_s) },
+        { "two minus signs", both("--1", "1"), 0, 0, notInt.arg(u"--1"_s) },
+        { "digits of another script", both("\xd9\xa1\xd9\xa2", "1"), 0, 0, notInt.arg(u"١٢"_s) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        answer(gravarResult(c.content));
+        try {
+            const auto r = loja()->Gravar(nullptr, {});
+            EXPECT_TRUE(c.error.isEmpty()) << "no error";
+            EXPECT_EQ(r->CodigoMensagem.value(), c.codigo);
+            ASSERT_NE(r->Objeto.value(), nullptr);
+            EXPECT_EQ(r->Objeto->Id.value(), c.id);
+        } catch (const soap::ConversionError &e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+    }
 }
 
 } // namespace

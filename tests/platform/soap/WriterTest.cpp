@@ -2,6 +2,9 @@
 
 #include "soap/Envelope_p.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using namespace Loja;
 
@@ -245,6 +248,119 @@ TEST_F(SoapTest, RpcRequestIsEncodedInLatin1WithTypes)
           "<item xsi:type=\"xsd:string\">x</item><item xsi:type=\"xsd:string\">y</item></tags>"
           "</NS1:Consultar></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     EXPECT_EQ(got.body, expected);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray writtenAlone(const QString &text, const QString &ns = {}, const QString &name = u"t"_s)
+{
+    return soap::envelope::writeValue(soap::typeOf<QString>(), &text, ns, name);
+}
+
+// Text goes out character by character: markup escaped, what XML 1.0 cannot carry dropped, in
+// UTF-8 (a document message) or in Latin-1 with references for the rest (rpc/encoded).
+TEST_F(SoapTest, TextIsEscapedAndEncodedAsTheMessageSays)
+{
+    struct Case {
+        const char *label;
+        QString text;
+        QByteArray utf8, latin1;
+    };
+    const QString high(QChar(0xd83d)), low(QChar(0xde00));
+    const QString many = u"ação & "_s.repeated(3000);
+    const Case cases[] = {
+        { "ASCII as it is", u"Rua 7, sala 2/3 'B' ?"_s, "Rua 7, sala 2/3 'B' ?",
+            "Rua 7, sala 2/3 'B' ?" },
+        { "markup escaped, quotes kept", u"a & b < c > d \"e\""_s, "a &amp; b &lt; c &gt; d \"e\"",
+            "a &amp; b &lt; c &gt; d \"e\"" },
+        { "a carriage return referenced, the other control characters dropped",
+            u"a\r\nb\tc\u0001d\u001f"_s, "a&#13;bcd", "a&#13;bcd" },
+        { "Latin-1 letters", u"Ação ÿ"_s, "A\xc3\xa7\xc3\xa3o \xc3\xbf", "A\xe7\xe3o \xff" },
+        { "the basic plane past Latin-1", u"Ā\u07ff\u0800€\uffff"_s,
+            "\xc4\x80\xdf\xbf\xe0\xa0\x80\xe2\x82\xac\xef\xbf\xbf",
+            "&#256;&#2047;&#2048;&#8364;&#65535;" },
+        { "a surrogate pair", high + low + u"!"_s, "\xf0\x9f\x98\x80!", "&#128512;!" },
+        { "a high surrogate alone", high + u"x&"_s + high, "?x&amp;?", "&#55357;x&amp;&#55357;" },
+        { "a low surrogate alone", u"é"_s + low + u"<"_s, "\xc3\xa9?&lt;", "\xe9&#56832;&lt;" },
+        { "a long text", many, many.toUtf8().replace("&", "&amp;"),
+            many.toLatin1().replace("&", "&amp;") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(writtenAlone(c.text), "<t>" + c.utf8 + "</t>");
+        answer("<NS1:ConsultarResponse xmlns:NS1=\"urn:LojaRpc\"><return xmlns:xsi=\"http://"
+               "www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/></NS1:ConsultarResponse>");
+        Endereco2 e;
+        lojaRpc()->Consultar(c.text, 1, &e, ArrayOfstring {});
+        const QByteArray body = peer.lastRequest().body;
+        const QByteArray open = "<nome xsi:type=\"xsd:string\">";
+        const auto from = body.indexOf(open) + open.size();
+        EXPECT_EQ(body.mid(from, body.indexOf("</nome>") - from), c.latin1);
+    }
+    EXPECT_EQ(writtenAlone(u""_s), "<t/>");
+}
+
+// A namespace travels as an attribute value: quotes, line breaks and tabs referenced too.
+// Names go out as they are given.
+TEST(SoapWriter, NamespacesAreEscapedAsAttributeValuesAndNamesWrittenAsGiven)
+{
+    EXPECT_EQ(writtenAlone(u"x"_s, u"urn:a&b\"c<d>e\r\n\tf\u0001g"_s),
+        "<a:t xmlns:a=\"urn:a&amp;b&quot;c&lt;d&gt;e&#13;&#10;&#9;fg\">x</a:t>");
+    EXPECT_EQ(writtenAlone(u"x"_s, u"urn:ação"_s, u"preço"_s),
+        "<a:pre\xc3\xa7o xmlns:a=\"urn:a\xc3\xa7\xc3\xa3o\">x</a:pre\xc3\xa7o>");
+}
+
+// Numbers, booleans and dates as a member's value carries them.
+TEST(SoapWriter, SimpleValuesAreWrittenInTheirSchemaForm)
+{
+    const auto written = [](const soap::TypeInfo &t, const void *v) {
+        return soap::envelope::writeValue(t, v, {}, u"v"_s);
+    };
+    struct Case {
+        const char *label;
+        QByteArray got, want;
+    };
+    const qint32 intMin = std::numeric_limits<qint32>::min(), intMax = 2147483647;
+    const qint16 shortMin = -32768;
+    const quint8 byteMax = 255;
+    const qint64 longMin = std::numeric_limits<qint64>::min(), longMax = 9223372036854775807LL;
+    const bool yes = true, no = false;
+    const double doubles[] = { 12.5, 0.1, -0.0, 1e21, 5e-324, 1.7976931348623157e308, std::nan(""),
+        HUGE_VAL, -HUGE_VAL, 3.0 };
+    const soap::TXSDateTime date(
+        QDate(2024, 3, 1), QTime(8, 15, 30, 7), soap::TXSDateTime::Zone::Offset, 330);
+    const soap::TXSDecimal decimal(u"-1.50"_s);
+    const Case cases[] = {
+        { "int, least", written(soap::typeOf<qint32>(), &intMin), "<v>-2147483648</v>" },
+        { "int, greatest", written(soap::typeOf<qint32>(), &intMax), "<v>2147483647</v>" },
+        { "short", written(soap::typeOf<qint16>(), &shortMin), "<v>-32768</v>" },
+        { "unsigned byte", written(soap::typeOf<quint8>(), &byteMax), "<v>255</v>" },
+        { "long, least", written(soap::typeOf<qint64>(), &longMin), "<v>-9223372036854775808</v>" },
+        { "long, greatest", written(soap::typeOf<qint64>(), &longMax),
+            "<v>9223372036854775807</v>" },
+        { "true", written(soap::typeOf<bool>(), &yes), "<v>true</v>" },
+        { "false", written(soap::typeOf<bool>(), &no), "<v>false</v>" },
+        { "double 12.5", written(soap::typeOf<double>(), &doubles[0]), "<v>12.5</v>" },
+        { "double 0.1", written(soap::typeOf<double>(), &doubles[1]), "<v>0.1</v>" },
+        { "double -0", written(soap::typeOf<double>(), &doubles[2]), "<v>-0</v>" },
+        { "double 1e21", written(soap::typeOf<double>(), &doubles[3]), "<v>1e+21</v>" },
+        { "double, least", written(soap::typeOf<double>(), &doubles[4]), "<v>5e-324</v>" },
+        { "double, greatest", written(soap::typeOf<double>(), &doubles[5]),
+            "<v>1.7976931348623157e+308</v>" },
+        { "NaN", written(soap::typeOf<double>(), &doubles[6]), "<v>NaN</v>" },
+        { "INF", written(soap::typeOf<double>(), &doubles[7]), "<v>INF</v>" },
+        { "-INF", written(soap::typeOf<double>(), &doubles[8]), "<v>-INF</v>" },
+        { "a whole double", written(soap::typeOf<double>(), &doubles[9]), "<v>3</v>" },
+        { "date-time", written(soap::typeOf<soap::TXSDateTime>(), &date),
+            "<v>2024-03-01T08:15:30.007+05:30</v>" },
+        { "decimal", written(soap::typeOf<soap::TXSDecimal>(), &decimal), "<v>-1.50</v>" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.got, c.want);
+    }
 }
 
 } // namespace

@@ -122,4 +122,31 @@ TEST(TXSDateTime, KeepsSevenFractionDigitsAndItsKind)
     EXPECT_THROW(d.setFraction(u"1a"_s), soap::ConversionError);
 }
 
+// Years of other than four digits and offsets of many hours keep every digit; a year before
+// the common era has its sign among the four places.
+TEST(TXSDateTime, WritesEveryDigitOfLargeFields)
+{
+    using Zone = soap::TXSDateTime::Zone;
+    struct Case {
+        const char *label;
+        QDate date;
+        Zone zone;
+        int offset;
+        QString out;
+    };
+    const Case cases[] = {
+        { "a year of five digits", QDate(12345, 6, 7), Zone::Utc, 0, u"12345-06-07T08:30:00Z"_s },
+        { "a year before the common era", QDate(-5, 1, 2), Zone::Unspecified, 0,
+            u"-005-01-02T08:30:00"_s },
+        { "an offset of half an hour", QDate(2024, 5, 1), Zone::Offset, 330,
+            u"2024-05-01T08:30:00+05:30"_s },
+        { "an offset of a hundred hours", QDate(2024, 5, 1), Zone::Offset, -6001,
+            u"2024-05-01T08:30:00-100:01"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(soap::TXSDateTime(c.date, QTime(8, 30), c.zone, c.offset).NativeToXS(), c.out);
+    }
+}
+
 } // namespace

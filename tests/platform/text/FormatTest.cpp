@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 using namespace text;
 
@@ -78,6 +81,42 @@ TEST(StrToFloat, AcceptsOnlyTheDecimalSeparator)
     EXPECT_EQ(strToIntDef(u" 2"_s, 1), 2);
 }
 
+// Every number reads as the C library reads its C spelling: signs, a bare separator at either
+// end, the edges of the double's range (an infinity and an underflow to zero included) and a
+// spelling longer than a short buffer.
+TEST(StrToFloat, ReadsAsTheCLibraryReadsTheSameNumber)
+{
+    const QString many = QString(70, u'7') + u",5"_s;
+    const QString manyC = QString(70, u'7') + u".5"_s;
+    const struct {
+        QString text;
+        QString cSpelling;
+    } cases[] = {
+        { u"+5"_s, u"+5"_s },
+        { u"5,"_s, u"5."_s },
+        { u",5"_s, u".5"_s },
+        { u"-0"_s, u"-0"_s },
+        { u"0,1"_s, u"0.1"_s },
+        { u"-23,550520"_s, u"-23.550520"_s },
+        { u"1e400"_s, u"1e400"_s },
+        { u"-1E400"_s, u"-1E400"_s },
+        { u"1e-400"_s, u"1e-400"_s },
+        { u"4,9e-324"_s, u"4.9e-324"_s },
+        { u"2,2250738585072011e-308"_s, u"2.2250738585072011e-308"_s },
+        { u"1,7976931348623157e+308"_s, u"1.7976931348623157e+308"_s },
+        { u"123456789012345678901234567890"_s, u"123456789012345678901234567890"_s },
+        { many, manyC },
+    };
+    for (const auto &c : cases) {
+        const std::optional<double> v = tryStrToFloat(c.text);
+        ASSERT_TRUE(v) << c.text.toStdString();
+        const double expected = std::strtod(c.cSpelling.toLatin1().constData(), nullptr);
+        EXPECT_EQ(std::signbit(*v), std::signbit(expected)) << c.text.toStdString();
+        EXPECT_TRUE(*v == expected || (std::isnan(*v) && std::isnan(expected)))
+            << c.text.toStdString() << ": " << *v << " against " << expected;
+    }
+}
+
 TEST(DayCount, EpochAndKnownDates)
 {
     EXPECT_EQ(encodeDate(1899, 12, 30), 0);
@@ -120,6 +159,21 @@ TEST(CodePage, Windows1252RoundTrip)
     EXPECT_EQ(b, QByteArray("A\xe7\xe3o \x96 \x93ok\x94 \x80"));
     EXPECT_EQ(fromWindows1252(b), s);
     EXPECT_THROW(encode(s, "no-such-page"), std::invalid_argument);
+}
+
+// Bytes outside 0x80-0x9F are read without the converter: each byte, alone and in a line, reads
+// as the converter reads it.
+TEST(CodePage, Windows1252ReadsEveryByteAsTheConverter)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, static_cast<char>(b));
+        EXPECT_EQ(fromWindows1252(one), decode(one, "windows-1252")) << "byte " << b;
+        if (b < 0x80 || b > 0x9F) all += one;
+    }
+    EXPECT_EQ(fromWindows1252(all), decode(all, "windows-1252"));
+    const QByteArray line("DETALHE BEN-0001 050 S\xe3o Jos\xe9 -23.550520");
+    EXPECT_EQ(fromWindows1252(line), decode(line, "windows-1252"));
 }
 
 TEST(CodePage, Windows1252HasOneQuestionMarkForWhatItLacks)

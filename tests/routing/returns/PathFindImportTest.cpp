@@ -156,6 +156,27 @@ TEST_F(PathFindImport, ChecksOfAnOrder)
     }
 }
 
+// Orders of one file on several load lists, some of them gone: the load lists are looked up
+// together, and each order is judged by its own.
+TEST_F(PathFindImport, OrdersOnSeveralLoadListsAreJudgedEachByItsOwn)
+{
+    exec(
+        u"INSERT INTO velka_ven.romaneio (sequencial_romaneio, codigo_empresa) VALUES "
+        "(1234, 1), (1235, 1), (1236, 1);"
+        "UPDATE velka_ven.pedido SET sequencial_romaneio = CASE sequencial_pedido "
+        "WHEN 1001 THEN 1234 WHEN 1002 THEN 1235 WHEN 1003 THEN 77 WHEN 1004 THEN 1236 "
+        "WHEN 1005 THEN 1234 WHEN 1006 THEN 78 END WHERE sequencial_pedido BETWEEN 1001 AND 1006"_s);
+    QStringList lines { header(u"ABC-1234"_s, u"10"_s, u"0"_s) };
+    for (int pedido : { 1001, 1002, 1003, 1004, 1005, 1006, 1009 })
+        lines << detail(u"ABC-1234"_s, 1, 501, pedido);
+    EXPECT_EQ(import(file(u"v.txt"_s, lines)), 0);
+    EXPECT_EQ(list,
+        (QStringList { u"1001|ABC-1234|O pedido já está vinculado ao romaneio 1234."_s,
+            u"1002|ABC-1234|O pedido já está vinculado ao romaneio 1235."_s,
+            u"1004|ABC-1234|O pedido já está vinculado ao romaneio 1236."_s,
+            u"1005|ABC-1234|O pedido já está vinculado ao romaneio 1234."_s }));
+}
+
 TEST_F(PathFindImport, UnknownPlateRejectsItsOrdersUnderOneRow)
 {
     const QString path = file(u"p.txt"_s,
