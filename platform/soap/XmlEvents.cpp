@@ -18,9 +18,10 @@ std::uint32_t Events::intern(const char *utf8)
     // Names come from the parser's dictionary, so one pointer is mostly one name; the text is
     // compared all the same, for a name that did not come from there. The few names of a
     // message are found by their pointer in a small table first.
-    Recent &recent = recent_[(reinterpret_cast<std::uintptr_t>(utf8) >> 4) % recent_.size()];
-    if (recent.pointer == utf8 && std::strcmp(names_[recent.index].utf8.c_str(), utf8) == 0)
-        return recent.index;
+    // 256 slots: the top eight bits of the pointer's Fibonacci hash.
+    const auto slot = (reinterpret_cast<std::uintptr_t>(utf8) * 0x9e3779b97f4a7c15u) >> 56;
+    Recent &recent = recent_[slot];
+    if (recent.pointer == utf8 && std::strcmp(recent.text, utf8) == 0) return recent.index;
     std::uint32_t index = 0;
     if (const auto it = byPointer_.find(utf8);
         it != byPointer_.end() && names_[it->second].utf8 == utf8) {
@@ -33,7 +34,7 @@ std::uint32_t Events::intern(const char *utf8)
         }
         byPointer_[utf8] = index = named->second;
     }
-    recent = { utf8, index };
+    recent = { utf8, names_[index].utf8.c_str(), index }; // the names stay where they are
     return index;
 }
 

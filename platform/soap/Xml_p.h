@@ -247,7 +247,7 @@ private:
     std::string bytes_;      // text and attribute values of the piece's events, UTF-8
     std::deque<Name> names_; // [0] is the empty name; references stay valid as it grows
     struct Recent {
-        const char *pointer = nullptr;
+        const char *pointer = nullptr, *text = nullptr; // the parser's, the name's own
         std::uint32_t index = 0;
     };
     std::array<Recent, 256> recent_ {};
