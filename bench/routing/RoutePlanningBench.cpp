@@ -58,7 +58,8 @@ std::pair<double, double> psqlTimed(const QString &script, int statements)
     return { ms, run.cpuMs };
 }
 
-// The bookkeeping of a Gerar of every order 1..n into `file`, set-based, as psql runs it.
+// The bookkeeping of a Gerar of every order 1..n into `file`, set-based, as psql runs it (the
+// insert's statement shaped as Gerar's, so that neither plan scans the rows being inserted).
 QString bookkeeping(int n, const QString &file)
 {
     return QStringLiteral(
@@ -73,8 +74,8 @@ QString bookkeeping(int n, const QString &file)
         "situacao_pedido, situacao_integracao, nome_arquivo) SELECT "
         "nextval('velka_ven.sq_pedido_integracao'), p.sequencial_pedido, p.situacao, 'E', '%2' "
         "FROM velka_ven.pedido p WHERE p.sequencial_pedido IN (SELECT ci.numero FROM "
-        "velka.clausula_in ci WHERE ci.chave = 1) AND NOT EXISTS (SELECT 1 FROM "
-        "velka_ven.pedido_integracao x WHERE x.sequencial_pedido = p.sequencial_pedido);\n"
+        "velka.clausula_in ci WHERE ci.chave = 1 AND NOT EXISTS (SELECT 1 FROM "
+        "velka_ven.pedido_integracao x WHERE x.sequencial_pedido = ci.numero));\n"
         "COMMIT;\n")
         .arg(n)
         .arg(file);

@@ -58,9 +58,19 @@ RecordWriter::RecordWriter(const Layout &layout)
     constants();
 }
 
+RecordWriter::RecordWriter(const Layout &layout, QStringView key)
+    : RecordWriter(layout)
+{
+    m_key = key;
+    m_keyed = true;
+}
+
 void RecordWriter::fail(const QString &what) const
 {
-    throw RecordError(u"Registro %1: %2"_s.arg(QString::fromUtf8(m_layout.name), what));
+    // The record's name is made only for the message.
+    QString name = QString::fromUtf8(m_layout.name);
+    if (m_keyed) name += u' ' + m_key.toString();
+    throw RecordError(u"Registro %1: %2"_s.arg(name, what));
 }
 
 void RecordWriter::constants()

@@ -109,6 +109,9 @@ constexpr int widthOf(std::span<const Field> fields)
 class RecordWriter {
 public:
     explicit RecordWriter(const Layout &layout);
+    // A record that messages name by the layout's name, a blank and `key` ("do pedido" and
+    // "1001": "Registro do pedido 1001: ..."); the key's text must outlive the writer.
+    RecordWriter(const Layout &layout, QStringView key);
 
     RecordWriter &operator<<(QStringView value);
     RecordWriter &operator<<(const QString &value) { return *this << QStringView(value); }
@@ -131,6 +134,8 @@ private:
     void constants();
     [[noreturn]] void fail(const QString &what) const;
     const Layout &m_layout;
+    QStringView m_key;
+    bool m_keyed = false;
     std::size_t m_next = 0;
     QString m_text;
 };

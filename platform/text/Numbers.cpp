@@ -4,13 +4,35 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace text {
 namespace {
 
-// The 15 significant digits of |value| and the power of ten of the first one.
+// The 15 significant digits of |value| (of a finite value other than zero), as printf's "%.14e"
+// gives them (to_chars writes the same), and the power of ten of the first one.
+struct SignificantDigits {
+    char digits[16]; // `count` of them
+    int count = 15;
+    int exponent = 0; // value = 0.d1d2... * 10^(exponent)
+};
+
+SignificantDigits significantDigits(double value)
+{
+    char buf[32];
+    // buf: d.dddddddddddddde±XX
+    const auto written = std::to_chars(
+        buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14);
+    *written.ptr = '\0';
+    SignificantDigits s;
+    s.digits[0] = buf[0];
+    std::memcpy(s.digits + 1, buf + 2, 14);
+    s.exponent = std::atoi(buf + 17) + 1;
+    return s;
+}
+
+// The same, as text.
 struct Significant {
     QString digits;   // exactly 15 characters
     int exponent = 0; // value = 0.d1d2... * 10^(exponent)
@@ -18,13 +40,55 @@ struct Significant {
 
 Significant significant(double value)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    // buf: d.dddddddddddddde±XX
-    Significant s;
-    s.digits = QString::fromLatin1(buf, 1) + QString::fromLatin1(buf + 2, 14);
-    s.exponent = std::atoi(buf + 17) + 1;
-    return s;
+    const SignificantDigits d = significantDigits(value);
+    return { QString::fromLatin1(d.digits, d.count), d.exponent };
+}
+
+// The significant digits of |value| rounded half away from zero to `decimals` places (a finite
+// value other than zero): those kept, and the exponent, one more when 9.99 became 10.0.
+SignificantDigits roundedSignificant(double value, int decimals)
+{
+    SignificantDigits r = significantDigits(value);
+    // Digits kept: those before the point (exponent) plus `decimals`.
+    const int keep = r.exponent + decimals;
+    if (keep < 0) {
+        r.count = 0;
+    } else if (keep < r.count) {
+        const bool up = r.digits[keep] >= '5';
+        r.count = keep;
+        if (up) {
+            int i = r.count - 1;
+            while (i >= 0 && r.digits[i] == '9')
+                r.digits[i--] = '0';
+            if (i >= 0) {
+                ++r.digits[i];
+            } else {
+                std::memmove(r.digits + 1, r.digits, size_t(r.count));
+                r.digits[0] = '1';
+                ++r.count;
+                ++r.exponent;
+            }
+        }
+    }
+    return r;
+}
+
+// The rounded digits around the point: `put` takes the integer part's (without leading zeros),
+// then exactly `decimals` of the fraction's (zeros where the digits end).
+template<typename Put> void placeDigits(const SignificantDigits &r, int decimals, Put &&put)
+{
+    bool leading = true;
+    for (int i = 0; i < r.exponent; ++i) {
+        const char c = i < r.count ? r.digits[i] : '0';
+        if (leading && c == '0') continue;
+        leading = false;
+        put(true, c);
+    }
+    // Below index 0 are the fraction's zeros before the first significant digit.
+    for (int k = 0; k < decimals; ++k) {
+        const int i = r.exponent + k;
+        put(false, i >= 0 && i < r.count ? r.digits[i] : '0');
+    }
 }
 
 QString group(const QString &digits, QChar sep)
@@ -232,40 +296,9 @@ DecimalDigits roundedDigits(double value, int decimals)
         out.fraction = QString(decimals, u'0');
         return out;
     }
-    const Significant s = significant(value);
-    // Digits kept: those before the point (exponent) plus `decimals`.
-    const int keep = s.exponent + decimals;
-    QString digits = s.digits;
-    int exponent = s.exponent;
-    if (keep < 0) {
-        digits.clear();
-    } else if (keep < digits.size()) {
-        const bool up = digits[keep] >= u'5';
-        digits.truncate(keep);
-        if (up) {
-            qsizetype i = digits.size() - 1;
-            while (i >= 0 && digits[i] == u'9')
-                digits[i--] = u'0';
-            if (i >= 0)
-                digits[i] = QChar(digits[i].unicode() + 1);
-            else {
-                digits.prepend(u'1');
-                ++exponent;
-            }
-        }
-    }
-    // Place the digits around the point.
-    if (exponent > 0) {
-        QString intPart = digits.left(exponent);
-        if (intPart.size() < exponent) intPart += QString(exponent - intPart.size(), u'0');
-        out.integer = intPart;
-        out.fraction = digits.mid(exponent);
-    } else {
-        out.fraction = QString(-exponent, u'0') + digits;
-    }
-    while (out.integer.startsWith(u'0'))
-        out.integer.remove(0, 1);
-    out.fraction = out.fraction.left(decimals).leftJustified(decimals, u'0');
+    out.fraction.reserve(decimals);
+    placeDigits(roundedSignificant(value, decimals), decimals,
+        [&out](bool integer, char c) { (integer ? out.integer : out.fraction) += QLatin1Char(c); });
     return out;
 }
 
@@ -284,6 +317,43 @@ QString formatFloat(const QString &mask, double value, const FormatSettings &fs)
         return u'-' + render(positive, -value, fs);
     }
     return render(positive, std::fabs(value), fs);
+}
+
+QString formatZeroFilled(double value, int integerDigits, int decimals, const FormatSettings &fs)
+{
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    // The rounded digits straight into the text: the integer part's count, then the sign, which
+    // the value takes only when it does not round to zero (as formatFloat's negative section).
+    QChar integer[20], fraction[20];
+    qsizetype ints = 0, fracs = 0;
+    bool nonZero = false;
+    if (value != 0) {
+        const SignificantDigits r = roundedSignificant(value, decimals);
+        // More than 20 integer digits or decimals: the mask's own way.
+        if (r.exponent > 20 || decimals > 20)
+            return formatFloat(QString(integerDigits, u'0')
+                    + (decimals > 0 ? u'.' + QString(decimals, u'0') : QString()),
+                value, fs);
+        placeDigits(r, decimals, [&](bool isInteger, char c) {
+            nonZero = nonZero || c != '0';
+            (isInteger ? integer[ints++] : fraction[fracs++]) = QLatin1Char(c);
+        });
+    }
+    QString out;
+    out.reserve(integerDigits + decimals + 2);
+    if (value < 0 && nonZero) out += u'-';
+    for (qsizetype i = ints; i < integerDigits; ++i)
+        out += u'0';
+    out.append(integer, ints);
+    if (decimals > 0) {
+        out += fs.decimalSeparator;
+        if (fracs == 0)
+            out += QString(decimals, u'0');
+        else
+            out.append(fraction, fracs);
+    }
+    return out;
 }
 
 QString floatToStr(double value, const FormatSettings &fs)

@@ -18,6 +18,11 @@ namespace text {
 // so 1.005 with "0.00" gives "1,01" as the host does. An empty mask gives floatToStr.
 QString formatFloat(const QString &mask, double value, const FormatSettings &fs = formatSettings());
 
+// formatFloat with the mask of `integerDigits` "0", "." and `decimals` "0" (9 and 6:
+// "000000000.000000"), without reading a mask: the same text, several times faster.
+QString formatZeroFilled(
+    double value, int integerDigits, int decimals, const FormatSettings &fs = formatSettings());
+
 // Shortest general form with up to 15 significant digits ("1,5", "100", "1E20").
 QString floatToStr(double value, const FormatSettings &fs = formatSettings());
 

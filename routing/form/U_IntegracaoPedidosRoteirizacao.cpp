@@ -133,20 +133,23 @@ constexpr auto kColunasCadastro = R"(C.CGC, P.CODIGO_EMPRESA, C.TIPO_PESSOA,
        TC.DESCRICAO DESCRICAO_TIPO_CLIENTE, C.INSCRICAO_ESTADUAL, C.E_MAIL, C.CONTATO,
        C.ID_INTEGRACAO_RAVEX, P.CODIGO_REPRESENTANTE, )";
 
-// Joins of every list. %CATEGORIA%: the order category (pending list only).
+// Joins of every list. %CATEGORIA%: the order category (pending list only). The customer's own
+// look-ups are joined to it in parentheses: PostgreSQL then searches two smaller join orders,
+// which took its planning from about 25 ms to 6 (the same rows and plan).
 constexpr auto kJuncoes = R"(
   FROM VELKA_VEN.PEDIDO P
   JOIN VELKA_VEN.PARAMETROS PA ON PA.CODIGO_EMPRESA = P.CODIGO_EMPRESA
   LEFT JOIN VELKA_PCP.PARAMETROS PP ON PP.CODIGO_EMPRESA = P.CODIGO_EMPRESA
   JOIN (%TOTAIS%) IT ON IT.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
-  JOIN VELKA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE)
+  JOIN (VELKA_FIN.CLIENTE C
+        LEFT JOIN VELKA_FIN.REGIAO_VENDA RV ON RV.SEQUENCIAL_REGIAO_VENDA = C.SEQUENCIAL_REGIAO_VENDA
+        LEFT JOIN VELKA_FIN.TIPO_CLIENTE TC ON TC.SEQUENCIAL_TIPO_CLIENTE = C.SEQUENCIAL_TIPO_CLIENTE
+        LEFT JOIN VELKA_VEN.SETOR_ENTREGA SE ON SE.ID_SETOR_ENTREGA = C.ID_SETOR_ENTREGA)
+    ON C.CODIGO_CLIENTE = COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE)
   JOIN VELKA_MAT.ESTADO UC ON UC.UF = C.UF
   JOIN VELKA_FIN.REPRESENTANTE R ON R.CODIGO_REPRESENTANTE = P.CODIGO_REPRESENTANTE%CATEGORIA%%INTEGRACAO%
   LEFT JOIN VELKA_FIN.LOCAL_ENTREGA L ON L.SEQUENCIAL_LOCAL_ENTREGA = P.SEQUENCIAL_LOCAL_ENTREGA
   LEFT JOIN VELKA_MAT.ESTADO UE ON UE.UF = )" VK_LOCAL("UF") R"(
-  LEFT JOIN VELKA_FIN.REGIAO_VENDA RV ON RV.SEQUENCIAL_REGIAO_VENDA = C.SEQUENCIAL_REGIAO_VENDA
-  LEFT JOIN VELKA_FIN.TIPO_CLIENTE TC ON TC.SEQUENCIAL_TIPO_CLIENTE = C.SEQUENCIAL_TIPO_CLIENTE
-  LEFT JOIN VELKA_VEN.SETOR_ENTREGA SE ON SE.ID_SETOR_ENTREGA = C.ID_SETOR_ENTREGA
  WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA
    AND %DIA% BETWEEN :DATA_INICIAL AND :DATA_FINAL
    AND (:ID_JANELA_ENTREGA = 0 OR COALESCE(C.ID_JANELA_ENTREGA, 0) = :ID_JANELA_ENTREGA)%FILTROS%
@@ -176,7 +179,10 @@ constexpr auto kFiltroProducao = R"(
 
 // Bookkeeping of one Gerar, set-based over the orders of its files under IN-clause key 1
 // (%PEDIDOS%): the orders' rows take the file's name and their situation now, and the orders
-// without a row get one; then the same for the Visilog customers of those orders.
+// without a row get one; then the same for the Visilog customers of those orders. The inserts
+// look for an existing row inside the set they insert from, which every plan reads whole before
+// the first row is written: a look-up beside the insert, planned while the table was empty,
+// scanned the rows being inserted once per order (1.6 s for 10,000 orders instead of 0.4).
 constexpr auto kPedidosGravados = "SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1";
 // The PathFind and Roadnet order files carry the orders of key 1 that are the company's and
 // have an item (their order statement's rule).
@@ -194,9 +200,9 @@ constexpr auto kInserePedidoIntegracao = R"(INSERT INTO VELKA_VEN.PEDIDO_INTEGRA
        (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
 SELECT %ID%, P.SEQUENCIAL_PEDIDO, P.SITUACAO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
   FROM VELKA_VEN.PEDIDO P
- WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
+ WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%
    AND NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
-                    WHERE X.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO))";
+                    WHERE X.SEQUENCIAL_PEDIDO = CI.NUMERO)))";
 constexpr auto kVerificaClienteIntegrado = R"(SELECT SITUACAO_INTEGRACAO
   FROM VELKA_VEN.CLIENTE_INTEGRACAO WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE)";
 // The customers of the orders, as the lists name them. %REENVIO%: on Pendentes only the rows
@@ -210,9 +216,11 @@ constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEG
        (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
 SELECT %ID%, X.CODIGO_CLIENTE, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
   FROM (SELECT DISTINCT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE
-          FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)) X
- WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX
-                    WHERE CX.CODIGO_CLIENTE = X.CODIGO_CLIENTE))";
+          FROM VELKA_VEN.PEDIDO P
+         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
+           AND NOT EXISTS (SELECT 1 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX
+                            WHERE CX.CODIGO_CLIENTE
+                                  = COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE))) X)";
 
 // Active delivery windows and "<Todas>" for the search dialog.
 constexpr auto kJanelas

@@ -23,9 +23,10 @@ using namespace Qt::StringLiterals;
 namespace routing {
 namespace {
 
+// The mask "000000000.000000", for two values of every order.
 QString fixed16(double v)
 {
-    return text::formatFloat(u"000000000.000000"_s, v);
+    return text::formatZeroFilled(v, 9, 6);
 }
 
 QString nomeCampo(const PlannerRun &run)

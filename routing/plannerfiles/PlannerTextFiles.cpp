@@ -70,17 +70,9 @@ constexpr text::Field kCliente[] = {
 static_assert(text::widthOf(kPedido) == 63);
 static_assert(text::widthOf(kCliente) == 225);
 
-// The record's name in messages names the order or the customer.
-struct NamedLayout {
-    NamedLayout(
-        const char *what, const QString &key, std::span<const text::Field> fields, int width)
-        : name(QStringLiteral("%1 %2").arg(QString::fromLatin1(what), key.trimmed()).toUtf8())
-        , layout { name.constData(), width, fields }
-    {
-    }
-    QByteArray name;
-    text::Layout layout;
-};
+// Messages name the record by the order or the customer (the key, trimmed).
+constexpr text::Layout kPedidoLayout { "do pedido", 63, kPedido };
+constexpr text::Layout kClienteLayout { "do cliente", 225, kCliente };
 
 } // namespace
 
@@ -102,8 +94,7 @@ QByteArray pedFile(const std::vector<TPedidoRoteirizador> &orders, const RecordP
     for (size_t i = 0; i < orders.size(); ++i) {
         if (progress) progress(int(i));
         const TPedidoRoteirizador &o = orders[i];
-        const NamedLayout l("do pedido", o.numeroPedido, kPedido, 63);
-        text::RecordWriter r(l.layout);
+        text::RecordWriter r(kPedidoLayout, QStringView(o.numeroPedido).trimmed());
         r << o.idCliente << o.numeroPedido << o.pedidoInativo << o.peso << o.volume;
         r.finishInto(out);
         out += u"\r\n";
@@ -119,8 +110,7 @@ QByteArray cliFile(
     for (size_t i = 0; i < customers.size(); ++i) {
         if (progress) progress(int(i));
         const TClienteRoteirizador &c = customers[i];
-        const NamedLayout l("do cliente", c.id, kCliente, 225);
-        text::RecordWriter r(l.layout);
+        text::RecordWriter r(kClienteLayout, QStringView(c.id).trimmed());
         r << c.id << c.nome << c.endereco << c.cidade << c.estado << c.cep << c.telefone << c.fax;
         r.finishInto(out);
         out += u"\r\n";

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace text;
@@ -53,6 +54,30 @@ TEST(FormatFloat, OtherSeparators)
     fs.decimalSeparator = u'.';
     fs.thousandSeparator = u',';
     EXPECT_EQ(formatFloat(u"#,##0.00"_s, 9876543.21, fs), u"9,876,543.21"_s);
+}
+
+// The mask read for every value and the one written directly give the same text.
+TEST(FormatZeroFilled, AsTheMaskOfZeros)
+{
+    const struct {
+        int integerDigits, decimals;
+    } shapes[] = { { 9, 6 }, { 1, 2 }, { 5, 0 }, { 3, 3 } };
+    const double values[]
+        = { 0, -0.0, 63, 12.5, 0.0000005, 0.0000004, -0.0000004, -2.675, 1.005, 999999.9999995,
+              123456789012.25, -75.125, 1e-300, 3.0e20, std::nan(""), INFINITY, -INFINITY };
+    FormatSettings point;
+    point.decimalSeparator = u'.';
+    for (const auto &shape : shapes) {
+        const QString mask = QString(shape.integerDigits, u'0')
+            + (shape.decimals > 0 ? u"."_s + QString(shape.decimals, u'0') : QString());
+        for (const double v : values) {
+            SCOPED_TRACE(mask.toStdString() + " " + std::to_string(v));
+            EXPECT_EQ(
+                formatZeroFilled(v, shape.integerDigits, shape.decimals), formatFloat(mask, v));
+            EXPECT_EQ(formatZeroFilled(v, shape.integerDigits, shape.decimals, point),
+                formatFloat(mask, v, point));
+        }
+    }
 }
 
 TEST(FloatToStr, GeneralForm)

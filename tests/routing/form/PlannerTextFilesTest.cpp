@@ -90,6 +90,24 @@ TEST(PlannerTextFiles, AmountsTooWideLoseDecimalsAndOnlyAnIntegerPartTooWideFail
     }
 }
 
+TEST(PlannerTextFiles, ARecordThatDoesNotFitNamesTheCustomerByItsCode)
+{
+    const QString nome = QString(61, u'A');
+    const TClienteRoteirizador c { u"            501"_s, nome,
+        PreencheDireita(u"Rua São João, 1"_s, 50, u" "_s),
+        PreencheDireita(u"São Paulo"_s, 30, u" "_s), PreencheDireita(u"São Paulo"_s, 20, u" "_s),
+        PreencheEsquerda(u"01010000"_s, 10, u" "_s), PreencheEsquerda(u"1133334444"_s, 20, u" "_s),
+        PreencheEsquerda(u""_s, 20, u" "_s) };
+    try {
+        routing::cliFile({ c });
+        ADD_FAILURE() << "a name of 61 characters was written";
+    } catch (const text::RecordError &e) {
+        EXPECT_EQ(e.message(),
+            u"Registro do cliente 501: o valor \"%1\" do campo nome não cabe em 60 posições"_s.arg(
+                nome));
+    }
+}
+
 TEST(PlannerTextFiles, ACharacterOutsideTheBmpKeepsTheLineWidth)
 {
     TClienteRoteirizador c { u"            501"_s,
