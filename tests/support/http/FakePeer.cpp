@@ -24,6 +24,11 @@
 
 #include <zlib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace fake {
 
 QByteArray deflated(const QByteArray &in, int windowBits)
@@ -383,12 +388,24 @@ void HttpPeer::clearRequests()
 
 quint16 HttpPeer::unusedPort()
 {
-    net::ensureCoreApplication();
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    net::ensureCoreApplication(); // callers go on to Qt's network classes
+    // The port stays bound, never listening, until the process ends: a connection to it is
+    // refused, and no other test running beside this one can take it in the meantime (a port
+    // merely found free could be another peer's by the time it is dialled). No SO_REUSEADDR,
+    // so a listener that asks for it cannot share the port either.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error("unusedPort: no socket");
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("unusedPort: no port on 127.0.0.1");
+    }
+    return ntohs(address.sin_port); // fd is left open on purpose
 }
 
 } // namespace fake
