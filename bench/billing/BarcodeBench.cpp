@@ -6,7 +6,8 @@
 // Library and limit alternate run by run (five runs), on the wall and the CPU clock; after Google
 // Benchmark's table every case is reported as every benchmark reports it (bench/support/Runs.h:
 // median and worst run of each side, the ratio and its spread; a run over five times its median
-// fails the case). The CNAB return benchmarks are in ReturnBench.cpp.
+// fails the case). Then, apart from the cases, how long the banks' free fields alone take of the
+// library's path at the most slips. The CNAB return benchmarks are in ReturnBench.cpp.
 //   bench_billing [--sizes=100000,1000000] [--entries=100000,400000] [Google Benchmark flags]
 #include "bench/billing/PathAndLimit.h"
 
@@ -165,18 +166,44 @@ bool limitMatches()
     return true;
 }
 
-void barcodeAndTypeableLine(benchmark::State &state)
+// The library's path: each slip's barcode and its typeable line.
+void library(int64_t n)
 {
     auto &v = slips();
+    for (int64_t i = 0; i < n; ++i) {
+        TbsTitulo &t = v[static_cast<size_t>(i) % v.size()];
+        const TbsCobCodBar cb = t.CodigoBarra();
+        benchmark::DoNotOptimize(cb.LinhaDigitavel());
+    }
+}
+
+// The banks' free fields alone, each rule found as CodigoBarra finds it.
+void freeFields(int64_t n)
+{
+    auto &v = slips();
+    for (int64_t i = 0; i < n; ++i) {
+        const TbsTitulo &t = v[static_cast<size_t>(i) % v.size()];
+        // Three digits in these slips, read in place as CodigoBarra reads them.
+        const QString &codigo = t.Cedente().ContaBancaria().Banco.Codigo();
+        const auto op = billing::bankOperation<billing::GetCampoLivreCodigoBarraOp>(
+            codigo, billing::BankOp::GetCampoLivreCodigoBarra, u"", u"");
+        benchmark::DoNotOptimize(op(t));
+    }
+}
+
+// The numbers of slips the barcode cases ran with.
+std::vector<int64_t> &barcodeSizesRun()
+{
+    static std::vector<int64_t> sizes;
+    return sizes;
+}
+
+void barcodeAndTypeableLine(benchmark::State &state)
+{
     const auto &p = parts();
     const auto n = state.range(0);
-    const auto library = [&] {
-        for (int64_t i = 0; i < n; ++i) {
-            TbsTitulo &t = v[static_cast<size_t>(i) % v.size()];
-            const TbsCobCodBar cb = t.CodigoBarra();
-            benchmark::DoNotOptimize(cb.LinhaDigitavel());
-        }
-    };
+    barcodeSizesRun().push_back(n);
+    const auto path = [n] { library(n); };
     const auto limit = [&] {
         for (int64_t i = 0; i < n; ++i) {
             Strings s = limitStrings(p[static_cast<size_t>(i) % p.size()]);
@@ -185,7 +212,23 @@ void barcodeAndTypeableLine(benchmark::State &state)
     };
     const std::string label = "barcodes and typeable lines, " + bench::grouped(n) + " slips";
     for (auto _ : state)
-        state.SetIterationTime(billingbench::run(label, library, limit).wallMs / 1e3);
+        state.SetIterationTime(billingbench::run(label, path, limit).wallMs / 1e3);
+}
+
+// How much of the library's path is the banks' free fields, which the limit is handed ready:
+// five runs of the path and of the free fields alone, one after the other, in CPU time, after
+// the cases (these runs are not theirs).
+void printFreeFieldShare(int64_t n)
+{
+    std::vector<double> whole, free;
+    for (int run = 0; run < 5; ++run) {
+        whole.push_back(billingbench::timed([n] { library(n); }).cpuMs);
+        free.push_back(billingbench::timed([n] { freeFields(n); }).cpuMs);
+    }
+    const double w = bench::median(whole), f = bench::median(free);
+    std::printf("free fields alone, %s slips [cpu]: %.1f ms median, %.1f ms worst, of the path's "
+                "%.1f ms median (%.0f%%); the path less them %.1f ms\n",
+        bench::grouped(n).c_str(), f, bench::worst(free), w, w > 0 ? 100 * f / w : 0, w - f);
 }
 
 // Notes a benchmark that did not finish, so that the program exits with 1.
@@ -244,6 +287,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     std::printf("\n");
     const int status = billingbench::report().print();
+    if (const auto &run = barcodeSizesRun(); !run.empty())
+        printFreeFieldShare(*std::max_element(run.begin(), run.end()));
     printReturnGrowth(entries);
     return reporter.failed || status != 0 ? 1 : 0;
 }

@@ -79,19 +79,6 @@ constexpr Banco kBancos[] = {
 };
 // clang-format on
 
-// The number of a code of three decimal digits, or -1.
-constexpr int numeroDoCodigo(QStringView codigo)
-{
-    if (codigo.size() != 3) return -1;
-    int n = 0;
-    for (qsizetype i = 0; i < 3; ++i) {
-        const unsigned d = unsigned(codigo[i].unicode()) - u'0';
-        if (d > 9) return -1;
-        n = n * 10 + int(d);
-    }
-    return n;
-}
-
 // Every row has a code of three digits of its own.
 constexpr bool codigosValidos()
 {
@@ -111,16 +98,23 @@ std::span<const Banco> bancos()
     return kBancos;
 }
 
+namespace {
+
+// The rows by the number of their code, laid out when the program is built: every barcode looks
+// its bank up here.
+constexpr std::array<const Banco *, 1000> kPorCodigo = [] {
+    std::array<const Banco *, 1000> t {};
+    for (const Banco &b : kBancos)
+        t[static_cast<std::size_t>(numeroDoCodigo(b.codigo))] = &b;
+    return t;
+}();
+
+} // namespace
+
 const Banco *bancoDoCodigo(QStringView codigo)
 {
-    static const std::array<const Banco *, 1000> porCodigo = [] {
-        std::array<const Banco *, 1000> t {};
-        for (const Banco &b : kBancos)
-            t[static_cast<std::size_t>(numeroDoCodigo(b.codigo))] = &b;
-        return t;
-    }();
     const int n = numeroDoCodigo(codigo);
-    return n < 0 ? nullptr : porCodigo[static_cast<std::size_t>(n)];
+    return n < 0 ? nullptr : kPorCodigo[static_cast<std::size_t>(n)];
 }
 
 QStringView codigoMostrado(QStringView codigo)

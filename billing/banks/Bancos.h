@@ -137,6 +137,17 @@ struct Banco {
     QString Nome() const { return QString::fromUtf16(nome); }
 };
 
+// The number of a code of three decimal digits, or -1.
+constexpr int numeroDoCodigo(QStringView codigo)
+{
+    if (codigo.size() != 3) return -1;
+    const unsigned c = unsigned(codigo[0].unicode()) - u'0';
+    const unsigned d = unsigned(codigo[1].unicode()) - u'0';
+    const unsigned u = unsigned(codigo[2].unicode()) - u'0';
+    if (c > 9 || d > 9 || u > 9) return -1;
+    return int(c * 100 + d * 10 + u);
+}
+
 // Every row, in load order.
 std::span<const Banco> bancos();
 // The row of a three-digit code, nullptr when there is none.

@@ -11,23 +11,13 @@ struct Registry {
     // Each class in a place of its own, so that a pointer to it survives later registrations.
     QHash<QString, std::shared_ptr<BankClass>> classes;
     QStringList order;
-    std::array<const BankClass *, 1000> byCode {}; // "TbsBanco" + three digits
 };
 
-constexpr QStringView kPrefixo = u"TbsBanco";
+// The classes "TbsBanco" + three digits by number: zeros before the first registration, so every
+// barcode's look-up reads it with no guard of a function's static.
+constinit std::array<const BankClass *, 1000> gPorCodigo {};
 
-// The number of a code of three decimal digits, or -1.
-int codeNumber(QStringView code)
-{
-    if (code.size() != 3) return -1;
-    int n = 0;
-    for (QChar c : code) {
-        const unsigned d = unsigned(c.unicode()) - u'0';
-        if (d > 9) return -1;
-        n = n * 10 + int(d);
-    }
-    return n;
-}
+constexpr QStringView kPrefixo = u"TbsBanco";
 
 Registry &registry()
 {
@@ -79,8 +69,8 @@ void registerBankClass(BankClass c)
         place = std::make_shared<BankClass>(std::move(c));
     }
     if (QStringView(place->name).startsWith(kPrefixo)) {
-        const int n = codeNumber(QStringView(place->name).mid(kPrefixo.size()));
-        if (n >= 0) r.byCode[static_cast<std::size_t>(n)] = place.get();
+        const int n = numeroDoCodigo(QStringView(place->name).mid(kPrefixo.size()));
+        if (n >= 0) gPorCodigo[static_cast<std::size_t>(n)] = place.get();
     }
 }
 
@@ -93,8 +83,8 @@ const BankClass *findBankClass(const QString &name)
 
 const BankClass *findBankClassOfCode(QStringView code)
 {
-    const int n = codeNumber(code);
-    if (n >= 0) return registry().byCode[static_cast<std::size_t>(n)];
+    const int n = numeroDoCodigo(code);
+    if (n >= 0) return gPorCodigo[static_cast<std::size_t>(n)];
     QString name = kPrefixo.toString();
     name += code;
     return findBankClass(name);

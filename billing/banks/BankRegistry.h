@@ -84,16 +84,33 @@ const BankClass *findBankClassOfCode(QStringView code);
 QStringList registeredBankClasses();
 
 // The lookup every caller shares: class "TbsBanco" + lookupCode, then the operation; a missing
-// class raises classMessage, a missing operation operationMessage, each with %1 = the code shown.
+// class raises classMessage, a missing operation operationMessage, each with %1 = the code
+// shown, which `shownCode()` gives only then.
+template<typename Op, typename Shown>
+Op bankOperationNaming(QStringView lookupCode, Shown shownCode, BankOp operation,
+    const char16_t *classMessage, const char16_t *operationMessage)
+{
+    const BankClass *c = findBankClassOfCode(lookupCode);
+    if (!c) throw EBoletoError(QStringView(classMessage).toString().arg(shownCode()));
+    Op op = c->find<Op>(operation);
+    if (!op) throw EBoletoError(QStringView(operationMessage).toString().arg(shownCode()));
+    return op;
+}
 template<typename Op>
 Op bankOperation(QStringView lookupCode, QStringView shownCode, BankOp operation,
     const char16_t *classMessage, const char16_t *operationMessage)
 {
-    const BankClass *c = findBankClassOfCode(lookupCode);
-    if (!c) throw EBoletoError(QStringView(classMessage).toString().arg(shownCode));
-    Op op = c->find<Op>(operation);
-    if (!op) throw EBoletoError(QStringView(operationMessage).toString().arg(shownCode));
-    return op;
+    return bankOperationNaming<Op>(
+        lookupCode, [shownCode] { return shownCode; }, operation, classMessage, operationMessage);
+}
+// The same, the code shown as codigoMostrado shows it.
+template<typename Op>
+Op bankOperation(QStringView lookupCode, BankOp operation, const char16_t *classMessage,
+    const char16_t *operationMessage)
+{
+    return bankOperationNaming<Op>(
+        lookupCode, [lookupCode] { return codigoMostrado(lookupCode); }, operation, classMessage,
+        operationMessage);
 }
 
 } // namespace billing

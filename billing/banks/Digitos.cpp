@@ -1,10 +1,10 @@
 #include "billing/banks/Digitos.h"
 
-#include "billing/banks/CampoCurto.h"
-
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -37,20 +37,11 @@ int somaModulo11(QStringView digitos, int pesoMaximo)
     return soma;
 }
 
+} // namespace
+
 // Upper-cases one character (the simple mapping, so "ß" stays one character) and folds it to
 // what a fixed-width field may hold.
-QChar dobrarNaoAscii(QChar c);
-inline QChar dobrar(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x80) {
-        if (u >= u'a' && u <= u'z') return QChar(char16_t(u - 0x20));
-        return (u >= 0x20 && u <= 0x7E && u != u'?') ? c : QChar(u' ');
-    }
-    return dobrarNaoAscii(c);
-}
-
-QChar dobrarNaoAscii(QChar c)
+QChar billing::DobrarNaoAscii(QChar c)
 {
     const char16_t u = c.toUpper().unicode();
     if (u >= 0x20 && u <= 0x7E)
@@ -65,11 +56,7 @@ QChar dobrarNaoAscii(QChar c)
     return u' ';
 }
 
-bool alfanumericoAscii(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
+namespace {
 
 // A check digit as text: the ten texts are static, so handing one out allocates nothing.
 QString digitoTexto(int d)
@@ -105,17 +92,10 @@ QString billing::Modulo10De(QStringView digitos)
     return digitoTexto(DigitoModulo10(digitos));
 }
 
-int billing::DigitoModulo10(QStringView digitos)
+void billing::DigitosInvalidos(QStringView digitos)
 {
-    int soma = 0;
-    int peso = 2;
-    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
-        const int produto = digito(digitos[i]) * peso;
-        soma += produto / 10 + produto % 10;
-        peso = peso == 2 ? 1 : 2;
-    }
-    const int dv = 10 - soma % 10;
-    return dv == 10 ? 0 : dv;
+    for (qsizetype k = digitos.size() - 1; k >= 0; --k)
+        digito(digitos[k]);
 }
 
 QString Modulo11(const QString &digitos, int pesoMaximo, bool resto)
@@ -125,10 +105,19 @@ QString Modulo11(const QString &digitos, int pesoMaximo, bool resto)
 
 QString billing::Modulo11De(QStringView digitos, int pesoMaximo, bool resto)
 {
-    const int r = somaModulo11(digitos, pesoMaximo) % 11;
-    if (resto) return digitoTexto(r);
-    const int dv = 11 - r;
-    return digitoTexto(dv > 9 ? 0 : dv);
+    if (resto) return digitoTexto(somaModulo11(digitos, pesoMaximo) % 11);
+    return digitoTexto(DigitoModulo11(digitos, pesoMaximo));
+}
+
+int billing::DigitoModulo11(QStringView digitos, int pesoMaximo)
+{
+    const int dv = 11 - somaModulo11(digitos, pesoMaximo) % 11;
+    return dv > 9 ? 0 : dv;
+}
+
+int billing::RestoModulo11(QStringView digitos, int pesoMaximo)
+{
+    return somaModulo11(digitos, pesoMaximo) % 11;
 }
 
 QString Modulo11Peso9(const QString &digitos)
@@ -148,66 +137,32 @@ QString billing::TextoDigito(int d)
 
 QString billing::Modulo10PesosDe(QStringView digitos)
 {
-    static const QString kPesos = u"019731973197319731973"_s;
+    return digitoTexto(DigitoModulo10Pesos(digitos));
+}
+
+int billing::DigitoModulo10Pesos(QStringView digitos)
+{
+    static constexpr int kPesos[]
+        = { 0, 1, 9, 7, 3, 1, 9, 7, 3, 1, 9, 7, 3, 1, 9, 7, 3, 1, 9, 7, 3 };
     int soma = 0;
     for (qsizetype i = 0; i < digitos.size(); ++i) {
         const int d = digito(digitos[i]);
-        if (i < kPesos.size()) // digits past the 21st weigh nothing
-            soma += d * (kPesos[i].unicode() - u'0');
+        if (i < qsizetype(std::size(kPesos))) // digits past the 21st weigh nothing
+            soma += d * kPesos[i];
     }
-    return digitoTexto(soma % 10);
+    return soma % 10;
 }
 
 QString Modulo11ZeroUm(const QString &digitos, int pesoMaximo, bool resto)
 {
+    if (resto) return digitoTexto(somaModulo11(digitos, pesoMaximo) % 11);
+    return digitoTexto(billing::DigitoModulo11ZeroUm(digitos, pesoMaximo));
+}
+
+int billing::DigitoModulo11ZeroUm(QStringView digitos, int pesoMaximo)
+{
     const int r = somaModulo11(digitos, pesoMaximo) % 11;
-    if (resto) return digitoTexto(r);
-    if (r == 0) return u"1"_s;
-    if (r == 1) return u"0"_s;
-    return digitoTexto(11 - r);
-}
-
-void billing::FormatarEm(
-    QStringView texto, qsizetype largura, bool alinharEsquerda, QChar preenchimento, char16_t *o)
-{
-    const char16_t p = preenchimento.unicode();
-    const char16_t fill = !alfanumericoAscii(preenchimento) ? u' '
-        : p >= u'a'                                         ? char16_t(p - 0x20)
-                                                            : p;
-    // Trim first: the characters trimmed (blanks and controls) are the same before and after
-    // upper-casing, and the simple per-character mapping keeps the length.
-    qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && texto[inicio].unicode() <= 0x20)
-        ++inicio;
-    while (fim > inicio && texto[fim - 1].unicode() <= 0x20)
-        --fim;
-    const qsizetype w = largura;
-    const qsizetype k = std::min(fim - inicio, w);
-    if (alinharEsquerda) {
-        for (qsizetype i = 0; i < k; ++i)
-            o[i] = dobrar(texto[inicio + i]).unicode();
-        std::fill(o + k, o + w, fill);
-    } else {
-        const qsizetype de = fim - k; // the last w characters
-        std::fill(o, o + (w - k), fill);
-        for (qsizetype i = 0; i < k; ++i)
-            o[w - k + i] = dobrar(texto[de + i]).unicode();
-    }
-}
-
-billing::CampoCurto::CampoCurto(
-    QStringView texto, int largura, bool alinharEsquerda, QChar preenchimento)
-{
-    if (largura <= 0) return;
-    if (largura > kMaximo) {
-        m_longo = QString(largura, Qt::Uninitialized);
-        billing::FormatarEm(texto, largura, alinharEsquerda, preenchimento,
-            reinterpret_cast<char16_t *>(m_longo.data()));
-    } else {
-        billing::FormatarEm(texto, largura, alinharEsquerda, preenchimento, m_curto);
-    }
-    m_tamanho = largura;
+    return r == 0 ? 1 : r == 1 ? 0 : 11 - r;
 }
 
 QString FormatarCampo(const QString &texto, int largura, bool alinharEsquerda, QChar preenchimento)
@@ -224,7 +179,7 @@ QString billing::DobrarCampo(QStringView texto)
     QString out(texto.size(), Qt::Uninitialized);
     QChar *o = out.data();
     for (QChar c : texto)
-        *o++ = dobrar(c);
+        *o++ = billing::Dobrar(c);
     return out;
 }
 

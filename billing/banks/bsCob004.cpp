@@ -15,8 +15,9 @@ struct TbsBanco004 {
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
-        return Num(a.CodigoAgencia, 4) + Num(a.NumeroConta, 7) + Num(a.DigitoConta, 1)
-            + Num(t.NossoNumero, 7) + CalcularDigitoNossoNumero(t) + Num(t.Carteira, 2) + u"000"_s;
+        const CampoCurto numero = Num(t.NossoNumero, 7); // with CalcularDigitoNossoNumero's digit
+        return Num(a.CodigoAgencia, 4) + Num(a.NumeroConta, 7) + Num(a.DigitoConta, 1) + numero
+            + Digito11(numero, 9) + Num(t.Carteira, 2) + u"000"_s;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

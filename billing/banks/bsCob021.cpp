@@ -5,43 +5,70 @@
 using namespace Qt::StringLiterals;
 using namespace billing;
 
+namespace {
+
 // First digit of the ASBACE key: weights 2, 1, ... from the right, 9 off every product above 9.
-QString PrimeiroDigitoASBACE(QStringView Chave)
+int primeiroDigito(QStringView chave)
 {
     int soma = 0;
     int peso = 2;
-    for (qsizetype i = Chave.size() - 1; i >= 0; --i) {
-        int p = ValorDigito(Chave[i]) * peso;
+    for (qsizetype i = chave.size() - 1; i >= 0; --i) {
+        int p = ValorDigito(chave[i]) * peso;
         if (p > 9) p -= 9;
         soma += p;
         peso = peso == 2 ? 1 : 2;
     }
     const int r = soma % 10;
-    return TextoDigito(r == 0 ? 0 : 10 - r);
+    return r == 0 ? 0 : 10 - r;
 }
 
-// Second digit: a remainder of 1 moves the first digit up by one and the step runs again.
+// Second digit: the remainder modulo 11 (weights 2 to 7 from the right) of the key followed by
+// the first digit's text; a remainder of 1 moves the first digit up by one and the step runs
+// again. For a first digit of one digit the key's part of the sum is the same at every step.
+int segundoDigito(QStringView chave, int &d1)
+{
+    int somaChave = -1;
+    for (int tentativa = 0; tentativa < 10; ++tentativa) {
+        int r;
+        if (d1 >= 0 && d1 <= 9) {
+            if (somaChave < 0) {
+                somaChave = 0;
+                int peso = 3; // the first digit, at the right, weighs 2
+                for (qsizetype i = chave.size() - 1; i >= 0; --i) {
+                    somaChave += ValorDigito(chave[i]) * peso;
+                    peso = peso >= 7 ? 2 : peso + 1;
+                }
+            }
+            r = (somaChave + 2 * d1) % 11;
+        } else {
+            r = RestoModulo11(CampoCurto(chave + TextoDigito(d1)).view(), 7);
+        }
+        if (r != 1) return r == 0 ? 0 : 11 - r;
+        d1 = (d1 + 1) % 10;
+    }
+    return 0; // not reached: only one first digit leaves 1
+}
+
+} // namespace
+
+QString PrimeiroDigitoASBACE(QStringView Chave)
+{
+    return TextoDigito(primeiroDigito(Chave));
+}
+
 QString SegundoDigitoASBACE(QStringView Chave, QString &PrimeiroDigito)
 {
     int d1 = PrimeiroDigito.toInt();
-    for (int tentativa = 0; tentativa < 10; ++tentativa) {
-        const QString primeiro = TextoDigito(d1);
-        const int r = Modulo11De(CampoCurto(Chave + primeiro).view(), 7, true).toInt();
-        if (r != 1) {
-            PrimeiroDigito = primeiro;
-            return TextoDigito(r == 0 ? 0 : 11 - r);
-        }
-        d1 = (d1 + 1) % 10;
-    }
-    PrimeiroDigito = TextoDigito(d1); // not reached: only one first digit leaves 1
-    return u"0"_s;
+    const int d2 = segundoDigito(Chave, d1);
+    PrimeiroDigito = TextoDigito(d1);
+    return TextoDigito(d2);
 }
 
 QString DigitosChaveASBACE(QStringView Chave)
 {
-    QString d1 = PrimeiroDigitoASBACE(Chave);
-    const QString d2 = SegundoDigitoASBACE(Chave, d1);
-    return d1 + d2;
+    int d1 = primeiroDigito(Chave);
+    const int d2 = segundoDigito(Chave, d1);
+    return TextoDigito(d1) + TextoDigito(d2);
 }
 
 namespace {
@@ -55,13 +82,18 @@ struct TbsBanco021 {
         return d1 + M11(n + d1, 10);
     }
 
+    // The key and its two digits (DigitosChaveASBACE).
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
-        const CampoCurto chave = Num(t.NossoNumero, 8)
+        CampoCurto campo = Num(t.NossoNumero, 8)
             + Num(CampoCurto(QStringView(a.NumeroConta).left(11) + a.DigitoConta).view(), 11)
             + u"4"_s + u"021"_s;
-        return chave + DigitosChaveASBACE(chave.view());
+        int d1 = primeiroDigito(campo.view());
+        const int d2 = segundoDigito(campo.view(), d1);
+        campo.acrescentar(Caractere(d1));
+        campo.acrescentar(Caractere(d2));
+        return campo;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

@@ -22,8 +22,9 @@ struct TbsBanco033 {
     {
         const CampoCurto n = numeroLongo(t) ? Num(t.NossoNumero, 12)
                                             : CampoCurto(u"00000"_s + Num(t.NossoNumero, 7));
-        return u"9"_s + Num(t.Cedente().CodigoCedente, 7) + n + CalcularDigitoNossoNumero(t)
-            + u"0"_s + Num(t.Carteira, 3);
+        // CalcularDigitoNossoNumero's digit: the zeros before a short number weigh nothing.
+        return u"9"_s + Num(t.Cedente().CodigoCedente, 7) + n + Digito11(n, 9) + u"0"_s
+            + Num(t.Carteira, 3);
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

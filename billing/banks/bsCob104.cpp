@@ -80,9 +80,10 @@ struct TbsBanco104 {
         const CampoCurto cedente = c.Cedente7posicoes
             ? Num(c.CodigoCedente, 7)
             : CampoCurto(Num(c.CodigoCedente, 6) + Num(c.DigitoCodigoCedente, 1));
-        const CampoCurto campo
+        CampoCurto campo
             = cedente + n.mid(2, 3) + n.mid(0, 1) + n.mid(5, 3) + n.mid(1, 1) + n.mid(8, 9);
-        return campo + M11(campo, 9);
+        campo.acrescentar(Digito11(campo, 9));
+        return campo;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

@@ -11,16 +11,29 @@ CampoCurto agenciaConta(const TbsTitulo &t)
     return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).NumeroConta, 5);
 }
 
+CampoCurto carteiraNumero(const TbsTitulo &t)
+{
+    return Num(t.Carteira, 3) + Num(t.NossoNumero, 8);
+}
+
+// The number's digit over agency and account, carteira and number.
+int digitoNumero(const CampoCurto &agenciaConta, const CampoCurto &carteiraNumero)
+{
+    return DigitoModulo10(agenciaConta.view(), carteiraNumero.view());
+}
+
 struct TbsBanco341 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return M10(agenciaConta(t) + Num(t.Carteira, 3) + Num(t.NossoNumero, 8));
+        return TextoDigito(digitoNumero(agenciaConta(t), carteiraNumero(t)));
     }
 
+    // Carteira and number with their digit, agency and account with theirs.
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        return Num(t.Carteira, 3) + Num(t.NossoNumero, 8) + CalcularDigitoNossoNumero(t)
-            + agenciaConta(t) + M10(agenciaConta(t)) + u"000"_s;
+        const CampoCurto ac = agenciaConta(t);
+        const CampoCurto cn = carteiraNumero(t);
+        return cn + Caractere(digitoNumero(ac, cn)) + ac + Digito10(ac) + u"000"_s;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

@@ -6,10 +6,20 @@ using namespace billing;
 
 namespace {
 
-QString digitoCedente(const TbsTitulo &t)
+CampoCurto agenciaCedente(const TbsTitulo &t)
 {
-    return M10(Num(t.NossoNumero, 13) + Num(Conta(t).CodigoAgencia, 4)
-        + Num(t.Cedente().CodigoCedente, 7));
+    return Num(Conta(t).CodigoAgencia, 4) + Num(t.Cedente().CodigoCedente, 7);
+}
+
+// The assignor's digit over the number, the agency and the assignor code.
+QChar digitoCedente(const CampoCurto &numero, const CampoCurto &agenciaCedente)
+{
+    return Digito10(numero, agenciaCedente);
+}
+
+QChar digitoCedente(const TbsTitulo &t)
+{
+    return digitoCedente(Num(t.NossoNumero, 13), agenciaCedente(t));
 }
 
 struct TbsBanco347 {
@@ -20,8 +30,9 @@ struct TbsBanco347 {
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        return Num(Conta(t).CodigoAgencia, 4) + Num(t.Cedente().CodigoCedente, 7) + digitoCedente(t)
-            + Num(t.NossoNumero, 13);
+        const CampoCurto ac = agenciaCedente(t);
+        const CampoCurto numero = Num(t.NossoNumero, 13);
+        return ac + digitoCedente(numero, ac) + numero;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

@@ -15,9 +15,9 @@ struct TbsBanco356 {
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
-        return Num(a.CodigoAgencia, 4) + Num(a.NumeroConta, 7)
-            + M10(Num(t.NossoNumero, 13) + Num(a.CodigoAgencia, 4) + Num(a.NumeroConta, 7))
-            + Num(t.NossoNumero, 13);
+        const CampoCurto agenciaConta = Num(a.CodigoAgencia, 4) + Num(a.NumeroConta, 7);
+        const CampoCurto numero = Num(t.NossoNumero, 13);
+        return agenciaConta + Digito10(numero, agenciaConta) + numero;
     }
 
     // The printed account digit is taken over a 7-digit number, not the barcode's 13 digits.

@@ -30,9 +30,11 @@ struct TbsBanco399 {
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        if (registrada(t))
-            return Num(t.NossoNumero, 10) + M11(Num(t.NossoNumero, 10), 7)
-                + Num(Conta(t).CodigoAgencia, 4) + contaCampoLivre(Conta(t)) + u"001"_s;
+        if (registrada(t)) {
+            const CampoCurto numero = Num(t.NossoNumero, 10);
+            return numero + Digito11(numero, 7) + Num(Conta(t).CodigoAgencia, 4)
+                + contaCampoLivre(Conta(t)) + u"001"_s;
+        }
         // Unregistered: the number without its last three characters and the Julian date that
         // the slip's owner supplies.
         const QString &n = t.NossoNumero;

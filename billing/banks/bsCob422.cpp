@@ -15,9 +15,10 @@ struct TbsBanco422 {
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
+        const CampoCurto numero = Num(t.NossoNumero, 8); // with CalcularDigitoNossoNumero's digit
         return u"7"_s + Num(a.CodigoAgencia, 5) + Num(a.NumeroConta, 8)
-            + Num(t.Cedente().DigitoCodigoCedente, 1) + Num(t.NossoNumero, 8)
-            + CalcularDigitoNossoNumero(t) + u"2"_s;
+            + Num(t.Cedente().DigitoCodigoCedente, 1) + numero
+            + Caractere(DigitoModulo11ZeroUm(numero.view(), 9)) + u"2"_s;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

@@ -11,21 +11,28 @@ CampoCurto contrato(const TbsContaBancaria &a)
     return Num(a.TipoContrato, 2) + Num(a.NumeroContrato, 7) + Num(a.DigitoContrato, 1);
 }
 
+// The number's digit over the agency, the contract and the number, these two given formatted.
+int digitoNumero(const TbsContaBancaria &a, const CampoCurto &contrato, const CampoCurto &numero)
+{
+    const int d
+        = DigitoModulo10Pesos(CampoCurto(Num(a.CodigoAgencia, 4) + contrato + numero).view());
+    return d == 0 ? 0 : 10 - d;
+}
+
 struct TbsBanco453 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
-        const int d = Modulo10PesosDe(
-            CampoCurto(Num(a.CodigoAgencia, 4) + contrato(a) + Num(t.NossoNumero, 7)).view())
-                          .toInt();
-        return TextoDigito(d == 0 ? 0 : 10 - d);
+        return TextoDigito(digitoNumero(a, contrato(a), Num(t.NossoNumero, 7)));
     }
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
-        return u"0"_s + Num(a.CodigoAgencia, 3) + contrato(a) + Num(t.NossoNumero, 7)
-            + CalcularDigitoNossoNumero(t) + u"000"_s;
+        const CampoCurto c = contrato(a);
+        const CampoCurto numero = Num(t.NossoNumero, 7);
+        const QChar dv = Caractere(digitoNumero(a, c, numero));
+        return u"0"_s + Num(a.CodigoAgencia, 3) + c + numero + dv + u"000"_s;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

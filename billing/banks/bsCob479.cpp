@@ -14,8 +14,9 @@ struct TbsBanco479 {
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
+        // CalcularDigitoNossoNumero's digit, over 8 digits of the number.
         return Num(t.Cedente().CodigoCedente, 9) + Num(t.NossoNumero, 14)
-            + CalcularDigitoNossoNumero(t) + u"8"_s;
+            + Digito11(Num(t.NossoNumero, 8), 9) + u"8"_s;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

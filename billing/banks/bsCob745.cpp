@@ -14,8 +14,9 @@ struct TbsBanco745 {
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        return u"3"_s + Num(t.Carteira, 3) + Num(t.Cedente().CodigoConvenio, 9)
-            + Num(t.NossoNumero, 11) + CalcularDigitoNossoNumero(t);
+        const CampoCurto numero = Num(t.NossoNumero, 11); // with CalcularDigitoNossoNumero's digit
+        return u"3"_s + Num(t.Carteira, 3) + Num(t.Cedente().CodigoConvenio, 9) + numero
+            + Digito11(numero, 9);
     }
 
     // The carteira stays as the filler set it; the kind changes only for the two duplicates.

@@ -18,18 +18,27 @@ CampoCurto agenciaPosto(const TbsTitulo &t)
     return Num(Conta(t).CodigoAgencia, 4) + Num(Conta(t).PostoAgencia, 2);
 }
 
+// The number's digit over the agency and post, the assignor part and the number.
+int digitoNumero(const TbsTitulo &t, const CampoCurto &agenciaPosto, const CampoCurto &cedente)
+{
+    return DigitoModulo11(CampoCurto(agenciaPosto + cedente + Num(t.NossoNumero, 8)).view(), 9);
+}
+
 struct TbsBanco748 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return M11(agenciaPosto(t) + cedente(t) + Num(t.NossoNumero, 8), 9);
+        return TextoDigito(digitoNumero(t, agenciaPosto(t), cedente(t)));
     }
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        const CampoCurto campo = (t.CobrancaRegistrada == 1 ? u"1"_s : u"3"_s) + Num(t.Carteira, 1)
-            + Num(CampoCurto(t.NossoNumero + CalcularDigitoNossoNumero(t)).view(), 9)
-            + agenciaPosto(t) + cedente(t) + u"10"_s;
-        return campo + M11(campo, 9);
+        const CampoCurto ap = agenciaPosto(t);
+        const CampoCurto ced = cedente(t);
+        const QChar dv = Caractere(digitoNumero(t, ap, ced));
+        CampoCurto campo = (t.CobrancaRegistrada == 1 ? u"1"_s : u"3"_s) + Num(t.Carteira, 1)
+            + Num(CampoCurto(t.NossoNumero + dv).view(), 9) + ap + ced + u"10"_s;
+        campo.acrescentar(Digito11(campo, 9));
+        return campo;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

@@ -19,18 +19,19 @@ CampoCurto cedenteSemZeros(const TbsTitulo &t)
 struct TbsBanco756 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return CalcularDigitoPesos3197(Num(Conta(t).CodigoAgencia, 4).view(),
-            CampoCurto(Num(t.Cedente().CodigoCedente, 9) + Num(t.Cedente().DigitoCodigoCedente, 1))
-                .view(),
-            Num(t.NossoNumero, 7).view());
+        return TextoDigito(digitoNumero(t, Num(Conta(t).CodigoAgencia, 4),
+            Num(t.Cedente().DigitoCodigoCedente, 1), Num(t.NossoNumero, 7)));
     }
 
     // The instalment is zero-filled on the left ("1" gives "001"), as the bank reads the field.
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        return Num(t.Carteira, 1) + Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 2)
-            + cedenteSemZeros(t) + Num(t.Cedente().DigitoCodigoCedente, 1) + Num(t.NossoNumero, 7)
-            + CalcularDigitoNossoNumero(t) + Num(t.Parcela, 3);
+        const CampoCurto agencia = Num(Conta(t).CodigoAgencia, 4);
+        const CampoCurto digitoCedente = Num(t.Cedente().DigitoCodigoCedente, 1);
+        const CampoCurto numero = Num(t.NossoNumero, 7);
+        const QChar dv = Caractere(digitoNumero(t, agencia, digitoCedente, numero));
+        return Num(t.Carteira, 1) + agencia + Num(t.Carteira, 2) + cedenteSemZeros(t)
+            + digitoCedente + numero + dv + Num(t.Parcela, 3);
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,
@@ -47,8 +48,17 @@ struct TbsBanco756 {
     }
 
 private:
+    // The number's digit over the agency, the assignor code with its digit and the number, the
+    // pieces given formatted (agency 4, assignor digit 1, number 7).
+    static int digitoNumero(const TbsTitulo &t, const CampoCurto &agencia,
+        const CampoCurto &digitoCedente, const CampoCurto &numero)
+    {
+        return CalcularDigitoPesos3197(agencia.view(),
+            CampoCurto(Num(t.Cedente().CodigoCedente, 9) + digitoCedente).view(), numero.view());
+    }
+
     // 21 digits weighed 3, 1, 9, 7, ... from the left; 10 and 11 give 0.
-    static QString CalcularDigitoPesos3197(
+    static int CalcularDigitoPesos3197(
         QStringView Agencia, QStringView Cliente, QStringView NossoNumero)
     {
         static constexpr int kPesos[] = { 3, 1, 9, 7 };
@@ -58,7 +68,7 @@ private:
         for (qsizetype i = 0; i < digitos.size(); ++i)
             soma += ValorDigito(v[i]) * kPesos[i % 4];
         const int d = 11 - soma % 11;
-        return d >= 10 ? u"0"_s : TextoDigito(d);
+        return d >= 10 ? 0 : d;
     }
 };
 

@@ -10,7 +10,7 @@ namespace billing {
 
 QString DigitoPDe(QStringView digitos)
 {
-    const int r = Modulo11De(digitos, 7, true).toInt();
+    const int r = RestoModulo11(digitos, 7);
     if (r == 0) return u"0"_s;
     if (r == 1) return u"P"_s;
     return QString::number(11 - r);
@@ -46,8 +46,12 @@ QString DigitoAgenciaCarteiraNumero(const TbsTitulo &t)
 
 CampoCurto CampoLivreAgenciaCarteiraConvenio(const TbsTitulo &t)
 {
-    return Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 3) + Num(t.Cedente().CodigoConvenio, 7)
-        + Num(t.NossoNumero, 10) + DigitoAgenciaCarteiraNumero(t);
+    // DigitoAgenciaCarteiraNumero, over the pieces the field is made of.
+    const CampoCurto agenciaCarteira = Num(Conta(t).CodigoAgencia, 4) + Num(t.Carteira, 3);
+    const CampoCurto numero = Num(t.NossoNumero, 10);
+    CampoCurto campo = agenciaCarteira + Num(t.Cedente().CodigoConvenio, 7) + numero;
+    campo.acrescentar(Digito10(agenciaCarteira, numero));
+    return campo;
 }
 
 QString NossoNumeroAgenciaCarteira(const TbsTitulo &t, const QString &agencia)

@@ -67,6 +67,38 @@ template<typename A, typename B> QString M11(const QStringBuilder<A, B> &t, int 
     return M11(CampoCurto(t), b);
 }
 
+// A digit (0 to 9) as a character.
+inline QChar Caractere(int digito)
+{
+    return QChar(char16_t(u'0' + digito));
+}
+// The same digits as characters, for the fields that join them.
+inline QChar Digito10(QStringView t)
+{
+    return Caractere(DigitoModulo10(t));
+}
+inline QChar Digito10(const CampoCurto &t)
+{
+    return Digito10(t.view());
+}
+// The digit of `a` followed by `b`, without joining them.
+inline QChar Digito10(const CampoCurto &a, const CampoCurto &b)
+{
+    return Caractere(DigitoModulo10(a.view(), b.view()));
+}
+inline QChar Digito11(QStringView t, int b)
+{
+    return Caractere(DigitoModulo11(t, b));
+}
+inline QChar Digito11(const CampoCurto &t, int b)
+{
+    return Digito11(t.view(), b);
+}
+template<typename A, typename B> QChar Digito11(const QStringBuilder<A, B> &t, int b)
+{
+    return Digito11(CampoCurto(t), b);
+}
+
 // The letter rule: remainder 0 gives "0", remainder 1 gives "P", otherwise 11 minus it.
 QString DigitoPDe(QStringView digitos);
 inline QString DigitoP(const QString &t)

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +26,20 @@ const char16_t *const kPadroes[10] = { u"00110", u"10001", u"01001", u"11000", u
     u"01100", u"00011", u"10010", u"01010" };
 
 constexpr std::int64_t kMaiorValorCodigoBarra = 9'999'999'999; // cents in 10 digits
+
+// A field of the typeable line into `o`: its N digits with their modulo-10 digit, a point after
+// the fifth and a blank after it all. Returns where the next field goes. Digits are copied here
+// by memcpy of a fixed size, which the compiler writes inline (std::copy calls memmove).
+template<qsizetype N> char16_t *campoDaLinha(const char16_t *digitos, char16_t *o)
+{
+    const int dv = billing::DigitoModulo10(QStringView(digitos, N));
+    std::memcpy(o, digitos, 5 * sizeof(char16_t));
+    o[5] = u'.';
+    std::memcpy(o + 6, digitos + 5, (N - 5) * sizeof(char16_t));
+    o[N + 1] = char16_t(u'0' + dv);
+    o[N + 2] = u' ';
+    return o + N + 3;
+}
 
 } // namespace
 
@@ -66,7 +83,7 @@ QString TbsTitulo::CalcularDigitoNossoNumero() const
 {
     const QString codigo = CodigoBancoCedente();
     const auto op = billing::bankOperation<billing::CalcularDigitoNossoNumeroOp>(codigo,
-        billing::codigoMostrado(codigo), billing::BankOp::CalcularDigitoNossoNumero,
+        billing::BankOp::CalcularDigitoNossoNumero,
         u"Os boletos para o banco %1 não estão disponíveis",
         u"O cálculo do dígito do nosso número para o banco %1 não está disponível");
     return op(*this);
@@ -76,82 +93,95 @@ void TbsTitulo::FormatarBoleto(QString &AAgenciaCodigoCedente, QString &ANossoNu
     QString &ACarteira, QString &AEspecieDocumento, QString &AUsoBanco) const
 {
     const QString codigo = CodigoBancoCedente();
-    const auto op
-        = billing::bankOperation<billing::FormatarBoletoOp>(codigo, billing::codigoMostrado(codigo),
-            billing::BankOp::FormatarBoleto, u"Os boletos para o banco %1 não estão disponíveis",
-            u"A impressão de boletos do banco %1 não está disponível");
+    const auto op = billing::bankOperation<billing::FormatarBoletoOp>(codigo,
+        billing::BankOp::FormatarBoleto, u"Os boletos para o banco %1 não estão disponíveis",
+        u"A impressão de boletos do banco %1 não está disponível");
     op(*this, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
 }
 
 TbsCobCodBar TbsTitulo::CodigoBarra()
 {
-    // The bank code as CodigoBancoCedente gives it (always three characters), read in place.
-    char16_t semDigito[43];
+    // The 43 characters before the general digit, written in place: bank, currency, factor,
+    // value, free field; five zeros after them, of weight 0, make a whole number of vector steps
+    // for the sum below.
+    char16_t semDigito[48];
     {
-        const QString &c = Cedente().ContaBancaria().Banco.Codigo();
+        // The bank code as CodigoBancoCedente gives it (always three characters), read in place;
+        // read through the const assignor, which a slip of a return shares with others.
+        const QString &c = std::as_const(*this).Cedente().ContaBancaria().Banco.Codigo();
         if (c.size() == 3
             && std::all_of(c.begin(), c.end(), [](QChar d) { return d >= u'0' && d <= u'9'; }))
-            std::copy_n(reinterpret_cast<const char16_t *>(c.constData()), 3, semDigito);
+            std::memcpy(semDigito, c.constData(), 3 * sizeof(char16_t));
         else
             billing::FormatarEm(c, 3, false, u'0', semDigito);
     }
     const QStringView banco(semDigito, 3);
 
-    // The 43 characters before the general digit, written in place: bank, currency, factor,
-    // value, free field. A slip without due date carries the factor 0000, as the barcode
-    // standard gives it.
+    // A slip without due date carries the factor 0000, as the barcode standard gives it.
     semDigito[3] = u'9';
-    const auto decimal = [&semDigito](qsizetype de, qsizetype largura, std::int64_t v) {
-        for (qsizetype k = de + largura - 1; k >= de; --k, v /= 10)
-            semDigito[k] = char16_t(u'0' + v % 10);
+    // Two digits a step from a table, at most five digits at a time, in 32 bits.
+    static constexpr auto kPares = [] {
+        std::array<std::array<char16_t, 2>, 100> t {};
+        for (int i = 0; i < 100; ++i)
+            t[std::size_t(i)] = { char16_t(u'0' + i / 10), char16_t(u'0' + i % 10) };
+        return t;
+    }();
+    const auto decimal = [&semDigito](qsizetype de, qsizetype largura, std::uint32_t v) {
+        qsizetype k = de + largura;
+        for (; k - de >= 2; k -= 2, v /= 100)
+            std::memcpy(semDigito + k - 2, kPares[v % 100].data(), 2 * sizeof(char16_t));
+        if (k > de) semDigito[de] = char16_t(u'0' + v % 10);
     };
-    decimal(4, 4, 0);
+    std::int64_t fator = 0;
     if (DataVencimento != 0) {
         const double dias = billing::DiasFatorVencimento(DataVencimento);
         if (dias < 0)
             throw EBoletoError(
                 u"A data de vencimento %1 é anterior a 07/10/1997 e não pode ser representada no código de barras"_s
                     .arg(text::dateToStr(DataVencimento)));
-        decimal(4, 4, static_cast<std::int64_t>(dias)); // its last four digits
+        fator = static_cast<std::int64_t>(dias);
     }
+    decimal(4, 4, static_cast<std::uint32_t>(fator % 10'000)); // its last four digits
 
     const std::int64_t centavos = ValorDocumento.cents();
     if (centavos < 0 || centavos > kMaiorValorCodigoBarra)
         throw EBoletoError(
             u"O valor do documento (%1) não cabe no código de barras: deve estar entre 0,00 e 99.999.999,99"_s
                 .arg(ValorDocumento.format(u"#,##0.00"_s)));
-    decimal(8, 10, centavos);
+    decimal(8, 5, static_cast<std::uint32_t>(centavos / 100'000));
+    decimal(13, 5, static_cast<std::uint32_t>(centavos % 100'000));
 
     const auto op = billing::bankOperation<billing::GetCampoLivreCodigoBarraOp>(banco,
-        billing::codigoMostrado(banco), billing::BankOp::GetCampoLivreCodigoBarra,
+        billing::BankOp::GetCampoLivreCodigoBarra,
         u"Os boletos para o banco %1 não estão disponíveis",
         u"A geração de código de barras para títulos do banco %1 não está disponível");
     const billing::CampoCurto campoLivre = op(*this);
     if (campoLivre.size() != 25)
         throw EBoletoError(u"O campo livre do banco %1 não tem 25 dígitos: \"%2\""_s.arg(
             billing::codigoMostrado(banco), campoLivre.view()));
-    std::copy_n(campoLivre.data(), 25, semDigito + 18);
+    std::memcpy(semDigito + 18, campoLivre.data(), 25 * sizeof(char16_t));
+    std::fill_n(semDigito + 43, 5, u'0');
 
-    // Modulo 11 with the weights 2..9 from the right, read from a table so that the sum has no
-    // chain from one digit to the next; a non-digit is then looked for from the right, as the
-    // check-digit routines find it.
+    // Modulo 11 with the weights 2..9 from the right, read from a table; the largest of the
+    // digits' values tells a non-digit (below "0" too, wrapping round), which is then looked for
+    // from the right, as the check-digit routines find it. Both sums vectorize.
     static constexpr auto kPesos = [] {
-        std::array<unsigned, 43> p {};
+        std::array<std::uint16_t, 48> p {};
         unsigned peso = 2;
         for (int i = 42; i >= 0; --i) {
-            p[static_cast<std::size_t>(i)] = peso;
+            p[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(peso);
             peso = peso >= 9 ? 2 : peso + 1;
         }
         return p;
     }();
     unsigned soma = 0;
-    bool foraDosDigitos = false;
-    for (std::size_t i = 0; i < 43; ++i) {
-        const unsigned d = unsigned(semDigito[i]) - u'0';
-        foraDosDigitos |= d > 9;
-        soma += d * kPesos[i];
+    std::uint16_t maior = 0;
+    for (std::size_t i = 0; i < 48; ++i) {
+        const auto d = static_cast<std::uint16_t>(semDigito[i] - u'0');
+        maior = std::max(maior, d);
+        soma += unsigned(d) * kPesos[i];
     }
-    if (foraDosDigitos)
+    if (maior > 9)
         for (int i = 42; i >= 0; --i)
             billing::ValorDigito(QChar(semDigito[i]));
     const int resto = 11 - static_cast<int>(soma % 11);
@@ -164,9 +194,9 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     TbsCobCodBar cb;
     cb.Codigo = QString(44, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(cb.Codigo.data());
-    std::copy(semDigito, semDigito + 4, o);
+    std::memcpy(o, semDigito, 4 * sizeof(char16_t));
     o[4] = dv;
-    std::copy(semDigito + 4, semDigito + 43, o + 5);
+    std::memcpy(o + 5, semDigito + 4, 39 * sizeof(char16_t));
     return cb;
 }
 
@@ -179,25 +209,15 @@ QString TbsCobCodBar::LinhaDigitavel() const
         // Written in place: the three fields with their digits, the general digit, the rest.
         const char16_t *const c = reinterpret_cast<const char16_t *>(Codigo.constData());
         char16_t l[54];
-        char16_t *o = l;
-        const auto campo = [&o](QStringView a, QStringView b) {
-            char16_t d[10];
-            std::copy(a.utf16(), a.utf16() + a.size(), d);
-            std::copy(b.utf16(), b.utf16() + b.size(), d + a.size());
-            const qsizetype n = a.size() + b.size();
-            const QChar dv(char16_t(u'0' + billing::DigitoModulo10(QStringView(d, n))));
-            o = std::copy(d, d + 5, o);
-            *o++ = u'.';
-            o = std::copy(d + 5, d + n, o);
-            *o++ = dv.unicode();
-            *o++ = u' ';
-        };
-        campo(QStringView(c, 4), QStringView(c + 19, 5));
-        campo(QStringView(c + 24, 10), {});
-        campo(QStringView(c + 34, 10), {});
+        char16_t primeiro[9];
+        std::memcpy(primeiro, c, 4 * sizeof(char16_t));
+        std::memcpy(primeiro + 4, c + 19, 5 * sizeof(char16_t));
+        char16_t *o = campoDaLinha<9>(primeiro, l);
+        o = campoDaLinha<10>(c + 24, o);
+        o = campoDaLinha<10>(c + 34, o);
         *o++ = c[4];
         *o++ = u' ';
-        std::copy(c + 5, c + 19, o);
+        std::memcpy(o, c + 5, 14 * sizeof(char16_t));
         return QString(reinterpret_cast<const QChar *>(l), 54);
     }
     const auto campo = [](const QString &f, qsizetype primeiros) -> QString {

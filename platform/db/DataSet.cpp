@@ -1,5 +1,7 @@
 #include "db/DataSet.h"
 
+#include "db/DataSet_p.h"
+
 #include "text/Numbers.h"
 
 #include <QDateTime>
@@ -87,6 +89,9 @@ bool sameValue(const QVariant &a, const QVariant &b, LocateOptions options)
     if (options & PartialKey) return x.startsWith(y, cs);
     return x.compare(y, cs) == 0;
 }
+
+// Names that findField remembers at most: code that builds names keeps looking them up.
+constexpr qsizetype kFoundNames = 64;
 
 } // namespace
 
@@ -191,15 +196,16 @@ DataSet::DataSet(QObject *parent)
 
 DataSet::~DataSet() = default;
 
-void DataSet::setContents(QList<FieldDef> defs, std::vector<std::vector<QVariant>> rows)
+void DataSet::setContents(QList<FieldDef> defs, std::vector<Row> rows)
 {
     m_defs = std::move(defs);
     m_fields.clear();
+    m_found.clear();
     for (int i = 0; i < m_defs.size(); ++i)
         m_fields.emplace_back(new Field(this, m_defs[i], i));
     m_rows = std::move(rows);
     m_state = State::Browse;
-    m_saved.clear();
+    m_saved = {};
     m_row = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
@@ -217,9 +223,10 @@ void DataSet::close()
     if (m_state == State::Inactive) return;
     m_state = State::Inactive;
     m_fields.clear();
+    m_found.clear();
     m_defs.clear();
     m_rows.clear();
-    m_saved.clear();
+    m_saved = {};
     m_row = -1;
     m_bof = m_eof = true;
     emit layoutReset();
@@ -244,8 +251,15 @@ Field &DataSet::field(int index)
 
 Field *DataSet::findField(const QString &name)
 {
+    // A walk looks the same few names up at every row; comparing without regard to case costs
+    // more than a look-up by the exact spelling.
+    if (const auto found = m_found.constFind(name); found != m_found.constEnd())
+        return m_fields[static_cast<size_t>(*found)].get();
     for (auto &f : m_fields) {
-        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) {
+            if (m_found.size() < kFoundNames) m_found.insert(name, f->index());
+            return f.get();
+        }
     }
     return nullptr;
 }
@@ -262,7 +276,25 @@ const QVariant &DataSet::current(int column) const
     requireActive();
     static const QVariant nothing = db::null();
     if (m_row < 0 || m_row >= recordCount()) return nothing;
-    return m_rows[static_cast<size_t>(m_row)][static_cast<size_t>(column)];
+    return cell(static_cast<size_t>(m_row), static_cast<size_t>(column));
+}
+
+const QVariant &DataSet::cell(size_t row, size_t column) const
+{
+    Row &r = m_rows[row];
+    QVariant &v = r.cells[column];
+    if (column < detail::kPendingColumns && (r.pending >> column & 1)) {
+        v = detail::dateTimeOf(detail::unpacked(v.toULongLong()));
+        r.pending &= ~(quint64(1) << column);
+    }
+    return v;
+}
+
+void DataSet::setCell(size_t row, size_t column, const QVariant &v)
+{
+    Row &r = m_rows[row];
+    r.cells[column] = v;
+    if (column < detail::kPendingColumns) r.pending &= ~(quint64(1) << column);
 }
 
 void DataSet::setCurrent(int column, const QVariant &v)
@@ -270,7 +302,7 @@ void DataSet::setCurrent(int column, const QVariant &v)
     requireActive();
     if (m_row < 0) throw Error(Error::State, QStringLiteral("A consulta não tem registro atual."));
     if (m_state == State::Browse) edit();
-    m_rows[static_cast<size_t>(m_row)][static_cast<size_t>(column)] = v;
+    setCell(static_cast<size_t>(m_row), static_cast<size_t>(column), v);
     emit rowChanged(m_row);
 }
 
@@ -340,11 +372,10 @@ bool DataSet::locate(const QString &keyFields, const QVariantList &values, Locat
     for (const auto &n : names)
         columns.push_back(fieldByName(n.trimmed()).index());
     for (int r = 0; r < recordCount(); ++r) {
-        const auto &row = m_rows[static_cast<size_t>(r)];
         bool match = true;
         for (size_t k = 0; k < columns.size() && match; ++k)
-            match = sameValue(
-                row[static_cast<size_t>(columns[k])], values[static_cast<qsizetype>(k)], options);
+            match = sameValue(cell(static_cast<size_t>(r), static_cast<size_t>(columns[k])),
+                values[static_cast<qsizetype>(k)], options);
         if (match) {
             moveTo(r);
             m_bof = m_eof = false;
@@ -367,7 +398,7 @@ void DataSet::append()
 {
     requireActive();
     if (m_state != State::Browse) post();
-    m_rows.emplace_back(static_cast<size_t>(fieldCount()), db::null());
+    m_rows.push_back({ std::vector<QVariant>(static_cast<size_t>(fieldCount()), db::null()), 0 });
     m_row = recordCount() - 1;
     m_state = State::Insert;
     m_bof = m_eof = false;
@@ -378,7 +409,7 @@ void DataSet::append()
 void DataSet::post()
 {
     requireActive();
-    m_saved.clear();
+    m_saved = {};
     m_state = State::Browse;
 }
 
@@ -393,7 +424,7 @@ void DataSet::cancel()
         m_state = State::Browse;
         deleteRecord();
     }
-    m_saved.clear();
+    m_saved = {};
 }
 
 void DataSet::deleteRecord()
@@ -412,7 +443,7 @@ void DataSet::deleteRecord()
 QVariant DataSet::valueAt(int row, int column) const
 {
     if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount()) return {};
-    return m_rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    return cell(static_cast<size_t>(row), static_cast<size_t>(column));
 }
 
 void DataSet::setValueAt(int row, int column, const QVariant &value)
@@ -421,7 +452,7 @@ void DataSet::setValueAt(int row, int column, const QVariant &value)
     if (row < 0 || row >= recordCount() || column < 0 || column >= fieldCount())
         throw Error(Error::State,
             QStringLiteral("A consulta não tem a linha %1 ou a coluna %2.").arg(row).arg(column));
-    m_rows[static_cast<size_t>(row)][static_cast<size_t>(column)] = value;
+    setCell(static_cast<size_t>(row), static_cast<size_t>(column), value);
     emit rowChanged(row);
 }
 

@@ -6,13 +6,16 @@
 //
 // Values are QVariants: QString (String, Memo), int (Integer), qlonglong (LargeInt), double
 // (Float), bool (Boolean), QDateTime (Date, DateTime; local, no zone), QByteArray (Blob), and
-// db::null() for SQL NULL.
+// db::null() for SQL NULL. A query leaves a date in its cell as the driver gave it and the
+// dataset makes its QDateTime when it is first read, so reading a value may change the cell:
+// a dataset is read from one thread at a time.
 
 #include "db/DbError.h"
 #include "db/DbVariant.h"
 
 #include "text/DateTime.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -97,6 +100,14 @@ class DataSet : public QObject {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
 
+    // A row as the dataset keeps it. A query may leave a date in a cell as the driver gave it,
+    // the cell's bit set in `pending`, for the dataset to make when the cell is first read
+    // (DataSet_p.h).
+    struct Row {
+        std::vector<QVariant> cells;
+        quint64 pending = 0;
+    };
+
     explicit DataSet(QObject *parent = nullptr);
     ~DataSet() override;
 
@@ -155,7 +166,7 @@ signals:
     void currentChanged(int row);
 
 protected:
-    void setContents(QList<FieldDef> defs, std::vector<std::vector<QVariant>> rows);
+    void setContents(QList<FieldDef> defs, std::vector<Row> rows);
     void requireActive() const;
     // Lets go of a statement held on the connection (a prepared query's); the database calls
     // it before the connection goes or changes.
@@ -165,17 +176,21 @@ protected:
 private:
     friend class Field;
     const QVariant &current(int column) const;
+    const QVariant &cell(size_t row, size_t column) const; // made, when a query left it pending
+    void setCell(size_t row, size_t column, const QVariant &v);
     void setCurrent(int column, const QVariant &v);
     void moveTo(int row);
 
     State m_state = State::Inactive;
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;
-    std::vector<std::vector<QVariant>> m_rows;
+    QHash<QString, int> m_found; // names looked up, as spelled: their field's index
+    // Mutable: a cell a query left as the driver gave it is made into its value when first read.
+    mutable std::vector<Row> m_rows;
     int m_row = -1;
     bool m_eof = true;
     bool m_bof = true;
-    std::vector<QVariant> m_saved; // the row before edit()
+    Row m_saved; // the row before edit()
 };
 
 } // namespace db

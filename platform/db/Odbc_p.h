@@ -16,9 +16,13 @@ inline SQLWCHAR *wide(const QString &s)
 {
     return reinterpret_cast<SQLWCHAR *>(const_cast<ushort *>(s.utf16()));
 }
+// fromUtf16 takes a leading U+FEFF or U+FFFE for a byte-order mark; only such a text needs it,
+// every other is copied as it is (the converter costs more than the copy).
 inline QString fromWide(const SQLWCHAR *s, qsizetype length)
 {
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(s), length);
+    if (!s || length <= 0 || s[0] == 0xFEFF || s[0] == 0xFFFE)
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(s), length);
+    return QString(reinterpret_cast<const QChar *>(s), length);
 }
 
 // Every diagnostic record of the handle.

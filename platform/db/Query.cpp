@@ -1,5 +1,6 @@
 #include "db/Query.h"
 
+#include "db/DataSet_p.h"
 #include "db/NamedParams.h"
 #include "db/Odbc_p.h"
 #include "text/Numbers.h"
@@ -99,6 +100,42 @@ FieldType fieldTypeOf(SQLSMALLINT sqlType)
     }
 }
 
+// A date, time or timestamp as the driver gave it: packed, for the dataset to make its QDateTime
+// when the cell is first read (DataSet_p.h), or the QDateTime now where the parts do not pack or
+// the row has no pending bit for the column. addCell marks a packed one.
+QVariant dateCell(const detail::DateTimeParts &parts, size_t column)
+{
+    if (column < detail::kPendingColumns)
+        if (const auto v = detail::packed(parts)) return QVariant(*v);
+    return detail::dateTimeOf(parts);
+}
+
+QVariant dateValue(const SQL_DATE_STRUCT &d, size_t column)
+{
+    return dateCell({ d.year, d.month, d.day, 0, 0, 0, 0 }, column);
+}
+
+QVariant timeValue(const SQL_TIME_STRUCT &t, size_t column) // on day 0
+{
+    return dateCell({ 1899, 12, 30, t.hour, t.minute, t.second, 0 }, column);
+}
+
+QVariant timestampValue(const SQL_TIMESTAMP_STRUCT &ts, size_t column)
+{
+    return dateCell({ ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second,
+                        static_cast<int>(ts.fraction / 1'000'000u) },
+        column);
+}
+
+// Appends a cell of a column of that type to the row: a date left packed is marked pending.
+void addCell(DataSet::Row &row, QVariant cell, FieldType type)
+{
+    if ((type == FieldType::Date || type == FieldType::DateTime)
+        && cell.typeId() == QMetaType::ULongLong)
+        row.pending |= quint64(1) << row.cells.size();
+    row.cells.push_back(std::move(cell));
+}
+
 class Reader {
 public:
     Reader(SQLHSTMT stmt, const Query &query)
@@ -130,19 +167,19 @@ public:
         }
         case FieldType::Date: {
             SQL_DATE_STRUCT d {};
-            if (!fixed(column, SQL_C_TYPE_DATE, &d, sizeof d)) return db::null();
-            return QDateTime(QDate(d.year, d.month, d.day), QTime(0, 0));
+            return fixed(column, SQL_C_TYPE_DATE, &d, sizeof d) ? dateValue(d, column - 1u)
+                                                                : db::null();
         }
         case FieldType::DateTime: {
             if (sqlType == SQL_TYPE_TIME) {
                 SQL_TIME_STRUCT t {};
-                if (!fixed(column, SQL_C_TYPE_TIME, &t, sizeof t)) return db::null();
-                return QDateTime(QDate(1899, 12, 30), QTime(t.hour, t.minute, t.second));
+                return fixed(column, SQL_C_TYPE_TIME, &t, sizeof t) ? timeValue(t, column - 1u)
+                                                                    : db::null();
             }
             SQL_TIMESTAMP_STRUCT ts {};
-            if (!fixed(column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts)) return db::null();
-            return QDateTime(QDate(ts.year, ts.month, ts.day),
-                QTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1'000'000u)));
+            return fixed(column, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts)
+                ? timestampValue(ts, column - 1u)
+                : db::null();
         }
         case FieldType::Blob:
             return bytes(column);
@@ -243,7 +280,7 @@ public:
     BlockReader &operator=(const BlockReader &) = delete;
 
     // False when the columns or the driver do not allow it; then nothing was fetched.
-    bool run(std::vector<std::vector<QVariant>> &rows)
+    bool run(std::vector<DataSet::Row> &rows)
     {
         if (!plan()) return false;
         SQLULEN fetched = 0;
@@ -276,10 +313,10 @@ public:
                     odbc::raise(Error::Statement, SQL_HANDLE_STMT, m_stmt,
                         QStringLiteral("Não foi possível ler o resultado da consulta."),
                         m_query.diagnostics());
-                std::vector<QVariant> row;
-                row.reserve(m_columns.size());
+                DataSet::Row row;
+                row.cells.reserve(m_columns.size());
                 for (size_t c = 0; c < m_columns.size(); ++c)
-                    row.push_back(value(c, r));
+                    addCell(row, value(c, r), m_defs[static_cast<qsizetype>(c)].type);
                 rows.push_back(std::move(row));
             }
         }
@@ -367,19 +404,12 @@ private:
             return *reinterpret_cast<const double *>(at);
         case SQL_C_BIT:
             return *reinterpret_cast<const unsigned char *>(at) != 0;
-        case SQL_C_TYPE_DATE: {
-            const auto &d = *reinterpret_cast<const SQL_DATE_STRUCT *>(at);
-            return QDateTime(QDate(d.year, d.month, d.day), QTime(0, 0));
-        }
-        case SQL_C_TYPE_TIME: {
-            const auto &t = *reinterpret_cast<const SQL_TIME_STRUCT *>(at);
-            return QDateTime(QDate(1899, 12, 30), QTime(t.hour, t.minute, t.second));
-        }
-        case SQL_C_TYPE_TIMESTAMP: {
-            const auto &ts = *reinterpret_cast<const SQL_TIMESTAMP_STRUCT *>(at);
-            return QDateTime(QDate(ts.year, ts.month, ts.day),
-                QTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1'000'000u)));
-        }
+        case SQL_C_TYPE_DATE:
+            return dateValue(*reinterpret_cast<const SQL_DATE_STRUCT *>(at), c);
+        case SQL_C_TYPE_TIME:
+            return timeValue(*reinterpret_cast<const SQL_TIME_STRUCT *>(at), c);
+        case SQL_C_TYPE_TIMESTAMP:
+            return timestampValue(*reinterpret_cast<const SQL_TIMESTAMP_STRUCT *>(at), c);
         default: {
             const SQLLEN room = col.width - static_cast<SQLLEN>(sizeof(SQLWCHAR));
             if (indicator == SQL_NO_TOTAL || indicator > room) return reread(c, r);
@@ -800,7 +830,7 @@ void Query::run(bool wantRows)
         sizes.push_back(size);
     }
 
-    std::vector<std::vector<QVariant>> rows;
+    std::vector<DataSet::Row> rows;
     if (count > 0) rows.reserve(static_cast<size_t>(count));
     if (BlockReader(dbc, stmt, defs, sqlTypes, sizes, *this).run(rows)) {
         setContents(std::move(defs), std::move(rows));
@@ -811,10 +841,10 @@ void Query::run(bool wantRows)
         const SQLRETURN f = SQLFetch(stmt);
         if (f == SQL_NO_DATA) break;
         check(f, QStringLiteral("Não foi possível ler o resultado da consulta."));
-        std::vector<QVariant> row;
-        row.reserve(static_cast<size_t>(columns));
+        DataSet::Row row;
+        row.cells.reserve(static_cast<size_t>(columns));
         for (SQLUSMALLINT c = 0; c < static_cast<SQLUSMALLINT>(columns); ++c)
-            row.push_back(reader.read(c + 1, defs[c].type, sqlTypes[c]));
+            addCell(row, reader.read(c + 1, defs[c].type, sqlTypes[c]), defs[c].type);
         rows.push_back(std::move(row));
     }
     setContents(std::move(defs), std::move(rows));

@@ -36,7 +36,9 @@ constexpr auto kEscaped = [] {
     return t;
 }();
 
-// Null for the characters that are dropped (in text, the line breaks and tabs too).
+// Null for the characters that are dropped. In text a line feed and a tab go as they are; a
+// carriage return is referenced everywhere (a reader would turn it into a line feed), and so are
+// the line feed and the tab in attribute values (a reader would turn them into blanks).
 const char *replacement(char16_t c, bool attribute)
 {
     switch (c) {
@@ -51,9 +53,9 @@ const char *replacement(char16_t c, bool attribute)
     case u'\r':
         return "&#13;";
     case u'\n':
-        return attribute ? "&#10;" : nullptr;
+        return attribute ? "&#10;" : "\n";
     case u'\t':
-        return attribute ? "&#9;" : nullptr;
+        return attribute ? "&#9;" : "\t";
     default:
         return nullptr;
     }

@@ -88,10 +88,15 @@ double tipoDespesa(const QVariant &v)
     return (!v.isValid() || db::isNull(v)) ? 0 : v.toDouble();
 }
 
-// The coordinates of the linked orders' delivery places or customers, written a batch at a
-// time; a place named again takes its last line's values, as one update per line would leave it.
+// The coordinates of the linked orders' delivery places or customers; a place named again takes
+// its last line's values, as one update per line would leave it. The places are held until a
+// few thousand are (or the end) and written a batch at a time: a customer named in many batches
+// of lines is written once, not once per batch.
 class Coordinates {
 public:
+    // How many places are held before they are written.
+    static constexpr qsizetype kHeld = 64 * routing::RouteImport::kBatch;
+
     Coordinates(routing::RouteImport &import, const char *table, const char *key)
         : import_(import)
         , table_(table)
@@ -107,12 +112,19 @@ public:
         }
         index_.insert(key, rows_.size());
         rows_.append({ key, latitude, longitude });
-        if (rows_.size() >= routing::RouteImport::kBatch) flush();
+        if (rows_.size() >= kHeld) flush();
     }
     void flush()
     {
-        if (rows_.isEmpty()) return;
-        const qsizetype n = rows_.size();
+        for (qsizetype from = 0; from < rows_.size(); from += routing::RouteImport::kBatch)
+            write(from, std::min<qsizetype>(routing::RouteImport::kBatch, rows_.size() - from));
+        rows_.clear();
+        index_.clear();
+    }
+
+private:
+    void write(qsizetype from, qsizetype n)
+    {
         db::Query &q = import_.statement(QLatin1String(table_) + u'|' + QString::number(n), [&] {
             return QString::fromLatin1(kCoordenadas)
                 .arg(QLatin1String(table_), QLatin1String(key_),
@@ -125,7 +137,7 @@ public:
                                        &latitudes = import_.rowParams(q, "la", n),
                                        &longitudes = import_.rowParams(q, "lo", n);
         for (qsizetype i = 0; i < n; ++i) {
-            const Row &r = rows_.at(i);
+            const Row &r = rows_.at(from + i);
             routing::RouteImport::setKey(*keys[i], r.key);
             for (const auto &[p, value] : { std::pair { latitudes[i], r.latitude },
                      std::pair { longitudes[i], r.longitude } }) {
@@ -136,8 +148,6 @@ public:
             }
         }
         q.execSql();
-        rows_.clear();
-        index_.clear();
     }
 
 private:

@@ -278,4 +278,52 @@ TEST(BankRules, NonDigitInputsRaiseConversionErrors)
     EXPECT_THROW(t.CodigoBarra(), text::ConvertError);
 }
 
+// Bank 409 writes the due date into its free field as "yymmdd".
+TEST(BankRules, Bank409DueDateInTheFreeField)
+{
+    struct Case {
+        const char *label;
+        DayCount due;
+        QString yymmdd;
+    };
+    const Case cases[] = {
+        { "base", text::encodeDate(2025, 3, 10), u"250310"_s },
+        { "last day of a century", text::encodeDate(1999, 12, 31), u"991231"_s },
+        { "first day of the next", text::encodeDate(2000, 1, 1), u"000101"_s },
+        { "time of day left out", text::encodeDate(2031, 11, 5) + 0.75, u"311105"_s },
+        { "no due date is the day count 0", 0, u"991230"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TbsTitulo t = makeSlip(u"409"_s, {});
+        t.DataVencimento = c.due;
+        EXPECT_EQ(freeFieldOf(t), u"04"_s + c.yymmdd + u"12345001234567892"_s);
+    }
+}
+
+// A character that is not a digit raises where the digits are summed, naming the first one found
+// from the right.
+TEST(BankRules, NonDigitsNamedFromTheRight)
+{
+    struct Case {
+        const char *label;
+        QString banco;
+        SlipIn in;
+        QString message;
+    };
+    const Case cases[] = {
+        { "modulo 10 of the bank's digit", u"341"_s, { .NN = u"1x3y5678"_s },
+            u"'Y' não é um valor inteiro válido"_s },
+        { "modulo 11 of the bank's digit", u"004"_s, { .NN = u"1?3a567"_s },
+            u"'A' não é um valor inteiro válido"_s },
+        { "general digit over a free field that is not checked", u"001"_s, { .NN = u"12X45Y78"_s },
+            u"'Y' não é um valor inteiro válido"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        TbsTitulo t = makeSlip(c.banco, c.in);
+        EXPECT_EQ(messageOf([&] { t.CodigoBarra(); }), c.message);
+    }
+}
+
 } // namespace

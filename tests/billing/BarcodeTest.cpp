@@ -111,6 +111,32 @@ TEST(LinhaDigitavel, SeparatorsStandWhereTheStandardPutsThem)
         EXPECT_EQ(line[p - 1], u'.') << p;
 }
 
+TEST(LinhaDigitavel, NonDigitRaisesInTheFirstFieldThatHoldsOne)
+{
+    struct Case {
+        const char *label;
+        QString code;
+        QString message;
+    };
+    const QString digits = u"10491016000012345665432130000000001234567800"_s;
+    const Case cases[] = {
+        { "first field, its bank part", u"1A4"_s + digits.mid(3),
+            u"'A' não é um valor inteiro válido"_s },
+        { "second field, two of them", digits.left(25) + u"B1C"_s + digits.mid(28),
+            u"'C' não é um valor inteiro válido"_s },
+        { "second and third fields",
+            digits.left(30) + u"D"_s + digits.mid(31, 9) + u"E"_s + digits.mid(41),
+            u"'D' não é um valor inteiro válido"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(c.code.size(), 44);
+        TbsCobCodBar cb;
+        cb.Codigo = c.code;
+        EXPECT_EQ(messageOf([&] { cb.LinhaDigitavel(); }), c.message);
+    }
+}
+
 TEST(LinhaDigitavel, ShortCodeGivesShortPieces)
 {
     TbsCobCodBar cb;

@@ -130,6 +130,35 @@ TEST_F(MemoryTable, EditsStayInMemoryAndCancelUndoes)
     EXPECT_EQ(ds.fieldByName(u"CODIGO"_s).asInteger(), 2);
 }
 
+// Names match without regard to case, the first field of the name first, however often and in
+// whatever order they are looked up, and only among the fields the dataset has now.
+TEST(DataSet, FieldNamesFoundAtEveryLookUp)
+{
+    db::DataSet ds;
+    ds.createDataSet({ { u"Nome"_s, FieldType::String, 10 }, { u"NOME"_s, FieldType::String, 10 },
+        { u"valor"_s, FieldType::Float } });
+    struct Case {
+        QString name;
+        int index; // -1: none
+    };
+    const Case cases[] = { { u"NOME"_s, 0 }, { u"nome"_s, 0 }, { u"Nome"_s, 0 }, { u"VALOR"_s, 2 },
+        { u"valor"_s, 2 }, { u"preço"_s, -1 }, { u"NOME"_s, 0 }, { u"VALOR"_s, 2 } };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name.toStdString());
+            const db::Field *f = ds.findField(c.name);
+            EXPECT_EQ(f ? f->index() : -1, c.index);
+        }
+    }
+    ds.createDataSet({ { u"valor"_s, FieldType::Float }, { u"nome"_s, FieldType::String, 10 } });
+    EXPECT_EQ(ds.fieldByName(u"NOME"_s).index(), 1);
+    EXPECT_EQ(ds.fieldByName(u"Valor"_s).index(), 0);
+    ds.close();
+    ds.createDataSet({ { u"outro"_s, FieldType::Integer } });
+    EXPECT_EQ(ds.findField(u"NOME"_s), nullptr);
+    EXPECT_EQ(testdb::errorKind([&] { ds.fieldByName(u"valor"_s); }), db::Error::Field);
+}
+
 TEST(DataSet, ClosedDataSetRefusesWork)
 {
     db::DataSet ds;

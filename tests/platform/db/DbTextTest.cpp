@@ -1,8 +1,10 @@
 // What the database layer does with text alone: parameter markers, parameter lists, the
 // connection string, and the Oracle text of the dialect.
+#include "db/DataSet_p.h"
 #include "db/Database.h"
 #include "db/Dialect.h"
 #include "db/NamedParams.h"
+#include "db/Odbc_p.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,54 @@ TEST(OdbcConnectionString, MapsTheDatabaseKeys)
         db::Params p;
         p.setText(c.params);
         EXPECT_EQ(db::odbcConnectionString(p), c.connection);
+    }
+}
+
+// The driver's UTF-16 as text: what QString::fromUtf16 makes of it, a leading byte-order mark
+// and lone surrogates included.
+TEST(OdbcText, WideTextReadsAsFromUtf16)
+{
+    const std::u16string cases[] = { u"", u"a", u"Ação Única", u"\U0001F404 boi", u"\uFEFFabc",
+        u"\uFFFEabc", u"a\uFEFFb", std::u16string(1, u'\xD800') + u"x",
+        u"x" + std::u16string(1, u'\xDC00'), std::u16string(1, u'\0') + u"z" };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.data(), qsizetype(c.size())).toStdString());
+        const auto *wide = reinterpret_cast<const SQLWCHAR *>(c.data());
+        EXPECT_EQ(db::odbc::fromWide(wide, qsizetype(c.size())),
+            QString::fromUtf16(c.data(), qsizetype(c.size())));
+    }
+}
+
+// The parts of a date that a dataset's cell holds until it is read come back as they went in, or
+// do not pack at all.
+TEST(PendingDate, PartsPackWholeOrNotAtAll)
+{
+    using db::detail::DateTimeParts;
+    struct Case {
+        const char *label;
+        DateTimeParts parts;
+        bool packs;
+    };
+    const Case cases[] = {
+        { "a timestamp", { 2026, 12, 15, 13, 45, 10, 250 }, true },
+        { "a date", { 2026, 1, 1, 0, 0, 0, 0 }, true },
+        { "a time of day", { 1899, 12, 30, 23, 59, 59, 0 }, true },
+        { "the widest values", { 32767, 15, 31, 31, 63, 63, 1023 }, true },
+        { "a negative year", { -32768, 1, 1, 0, 0, 0, 0 }, true },
+        { "a year past 16 bits", { 40000, 1, 1, 0, 0, 0, 0 }, false },
+        { "month 16", { 2026, 16, 1, 0, 0, 0, 0 }, false },
+        { "day 32", { 2026, 1, 32, 0, 0, 0, 0 }, false },
+        { "hour 32", { 2026, 1, 1, 32, 0, 0, 0 }, false },
+        { "minute 64", { 2026, 1, 1, 0, 64, 0, 0 }, false },
+        { "second 64", { 2026, 1, 1, 0, 0, 64, 0 }, false },
+        { "1024 milliseconds", { 2026, 1, 1, 0, 0, 0, 1024 }, false },
+        { "a negative part", { 2026, -1, 1, 0, 0, 0, 0 }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto v = db::detail::packed(c.parts);
+        ASSERT_EQ(v.has_value(), c.packs);
+        EXPECT_TRUE(!v || db::detail::unpacked(*v) == c.parts);
     }
 }
 

@@ -133,6 +133,130 @@ TEST_F(QueryTest, ManyRowsArriveWhole)
     }
 }
 
+// One value of each kind read back through the block reader (fixed-size and declared-length
+// columns only) and through the value-by-value one (a long text beside it): the same type and
+// value by every way of reading, after an edit that was cancelled too, and found by locate.
+TEST_F(QueryTest, ValuesArriveTheSameThroughEitherReader)
+{
+    const QString emoji = u"Boi \U0001F404 ç"_s;
+    const QString longText = QString(300, u'é') + u"\U0001F404"_s; // over the declared 255
+    struct Case {
+        const char *label;
+        QString expression;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        { "integer", u"CAST(42 AS integer)"_s, 42 },
+        { "integer null", u"CAST(NULL AS integer)"_s, db::null() },
+        { "bigint", u"CAST(9000000000 AS bigint)"_s, qlonglong(9'000'000'000LL) },
+        { "numeric", u"CAST(1234.56 AS numeric(15,2))"_s, 1234.56 },
+        { "double", u"CAST(0.1 AS double precision)"_s, 0.1 },
+        { "boolean (psqlODBC: a text)", u"CAST(1 = 1 AS boolean)"_s, u"1"_s },
+        { "accented text", u"CAST('Ação Única' AS varchar(20))"_s, u"Ação Única"_s },
+        { "text outside the basic plane", u"CAST(:emoji AS varchar(10))"_s, emoji },
+        { "zero-width no-break space inside", u"CAST(:zwnbsp AS varchar(10))"_s, u"a\uFEFFb"_s },
+        { "empty text", u"CAST('' AS varchar(10))"_s, u""_s },
+        { "text null", u"CAST(NULL AS varchar(10))"_s, db::null() },
+        { "text over its declared length", u"CAST(:long AS varchar)"_s, longText },
+        { "date", u"DATE '2026-12-15'"_s, QDateTime(QDate(2026, 12, 15), QTime(0, 0)) },
+        { "timestamp", u"CAST('2026-12-15 13:45:10.250' AS timestamp(3))"_s,
+            QDateTime(QDate(2026, 12, 15), QTime(13, 45, 10, 250)) },
+        { "timestamp before 1970", u"CAST('1965-03-01 23:59:59' AS timestamp(0))"_s,
+            QDateTime(QDate(1965, 3, 1), QTime(23, 59, 59)) },
+        { "time of day", u"CAST('13:45:10' AS time(0))"_s,
+            QDateTime(QDate(1899, 12, 30), QTime(13, 45, 10)) },
+        { "timestamp null", u"CAST(NULL AS timestamp(0))"_s, db::null() },
+    };
+    for (const auto &c : cases) {
+        for (const bool valueByValue : { false, true }) {
+            SCOPED_TRACE(std::string(c.label) + (valueByValue ? " (value by value)" : " (block)"));
+            db::Query q(database);
+            q.setSql(u"SELECT "_s + c.expression + u" AS v, CAST(2 AS integer) AS k"_s
+                + (valueByValue ? u", CAST('m' AS text) AS memo"_s : QString()) + u" FROM dual"_s);
+            for (int i = 0; i < q.paramCount(); ++i) {
+                const QString name = q.paramAt(i).name();
+                q.paramAt(i).setString(name == u"emoji"_s ? emoji
+                        : name == u"zwnbsp"_s             ? u"a\uFEFFb"_s
+                                                          : longText);
+            }
+            q.open();
+            ASSERT_EQ(q.recordCount(), 1);
+            q.edit();
+            q.fieldByName(u"v"_s).setValue(u"changed"_s);
+            q.cancel();
+            const QVariant value = q.fieldByName(u"V"_s).value();
+            EXPECT_EQ(value.metaType(), c.expected.metaType());
+            EXPECT_EQ(value, c.expected);
+            EXPECT_EQ(q.valueAt(0, 0), c.expected);
+            if (c.expected.typeId() == QMetaType::QDateTime) {
+                EXPECT_EQ(value.toDateTime().timeSpec(), Qt::LocalTime);
+                EXPECT_EQ(value.toDateTime().date(), c.expected.toDateTime().date());
+                EXPECT_EQ(value.toDateTime().time(), c.expected.toDateTime().time());
+            }
+        }
+    }
+    // A locate reads the cells it compares.
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.expression.contains(u':')) continue;
+        db::Query q(database);
+        q.setSql(u"SELECT "_s + c.expression + u" AS v FROM dual"_s);
+        q.open();
+        EXPECT_TRUE(q.locate(u"v"_s, c.expected));
+    }
+}
+
+// Dates are made from what the driver gave when first read: they follow their rows through
+// deletes, appends, edits and cancels, a value written in their place is kept as written, and a
+// row of more date columns than it has pending bits for reads the same.
+TEST_F(QueryTest, DatesReadLateFollowTheirRows)
+{
+    QStringList columns;
+    for (int i = 0; i < 70; ++i)
+        columns << u"DATE '2026-01-01' + g + %1 AS d%1"_s.arg(i);
+    db::Query q(database);
+    q.setSql(u"SELECT g, "_s + columns.join(u", "_s)
+        + u", timestamp '2026-01-01 08:00' + g * interval '1 minute' AS quando "
+          u"FROM generate_series(1, 3) g ORDER BY g"_s);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 3);
+    const auto day = [](int g, int column) {
+        return QDateTime(QDate(2026, 1, 1).addDays(g + column), QTime(0, 0));
+    };
+    q.first();
+    q.deleteRecord(); // rows 2 and 3 are left
+    q.append();
+    q.fieldByName(u"g"_s).setValue(4);
+    q.post();
+    q.setRecNo(2); // g = 3
+    q.edit();
+    q.fieldByName(u"d0"_s).setValue(qulonglong(5));
+    q.cancel();
+    q.fieldByName(u"d1"_s).setValue(qulonglong(5)); // in Browse: kept
+    struct Expect {
+        int recNo, g;
+    };
+    for (const Expect e : { Expect { 1, 2 }, Expect { 2, 3 } }) {
+        SCOPED_TRACE(e.g);
+        q.setRecNo(e.recNo);
+        EXPECT_EQ(q.fieldByName(u"g"_s).asInteger(), e.g);
+        for (const int column : { 0, 1, 63, 64, 69 }) {
+            SCOPED_TRACE(column);
+            const QVariant v = q.fieldByName(u"d%1"_s.arg(column)).value();
+            if (e.g == 3 && column == 1)
+                EXPECT_EQ(v, QVariant(qulonglong(5)));
+            else
+                EXPECT_EQ(v, day(e.g, column));
+        }
+        EXPECT_EQ(q.fieldByName(u"quando"_s).value(), QDateTime(QDate(2026, 1, 1), QTime(8, e.g)));
+    }
+    q.setRecNo(3);
+    EXPECT_TRUE(q.fieldByName(u"d0"_s).isNull());
+    EXPECT_TRUE(q.fieldByName(u"quando"_s).isNull());
+    EXPECT_TRUE(q.locate(u"d64"_s, day(3, 64)));
+    EXPECT_EQ(q.recNo(), 2);
+}
+
 TEST_F(QueryTest, ANameUsedTwiceBindsBothPlaces)
 {
     check->exec(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'a'), (2, 'b'), (3, 'c')"_s);
