@@ -2,7 +2,8 @@
 // command line, default 1000 10000): all N (generic files and bookkeeping in one transaction)
 // beside its limit: psql doing the same bookkeeping set-based (the orders into the IN-clause,
 // the update and the insert, in one transaction; psql's own \timing, so its start-up is not
-// counted) plus writing the same bytes. The listing is bench_routing_listing's.
+// counted) plus writing the same bytes. Gerar's time runs from the click until the form has
+// handled the events the run left (its last repaint). The listing is bench_routing_listing's.
 // Three runs each, on the wall clock and on CPU time (Gerar's process and its server backend
 // beside psql and its backend, the machine being shared), reported as every benchmark reports
 // its cases (bench/support/Runs.h); a limit that does not finish is an error. Prints how the
@@ -24,8 +25,10 @@
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -123,6 +126,9 @@ int main(int argc, char **argv)
                 const double cpuBefore = cpuNow();
                 t.start();
                 form->B_Gerar->click();
+                // The run ends for the user when the form has shown it: the repaints and
+                // updates the click left pending (the panel gone, the list read again) handled.
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
                 const double gerarMs = msSince(t);
                 const double gerarCpuMs = cpuNow() - cpuBefore;
                 const QStringList files = QDir(out.path()).entryList(QDir::Files, QDir::Name);

@@ -24,6 +24,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Report.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -316,6 +317,29 @@ void addHiddenColumns(ui::DataGrid *grid)
     if (added) grid->setColumns(columns);
 }
 
+// Delivers the layout requests that the activated layouts post to the widgets above them, pass
+// after pass, until none is posted. A pass of the event loop takes them one level up the tree:
+// the page shrunk for the progress panel came back up to its tab widget, which repainted the
+// whole form again at the next message pass (6-10 ms). Settled first, the form is painted once.
+void settleLayouts()
+{
+    struct Requests : QObject {
+        int seen = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::LayoutRequest) ++seen;
+            return false;
+        }
+    } requests;
+    qApp->installEventFilter(&requests);
+    for (int pass = 0; pass < 32; ++pass) {
+        const int before = requests.seen;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (requests.seen == before) break;
+    }
+    qApp->removeEventFilter(&requests);
+}
+
 // Shows the progress panel for a run and hides it on every way out.
 class ProgressPanel {
 public:
@@ -325,6 +349,7 @@ public:
         form_->cxProgressBar->setValue(0);
         form_->cxLblProgressBar->clear();
         form_->pnlProgressBar->show();
+        settleLayouts();
         ui::processMessages();
     }
     ~ProgressPanel()
