@@ -394,8 +394,7 @@ quint16 HttpPeer::unusedPort()
     // merely found free could be another peer's by the time it is dialled). No SO_REUSEADDR,
     // so a listener that asks for it cannot share the port either.
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw std::runtime_error("unusedPort: no socket");
+    if (fd < 0) throw std::runtime_error("unusedPort: no socket");
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
