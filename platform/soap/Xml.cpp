@@ -103,24 +103,23 @@ void Writer::write(QStringView s, std::uint8_t escaped)
                       lt = _mm_set1_epi16(escaped ? '<' : -1),
                       gt = _mm_set1_epi16(escaped ? '>' : -1),
                       quot = _mm_set1_epi16(escaped & kInAttribute ? '"' : -1);
-        for (; end - p >= 8; p += 8, d += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Two bits a character: set where it goes as it is.
+        const auto asItIs = [&](__m128i v) {
             const __m128i plain
                 = _mm_and_si128(_mm_cmpgt_epi16(v, least), _mm_cmplt_epi16(v, ascii));
             const __m128i markup
                 = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
                     _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
-            if (_mm_movemask_epi8(_mm_andnot_si128(markup, plain)) != 0xffff) break;
+            return _mm_movemask_epi8(_mm_andnot_si128(markup, plain));
+        };
+        for (; end - p >= 8; p += 8, d += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            if (asItIs(v) != 0xffff) break;
             _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(v, v));
         }
         if (end - p >= 4) { // and four
             const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
-            const __m128i plain
-                = _mm_and_si128(_mm_cmpgt_epi16(v, least), _mm_cmplt_epi16(v, ascii));
-            const __m128i markup
-                = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, amp), _mm_cmpeq_epi16(v, lt)),
-                    _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, quot)));
-            if ((_mm_movemask_epi8(_mm_andnot_si128(markup, plain)) & 0xff) == 0xff) {
+            if ((asItIs(v) & 0xff) == 0xff) {
                 const int four = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
                 std::memcpy(d, &four, 4);
                 p += 4;
