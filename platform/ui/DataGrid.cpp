@@ -8,6 +8,8 @@
 #include "text/DateTime.h"
 #include "text/Numbers.h"
 
+#include <QAbstractProxyModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
+
+#include <array>
 
 namespace ui {
 
@@ -43,11 +47,70 @@ office::Column::Align officeAlign(Qt::Alignment a)
     return office::Column::Align::Left;
 }
 
-// The editor of a memo column: the whole text, read-only, with both scroll bars, a few lines
-// high over the rows below its cell.
-class MemoDelegate : public QStyledItemDelegate {
+// Cells' size hints, remembered while the columns are fitted to their contents. A fit measures
+// every row (up to the header's precision): the first list of a thousand orders, whose columns
+// are fitted, took a quarter of a second more than the next, in laying the texts out and in
+// the colour roles' custom drawing that Qt asks for with them. Rows repeat their customers,
+// places and dates, and a hint is the same for the same text in the same option, so each is
+// laid out once per fit.
+class FittingDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void beginFit() { fitting_ = true; }
+    void endFit()
+    {
+        fitting_ = false;
+        hints_.clear();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!fitting_) return QStyledItemDelegate::sizeHint(option, index);
+        // The roles that size an item, read once from the model under the sorting proxy, with
+        // the view's option; the colours' roles (the custom drawing's, costly) do not size it.
+        QModelIndex source = index;
+        while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(source.model()))
+            source = proxy->mapToSource(source);
+        QModelRoleData roles[] { QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::FontRole),
+            QModelRoleData(Qt::TextAlignmentRole), QModelRoleData(Qt::CheckStateRole),
+            QModelRoleData(Qt::DecorationRole), QModelRoleData(Qt::SizeHintRole) };
+        source.model()->multiData(source, roles);
+        // An icon or a hint of the model's own is sized as it comes.
+        if (roles[4].data().isValid() || roles[5].data().isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        Key key { roles[0].data(), roles[1].data(), roles[2].data(), roles[3].data(), option.font,
+            int(option.features), int(option.state), int(option.viewItemPosition),
+            option.decorationSize, int(option.textElideMode), option.rect.width() };
+        if (const auto found = hints_.constFind(key); found != hints_.constEnd()) return *found;
+        const QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        hints_.insert(std::move(key), hint);
+        return hint;
+    }
+
+private:
+    struct Key {
+        QVariant text, font, alignment, check;
+        QFont viewFont;
+        int features, state, position;
+        QSize decoration;
+        int elide, width;
+        bool operator==(const Key &) const = default;
+    };
+    friend size_t qHash(const Key &k, size_t seed = 0)
+    {
+        return qHashMulti(seed, k.text.toString(), k.alignment.toInt(), k.check.toInt(), k.features,
+            k.state, k.position, k.width);
+    }
+    bool fitting_ = false;
+    mutable QHash<Key, QSize> hints_;
+};
+
+// The editor of a memo column: the whole text, read-only, with both scroll bars, a few lines
+// high over the rows below its cell.
+class MemoDelegate : public FittingDelegate {
+public:
+    using FittingDelegate::FittingDelegate;
 
     QWidget *createEditor(
         QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
@@ -294,6 +357,7 @@ DataGrid::DataGrid(const QString &name, QWidget *parent, Kind kind)
     , memoDelegate_(new MemoDelegate(this))
 {
     setObjectName(name);
+    setItemDelegate(new FittingDelegate(this));
     proxy_->setSourceModel(model_);
     proxy_->setSortRole(DataSetModel::SortRole);
     proxy_->setDynamicSortFilter(false);
@@ -454,6 +518,22 @@ void DataGrid::setAutoWidth(bool on)
 
 void DataGrid::fitColumnsToContents()
 {
+    // Hints are remembered for this fit only: fonts and styles may change before the next.
+    struct Fit {
+        std::array<FittingDelegate *, 2> delegates;
+        explicit Fit(std::array<FittingDelegate *, 2> d)
+            : delegates(d)
+        {
+            for (FittingDelegate *f : delegates)
+                f->beginFit();
+        }
+        ~Fit()
+        {
+            for (FittingDelegate *f : delegates)
+                f->endFit();
+        }
+    } fit({ static_cast<FittingDelegate *>(itemDelegate()),
+        static_cast<FittingDelegate *>(memoDelegate_) });
     for (int c = 0; c < model_->columns.size(); ++c)
         if (model_->columns.at(c).width <= 0) resizeColumnToContents(c);
 }

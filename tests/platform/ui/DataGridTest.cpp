@@ -113,6 +113,30 @@ TEST_F(GridFixture, ShowsFormattedValuesAndHidesHiddenColumns)
     EXPECT_EQ(grid->footerText(3), u"1.334,50"_s);
 }
 
+// Columns fitted to their contents: the fit lays each distinct text out once, and every column
+// comes out as wide as measuring each row on its own makes it, the widest text far down too.
+TEST_F(GridFixture, FittedColumnsAreAsWideAsTheirWidestCell)
+{
+    const QStringList names { u"Açougue Central"_s, u"Mercado Bom Preço"_s, u"Frigorífico Sul"_s };
+    for (int i = 0; i < 600; ++i)
+        add(i % 2, 100 + i,
+            i == 450 ? u"Supermercado e Distribuidora de Carnes do Vale Ltda"_s : names.at(i % 3),
+            i * 1.5, QDate(2024, 3, 1 + i % 28), u"1"_s);
+    orders.setRecNo(5);
+    grid->show();
+    grid->setAutoWidth(false); // fits the columns
+    const int narrow = grid->fontMetrics().horizontalAdvance(u"Mercado Bom Preço"_s);
+    EXPECT_GT(grid->columnWidth(2),
+        grid->fontMetrics().horizontalAdvance(u"Supermercado e Distribuidora"_s) + narrow / 2);
+    QAbstractItemView &view = *grid;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (grid->isColumnHidden(c)) continue;
+        SCOPED_TRACE(c);
+        EXPECT_EQ(grid->columnWidth(c),
+            std::max(view.sizeHintForColumn(c), grid->horizontalHeader()->sectionSizeHint(c)));
+    }
+}
+
 // The footer's labels: the totals of the rows once the edits of a turn of the event loop are in.
 TEST_F(GridFixture, FooterLabelsFollowTheData)
 {

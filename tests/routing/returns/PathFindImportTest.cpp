@@ -177,6 +177,26 @@ TEST_F(PathFindImport, OrdersOnSeveralLoadListsAreJudgedEachByItsOwn)
             u"1005|ABC-1234|O pedido já está vinculado ao romaneio 1234."_s }));
 }
 
+// The planner names an order twice, on one route or on two: the second line finds it on the
+// run's own load list, and the file is rejected whole (the links are never written twice).
+TEST_F(PathFindImport, AnOrderNamedTwiceIsRejected)
+{
+    const QList<QStringList> files {
+        { header(u"ABC-1234"_s, u"10"_s, u"0"_s), detail(u"ABC-1234"_s, 1, 501, 1001),
+            detail(u"ABC-1234"_s, 2, 501, 1001) },
+        { header(u"ABC-1234"_s, u"10"_s, u"0"_s), detail(u"ABC-1234"_s, 1, 501, 1001),
+            header(u"DEF 5678"_s, u"20"_s, u"0"_s), detail(u"DEF 5678"_s, 1, 501, 1001) },
+    };
+    for (const QStringList &lines : files) {
+        EXPECT_EQ(import(file(u"d.txt"_s, lines)), 0);
+        ASSERT_EQ(list.size(), 1);
+        EXPECT_TRUE(list.first().startsWith(u"1001|"_s)) << list.first().toStdString();
+        EXPECT_TRUE(list.first().contains(u"|O pedido já está vinculado ao romaneio "_s))
+            << list.first().toStdString();
+        EXPECT_EQ(rowsLeft(), 0);
+    }
+}
+
 TEST_F(PathFindImport, UnknownPlateRejectsItsOrdersUnderOneRow)
 {
     const QString path = file(u"p.txt"_s,
