@@ -6,18 +6,24 @@ using namespace billing;
 
 namespace {
 
+// The number's digit over the number formatted to 7 digits.
+int digitoNumero(const CampoCurto &numero)
+{
+    return DigitoModulo11(numero.view(), 9);
+}
+
 struct TbsBanco004 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return M11(Num(t.NossoNumero, 7), 9);
+        return TextoDigito(digitoNumero(Num(t.NossoNumero, 7)));
     }
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
-        const CampoCurto numero = Num(t.NossoNumero, 7); // with CalcularDigitoNossoNumero's digit
+        const CampoCurto numero = Num(t.NossoNumero, 7);
         return Num(a.CodigoAgencia, 4) + Num(a.NumeroConta, 7) + Num(a.DigitoConta, 1) + numero
-            + Digito11(numero, 9) + Num(t.Carteira, 2) + u"000"_s;
+            + Caractere(digitoNumero(numero)) + Num(t.Carteira, 2) + u"000"_s;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

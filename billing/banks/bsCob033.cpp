@@ -12,19 +12,31 @@ bool numeroLongo(const TbsTitulo &t)
     return t.NossoNumero.size() > 7;
 }
 
+// The number as its digit is taken: 12 digits when long, else 7.
+CampoCurto numeroDoDigito(const TbsTitulo &t)
+{
+    return Num(t.NossoNumero, numeroLongo(t) ? 12 : 7);
+}
+
+// The number's digit over numeroDoDigito.
+int digitoNumero(const CampoCurto &numero)
+{
+    return DigitoModulo11(numero.view(), 9);
+}
+
 struct TbsBanco033 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return M11(Num(t.NossoNumero, numeroLongo(t) ? 12 : 7), 9);
+        return TextoDigito(digitoNumero(numeroDoDigito(t)));
     }
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        const CampoCurto n = numeroLongo(t) ? Num(t.NossoNumero, 12)
-                                            : CampoCurto(u"00000"_s + Num(t.NossoNumero, 7));
-        // CalcularDigitoNossoNumero's digit: the zeros before a short number weigh nothing.
-        return u"9"_s + Num(t.Cedente().CodigoCedente, 7) + n + Digito11(n, 9) + u"0"_s
-            + Num(t.Carteira, 3);
+        const CampoCurto numero = numeroDoDigito(t);
+        // A short number takes five zeros before it in the field.
+        const CampoCurto n = numeroLongo(t) ? numero : CampoCurto(u"00000"_s + numero);
+        return u"9"_s + Num(t.Cedente().CodigoCedente, 7) + n + Caractere(digitoNumero(numero))
+            + u"0"_s + Num(t.Carteira, 3);
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

@@ -22,17 +22,24 @@ CampoCurto contaCampoLivre(const TbsContaBancaria &a)
     return Num(a.NumeroConta, 5) + a.DigitoConta;
 }
 
+// A registered slip's digit over the number formatted to 10 digits.
+int digitoRegistrada(const CampoCurto &numero)
+{
+    return DigitoModulo11(numero.view(), 7);
+}
+
 struct TbsBanco399 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return registrada(t) ? M11(Num(t.NossoNumero, 10), 7) : M11(t.NossoNumero, 9);
+        return registrada(t) ? TextoDigito(digitoRegistrada(Num(t.NossoNumero, 10)))
+                             : M11(t.NossoNumero, 9);
     }
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         if (registrada(t)) {
             const CampoCurto numero = Num(t.NossoNumero, 10);
-            return numero + Digito11(numero, 7) + Num(Conta(t).CodigoAgencia, 4)
+            return numero + Caractere(digitoRegistrada(numero)) + Num(Conta(t).CodigoAgencia, 4)
                 + contaCampoLivre(Conta(t)) + u"001"_s;
         }
         // Unregistered: the number without its last three characters and the Julian date that

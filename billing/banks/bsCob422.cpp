@@ -6,19 +6,25 @@ using namespace billing;
 
 namespace {
 
+// The number's digit over the number formatted to 8 digits.
+int digitoNumero(const CampoCurto &numero)
+{
+    return DigitoModulo11ZeroUm(numero.view(), 9);
+}
+
 struct TbsBanco422 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return Modulo11ZeroUm(Num(t.NossoNumero, 8), 9);
+        return TextoDigito(digitoNumero(Num(t.NossoNumero, 8)));
     }
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
         const TbsContaBancaria &a = Conta(t);
-        const CampoCurto numero = Num(t.NossoNumero, 8); // with CalcularDigitoNossoNumero's digit
+        const CampoCurto numero = Num(t.NossoNumero, 8);
         return u"7"_s + Num(a.CodigoAgencia, 5) + Num(a.NumeroConta, 8)
-            + Num(t.Cedente().DigitoCodigoCedente, 1) + numero
-            + Caractere(DigitoModulo11ZeroUm(numero.view(), 9)) + u"2"_s;
+            + Num(t.Cedente().DigitoCodigoCedente, 1) + numero + Caractere(digitoNumero(numero))
+            + u"2"_s;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

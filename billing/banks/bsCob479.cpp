@@ -6,17 +6,22 @@ using namespace billing;
 
 namespace {
 
+// The number's digit, over its 8 digits (the field carries 14).
+int digitoNumero(const TbsTitulo &t)
+{
+    return DigitoModulo11(Num(t.NossoNumero, 8).view(), 9);
+}
+
 struct TbsBanco479 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return M11(Num(t.NossoNumero, 8), 9);
+        return TextoDigito(digitoNumero(t));
     }
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        // CalcularDigitoNossoNumero's digit, over 8 digits of the number.
         return Num(t.Cedente().CodigoCedente, 9) + Num(t.NossoNumero, 14)
-            + Digito11(Num(t.NossoNumero, 8), 9) + u"8"_s;
+            + Caractere(digitoNumero(t)) + u"8"_s;
     }
 
     static void FormatarBoleto(const TbsTitulo &t, QString &AAgenciaCodigoCedente,

@@ -6,17 +6,23 @@ using namespace billing;
 
 namespace {
 
+// The number's digit over the number formatted to 11 digits.
+int digitoNumero(const CampoCurto &numero)
+{
+    return DigitoModulo11(numero.view(), 9);
+}
+
 struct TbsBanco745 {
     static QString CalcularDigitoNossoNumero(const TbsTitulo &t)
     {
-        return M11(Num(t.NossoNumero, 11), 9);
+        return TextoDigito(digitoNumero(Num(t.NossoNumero, 11)));
     }
 
     static CampoCurto GetCampoLivreCodigoBarra(const TbsTitulo &t)
     {
-        const CampoCurto numero = Num(t.NossoNumero, 11); // with CalcularDigitoNossoNumero's digit
+        const CampoCurto numero = Num(t.NossoNumero, 11);
         return u"3"_s + Num(t.Carteira, 3) + Num(t.Cedente().CodigoConvenio, 9) + numero
-            + Digito11(numero, 9);
+            + Caractere(digitoNumero(numero));
     }
 
     // The carteira stays as the filler set it; the kind changes only for the two duplicates.
