@@ -67,34 +67,58 @@ QString formatDouble(double d)
     return QString::fromLatin1(buf, static_cast<qsizetype>(doubleText(d, buf)));
 }
 
+// Room for any value's text that asciiText writes.
+constexpr std::size_t kAsciiSize = std::max<std::size_t>(32, TXSDateTime::kTextSize);
+
+// The text of a number, a boolean or a date, all ASCII with nothing to escape, into out; its
+// length, or nothing for the other types.
+std::optional<std::size_t> asciiText(Xs xs, const void *v, char (&out)[kAsciiSize])
+{
+    const auto number = [&](auto n) {
+        return static_cast<std::size_t>(std::to_chars(out, out + sizeof out, n).ptr - out);
+    };
+    switch (xs) {
+    case Xs::Int:
+        return number(*static_cast<const qint32 *>(v));
+    case Xs::Short:
+        return number(*static_cast<const qint16 *>(v));
+    case Xs::Byte:
+        return number(unsigned(*static_cast<const quint8 *>(v)));
+    case Xs::Long:
+        return number(*static_cast<const qint64 *>(v));
+    case Xs::Boolean: {
+        const bool b = *static_cast<const bool *>(v);
+        std::memcpy(out, b ? "true" : "false", b ? 4 : 5);
+        return b ? 4 : 5;
+    }
+    case Xs::Double: {
+        char d[32];
+        const std::size_t n = doubleText(*static_cast<const double *>(v), d);
+        std::memcpy(out, d, n);
+        return n;
+    }
+    case Xs::DateTime:
+        return static_cast<const TXSDateTime *>(v)->writeText(out);
+    default:
+        return std::nullopt;
+    }
+}
+
 QString simpleText(Xs xs, const void *v)
 {
+    char ascii[kAsciiSize];
+    if (const auto n = asciiText(xs, v, ascii))
+        return QString::fromLatin1(ascii, static_cast<qsizetype>(*n));
     switch (xs) {
     case Xs::String:
         return *static_cast<const QString *>(v);
-    case Xs::Int:
-        return QString::number(*static_cast<const qint32 *>(v));
-    case Xs::Short:
-        return QString::number(*static_cast<const qint16 *>(v));
-    case Xs::Byte:
-        return QString::number(*static_cast<const quint8 *>(v));
-    case Xs::Long:
-        return QString::number(*static_cast<const qint64 *>(v));
-    case Xs::Boolean:
-        return *static_cast<const bool *>(v) ? QStringLiteral("true") : QStringLiteral("false");
-    case Xs::Double:
-        return formatDouble(*static_cast<const double *>(v));
     case Xs::Decimal:
         return static_cast<const TXSDecimal *>(v)->NativeToXS();
-    case Xs::DateTime:
-        return static_cast<const TXSDateTime *>(v)->NativeToXS();
     case Xs::Base64:
         return QString::fromLatin1(static_cast<const QByteArray *>(v)->toBase64());
-    case Xs::AnyType:
-    case Xs::Xml:
-        break;
+    default:
+        return {};
     }
-    return {};
 }
 
 // anyType: the schema type that the held value travels as, and its text.
@@ -184,44 +208,13 @@ public:
     // they are made, with nothing to escape.
     void simple(Xs xs, const void *v)
     {
-        char buf[std::max<std::size_t>(32, TXSDateTime::kTextSize)];
-        const auto number = [&](auto n) {
-            const auto r = std::to_chars(buf, buf + sizeof buf, n);
-            w.asciiText(buf, static_cast<std::size_t>(r.ptr - buf));
-        };
-        switch (xs) {
-        case Xs::String:
+        char ascii[kAsciiSize];
+        if (const auto n = asciiText(xs, v, ascii))
+            w.asciiText(ascii, *n);
+        else if (xs == Xs::String)
             w.text(*static_cast<const QString *>(v));
-            return;
-        case Xs::Int:
-            number(*static_cast<const qint32 *>(v));
-            return;
-        case Xs::Short:
-            number(*static_cast<const qint16 *>(v));
-            return;
-        case Xs::Byte:
-            number(unsigned(*static_cast<const quint8 *>(v)));
-            return;
-        case Xs::Long:
-            number(*static_cast<const qint64 *>(v));
-            return;
-        case Xs::Boolean:
-            if (*static_cast<const bool *>(v))
-                w.asciiText("true", 4);
-            else
-                w.asciiText("false", 5);
-            return;
-        case Xs::Double: {
-            char d[32];
-            w.asciiText(d, doubleText(*static_cast<const double *>(v), d));
-            return;
-        }
-        case Xs::DateTime:
-            w.asciiText(buf, static_cast<const TXSDateTime *>(v)->writeText(buf));
-            return;
-        default:
+        else
             w.text(simpleText(xs, v));
-        }
     }
 
     // The content of an anyType element, its xsi:type included: a list is a SOAP-encoded array
