@@ -72,13 +72,9 @@ bool same(const QString &a, const QString &b)
 
 } // namespace
 
-// Eightfold up to 16 MB: each step copies what was written and faults in the pages it touches, and
-// doubling from 1 KB took more than half of a large message's writing; pages of the capacity
-// that are never written cost nothing, and finish() gives back the rest.
 void Writer::grow(qsizetype n)
 {
-    const qsizetype factor = capacity_ < (qsizetype(16) << 20) ? 8 : 2;
-    capacity_ = std::max({ size_ + n, factor * capacity_, qsizetype(1024) });
+    capacity_ = std::max({ size_ + n, 2 * capacity_, qsizetype(1024) });
     bytes_.resize(capacity_);
     data_ = bytes_.data();
 }
