@@ -72,7 +72,7 @@ public:
         auto abrir = [&](db::Query &q, const char16_t *sql) {
             q.setSql(QString::fromUtf16(sql));
             q.param(u"codigo_empresa"_s).setInteger(op.contexto.codigoEmpresa);
-            q.param(u"sequencial_romaneio"_s).setFloat(op.contexto.sequencialRomaneio);
+            q.param(u"sequencial_romaneio"_s).setKey(op.contexto.sequencialRomaneio);
             q.open();
         };
         db::Query semRota(u"Data_Base"_s);
@@ -104,7 +104,7 @@ QString PathFind::enderecoDaRota() const
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kRotaRomaneio));
     q.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    q.param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     q.open();
     const QString rota
         = q.isEmpty() ? u"0"_s : q.fieldByName(u"rota_monitoramento_id"_s).asString();
@@ -118,7 +118,7 @@ Resultado PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso
     db::Query pontos(u"Data_Base"_s);
     pontos.setSql(QString::fromUtf16(kRotaPois));
     pontos.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    pontos.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    pontos.param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     pontos.open();
     // One object: the route id and the stops.
     Json item;

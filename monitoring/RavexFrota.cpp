@@ -74,13 +74,13 @@ Resultado RavexFrota::enviarCarga(double AIdAPI, double codigoVeiculo)
 {
     Q_TipoVeiculo->close();
     Q_TipoVeiculo->setSql(QString::fromUtf16(kTipoVeiculo));
-    Q_TipoVeiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(codigoVeiculo);
+    Q_TipoVeiculo->param(u"CODIGO_EQUIPAMENTO"_s).setKey(codigoVeiculo);
     Q_TipoVeiculo->open();
     if (Q_TipoVeiculo->fieldByName(u"id_integracao_ravex"_s).isNull())
         if (auto r = enviarTipoVeiculo(AIdAPI, u"enviarTipoVeiculo"_s); !r) return r;
     Q_Veiculo->close();
     Q_Veiculo->setSql(QString::fromUtf16(kVeiculo));
-    Q_Veiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(codigoVeiculo);
+    Q_Veiculo->param(u"CODIGO_EQUIPAMENTO"_s).setKey(codigoVeiculo);
     Q_Veiculo->open();
     bool existeTransportadora = false;
     if (!Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).isNull()) {

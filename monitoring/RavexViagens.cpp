@@ -164,7 +164,7 @@ void limpar(const char16_t *sql, double chave)
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(sql));
-    q.param(u"chave"_s).setFloat(chave);
+    q.param(u"chave"_s).setKey(chave);
     q.execSql();
 }
 
@@ -213,7 +213,7 @@ void RavexViagens::openQuerys()
     auto abrir = [this](db::Query *q, const QString &sql) {
         q->close();
         q->setSql(sql);
-        q->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+        q->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
         q->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
         q->open();
     };
@@ -228,8 +228,8 @@ void RavexViagens::abrirItensNota(double idNota)
 {
     Q_ItensNotasFiscais->close();
     Q_ItensNotasFiscais->setSql(QString::fromUtf16(kItensNotasFiscais));
-    Q_ItensNotasFiscais->param(u"id_nota_fiscal"_s).setFloat(idNota);
-    Q_ItensNotasFiscais->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_ItensNotasFiscais->param(u"id_nota_fiscal"_s).setKey(idNota);
+    Q_ItensNotasFiscais->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     Q_ItensNotasFiscais->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
     Q_ItensNotasFiscais->open();
 }

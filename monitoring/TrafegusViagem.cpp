@@ -273,12 +273,12 @@ void Trafegus::CarregaDadosRomaneio()
     Q_Romaneio->close();
     Q_Romaneio->setSql(sqlRomaneio());
     Q_Romaneio->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_Romaneio->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_Romaneio->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     Q_Romaneio->open();
     Q_BuscaAjudanteRomaneio->close();
     Q_BuscaAjudanteRomaneio->setSql(QString::fromUtf16(kBuscaAjudanteRomaneio));
     Q_BuscaAjudanteRomaneio->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_BuscaAjudanteRomaneio->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_BuscaAjudanteRomaneio->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     Q_BuscaAjudanteRomaneio->open();
     abrirQuerysTrafegus();
 }
@@ -287,7 +287,7 @@ void Trafegus::abrirQuerysTrafegus()
 {
     Q_InserirViagemTrafegus->close();
     Q_InserirViagemTrafegus->setSql(QString::fromUtf16(kInserirViagem));
-    Q_InserirViagemTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_InserirViagemTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s).setKey(m_ctx.sequencialRomaneio);
     Q_InserirViagemTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
     Q_InserirViagemTrafegus->open();
 }
@@ -304,7 +304,7 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
     auto abrir = [this](db::Query *q, const char16_t *sql, const QString &texto = {}) {
         q->close();
         q->setSql(texto.isEmpty() ? QString::fromUtf16(sql) : texto);
-        q->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(m_ctx.sequencialRomaneio);
+        q->param(u"SEQUENCIAL_ROMANEIO"_s).setKey(m_ctx.sequencialRomaneio);
         q->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
     };
     abrirQuerysTrafegus();
@@ -330,9 +330,9 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
             Q_NFeConhecimentosTrafegus->close();
             Q_NFeConhecimentosTrafegus->setSql(QString::fromUtf16(kNFeConhecimentos));
             Q_NFeConhecimentosTrafegus->param(u"ID_CTE"_s)
-                .setFloat(q->fieldByName(u"ID_CTE"_s).asFloat());
+                .setKey(q->fieldByName(u"ID_CTE"_s).asFloat());
             Q_NFeConhecimentosTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s)
-                .setFloat(m_ctx.sequencialRomaneio);
+                .setKey(m_ctx.sequencialRomaneio);
             Q_NFeConhecimentosTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
             Q_NFeConhecimentosTrafegus->open();
             Json notas = Json::array();
@@ -413,7 +413,7 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
                     l.fieldByName(u"NUMERO"_s).asString()));
             abrir(Q_ConhecimentosTrafegus, kConhecimentos);
             Q_ConhecimentosTrafegus->param(u"CODIGO_CLIENTE"_s)
-                .setFloat(l.fieldByName(u"CODIGO_CLIENTE"_s).asFloat());
+                .setKey(l.fieldByName(u"CODIGO_CLIENTE"_s).asFloat());
             Q_ConhecimentosTrafegus->open();
             if (!Q_ConhecimentosTrafegus->isEmpty())
                 parada["conhecimentos"] = conhecimentos(Q_ConhecimentosTrafegus);

@@ -261,7 +261,7 @@ bool CargaInicialPage::bindPeriodo()
         Q_CargaIinicialCliente.setSql(
             routing::cargaInicialClienteSql(Q_CargaIinicialCliente.database().dialect()));
     Q_CargaIinicialCliente.close();
-    Q_CargaIinicialCliente.param(u"CODIGO_EMPRESA"_s).setFloat(empresa ? empresa() : 0);
+    Q_CargaIinicialCliente.param(u"CODIGO_EMPRESA"_s).setKey(empresa ? empresa() : 0);
     Q_CargaIinicialCliente.param(u"DATA_FATURAMENTO_INICIAL"_s).setDate(from);
     Q_CargaIinicialCliente.param(u"DATA_FATURAMENTO_FINAL"_s).setDate(to);
     return true;

@@ -104,7 +104,7 @@ void RoteirizadosPage::qryRetornoBeforeOpen()
 {
     const text::DayCount inicio = std::floor(dataInicial ? dataInicial() : 0);
     const text::DayCount fim = std::floor(dataFinal ? dataFinal() : 0);
-    qryRetorno.param(QStringLiteral("codigo_empresa")).setFloat(empresa ? empresa() : 0);
+    qryRetorno.param(QStringLiteral("codigo_empresa")).setKey(empresa ? empresa() : 0);
     qryRetorno.param(QStringLiteral("data_inicial")).setDate(inicio);
     qryRetorno.param(QStringLiteral("dia_seguinte")).setDate(fim + 1);
 }
@@ -170,7 +170,7 @@ void RoteirizadosPage::btnExcluirRotaClick()
     // Judged by the return row of that id, whatever period the list shows.
     db::Query exists(db);
     exists.setSql(QString::fromLatin1(kRetornoExiste));
-    exists.param(QStringLiteral("id_retorno_roteirizador")).setFloat(id);
+    exists.param(QStringLiteral("id_retorno_roteirizador")).setKey(id);
     exists.open();
     const bool kept = exists.field(0).asFloat() > 0;
     reopen();

@@ -859,7 +859,7 @@ void TF_IntegracaoPedidosRoteirizacao::cmbEmpresaCloseUp()
     for (db::Query *list : { Q_Pedidos, Q_PedidosEnviados, Q_PedidosInconsistente })
         list->close();
     Q_Parametros->close();
-    Q_Parametros->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+    Q_Parametros->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
     Q_Parametros->open();
     Q_ParametrosAfterOpen();
 }
@@ -973,11 +973,11 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
     list->close();
     if (list->sql().isEmpty())
         list->setSql(routing::orderListSql(kind, list->database().dialect()));
-    list->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+    list->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
     list->param(u"DATA_INICIAL"_s).setDate(from);
     list->param(u"DATA_FINAL"_s).setDate(to);
     // Before open: the delivery window.
-    list->param(u"ID_JANELA_ENTREGA"_s).setFloat(cbJanela->isChecked() ? edtJanela->value() : 0);
+    list->param(u"ID_JANELA_ENTREGA"_s).setKey(cbJanela->isChecked() ? edtJanela->value() : 0);
     list->open();
     // After open: the hidden columns of the fields no visible column shows.
     ui::DataGrid *grid = list == Q_Pedidos ? cxGridPendentesDBTV
@@ -1360,7 +1360,7 @@ void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
     for (db::Query *q : { &atualiza, &insere }) {
         q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
         q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo.left(100));
-        if (remessa) q->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+        if (remessa) q->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
         q->execSql();
     }
     checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);

@@ -209,12 +209,12 @@ double TF_RoteirizadosDetalhes::idRetorno() const
 
 void TF_RoteirizadosDetalhes::qryPedidosBeforeOpen()
 {
-    qryPedidos.param(QStringLiteral("id_retorno_roteirizador")).setFloat(idRetorno());
+    qryPedidos.param(QStringLiteral("id_retorno_roteirizador")).setKey(idRetorno());
 }
 
 void TF_RoteirizadosDetalhes::qryRomaneiosBeforeOpen()
 {
-    qryRomaneios.param(QStringLiteral("id_retorno_roteirizador")).setFloat(idRetorno());
+    qryRomaneios.param(QStringLiteral("id_retorno_roteirizador")).setKey(idRetorno());
 }
 
 void TF_RoteirizadosDetalhes::reopenPedidos()
@@ -276,7 +276,7 @@ void TF_RoteirizadosDetalhes::aplicaCrossDocking(double SequencialRomaneio)
         for (const char *sql : { kAplicaRomaneio, kAplicaPedidos }) {
             db::Query q(db);
             q.setSql(QString::fromLatin1(sql));
-            q.param(QStringLiteral("sequencial_romaneio")).setFloat(SequencialRomaneio);
+            q.param(QStringLiteral("sequencial_romaneio")).setKey(SequencialRomaneio);
             q.execSql();
         }
     });
@@ -289,20 +289,20 @@ void TF_RoteirizadosDetalhes::desfazCrossDocking(double SequencialRomaneio)
     commitBlock(db, [&] {
         db::Query orders(db);
         orders.setSql(QString::fromLatin1(kPedidosDoRomaneio));
-        orders.param(QStringLiteral("sequencial_romaneio")).setFloat(SequencialRomaneio);
+        orders.param(QStringLiteral("sequencial_romaneio")).setKey(SequencialRomaneio);
         orders.open();
         db::Query set(db);
         set.setSql(QString::fromLatin1(kReordena));
         int position = 0;
         for (orders.first(); !orders.eof(); orders.next()) {
             set.param(QStringLiteral("reordenacao")).setFloat(++position + 10000);
-            set.param(QStringLiteral("sequencial_pedido")).setFloat(orders.field(0).asFloat());
+            set.param(QStringLiteral("sequencial_pedido")).setKey(orders.field(0).asFloat());
             set.execSql();
         }
         for (const char *sql : { kTiraDezMil, kDesfazRomaneio }) {
             db::Query q(db);
             q.setSql(QString::fromLatin1(sql));
-            q.param(QStringLiteral("sequencial_romaneio")).setFloat(SequencialRomaneio);
+            q.param(QStringLiteral("sequencial_romaneio")).setKey(SequencialRomaneio);
             q.execSql();
         }
     });

@@ -254,7 +254,7 @@ void openSource(db::Query &query, int codigoEmpresa)
     query.close();
     for (int i = 0; i < query.paramCount(); ++i)
         if (query.paramAt(i).name().compare(u"CODIGO_EMPRESA"_s, Qt::CaseInsensitive) == 0)
-            query.paramAt(i).setFloat(codigoEmpresa);
+            query.paramAt(i).setInteger(codigoEmpresa);
     query.open();
 }
 

@@ -91,7 +91,7 @@ void addVisilogRow(PlannerWalk &walk, const ListRow &r, const PlannerRun &run)
     if (run.pendentes) {
         db::Query &q = *run.verificaCliente;
         q.close();
-        q.param(u"CODIGO_CLIENTE"_s).setFloat(r.number(u"CODIGO_CLIENTE"_s));
+        q.param(u"CODIGO_CLIENTE"_s).setKey(r.number(u"CODIGO_CLIENTE"_s));
         q.open();
         if (q.isEmpty())
             entrada = u"I"_s;

@@ -277,7 +277,7 @@ VisilogAccount visilogAccount(db::Database &database, double codigoEmpresa)
     }
     db::Query q(database);
     q.setSql(QString::fromLatin1(kUsuario));
-    q.param(QStringLiteral("codigo_empresa")).setFloat(codigoEmpresa);
+    q.param(QStringLiteral("codigo_empresa")).setKey(codigoEmpresa);
     q.open();
     if (!q.isEmpty()) {
         a.usuario = q.field(0).asString();
