@@ -153,9 +153,7 @@ ClienteIntegracao::ClienteIntegracao(
 
 void ClienteIntegracao::abrirRegistro(double AIdAPI, const QString &nome)
 {
-    m_registro = lerRegistro(AIdAPI, nome);
-    m_log.ultimoRecursoLido = m_registro.nomeRecurso;
-    if (m_registro.encontrado) m_log.lembrarSegredo(m_registro.senha);
+    m_registro = m_log.lerRegistro(AIdAPI, nome);
 }
 
 Resultado recusa(
@@ -215,15 +213,12 @@ Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &en
 
 Resposta ClienteIntegracao::executar(const Chamada &chamada)
 {
-    m_log.ultimoStatus = 0;
     Resposta r;
     if (!m_semChamada.isEmpty()) {
         r.motivo = m_log.textoDaFalha(m_semChamada);
         return r;
     }
-    r = executarChamada(chamada, m_tokens, m_cabecalhos, servico(), m_ctx.tempoLimiteMs, m_log);
-    m_log.ultimoStatus = r.status;
-    return r;
+    return executarChamada(chamada, m_tokens, m_cabecalhos, servico(), m_ctx.tempoLimiteMs, m_log);
 }
 
 QString ClienteIntegracao::servico() const
@@ -245,7 +240,7 @@ QString ClienteIntegracao::textoRomaneio() const
     return text::floatToStr(m_ctx.sequencialRomaneio);
 }
 
-void ClienteIntegracao::atualizarStatusRomaneio(int estado)
+void ClienteIntegracao::gravarStatusRomaneio(int estado)
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kStatusRomaneio));

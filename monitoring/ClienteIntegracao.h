@@ -107,14 +107,18 @@ public:
         const QString &identificador, const QString &linha);
 
     void exibirLog(const QString &texto, const QColor &cor) { m_log.exibirLog(texto, cor); }
+    QString textoDoErro(const std::exception &e) const { return m_log.textoDoErro(e); }
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
         double AIdAPI, bool moverPonteiro = true,
         const std::optional<QString> &mensagem = std::nullopt);
     // The load list as the log rows key it.
     QString textoRomaneio() const;
-    // Moves the load list's monitoring state.
-    void atualizarStatusRomaneio(int estado);
+    // Moves the load list's monitoring state (a provider's Estado*, OperacoesProvedor.h).
+    template<typename Estado> void atualizarStatusRomaneio(Estado e)
+    {
+        gravarStatusRomaneio(static_cast<int>(e));
+    }
 
     static QColor clPreto() { return IntegrationLog::clPreto(); }
     static QColor clVerde() { return IntegrationLog::clVerde(); }
@@ -123,6 +127,7 @@ public:
     static QColor clAzul() { return IntegrationLog::clAzul(); }
 
 protected:
+    void gravarStatusRomaneio(int estado);
     // Headers every call of this client carries.
     QList<QPair<QByteArray, QByteArray>> m_cabecalhos;
     // Why no call may go (a missing setting): every call fails with it.

@@ -56,8 +56,9 @@ public:
     {
         // One transition per click, from the state the check read.
         PathFind pathfind(op.log, op.contexto, op.tokens);
-        if (op.estado == 1) return pathfind.LiberarViagem(idApi, u"liberarViagem"_s);
-        if (op.estado == 2)
+        if (op.em(EstadoPathFind::Carregada))
+            return pathfind.LiberarViagem(idApi, u"liberarViagem"_s);
+        if (op.em(EstadoPathFind::EmLiberacao))
             return pathfind.ConsultarLiberacaoViagem(idApi, u"consultaliberacaoViagem"_s);
         return Resultado::feito();
     }
@@ -140,7 +141,7 @@ Resultado PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso
     try {
         r = executar("POST", recurso(), corpo);
         if (r.status != 200) return falhou();
-        atualizarStatusRomaneio(1);
+        atualizarStatusRomaneio(EstadoPathFind::Carregada);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Careregamento Concluído"_s, r.texto,
             envio, textoRomaneio(), r.status, AIdAPI);
         exibirLog(u"Carregamento de Pedidos confirmado"_s, clVerde());
@@ -165,7 +166,7 @@ Resultado PathFind::LiberarViagem(double AIdAPI, const QString &ARecurso)
     try {
         r = executar("POST", endereco, "{}");
         if (r.status != 202) return falhou();
-        atualizarStatusRomaneio(2);
+        atualizarStatusRomaneio(EstadoPathFind::EmLiberacao);
         exibirLog(u"Liberação de Viagem enviada, utilize o botão Resolve para verificar se a "
                   u"Viagem foi Liberada pelo sistema de monitoramento"_s,
             clDestaque());
@@ -197,7 +198,7 @@ Resultado PathFind::ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecu
             exibirLog(u"Processo de Liberação Viagem pendente no Pathfind"_s, clDestaque());
             return Resultado::feito();
         }
-        atualizarStatusRomaneio(3);
+        atualizarStatusRomaneio(EstadoPathFind::Liberada);
         exibirLog(u"Processo de Liberação de Viagem Concluído"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Processo de Liberação de Viagem Concluído"_s, r.texto,
             endereco, textoRomaneio(), r.status, AIdAPI);
@@ -230,7 +231,7 @@ Resultado PathFind::ReverterLiberacaoViagem(double AIdAPI, const QString &ARecur
                 clVermelho());
             return Resultado::feito();
         }
-        atualizarStatusRomaneio(0);
+        atualizarStatusRomaneio(EstadoPathFind::NaoEnviada);
         exibirLog(u"Liberação de Viagem Cancelada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0,
             u"Processo de Cancelamento da Liberação de Viagem Concluído"_s, r.texto, endereco,

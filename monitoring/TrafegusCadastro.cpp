@@ -239,12 +239,10 @@ Resultado Trafegus::buscarCadastro(
         f.recurso = s(c.rotuloBusca);
         f.envio = s(c.envioFalhaBusca);
         f.identificador = identificador;
-        if (!ajudante) m_msgRetorno = u"Falha"_s;
         exibirLog(s(c.falhaBusca) + r.mensagem(), clVermelho());
         return f;
     };
     try {
-        if (!ajudante) m_msgRetorno.clear();
         r = executar("GET", endereco, "{}");
         // Only an answer of the provider can say "not found": no answer, a redirect that was not
         // followed and a server error fail the look-up, so the party is not registered again.
@@ -258,15 +256,14 @@ Resultado Trafegus::buscarCadastro(
                                 u"esperado, verifique a URL no Cadastro de API"_s));
         if (!json->is_object()) return falhou(Resultado::parado());
         if (ajudante)
-            GravarLogIntegracao(
-                ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
+            GravarLogIntegracao(ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status,
+                AIdAPI, kSucesso);
         const QString codigo = idJson(r.texto, u"codigo"_s);
         if (!codigo.isEmpty()) {
             exibirLog(s(c.encontrado), c.corEncontrado == Cor::Verde ? clVerde() : clPreto());
             if (!ajudante) {
-                m_msgRetorno = u"Sucesso"_s;
-                GravarLogIntegracao(
-                    ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
+                GravarLogIntegracao(ARecurso, 2, identificador, r.texto, endereco, chaveLog,
+                    r.status, AIdAPI, kSucesso);
             }
             if (c.sqlId) {
                 const QString id = c.topoBusca ? membroTopo(json, "codigo") : codigo;
@@ -284,7 +281,7 @@ Resultado Trafegus::buscarCadastro(
         return Resultado::feito();
     } catch (const std::exception &e) {
         // The party's id or row not written.
-        return falhou(Resultado::erro(QString::fromUtf8(e.what())));
+        return falhou(Resultado::erro(m_log.textoDoErro(e)));
     }
 }
 
@@ -311,13 +308,10 @@ Resultado Trafegus::enviarCadastro(
     Resposta r;
     QString erro;
     auto falhou = [&] {
-        if (!ajudante) m_msgRetorno = u"Falha"_s;
         return falhaDaChamada(r, s(c.rotuloEnvio), envio, identificador, s(c.falhaEnvio) + erro);
     };
     try {
-        if (c.parte == Parte::Motorista || c.parte == Parte::Transportador) m_msgRetorno.clear();
         r = executar("POST", recurso(), corpo);
-        if (c.parte == Parte::Veiculo) m_msgRetorno.clear();
         if (r.status == 0) { // nothing arrived, or nothing usable: the reason is the error text
             erro = r.motivo;
             return falhou();
@@ -335,14 +329,13 @@ Resultado Trafegus::enviarCadastro(
         }
         if (ajudante)
             GravarLogIntegracao(
-                ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
+                ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI, kSucesso);
         const QString id = idJson(r.texto, s(c.idEnvio));
         if (!id.isEmpty()) {
             if (c.sqlId) gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             if (!ajudante) {
-                m_msgRetorno = u"Sucesso"_s;
-                GravarLogIntegracao(
-                    ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
+                GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status,
+                    AIdAPI, kSucesso);
             }
             exibirLog(s(c.enviado), clVerde());
             return Resultado::feito(id);
@@ -350,9 +343,9 @@ Resultado Trafegus::enviarCadastro(
         // Refused by Trafegus: the red line and (but for the vehicle) the row are all; the
         // operation ends there, but after the assistant.
         exibirLog(u"Falha! "_s + erro, clVermelho());
-        if (paraOperacao) m_msgRetorno = u"Falha"_s;
         if (registraRecusa)
-            GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI);
+            GravarLogIntegracao(
+                ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI, kFalha);
         if (!paraOperacao) return Resultado::feito();
         Resultado f;
         f.estado = Resultado::Estado::Encerrado;
@@ -400,7 +393,8 @@ Resultado Trafegus::atualizarCadastro(
         } else if (c.sqlId) {
             gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
         }
-        GravarLogIntegracao(ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
+        GravarLogIntegracao(
+            ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI, kSucesso);
         return Resultado::feito(id);
     } catch (const std::exception &) {
         return falhou();
