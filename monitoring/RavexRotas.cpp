@@ -123,7 +123,7 @@ std::optional<int> RavexRotas::GravarInconsistenciaRoteirizador(
     q.open();
     if (!q.isEmpty()) return q.fieldByName(u"codigo_equipamento"_s).asInteger();
 
-    db::Transaction t(dataBase());
+    db::UnitOfWork t(dataBase());
     db::Query ins(u"Data_Base"_s);
     ins.setSql(QString::fromUtf16(kInsereInconsistencia));
     ins.param(u"id"_s).setKey(ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON"_s));
@@ -231,7 +231,7 @@ Resultado RavexRotas::obterRotas(
                 // The route goes in whole: its return row, load list and linked orders, or none
                 // of them when no order could be linked or a step failed.
                 {
-                    db::Transaction t(dataBase());
+                    db::UnitOfWork t(dataBase());
                     const double idRetorno
                         = ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR"_s);
                     atual.idRetorno = idRetorno;

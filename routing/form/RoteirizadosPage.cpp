@@ -155,15 +155,14 @@ void RoteirizadosPage::btnExcluirRotaClick()
     db::Database &db = qryRetorno.database();
     // The host's procedure does the undo; its error reaches the user like any other.
     try {
-        if (!db.inTransaction()) db.startTransaction();
+        db::UnitOfWork unit(db);
         db::Query call(db);
         call.setSql(db.dialect().procedureCall(
             QString::fromLatin1(kDesfazer), { QStringLiteral(":p_id_retorno_roteirizador") }));
         call.param(QStringLiteral("p_id_retorno_roteirizador")).setFloat(id);
         call.execSql();
-        db.commit();
+        unit.commit();
     } catch (...) {
-        if (db.inTransaction()) db.rollback();
         reopen();
         throw;
     }

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -180,10 +181,12 @@ constexpr auto kFiltroProducao = R"(
 
 // Bookkeeping of one Gerar, set-based over the orders of its files under IN-clause key 1
 // (%PEDIDOS%): the orders' rows take the file's name and their situation now, and the orders
-// without a row get one; then the same for the Visilog customers of those orders. The inserts
-// look for an existing row inside the set they insert from, which every plan reads whole before
-// the first row is written: a look-up beside the insert, planned while the table was empty,
-// scanned the rows being inserted once per order (1.6 s for 10,000 orders instead of 0.4).
+// without a row get one; then the same for the Visilog customers of those orders. Those without
+// a row are first put under a key of their own (7 for orders, 8 for customers), and the insert
+// reads only that key: no statement looks up the table it writes. Planned from the statistics of
+// an emptied table, a look-up beside the insert scanned the rows being inserted once per key
+// (223 s for a Gerar of 0.8); a look-up that only reads is an index probe or one pass whatever
+// the estimate.
 constexpr auto kPedidosGravados = "SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1";
 // The PathFind and Roadnet order files carry the orders of key 1 that are the company's and
 // have an item (their order statement's rule).
@@ -197,13 +200,15 @@ constexpr auto kAtualizaPedidoIntegracao = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO
                            WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
        SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE PI.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
+constexpr auto kPedidosNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
+SELECT 7, K.NUMERO FROM (%PEDIDOS%) K
+ WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+                    WHERE X.SEQUENCIAL_PEDIDO = K.NUMERO))";
 constexpr auto kInserePedidoIntegracao = R"(INSERT INTO VELKA_VEN.PEDIDO_INTEGRACAO
        (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
 SELECT %ID%, P.SEQUENCIAL_PEDIDO, P.SITUACAO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
   FROM VELKA_VEN.PEDIDO P
- WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%
-   AND NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
-                    WHERE X.SEQUENCIAL_PEDIDO = CI.NUMERO)))";
+ WHERE P.SEQUENCIAL_PEDIDO IN (SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7))";
 constexpr auto kVerificaClienteIntegrado = R"(SELECT SITUACAO_INTEGRACAO
   FROM VELKA_VEN.CLIENTE_INTEGRACAO WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE)";
 // The customers of the orders, as the lists name them. %REENVIO%: on Pendentes only the rows
@@ -213,15 +218,17 @@ constexpr auto kClientesGravados = R"(SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, 
 constexpr auto kAtualizaClienteIntegracao = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRACAO
    SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE CODIGO_CLIENTE IN (%CLIENTES%)%REENVIO%)";
-constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEGRACAO
-       (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
-SELECT %ID%, X.CODIGO_CLIENTE, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
+constexpr auto kClientesNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
+SELECT 8, X.CODIGO_CLIENTE
   FROM (SELECT DISTINCT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE
           FROM VELKA_VEN.PEDIDO P
-         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
-           AND NOT EXISTS (SELECT 1 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX
-                            WHERE CX.CODIGO_CLIENTE
-                                  = COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE))) X)";
+         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)) X
+ WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX
+                    WHERE CX.CODIGO_CLIENTE = X.CODIGO_CLIENTE))";
+constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEGRACAO
+       (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
+SELECT %ID%, CI.NUMERO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
+  FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 8)";
 
 // Active delivery windows and "<Todas>" for the search dialog.
 constexpr auto kJanelas
@@ -812,6 +819,10 @@ void TF_IntegracaoPedidosRoteirizacao::FormShow()
         pgPedidos->setCurrentWidget(tabPedidoPendente);
     }
     pnlProgressBar->hide();
+    try {
+        publicaArquivosGerados();
+    } catch (const std::exception &) { // tried again by the next Gerar, which says why
+    }
 }
 
 int TF_IntegracaoPedidosRoteirizacao::codigoEmpresa() const
@@ -830,6 +841,32 @@ QString TF_IntegracaoPedidosRoteirizacao::exportFolder() const
 {
     if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return {};
     return Q_Parametros->fieldByName(u"CAMINHO_GRAVACAO_ARQUIVO_EXP"_s).asString();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::publicaArquivosGerados()
+{
+    db::Database &database = Q_AtualizaPedidoIntegracao->database();
+    const QStringList published
+        = routing::publishStagedFiles(exportFolder(), [&](const QString &recorded) {
+              for (const char *table :
+                  { "VELKA_VEN.PEDIDO_INTEGRACAO", "VELKA_VEN.CLIENTE_INTEGRACAO" }) {
+                  db::Query q(database);
+                  q.setSql(u"SELECT COUNT(*) AS N FROM %1 WHERE NOME_ARQUIVO = :NOME_ARQUIVO"_s.arg(
+                      QString::fromLatin1(table)));
+                  q.param(u"NOME_ARQUIVO"_s).setString(recorded);
+                  q.open();
+                  if (q.fieldByName(u"N"_s).asFloat() > 0) return true;
+              }
+              return false;
+          });
+    if (published.isEmpty()) return;
+    QStringList names;
+    for (const QString &f : published)
+        names << QDir::toNativeSeparators(f);
+    ui::Dialogs::information(u"Uma geração anterior foi interrompida depois de registrar os "
+                             u"pedidos como enviados, antes de dar os nomes aos seus arquivos. "
+                             u"Os arquivos foram gravados agora:\r"_s
+        + names.join(u"\r"_s));
 }
 
 QString TF_IntegracaoPedidosRoteirizacao::semEmpresa() const
@@ -1193,51 +1230,6 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivosEnviados()
     gerarArquivos(Q_PedidosEnviados, cxGridEnviadosDBTV, false);
 }
 
-namespace {
-
-// One Gerar's bookkeeping as one unit: its own transaction, or a savepoint inside the
-// transaction the host holds, rolled back unless commit() is reached.
-class AllOrNothing {
-public:
-    explicit AllOrNothing(db::Database &database)
-        : database_(database)
-        , transaction_(database)
-    {
-        if (!transaction_.started()) {
-            exec(u"SAVEPOINT VK_GERAR_ROTEIRIZACAO"_s);
-            savepoint_ = true;
-        }
-    }
-    ~AllOrNothing()
-    {
-        if (savepoint_ && !done_) try {
-                exec(u"ROLLBACK TO SAVEPOINT VK_GERAR_ROTEIRIZACAO"_s);
-            } catch (...) { // the connection may be gone; the host's transaction is the host's
-            }
-    }
-    AllOrNothing(const AllOrNothing &) = delete;
-    AllOrNothing &operator=(const AllOrNothing &) = delete;
-    void commit()
-    {
-        done_ = true;
-        transaction_.commit();
-    }
-
-private:
-    void exec(const QString &sql)
-    {
-        db::Query q(database_);
-        q.setSql(sql);
-        q.execSql();
-    }
-    db::Database &database_;
-    db::Transaction transaction_;
-    bool savepoint_ = false;
-    bool done_ = false;
-};
-
-} // namespace
-
 // A thousand orders in each statement (the most an IN list may hold in Oracle). The keys are
 // numbers read from the list, written by this code. An order deleted since it was listed is
 // left out.
@@ -1299,6 +1291,7 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
                   u"selecionados?"_s
                 : u"Confima a geração dos Arquivos de Remessa para os pedidos selecionados?"_s))
         return;
+    publicaArquivosGerados();
     const routing::PlannerFormat &format = routing::gerarFormat(layout());
     const routing::PlannerRun run = plannerRun(pendentes);
     // A writer that reads the ticked orders from key 1 needs the folder before anything.
@@ -1311,7 +1304,7 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     // One unit of work from the key's fill on: one commit (a disk flush) for the whole run.
     db::Database &database = Q_AtualizaPedidoIntegracao->database();
     routing::FileRun files;
-    AllOrNothing unit(database);
+    db::UnitOfWork unit(database);
     if (readsKey) {
         if (carregaPedidosSelecionados(list) <= 0) {
             ui::Dialogs::error(kSelecioneUmPedidoOperacao);
@@ -1332,6 +1325,8 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     if (!sent.customerFile.isEmpty())
         atualizaClienteIntegracao(sent.customers, sent.customerFile, pendentes);
     atualizaPedidoIntegracao(sent.orders, sent.orderFile, readsKey);
+    // The name the bookkeeping records, for a run killed between the commit and the names.
+    files.prepareCommit(sent.orderFile.isEmpty() ? sent.customerFile : sent.orderFile.left(100));
     unit.commit();
     try {
         files.publish();
@@ -1344,23 +1339,47 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     ui::Dialogs::information(QString::fromUtf16(format.success));
 }
 
+routing::Bookkeeping routing::orderBookkeeping(const db::Dialect &dialect, bool remessa)
+{
+    const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
+    return { QString::fromUtf8(kPedidosNovos).replace(u"%PEDIDOS%"_s, pedidos),
+        QString::fromUtf8(kAtualizaPedidoIntegracao).replace(u"%PEDIDOS%"_s, pedidos),
+        QString::fromUtf8(kInserePedidoIntegracao)
+            .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)) };
+}
+
+routing::Bookkeeping routing::customerBookkeeping(const db::Dialect &dialect, bool pendentes)
+{
+    const QString pedidos = QString::fromUtf8(kPedidosGravados);
+    const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
+    return { QString::fromUtf8(kClientesNovos).replace(u"%PEDIDOS%"_s, pedidos),
+        QString::fromUtf8(kAtualizaClienteIntegracao)
+            .replace(u"%CLIENTES%"_s, clientes)
+            .replace(
+                u"%REENVIO%"_s, pendentes ? u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s : QString()),
+        QString::fromUtf8(kInsereClienteIntegracao)
+            .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)) };
+}
+
 void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
     size_t count, const QString &nomeArquivo, bool remessa)
 {
     recorded_ = true;
     db::Database &database = Q_AtualizaPedidoIntegracao->database();
-    const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
+    const routing::Bookkeeping sql = routing::orderBookkeeping(database.dialect(), remessa);
+    db::Query novos(database);
+    novos.setSql(sql.novos);
     db::Query &atualiza = *Q_AtualizaPedidoIntegracao;
-    atualiza.setSql(QString::fromUtf8(kAtualizaPedidoIntegracao).replace(u"%PEDIDOS%"_s, pedidos));
+    atualiza.setSql(sql.atualiza);
     db::Query insere(database);
-    insere.setSql(
-        QString::fromUtf8(kInserePedidoIntegracao)
-            .replace(u"%PEDIDOS%"_s, pedidos)
-            .replace(u"%ID%"_s, database.dialect().nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)));
+    insere.setSql(sql.insere);
+    LimpaClausulaIn(7);
+    if (remessa) novos.param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+    novos.execSql();
     for (db::Query *q : { &atualiza, &insere }) {
         q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
         q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo.left(100));
-        if (remessa) q->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
+        if (remessa && q == &atualiza) q->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
         q->execSql();
     }
     checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
@@ -1370,18 +1389,15 @@ void TF_IntegracaoPedidosRoteirizacao::atualizaClienteIntegracao(
     size_t count, const QString &nomeArquivo, bool pendentes)
 {
     db::Database &database = Q_AtualizaClienteIntegracao->database();
-    const QString pedidos = QString::fromUtf8(kPedidosGravados);
-    const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
+    const routing::Bookkeeping sql = routing::customerBookkeeping(database.dialect(), pendentes);
+    db::Query novos(database);
+    novos.setSql(sql.novos);
     db::Query &atualiza = *Q_AtualizaClienteIntegracao;
-    atualiza.setSql(QString::fromUtf8(kAtualizaClienteIntegracao)
-                        .replace(u"%CLIENTES%"_s, clientes)
-                        .replace(u"%REENVIO%"_s,
-                            pendentes ? u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s : QString()));
+    atualiza.setSql(sql.atualiza);
     db::Query insere(database);
-    insere.setSql(QString::fromUtf8(kInsereClienteIntegracao)
-                      .replace(u"%PEDIDOS%"_s, pedidos)
-                      .replace(u"%ID%"_s,
-                          database.dialect().nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)));
+    insere.setSql(sql.insere);
+    LimpaClausulaIn(8);
+    novos.execSql();
     for (db::Query *q : { &atualiza, &insere }) {
         q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
         q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo);

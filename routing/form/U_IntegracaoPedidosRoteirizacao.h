@@ -67,6 +67,17 @@ QString companyListSql(const db::Dialect &dialect);
 // number put.
 int fillOrderKey(db::Database &database, const std::vector<qint64> &orders);
 
+// A Gerar's bookkeeping over the orders under key 1, in the order it runs: the rows still to
+// make put under their own key (7 orders, 8 customers; cleared first), the update of the rows
+// there are, the insert of those under the key. `remessa`: the order file carries only the
+// company's orders with an item (:CODIGO_EMPRESA); `pendentes`: only customers at "P" are sent
+// again.
+struct Bookkeeping {
+    QString novos, atualiza, insere;
+};
+Bookkeeping orderBookkeeping(const db::Dialect &dialect, bool remessa);
+Bookkeeping customerBookkeeping(const db::Dialect &dialect, bool pendentes);
+
 } // namespace routing
 
 class TF_IntegracaoPedidosRoteirizacao : public TF_Single_Form5 {
@@ -216,6 +227,9 @@ private:
     void atualizaPedidoIntegracao(size_t count, const QString &nomeArquivo, bool remessa);
     void atualizaClienteIntegracao(size_t count, const QString &nomeArquivo, bool pendentes);
     QString exportFolder() const;
+    // Finishes the runs killed between their commit and their files' names (their bookkeeping
+    // has the name) and removes the files of those that did not commit; tells what it gave.
+    void publicaArquivosGerados();
     // The row of the chosen company's layout; nullptr when none has it.
     const routing::PlannerFormat *format() const;
 

@@ -74,17 +74,13 @@ constexpr auto kDesfazRomaneio = R"(
 const QString kCarregamentoIniciado
     = QStringLiteral("Não é possível selecionar um Romaneio com o carregamento já iniciado!");
 
-// Runs the statements as one block that ends with a commit on the connection.
+// Runs the statements as one unit of work: all of them or none, and a transaction the host
+// holds stays the host's to end.
 template<typename F> void commitBlock(db::Database &db, F &&work)
 {
-    if (!db.inTransaction()) db.startTransaction();
-    try {
-        work();
-        db.commit();
-    } catch (...) {
-        if (db.inTransaction()) db.rollback();
-        throw;
-    }
+    db::UnitOfWork unit(db);
+    work();
+    unit.commit();
 }
 
 } // namespace

@@ -224,6 +224,9 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
             const QStringList xml = F_SEFAZ->XMLCadastro.XML.isEmpty()
                 ? QStringList()
                 : F_SEFAZ->XMLCadastro.XML.split(u'\n');
+            // The occurrence, the block and the order's situation go in together or not at all,
+            // and a transaction the host holds stays the host's to end.
+            db::UnitOfWork unit(dataBase());
             switch (resultado) {
             case 0:
             case 2:
@@ -257,6 +260,7 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
                 qtdeNaoConsultado += 1;
                 break;
             }
+            unit.commit();
             if (bloqueado) {
                 pedidos_->edit();
                 field("SELECIONADO").setInteger(0);

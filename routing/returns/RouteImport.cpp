@@ -298,9 +298,8 @@ void RouteImport::insertClausulaIn(int chave, double value)
 double RouteImport::run(const QString &nomeArquivo, const std::function<void(RouteImport &)> &body)
 {
     double result = 0;
-    bool inTransaction = false;
     try {
-        // Start: the lists of this run are cleared before its transaction, as the host's
+        // Start: the lists of this run are cleared before its unit of work, as the host's
         // form does between imports.
         db::Query &clear = statement(QString::fromLatin1(kLimpaClausula));
         for (int chave : policy_.fileImport ? QList<int> { 1, 2 } : QList<int> { 1 }) {
@@ -308,28 +307,26 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
             clear.execSql();
         }
         list_.createDataSet(inconsistencyFields());
-        if (!db_.inTransaction()) db_.startTransaction();
-        inTransaction = true;
+        // Its own transaction, or a savepoint in the host's: the host's work stays the host's.
+        // Left without commit() (an error, an inconsistency) it is rolled back whole.
+        db::UnitOfWork unit(db_);
         begin(nomeArquivo);
         body(*this);
         flush();
         if (policy_.fileImport) listLastLoadList();
         if (!failMessage_.isEmpty() && count_ > 0) {
-            db_.rollback();
-            inTransaction = false;
+            unit.rollback();
             ui::Dialogs::error(failMessage_);
             return -1;
         }
         if (count_ > 0 && policy_.onInconsistency == ImportPolicy::OnInconsistency::RollBack) {
-            db_.rollback();
-            inTransaction = false;
+            unit.rollback();
             ui::Dialogs::error(kPedidosNaoImportados);
             return 0;
         }
         // The stored file and the renumbering belong to the import: one commit for all of it.
         if (count_ == 0) end();
-        db_.commit();
-        inTransaction = false;
+        unit.commit();
         if (count_ > 0) {
             ui::Dialogs::error(kPedidosNaoImportados);
             return 0;
@@ -338,13 +335,6 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
         ui::Dialogs::information(kImportadoComSucesso);
         return result;
     } catch (const std::exception &e) {
-        if (inTransaction) {
-            // A lost connection fails the rollback too; the server has dropped the work anyway.
-            try {
-                db_.rollback();
-            } catch (const std::exception &) {
-            }
-        }
         const ui::ErrorText error = ui::errorText(e);
         ui::Dialogs::error(kFalhaImportacao + error.text, {}, error.detail);
         return -1;

@@ -505,7 +505,7 @@ TEST_F(QueryTest, PreparedStatementsRunAgainWithNewValues)
         EXPECT_EQ(select.recordCount(), std::max(0, 6 - de));
     }
     // A new text, a transaction's end and a connection given up all leave the query usable.
-    db::Transaction t(database);
+    db::UnitOfWork t(database);
     select.setSql(u"SELECT count(*) AS n FROM qt_tipos WHERE id < :ate"_s);
     select.param(u"ate"_s).setInteger(3);
     select.open();
@@ -729,7 +729,7 @@ TEST_F(QueryTest, OwnMessagesArePortuguese)
         { "a commit without a transaction", db::Error::Transaction, [&] { database.commit(); } },
         { "a second transaction", db::Error::Transaction,
             [&] {
-                db::Transaction t(database);
+                db::UnitOfWork t(database);
                 database.startTransaction();
             } },
         { "a database of an unknown name", db::Error::State, [&] { db::Query(u"NaoExiste"_s); } },

@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using testsupport::whenModal;
@@ -926,6 +927,76 @@ TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
         for (const QString &f : exported())
             QFile::remove(exportDir.filePath(f));
     }
+}
+
+// Each bookkeeping statement over the session's key rows keeps a plan that never scans the table
+// it writes more than once, whatever the statistics say: run right after the tables were emptied
+// and analysed, over two thousand keys (EXPLAIN ANALYZE, in a transaction rolled back).
+TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
+{
+    db::Database *database = db::Database::find(u"Data_Base"_s);
+    ASSERT_TRUE(database);
+    host->setAutocommit(false);
+    host->exec(
+        u"DELETE FROM velka_ven.pedido_integracao; DELETE FROM velka_ven.cliente_integracao; "
+        u"DELETE FROM velka.clausula_in; ANALYZE velka_ven.pedido_integracao; "
+        u"ANALYZE velka_ven.cliente_integracao; ANALYZE velka_sessao.clausula_in; "
+        u"INSERT INTO velka.clausula_in (chave, numero) SELECT 1, sequencial_pedido FROM "
+        u"velka_ven.pedido UNION ALL SELECT 1, g FROM generate_series(100000, 102000) g"_s);
+    // The sequential scans of `written` that ran more than once, as "node: loops".
+    std::function<void(const QJsonObject &, const QString &, QStringList &)> repeated;
+    repeated = [&](const QJsonObject &node, const QString &written, QStringList &found) {
+        if (node.value(u"Node Type"_s).toString() == u"Seq Scan"_s
+            && node.value(u"Relation Name"_s).toString() == written
+            && node.value(u"Actual Loops"_s).toDouble() > 1)
+            found << u"Seq Scan on %1: %2 loops"_s.arg(written).arg(
+                node.value(u"Actual Loops"_s).toDouble());
+        for (const QJsonValue &child : node.value(u"Plans"_s).toArray())
+            repeated(child.toObject(), written, found);
+    };
+    struct Case {
+        const char *label;
+        QString sql;
+        QString written;
+        bool company; // binds :CODIGO_EMPRESA
+        bool values;  // binds the situation and the file name
+    };
+    const routing::Bookkeeping orders = routing::orderBookkeeping(database->dialect(), false);
+    const routing::Bookkeeping remessa = routing::orderBookkeeping(database->dialect(), true);
+    const routing::Bookkeeping customers = routing::customerBookkeeping(database->dialect(), true);
+    const Case cases[] = {
+        { "the orders without a row", orders.novos, u"clausula_in"_s, false, false },
+        { "the orders' update", orders.atualiza, u"pedido_integracao"_s, false, true },
+        { "the orders' insert", orders.insere, u"pedido_integracao"_s, false, true },
+        { "the remittance's orders without a row", remessa.novos, u"clausula_in"_s, true, false },
+        { "the remittance's update", remessa.atualiza, u"pedido_integracao"_s, true, true },
+        { "the customers without a row", customers.novos, u"clausula_in"_s, false, false },
+        { "the customers' update", customers.atualiza, u"cliente_integracao"_s, false, true },
+        { "the customers' insert", customers.insere, u"cliente_integracao"_s, false, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        db::Query q(*database);
+        q.setSql(u"EXPLAIN (ANALYZE, FORMAT JSON) "_s + c.sql);
+        if (c.company) q.param(u"CODIGO_EMPRESA"_s).setFloat(1);
+        if (c.values) {
+            q.param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+            q.param(u"NOME_ARQUIVO"_s).setString(u"PED.txt"_s);
+        }
+        q.open();
+        const QJsonObject plan = QJsonDocument::fromJson(q.field(0).asString().toUtf8())
+                                     .array()
+                                     .at(0)
+                                     .toObject()
+                                     .value(u"Plan"_s)
+                                     .toObject();
+        ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
+        QStringList found;
+        repeated(plan, c.written, found);
+        EXPECT_TRUE(found.isEmpty()) << found.join(u", "_s).toStdString();
+    }
+    host->rollback();
+    host->setAutocommit(true);
 }
 
 // The Visilog rows cut names and addresses to the planner's lengths (50, 30) at a character's

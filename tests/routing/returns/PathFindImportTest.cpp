@@ -511,6 +511,70 @@ TEST_F(PathFindImport, FailingInsertMidImportLeavesNothing)
     EXPECT_EQ(rowsLeft(), 0);
 }
 
+TEST_F(PathFindImport, TheHostsTransactionStaysTheHosts)
+{
+    // The host holds a transaction with a row of its own: whatever the import does, the row is
+    // still the host's to commit or roll back, and the import's rows are all there or none.
+    execOne(u"CREATE OR REPLACE FUNCTION velka_ven.falha_teste() RETURNS trigger LANGUAGE plpgsql "
+            "AS $$ BEGIN IF NEW.sequencial_pedido = 1003 THEN RAISE EXCEPTION 'disk full'; END IF; "
+            "RETURN NEW; END $$"_s);
+    struct Case {
+        const char *label;
+        QStringList lines;
+        bool failMidway; // the third order's row is refused by the database
+        bool hostCommits;
+        double result; // > 0: an id
+        bool recorded; // the import's rows, once the host committed
+    };
+    const QString h = header(u"ABC-1234"_s, u"10"_s, u"0"_s);
+    const Case cases[] = {
+        { "imported, the host commits", { h, detail(u"ABC-1234"_s, 1, 501, 1001) }, false, true, 1,
+            true },
+        { "imported, the host rolls back", { h, detail(u"ABC-1234"_s, 1, 501, 1001) }, false, false,
+            1, false },
+        { "an inconsistency",
+            { h, detail(u"ABC-1234"_s, 1, 501, 1001), detail(u"ABC-1234"_s, 2, 501, 9999) }, false,
+            true, 0, false },
+        { "a failure mid-way",
+            { h, detail(u"ABC-1234"_s, 1, 501, 1001), detail(u"ABC-1234"_s, 2, 501, 1002),
+                detail(u"ABC-1234"_s, 3, 501, 1003) },
+            true, true, -1, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(QString::fromUtf8(kSeed));
+        if (c.failMidway)
+            exec(u"CREATE TRIGGER falha_teste BEFORE INSERT ON "
+                 "velka_ven.retorno_roteirizador_pedido FOR EACH ROW EXECUTE FUNCTION "
+                 "velka_ven.falha_teste()"_s);
+        script.messages.clear();
+        double r = 0;
+        {
+            OwnerTransaction owner(*database);
+            r = import(file(u"h.txt"_s, c.lines));
+            EXPECT_TRUE(database->inTransaction());
+            EXPECT_FALSE(OwnerTransaction::rowSeenElsewhere());
+            EXPECT_EQ(
+                testdb::psql(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s), u"0"_s);
+            if (c.hostCommits)
+                owner.commit();
+            else
+                owner.rollback();
+        }
+        if (c.failMidway)
+            exec(u"DROP TRIGGER falha_teste ON velka_ven.retorno_roteirizador_pedido"_s);
+        if (c.result > 0)
+            EXPECT_GT(r, 0);
+        else
+            EXPECT_EQ(r, c.result);
+        EXPECT_FALSE(database->inTransaction());
+        EXPECT_EQ(OwnerTransaction::rowSeenElsewhere(), c.hostCommits);
+        EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s),
+            c.recorded ? u"1"_s : u"0"_s);
+        EXPECT_EQ(rowsLeft() > 0, c.recorded);
+    }
+}
+
 TEST_F(PathFindImport, AFailedCommitLeavesTheNextImportRecording)
 {
     // The database refuses the import at COMMIT itself, after every statement went through.

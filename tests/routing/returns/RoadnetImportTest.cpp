@@ -174,17 +174,32 @@ TEST_F(RoadnetImport, UnreadableFilesNameTheFileInPortuguese)
     }
 }
 
-TEST_F(RoadnetImport, OpenTransactionIsTheImportsOwn)
+TEST_F(RoadnetImport, TheHostsTransactionStaysTheHosts)
 {
-    // Inside a transaction someone else opened, the import commits that one.
-    database->startTransaction();
-    exec(u"UPDATE velka_fin.cliente SET razao_social = 'antes' WHERE codigo_cliente = 501"_s);
-    const double id = import(file(u"t.csv"_s, { u"ABC-1234;1;1;2026-12-15;1001;1"_s }));
-    EXPECT_GT(id, 0);
-    EXPECT_FALSE(database->inTransaction());
-    EXPECT_EQ(
-        testdb::psql(u"SELECT razao_social FROM velka_fin.cliente WHERE codigo_cliente = 501"_s),
-        u"antes"_s);
+    // Inside a transaction the host holds, the import neither commits nor rolls back the host's
+    // work: it is still the host's to end.
+    for (const bool hostCommits : { true, false }) {
+        SCOPED_TRACE(hostCommits ? "the host commits" : "the host rolls back");
+        exec(QString::fromUtf8(kSeed));
+        OwnerTransaction owner(*database);
+        exec(u"UPDATE velka_fin.cliente SET razao_social = 'antes' WHERE codigo_cliente = 501"_s);
+        const double id = import(file(u"t.csv"_s, { u"ABC-1234;1;1;2026-12-15;1001;1"_s }));
+        EXPECT_GT(id, 0);
+        EXPECT_TRUE(database->inTransaction());
+        EXPECT_FALSE(OwnerTransaction::rowSeenElsewhere());
+        EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s), u"0"_s);
+        if (hostCommits)
+            owner.commit();
+        else
+            owner.rollback();
+        EXPECT_FALSE(database->inTransaction());
+        EXPECT_EQ(OwnerTransaction::rowSeenElsewhere(), hostCommits);
+        EXPECT_EQ(testdb::psql(
+                      u"SELECT razao_social FROM velka_fin.cliente WHERE codigo_cliente = 501"_s),
+            hostCommits ? u"antes"_s : u"Açougue Bom Preço"_s);
+        EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s),
+            hostCommits ? u"1"_s : u"0"_s);
+    }
 }
 
 } // namespace
