@@ -2,9 +2,8 @@
 
 #include "routing/form/PeriodEdits.h"
 #include "routing/plannerfiles/PlannerFileQueries.h"
-#include "routing/plannerfiles/PlannerFilesPathFind.h"
-#include "routing/plannerfiles/PlannerFilesRoadnet.h"
 #include "routing/plannerfiles/PlannerFormats.h"
+#include "routing/plannerfiles/PlannerMasterFiles.h"
 
 #include "framework/C_Global_Form5.h"
 #include "framework/U_Funcoes.h"
@@ -220,16 +219,29 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
 
 CargaInicialPage::~CargaInicialPage() = default;
 
+namespace {
+
+// The page's files of the layout: its row's; none for a layout without initial loads.
+const routing::InitialLoads &loadsOf(int layout)
+{
+    static const routing::InitialLoads kNone {};
+    const routing::PlannerFormat *f = routing::findPlannerFormat(layout);
+    return f && f->initialLoads ? *f->initialLoads : kNone;
+}
+
+} // namespace
+
 void CargaInicialPage::applyLayout(int l)
 {
-    const bool ravex = l == int(PlannerLayout::Ravex);
-    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbProdutos), !ravex);
-    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbCargaClientes), !ravex);
+    const routing::InitialLoads &loads = loadsOf(l);
+    const routing::PlannerFormat *f = routing::findPlannerFormat(l);
+    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbProdutos), loads.products);
+    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbCargaClientes), loads.customers);
     pgCargaInicial->setTabVisible(
-        pgCargaInicial->indexOf(tbVeiculos), l != int(PlannerLayout::Roadnet));
-    btnCargaVeiculos->setText(ravex ? u"Enviar"_s : u"Gerar Carga"_s);
+        pgCargaInicial->indexOf(tbVeiculos), loads.vehicles || loads.sendsVehicles);
+    btnCargaVeiculos->setText(loads.sendsVehicles ? u"Enviar"_s : u"Gerar Carga"_s);
     cxGridCargaVeiculo->setColumnVisible(
-        cxGridCargaVeiculo->columnIndex(u"ID_INTEGRACAO_RAVEX"_s), ravex);
+        cxGridCargaVeiculo->columnIndex(u"ID_INTEGRACAO_RAVEX"_s), f && f->showsProviderId);
     // A hidden tab cannot stay the open one.
     if (!pgCargaInicial->isTabVisible(pgCargaInicial->currentIndex()))
         for (int i = 0; i < pgCargaInicial->count(); ++i)
@@ -397,13 +409,10 @@ void CargaInicialPage::btnCargaProdutosClick()
         hideProgress();
         ui::silentAbort();
     }
-    const int l = layout ? layout() : 0;
-    const QString folder = pasta ? pasta() : QString();
-    const int company = empresa ? empresa() : 0;
-    if (l == int(PlannerLayout::Roadnet))
-        ExportaProdutosRoadnet(folder, company, true, qryCargaInicialProduto, progress);
-    else
-        ExportaProdutosPathFind(folder, company, true, qryCargaInicialProduto, progress);
+    const routing::InitialLoads &loads = loadsOf(layout ? layout() : 0);
+    if (!loads.products) return;
+    routing::writeMasterFile(*loads.products, pasta ? pasta() : QString(), empresa ? empresa() : 0,
+        true, qryCargaInicialProduto, progress);
     ui::Dialogs::information(kArquivoGerado);
 }
 
@@ -418,12 +427,14 @@ void CargaInicialPage::btnCargaVeiculosClick()
         ui::silentAbort();
     }
     const int company = empresa ? empresa() : 0;
-    if ((layout ? layout() : 0) != int(PlannerLayout::Ravex)) {
-        ExportaVeiculosPathFind(pasta ? pasta() : QString(), company, qryRemessaVeiculo, progress);
+    const routing::InitialLoads &loads = loadsOf(layout ? layout() : 0);
+    if (!loads.sendsVehicles) {
+        if (!loads.vehicles) return;
+        loads.vehicles(pasta ? pasta() : QString(), company, qryRemessaVeiculo, progress);
         ui::Dialogs::information(kArquivoGerado);
         return;
     }
-    // Ravex: every ticked vehicle in list order, one call each, in one showing of the
+    // Sent: every ticked vehicle in list order, one call each, in one showing of the
     // monitoring form; the list is read again for the provider ids it wrote.
     std::vector<double> codigos;
     const int selecionado = qryVeiculos.fieldByName(u"SELECIONADO"_s).index();
@@ -454,13 +465,10 @@ void CargaInicialPage::SpeedButton2Click()
 {
     // The customers of the period on screen, whatever the last listing bound.
     if (!bindPeriodo()) return;
-    const int l = layout ? layout() : 0;
-    const QString folder = pasta ? pasta() : QString();
-    const int company = empresa ? empresa() : 0;
-    if (l == int(PlannerLayout::Roadnet))
-        ExportaClientesRoadnet(folder, company, Q_CargaIinicialCliente, progress);
-    else
-        ExportaClientesPathFind(folder, company, Q_CargaIinicialCliente, progress);
+    const routing::InitialLoads &loads = loadsOf(layout ? layout() : 0);
+    if (!loads.customers) return;
+    routing::writeMasterFile(*loads.customers, pasta ? pasta() : QString(), empresa ? empresa() : 0,
+        true, Q_CargaIinicialCliente, progress);
     ui::Dialogs::information(kArquivoGerado);
     abreCargaInicialClientes();
 }

@@ -147,9 +147,11 @@ void RoteirizadosPage::btnExcluirRotaClick()
         != ui::Button::Yes)
         return;
     const double id = qryRetorno.fieldByName(QStringLiteral("ID_RETORNO_ROTEIRIZADOR")).asFloat();
-    if (layout && layout() == int(PlannerLayout::Ravex)) {
-        ui::Dialogs::information(
-            QStringLiteral("Processo desfazer rota Ravex não permitido."), title);
+    const routing::PlannerFormat *f = routing::findPlannerFormat(layout ? layout() : 0);
+    if (f && !f->undoesRoutes) {
+        ui::Dialogs::information(QStringLiteral("Processo desfazer rota %1 não permitido.")
+                                     .arg(QString::fromUtf16(f->planner)),
+            title);
         ui::silentAbort();
     }
     db::Database &db = qryRetorno.database();

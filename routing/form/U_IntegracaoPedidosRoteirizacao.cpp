@@ -5,8 +5,6 @@
 #include "routing/form/RoteirizadosPage.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
-#include "routing/returns/U_ImportacaoPathFindRotas.h"
-#include "routing/returns/U_ImportacaoRoadnetRotas.h"
 
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
@@ -909,10 +907,11 @@ const routing::PlannerFormat *TF_IntegracaoPedidosRoteirizacao::format() const
 void TF_IntegracaoPedidosRoteirizacao::Q_ParametrosAfterOpen()
 {
     const routing::PlannerFormat *f = format();
-    const bool retorno = f && f->returns;
+    const bool retorno = f && f->importReturn;
     B_ProcessarRetorno->setVisible(retorno);
     pgPedidos->setTabVisible(pgPedidos->indexOf(tabPedidoRoteirizado), retorno);
-    pgPrincipal->setTabVisible(pgPrincipal->indexOf(tbCargaInicial), f && f->initialLoads);
+    pgPrincipal->setTabVisible(
+        pgPrincipal->indexOf(tbCargaInicial), f && f->initialLoads != nullptr);
     applyLayoutCaptions();
 }
 
@@ -1414,82 +1413,28 @@ void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
     if (!run) return;
     if (!ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s)) return;
     const routing::PlannerFormat *f = format();
-    if (!f || !f->returns) return;
+    if (!f || !f->importReturn) return;
     if (codigoEmpresa() == 0) {
         ui::Dialogs::information(u"Atenção! Selecione a empresa que deseja fazer a importação."_s);
         if (cmbEmpresa->isEnabled() && cmbEmpresa->isVisible()) cmbEmpresa->setFocus();
         return;
     }
-    switch (f->layout) {
-    case PlannerLayout::Ravex:
-        IntegracaoMonitoramentoHandoff(this, codigoEmpresa(),
-            [](TF_IntegracaoMonitoramentoViagens &m) { m.btnProcessaRetornoClick(); });
+    routing::ReturnRun r;
+    r.owner = this;
+    r.company = codigoEmpresa();
+    r.folder = exportFolder();
+    r.dataInicial = edtDataInicial->text();
+    r.dataFinal = edtDataFinal->text();
+    r.parametros = Q_Parametros;
+    switch (f->importReturn(r)) {
+    case routing::AfterReturn::Nothing:
+        return;
+    case routing::AfterReturn::Routes:
+        roteirizados->reopen();
+        return;
+    case routing::AfterReturn::Orders:
         B_LocalizarClick();
         return;
-    case PlannerLayout::PathFind:
-    case PlannerLayout::Roadnet:
-        importaArquivoRetorno(f->layout);
-        return;
-    default:
-        if (!routing::hooks().importRoutes)
-            notAvailable(
-                u"A importação das rotas do roteirizador "_s + QString::fromUtf16(f->planner));
-        routing::hooks().importRoutes(*this, f->layout);
-        roteirizados->reopen();
-    }
-}
-
-namespace {
-
-// An import form for one run, in its unit variable until it is released (also on failure).
-template<typename Form> class ImportRun {
-public:
-    ImportRun(Form *&unitVariable, QWidget *owner)
-        : var_(unitVariable)
-        , form_(new Form(owner))
-    {
-        var_ = form_.get();
-    }
-    ~ImportRun()
-    {
-        if (var_ == form_.get()) var_ = nullptr;
-    }
-    Form *operator->() const { return form_.get(); }
-    ImportRun(const ImportRun &) = delete;
-    ImportRun &operator=(const ImportRun &) = delete;
-
-private:
-    Form *&var_;
-    std::unique_ptr<Form> form_;
-};
-
-} // namespace
-
-void TF_IntegracaoPedidosRoteirizacao::importaArquivoRetorno(PlannerLayout l)
-{
-    const QString arquivo = ui::Dialogs::openFileName(
-        QString(), u"Arquivos de Texto (*.txt)|*.TXT"_s, exportFolder());
-    if (arquivo.isEmpty()) return;
-    const db::Field &pedagio = Q_Parametros->fieldByName(u"ID_TIPO_DESPESA_PEDAGIO"_s);
-    const QVariant idTipoDespesaPedagio = pedagio.isNull() ? QVariant(0) : pedagio.value();
-    const int empresa = Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger();
-    double resultado = 0;
-    if (l == PlannerLayout::PathFind) {
-        ImportRun<TF_ImportacaoPathFindRotas> f(F_ImportacaoPathFindRotas, this);
-        f->idTipoDespesaPedagio = idTipoDespesaPedagio;
-        const bool monitoramento
-            = Q_Parametros->fieldByName(u"UTILIZA_MONITORAMENTO_VIAGEM"_s).asFloat() == 1
-            && Q_Parametros->fieldByName(u"LAYOUT_INTEGRACAO"_s).asString() == u"P";
-        resultado = monitoramento ? f->processaRetorno14_6(arquivo, empresa)
-                                  : f->processaRetorno(arquivo, empresa);
-        if (resultado == 0) f->showModal();
-        roteirizados->reopen();
-    } else {
-        ImportRun<TF_ImportacaoRoadnetRotas> f(F_ImportacaoRoadnetRotas, this);
-        f->idTipoDespesaPedagio = idTipoDespesaPedagio;
-        resultado = f->processaRetorno(arquivo, empresa);
-        if (resultado == 0) f->showModal();
-        roteirizados->reopen();
     }
 }
 

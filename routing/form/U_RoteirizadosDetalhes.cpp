@@ -235,12 +235,14 @@ void TF_RoteirizadosDetalhes::FormShow()
         crossDocking
             = parametros->fieldByName(QStringLiteral("ROTEIRIZACAO_CROSSDOCKING")).asInteger();
     }
-    const bool ravex = layout == int(PlannerLayout::Ravex);
+    // The provider's id of the orders, for a layout that sends them.
+    const routing::PlannerFormat *format = routing::findPlannerFormat(layout);
+    const bool sent = format && format->showsProviderId;
     auto show = [](ui::DataGrid *g, const char *name, bool on) {
         g->setColumnVisible(g->columnIndex(QString::fromLatin1(name)), on);
     };
-    show(cxGridPedidosDBTableView, "ID_INTEGRACAO_RAVEX", ravex);
-    show(cxGridPedidosDBTableView2, "ID_INTEGRACAO_RAVEX", ravex);
+    show(cxGridPedidosDBTableView, "ID_INTEGRACAO_RAVEX", sent);
+    show(cxGridPedidosDBTableView2, "ID_INTEGRACAO_RAVEX", sent);
     show(cxGridPedidosDBTableView, "CROSS_DOCKING", crossDocking == 1);
     pnlBotoesSelecao->setVisible(crossDocking == 1);
 }

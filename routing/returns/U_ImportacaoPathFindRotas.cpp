@@ -292,6 +292,7 @@ double TF_ImportacaoPathFindRotas::importa(
                     clientes.add(line.cliente, line.latitudeValue, line.longitudeValue);
             }
         }
+        if (!im.hasLoadList()) throw noRoute(nome);
         locais.flush();
         clientes.flush();
         if (version == PathFindVersion::V14_6 && ultimoIdRoute != referencia

@@ -1176,22 +1176,21 @@ TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
             c.cargaInicial);
     }
 
-    // The branches other units build run (the PathFind files record the ticked order) or say
-    // plainly that they are not there.
+    // Each layout's row runs: the PathFind files record the ticked order, the Visilog import
+    // asks its service (whose configuration this database lacks).
     struct Dispatch {
         const char *label;
         int company;
         bool gerar; // else Processar Retorno
         QString message;
-        QString recorded; // rows of velka_ven.pedido_integracao afterwards
+        QString recorded;   // rows of velka_ven.pedido_integracao afterwards
+        QString error = {}; // the start of the error dialog's text
     };
     useExportFolder(2, exportDir.path());
     const Dispatch dispatches[] = {
         { "PathFind files", 2, true, u"Arquivos gerados com sucesso!"_s, u"4"_s },
-        { "Visilog return", 6, false,
-            u"A importação das rotas do roteirizador Visilog não está disponível nesta versão da "
-            u"biblioteca."_s,
-            u"4"_s },
+        { "Visilog return", 6, false, QString(), u"4"_s,
+            u"A configuração do serviço Visilog está incompleta"_s },
         { "Roadnet without a folder", 5, true,
             u"OPERAÇÃO NÃO PERMITIDA! É necessário configurar o \"Caminho Arquivo Exportação\" "
             u"nos Parâmetros Venda aba \"Roteirização\". Por favor verifique."_s,
@@ -1207,8 +1206,11 @@ TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
                 tick(form->cxGridPendentesDBTV, shown(form->cxGridPendentesDBTV).first());
         }
         script.answer(ui::Button::Yes);
+        QString error;
+        if (!d.error.isEmpty()) closeErrorDialog(error);
         QTest::mouseClick(d.gerar ? form->B_Gerar : form->B_ProcessarRetorno, Qt::LeftButton);
         EXPECT_EQ(texts().value(1), d.message) << texts().join(u'\n').toStdString();
+        EXPECT_TRUE(error.startsWith(d.error)) << error.toStdString();
         EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), d.recorded);
     }
 
