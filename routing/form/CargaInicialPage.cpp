@@ -112,12 +112,14 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
     pgCargaInicial->addTab(tbVeiculos, u"Veículos"_s);
     pgCargaInicial->addTab(tbCargaClientes, u"Clientes"_s);
 
-    auto selectionButton = [](const char *name, QWidget *parent, const char *hint, ui::Glyph icon) {
-        ui::SpeedButton *b
-            = toolButton(QString::fromLatin1(name), QString(), parent, QString::fromUtf8(hint));
-        b->setGlyph(icon);
-        return b;
-    };
+    auto selectionButton
+        = [](const char *name, QWidget *parent, const char *hint, ui::Glyph icon, char key) {
+              ui::SpeedButton *b = toolButton(
+                  QString::fromLatin1(name), QString(), parent, QString::fromUtf8(hint));
+              b->setGlyph(icon);
+              b->setAltKey(key);
+              return b;
+          };
 
     // Products: the active groups with their families.
     cxGridCargaProduto = new ui::DataGrid(u"cxGridCargaProduto"_s, tbProdutos);
@@ -128,12 +130,12 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
             ui::gridColumn("CODIGO_GRUPO", "CODIGO_GRUPO", 0, { .visible = false }) });
     cxGridCargaProduto->setDataSet(&qryProdutos);
     btnSelecionarTodosProdutos = selectionButton(
-        "btnSelecionarTodosProdutos", tbProdutos, "Selecionar Todos", ui::Glyph::SelectAll);
+        "btnSelecionarTodosProdutos", tbProdutos, "Selecionar Todos", ui::Glyph::SelectAll, 'T');
     btnDesmarcarTodosProdutos = selectionButton(
-        "btnDesmarcarTodosProdutos", tbProdutos, "Desmarcar Todos", ui::Glyph::DeselectAll);
-    btnInverterSelecaoProdutos = selectionButton(
-        "btnInverterSelecaoProdutos", tbProdutos, "Inverter Seleção", ui::Glyph::InvertSelection);
-    btnCargaProdutos = toolButton(u"btnCargaProdutos"_s, u"Gerar Carga"_s, tbProdutos);
+        "btnDesmarcarTodosProdutos", tbProdutos, "Desmarcar Todos", ui::Glyph::DeselectAll, 'D');
+    btnInverterSelecaoProdutos = selectionButton("btnInverterSelecaoProdutos", tbProdutos,
+        "Inverter Seleção", ui::Glyph::InvertSelection, 'I');
+    btnCargaProdutos = toolButton(u"btnCargaProdutos"_s, u"Gerar &Carga"_s, tbProdutos);
     {
         auto *l = new QHBoxLayout(tbProdutos);
         l->addWidget(cxGridCargaProduto, 1);
@@ -152,12 +154,12 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
         ui::gridColumn("PROPRIETARIO", "Proprietário", 220) });
     cxGridCargaVeiculo->setDataSet(&qryVeiculos);
     btnSelecionarTodosVeiculos = selectionButton(
-        "btnSelecionarTodosVeiculos", tbVeiculos, "Selecionar Todos", ui::Glyph::SelectAll);
+        "btnSelecionarTodosVeiculos", tbVeiculos, "Selecionar Todos", ui::Glyph::SelectAll, 'T');
     btnDesmarcarTodosVeiculos = selectionButton(
-        "btnDesmarcarTodosVeiculos", tbVeiculos, "Desmarcar Todos", ui::Glyph::DeselectAll);
-    btnInverterSelecaoVeiculos = selectionButton(
-        "btnInverterSelecaoVeiculos", tbVeiculos, "Inverter Seleção", ui::Glyph::InvertSelection);
-    btnCargaVeiculos = toolButton(u"btnCargaVeiculos"_s, u"Gerar Carga"_s, tbVeiculos);
+        "btnDesmarcarTodosVeiculos", tbVeiculos, "Desmarcar Todos", ui::Glyph::DeselectAll, 'D');
+    btnInverterSelecaoVeiculos = selectionButton("btnInverterSelecaoVeiculos", tbVeiculos,
+        "Inverter Seleção", ui::Glyph::InvertSelection, 'I');
+    btnCargaVeiculos = toolButton(u"btnCargaVeiculos"_s, u"Gerar &Carga"_s, tbVeiculos);
     {
         auto *l = new QHBoxLayout(tbVeiculos);
         l->addWidget(cxGridCargaVeiculo, 1);
@@ -175,7 +177,7 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
     cxGrid1->setDataSet(&Q_CargaIinicialCliente);
     cxDtInicialCargaDados = dateEdit(tbCargaClientes, u"cxDtInicialCargaDados"_s);
     cxDtFinalCargaDados = dateEdit(tbCargaClientes, u"cxDtFinalCargaDados"_s);
-    SpeedButton2 = toolButton(u"SpeedButton2"_s, u"Gerar Carga"_s, tbCargaClientes);
+    SpeedButton2 = toolButton(u"SpeedButton2"_s, u"Gerar &Carga"_s, tbCargaClientes);
     {
         auto *top = new QHBoxLayout;
         auto *de = new QLabel(u"Clientes com Fatramento entre"_s, tbCargaClientes);
@@ -239,7 +241,7 @@ void CargaInicialPage::applyLayout(int l)
     pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbCargaClientes), loads.customers);
     pgCargaInicial->setTabVisible(
         pgCargaInicial->indexOf(tbVeiculos), loads.vehicles || loads.sendsVehicles);
-    btnCargaVeiculos->setText(loads.sendsVehicles ? u"Enviar"_s : u"Gerar Carga"_s);
+    btnCargaVeiculos->setText(loads.sendsVehicles ? u"E&nviar"_s : u"Gerar &Carga"_s);
     cxGridCargaVeiculo->setColumnVisible(
         cxGridCargaVeiculo->columnIndex(u"ID_INTEGRACAO_RAVEX"_s), f && f->showsProviderId);
     // A hidden tab cannot stay the open one.

@@ -67,12 +67,15 @@ RoteirizadosPage::RoteirizadosPage(QWidget *parent)
     btnDetalhesRota = toolButton(
         QStringLiteral("btnDetalhesRota"), QString(), this, QStringLiteral("Visualizar Detalhes"));
     btnDetalhesRota->setGlyph(ui::Glyph::Details);
+    btnDetalhesRota->setAltKey('D');
     btnExcluirRota = toolButton(
         QStringLiteral("btnExcluirRota"), QString(), this, QStringLiteral("Excluir Rota"));
     btnExcluirRota->setGlyph(ui::Glyph::Delete);
+    btnExcluirRota->setAltKey('X');
     btnVisualizarArq = toolButton(QStringLiteral("btnVisualizarArq"), QString(), this,
         QStringLiteral("Visualizar Arquivo de Retorno"));
     btnVisualizarArq->setGlyph(ui::Glyph::File);
+    btnVisualizarArq->setAltKey('V');
     btnVisualizarArq->setEnabled(false);
 
     auto *side = new QVBoxLayout;

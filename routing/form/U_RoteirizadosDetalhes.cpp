@@ -161,12 +161,15 @@ TF_RoteirizadosDetalhes::TF_RoteirizadosDetalhes(QWidget *parent)
     b_SelecionarTodos = new ui::SpeedButton(QStringLiteral("b_SelecionarTodos"), QString(),
         pnlBotoesSelecao, QStringLiteral("Selecionar Todos"));
     b_SelecionarTodos->setGlyph(ui::Glyph::SelectAll);
+    b_SelecionarTodos->setAltKey('T');
     b_DesmarcarTodos = new ui::SpeedButton(QStringLiteral("b_DesmarcarTodos"), QString(),
         pnlBotoesSelecao, QStringLiteral("Desmarcar Todos"));
     b_DesmarcarTodos->setGlyph(ui::Glyph::DeselectAll);
+    b_DesmarcarTodos->setAltKey('D');
     b_InverterSelecao = new ui::SpeedButton(QStringLiteral("b_InverterSelecao"), QString(),
         pnlBotoesSelecao, QStringLiteral("Inverter Seleção"));
     b_InverterSelecao->setGlyph(ui::Glyph::InvertSelection);
+    b_InverterSelecao->setAltKey('I');
     auto *buttons = new QVBoxLayout(pnlBotoesSelecao);
     buttons->setContentsMargins(2, 2, 2, 2);
     buttons->addWidget(b_SelecionarTodos);

@@ -56,7 +56,8 @@ QVariant idTipoDespesaPedagio(const ReturnRun &run)
 
 QString returnFile(const ReturnRun &run)
 {
-    return ui::Dialogs::openFileName(QString(), u"Arquivos de Texto (*.txt)|*.TXT"_s, run.folder);
+    return ui::Dialogs::openFileName(
+        QString(), u"Arquivos de Texto (*.txt)|*.TXT|Todos os arquivos (*)|*"_s, run.folder);
 }
 
 // The return carries the monitoring's route (version 14_6) when PathFind monitors the trips too.
