@@ -112,6 +112,9 @@ int main(int argc, char **argv)
             report(label); // the wall case first, as it prints
             bench::Runs &cpuRuns = report(label, bench::Clock::Cpu);
             bench::Runs &runs = report(label); // taken again: adding a case may move the others
+            // psql's session warmed as the form's connection is (it listed these orders):
+            // the limit's statements planned, not run.
+            bench::psqlTimings(bench::explained(bookkeeping(orders, QStringLiteral("x"))));
             // Gerar of every order, three times (the orders move to Enviados: put back between).
             for (int run = 0; run < kRuns; ++run) {
                 host->exec(QStringLiteral("DELETE FROM velka_ven.pedido_integracao"));
