@@ -205,6 +205,14 @@ Resultado ClienteIntegracao::falhaDaChamada(const Resposta &resposta, const QStr
     return r;
 }
 
+Resultado ClienteIntegracao::falhaDoPasso(
+    const Passo &passo, const Resposta &r, const QString &motivo)
+{
+    Resultado f = falhaDaChamada(
+        r, passo.rotulo, passo.envio, passo.pendente, passo.linha + motivo + passo.depois);
+    return passo.encerra ? f.encerrado() : f;
+}
+
 Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &endereco,
     const QByteArray &corpo, const QByteArray &tipoConteudo)
 {

@@ -302,18 +302,15 @@ Resultado RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, Rot
     exibirLog(u"Localizando Ítens Rotas..."_s, clPreto());
     if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterItensRotas"_s); !c) return c;
     const QString endereco = substituirMarcador(recurso(), u":id_rota"_s, rota.id);
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"obterRotas"_s, u"{}"_s, u"Atualização de Ítens Rotas Pendente"_s,
-            u"Atenção! Falha na Atualização de Ítens Rotas - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "GET", endereco, "{}" }, u"obterRotas"_s, u"{}"_s,
+        u"Atualização de Ítens Rotas Pendente"_s,
+        u"Atenção! Falha na Atualização de Ítens Rotas - "_s,
+        u", verifique no console de integração"_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
-        if (!data.is_array()) return falhou();
+        if (!data.is_array()) return falha();
         const QString idResposta = getCamposJsonString(r.texto, u"id"_s);
         const int n = int(data.size());
         const QString usuario = UsuarioAtual();
@@ -363,9 +360,7 @@ Resultado RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, Rot
                 u"{}"_s, idResposta, r.status, AIdAPI);
         }
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexRotas::cancelarRota(
