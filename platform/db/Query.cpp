@@ -3,6 +3,7 @@
 #include "db/DataSet_p.h"
 #include "db/NamedParams.h"
 #include "db/Odbc_p.h"
+#include "db/OracleText.h"
 #include "text/Numbers.h"
 
 #include <QDateTime>
@@ -670,6 +671,7 @@ void Query::run(bool wantRows)
                 diagnostics());
     }
     SQLHDBC dbc = db.ensureConnected();
+    oracletext::ranStatement(db.dialect(), m_sql); // the suite's Oracle grammar check only
     if (m_statement && m_statement->dbc != dbc) dropStatement();
     std::unique_ptr<Statement> once; // the statement of this run only, when not kept prepared
     if (m_keepPrepared && !m_statement) m_statement = std::make_unique<Statement>(dbc);
