@@ -68,10 +68,10 @@ constexpr auto kMotoristaApisul = uR"(
 constexpr auto kLocalEntregaApisul = uR"(
     SELECT * FROM (
         SELECT 0 AS grupo, e.codigo_empresa AS CODIGO_CLIENTE,
-               CAST(e.razao_social AS VARCHAR(100)) AS NOME_FANTASIA,
-               CAST(e.endereco AS VARCHAR(100)) AS ENDERECO, CAST(e.numero AS VARCHAR(20)) AS NUMERO,
-               CAST(e.cidade AS VARCHAR(60)) AS MUNICIPIO, CAST(e.bairro AS VARCHAR(60)) AS BAIRRO,
-               CAST(e.uf AS VARCHAR(2)) AS ESTADO, CAST(e.cep AS VARCHAR(20)) AS CEP,
+               SUBSTR(e.razao_social, 1, 100) AS NOME_FANTASIA,
+               SUBSTR(e.endereco, 1, 100) AS ENDERECO, SUBSTR(e.numero, 1, 20) AS NUMERO,
+               SUBSTR(e.cidade, 1, 60) AS MUNICIPIO, SUBSTR(e.bairro, 1, 60) AS BAIRRO,
+               SUBSTR(e.uf, 1, 2) AS ESTADO, SUBSTR(e.cep, 1, 20) AS CEP,
                CAST(NULL AS VARCHAR(20)) AS CNPJ, CAST(NULL AS VARCHAR(10)) AS CODIGO_MUNICIPIO_IBGE,
                CAST(NULL AS VARCHAR(30)) AS PROJETO, CAST(NULL AS VARCHAR(30)) AS TIPO_CARGA,
                CAST(NULL AS NUMERIC(15, 2)) AS VALOR, CAST(NULL AS NUMERIC(6)) AS ORDEM_CARREGAMENTO

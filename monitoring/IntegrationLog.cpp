@@ -6,6 +6,7 @@
 
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
+#include "text/Characters.h"
 #include "ui/ErrorText.h"
 
 #include <QApplication>
@@ -102,19 +103,21 @@ bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
     const QString agora = textoPonteiro(agoraLocal());
     // The service's text: masked before the cut, so that no part of a secret survives at the
     // edge, and left out while a secret too short to mask is held.
-    const QString resposta = textoDoServico(response, 2000);
+    const QString resposta = text::cutToColumn(textoDoServico(response, 2000), 2000);
 
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kInsereLog));
     q.param(u"id_integracao_log"_s).setKey(ProximoSequencial(u"velka_mat.sq_integracao_log"_s));
     q.param(u"id_integracao_recurso"_s).setKey(registro.idRecurso);
     q.param(u"timestamp_log"_s).setString(agora);
-    q.param(u"identificador"_s).setString(identificadorComTipo(identifier, kind));
-    q.param(u"chave"_s).setString(key);
+    q.param(u"identificador"_s)
+        .setString(text::cutToColumn(identificadorComTipo(identifier, kind), 4000));
+    q.param(u"chave"_s).setString(text::cutToColumn(key, 100));
     q.param(u"situacao"_s).setString(situacaoIntegracao(status));
     q.param(u"json_envio"_s).setClob(mascarar(request));
     q.param(u"json_retorno"_s).setString(resposta);
-    q.param(u"mensagem_retorno"_s).setString(mensagem ? mascarar(*mensagem) : resposta);
+    q.param(u"mensagem_retorno"_s)
+        .setString(mensagem ? text::cutToColumn(mascarar(*mensagem), 2000) : resposta);
     q.param(u"resolve_integracao"_s).setInteger(status >= 200 && status <= 299 ? 0 : 1);
     q.execSql();
 

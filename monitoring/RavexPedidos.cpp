@@ -25,10 +25,10 @@ constexpr auto kPedido = uR"(
     SELECT p.sequencial_pedido, p.data_entrega, p.data_emissao, p.valor, p.observacao,
            c.codigo_cliente, c.cgc, c.inscricao_estadual, c.razao_social,
            SUBSTR(%1, 1, 20) AS telefone, c.e_mail, c.contato,
-           CASE WHEN l.sequencial_local_entrega IS NOT NULL
-                THEN l.endereco || CASE WHEN l.numero IS NOT NULL THEN ', ' || l.numero ELSE '' END
-                ELSE c.endereco || CASE WHEN c.numero IS NOT NULL THEN ', ' || c.numero ELSE '' END
-           END AS endereco,
+           NULLIF(CASE WHEN l.sequencial_local_entrega IS NOT NULL
+                THEN COALESCE(l.endereco, '') || CASE WHEN NULLIF(l.numero, '') IS NOT NULL THEN ', ' || l.numero ELSE '' END
+                ELSE COALESCE(c.endereco, '') || CASE WHEN NULLIF(c.numero, '') IS NOT NULL THEN ', ' || c.numero ELSE '' END
+           END, '') AS endereco,
            COALESCE(NULLIF(TRIM(CASE WHEN l.sequencial_local_entrega IS NOT NULL
                                      THEN l.bairro ELSE c.bairro END), ''), ' ') AS bairro,
            SUBSTR(%2, 1, 10) AS cep,

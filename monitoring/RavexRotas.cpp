@@ -8,6 +8,7 @@
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
 #include "net/Json.h"
+#include "text/Characters.h"
 #include "text/Numbers.h"
 
 using namespace Qt::StringLiterals;
@@ -23,7 +24,7 @@ constexpr auto kVeiculoPorPlaca = uR"(
       LEFT JOIN velka_fis.bem b ON b.id_bem = e.id_bem
       LEFT JOIN velka_fro.modelo m ON m.codigo_modelo = e.codigo_modelo
      WHERE e.ativo_inativo = 'A'
-       AND REPLACE(TRIM(REPLACE(e.numero_placa, '-', ' ')), ' ', '')
+       AND NULLIF(REPLACE(TRIM(REPLACE(e.numero_placa, '-', ' ')), ' ', ''), '')
          = REPLACE(TRIM(REPLACE(:placa, '-', ' ')), ' ', '')
      ORDER BY e.codigo_equipamento)";
 
@@ -131,7 +132,7 @@ std::optional<int> RavexRotas::GravarInconsistenciaRoteirizador(
     ins.param(u"descricao"_s).setString(u"Veículo não cadastrado."_s);
     ins.param(u"codigo_empresa"_s).setKey(company);
     ins.param(u"data_importacao"_s).setDateTime(DataHoraServidor());
-    ins.param(u"placa"_s).setString(plate);
+    ins.param(u"placa"_s).setString(text::cutToColumn(plate, 20));
     ins.execSql();
     t.commit();
     exibirLog(
@@ -343,7 +344,7 @@ Resultado RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, Rot
                 ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO"_s));
             ins.param(u"id_retorno_roteirizador"_s).setKey(rota.idRetorno);
             ins.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-            ins.param(u"placa"_s).setString(APlaca);
+            ins.param(u"placa"_s).setString(text::cutToColumn(APlaca, 20));
             ins.param(u"ordem"_s).setFloat(sequencia);
             ins.param(u"sequencial_pedido"_s).setKey(pedido);
             ins.execSql();

@@ -64,8 +64,9 @@ constexpr auto kEntregas = uR"(
            (SELECT SUM(n.peso_liquido) FROM velka_mat.nota_saida n
              WHERE n.sequencial_pedido = p.sequencial_pedido) AS peso_liquido,
            0 AS cubagem, tc.descricao AS tipocliente,
-           CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cidade || '/' || l.uf
-                ELSE c.cidade || '/' || c.uf END AS cidade,
+           CASE WHEN l.sequencial_local_entrega IS NOT NULL
+                THEN COALESCE(l.cidade, '') || '/' || COALESCE(l.uf, '')
+                ELSE COALESCE(c.cidade, '') || '/' || COALESCE(c.uf, '') END AS cidade,
            CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.bairro ELSE c.bairro END AS bairro,
            c.id_integracao_ravex AS pontoreferenciaid, p.sequencial_pedido,
            p.id_entrega_monitoramento

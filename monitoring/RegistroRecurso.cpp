@@ -14,7 +14,7 @@ constexpr auto kParametrosIntegracao = uR"(
     SELECT a.id_integracao_api, a.nome AS integracao, TRIM(a.dominio) AS operador,
            TRIM(a.usuario) AS usuario, TRIM(a.senha) AS senha, TRIM(a.token) AS token,
            UPPER(r.nome_recurso) AS nome_recurso,
-           COALESCE(a.url, '') || COALESCE(r.stored_procedure, '') AS recurso,
+           NULLIF(COALESCE(a.url, '') || COALESCE(r.stored_procedure, ''), '') AS recurso,
            r.id_integracao_recurso, r.ponteiro_integracao AS dataInicial
       FROM velka_mat.integracao_api a
       JOIN velka_mat.integracao_recurso r ON r.id_integracao_api = a.id_integracao_api

@@ -93,6 +93,11 @@ def rules():
          "Oracle takes one row per VALUES: INSERT ... SELECT ... FROM DUAL UNION ALL ..."),
         ("$n / $$", re.compile(r"\$\d|\$\$"), "bind :names"),
         ("E'' string", re.compile(r"(?<![\w'])E'", 0), "PostgreSQL escape strings"),
+        ("compared with ''", re.compile(r"(=|<>|!=|\bin\s*\()\s*''|''\s*(=|<>|!=)", i),
+         "'' is NULL in Oracle: compare with IS NULL, or NULLIF(x, '')"),
+        ("CAST of a bind to a text", re.compile(r"\bcast\s*\(\s*:\w+\s+as\s+n?(var)?char2?\s*\(", i),
+         "PostgreSQL cuts a longer value, Oracle refuses it (ORA-25137): cut it in C++ "
+         "(text::cutToColumn)"),
         ("trailing ;", re.compile(r"\A(?!\s*(begin|declare)\b).*;\s*\Z", i | re.S),
          "Oracle refuses a ';' after a plain statement"),
     ]
@@ -324,6 +329,62 @@ def subquery_as_alias(sql):
     return found
 
 
+# Functions whose value is NULL when a column they are given is: as a part of ||, as bad as the
+# column itself.
+NULL_KEEPING = re.compile(r"(cast|nullif|substr|replace|trim|ltrim|rtrim|upper|lower|lpad|rpad)$",
+                          re.IGNORECASE)
+COLUMN = re.compile(r"[A-Za-z_][\w$#]*(\.[A-Za-z_][\w$#]*)?")
+
+
+def concat_operands(sql, at):
+    """The text of the operands left and right of the || at `at`."""
+    i = at - 1
+    while i >= 0 and sql[i].isspace():
+        i -= 1
+    if i >= 0 and sql[i] == ")":
+        depth, j = 0, i
+        while j >= 0:
+            depth += sql[j] == ")"
+            depth -= sql[j] == "("
+            if depth == 0:
+                break
+            j -= 1
+        k = j
+        while k > 0 and (sql[k - 1].isalnum() or sql[k - 1] in "_$#"):
+            k -= 1
+        left = sql[k:i + 1]
+    else:
+        k = i
+        while k >= 0 and (sql[k].isalnum() or sql[k] in "_$#.:%'"):
+            k -= 1
+        left = sql[k + 1:i + 1]
+    m = re.match(r"\s*([A-Za-z_][\w$#.]*\s*\(|[\w$#.:%']+)", sql[at + 2:])
+    right = m.group(1) if m else ""
+    if right.endswith("("):
+        right = right[:-1].strip() + "("
+    return left, right
+
+
+def null_concatenation(sql):
+    """Offsets of || with a part that may be NULL: a column, or a function that keeps a
+    column's NULL, unless the text tests that column with IS NOT NULL."""
+    found = []
+    for m in re.finditer(r"\|\|", sql):
+        for operand in concat_operands(sql, m.start()):
+            name = operand.split("(")[0].strip()
+            if not name or name.startswith(("'", ":", "%")) or name[0].isdigit():
+                continue
+            if operand.endswith(")") or operand.endswith("("):
+                if NULL_KEEPING.match(name.lower()):
+                    found.append(m.start())
+                continue
+            if re.fullmatch(COLUMN, name) and name.lower() not in ("case", "end", "null"):
+                guard = re.compile(r"\b" + re.escape(name) + r"(\s*,\s*'')?\)?\s+is\s+not\s+null\b", re.I)
+                if not guard.search(sql):
+                    found.append(m.start())
+    return sorted(set(found))
+
+
 def looks_like_sql(text):
     if not SQL_WORDS.search(text):
         return False
@@ -367,6 +428,9 @@ def check_text(sql):
     for m in re.finditer(r"\bmerge\s+into\s+[\w.%]+(\s+\w+)?\s+using\s+(\([^()]*\)|[\w.%]+)"
                          r"(\s+\w+)?\s+on\s+(?!\()", flat, re.IGNORECASE):
         out.append((m.start(), "MERGE ON", "Oracle needs MERGE's ON condition in parentheses"))
+    for off in null_concatenation(blanked):
+        out.append((off, "|| with NULL", "Oracle's || skips a NULL, PostgreSQL's gives NULL: "
+                    "COALESCE(x, '') around a part that may be NULL"))
     for off in select_without_from(blanked) if whole else []:
         out.append((off, "SELECT without FROM", "Oracle needs FROM DUAL"))
     for off in subquery_as_alias(blanked):
@@ -444,6 +508,10 @@ const char *s = "SELECT t.size, t.a AS level FROM t";                          /
 const char *u = "INSERT INTO t (a, b) VALUES (1, f(2)), (3, 4)";                // VALUES (...), (...)
 const char *v = "UPDATE t SET a = b.a FROM u b WHERE b.k = t.k";               // UPDATE ... FROM
 const char *w = "MERGE INTO t USING u x ON t.k = x.k WHEN MATCHED THEN UPDATE SET a = 1"; // MERGE ON
+const char *x1 = "SELECT a.cidade || '/' || a.uf FROM t a";                       // || with NULL
+const char *x2 = "SELECT a FROM t WHERE placa = '' OR b <> ''";                 // compared with ''
+const char *x3 = "SELECT CAST(:nome AS VARCHAR(20)) AS n FROM DUAL";            // CAST of a bind to a text
+const char *x4 = "SELECT 'n' || SUBSTR(a.nome, 1, 3) FROM t a";                 // || with NULL
 class OracleDialect final : public Dialect {
     QString now() const override { return QStringLiteral("SELECT SYSDATE FROM DUAL"); }
 };
@@ -461,6 +529,9 @@ const char *ok8 = "MERGE INTO t USING (SELECT k FROM u JOIN v ON v.k = u.k) x ON
                   "WHEN MATCHED THEN UPDATE SET a = x.k";
 constexpr auto kAjustaPostgreSQL = "DO $$ BEGIN PERFORM 1; END $$";
 constexpr auto kAjustaOracle = "BEGIN FOR r IN (SELECT NVL(a, 0) n FROM t) LOOP NULL; END LOOP; END;";
+const char *ok9 = "SELECT COALESCE(a.cidade, '') || '/' || COALESCE(a.uf, '') FROM t a";
+const char *ok10 = "SELECT CASE WHEN a.n IS NOT NULL THEN ', ' || a.n END, NULLIF(a.p, '') FROM t a";
+const char *ok11 = "SELECT TO_CHAR(a.k, '09') || ' - ' || COALESCE(a.nome, '') FROM t a";
 const char *ok6 = R"(SELECT SUM()" VK_VALOR("I.A") R"() V,
                   P.A FROM T P)";
 '''
@@ -473,6 +544,8 @@ def self_test():
         12: "CURRENT_DATE", 13: "SUBSTRING", 14: "NVL/DECODE", 15: "RETURNING", 16: "interval",
         17: "trailing ;", 19: "array", 20: "quoted name", 21: "reserved word",
         22: "VALUES (...), (...)", 23: "UPDATE ... FROM", 24: "MERGE ON",
+        25: "|| with NULL", 26: "compared with ''", 27: "CAST of a bind to a text",
+        28: "|| with NULL",
     }
     got = {}
     for _, line, name, _, _ in check_file("fixture.cpp", FIXTURE):

@@ -1,11 +1,22 @@
 #include "db/Dialect.h"
+#include "db/OracleText.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <sql.h>
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <stdexcept>
 
 namespace db {
@@ -31,6 +42,93 @@ QStringList columnParts(const QString &column)
 QString joined(const QStringList &args)
 {
     return args.join(QStringLiteral(", "));
+}
+
+// The Oracle twins of the PostgreSQL dialect's texts, for oracletext (see Dialect.h).
+class Twins {
+public:
+    static Twins &instance()
+    {
+        static Twins t;
+        return t;
+    }
+    bool on() const { return !m_folder.isEmpty(); }
+
+    void remember(const QString &postgresql, const QString &oracle)
+    {
+        if (postgresql == oracle) return;
+        QMutexLocker lock(&m_mutex);
+        m_twins.emplace(Key { postgresql }, oracle);
+    }
+
+    // Longest first, so that a point made of other points is replaced whole.
+    QString render(QString text) const
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const auto &[key, oracle] : m_twins)
+            if (text.contains(key.text)) text.replace(key.text, oracle);
+        return text;
+    }
+
+    void ran(const QString &sql)
+    {
+        const QString oracle = render(sql);
+        QMutexLocker lock(&m_mutex);
+        if (m_written.contains(oracle)) return;
+        m_written.insert(oracle);
+        if (!m_file.isOpen()) {
+            QDir().mkpath(m_folder);
+            // One file per program, written anew by each run of it.
+            const QString program
+                = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
+            m_file.setFileName(
+                QDir(m_folder).filePath((program.isEmpty() ? QStringLiteral("program") : program)
+                    + QStringLiteral(".jsonl")));
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+        }
+        QJsonObject line;
+        line.insert(QStringLiteral("text"), oracle);
+        m_file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+        m_file.flush();
+    }
+
+private:
+    Twins()
+        : m_folder(QString::fromLocal8Bit(std::getenv("VK_ORACLE_SQL_DIR")))
+    {
+    }
+    struct Key {
+        QString text;
+        bool operator<(const Key &o) const
+        {
+            return text.size() != o.text.size() ? text.size() > o.text.size() : text < o.text;
+        }
+    };
+    QString m_folder;
+    mutable QMutex m_mutex;
+    std::map<Key, QString> m_twins;
+    QSet<QString> m_written;
+    QFile m_file;
+};
+
+// What the PostgreSQL dialect returns, with its Oracle twin remembered when recording.
+template<typename Oracle> QString twinned(const QString &postgresql, Oracle oracle)
+{
+    if (Twins::instance().on()) Twins::instance().remember(postgresql, oracle());
+    return postgresql;
+}
+
+QString tw(const QString &postgresql)
+{
+    return Twins::instance().on() ? Twins::instance().render(postgresql) : postgresql;
+}
+
+QStringList tw(const QStringList &postgresql)
+{
+    QStringList out;
+    for (const QString &s : postgresql)
+        out << tw(s);
+    return out;
 }
 
 class OracleDialect final : public Dialect {
@@ -137,74 +235,81 @@ public:
     // whole seconds, no time zone.
     QString now() const override
     {
-        return QStringLiteral("CAST(date_trunc('second', statement_timestamp()) AS timestamp)");
+        return twinned(
+            QStringLiteral("CAST(date_trunc('second', statement_timestamp()) AS timestamp)"),
+            [] { return oracle().now(); });
     }
     QString nextValue(const QString &sequence) const override
     {
-        return QStringLiteral("nextval('%1')").arg(checked(sequence).toLower());
+        return twinned(QStringLiteral("nextval('%1')").arg(checked(sequence).toLower()),
+            [&] { return oracle().nextValue(sequence); });
     }
     // SET ROLE changes current_user; Oracle's user stays the login user, which is
     // PostgreSQL's session_user.
-    QString currentUser() const override { return QStringLiteral("session_user"); }
+    QString currentUser() const override
+    {
+        return twinned(QStringLiteral("session_user"), [] { return oracle().currentUser(); });
+    }
     QString currentUserId() const override
     {
-        return QStringLiteral(
-            "(SELECT CAST(oid AS integer) FROM pg_catalog.pg_roles WHERE rolname = session_user)");
+        return twinned(QStringLiteral("(SELECT CAST(oid AS integer) FROM pg_catalog.pg_roles "
+                                      "WHERE rolname = session_user)"),
+            [] { return oracle().currentUserId(); });
     }
     QString truncDate(const QString &expr) const override
     {
-        return QStringLiteral("date_trunc('day', %1)").arg(expr);
+        return twinned(QStringLiteral("date_trunc('day', %1)").arg(expr),
+            [&] { return oracle().truncDate(tw(expr)); });
     }
     QString addDays(const QString &expr, const QString &days) const override
     {
-        return QStringLiteral("(%1 + (%2) * interval '1 day')").arg(expr, days);
+        return twinned(QStringLiteral("(%1 + (%2) * interval '1 day')").arg(expr, days),
+            [&] { return oracle().addDays(tw(expr), tw(days)); });
     }
     QString position(const QString &needle, const QString &haystack) const override
     {
-        return QStringLiteral("STRPOS(%1, %2)").arg(haystack, needle);
+        return twinned(QStringLiteral("STRPOS(%1, %2)").arg(haystack, needle),
+            [&] { return oracle().position(tw(needle), tw(haystack)); });
     }
     QString sessionContext(const QString &attribute) const override
     {
-        const QString a = checked(attribute).toUpper();
-        if (a == u"SESSIONID") return QStringLiteral("CAST(pg_backend_pid() AS text)");
-        if (a == u"SESSION_USER" || a == u"OS_USER")
-            return QStringLiteral("CAST(session_user AS text)");
-        if (a == u"HOST" || a == u"TERMINAL" || a == u"IP_ADDRESS")
-            return QStringLiteral("COALESCE(host(inet_client_addr()), 'localhost')");
-        if (a == u"SERVER_HOST")
-            return QStringLiteral("COALESCE(host(inet_server_addr()), 'localhost')");
-        if (a == u"DB_NAME") return QStringLiteral("CAST(current_database() AS text)");
-        if (a == u"CURRENT_SCHEMA") return QStringLiteral("CAST(current_schema() AS text)");
-        throw std::invalid_argument(("atributo de sessão desconhecido: " + a).toStdString());
+        return twinned(context(attribute), [&] { return oracle().sessionContext(attribute); });
     }
     QString functionCall(const QString &name, const QStringList &args) const override
     {
-        return QStringLiteral("%1(%2)").arg(routineName(name), joined(args));
+        return twinned(QStringLiteral("%1(%2)").arg(routineName(name), joined(args)),
+            [&] { return oracle().functionCall(name, tw(args)); });
     }
 
     QString serverClockQuery() const override
     {
-        return QStringLiteral(R"(SELECT %1 "Data" FROM DUAL)").arg(now());
+        return twinned(QStringLiteral(R"(SELECT %1 "Data" FROM DUAL)").arg(now()),
+            [] { return oracle().serverClockQuery(); });
     }
     QString nextValueQuery(const QString &sequence) const override
     {
-        return QStringLiteral("SELECT %1 SEQUENCIAL FROM DUAL").arg(nextValue(sequence));
+        return twinned(QStringLiteral("SELECT %1 SEQUENCIAL FROM DUAL").arg(nextValue(sequence)),
+            [&] { return oracle().nextValueQuery(sequence); });
     }
     QString currentUserQuery() const override
     {
-        return QStringLiteral(R"(select CAST(session_user AS varchar(128)) "USER" from dual)");
+        return twinned(
+            QStringLiteral(R"(select CAST(session_user AS varchar(128)) "USER" from dual)"),
+            [] { return oracle().currentUserQuery(); });
     }
     QString currentUserIdQuery() const override
     {
-        return QStringLiteral(R"(select %1 "CODIGO_USER" from dual)").arg(currentUserId());
+        return twinned(QStringLiteral(R"(select %1 "CODIGO_USER" from dual)").arg(currentUserId()),
+            [] { return oracle().currentUserIdQuery(); });
     }
     QString columnExistsQuery(const QString &column) const override
     {
         const QStringList p = columnParts(column);
-        return QStringLiteral("SELECT COUNT(*) AS existe FROM information_schema.columns "
-                              "WHERE table_schema = '%1' AND table_name = '%2' "
-                              "AND column_name = '%3'")
-            .arg(p[0].toLower(), p[1].toLower(), p[2].toLower());
+        return twinned(QStringLiteral("SELECT COUNT(*) AS existe FROM information_schema.columns "
+                                      "WHERE table_schema = '%1' AND table_name = '%2' "
+                                      "AND column_name = '%3'")
+                           .arg(p[0].toLower(), p[1].toLower(), p[2].toLower()),
+            [&] { return oracle().columnExistsQuery(column); });
     }
     QString rowsQuery(const QList<QStringList> &rows, const QStringList &names) const override
     {
@@ -212,14 +317,24 @@ public:
         tuples.reserve(rows.size());
         for (const QStringList &values : rows)
             tuples << u'(' + values.join(QStringLiteral(", ")) + u')';
-        return QStringLiteral("SELECT * FROM (VALUES %1) v(%2)")
-            .arg(tuples.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+        return twinned(
+            QStringLiteral("SELECT * FROM (VALUES %1) v(%2)")
+                .arg(tuples.join(QStringLiteral(", ")), names.join(QStringLiteral(", "))),
+            [&] {
+                QList<QStringList> twins;
+                twins.reserve(rows.size());
+                for (const QStringList &values : rows)
+                    twins << tw(values);
+                return oracle().rowsQuery(twins, names);
+            });
     }
     QString procedureCall(const QString &name, const QStringList &args) const override
     {
-        return QStringLiteral("CALL %1(%2)").arg(routineName(name), joined(args));
+        return twinned(QStringLiteral("CALL %1(%2)").arg(routineName(name), joined(args)),
+            [&] { return oracle().procedureCall(name, tw(args)); });
     }
-    // Membership of the role is what PostgreSQL checks; it has no role passwords.
+    // Membership of the role is what PostgreSQL checks; it has no role passwords. (No twin: the
+    // Oracle text holds the password.)
     QString setRole(const QString &role, const QString &) const override
     {
         return QStringLiteral("SET ROLE %1").arg(checked(role).toLower());
@@ -233,6 +348,22 @@ public:
     short blobSqlType() const override { return SQL_VARBINARY; } // bytea
     short wideIntegerSqlType() const override { return SQL_BIGINT; }
     QChar textDecimalSeparator(QChar) const override { return u'.'; }
+
+private:
+    static QString context(const QString &attribute)
+    {
+        const QString a = checked(attribute).toUpper();
+        if (a == u"SESSIONID") return QStringLiteral("CAST(pg_backend_pid() AS text)");
+        if (a == u"SESSION_USER" || a == u"OS_USER")
+            return QStringLiteral("CAST(session_user AS text)");
+        if (a == u"HOST" || a == u"TERMINAL" || a == u"IP_ADDRESS")
+            return QStringLiteral("COALESCE(host(inet_client_addr()), 'localhost')");
+        if (a == u"SERVER_HOST")
+            return QStringLiteral("COALESCE(host(inet_server_addr()), 'localhost')");
+        if (a == u"DB_NAME") return QStringLiteral("CAST(current_database() AS text)");
+        if (a == u"CURRENT_SCHEMA") return QStringLiteral("CAST(current_schema() AS text)");
+        throw std::invalid_argument(("atributo de sessão desconhecido: " + a).toStdString());
+    }
 };
 
 } // namespace
@@ -252,7 +383,8 @@ QString Dialect::quotedName(const QString &name, int maxParts) const
     QStringList quoted;
     for (const QString &part : parts)
         quoted << u'"' + (kind() == Kind::Oracle ? part.toUpper() : part.toLower()) + u'"';
-    return quoted.join(u'.');
+    if (kind() == Kind::Oracle) return quoted.join(u'.');
+    return twinned(quoted.join(u'.'), [&] { return oracle().quotedName(name, maxParts); });
 }
 
 const Dialect &Dialect::oracle()
@@ -273,5 +405,24 @@ const Dialect *Dialect::forDbmsName(const QString &dbmsName)
     if (dbmsName.contains(QStringLiteral("postgres"), Qt::CaseInsensitive)) return &postgresql();
     return nullptr;
 }
+
+namespace oracletext {
+
+bool recording()
+{
+    return Twins::instance().on();
+}
+
+QString render(const QString &postgresqlText)
+{
+    return tw(postgresqlText);
+}
+
+void ranStatement(const Dialect &dialect, const QString &sql)
+{
+    if (recording() && dialect.kind() == Dialect::Kind::PostgreSQL) Twins::instance().ran(sql);
+}
+
+} // namespace oracletext
 
 } // namespace db

@@ -3,6 +3,7 @@
 #include "db/DataSet_p.h"
 #include "db/NamedParams.h"
 #include "db/Odbc_p.h"
+#include "db/OracleText.h"
 #include "text/Numbers.h"
 
 #include <QDateTime>
@@ -820,6 +821,7 @@ void Query::run(bool wantRows)
     requireValues();
     std::unique_ptr<Statement> once; // the statement of this run only, when not kept prepared
     Statement &st = statementOn(db.ensureConnected(), once);
+    oracletext::ranStatement(db.dialect(), m_sql); // the suite's Oracle grammar check only
     // A statement kept prepared gives back its cursor on every way out.
     struct CloseCursor {
         SQLHSTMT stmt;

@@ -12,6 +12,14 @@ namespace text {
 // The longest start of `s` of at most `length` units that ends between two characters.
 QString cutToLength(QStringView s, qsizetype length);
 
+// The longest start of `s` whose UTF-8 form takes at most `length` bytes and that ends between
+// two characters (grapheme clusters: no half pair, no letter without its combining accent). It
+// fits a column of `length` whether the column counts characters or bytes of UTF-8 (an Oracle
+// VARCHAR2 in BYTE or CHAR semantics on an AL32UTF8 database, PostgreSQL's varchar): a character
+// takes at least as many bytes as it has code points.
+// Every text the library writes to a bounded column goes through this (docs/oracle.md).
+QString cutToColumn(QStringView s, qsizetype length);
+
 // Characters counted as code points: a surrogate pair is one.
 qsizetype codePointCount(QStringView s);
 

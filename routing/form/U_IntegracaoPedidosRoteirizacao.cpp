@@ -15,6 +15,7 @@
 #include "framework/GridStyles.h"
 #include "framework/NumEdit.h"
 #include "framework/U_Funcoes.h"
+#include "text/Characters.h"
 #include "text/DateTime.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
@@ -54,7 +55,7 @@ namespace {
 
 // Companies the session's login may work with. %1: VELKA.PERMISSAO_EMPRESA of the code.
 constexpr auto kEmpresas = R"(SELECT /*PRG #9009*/ E.CODIGO_EMPRESA,
-       TO_CHAR(E.CODIGO_EMPRESA, '09') || ' - ' || E.RAZAO_SOCIAL RAZAO_SOCIAL
+       TO_CHAR(E.CODIGO_EMPRESA, '09') || ' - ' || COALESCE(E.RAZAO_SOCIAL, '') RAZAO_SOCIAL
   FROM VELKA_FIS.EMPRESA E
  WHERE %1 = 1
  ORDER BY 2)";
@@ -113,9 +114,9 @@ constexpr auto kColunasPedido = R"(0 SELECIONADO, P.SEQUENCIAL_PEDIDO,
        SUBSTR(COALESCE(P.OBSERVACAO, C.NOME_FANTAZIA), 1, 20) OBSERVACAO_PEDIDO,
        COALESCE(P.HORA_FINAL - P.HORA_INICIAL, 20) TEMPO_SERVICO,
        IT.TOTAL_QTDE, IT.TOTAL_PESO, IT.VALOR_TOTAL, C.CODIGO_CLIENTE, C.RAZAO_SOCIAL,
-       CASE WHEN L.SEQUENCIAL_LOCAL_ENTREGA IS NULL
-            THEN C.ENDERECO || CASE WHEN C.NUMERO IS NOT NULL THEN ', ' || C.NUMERO ELSE '' END
-            ELSE L.ENDERECO || CASE WHEN L.NUMERO IS NOT NULL THEN ', ' || L.NUMERO ELSE '' END END ENDERECO,
+       NULLIF(CASE WHEN L.SEQUENCIAL_LOCAL_ENTREGA IS NULL
+            THEN COALESCE(C.ENDERECO, '') || CASE WHEN NULLIF(C.NUMERO, '') IS NOT NULL THEN ', ' || C.NUMERO ELSE '' END
+            ELSE COALESCE(L.ENDERECO, '') || CASE WHEN NULLIF(L.NUMERO, '') IS NOT NULL THEN ', ' || L.NUMERO ELSE '' END END, '') ENDERECO,
        %NUMERO%COALESCE()" VK_LOCAL("BAIRRO") R"(, ' ') BAIRRO,
        COALESCE()" VK_LOCAL("CIDADE") R"(, ' ') CIDADE,
        COALESCE()" VK_LOCAL("UF") R"(, ' ') UF,
@@ -1420,7 +1421,7 @@ void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
     novos.execSql();
     for (db::Query *q : { &atualiza, &insere }) {
         q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
-        q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo.left(100));
+        q->param(u"NOME_ARQUIVO"_s).setString(text::cutToColumn(nomeArquivo, 100));
         if (remessa && q == &atualiza) q->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
         q->execSql();
     }

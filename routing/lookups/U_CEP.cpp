@@ -6,6 +6,7 @@
 #include "framework/Exception.h"
 #include "framework/U_Funcoes.h"
 #include "framework/U_FuncoesString.h"
+#include "text/Characters.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 
@@ -24,7 +25,8 @@ namespace {
 // %1 to %5: the session context of the server host, client host, database, OS user and session
 // user.
 constexpr auto kInformacaoSessao = R"(
-    SELECT 'SR:' || %1 || ' CL:' || %2 || ' DB:' || %3 || ' U:' || %4 || ' UC:' || %5 AS info
+    SELECT 'SR:' || COALESCE(%1, '') || ' CL:' || COALESCE(%2, '') || ' DB:' || COALESCE(%3, '')
+           || ' U:' || COALESCE(%4, '') || ' UC:' || COALESCE(%5, '') AS info
       FROM DUAL)";
 
 constexpr auto kCidade = R"(
@@ -230,12 +232,14 @@ int TF_CEP::Consulta(const QString &pCEP)
 
 void TF_CEP::SincronizaTabelas()
 {
+    // The name as its column keeps it, for the look-up as for the insert.
+    const QString municipio = text::cutToColumn(Dados.Municipio, 100);
     {
         db::Query Q_Cidade(QStringLiteral("Data_Base"));
         Q_Cidade.setObjectName(QStringLiteral("Q_Cidade"));
         Q_Cidade.setSql(QString::fromLatin1(kCidade));
         Q_Cidade.param(QStringLiteral("uf")).setString(Dados.UF);
-        Q_Cidade.param(QStringLiteral("descricao")).setString(Dados.Municipio);
+        Q_Cidade.param(QStringLiteral("descricao")).setString(municipio);
         Q_Cidade.open();
         if (!Q_Cidade.isEmpty()) {
             Dados.IDCidade = Q_Cidade.field(0).asFloat();
@@ -244,7 +248,7 @@ void TF_CEP::SincronizaTabelas()
             db::Query ins(QStringLiteral("Data_Base"));
             ins.setSql(QString::fromLatin1(kInsereCidade));
             ins.param(QStringLiteral("id_cidade")).setKey(Dados.IDCidade);
-            ins.param(QStringLiteral("descricao")).setString(Dados.Municipio);
+            ins.param(QStringLiteral("descricao")).setString(municipio);
             ins.param(QStringLiteral("uf")).setString(Dados.UF);
             const QString ibge = SomenteNumeros(Dados.CodigoMunicipio);
             if (ibge.isEmpty())
@@ -263,9 +267,9 @@ void TF_CEP::SincronizaTabelas()
     db::Query ins(QStringLiteral("Data_Base"));
     ins.setSql(QString::fromLatin1(kInsereCep));
     ins.param(QStringLiteral("cep")).setString(Dados.CEP);
-    ins.param(QStringLiteral("logradouro")).setString(Dados.Endereco);
+    ins.param(QStringLiteral("logradouro")).setString(text::cutToColumn(Dados.Endereco, 200));
     ins.param(QStringLiteral("codigo_cidade")).setKey(Dados.IDCidade);
-    ins.param(QStringLiteral("bairro")).setString(Dados.Bairro);
+    ins.param(QStringLiteral("bairro")).setString(text::cutToColumn(Dados.Bairro, 100));
     ins.execSql();
 }
 

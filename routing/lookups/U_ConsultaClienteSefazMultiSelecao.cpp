@@ -7,6 +7,7 @@
 #include "db/Query.h"
 #include "framework/Exception.h"
 #include "framework/U_Funcoes.h"
+#include "text/Characters.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
@@ -284,7 +285,7 @@ void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString 
     q.param(QStringLiteral("sequencial")).setKey(sequencial);
     q.param(QStringLiteral("codigo_cliente")).setKey(cliente);
     q.param(QStringLiteral("tipo_consulta")).setString(tipoConsulta);
-    q.param(QStringLiteral("historico")).setString(historico);
+    q.param(QStringLiteral("historico")).setString(text::cutToColumn(historico, 4000));
     q.param(QStringLiteral("usuario")).setString(UsuarioAtual());
     if (xml.isEmpty()) {
         q.param(QStringLiteral("nome_arquivo")).setNull();

@@ -31,7 +31,7 @@ constexpr auto kGravaArquivo = R"(
     UPDATE velka_ven.retorno_roteirizador SET arquivo = :arquivo
      WHERE id_retorno_roteirizador = :id)";
 // PostgreSQL: the next piece of a large file after the ones stored.
-constexpr auto kAnexaArquivo = R"(
+constexpr auto kAnexaArquivoPostgreSQL = R"(
     UPDATE velka_ven.retorno_roteirizador SET arquivo = arquivo || :arquivo
      WHERE id_retorno_roteirizador = :id)";
 
@@ -156,7 +156,8 @@ QString pathFindPlate(const QString &plate)
 
 QString pathFindPlateSql(const QString &column)
 {
-    return QStringLiteral("REPLACE(TRIM(%1), '-', ' ')").arg(column);
+    // A blank plate is NULL, as Oracle reads it: it matches no vehicle on either database.
+    return QStringLiteral("NULLIF(REPLACE(TRIM(%1), '-', ' '), '')").arg(column);
 }
 
 QString compactPlate(const QString &plate)
@@ -169,7 +170,7 @@ QString compactPlate(const QString &plate)
 
 QString compactPlateSql(const QString &column)
 {
-    return QStringLiteral("REPLACE(REPLACE(TRIM(%1), '-', ''), ' ', '')").arg(column);
+    return QStringLiteral("NULLIF(REPLACE(REPLACE(TRIM(%1), '-', ''), ' ', ''), '')").arg(column);
 }
 
 } // namespace
@@ -367,7 +368,7 @@ void RouteImport::begin(const QString &nomeArquivo)
     q.setSql(QString::fromLatin1(kInsereRetorno).arg(db_.dialect().now()));
     q.param(QStringLiteral("id")).setKey(idRetorno_);
     q.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
-    q.param(QStringLiteral("nome_arquivo")).setString(nomeArquivo);
+    q.param(QStringLiteral("nome_arquivo")).setString(text::cutToColumn(nomeArquivo, 255));
     q.execSql();
 }
 
@@ -411,7 +412,7 @@ void RouteImport::storeFile()
     do {
         const qsizetype n = std::min(piece, size - at);
         db::Query store(db_);
-        store.setSql(QString::fromLatin1(at == 0 ? kGravaArquivo : kAnexaArquivo));
+        store.setSql(QString::fromLatin1(at == 0 ? kGravaArquivo : kAnexaArquivoPostgreSQL));
         store.param(QStringLiteral("arquivo"))
             .setBlob(n == size ? file_ : QByteArray::fromRawData(file_.constData() + at, n));
         store.param(QStringLiteral("id")).setKey(idRetorno_);
@@ -575,22 +576,23 @@ void RouteImport::writeLoadLists(const QList<PendingLoadList> &lists)
         const LoadList &v = l.values;
         auto param = [&](const char *name) -> db::Param & { return q.param(marker(name, i)); };
         setKey(param("romaneio"), l.romaneio);
-        param("tipo").setString(v.tipoTransporte);
+        // Cut to their CAST's length: PostgreSQL would cut a longer one, Oracle refuse it.
+        param("tipo").setString(text::cutToColumn(v.tipoTransporte, 10));
         const QVariant modalidade = v.modalidadeFrete.isValid() ? v.modalidadeFrete : fretePadrao_;
         if (db::isNull(modalidade))
             param("modalidade").setNull();
         else
-            param("modalidade").setString(modalidade.toString());
+            param("modalidade").setString(text::cutToColumn(modalidade.toString(), 20));
         param("km").setFloat(v.kmFinal.value_or(0));
         if (l.veiculo == 0 && policy_.noVehicleAsNull)
             param("veiculo").setNull(db::ParamType::Float);
         else
             param("veiculo").setInteger(l.veiculo);
-        if (frete) param("frete").setString(v.frete.toString());
+        if (frete) param("frete").setString(text::cutToColumn(v.frete.toString(), 10));
         if (v.kmTotalRoteirizacao) param("km_total").setFloat(*v.kmTotalRoteirizacao);
         if (v.valorPedagio) param("pedagio").setFloat(*v.valorPedagio);
         if (transportadora) param("transportadora").setFloat(v.sequencialTransportadora.toDouble());
-        if (v.writePlacaVeiculo) param("placa").setString(v.placa);
+        if (v.writePlacaVeiculo) param("placa").setString(text::cutToColumn(v.placa, 20));
     }
     q.execSql();
 
@@ -867,7 +869,7 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
                                    &pedidos = rowParams(ins, "pedido", n);
     for (qsizetype i = 0; i < n; ++i) {
         const OrderLink &l = links.at(i).link;
-        placas[i]->setString(l.placa);
+        placas[i]->setString(text::cutToColumn(l.placa, 20));
         // A loading order is a whole number, bound as one like the keys.
         setKey(*ordens[i], l.ordemCarregamento);
         setKey(*pedidos[i], l.pedido);
@@ -944,12 +946,12 @@ void RouteImport::recordInconsistency(
         q.param(QStringLiteral("id")).setKey(id);
         q.param(QStringLiteral("romaneio")).setKey(romaneio);
         q.param(QStringLiteral("pedido")).setKey(pedido);
-        q.param(QStringLiteral("descricao")).setString(descricao);
+        q.param(QStringLiteral("descricao")).setString(text::cutToColumn(descricao, 4000));
         q.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
         if (placa.isEmpty())
             q.param(QStringLiteral("placa")).setNull();
         else
-            q.param(QStringLiteral("placa")).setString(placa);
+            q.param(QStringLiteral("placa")).setString(text::cutToColumn(placa, 20));
         q.execSql();
         return;
     }

@@ -396,6 +396,43 @@ TEST_F(Log, CutsTheAnswerAtTwoThousandCharactersAndKeepsTheRequestWhole)
     EXPECT_EQ(rows[0].chave, u"12"_s);
 }
 
+// Each text fits its column whether Oracle counts it in characters or in UTF-8 bytes: accented
+// letters take two bytes, and the passed message is cut too.
+TEST_F(Log, CutsEachTextToItsColumnInBytes)
+{
+    parametros(u"X"_s, 1);
+    api(1, QUrl(u"http://127.0.0.1:9/"_s));
+    recurso(1, u"enviarPedido"_s, u"pedido"_s);
+    form->show();
+    struct Case {
+        const char *label;
+        QString answer;
+        std::optional<QString> message;
+        QString key;
+        int answerBytes, messageBytes, keyBytes;
+    };
+    const Case cases[] = {
+        { "an accented answer", QString(2500, u'é'), std::nullopt, u"1"_s, 2000, 2000, 1 },
+        { "an accented message passed", u"ok"_s, QString(2500, u'ã'), u"2"_s, 2, 2000, 1 },
+        { "an odd edge keeps whole letters", u"a"_s + QString(2500, u'ç'), std::nullopt,
+            QString(150, u'õ'), 1999, 1999, 100 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
+        form->GravarLogIntegracao(
+            u"ENVIARPEDIDO"_s, 0, {}, c.answer, u"{}"_s, c.key, 415, 1, false, c.message);
+        EXPECT_EQ(scalar(u"SELECT octet_length(json_retorno) || '|' || "
+                         "octet_length(mensagem_retorno) || '|' || octet_length(chave) FROM "
+                         "velka_mat.integracao_log"_s),
+            u"%1|%2|%3"_s.arg(c.answerBytes).arg(c.messageBytes).arg(c.keyBytes));
+        const auto rows = logRows();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_TRUE(c.answer.startsWith(rows[0].retorno));
+        EXPECT_TRUE(c.message.value_or(c.answer).startsWith(rows[0].mensagem));
+    }
+}
+
 TEST_F(Log, WritesNothingForAResourceTheRegistryLacks)
 {
     parametros(u"X"_s, 1);

@@ -39,6 +39,43 @@ TEST(CutToLength, NeverSplitsACharacter)
     }
 }
 
+// A cut to a column fits it whether the column counts characters or UTF-8 bytes, and never ends
+// inside a character.
+TEST(CutToColumn, FitsCharactersAndBytesAlike)
+{
+    const QString smile = u"\U0001F600"_s; // four bytes
+    struct Case {
+        const char *label;
+        QString text;
+        qsizetype length;
+        QString cut;
+    };
+    const Case cases[] = {
+        { "plain letters that fit", u"Frigorifico"_s, 11, u"Frigorifico"_s },
+        { "plain letters cut", u"Frigorifico"_s, 5, u"Frigo"_s },
+        { "accents count two bytes", u"Açougue São João"_s, 10, u"Açougue S"_s },
+        { "an accent across the edge goes whole", u"ação"_s, 2, u"a"_s },
+        { "an accent that ends at the edge stays", u"ação"_s, 3, u"aç"_s },
+        { "fits in characters, not in bytes", u"ÇÃÕÉÍ"_s, 5, u"ÇÃ"_s },
+        { "a letter keeps its combining accent", u"Jose\u0301 Silva"_s, 5, u"Jos"_s },
+        { "a combining accent that fits stays", u"Jose\u0301 Silva"_s, 6, u"Jose\u0301"_s },
+        { "a pair across the edge goes whole", u"ab"_s + smile + u"c"_s, 5, u"ab"_s },
+        { "a pair that fits stays", u"ab"_s + smile + u"c"_s, 6, u"ab"_s + smile },
+        { "three bytes each", u"€€€"_s, 8, u"€€"_s },
+        { "nothing asked", u"abc"_s, 0, QString() },
+        { "the whole of 2,000 accented letters is 4,000 bytes", QString(2000, u'é'), 2000,
+            QString(1000, u'é') },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString cut = text::cutToColumn(c.text, c.length);
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_LE(cut.toUtf8().size(), c.length);
+        EXPECT_LE(text::codePointCount(cut), c.length);
+        EXPECT_TRUE(c.text.startsWith(cut));
+    }
+}
+
 TEST(CodePointCount, APairIsOneCharacter)
 {
     EXPECT_EQ(text::codePointCount(u"a\U0001F600b"_s), 3);

@@ -339,6 +339,46 @@ TEST_F(RoutePlanningForm, ListsCarryTheirColumnsAndValues)
     EXPECT_EQ(g->column(peso).displayFormat, u"##,##0.00"_s);
 }
 
+// The address reads as on Oracle, where '' is NULL and || leaves a NULL part out: a missing street
+// keeps the number, a blank number adds no comma, nothing at all is NULL.
+TEST_F(RoutePlanningForm, AddressPartsMeanWhatTheyMeanOnOracle)
+{
+    struct Case {
+        const char *label;
+        const char *endereco; // SQL
+        const char *numero;
+        QVariant shown;
+    };
+    const Case cases[] = {
+        { "street and number", "'Rua A'", "'12'", u"Rua A, 12"_s },
+        { "no street", "NULL", "'12'", u", 12"_s },
+        { "a blank number", "'Rua A'", "''", u"Rua A"_s },
+        { "no number", "'Rua A'", "NULL", u"Rua A"_s },
+        { "a blank street and no number", "''", "NULL", db::null() },
+        { "nothing", "NULL", "NULL", db::null() },
+    };
+    // The customer's address comes back for the tests after this one.
+    host->exec(u"CREATE TEMP TABLE endereco_1010 AS SELECT codigo_cliente, endereco, numero FROM "
+               "velka_fin.cliente WHERE codigo_cliente = (SELECT COALESCE(codigo_cliente_remessa, "
+               "codigo_cliente) FROM velka_ven.pedido WHERE sequencial_pedido = 1010)"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        host->exec(u"UPDATE velka_fin.cliente SET endereco = %1, numero = %2 WHERE codigo_cliente "
+                   "= (SELECT COALESCE(codigo_cliente_remessa, codigo_cliente) FROM "
+                   "velka_ven.pedido WHERE sequencial_pedido = 1010)"_s.arg(
+                       QLatin1String(c.endereco), QLatin1String(c.numero)));
+        showPage(form->tabPedidoPendente);
+        const QVariant v = value(form->cxGridPendentesDBTV, 1010, u"ENDERECO"_s);
+        if (db::isNull(c.shown))
+            EXPECT_TRUE(db::isNull(v)) << v.toString().toStdString();
+        else
+            EXPECT_EQ(v.toString(), c.shown.toString());
+    }
+    host->exec(u"UPDATE velka_fin.cliente c SET endereco = s.endereco, numero = s.numero FROM "
+               "endereco_1010 s WHERE s.codigo_cliente = c.codigo_cliente"_s);
+    host->exec(u"DROP TABLE endereco_1010"_s);
+}
+
 TEST_F(RoutePlanningForm, AmountsFollowTheItemRules)
 {
     struct Case {

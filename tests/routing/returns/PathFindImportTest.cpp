@@ -509,6 +509,33 @@ TEST_F(PathFindImport, TollPostedAsFleetExpense)
         u"5|45.90|3|A|88|P"_s);
 }
 
+// A load list that already has its fleet expense (the number drawn for it held one) gets that
+// expense updated, not a second one.
+TEST_F(PathFindImport, TollOfALoadListWithAnExpenseUpdatesIt)
+{
+    exec(u"INSERT INTO velka_fro.tipo_despesa VALUES (5, 'Pedágio', 3, 1);"
+         "INSERT INTO velka_ven.entidade (id_entidade, cpf_cnpj) VALUES (1, '11222333000181');"
+         "INSERT INTO velka_mat.fornecedor VALUES (88, 1)"_s);
+    const QString next = scalar(u"SELECT setval('velka_ven.sq_romaneio', "
+                                "(SELECT last_value + 100 FROM velka_ven.sq_romaneio)) + 1"_s);
+    exec(u"INSERT INTO velka_fro.lancamento_despesa (sequencial_controle, codigo_equipamento, "
+         "quantidade_entrega, km_inicial, km_final, sequencial_romaneio) "
+         "VALUES (77, 99, 0, 5, 1, %1)"_s.arg(next));
+    tipoDespesa = 5;
+    const double id = import(file(u"t.txt"_s,
+        { header(u"ABC-1234"_s, u"152.5"_s, u"45.90"_s, u"02"_s),
+            detail(u"ABC-1234"_s, 1, 501, 1001), detail(u"ABC-1234"_s, 2, 502, 1002) }));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(
+        scalar(u"SELECT string_agg(sequencial_controle || '|' || codigo_equipamento || '|' "
+               "|| quantidade_entrega || '|' || km_inicial || '|' || km_final || '|' || "
+               "(data_final_viagem = current_date), ' ') FROM velka_fro.lancamento_despesa"_s),
+        u"77|10|2|0.00|152.50|true"_s);
+    EXPECT_EQ(scalar(u"SELECT sequencial_controle || '|' || valor_despesa FROM "
+                     "velka_fro.item_lancamento_despesa"_s),
+        u"77|45.90"_s);
+}
+
 TEST_F(PathFindImport, TollWithoutCategoryOrSupplierKeepsNothing)
 {
     exec(u"UPDATE velka_ven.parametros SET id_categoria_viagem = NULL"_s);

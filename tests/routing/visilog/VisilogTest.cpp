@@ -256,6 +256,25 @@ TEST_F(VisilogImport, KeepsWhatPassed)
     EXPECT_EQ(count(u"velka_ven.retorno_roteirizador"_s), 1);
 }
 
+// A route without orders whose load list was already written (the batch of load lists filled
+// as it came) is deleted from the database again.
+TEST_F(VisilogImport, AnEmptyRouteAfterAFullBatchIsDeletedAgain)
+{
+    moreOrders(5000, 249);
+    QStringList routes;
+    for (int i = 0; i < 249; ++i)
+        routes
+            << uR"({"ROT_PLACA":"ABC1234","ROT_LISTPED":[{"PED_DOC":%1,"PED_ROTA_SEQ":1,"PED_ROTA":1}]})"_s
+                   .arg(5000 + i);
+    routes << uR"({"ROT_PLACA":"DEF5678","ROT_LISTPED":[]})"_s;
+    const double id = import(u'[' + routes.join(u',') + u']');
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(shown(), QStringList { routing::kImportadoComSucesso });
+    EXPECT_EQ(count(u"velka_ven.romaneio"_s), 249);
+    EXPECT_EQ(count(u"velka_ven.romaneio"_s, u"codigo_veiculo = 11"_s), 0);
+    EXPECT_EQ(count(u"velka_ven.pedido"_s, u"sequencial_romaneio IS NOT NULL"_s), 249);
+}
+
 TEST_F(VisilogImport, PlateWithoutVehicleIsShown)
 {
     const double id = import(
