@@ -1065,7 +1065,7 @@ TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
         SCOPED_TRACE(c.label);
         db::Query q(*database);
         q.setSql(u"EXPLAIN (ANALYZE, FORMAT JSON) "_s + c.sql);
-        if (c.company) q.param(u"CODIGO_EMPRESA"_s).setFloat(1);
+        if (c.company) q.param(u"CODIGO_EMPRESA"_s).setKey(1);
         if (c.values) {
             q.param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
             q.param(u"NOME_ARQUIVO"_s).setString(u"PED.txt"_s);
