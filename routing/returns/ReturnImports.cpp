@@ -15,6 +15,7 @@
 #include "ui/Form.h"
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +42,12 @@ public:
 private:
     Form *&var_;
     std::unique_ptr<Form> form_;
+};
+
+// Frees the form its variable holds (made with its create handler) at the end, also on failure.
+template<class T> struct Release {
+    T *&variable;
+    ~Release() { delete std::exchange(variable, nullptr); }
 };
 
 const db::Field &parametro(const ReturnRun &run, const QString &name)
@@ -96,9 +103,11 @@ AfterReturn importaRotasVisilog(const ReturnRun &run)
 {
     db::Database *database = db::Database::find(u"Data_Base"_s);
     if (!database) throw Exception(u"Sem conexão com o banco de dados."_s);
-    ImportRun<TF_ImportacaoVisilogRotas> f(F_ImportacaoVisilogRotas, run.owner);
+    ui::createForm(F_ImportacaoVisilogRotas, run.owner);
+    Release<TF_ImportacaoVisilogRotas> release { F_ImportacaoVisilogRotas };
     const VisilogAccount account = visilogAccount(*database, run.company);
     const QString rotas = consultaRotasVisilog(account, run.dataInicial, run.dataFinal);
+    TF_ImportacaoVisilogRotas *f = F_ImportacaoVisilogRotas;
     const double result = f->processaRetorno(rotas, run.company);
     // The list shows the rejections, and after a success the routes whose plate no active
     // vehicle has.
