@@ -196,7 +196,7 @@ DataSet::DataSet(QObject *parent)
 
 DataSet::~DataSet() = default;
 
-void DataSet::setContents(QList<FieldDef> defs, std::vector<Row> rows)
+void DataSet::setContents(QList<FieldDef> defs, Rows rows)
 {
     m_defs = std::move(defs);
     m_fields.clear();
@@ -206,9 +206,9 @@ void DataSet::setContents(QList<FieldDef> defs, std::vector<Row> rows)
     m_rows = std::move(rows);
     m_state = State::Browse;
     m_saved = {};
-    m_row = m_rows.empty() ? -1 : 0;
+    m_row = isEmpty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = isEmpty();
     emit layoutReset();
     emit currentChanged(m_row);
 }
@@ -225,7 +225,7 @@ void DataSet::close()
     m_fields.clear();
     m_found.clear();
     m_defs.clear();
-    m_rows.clear();
+    m_rows = {};
     m_saved = {};
     m_row = -1;
     m_bof = m_eof = true;
@@ -281,20 +281,26 @@ const QVariant &DataSet::current(int column) const
 
 const QVariant &DataSet::cell(size_t row, size_t column) const
 {
-    Row &r = m_rows[row];
-    QVariant &v = r.cells[column];
-    if (column < detail::kPendingColumns && (r.pending >> column & 1)) {
-        v = detail::dateTimeOf(detail::unpacked(v.toULongLong()));
-        r.pending &= ~(quint64(1) << column);
+    QVariant &v = rowCells(row)[column];
+    quint64 &pending = m_rows.pending[row];
+    if (column < detail::kPendingColumns && (pending >> column & 1)) {
+        const qulonglong left = v.toULongLong();
+        const FieldType type = m_defs[static_cast<qsizetype>(column)].type;
+        if (type == FieldType::String || type == FieldType::Memo)
+            v = QString(
+                reinterpret_cast<const QChar *>(m_rows.texts.data() + detail::textOffset(left)),
+                static_cast<qsizetype>(detail::textLength(left)));
+        else
+            v = detail::dateTimeOf(detail::unpacked(left));
+        pending &= ~(quint64(1) << column);
     }
     return v;
 }
 
 void DataSet::setCell(size_t row, size_t column, const QVariant &v)
 {
-    Row &r = m_rows[row];
-    r.cells[column] = v;
-    if (column < detail::kPendingColumns) r.pending &= ~(quint64(1) << column);
+    rowCells(row)[column] = v;
+    if (column < detail::kPendingColumns) m_rows.pending[row] &= ~(quint64(1) << column);
 }
 
 void DataSet::setCurrent(int column, const QVariant &v)
@@ -318,9 +324,9 @@ void DataSet::moveTo(int row)
 void DataSet::first()
 {
     requireActive();
-    moveTo(m_rows.empty() ? -1 : 0);
+    moveTo(isEmpty() ? -1 : 0);
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = isEmpty();
 }
 
 void DataSet::last()
@@ -328,7 +334,7 @@ void DataSet::last()
     requireActive();
     moveTo(recordCount() - 1);
     m_eof = true;
-    m_bof = m_rows.empty();
+    m_bof = isEmpty();
 }
 
 void DataSet::next()
@@ -390,7 +396,9 @@ void DataSet::edit()
     requireActive();
     if (m_state != State::Browse) return;
     if (m_row < 0) throw Error(Error::State, QStringLiteral("A consulta não tem registro atual."));
-    m_saved = m_rows[static_cast<size_t>(m_row)];
+    const auto row = static_cast<size_t>(m_row);
+    m_saved.cells.assign(rowCells(row), rowCells(row) + fieldCount());
+    m_saved.pending = m_rows.pending[row];
     m_state = State::Edit;
 }
 
@@ -398,7 +406,8 @@ void DataSet::append()
 {
     requireActive();
     if (m_state != State::Browse) post();
-    m_rows.push_back({ std::vector<QVariant>(static_cast<size_t>(fieldCount()), db::null()), 0 });
+    m_rows.cells.insert(m_rows.cells.end(), static_cast<size_t>(fieldCount()), db::null());
+    m_rows.pending.push_back(0);
     m_row = recordCount() - 1;
     m_state = State::Insert;
     m_bof = m_eof = false;
@@ -417,7 +426,9 @@ void DataSet::cancel()
 {
     requireActive();
     if (m_state == State::Edit) {
-        m_rows[static_cast<size_t>(m_row)] = std::move(m_saved);
+        const auto row = static_cast<size_t>(m_row);
+        std::move(m_saved.cells.begin(), m_saved.cells.end(), rowCells(row));
+        m_rows.pending[row] = m_saved.pending;
         m_state = State::Browse;
         emit rowChanged(m_row);
     } else if (m_state == State::Insert) {
@@ -433,10 +444,13 @@ void DataSet::deleteRecord()
     if (m_row < 0) throw Error(Error::State, QStringLiteral("A consulta não tem registro atual."));
     m_state = State::Browse;
     const int removed = m_row;
-    m_rows.erase(m_rows.begin() + removed);
+    const auto width = static_cast<std::ptrdiff_t>(fieldCount());
+    const auto first = m_rows.cells.begin() + removed * width;
+    m_rows.cells.erase(first, first + width);
+    m_rows.pending.erase(m_rows.pending.begin() + removed);
     emit rowRemoved(removed);
     m_row = std::min(removed, recordCount() - 1);
-    m_eof = m_rows.empty();
+    m_eof = isEmpty();
     emit currentChanged(m_row);
 }
 

@@ -100,12 +100,14 @@ class DataSet : public QObject {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
 
-    // A row as the dataset keeps it. A query may leave a date in a cell as the driver gave it,
-    // the cell's bit set in `pending`, for the dataset to make when the cell is first read
-    // (DataSet_p.h).
-    struct Row {
+    // Rows as a query hands them over: the cells of every row in one array, row after row (no
+    // allocation of a row's own). A query may leave a date or a text in a cell as the driver
+    // gave it, the cell's bit set in its row's `pending`, for the dataset to make when the cell
+    // is first read (DataSet_p.h); such a text's characters are in `texts`.
+    struct Rows {
         std::vector<QVariant> cells;
-        quint64 pending = 0;
+        std::vector<quint64> pending; // one a row
+        std::vector<char16_t> texts;
     };
 
     explicit DataSet(QObject *parent = nullptr);
@@ -132,8 +134,8 @@ public:
     void prior(); // before the first row sets bof
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
-    bool isEmpty() const { return m_rows.empty(); }
-    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return m_rows.pending.empty(); }
+    int recordCount() const { return static_cast<int>(m_rows.pending.size()); }
     int recNo() const { return m_row + 1; }
     void setRecNo(int recNo);
 
@@ -166,7 +168,7 @@ signals:
     void currentChanged(int row);
 
 protected:
-    void setContents(QList<FieldDef> defs, std::vector<Row> rows);
+    void setContents(QList<FieldDef> defs, Rows rows);
     void requireActive() const;
     // Lets go of a statement held on the connection (a prepared query's); the database calls
     // it before the connection goes or changes.
@@ -186,11 +188,19 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_found; // names looked up, as spelled: their field's index
     // Mutable: a cell a query left as the driver gave it is made into its value when first read.
-    mutable std::vector<Row> m_rows;
+    mutable Rows m_rows;
     int m_row = -1;
     bool m_eof = true;
     bool m_bof = true;
-    Row m_saved; // the row before edit()
+    struct SavedRow {
+        std::vector<QVariant> cells;
+        quint64 pending = 0;
+    };
+    SavedRow m_saved; // the row before edit()
+    QVariant *rowCells(size_t row) const
+    {
+        return m_rows.cells.data() + row * static_cast<size_t>(m_defs.size());
+    }
 };
 
 } // namespace db

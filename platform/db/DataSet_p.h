@@ -1,5 +1,6 @@
 #pragma once
-// Dates a query leaves in its dataset's cells as the driver gave them, until first read.
+// Dates and texts a query leaves in its dataset's cells as the driver gave them, until first
+// read.
 
 #include <QDateTime>
 
@@ -37,6 +38,22 @@ inline std::optional<qulonglong> packed(const DateTimeParts &p)
     return qulonglong(quint16(p.year)) | qulonglong(p.month) << 16 | qulonglong(p.day) << 20
         | qulonglong(p.hour) << 25 | qulonglong(p.minute) << 30 | qulonglong(p.second) << 36
         | qulonglong(p.msec) << 42;
+}
+
+// A text left in the dataset's texts: where it starts there (40 bits) and its length (24 bits);
+// nothing when one does not fit.
+inline std::optional<qulonglong> textRef(std::size_t offset, std::size_t length)
+{
+    if (offset >= (std::size_t(1) << 40) || length >= (std::size_t(1) << 24)) return std::nullopt;
+    return qulonglong(offset) << 24 | qulonglong(length);
+}
+inline std::size_t textOffset(qulonglong ref)
+{
+    return std::size_t(ref >> 24);
+}
+inline std::size_t textLength(qulonglong ref)
+{
+    return std::size_t(ref & ((1u << 24) - 1));
 }
 
 inline DateTimeParts unpacked(qulonglong v)

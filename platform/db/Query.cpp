@@ -145,13 +145,29 @@ QVariant largeIntOf(const char *digits, SQLLEN length)
     return v;
 }
 
-// Appends a cell of a column of that type to the row: a date left packed is marked pending.
-void addCell(DataSet::Row &row, QVariant cell, FieldType type)
+// A text as the driver gave it, left in the dataset's texts for its QString to be made when the
+// cell is first read (a walk that never reads the column does not pay it), or the QString now
+// where the row has no pending bit for the column or the text starts with what fromWide takes
+// for a byte-order mark.
+QVariant textCell(std::vector<char16_t> &texts, const SQLWCHAR *s, qsizetype length, size_t column)
 {
-    if ((type == FieldType::Date || type == FieldType::DateTime)
+    if (column < detail::kPendingColumns && length > 0 && s[0] != 0xFEFF && s[0] != 0xFFFE)
+        if (const auto ref = detail::textRef(texts.size(), static_cast<size_t>(length))) {
+            texts.insert(texts.end(), s, s + length);
+            return QVariant(*ref);
+        }
+    return odbc::fromWide(s, length);
+}
+
+// Appends a cell of a column of that type to the rows: a date left packed or a text left in the
+// texts is marked pending in the row's bits.
+void addCell(DataSet::Rows &rows, quint64 &pending, size_t column, QVariant cell, FieldType type)
+{
+    if ((type == FieldType::Date || type == FieldType::DateTime || type == FieldType::String
+            || type == FieldType::Memo)
         && cell.typeId() == QMetaType::ULongLong)
-        row.pending |= quint64(1) << row.cells.size();
-    row.cells.push_back(std::move(cell));
+        pending |= quint64(1) << column;
+    rows.cells.push_back(std::move(cell));
 }
 
 class Reader {
@@ -307,7 +323,7 @@ public:
     BlockReader &operator=(const BlockReader &) = delete;
 
     // False when the columns or the driver do not allow it; then nothing was fetched.
-    bool run(std::vector<DataSet::Row> &rows)
+    bool run(DataSet::Rows &rows)
     {
         if (!plan()) return false;
         SQLULEN fetched = 0;
@@ -342,11 +358,11 @@ public:
                     odbc::raise(Error::Statement, SQL_HANDLE_STMT, m_stmt,
                         QStringLiteral("Não foi possível ler o resultado da consulta."),
                         m_query.diagnostics());
-                DataSet::Row row;
-                row.cells.reserve(m_columns.size());
+                quint64 pending = 0;
                 for (size_t c = 0; c < m_columns.size(); ++c)
-                    addCell(row, value(c, r), m_defs[static_cast<qsizetype>(c)].type);
-                rows.push_back(std::move(row));
+                    addCell(rows, pending, c, value(c, r, rows.texts),
+                        m_defs[static_cast<qsizetype>(c)].type);
+                rows.pending.push_back(pending);
             }
         }
         return true;
@@ -418,7 +434,7 @@ private:
         return true;
     }
 
-    QVariant value(size_t c, SQLULEN r)
+    QVariant value(size_t c, SQLULEN r, std::vector<char16_t> &texts)
     {
         const Column &col = m_columns[c];
         const SQLLEN indicator = col.indicators[r];
@@ -442,8 +458,8 @@ private:
         default: {
             const SQLLEN room = col.width - static_cast<SQLLEN>(sizeof(SQLWCHAR));
             if (indicator == SQL_NO_TOTAL || indicator > room) return reread(c, r);
-            return odbc::fromWide(reinterpret_cast<const SQLWCHAR *>(at),
-                indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+            return textCell(texts, reinterpret_cast<const SQLWCHAR *>(at),
+                indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR)), c);
         }
         }
     }
@@ -582,7 +598,7 @@ Columns describeColumns(SQLHSTMT stmt, SQLSMALLINT count, const Query &query)
 // Rows fetched one at a time, each value read by itself: for long texts and bytes, and drivers
 // that take no blocks.
 void readValueByValue(
-    SQLHSTMT stmt, const Columns &columns, std::vector<DataSet::Row> &rows, const Query &query)
+    SQLHSTMT stmt, const Columns &columns, DataSet::Rows &rows, const Query &query)
 {
     Reader reader(stmt, query);
     const auto count = static_cast<SQLUSMALLINT>(columns.defs.size());
@@ -593,12 +609,11 @@ void readValueByValue(
             odbc::raise(Error::Statement, SQL_HANDLE_STMT, stmt,
                 QStringLiteral("Não foi possível ler o resultado da consulta."),
                 query.diagnostics());
-        DataSet::Row row;
-        row.cells.reserve(count);
+        quint64 pending = 0;
         for (SQLUSMALLINT c = 0; c < count; ++c)
-            addCell(row, reader.read(c + 1, columns.defs[c].type, columns.sqlTypes[c]),
+            addCell(rows, pending, c, reader.read(c + 1, columns.defs[c].type, columns.sqlTypes[c]),
                 columns.defs[c].type);
-        rows.push_back(std::move(row));
+        rows.pending.push_back(pending);
     }
 }
 
@@ -945,8 +960,11 @@ SQLSMALLINT Query::columnCount(const Statement &st) const
 void Query::fetchRows(const Statement &st, SQLSMALLINT count, SQLLEN counted)
 {
     Columns columns = describeColumns(st.handle, count, *this);
-    std::vector<DataSet::Row> rows;
-    if (counted > 0) rows.reserve(static_cast<size_t>(counted));
+    DataSet::Rows rows;
+    if (counted > 0) {
+        rows.cells.reserve(static_cast<size_t>(counted) * static_cast<size_t>(count));
+        rows.pending.reserve(static_cast<size_t>(counted));
+    }
     if (!BlockReader(st.dbc, st.handle, columns.defs, columns.sqlTypes, columns.sizes, *this)
              .run(rows))
         readValueByValue(st.handle, columns, rows, *this);

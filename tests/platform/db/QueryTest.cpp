@@ -263,6 +263,56 @@ TEST_F(QueryTest, DatesReadLateFollowTheirRows)
     EXPECT_EQ(q.recNo(), 2);
 }
 
+// Texts, too, are made from what the driver gave when first read, and follow their rows the same
+// way; a text stored in a cell's place is kept as written, even one that looks like what the
+// dataset keeps for a text not yet read.
+TEST_F(QueryTest, TextsReadLateFollowTheirRows)
+{
+    QStringList columns;
+    for (int i = 0; i < 70; ++i)
+        columns << u"CAST('Ação ' || g || '-' || %1 AS varchar(20)) AS t%1"_s.arg(i);
+    db::Query q(database);
+    q.setSql(u"SELECT g, "_s + columns.join(u", "_s)
+        + u", CAST(NULL AS varchar(5)) AS nada, CAST('' AS varchar(5)) AS vazio "
+          u"FROM generate_series(1, 3) g ORDER BY g"_s);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 3);
+    const auto text = [](int g, int column) { return u"Ação %1-%2"_s.arg(g).arg(column); };
+    q.first();
+    q.deleteRecord(); // rows 2 and 3 are left
+    q.append();
+    q.fieldByName(u"g"_s).setValue(4);
+    q.post();
+    q.setRecNo(2); // g = 3
+    q.edit();
+    q.fieldByName(u"t0"_s).setValue(u"outro"_s);
+    q.cancel();
+    q.fieldByName(u"t1"_s).setValue(qulonglong(5)); // in Browse: kept
+    struct Expect {
+        int recNo, g;
+    };
+    for (const Expect e : { Expect { 1, 2 }, Expect { 2, 3 } }) {
+        SCOPED_TRACE(e.g);
+        q.setRecNo(e.recNo);
+        EXPECT_EQ(q.fieldByName(u"g"_s).asInteger(), e.g);
+        for (const int column : { 0, 1, 63, 64, 69 }) {
+            SCOPED_TRACE(column);
+            const QVariant v = q.fieldByName(u"t%1"_s.arg(column)).value();
+            if (e.g == 3 && column == 1)
+                EXPECT_EQ(v, QVariant(qulonglong(5)));
+            else
+                EXPECT_EQ(v, QVariant(text(e.g, column)));
+        }
+        EXPECT_TRUE(q.fieldByName(u"nada"_s).isNull());
+        EXPECT_EQ(q.fieldByName(u"vazio"_s).value(), QVariant(QString()));
+    }
+    q.setRecNo(3);
+    EXPECT_TRUE(q.fieldByName(u"t0"_s).isNull());
+    EXPECT_TRUE(q.locate(u"t2"_s, text(3, 2)));
+    EXPECT_EQ(q.recNo(), 2);
+    EXPECT_EQ(q.valueAt(0, 3), QVariant(text(2, 2)));
+}
+
 TEST_F(QueryTest, ANameUsedTwiceBindsBothPlaces)
 {
     check->exec(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'a'), (2, 'b'), (3, 'c')"_s);
