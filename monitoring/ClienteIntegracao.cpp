@@ -205,6 +205,14 @@ Resultado ClienteIntegracao::falhaDaChamada(const Resposta &resposta, const QStr
     return r;
 }
 
+Resultado ClienteIntegracao::falhaDoPasso(
+    const Passo &passo, const Resposta &r, const QString &motivo)
+{
+    Resultado f = falhaDaChamada(
+        r, passo.rotulo, passo.envio, passo.pendente, passo.linha + motivo + passo.depois);
+    return passo.encerra ? f.encerrado() : f;
+}
+
 Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &endereco,
     const QByteArray &corpo, const QByteArray &tipoConteudo)
 {
@@ -245,7 +253,7 @@ void ClienteIntegracao::gravarStatusRomaneio(int estado)
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kStatusRomaneio));
     q.param(u"status_monitoramento"_s).setInteger(estado);
-    q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    q.param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     q.execSql();
 }
 
@@ -269,7 +277,7 @@ Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
     Resultado result;
     db::Query valida(u"Data_Base"_s);
     valida.setSql(QString::fromUtf16(kValidaToken));
-    valida.param(u"id_integracao_api"_s).setFloat(AIdAPI);
+    valida.param(u"id_integracao_api"_s).setKey(AIdAPI);
     valida.param(u"nome_recurso"_s).setString(ARecurso);
     valida.open();
     const QString guardado
@@ -312,7 +320,7 @@ Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
             q.setSql(QString::fromUtf16(kGravaToken));
             q.setSensitive(true);
             q.param(u"token"_s).setString(novo);
-            q.param(u"id_integracao_api"_s).setFloat(AIdAPI);
+            q.param(u"id_integracao_api"_s).setKey(AIdAPI);
             q.execSql();
             GravarLogIntegracao(ARecurso, 0, u"Atualização Token"_s, r.texto, envio,
                 textoRomaneio(), r.status, AIdAPI);

@@ -220,7 +220,7 @@ void gravarId(const char16_t *sql, const QString &id, double chave)
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(sql));
     q.param(u"id"_s).setString(id);
-    q.param(u"chave"_s).setFloat(chave);
+    q.param(u"chave"_s).setKey(chave);
     q.execSql();
 }
 

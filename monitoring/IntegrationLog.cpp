@@ -106,8 +106,8 @@ bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
 
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kInsereLog));
-    q.param(u"id_integracao_log"_s).setFloat(ProximoSequencial(u"velka_mat.sq_integracao_log"_s));
-    q.param(u"id_integracao_recurso"_s).setFloat(registro.idRecurso);
+    q.param(u"id_integracao_log"_s).setKey(ProximoSequencial(u"velka_mat.sq_integracao_log"_s));
+    q.param(u"id_integracao_recurso"_s).setKey(registro.idRecurso);
     q.param(u"timestamp_log"_s).setString(agora);
     q.param(u"identificador"_s).setString(identificadorComTipo(identifier, kind));
     q.param(u"chave"_s).setString(key);

@@ -52,6 +52,80 @@ std::optional<Json> lerJson(const QString &texto)
     }
 }
 
+// What the look-up needs of its answer, read as it is parsed with nothing built (an answer may
+// be tens of megabytes): whether it is JSON, whether an object, and the member `nome` of the
+// object itself when it is a string or a number, as membroTopo reads it.
+struct Topo {
+    bool json = false, objeto = false;
+    QString membro;
+};
+
+class LeituraTopo : public nlohmann::json_sax<Json> {
+public:
+    explicit LeituraTopo(const std::string &nome)
+        : m_nome(nome)
+    {
+    }
+    Topo topo;
+
+    bool null() override { return valor({}); }
+    bool boolean(bool) override { return valor({}); }
+    bool number_integer(number_integer_t v) override { return numero(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return numero(Json(v)); }
+    bool number_float(number_float_t v, const string_t &) override { return numero(Json(v)); }
+    bool string(string_t &v) override
+    {
+        return m_nivel == 1 ? valor(QString::fromStdString(v)) : true;
+    }
+    bool binary(binary_t &) override { return valor({}); }
+    bool key(string_t &k) override
+    {
+        if (m_nivel == 1) m_eNome = k == m_nome;
+        return true;
+    }
+    bool start_object(std::size_t) override
+    {
+        if (m_nivel == 0) topo.objeto = true;
+        valor({});
+        ++m_nivel;
+        return true;
+    }
+    bool end_object() override { return --m_nivel, true; }
+    bool start_array(std::size_t) override
+    {
+        valor({});
+        ++m_nivel;
+        return true;
+    }
+    bool end_array() override { return --m_nivel, true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    bool numero(const Json &v) { return m_nivel == 1 ? valor(textoJson(v)) : true; }
+    // A member of the object itself; a later one of the same name wins, as in the parsed value.
+    bool valor(const QString &texto)
+    {
+        if (m_nivel == 1 && topo.objeto && m_eNome) topo.membro = texto;
+        return true;
+    }
+
+    std::string m_nome;
+    int m_nivel = 0;
+    bool m_eNome = false;
+};
+
+Topo lerTopo(const QString &texto, const std::string &nome)
+{
+    LeituraTopo leitura(nome);
+    const auto *p = reinterpret_cast<const char16_t *>(texto.utf16());
+    leitura.topo.json = Json::sax_parse(p, p + texto.size(), &leitura);
+    if (!leitura.topo.json) leitura.topo = {};
+    return leitura.topo;
+}
+
 // A member of the answer object itself, not searched deeper.
 QString membroTopo(const std::optional<Json> &j, const std::string &nome)
 {
@@ -248,13 +322,13 @@ Resultado Trafegus::buscarCadastro(
         // followed and a server error fail the look-up, so the party is not registered again.
         if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty())
             return falhou(Resultado::erro(e));
-        const auto json = lerJson(r.texto);
+        const Topo json = lerTopo(r.texto, "codigo");
         // A text that is no JSON (a web server's page, nothing at all) is no answer of Trafegus.
-        if (!json)
+        if (!json.json)
             return falhou(
                 Resultado::erro(u"Falha de Comunicação, a resposta do serviço não veio no formato "
                                 u"esperado, verifique a URL no Cadastro de API"_s));
-        if (!json->is_object()) return falhou(Resultado::parado());
+        if (!json.objeto) return falhou(Resultado::parado());
         if (ajudante)
             GravarLogIntegracao(ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status,
                 AIdAPI, kSucesso);
@@ -266,7 +340,7 @@ Resultado Trafegus::buscarCadastro(
                     r.status, AIdAPI, kSucesso);
             }
             if (c.sqlId) {
-                const QString id = c.topoBusca ? membroTopo(json, "codigo") : codigo;
+                const QString id = c.topoBusca ? json.membro : codigo;
                 if (id.isEmpty()) return falhou(Resultado::parado());
                 gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             }

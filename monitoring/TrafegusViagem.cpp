@@ -283,12 +283,12 @@ void Trafegus::CarregaDadosRomaneio()
     Q_Romaneio->close();
     Q_Romaneio->setSql(sqlRomaneio());
     Q_Romaneio->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_Romaneio->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_Romaneio->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     Q_Romaneio->open();
     Q_BuscaAjudanteRomaneio->close();
     Q_BuscaAjudanteRomaneio->setSql(QString::fromUtf16(kBuscaAjudanteRomaneio));
     Q_BuscaAjudanteRomaneio->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_BuscaAjudanteRomaneio->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_BuscaAjudanteRomaneio->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     Q_BuscaAjudanteRomaneio->open();
     abrirQuerysTrafegus();
 }
@@ -297,7 +297,7 @@ void Trafegus::abrirQuerysTrafegus()
 {
     Q_InserirViagemTrafegus->close();
     Q_InserirViagemTrafegus->setSql(QString::fromUtf16(kInserirViagem));
-    Q_InserirViagemTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_InserirViagemTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s).setKey(m_ctx.sequencialRomaneio);
     Q_InserirViagemTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
     Q_InserirViagemTrafegus->open();
 }
@@ -407,7 +407,7 @@ QString Trafegus::viagemNaoGravada()
     if (texto(*Q_Romaneio, "id_viagem_trafegus") != "0") return {};
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kUltimaViagem));
-    q.param(u"id_integracao_recurso"_s).setFloat(m_registro.idRecurso);
+    q.param(u"id_integracao_recurso"_s).setKey(m_registro.idRecurso);
     q.param(u"chave"_s).setString(textoRomaneio());
     q.open();
     if (q.isEmpty()) return {};
@@ -425,7 +425,7 @@ QByteArray Trafegus::corpoDaViagem()
     auto abrir = [this](db::Query *q, const char16_t *sql, const QString &texto = {}) {
         q->close();
         q->setSql(texto.isEmpty() ? QString::fromUtf16(sql) : texto);
-        q->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(m_ctx.sequencialRomaneio);
+        q->param(u"SEQUENCIAL_ROMANEIO"_s).setKey(m_ctx.sequencialRomaneio);
         q->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
     };
     abrirQuerysTrafegus();
@@ -451,9 +451,9 @@ QByteArray Trafegus::corpoDaViagem()
             Q_NFeConhecimentosTrafegus->close();
             Q_NFeConhecimentosTrafegus->setSql(QString::fromUtf16(kNFeConhecimentos));
             Q_NFeConhecimentosTrafegus->param(u"ID_CTE"_s)
-                .setFloat(q->fieldByName(u"ID_CTE"_s).asFloat());
+                .setKey(q->fieldByName(u"ID_CTE"_s).asFloat());
             Q_NFeConhecimentosTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s)
-                .setFloat(m_ctx.sequencialRomaneio);
+                .setKey(m_ctx.sequencialRomaneio);
             Q_NFeConhecimentosTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
             Q_NFeConhecimentosTrafegus->open();
             Json notas = Json::array();
@@ -534,7 +534,7 @@ QByteArray Trafegus::corpoDaViagem()
                     l.fieldByName(u"NUMERO"_s).asString()));
             abrir(Q_ConhecimentosTrafegus, kConhecimentos);
             Q_ConhecimentosTrafegus->param(u"CODIGO_CLIENTE"_s)
-                .setFloat(l.fieldByName(u"CODIGO_CLIENTE"_s).asFloat());
+                .setKey(l.fieldByName(u"CODIGO_CLIENTE"_s).asFloat());
             Q_ConhecimentosTrafegus->open();
             if (!Q_ConhecimentosTrafegus->isEmpty())
                 parada["conhecimentos"] = conhecimentos(Q_ConhecimentosTrafegus);

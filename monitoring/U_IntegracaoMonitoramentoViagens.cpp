@@ -226,7 +226,7 @@ void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()
                                        .arg(Q_ValidaStatusRomaneio->database().dialect().position(
                                            u"'/'"_s, u"id_integracao_apisul"_s)));
     Q_ValidaStatusRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-    Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+    Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setKey(vSequencialRomaneio);
     Q_ValidaStatusRomaneio->open();
 }
 
@@ -260,7 +260,7 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
 {
     Q_Romaneio->close();
     Q_Romaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-    Q_Romaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+    Q_Romaneio->param(u"sequencial_romaneio"_s).setKey(vSequencialRomaneio);
     Q_Romaneio->open();
     const bool row = !Q_Romaneio->isEmpty();
     auto show = [&](QLabel *l, const QString &field) {

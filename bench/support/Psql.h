@@ -1,8 +1,8 @@
 #pragma once
 // psql on the test cluster's database, as the database benchmarks run their limits: a script
 // fed on standard input to one session kept for the whole benchmark, with psql's own \timing,
-// so that neither its start-up nor a fresh backend's is counted. A psql that fails or does not finish is an error, never a
-// figure.
+// so that neither its start-up nor a fresh backend's is counted. A psql that fails or does not
+// finish is an error, never a figure.
 
 #include "tests/support/database/TestDatabase.h"
 
@@ -36,7 +36,8 @@ public:
     PsqlSession()
     {
         p_.setProcessChannelMode(QProcess::SeparateChannels);
-        p_.start(QStringLiteral("psql"), psqlArguments() << QStringLiteral("-f") << QStringLiteral("-"));
+        p_.start(
+            QStringLiteral("psql"), psqlArguments() << QStringLiteral("-f") << QStringLiteral("-"));
         if (!p_.waitForStarted(30'000)) throw std::runtime_error("psql did not start");
         p_.write("\\timing on\n");
     }
@@ -69,7 +70,8 @@ public:
             if (p_.state() == QProcess::NotRunning)
                 throw std::runtime_error(
                     "psql failed: " + QString::fromUtf8(p_.readAllStandardError()).toStdString());
-            if (t.elapsed() > 300'000) throw std::runtime_error("the psql limit did not finish in 300 s");
+            if (t.elapsed() > 300'000)
+                throw std::runtime_error("the psql limit did not finish in 300 s");
             p_.waitForReadyRead(1000);
             out += p_.readAllStandardOutput();
         }
@@ -121,7 +123,8 @@ inline QString explained(const QString &script)
         QRegularExpression::CaseInsensitiveOption);
     QString out;
     for (const QString &s : script.split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
-        if (statement.match(s).hasMatch()) out += QStringLiteral("EXPLAIN ") + s + QStringLiteral(";\n");
+        if (statement.match(s).hasMatch())
+            out += QStringLiteral("EXPLAIN ") + s + QStringLiteral(";\n");
     return out;
 }
 

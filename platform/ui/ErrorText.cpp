@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QRegularExpression>
 
 #include <new>
 #include <regex>
@@ -36,12 +37,36 @@ bool fromTheStandardLibrary(const std::exception &e)
         || dynamic_cast<const std::regex_error *>(&e);
 }
 
+// A connection that was open and broke: the driver does not reconnect, and the host's connection
+// stays dead, so every later command fails the same way until the program starts again.
+bool connectionLost(const db::Error &e)
+{
+    static const QRegularExpression oracleLost(
+        QStringLiteral("ORA-0(0028|1012|1092|2396|3113|3114|3135)\\b"));
+    for (const db::DiagnosticRecord &r : e.diagnostics().records) {
+        // 08001 and 08004 refuse a connection being opened, which a later try may get.
+        if (r.sqlState.startsWith(u"08") && r.sqlState != u"08001" && r.sqlState != u"08004")
+            return true;
+        // PostgreSQL ended the session: an administrator, a crash, an idle time-out.
+        if (r.sqlState == u"57P01" || r.sqlState == u"57P02" || r.sqlState == u"57P05"
+            || r.sqlState == u"25P03")
+            return true;
+        if (r.message.contains(oracleLost)) return true;
+    }
+    return false;
+}
+
 QString databaseSentence(const db::Error &e)
 {
     const QString state = e.sqlState();
-    if (e.kind() == db::Error::Connect || state.startsWith(u"08"))
+    // Opening a connection may work on a later try, once the network or the server is back.
+    if (e.kind() == db::Error::Connect || state == u"08001" || state == u"08004")
         return QStringLiteral("A conexão com o banco de dados falhou. Verifique a rede e tente "
                               "novamente; se o problema continuar, contate o suporte.");
+    if (connectionLost(e))
+        return QStringLiteral("A conexão com o banco de dados foi perdida e não pode ser refeita "
+                              "com o programa aberto. Feche o programa e abra-o novamente; se o "
+                              "problema continuar, contate o suporte.");
     if (state == u"HYT00" || state == u"HYT01" || state == u"57014")
         return QStringLiteral("O banco de dados não respondeu a tempo. Tente novamente.");
     return QStringLiteral("O comando no banco de dados falhou. ") + kSupport;

@@ -5,8 +5,6 @@
 #include "routing/form/RoteirizadosPage.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
-#include "routing/returns/U_ImportacaoPathFindRotas.h"
-#include "routing/returns/U_ImportacaoRoadnetRotas.h"
 
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
@@ -17,6 +15,7 @@
 #include "framework/GridStyles.h"
 #include "framework/NumEdit.h"
 #include "framework/U_Funcoes.h"
+#include "text/DateTime.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
 #include "ui/Child.h"
@@ -41,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <set>
 
@@ -413,6 +413,8 @@ ui::DataGrid *orderPage(QWidget *tab, const QString &gridName, db::DataSet *list
     grid->setAutoWidth(false);
     grid->setShowFooter(true);
     grid->setDataSet(list);
+    // Shift or Ctrl with the arrows or the mouse picks several rows, which Space ticks at once.
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Rows stay where they are when the progress panel takes or gives back its height: only
     // what a resize uncovers is painted, not the whole grid at every Gerar.
     grid->viewport()->setAttribute(Qt::WA_StaticContents);
@@ -623,7 +625,7 @@ void TF_IntegracaoPedidosRoteirizacao::buildFilterPanel()
     row->addWidget(ui::child<QLabel>(pnlTop, u"lblAte"_s, u"a"_s));
     row->addWidget(edtDataFinal);
     row->addSpacing(12);
-    cbJanela = ui::child<QCheckBox>(pnlTop, u"cbJanela"_s, u" Janela Entrega"_s);
+    cbJanela = ui::child<QCheckBox>(pnlTop, u"cbJanela"_s, u" &Janela Entrega"_s);
     row->addWidget(cbJanela);
     edtJanela = ui::child<TNumEdit>(pnlTop, u"edtJanela"_s);
     edtJanela->setDecimals(0);
@@ -645,11 +647,11 @@ void TF_IntegracaoPedidosRoteirizacao::buildFilterPanel()
 void TF_IntegracaoPedidosRoteirizacao::buildPendentesPage()
 {
     QWidget *tab = tabPedidoPendente;
-    b_SelecionarTodos = toolButton(u"b_SelecionarTodos"_s, u"Selecionar Todos"_s, tab);
-    b_DesmarcarTodos = toolButton(u"b_DesmarcarTodos"_s, u"Desmarcar Todos"_s, tab);
-    b_InverterSelecao = toolButton(u"b_InverterSelecao"_s, u"Inverter Seleção"_s, tab);
+    b_SelecionarTodos = toolButton(u"b_SelecionarTodos"_s, u"Selecionar &Todos"_s, tab);
+    b_DesmarcarTodos = toolButton(u"b_DesmarcarTodos"_s, u"&Desmarcar Todos"_s, tab);
+    b_InverterSelecao = toolButton(u"b_InverterSelecao"_s, u"&Inverter Seleção"_s, tab);
     btnExportaExcel = toolButton(
-        u"btnExportaExcel"_s, u"Excel"_s, tab, u"Gerar arquivo de Conferência no Excel"_s);
+        u"btnExportaExcel"_s, u"E&xcel"_s, tab, u"Gerar arquivo de Conferência no Excel"_s);
     cxGridPendentesDBTV = orderPage(tab, u"cxGridPendentesDBTV"_s, Q_Pedidos,
         { b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaExcel });
     setGridColumns(cxGridPendentesDBTV, kColunasPendentes);
@@ -658,7 +660,7 @@ void TF_IntegracaoPedidosRoteirizacao::buildPendentesPage()
 
 void TF_IntegracaoPedidosRoteirizacao::buildInconsistentesPage()
 {
-    SpeedButton3 = toolButton(u"SpeedButton3"_s, u"Imprimir"_s, tabPedidosInconsistente);
+    SpeedButton3 = toolButton(u"SpeedButton3"_s, u"&Imprimir"_s, tabPedidosInconsistente);
     cxGridInsocnsistentesDBTV = orderPage(tabPedidosInconsistente, u"cxGridInsocnsistentesDBTV"_s,
         Q_PedidosInconsistente, { SpeedButton3 });
     setGridColumns(cxGridInsocnsistentesDBTV, kColunasInconsistentes);
@@ -668,12 +670,13 @@ void TF_IntegracaoPedidosRoteirizacao::buildEnviadosPage()
 {
     QWidget *tab = tabPedidoEnviado;
     b_SelecionarTodosEnviados
-        = toolButton(u"b_SelecionarTodosEnviados"_s, u"Selecionar Todos"_s, tab);
-    b_DesmarcarTodosEnviados = toolButton(u"b_DesmarcarTodosEnviados"_s, u"Desmarcar Todos"_s, tab);
+        = toolButton(u"b_SelecionarTodosEnviados"_s, u"Selecionar &Todos"_s, tab);
+    b_DesmarcarTodosEnviados
+        = toolButton(u"b_DesmarcarTodosEnviados"_s, u"&Desmarcar Todos"_s, tab);
     b_InverterSelecaoEnviados
-        = toolButton(u"b_InverterSelecaoEnviados"_s, u"Inverter Seleção"_s, tab);
+        = toolButton(u"b_InverterSelecaoEnviados"_s, u"&Inverter Seleção"_s, tab);
     SpeedButton1 = toolButton(
-        u"SpeedButton1"_s, u"Excel"_s, tab, u"Gerar arquivo de Conferência no Excel"_s);
+        u"SpeedButton1"_s, u"E&xcel"_s, tab, u"Gerar arquivo de Conferência no Excel"_s);
     cxGridEnviadosDBTV = orderPage(tab, u"cxGridEnviadosDBTV"_s, Q_PedidosEnviados,
         { b_SelecionarTodosEnviados, b_DesmarcarTodosEnviados, b_InverterSelecaoEnviados,
             SpeedButton1 });
@@ -727,7 +730,11 @@ void TF_IntegracaoPedidosRoteirizacao::connectHandlers()
     ui::on(B_Localizar, &QToolButton::clicked, this, [this] { B_LocalizarClick(); });
     ui::on(B_Gerar, &QToolButton::clicked, this, [this] { B_GerarClick(); });
     ui::on(B_ProcessarRetorno, &QToolButton::clicked, this, [this] { B_ProcessarRetornoClick(); });
+    // One company everywhere whoever changes the index; and every choice in the list reads the
+    // company's parameters, the same company's again too (after IT corrected them). A choice of
+    // another company reads them twice, one small statement.
     ui::on(cmbEmpresa, &QComboBox::currentIndexChanged, this, [this] { cmbEmpresaCloseUp(); });
+    ui::on(cmbEmpresa, &QComboBox::activated, this, [this] { cmbEmpresaCloseUp(); });
     ui::on(cbJanela, &QCheckBox::clicked, this, [this] { cbJanelaClick(); });
     ui::on(edtJanela, &QLineEdit::editingFinished, this, [this] { edtJanelaExit(); });
     ui::on(btnJanela, &QPushButton::clicked, this, [this] { btnJanelaClick(); });
@@ -896,7 +903,7 @@ void TF_IntegracaoPedidosRoteirizacao::cmbEmpresaCloseUp()
     for (db::Query *list : { Q_Pedidos, Q_PedidosEnviados, Q_PedidosInconsistente })
         list->close();
     Q_Parametros->close();
-    Q_Parametros->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+    Q_Parametros->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
     Q_Parametros->open();
     Q_ParametrosAfterOpen();
 }
@@ -909,10 +916,11 @@ const routing::PlannerFormat *TF_IntegracaoPedidosRoteirizacao::format() const
 void TF_IntegracaoPedidosRoteirizacao::Q_ParametrosAfterOpen()
 {
     const routing::PlannerFormat *f = format();
-    const bool retorno = f && f->returns;
+    const bool retorno = f && f->importReturn;
     B_ProcessarRetorno->setVisible(retorno);
     pgPedidos->setTabVisible(pgPedidos->indexOf(tabPedidoRoteirizado), retorno);
-    pgPrincipal->setTabVisible(pgPrincipal->indexOf(tbCargaInicial), f && f->initialLoads);
+    pgPrincipal->setTabVisible(
+        pgPrincipal->indexOf(tbCargaInicial), f && f->initialLoads != nullptr);
     applyLayoutCaptions();
 }
 
@@ -1010,11 +1018,11 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
     list->close();
     if (list->sql().isEmpty())
         list->setSql(routing::orderListSql(kind, list->database().dialect()));
-    list->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+    list->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
     list->param(u"DATA_INICIAL"_s).setDate(from);
     list->param(u"DATA_FINAL"_s).setDate(to);
     // Before open: the delivery window.
-    list->param(u"ID_JANELA_ENTREGA"_s).setFloat(cbJanela->isChecked() ? edtJanela->value() : 0);
+    list->param(u"ID_JANELA_ENTREGA"_s).setKey(cbJanela->isChecked() ? edtJanela->value() : 0);
     list->open();
     // After open: the hidden columns of the fields no visible column shows.
     ui::DataGrid *grid = list == Q_Pedidos ? cxGridPendentesDBTV
@@ -1114,16 +1122,28 @@ int TF_IntegracaoPedidosRoteirizacao::carregaPedidosSelecionados(db::DataSet *Da
 
 // ---- exports and printing ---------------------------------------------------------------------
 
+namespace {
+
+// The workbook's proposed name: the page's orders and the server's day ("Pedidos Pendentes
+// 17-12-2026.xlsx").
+QString sheetName(const QString &page)
+{
+    return u"Pedidos %1 %2.xlsx"_s.arg(
+        page, text::toDate(text::dateOf(DataHoraServidor())).toString(u"dd-MM-yyyy"_s));
+}
+
+} // namespace
+
 void TF_IntegracaoPedidosRoteirizacao::btnExportaExcelClick()
 {
     if (Q_Pedidos->active() && !Q_Pedidos->isEmpty())
-        ExportaGridExcel(cxGridPendentesDBTV, exportFolder());
+        ExportaGridExcel(cxGridPendentesDBTV, exportFolder(), sheetName(u"Pendentes"_s));
 }
 
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton1Click()
 {
     if (Q_PedidosEnviados->active() && !Q_PedidosEnviados->isEmpty())
-        ExportaGridExcel(cxGridEnviadosDBTV, exportFolder());
+        ExportaGridExcel(cxGridEnviadosDBTV, exportFolder(), sheetName(u"Enviados"_s));
 }
 
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()
@@ -1254,6 +1274,22 @@ int routing::fillOrderKey(db::Database &database, const std::vector<qint64> &ord
 
 namespace {
 
+// A row of the orders' or customers' bookkeeping that another station wrote between the check
+// for one and the insert: it sent the same orders (or the same customers) a moment ago.
+bool sentByAnotherStation(const db::Error &e)
+{
+    if (e.sqlState() == u"23505") return true;
+    for (const db::DiagnosticRecord &r : e.diagnostics().records)
+        if (r.message.contains(QLatin1String("ORA-00001"))) return true;
+    return false;
+}
+
+const auto kOutraEstacao
+    = u"Registro já cadastrado. Outra estação acabou de enviar ao roteirizador os mesmos pedidos "
+      u"(ou pedidos dos mesmos clientes): este envio não foi registrado e nenhum arquivo foi "
+      u"gravado. A lista foi atualizada: confira os pedidos pendentes e gere os arquivos "
+      u"novamente se ainda faltar algum."_s;
+
 // The rows recorded must be the files' own: a different count (an order changed hands while the
 // files were written) ends the run with nothing recorded.
 void checkRecorded(qint64 recorded, size_t expected, const QString &what)
@@ -1322,12 +1358,18 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     }
     const routing::PlannerOutput sent = format.write(walk.lists, run);
     if (!sent.written) return;
-    if (!sent.customerFile.isEmpty())
-        atualizaClienteIntegracao(sent.customers, sent.customerFile, pendentes);
-    atualizaPedidoIntegracao(sent.orders, sent.orderFile, readsKey);
-    // The name the bookkeeping records, for a run killed between the commit and the names.
-    files.prepareCommit(sent.orderFile.isEmpty() ? sent.customerFile : sent.orderFile.left(100));
-    unit.commit();
+    try {
+        if (!sent.customerFile.isEmpty())
+            atualizaClienteIntegracao(sent.customers, sent.customerFile, pendentes);
+        atualizaPedidoIntegracao(sent.orders, sent.orderFile, readsKey);
+        // The name the bookkeeping records, for a run killed between the commit and the names.
+        files.prepareCommit(
+            sent.orderFile.isEmpty() ? sent.customerFile : sent.orderFile.left(100));
+        unit.commit();
+    } catch (const db::Error &e) {
+        if (!sentByAnotherStation(e)) throw;
+        std::throw_with_nested(std::runtime_error(kOutraEstacao.toStdString()));
+    }
     try {
         files.publish();
     } catch (const std::exception &e) {
@@ -1374,12 +1416,12 @@ void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
     db::Query insere(database);
     insere.setSql(sql.insere);
     LimpaClausulaIn(7);
-    if (remessa) novos.param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+    if (remessa) novos.param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
     novos.execSql();
     for (db::Query *q : { &atualiza, &insere }) {
         q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
         q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo.left(100));
-        if (remessa && q == &atualiza) q->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+        if (remessa && q == &atualiza) q->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
         q->execSql();
     }
     checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
@@ -1388,6 +1430,7 @@ void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
 void TF_IntegracaoPedidosRoteirizacao::atualizaClienteIntegracao(
     size_t count, const QString &nomeArquivo, bool pendentes)
 {
+    recorded_ = true;
     db::Database &database = Q_AtualizaClienteIntegracao->database();
     const routing::Bookkeeping sql = routing::customerBookkeeping(database.dialect(), pendentes);
     db::Query novos(database);
@@ -1414,82 +1457,28 @@ void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
     if (!run) return;
     if (!ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s)) return;
     const routing::PlannerFormat *f = format();
-    if (!f || !f->returns) return;
+    if (!f || !f->importReturn) return;
     if (codigoEmpresa() == 0) {
         ui::Dialogs::information(u"Atenção! Selecione a empresa que deseja fazer a importação."_s);
         if (cmbEmpresa->isEnabled() && cmbEmpresa->isVisible()) cmbEmpresa->setFocus();
         return;
     }
-    switch (f->layout) {
-    case PlannerLayout::Ravex:
-        IntegracaoMonitoramentoHandoff(this, codigoEmpresa(),
-            [](TF_IntegracaoMonitoramentoViagens &m) { m.btnProcessaRetornoClick(); });
+    routing::ReturnRun r;
+    r.owner = this;
+    r.company = codigoEmpresa();
+    r.folder = exportFolder();
+    r.dataInicial = edtDataInicial->text();
+    r.dataFinal = edtDataFinal->text();
+    r.parametros = Q_Parametros;
+    switch (f->importReturn(r)) {
+    case routing::AfterReturn::Nothing:
+        return;
+    case routing::AfterReturn::Routes:
+        roteirizados->reopen();
+        return;
+    case routing::AfterReturn::Orders:
         B_LocalizarClick();
         return;
-    case PlannerLayout::PathFind:
-    case PlannerLayout::Roadnet:
-        importaArquivoRetorno(f->layout);
-        return;
-    default:
-        if (!routing::hooks().importRoutes)
-            notAvailable(
-                u"A importação das rotas do roteirizador "_s + QString::fromUtf16(f->planner));
-        routing::hooks().importRoutes(*this, f->layout);
-        roteirizados->reopen();
-    }
-}
-
-namespace {
-
-// An import form for one run, in its unit variable until it is released (also on failure).
-template<typename Form> class ImportRun {
-public:
-    ImportRun(Form *&unitVariable, QWidget *owner)
-        : var_(unitVariable)
-        , form_(new Form(owner))
-    {
-        var_ = form_.get();
-    }
-    ~ImportRun()
-    {
-        if (var_ == form_.get()) var_ = nullptr;
-    }
-    Form *operator->() const { return form_.get(); }
-    ImportRun(const ImportRun &) = delete;
-    ImportRun &operator=(const ImportRun &) = delete;
-
-private:
-    Form *&var_;
-    std::unique_ptr<Form> form_;
-};
-
-} // namespace
-
-void TF_IntegracaoPedidosRoteirizacao::importaArquivoRetorno(PlannerLayout l)
-{
-    const QString arquivo = ui::Dialogs::openFileName(
-        QString(), u"Arquivos de Texto (*.txt)|*.TXT"_s, exportFolder());
-    if (arquivo.isEmpty()) return;
-    const db::Field &pedagio = Q_Parametros->fieldByName(u"ID_TIPO_DESPESA_PEDAGIO"_s);
-    const QVariant idTipoDespesaPedagio = pedagio.isNull() ? QVariant(0) : pedagio.value();
-    const int empresa = Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger();
-    double resultado = 0;
-    if (l == PlannerLayout::PathFind) {
-        ImportRun<TF_ImportacaoPathFindRotas> f(F_ImportacaoPathFindRotas, this);
-        f->idTipoDespesaPedagio = idTipoDespesaPedagio;
-        const bool monitoramento
-            = Q_Parametros->fieldByName(u"UTILIZA_MONITORAMENTO_VIAGEM"_s).asFloat() == 1
-            && Q_Parametros->fieldByName(u"LAYOUT_INTEGRACAO"_s).asString() == u"P";
-        resultado = monitoramento ? f->processaRetorno14_6(arquivo, empresa)
-                                  : f->processaRetorno(arquivo, empresa);
-        if (resultado == 0) f->showModal();
-        roteirizados->reopen();
-    } else {
-        ImportRun<TF_ImportacaoRoadnetRotas> f(F_ImportacaoRoadnetRotas, this);
-        f->idTipoDespesaPedagio = idTipoDespesaPedagio;
-        resultado = f->processaRetorno(arquivo, empresa);
-        if (resultado == 0) f->showModal();
-        roteirizados->reopen();
     }
 }
 

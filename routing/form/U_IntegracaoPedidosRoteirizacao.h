@@ -50,9 +50,6 @@ struct RoutingHooks {
     // Gerar on Pendentes: the taxpayer-registry check of the ticked orders' customers, which may
     // untick blocked orders. Empty: no check.
     std::function<void(TF_IntegracaoPedidosRoteirizacao &)> registryCheck;
-    // Processar Retorno for layout 2: the request of the Visilog routes and their import (the
-    // layout is passed for the record); the route list is refreshed after it.
-    std::function<void(TF_IntegracaoPedidosRoteirizacao &, PlannerLayout)> importRoutes;
     // The Carga Inicial page: listing when it is shown and Localizar is pressed.
     std::function<void(TF_IntegracaoPedidosRoteirizacao &)> initialLoadList;
 };
@@ -201,7 +198,6 @@ private:
     void buildRoteirizadosPage();
     void buildProgressPanel();
     void connectHandlers();
-    void importaArquivoRetorno(PlannerLayout layout);
     void enviarPedidosRavex();
     // The period typed; a message and a silent abort when it is not one.
     std::pair<double, double> periodo() const;

@@ -71,6 +71,20 @@ QString plannerFilePath(const QString &folder, const QString &prefix, text::DayC
     }
 }
 
+namespace {
+
+// What a clerk does when the export folder is missing or may not be written.
+QString withFolderAdvice(const QString &failure, int err)
+{
+    if (err != ENOENT && err != ENOTDIR && err != EACCES && err != EPERM && err != EROFS)
+        return failure;
+    return failure
+        + u" Confira a pasta em \"Caminho Arquivo Exportação\" nos Parâmetros Venda, aba "
+          u"\"Roteirização\", ou peça ao administrador do sistema permissão de gravação nela."_s;
+}
+
+} // namespace
+
 void createFolder(const QString &folder)
 {
     if (folder.trimmed().isEmpty())
@@ -80,10 +94,11 @@ void createFolder(const QString &folder)
     errno = 0;
     if (!QDir().mkpath(folder)) {
         const int err = errno;
-        throw std::runtime_error(u"Não foi possível criar a pasta %1: %2."_s
-                                     .arg(QDir::toNativeSeparators(folder),
-                                         net::fileFailureReason(net::FileAction::Create,
-                                             QDir(folder).filePath(u"x"_s), err))
+        throw std::runtime_error(withFolderAdvice(
+            u"Não foi possível criar a pasta %1: %2."_s.arg(QDir::toNativeSeparators(folder),
+                net::fileFailureReason(
+                    net::FileAction::Create, QDir(folder).filePath(u"x"_s), err)),
+            err)
                                      .toStdString());
     }
 }
@@ -243,8 +258,10 @@ bool FileRun::claim(const QString &path, Existing existing)
         QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST) return false; // another run is writing it
+        const int err = errno;
         throw std::runtime_error(
-            net::fileFailure(net::FileAction::Write, path, errno).toStdString());
+            withFolderAdvice(net::fileFailure(net::FileAction::Write, path, err), err)
+                .toStdString());
     }
     ::close(fd);
     // A run that published the name between the test above and the claim took it first.
@@ -415,7 +432,7 @@ void openSource(db::Query &query, int codigoEmpresa)
     query.close();
     for (int i = 0; i < query.paramCount(); ++i)
         if (query.paramAt(i).name().compare(u"CODIGO_EMPRESA"_s, Qt::CaseInsensitive) == 0)
-            query.paramAt(i).setFloat(codigoEmpresa);
+            query.paramAt(i).setInteger(codigoEmpresa);
     query.open();
 }
 

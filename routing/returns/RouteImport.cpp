@@ -352,7 +352,7 @@ void RouteImport::begin(const QString &nomeArquivo)
     {
         db::Query q(db_);
         q.setSql(QString::fromLatin1(kFretePadrao));
-        q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+        q.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
         q.open();
         const bool empty = q.isEmpty() || q.field(0).isNull() || q.field(0).asString().isEmpty();
         if (empty)
@@ -365,8 +365,8 @@ void RouteImport::begin(const QString &nomeArquivo)
     idRetorno_ = nextValue(QString::fromLatin1(kSqRetorno));
     db::Query q(db_);
     q.setSql(QString::fromLatin1(kInsereRetorno).arg(db_.dialect().now()));
-    q.param(QStringLiteral("id")).setFloat(idRetorno_);
-    q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+    q.param(QStringLiteral("id")).setKey(idRetorno_);
+    q.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
     q.param(QStringLiteral("nome_arquivo")).setString(nomeArquivo);
     q.execSql();
 }
@@ -414,7 +414,7 @@ void RouteImport::storeFile()
         store.setSql(QString::fromLatin1(at == 0 ? kGravaArquivo : kAnexaArquivo));
         store.param(QStringLiteral("arquivo"))
             .setBlob(n == size ? file_ : QByteArray::fromRawData(file_.constData() + at, n));
-        store.param(QStringLiteral("id")).setFloat(idRetorno_);
+        store.param(QStringLiteral("id")).setKey(idRetorno_);
         store.execSql();
         at += n;
     } while (at < size);
@@ -568,7 +568,7 @@ void RouteImport::writeLoadLists(const QList<PendingLoadList> &lists)
                 .arg(db_.dialect().now(), extraColumns, extraValues,
                     rowSource(db_.dialect(), lists.size(), columns));
         });
-    q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+    q.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
     q.param(QStringLiteral("usuario")).setString(usuario_);
     for (qsizetype i = 0; i < lists.size(); ++i) {
         const PendingLoadList &l = lists.at(i);
@@ -859,8 +859,8 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
                 rotaVisilog ? QStringLiteral(", x.rota") : QString(),
                 rowSource(db_.dialect(), links.size(), rowColumns));
     });
-    ins.param(QStringLiteral("id_retorno")).setFloat(idRetorno_);
-    ins.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+    ins.param(QStringLiteral("id_retorno")).setKey(idRetorno_);
+    ins.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
     const qsizetype n = links.size();
     const std::vector<db::Param *> &placas = rowParams(ins, "placa", n),
                                    &ordens = rowParams(ins, "ordem", n),
@@ -941,11 +941,11 @@ void RouteImport::recordInconsistency(
         : db_.dialect().now();
     if (policy_.inconsistencies == ImportPolicy::Inconsistencies::Database) {
         db::Query &q = statement(QString::fromLatin1(kInsereInconsistencia).arg(clock));
-        q.param(QStringLiteral("id")).setFloat(id);
-        q.param(QStringLiteral("romaneio")).setFloat(romaneio);
-        q.param(QStringLiteral("pedido")).setFloat(pedido);
+        q.param(QStringLiteral("id")).setKey(id);
+        q.param(QStringLiteral("romaneio")).setKey(romaneio);
+        q.param(QStringLiteral("pedido")).setKey(pedido);
         q.param(QStringLiteral("descricao")).setString(descricao);
-        q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+        q.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
         if (placa.isEmpty())
             q.param(QStringLiteral("placa")).setNull();
         else

@@ -206,6 +206,48 @@ TEST_F(ErrorDialog, ForeignTextsShowInPortugueseWithTheOriginalAsTechnicalText)
     }
 }
 
+// The server ends the session (an administrator, a restart): the statement that was running and
+// every one after it fail, and only a new start of the program gets a connection again.
+TEST_F(ErrorDialog, ALostConnectionSaysToStartTheProgramAgain)
+{
+    const auto failure = [&](const QString &sql) -> std::exception_ptr {
+        try {
+            exec(sql);
+        } catch (...) {
+            return std::current_exception();
+        }
+        return {};
+    };
+    QPushButton gerar(u"&Gerar"_s);
+    const struct {
+        const char *label;
+        std::exception_ptr error;
+    } cases[] = {
+        { "the statement running when it ended",
+            failure(u"SELECT pg_terminate_backend(pg_backend_pid())"_s) },
+        { "a statement after it", failure(u"SELECT 1"_s) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(c.error);
+        QString shownText;
+        try {
+            std::rethrow_exception(c.error);
+        } catch (const std::exception &e) {
+            auto poll = whenModal<TF_Erro>([&](TF_Erro *d) {
+                shownText = d->Memo1->toPlainText();
+                d->SpeedButton1Click();
+            });
+            erro->Translate(&gerar, e);
+            delete poll.data();
+        }
+        EXPECT_EQ(shownText,
+            u"Não foi possível concluir \"Gerar\". A conexão com o banco de dados foi perdida e "
+            "não pode ser refeita com o programa aberto. Feche o programa e abra-o novamente; se "
+            "o problema continuar, contate o suporte."_s);
+    }
+}
+
 TEST_F(ErrorDialog, EmptyAndLowerCaseMarkerTakeTheOrdinaryPath)
 {
     QString shownText = u"unset"_s;

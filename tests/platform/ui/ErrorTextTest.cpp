@@ -17,6 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString kLost = u"A conexão com o banco de dados foi perdida e não pode ser refeita com o "
+                      "programa aberto. Feche o programa e abra-o novamente; se o problema "
+                      "continuar, contate o suporte."_s;
+
 db::Error driverError(const QString &state, int native, const QString &message,
     db::Error::Kind kind = db::Error::Statement)
 {
@@ -52,10 +56,7 @@ TEST(ErrorText, OwnMessagesStayAndForeignOnesBecomeSentences)
             u"O comando no banco de dados falhou."_s },
         { "a lost connection",
             make(driverError(u"08S01"_s, 26, u"server closed the connection unexpectedly"_s)),
-            false, u"A conexão com o banco de dados falhou."_s },
-        { "no connection at all",
-            make(driverError(u"HY000"_s, 101, u"could not connect"_s, db::Error::Connect)), false,
-            u"A conexão com o banco de dados falhou."_s },
+            false, kLost },
         { "a cancelled statement",
             make(driverError(u"57014"_s, 7, u"canceling statement due to statement timeout"_s)),
             false, u"O banco de dados não respondeu a tempo."_s },
@@ -72,6 +73,77 @@ TEST(ErrorText, OwnMessagesStayAndForeignOnesBecomeSentences)
         EXPECT_TRUE(t.text.startsWith(c.text)) << t.text.toStdString();
         // The original text always stays in the detail.
         EXPECT_TRUE(t.detail.startsWith(QString::fromUtf8(c.error->what())));
+    }
+}
+
+// A connection that broke stays broken (the host's as well as the library's own): trying again
+// gives the same box, so the text says to start the program again. Opening one and a time-out
+// may work on a later try.
+TEST(ErrorText, OnlyFailuresThatARetryCanMendAdviseARetry)
+{
+    const QString retryConnect = u"A conexão com o banco de dados falhou. Verifique a rede e "
+                                 "tente novamente; se o problema continuar, contate o suporte."_s;
+    const QString retryLater = u"O banco de dados não respondeu a tempo. Tente novamente."_s;
+    struct Case {
+        const char *label;
+        db::Error error;
+        QString text;
+    };
+    const Case cases[] = {
+        { "PostgreSQL ended the session (psqlODBC's first error)",
+            driverError(u"57P01"_s, 35,
+                u"FATAL: terminating connection due to administrator command;\nThe connection "
+                "has been lost"_s),
+            kLost },
+        { "every command after it",
+            driverError(u"08S01"_s, 35, u"SQLExecDirect unable due to the connection lost"_s),
+            kLost },
+        { "the server crashed", driverError(u"57P02"_s, 35, u"FATAL: terminating connection"_s),
+            kLost },
+        { "idle too long in a transaction",
+            driverError(u"25P03"_s, 35,
+                u"FATAL: terminating connection due to idle-in-transaction timeout"_s),
+            kLost },
+        { "a connection that no longer exists",
+            driverError(u"08003"_s, 0, u"Connection not open"_s), kLost },
+        { "PostgreSQL's connection failure", driverError(u"08006"_s, 0, u"connection failure"_s),
+            kLost },
+        { "Oracle: end of file on the channel",
+            driverError(u"HY000"_s, 3113,
+                u"[Oracle][ODBC][Ora]ORA-03113: end-of-file on communication channel"_s),
+            kLost },
+        { "Oracle: not connected",
+            driverError(
+                u"HY000"_s, 3114, u"[Oracle][ODBC][Ora]ORA-03114: not connected to ORACLE"_s),
+            kLost },
+        { "Oracle: lost contact",
+            driverError(
+                u"08S01"_s, 3135, u"[Oracle][ODBC][Ora]ORA-03135: connection lost contact"_s),
+            kLost },
+        { "Oracle: session killed",
+            driverError(
+                u"HY000"_s, 28, u"[Oracle][ODBC][Ora]ORA-00028: your session has been killed"_s),
+            kLost },
+        { "opening a connection",
+            driverError(u"HY000"_s, 101, u"could not connect"_s, db::Error::Connect),
+            retryConnect },
+        { "the driver could not reach the server",
+            driverError(u"08001"_s, 101, u"could not connect to server"_s, db::Error::Connect),
+            retryConnect },
+        { "the server refused the connection",
+            driverError(u"08004"_s, 0, u"too many clients already"_s, db::Error::Connect),
+            retryConnect },
+        { "a time-out", driverError(u"HYT00"_s, 0, u"Timeout expired"_s), retryLater },
+        { "an ORA- number that only looks alike",
+            driverError(u"HY000"_s, 31130, u"ORA-31130: table not found"_s),
+            u"O comando no banco de dados falhou. Contate o suporte com as informações técnicas "
+            "do erro."_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const ui::ErrorText t = ui::errorText(c.error);
+        EXPECT_FALSE(t.own);
+        EXPECT_EQ(t.text, c.text);
     }
 }
 

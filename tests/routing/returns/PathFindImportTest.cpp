@@ -247,14 +247,6 @@ TEST_F(PathFindImport, BadFiles)
             { routing::kFalhaImportacao
                 + u"Arquivo bad.txt, linha 2, campo Pedido (posições 44 a 58): "
                   u"\"0000000\\x000001001\" não é um número válido"_s } },
-        { "short detail line",
-            (h + u"\r\n"_s + detail(u"ABC-1234"_s, 1, 501, 1001).left(40)).toLatin1(),
-            { routing::kFalhaImportacao
-                + u"Arquivo bad.txt, linha 2, campo Pedido (posições 44 a 58): o campo está vazio (deveria conter um número)"_s } },
-        { "short second header", (h + u"\r\nHEADER ABC-1234"_s).toLatin1(),
-            { routing::kFalhaImportacao
-                + u"Arquivo bad.txt, linha 2, campo Quantidade de entregas (posições 25 a 26): "
-                  u"o campo está vazio (deveria conter um número)"_s } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -266,12 +258,77 @@ TEST_F(PathFindImport, BadFiles)
     }
 }
 
-TEST_F(PathFindImport, EmptyFileIsAReturnWithoutLoadLists)
+// A line that ends before the last field its layout reads is cut, not a shorter value: an order
+// cut to "00000000000100" would otherwise go on the load list as order 100.
+TEST_F(PathFindImport, CutLinesAreRefused)
 {
-    const double id = import(fileBytes(u"vazio.txt"_s, {}));
-    EXPECT_GT(id, 0);
-    EXPECT_EQ(count(u"velka_ven.retorno_roteirizador"_s, u"arquivo IS NOT NULL"_s), 1);
-    EXPECT_EQ(count(u"velka_ven.romaneio"_s), 0);
+    struct Case {
+        const char *label;
+        bool v146;
+        QString last;  // the file's last line, after a header and a whole detail line
+        QString error; // after "Arquivo cut.txt, linha 3, "
+    };
+    const QString d = detail(u"ABC-1234"_s, 2, 502, 1002);
+    const QString d146 = detail146(u"R2"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 2, 502, 1002);
+    const Case cases[] = {
+        { "inside the order", false, d.left(57),
+            u"campo Pedido (posições 44 a 58): a linha termina na posição 57, antes do fim do "
+            u"campo"_s },
+        { "before the order", false, d.left(40),
+            u"campo Pedido (posições 44 a 58): a linha termina na posição 40, antes do campo"_s },
+        { "inside the latitude", false, d.left(66),
+            u"campo Latitude (posições 62 a 71): a linha termina na posição 66, antes do fim do "
+            u"campo"_s },
+        { "inside the longitude", false, d.left(81),
+            u"campo Longitude (posições 73 a 82): a linha termina na posição 81, antes do fim do "
+            u"campo"_s },
+        { "14_6 inside the order", true, d146.left(84),
+            u"campo Pedido (posições 71 a 85): a linha termina na posição 84, antes do fim do "
+            u"campo"_s },
+        { "14_6 inside the point of interest", true, d146.left(95),
+            u"campo Ponto de interesse (posições 87 a 101): a linha termina na posição 95, antes "
+            u"do fim do campo"_s },
+        { "14_6 inside the longitude", true, d146.left(124),
+            u"campo Longitude (posições 116 a 125): a linha termina na posição 124, antes do fim "
+            u"do campo"_s },
+        { "14_6 a standard line", true, d,
+            u"campo Pedido (posições 71 a 85): a linha termina na posição 82, antes do fim do "
+            u"campo"_s },
+        { "second header", false, u"HEADER ABC-1234"_s,
+            u"campo Quantidade de entregas (posições 25 a 26): a linha termina na posição 15, "
+            u"antes do campo"_s },
+        { "second header inside the toll", false, header(u"ABC-1234"_s, u"10"_s, u"0"_s).left(88),
+            u"campo Valor do pedágio (posições 84 a 90): a linha termina na posição 88, antes do "
+            u"fim do campo"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        const QString first = c.v146 ? detail146(u"R1"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 1, 501, 1001)
+                                     : detail(u"ABC-1234"_s, 1, 501, 1001);
+        EXPECT_EQ(
+            import(file(u"cut.txt"_s, { header(u"ABC-1234"_s, u"10"_s, u"0"_s), first, c.last }),
+                c.v146),
+            -1);
+        EXPECT_EQ(shown(),
+            QStringList { routing::kFalhaImportacao + u"Arquivo cut.txt, linha 3, "_s + c.error });
+        EXPECT_EQ(rowsLeft(), 0);
+    }
+}
+
+// A file without a route records nothing: an empty file is the wrong file or one cut to nothing.
+TEST_F(PathFindImport, EmptyFileIsRefused)
+{
+    for (const bool v146 : { false, true }) {
+        SCOPED_TRACE(v146 ? "14_6" : "standard");
+        script.messages.clear();
+        EXPECT_EQ(import(fileBytes(u"vazio.txt"_s, {}), v146), -1);
+        EXPECT_EQ(shown(),
+            QStringList { routing::kFalhaImportacao
+                + u"o arquivo vazio.txt não traz nenhuma rota. Verifique se é o arquivo de "
+                  u"retorno do roteirizador."_s });
+        EXPECT_EQ(rowsLeft(), 0);
+    }
 }
 
 TEST_F(PathFindImport, SecondHeaderStartsAnotherLoadList)

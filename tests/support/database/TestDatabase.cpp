@@ -1,5 +1,7 @@
 #include "tests/support/database/TestDatabase.h"
 
+#include "tests/support/database/OracleTypes.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -53,6 +55,9 @@ struct Cluster {
 };
 
 const Cluster &cluster();
+
+// Registered before main: the binds and fetches of every test are held to Oracle's driver.
+[[maybe_unused]] const bool oracleTypesHeld = (holdToOracleTypes(), true);
 
 // A shared cluster outlives the run: its databases go with their executables.
 void dropDatabase()
