@@ -95,7 +95,29 @@ def test_heads():
                 head = normalised(re.split(r"%\d|%[A-Z_]+%|%MACRO%", piece)[0])
                 if len(head) >= 24 or (head and head == normalised(piece)):
                     heads.setdefault(len(head), set()).add(head)
+    # The fixtures' scripts, one statement at a time.
+    for dirpath, _, files in os.walk(os.path.join(ROOT, "tests")):
+        for name in sorted(files):
+            if not name.endswith(".sql"):
+                continue
+            with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
+                for piece in f.read().split(";"):
+                    head = normalised(piece)[:60]
+                    if len(head) >= 24:
+                        heads.setdefault(len(head), set()).add(head)
     return heads
+
+
+def test_tables():
+    """The tables the tests create for themselves (the host's are always named with their
+    schema): a statement on one of them is the test's."""
+    names = set()
+    for path in check_sql.sources([os.path.join(ROOT, "tests")]):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for m in re.finditer(r"CREATE\s+(?:TEMP(?:ORARY)?\s+)?TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"
+                                 r"(?!IF\b)([A-Za-z_]\w*)\b(?!\.)", f.read(), re.IGNORECASE):
+                names.add(m.group(1).lower())
+    return re.compile(r"\b(" + "|".join(sorted(names)) + r")\b", re.IGNORECASE) if names else None
 
 
 def postgresql_heads():
@@ -152,8 +174,12 @@ def main(argv):
     tests, postgresql = test_heads(), postgresql_heads()
     # The library defines no objects: a definition run is the stand-in schema's, loaded by a test.
     ddl = re.compile(r"\s*(create|drop|alter|truncate)\b", re.IGNORECASE)
+    # EXPLAIN is a test's look at a plan of the library's statement, not a statement of its own.
+    explain = re.compile(r"\s*explain\b", re.IGNORECASE)
+    own_tables = test_tables()
     run = [t for t in run if not is_tests(t["text"], tests) and not is_tests(t["text"], postgresql)
-           and not ddl.match(t["text"])]
+           and not ddl.match(t["text"]) and not explain.match(t["text"])
+           and not (own_tables and own_tables.search(t["text"]))]
     if ran and not run:
         print(f"check-oracle-grammar: no statement was recorded in {ran}: run the database tests "
               "first (ctest runs them before this test)")
