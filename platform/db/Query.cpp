@@ -3,6 +3,7 @@
 #include "db/DataSet_p.h"
 #include "db/NamedParams.h"
 #include "db/Odbc_p.h"
+#include "text/CNumeric.h"
 #include "text/Numbers.h"
 
 #include <QDateTime>
@@ -661,6 +662,9 @@ void Query::execSql()
 
 void Query::run(bool wantRows)
 {
+    // psqlODBC turns numbers into text and back through localeconv, snprintf and strtod: its
+    // texts of numeric columns would carry the desktop's decimal comma.
+    const text::CNumericScope cNumbers;
     Database &db = database();
     DataSet::close();
     for (const auto &p : m_params) {
