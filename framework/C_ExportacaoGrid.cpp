@@ -8,11 +8,11 @@
 
 #include <stdexcept>
 
-QString SelecionaArquivoExportacao(const QString &folder)
+QString SelecionaArquivoExportacao(const QString &folder, const QString &name)
 {
     const QString path = ui::Dialogs::saveFileName(QStringLiteral("Exportar dados do grid"),
         QStringLiteral("Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"),
-        QStringLiteral("Null"), folder);
+        QStringLiteral("Null"), folder, name);
     if (path.isEmpty()) return {};
     if (QFileInfo::exists(path)
         && !ui::Dialogs::confirm(QStringLiteral("Arquivo já existe. Deseja substituí-lo?")))
@@ -20,9 +20,9 @@ QString SelecionaArquivoExportacao(const QString &folder)
     return path;
 }
 
-void ExportaGridExcel(ui::DataGrid *grid, const QString &folder)
+void ExportaGridExcel(ui::DataGrid *grid, const QString &folder, const QString &name)
 {
-    const QString path = SelecionaArquivoExportacao(folder);
+    const QString path = SelecionaArquivoExportacao(folder, name);
     if (path.isEmpty()) return;
     const QString ext = QFileInfo(path).suffix().toUpper();
     if (ext == QLatin1String("XLS"))

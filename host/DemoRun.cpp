@@ -448,4 +448,22 @@ void schedule()
     qAddPreRoutine(watch);
 }
 
+namespace {
+QtMessageHandler g_qtHandler = nullptr;
+}
+
+void quietPlatformNotices()
+{
+    g_qtHandler = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtWarningMsg
+                && text == QLatin1String("This plugin does not support propagateSizeHints()"))
+                return;
+            if (g_qtHandler)
+                g_qtHandler(type, context, text);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        });
+}
+
 } // namespace hostdemo

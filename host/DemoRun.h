@@ -14,5 +14,9 @@ namespace hostdemo {
 bool requested();
 // Drives the route-planning form once the library shows it; called before the host opens it.
 void schedule();
+// Drops Qt's notice that a platform cannot pass a window's size hints on ("This plugin does not
+// support propagateSizeHints()", once for every dialog shown offscreen), which says nothing about
+// the run; every other message goes on to Qt's own handler.
+void quietPlatformNotices();
 
 } // namespace hostdemo

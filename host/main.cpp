@@ -191,6 +191,7 @@ std::string valueOf(const std::string &attributes, const std::string &key)
 
 int run(const Options &o)
 {
+    hostdemo::quietPlatformNotices();
     Connection connection(o.connect, o.user);
     std::cout << "host: connected to " << connection.dbms() << "\n";
 

@@ -248,7 +248,7 @@ void ApisulLog::liberarSmp()
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kLiberaSmp));
-    q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    q.param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     q.execSql();
 }
 
@@ -275,7 +275,7 @@ Resultado ApisulLog::enviarSmp()
             q->close();
             q->setSql(texto.isEmpty() ? QString::fromUtf16(sql) : texto);
             q->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-            q->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+            q->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
             q->open();
         };
         abrir(Q_RomaneioApisul, kRomaneioApisul);
@@ -291,7 +291,7 @@ Resultado ApisulLog::enviarSmp()
             Q_TipoOPeracaoApisul->close();
             Q_TipoOPeracaoApisul->setSql(QString::fromUtf16(kTipoOperacaoApisul));
             Q_TipoOPeracaoApisul->param(u"id_tipo_operacao_transp"_s)
-                .setFloat(r.isEmpty() ? 0 : r.fieldByName(u"id_tipo_operacao_transp"_s).asFloat());
+                .setKey(r.isEmpty() ? 0 : r.fieldByName(u"id_tipo_operacao_transp"_s).asFloat());
             Q_TipoOPeracaoApisul->open();
             smp.IdTipoOperacao = static_cast<qint16>(Q_TipoOPeracaoApisul->isEmpty()
                     ? 0

@@ -153,9 +153,7 @@ ClienteIntegracao::ClienteIntegracao(
 
 void ClienteIntegracao::abrirRegistro(double AIdAPI, const QString &nome)
 {
-    m_registro = lerRegistro(AIdAPI, nome);
-    m_log.ultimoRecursoLido = m_registro.nomeRecurso;
-    if (m_registro.encontrado) m_log.lembrarSegredo(m_registro.senha);
+    m_registro = m_log.lerRegistro(AIdAPI, nome);
 }
 
 Resultado recusa(
@@ -207,6 +205,14 @@ Resultado ClienteIntegracao::falhaDaChamada(const Resposta &resposta, const QStr
     return r;
 }
 
+Resultado ClienteIntegracao::falhaDoPasso(
+    const Passo &passo, const Resposta &r, const QString &motivo)
+{
+    Resultado f = falhaDaChamada(
+        r, passo.rotulo, passo.envio, passo.pendente, passo.linha + motivo + passo.depois);
+    return passo.encerra ? f.encerrado() : f;
+}
+
 Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &endereco,
     const QByteArray &corpo, const QByteArray &tipoConteudo)
 {
@@ -215,15 +221,12 @@ Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &en
 
 Resposta ClienteIntegracao::executar(const Chamada &chamada)
 {
-    m_log.ultimoStatus = 0;
     Resposta r;
     if (!m_semChamada.isEmpty()) {
         r.motivo = m_log.textoDaFalha(m_semChamada);
         return r;
     }
-    r = executarChamada(chamada, m_tokens, m_cabecalhos, servico(), m_ctx.tempoLimiteMs, m_log);
-    m_log.ultimoStatus = r.status;
-    return r;
+    return executarChamada(chamada, m_tokens, m_cabecalhos, servico(), m_ctx.tempoLimiteMs, m_log);
 }
 
 QString ClienteIntegracao::servico() const
@@ -245,12 +248,12 @@ QString ClienteIntegracao::textoRomaneio() const
     return text::floatToStr(m_ctx.sequencialRomaneio);
 }
 
-void ClienteIntegracao::atualizarStatusRomaneio(int estado)
+void ClienteIntegracao::gravarStatusRomaneio(int estado)
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kStatusRomaneio));
     q.param(u"status_monitoramento"_s).setInteger(estado);
-    q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    q.param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     q.execSql();
 }
 
@@ -274,7 +277,7 @@ Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
     Resultado result;
     db::Query valida(u"Data_Base"_s);
     valida.setSql(QString::fromUtf16(kValidaToken));
-    valida.param(u"id_integracao_api"_s).setFloat(AIdAPI);
+    valida.param(u"id_integracao_api"_s).setKey(AIdAPI);
     valida.param(u"nome_recurso"_s).setString(ARecurso);
     valida.open();
     const QString guardado
@@ -317,7 +320,7 @@ Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
             q.setSql(QString::fromUtf16(kGravaToken));
             q.setSensitive(true);
             q.param(u"token"_s).setString(novo);
-            q.param(u"id_integracao_api"_s).setFloat(AIdAPI);
+            q.param(u"id_integracao_api"_s).setKey(AIdAPI);
             q.execSql();
             GravarLogIntegracao(ARecurso, 0, u"Atualização Token"_s, r.texto, envio,
                 textoRomaneio(), r.status, AIdAPI);

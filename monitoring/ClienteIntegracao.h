@@ -39,6 +39,17 @@ struct Resposta {
     QString mensagem() const { return redigida ? exibivel : status != 0 ? texto : motivo; }
 };
 
+// One step of a client as its base runs it: the call, and what its failure records and shows.
+struct Passo {
+    Chamada chamada;
+    QString rotulo;       // the failure's resource label
+    QString envio;        // the request as the failure's row logs it
+    QString pendente;     // the failure's identifier ("... Pendente")
+    QString linha;        // the failure's red line, before the reason
+    QString depois {};    // the red line after the reason
+    bool encerra = false; // a failure ends the operation with its line only
+};
+
 // How the calls of one API authenticate; kept by the form from one operation to the next.
 struct TokenCache {
     enum class Tipo { Nenhum, Basico, Portador };
@@ -106,15 +117,44 @@ public:
     Resultado falhaDaChamada(const Resposta &resposta, const QString &rotulo, const QString &envio,
         const QString &identificador, const QString &linha);
 
+    // Runs one step: makes its call and hands the answer to `tratar`, which does what the answer
+    // asks and returns the step's end. `tratar` returns falha() where the answer does not hold
+    // what the step needs: the step's failure, its line naming the answer. An error raised on the
+    // way (a database that refused a write) is the step's failure too, its line and its text the
+    // error's as its user reads it.
+    template<typename Tratar> Resultado executarPasso(const Passo &passo, Tratar &&tratar)
+    {
+        Resposta r;
+        try {
+            r = executar(passo.chamada);
+            Resultado fim = tratar(r);
+            if (fim.estado == Resultado::Estado::Parado && fim.recurso.isEmpty())
+                return falhaDoPasso(passo, r, r.mensagem());
+            return fim;
+        } catch (const std::exception &e) {
+            Resultado f = falhaDoPasso(passo, r, textoDoErro(e));
+            if (f.estado == Resultado::Estado::Encerrado) return f;
+            f.estado = Resultado::Estado::Erro;
+            f.texto = textoDoErro(e);
+            return f;
+        }
+    }
+    // What `tratar` returns when the answer does not hold what the step needs.
+    static Resultado falha() { return Resultado::parado(); }
+
     void exibirLog(const QString &texto, const QColor &cor) { m_log.exibirLog(texto, cor); }
+    QString textoDoErro(const std::exception &e) const { return m_log.textoDoErro(e); }
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
         double AIdAPI, bool moverPonteiro = true,
         const std::optional<QString> &mensagem = std::nullopt);
     // The load list as the log rows key it.
     QString textoRomaneio() const;
-    // Moves the load list's monitoring state.
-    void atualizarStatusRomaneio(int estado);
+    // Moves the load list's monitoring state (a provider's Estado*, OperacoesProvedor.h).
+    template<typename Estado> void atualizarStatusRomaneio(Estado e)
+    {
+        gravarStatusRomaneio(static_cast<int>(e));
+    }
 
     static QColor clPreto() { return IntegrationLog::clPreto(); }
     static QColor clVerde() { return IntegrationLog::clVerde(); }
@@ -123,6 +163,8 @@ public:
     static QColor clAzul() { return IntegrationLog::clAzul(); }
 
 protected:
+    void gravarStatusRomaneio(int estado);
+    Resultado falhaDoPasso(const Passo &passo, const Resposta &r, const QString &motivo);
     // Headers every call of this client carries.
     QList<QPair<QByteArray, QByteArray>> m_cabecalhos;
     // Why no call may go (a missing setting): every call fails with it.

@@ -220,7 +220,7 @@ void gravarId(const char16_t *sql, const QString &id, double chave)
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(sql));
     q.param(u"id"_s).setString(id);
-    q.param(u"chave"_s).setFloat(chave);
+    q.param(u"chave"_s).setKey(chave);
     q.execSql();
 }
 
@@ -246,20 +246,16 @@ QString idJson(const QString &json, const QString &value)
     return procurarCampoJson(json, value, true);
 }
 
-QString textoDoStatusHttp(int status)
+QString textoDoStatusHttp(int status, bool soProprio)
 {
     if (status == 400 || status == 404)
         return u"Falha de Comunicação, verifique a URL no Cadastro de API"_s;
     if (status == 401)
         return u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s;
     if (status == 403) return u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s;
+    if (soProprio) return {};
     if (status == 402 || (status >= 405 && status <= 499)) return u"Falha de Comunicação"_s;
     return {};
-}
-
-void TratarStatusHttp(int status)
-{
-    if (const QString texto = textoDoStatusHttp(status); !texto.isEmpty()) throw Exception(texto);
 }
 
 QString textoRedirecionamento(int status)
@@ -295,14 +291,6 @@ QString identificadorComTipo(const QString &identificador, int tipo)
     const QString palavra = (tipo >= 0 && tipo <= 4) ? kTipos[tipo] : QString();
     if (identificador.isEmpty()) return palavra;
     return palavra.isEmpty() ? identificador : identificador + u' ' + palavra;
-}
-
-QString mascararSegredos(QString text, const QStringList &secrets)
-{
-    net::Redaction redaction;
-    for (const QString &secret : secrets)
-        redaction.add(secret);
-    return redaction.masked(text);
 }
 
 QString codificarUrl(const QString &value)

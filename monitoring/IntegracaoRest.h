@@ -35,10 +35,9 @@ inline bool statusDeSucesso(int status)
     return status >= 200 && status <= 299;
 }
 
-// The user message of an HTTP error status; empty for any other status.
-QString textoDoStatusHttp(int status);
-// Raises the user message of an HTTP error status (Exception); returns for any other status.
-void TratarStatusHttp(int status);
+// The user message of an HTTP error status; empty for any other status. With `soProprio`, only
+// the statuses whose text says what to check (400, 401, 403, 404).
+QString textoDoStatusHttp(int status, bool soProprio = false);
 // For a look-up, whose "not found" is an answer of its own: the user message of every status
 // but 2xx (textoDoStatusHttp's where it has one), so that no answer (status 0), a redirect that
 // was not followed or a server error is never read as "not found"; empty for 2xx.
@@ -50,10 +49,6 @@ QString textoRedirecionamento(int status);
 QString situacaoIntegracao(int status);
 // The identifier with the suffix of a log kind 0-4 (" INCLUSÃO", ...); empty gives the word alone.
 QString identificadorComTipo(const QString &identificador, int tipo);
-
-// Every occurrence of each secret (as it stands and as JSON or a form body would escape it)
-// replaced by the mask. Empty secrets are ignored.
-QString mascararSegredos(QString text, const QStringList &secrets);
 
 // Every occurrence of the placeholder replaced by the value, percent-encoded so that it stays
 // one path segment or query value.

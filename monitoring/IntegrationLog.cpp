@@ -6,6 +6,7 @@
 
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
+#include "ui/ErrorText.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -59,6 +60,19 @@ QString IntegrationLog::textoDaFalha(const QString &erro) const
     return mascarar(erro);
 }
 
+RegistroRecurso IntegrationLog::lerRegistro(double idApi, const QString &nome)
+{
+    RegistroRecurso registro = monitoring::lerRegistro(idApi, nome);
+    m_recursoLido = registro.nomeRecurso;
+    if (registro.encontrado) lembrarSegredo(registro.senha);
+    return registro;
+}
+
+QString IntegrationLog::textoDoErro(const std::exception &e) const
+{
+    return mascarar(ui::errorText(e).text);
+}
+
 void IntegrationLog::lembrarSegredo(const QString &segredo)
 {
     m_segredos.add(segredo.trimmed());
@@ -84,9 +98,7 @@ bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
     int status, double AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagem)
 {
     const RegistroRecurso registro = lerRegistro(AIdAPI, resource);
-    ultimoRecursoLido = registro.nomeRecurso;
     if (!registro.encontrado) return false;
-    lembrarSegredo(registro.senha);
     const QString agora = textoPonteiro(agoraLocal());
     // The service's text: masked before the cut, so that no part of a secret survives at the
     // edge, and left out while a secret too short to mask is held.
@@ -94,8 +106,8 @@ bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
 
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kInsereLog));
-    q.param(u"id_integracao_log"_s).setFloat(ProximoSequencial(u"velka_mat.sq_integracao_log"_s));
-    q.param(u"id_integracao_recurso"_s).setFloat(registro.idRecurso);
+    q.param(u"id_integracao_log"_s).setKey(ProximoSequencial(u"velka_mat.sq_integracao_log"_s));
+    q.param(u"id_integracao_recurso"_s).setKey(registro.idRecurso);
     q.param(u"timestamp_log"_s).setString(agora);
     q.param(u"identificador"_s).setString(identificadorComTipo(identifier, kind));
     q.param(u"chave"_s).setString(key);

@@ -3,12 +3,15 @@
 // log and the progress lines (coloured).
 // The trip-monitoring form implements it over its progress pane; tests implement it without one.
 
+#include "monitoring/RegistroRecurso.h"
+
 #include "net/Redaction.h"
 
 #include <QColor>
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 namespace monitoring {
@@ -38,6 +41,9 @@ public:
     // The one way an error text (a call's failure, a raised error) leaves the clients for a
     // progress line, a log row or a failure mark: as it may be shown and stored.
     QString textoDaFalha(const QString &erro) const;
+    // A raised error as its user reads it: the library's own text, or the Portuguese sentence
+    // for a driver's or the runtime's (ui/ErrorText.h), masked.
+    QString textoDoErro(const std::exception &e) const;
 
     // Secrets (passwords, tokens) never shown or logged as they stand, in any form a peer may
     // echo them in.
@@ -50,10 +56,10 @@ public:
     // stored: masked, cut to `limite`, or left out while a secret too short to mask is held.
     QString textoDoServico(const QString &texto, qsizetype limite = -1) const;
 
-    // The registry resource read last (the row's fallback label) and the status of the last
-    // answer (0: none arrived).
-    QString ultimoRecursoLido;
-    int ultimoStatus = 0;
+    // Reads the registry row of one resource of one API; its password is held as a secret.
+    RegistroRecurso lerRegistro(double idApi, const QString &nome);
+    // The registry resource read last through this log (a failure's fallback label).
+    const QString &recursoLido() const { return m_recursoLido; }
 
 protected:
     // Shows one line already masked.
@@ -61,6 +67,7 @@ protected:
 
 private:
     net::Redaction m_segredos;
+    QString m_recursoLido;
 };
 
 } // namespace monitoring

@@ -16,12 +16,18 @@ class DataSet;
 
 namespace monitoring {
 
+// The load list's monitoring state (velka_ven.romaneio.status_monitoramento): one number that
+// each provider reads its own way.
+enum class EstadoPathFind : int { NaoEnviada = 0, Carregada = 1, EmLiberacao = 2, Liberada = 3 };
+enum class EstadoTrafegus : int { NaoEnviada = 0, Agendada = 1, Efetivada = 2, Cancelada = 3 };
+
 // What an operation of the form hands a provider.
 struct Operacao {
     IntegrationLog &log;
     Contexto contexto;
     TokenCache &tokens;
     int estado = 0; // the trip's monitoring state as the checks read it
+    template<typename Estado> bool em(Estado e) const { return estado == static_cast<int>(e); }
     // The registry row of the login, when the operation logged in.
     std::optional<RegistroRecurso> registro {};
     // Opens the form's Q_ValidaStatusRomaneio anew for the trip and gives it.

@@ -56,8 +56,9 @@ public:
     {
         // One transition per click, from the state the check read.
         PathFind pathfind(op.log, op.contexto, op.tokens);
-        if (op.estado == 1) return pathfind.LiberarViagem(idApi, u"liberarViagem"_s);
-        if (op.estado == 2)
+        if (op.em(EstadoPathFind::Carregada))
+            return pathfind.LiberarViagem(idApi, u"liberarViagem"_s);
+        if (op.em(EstadoPathFind::EmLiberacao))
             return pathfind.ConsultarLiberacaoViagem(idApi, u"consultaliberacaoViagem"_s);
         return Resultado::feito();
     }
@@ -72,7 +73,7 @@ public:
         auto abrir = [&](db::Query &q, const char16_t *sql) {
             q.setSql(QString::fromUtf16(sql));
             q.param(u"codigo_empresa"_s).setInteger(op.contexto.codigoEmpresa);
-            q.param(u"sequencial_romaneio"_s).setFloat(op.contexto.sequencialRomaneio);
+            q.param(u"sequencial_romaneio"_s).setKey(op.contexto.sequencialRomaneio);
             q.open();
         };
         db::Query semRota(u"Data_Base"_s);
@@ -104,7 +105,7 @@ QString PathFind::enderecoDaRota() const
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(kRotaRomaneio));
     q.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    q.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    q.param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     q.open();
     const QString rota
         = q.isEmpty() ? u"0"_s : q.fieldByName(u"rota_monitoramento_id"_s).asString();
@@ -118,7 +119,7 @@ Resultado PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso
     db::Query pontos(u"Data_Base"_s);
     pontos.setSql(QString::fromUtf16(kRotaPois));
     pontos.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    pontos.param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    pontos.param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     pontos.open();
     // One object: the route id and the stops.
     Json item;
@@ -130,25 +131,18 @@ Resultado PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso
     const QByteArray corpo = "[" + QByteArray::fromStdString(item.dump()) + "]";
     const QString envio = QString::fromUtf8(corpo);
 
-    Resposta r;
-    auto falhou = [&] {
-        return falhaDaChamada(r, u"confirmarCarregamento"_s, envio,
-            u"Confirmação de Careregamento Pendente"_s,
-            u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "_s + r.mensagem()
-                + u", verique no console de integração"_s);
-    };
-    try {
-        r = executar("POST", recurso(), corpo);
-        if (r.status != 200) return falhou();
-        atualizarStatusRomaneio(1);
+    const Passo passo { { "POST", recurso(), corpo }, u"confirmarCarregamento"_s, envio,
+        u"Confirmação de Careregamento Pendente"_s,
+        u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "_s,
+        u", verique no console de integração"_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status != 200) return falha();
+        atualizarStatusRomaneio(EstadoPathFind::Carregada);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Careregamento Concluído"_s, r.texto,
             envio, textoRomaneio(), r.status, AIdAPI);
         exibirLog(u"Carregamento de Pedidos confirmado"_s, clVerde());
         return Resultado::feito();
-    } catch (const std::exception &) {
-        // The load list's state or its row not written: the loading is not confirmed here.
-        return falhou();
-    }
+    });
 }
 
 Resultado PathFind::LiberarViagem(double AIdAPI, const QString &ARecurso)
@@ -156,25 +150,19 @@ Resultado PathFind::LiberarViagem(double AIdAPI, const QString &ARecurso)
     exibirLog(u"Enviando Liberação de Viagem"_s, clPreto());
     if (auto v = checarRegistro(AIdAPI, ARecurso, u"liberarViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
-    Resposta r;
-    auto falhou = [&] {
-        return falhaDaChamada(r, u"confirmarCarregamento"_s, u"Apenas url: "_s + endereco,
-            u"Liberação de Viagem Pendente"_s,
-            u"Atenção! Falha na Liberação da Viagem - "_s + r.mensagem());
-    };
-    try {
-        r = executar("POST", endereco, "{}");
-        if (r.status != 202) return falhou();
-        atualizarStatusRomaneio(2);
+    const Passo passo { { "POST", endereco, "{}" }, u"confirmarCarregamento"_s,
+        u"Apenas url: "_s + endereco, u"Liberação de Viagem Pendente"_s,
+        u"Atenção! Falha na Liberação da Viagem - "_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status != 202) return falha();
+        atualizarStatusRomaneio(EstadoPathFind::EmLiberacao);
         exibirLog(u"Liberação de Viagem enviada, utilize o botão Resolve para verificar se a "
                   u"Viagem foi Liberada pelo sistema de monitoramento"_s,
             clDestaque());
         GravarLogIntegracao(ARecurso, 0, u"Liberação de Viagem Concluído"_s, r.texto, endereco,
             textoRomaneio(), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (const std::exception &) {
-        return falhou();
-    }
+    });
 }
 
 Resultado PathFind::ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso)
@@ -182,29 +170,23 @@ Resultado PathFind::ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecu
     exibirLog(u"Consultando Liberação de Viagem"_s, clPreto());
     if (auto v = checarRegistro(AIdAPI, ARecurso, u"ConsultarLiberacaoViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
-    Resposta r;
-    auto falhou = [&] {
-        return falhaDaChamada(r, u"confirmarCarregamento"_s, u"Apenas url: "_s + endereco,
-            u"Processo de Liberação de Viagem Pendente"_s,
-            u"Atenção! Falha na Liberação da Viagem - "_s + r.mensagem());
-    };
-    try {
-        r = executar("GET", endereco, "{}");
+    const Passo passo { { "GET", endereco, "{}" }, u"confirmarCarregamento"_s,
+        u"Apenas url: "_s + endereco, u"Processo de Liberação de Viagem Pendente"_s,
+        u"Atenção! Falha na Liberação da Viagem - "_s };
+    return executarPasso(passo, [&](const Resposta &r) {
         const QString status = getCamposJsonString(r.texto, u"status"_s);
         // A failing status is no word on the release, whatever its body says.
-        if (status.isEmpty() || !statusDeSucesso(r.status)) return falhou();
+        if (status.isEmpty() || !statusDeSucesso(r.status)) return falha();
         if (status != u"DONE"_s) {
             exibirLog(u"Processo de Liberação Viagem pendente no Pathfind"_s, clDestaque());
             return Resultado::feito();
         }
-        atualizarStatusRomaneio(3);
+        atualizarStatusRomaneio(EstadoPathFind::Liberada);
         exibirLog(u"Processo de Liberação de Viagem Concluído"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Processo de Liberação de Viagem Concluído"_s, r.texto,
             endereco, textoRomaneio(), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (const std::exception &) {
-        return falhou();
-    }
+    });
 }
 
 Resultado PathFind::ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso)
@@ -212,33 +194,26 @@ Resultado PathFind::ReverterLiberacaoViagem(double AIdAPI, const QString &ARecur
     exibirLog(u"Cancelando Liberação de Viagem"_s, clPreto());
     if (auto v = checarRegistro(AIdAPI, ARecurso, u"ReverterLiberacaoViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
-    Resposta r;
     // A failed revert ends the operation with its red line only.
-    auto falhou = [&] {
-        return falhaDaChamada(r, u"confirmarCarregamento"_s, u"Apenas url: "_s + endereco,
-            u"Processo de Cancelamento da Liberação de Viagem Pendente"_s,
-            u"Atenção! Falha no Cancelamento da Liberação da Viagem - "_s + r.mensagem())
-            .encerrado();
-    };
-    try {
-        r = executar("POST", endereco, "{}");
+    const Passo passo { { "POST", endereco, "{}" }, u"confirmarCarregamento"_s,
+        u"Apenas url: "_s + endereco, u"Processo de Cancelamento da Liberação de Viagem Pendente"_s,
+        u"Atenção! Falha no Cancelamento da Liberação da Viagem - "_s, {}, true };
+    return executarPasso(passo, [&](const Resposta &r) {
         const QString status = getCamposJsonString(r.texto, u"status"_s);
-        if (status.isEmpty()) return falhou();
+        if (status.isEmpty()) return falha();
         // Only an answer that went through reverts: any other is shown with its status.
         if (status != u"REVERTED"_s || !statusDeSucesso(r.status)) {
             exibirLog(u"statuscode: "_s + QString::number(r.status) + u" error: "_s + r.texto,
                 clVermelho());
             return Resultado::feito();
         }
-        atualizarStatusRomaneio(0);
+        atualizarStatusRomaneio(EstadoPathFind::NaoEnviada);
         exibirLog(u"Liberação de Viagem Cancelada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0,
             u"Processo de Cancelamento da Liberação de Viagem Concluído"_s, r.texto, endereco,
             textoRomaneio(), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (const std::exception &) {
-        return falhou();
-    }
+    });
 }
 
 } // namespace monitoring

@@ -6,6 +6,8 @@
 #include "monitoring/Ravex.h"
 #include "monitoring/Trafegus.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 namespace monitoring {
@@ -23,20 +25,23 @@ constexpr auto kNaoEnviada = u"Atenção, viagem não enviada, utilize o botão 
 constexpr auto kPathfind = u"Validação Romaneio Pathfind";
 constexpr auto kTrafegus = u"Validação Romaneio Trafegus";
 
-constexpr unsigned estado(int n)
+template<typename Estado> constexpr unsigned estado(Estado e)
 {
-    return 1u << n;
+    return 1u << static_cast<int>(e);
 }
+using P = EstadoPathFind;
+using T = EstadoTrafegus;
 
 constexpr ParametroExigido kParametrosPathFind[] = {
     { u"id_api_carga_pathfind", kSemApiId, kSemApi },
 };
 constexpr RegraEstado kRegrasPathFind[] = {
-    { ~estado(3), Cancela, u"Validação Romaneio ", u"Viagem não liberada",
+    { ~estado(P::Liberada), Cancela, u"Validação Romaneio ", u"Viagem não liberada",
         u"Atenção viagem não liberada!", true },
-    { estado(0), Resolve, kPathfind, nullptr, kNaoEnviada },
-    { estado(3), Envia | Resolve, kPathfind, nullptr, u"Viagem Liberada" },
-    { estado(2), Envia, kPathfind, nullptr, u"Viagem em Liberação, utilize a opção Resolve" },
+    { estado(P::NaoEnviada), Resolve, kPathfind, nullptr, kNaoEnviada },
+    { estado(P::Liberada), Envia | Resolve, kPathfind, nullptr, u"Viagem Liberada" },
+    { estado(P::EmLiberacao), Envia, kPathfind, nullptr,
+        u"Viagem em Liberação, utilize a opção Resolve" },
 };
 
 constexpr ParametroExigido kParametrosTrafegus[] = {
@@ -44,20 +49,25 @@ constexpr ParametroExigido kParametrosTrafegus[] = {
     { u"codigo_pgr_padrao", u"Código PGR Padrão não encontrada", kSemPgr },
 };
 constexpr RegraEstado kRegrasTrafegus[] = {
-    { estado(1), Envia, kTrafegus, nullptr, u"Atenção Viagem Agendada, utilize a opção resolve!" },
-    { estado(3), Cancela, kTrafegus, nullptr, u"Atenção, Viagem Cancelada" },
-    { estado(0), Resolve, kTrafegus, nullptr, kNaoEnviada },
-    { estado(3), Envia | Resolve, kTrafegus, nullptr, u"Atenção Viagem Cancelada" },
-    { estado(2), Envia, kTrafegus, nullptr, u"Atenção Viagem Enviada!" },
+    { estado(T::Agendada), Envia, kTrafegus, nullptr,
+        u"Atenção Viagem Agendada, utilize a opção resolve!" },
+    { estado(T::Cancelada), Cancela, kTrafegus, nullptr, u"Atenção, Viagem Cancelada" },
+    { estado(T::NaoEnviada), Resolve, kTrafegus, nullptr, kNaoEnviada },
+    { estado(T::Cancelada), Envia | Resolve, kTrafegus, nullptr, u"Atenção Viagem Cancelada" },
+    { estado(T::Efetivada), Envia, kTrafegus, nullptr, u"Atenção Viagem Enviada!" },
 };
 
 constexpr ParametroExigido kParametrosRavex[] = {
     { u"id_api_ravex", kSemApiId, kSemApi },
 };
 
+constexpr const char16_t *kColunasRavex[]
+    = { u"frete_padrao", u"id_empresa_ravex", u"id_embarcador_ravex" };
+constexpr const char16_t *kColunasApisul[] = { u"cnpj_embarcador_apisullog" };
+
 // A layout without a provider still meets the one rule that names no provider.
 constexpr RegraEstado kRegrasSemProvedor[] = {
-    { estado(0), Resolve, kTrafegus, nullptr, kNaoEnviada },
+    { estado(T::NaoEnviada), Resolve, kTrafegus, nullptr, kNaoEnviada },
 };
 
 const OperacoesProvedor kSemOperacoes;
@@ -101,16 +111,35 @@ std::span<const Provedor> provedores()
             .recursoLogin = u"Authenticate",
             .parametros = kParametrosRavex,
             .colunaMotorista = u"id_entidade_motorista",
-            .operacoes = &operacoesRavex() },
+            .operacoes = &operacoesRavex(),
+            .colunas = kColunasRavex },
         { .letra = u"A",
             .colunaApi = u"id_api_apisul",
             .nome = u"ApisulLog",
             .recursoLogin = u"SMP",
             .validaParametros = false,
             .colunaMotorista = u"id_entidade_motorista",
-            .operacoes = &operacoesApisul() },
+            .operacoes = &operacoesApisul(),
+            .colunas = kColunasApisul },
     };
     return tabela;
+}
+
+QString sqlParametros()
+{
+    QStringList colunas { u"layout_integracao"_s };
+    auto junta = [&](QStringView c) {
+        if (!c.isEmpty() && !colunas.contains(c)) colunas << c.toString();
+    };
+    for (const Provedor &p : provedores()) {
+        junta(p.colunaApi);
+        for (const ParametroExigido &e : p.parametros)
+            junta(e.coluna);
+        for (const char16_t *c : p.colunas)
+            junta(c);
+    }
+    return u"SELECT "_s + colunas.join(u", "_s)
+        + u" FROM velka_ven.parametros WHERE codigo_empresa = :codigo_empresa"_s;
 }
 
 const Provedor &provedor(QStringView layout)

@@ -48,9 +48,14 @@ struct Provedor {
     // set one) instead of the answer.
     bool mensagemPropria = false;
     const OperacoesProvedor *operacoes = nullptr;
+    // Other company parameters its steps read (Operacao::parametro, ParametrosRavex).
+    std::span<const char16_t *const> colunas {};
 };
 
 std::span<const Provedor> provedores();
+// The company's monitoring parameters as the form reads them: the layout and every column the
+// providers' rows name, each once (:codigo_empresa).
+QString sqlParametros();
 // The provider of a layout; for any other letter, the row without one (the login's registry
 // check only, nothing to send).
 const Provedor &provedor(QStringView layout);

@@ -74,13 +74,13 @@ Resultado RavexFrota::enviarCarga(double AIdAPI, double codigoVeiculo)
 {
     Q_TipoVeiculo->close();
     Q_TipoVeiculo->setSql(QString::fromUtf16(kTipoVeiculo));
-    Q_TipoVeiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(codigoVeiculo);
+    Q_TipoVeiculo->param(u"CODIGO_EQUIPAMENTO"_s).setKey(codigoVeiculo);
     Q_TipoVeiculo->open();
     if (Q_TipoVeiculo->fieldByName(u"id_integracao_ravex"_s).isNull())
         if (auto r = enviarTipoVeiculo(AIdAPI, u"enviarTipoVeiculo"_s); !r) return r;
     Q_Veiculo->close();
     Q_Veiculo->setSql(QString::fromUtf16(kVeiculo));
-    Q_Veiculo->param(u"CODIGO_EQUIPAMENTO"_s).setFloat(codigoVeiculo);
+    Q_Veiculo->param(u"CODIGO_EQUIPAMENTO"_s).setKey(codigoVeiculo);
     Q_Veiculo->open();
     bool existeTransportadora = false;
     if (!Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).isNull()) {
@@ -114,15 +114,11 @@ Resultado RavexFrota::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
     body["descricao"] = "";
     body["ehCavalo"] = false;
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarTipoVeiculo"_s, envio, u"Envio de Tipo Veículo Pendente"_s,
-            u"Atenção! Falha no Envio do Tipo Veículo - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarTipoVeiculo"_s, envio,
+        u"Envio de Tipo Veículo Pendente"_s, u"Atenção! Falha no Envio do Tipo Veículo - "_s,
+        u", verifique no console de integração"_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
         const double tipo = Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asFloat();
         gravarId(kGravaTipo, id, tipo);
@@ -130,9 +126,7 @@ Resultado RavexFrota::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
         GravarLogIntegracao(ARecurso, 0, u"Envio de Tipo Veículo Concluído"_s, r.texto, envio,
             Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asString(), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexFrota::localizarTransportadora(
@@ -143,16 +137,12 @@ Resultado RavexFrota::localizarTransportadora(
     if (auto c = checarRegistro(AIdAPI, ARecurso, u"localizarTransportadora"_s); !c) return c;
     const QString endereco
         = recurso() + codificarUrl(Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).asString());
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"localizarTransportadora"_s, u"{}"_s,
-            u"Consulta de Transportadora Pendente"_s,
-            u"Atenção! Falha na Consulta da Transportadora - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (r.status == 0) return falhou(); // nothing arrived: a failure, not a carrier unknown
+    const Passo passo { { "GET", endereco, "{}" }, u"localizarTransportadora"_s, u"{}"_s,
+        u"Consulta de Transportadora Pendente"_s,
+        u"Atenção! Falha na Consulta da Transportadora - "_s,
+        u", verifique no console de integração"_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived: a failure, not a carrier unknown
         if (!sucessoRavex(r)) return Resultado::feito();
         encontrada = true;
         const QString id = idJson(r.texto, u"id"_s);
@@ -162,9 +152,7 @@ Resultado RavexFrota::localizarTransportadora(
         GravarLogIntegracao(ARecurso, 0, id, r.texto, u"{}"_s,
             Q_Veiculo->fieldByName(u"codigo_proprietario"_s).asString(), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexFrota::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
@@ -183,24 +171,18 @@ Resultado RavexFrota::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
     body["spot"] = false;
     body["estrangeiro"] = false;
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarVeiculo"_s, envio, u"Envio de Veículo Pendente"_s,
-            u"Atenção! Falha no Envio do Veículo - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarVeiculo"_s, envio,
+        u"Envio de Veículo Pendente"_s, u"Atenção! Falha no Envio do Veículo - "_s,
+        u", verifique no console de integração"_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
             Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexFrota::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
@@ -218,24 +200,18 @@ Resultado RavexFrota::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso
     body["tara"] = campo(*Q_Veiculo, u"tara"_s);
     body["spot"] = true;
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"alterarVeiculo"_s, envio, u"Atualização de Veículo Pendente"_s,
-            u"Atenção! Falha na Atualização do Veículo - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        r = executar("PUT", endereco, corpo(body));
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "PUT", endereco, corpo(body) }, u"alterarVeiculo"_s, envio,
+        u"Atualização de Veículo Pendente"_s, u"Atenção! Falha na Atualização do Veículo - "_s,
+        u", verifique no console de integração"_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
             Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 } // namespace monitoring

@@ -28,7 +28,7 @@ inline double numeroJson(const Json &v)
         const double d = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
         if (ok) return d;
     }
-    throw std::runtime_error("not a number: " + v.dump());
+    throw std::runtime_error("a resposta traz um valor que não é número: " + v.dump());
 }
 
 } // namespace monitoring

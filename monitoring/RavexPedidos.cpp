@@ -195,12 +195,12 @@ void RavexPedidos::openQuerys(PedidoRavex &pedido)
             .arg(Q_Pedido->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
                 { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s })));
     Q_Pedido->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_Pedido->param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
+    Q_Pedido->param(u"sequencial_pedido"_s).setKey(pedido.sequencialPedido);
     Q_Pedido->open();
     Q_ValidaClienteRavex->close();
     Q_ValidaClienteRavex->setSql(QString::fromUtf16(kValidaClienteRavex));
     Q_ValidaClienteRavex->param(u"codigo_cliente"_s)
-        .setFloat(Q_Pedido->fieldByName(u"codigo_cliente"_s).asFloat());
+        .setKey(Q_Pedido->fieldByName(u"codigo_cliente"_s).asFloat());
     Q_ValidaClienteRavex->open();
     pedido.codigoCliente = Q_ValidaClienteRavex->fieldByName(u"codigo_cliente"_s).asFloat();
     pedido.sequencialTipoCliente
@@ -226,7 +226,7 @@ void RavexPedidos::abrirItens(const PedidoRavex &pedido)
     Q_ItemPedido->close();
     Q_ItemPedido->setSql(QString::fromUtf16(kItemPedido));
     Q_ItemPedido->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_ItemPedido->param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
+    Q_ItemPedido->param(u"sequencial_pedido"_s).setKey(pedido.sequencialPedido);
     Q_ItemPedido->open();
 }
 
@@ -285,22 +285,22 @@ Resultado RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
     if (count == total) {
         Q_PedidoIntegracao->close();
         Q_PedidoIntegracao->setSql(QString::fromUtf16(kPedidoIntegracao));
-        Q_PedidoIntegracao->param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
+        Q_PedidoIntegracao->param(u"sequencial_pedido"_s).setKey(pedido.sequencialPedido);
         Q_PedidoIntegracao->open();
         if (!Q_PedidoIntegracao->isEmpty()) {
             if (Q_PedidoIntegracao->fieldByName(u"situacao_integracao"_s).asString() != u"E"_s) {
                 db::Query u(u"Data_Base"_s);
                 u.setSql(QString::fromUtf16(kMarcaPedidoIntegracao));
                 u.param(u"id_pedido_integracao"_s)
-                    .setFloat(Q_PedidoIntegracao->fieldByName(u"id_pedido_integracao"_s).asFloat());
+                    .setKey(Q_PedidoIntegracao->fieldByName(u"id_pedido_integracao"_s).asFloat());
                 u.execSql();
             }
         } else {
             db::Query i(u"Data_Base"_s);
             i.setSql(QString::fromUtf16(kInserePedidoIntegracao));
             i.param(u"id_pedido_integracao"_s)
-                .setFloat(ProximoSequencial(u"velka_ven.sq_pedido_integracao"_s));
-            i.param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
+                .setKey(ProximoSequencial(u"velka_ven.sq_pedido_integracao"_s));
+            i.param(u"sequencial_pedido"_s).setKey(pedido.sequencialPedido);
             i.execSql();
         }
         exibirLog(u"Pedido "_s + text::floatToStr(pedido.sequencialPedido)
@@ -327,7 +327,7 @@ Resultado RavexPedidos::enviarGrupoReferencia(
     try {
         db::Query t(u"Data_Base"_s);
         t.setSql(QString::fromUtf16(kTipoCliente));
-        t.param(u"sequencial_tipo_cliente"_s).setFloat(pedido.sequencialTipoCliente);
+        t.param(u"sequencial_tipo_cliente"_s).setKey(pedido.sequencialTipoCliente);
         t.open();
         Json body;
         body["nome"] = s(t.isEmpty() ? QString() : t.fieldByName(u"descricao"_s).asString());
@@ -535,7 +535,7 @@ void RavexPedidos::abrirPesos(const PedidoRavex &pedido)
     Q_Peso->close();
     Q_Peso->setSql(QString::fromUtf16(kPeso));
     Q_Peso->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_Peso->param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
+    Q_Peso->param(u"sequencial_pedido"_s).setKey(pedido.sequencialPedido);
     Q_Peso->open();
 }
 
@@ -629,8 +629,8 @@ Resultado RavexPedidos::enviarItensPedido(
         db::Query q(u"Data_Base"_s);
         q.setSql(QString::fromUtf16(kGravaItem));
         q.param(u"id"_s).setString(id);
-        q.param(u"sequencial_pedido"_s).setFloat(pedido.sequencialPedido);
-        q.param(u"chave"_s).setFloat(sequencialItemPedido);
+        q.param(u"sequencial_pedido"_s).setKey(pedido.sequencialPedido);
+        q.param(u"chave"_s).setKey(sequencialItemPedido);
         q.execSql();
         exibirLog(u"Itens do Pedido: "_s + text::floatToStr(sequencialItemPedido)
                 + u" enviado com sucesso..."_s,

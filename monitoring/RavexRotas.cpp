@@ -92,8 +92,8 @@ bool existe(const char16_t *sql, double pedido, double empresa)
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(sql));
-    q.param(u"sequencial_pedido"_s).setFloat(pedido);
-    q.param(u"codigo_empresa"_s).setFloat(empresa);
+    q.param(u"sequencial_pedido"_s).setKey(pedido);
+    q.param(u"codigo_empresa"_s).setKey(empresa);
     q.open();
     return q.fieldByName(u"qtd"_s).asInteger() > 0;
 }
@@ -123,13 +123,13 @@ std::optional<int> RavexRotas::GravarInconsistenciaRoteirizador(
     q.open();
     if (!q.isEmpty()) return q.fieldByName(u"codigo_equipamento"_s).asInteger();
 
-    db::Transaction t(dataBase());
+    db::UnitOfWork t(dataBase());
     db::Query ins(u"Data_Base"_s);
     ins.setSql(QString::fromUtf16(kInsereInconsistencia));
-    ins.param(u"id"_s).setFloat(ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON"_s));
-    ins.param(u"sequencial_romaneio"_s).setFloat(romaneio);
+    ins.param(u"id"_s).setKey(ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON"_s));
+    ins.param(u"sequencial_romaneio"_s).setKey(romaneio);
     ins.param(u"descricao"_s).setString(u"Veículo não cadastrado."_s);
-    ins.param(u"codigo_empresa"_s).setFloat(company);
+    ins.param(u"codigo_empresa"_s).setKey(company);
     ins.param(u"data_importacao"_s).setDateTime(DataHoraServidor());
     ins.param(u"placa"_s).setString(plate);
     ins.execSql();
@@ -231,22 +231,22 @@ Resultado RavexRotas::obterRotas(
                 // The route goes in whole: its return row, load list and linked orders, or none
                 // of them when no order could be linked or a step failed.
                 {
-                    db::Transaction t(dataBase());
+                    db::UnitOfWork t(dataBase());
                     const double idRetorno
                         = ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR"_s);
                     atual.idRetorno = idRetorno;
                     const text::DayCount agora = DataHoraServidor();
                     db::Query ret(u"Data_Base"_s);
                     ret.setSql(QString::fromUtf16(kInsereRetorno));
-                    ret.param(u"id"_s).setFloat(idRetorno);
+                    ret.param(u"id"_s).setKey(idRetorno);
                     ret.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
                     ret.param(u"data_importacao"_s).setDateTime(agora);
                     ret.execSql();
                     db::Query rom(u"Data_Base"_s);
                     rom.setSql(QString::fromUtf16(kInsereRomaneio));
                     rom.param(u"id_integracao_ravex"_s).setString(atual.id);
-                    rom.param(u"id_retorno_roteirizador"_s).setFloat(idRetorno);
-                    rom.param(u"sequencial_romaneio"_s).setFloat(atual.romaneio);
+                    rom.param(u"id_retorno_roteirizador"_s).setKey(idRetorno);
+                    rom.param(u"sequencial_romaneio"_s).setKey(atual.romaneio);
                     rom.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
                     rom.param(u"codigo_modalidade_frete"_s).setString(frete);
                     rom.param(u"data"_s).setDateTime(agora);
@@ -302,18 +302,15 @@ Resultado RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, Rot
     exibirLog(u"Localizando Ítens Rotas..."_s, clPreto());
     if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterItensRotas"_s); !c) return c;
     const QString endereco = substituirMarcador(recurso(), u":id_rota"_s, rota.id);
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"obterRotas"_s, u"{}"_s, u"Atualização de Ítens Rotas Pendente"_s,
-            u"Atenção! Falha na Atualização de Ítens Rotas - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "GET", endereco, "{}" }, u"obterRotas"_s, u"{}"_s,
+        u"Atualização de Ítens Rotas Pendente"_s,
+        u"Atenção! Falha na Atualização de Ítens Rotas - "_s,
+        u", verifique no console de integração"_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
-        if (!data.is_array()) return falhou();
+        if (!data.is_array()) return falha();
         const QString idResposta = getCamposJsonString(r.texto, u"id"_s);
         const int n = int(data.size());
         const QString usuario = UsuarioAtual();
@@ -342,30 +339,28 @@ Resultado RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, Rot
             const text::DayCount agora = DataHoraServidor();
             db::Query ins(u"Data_Base"_s);
             ins.setSql(QString::fromUtf16(kInsereRetornoPedido));
-            ins.param(u"id"_s).setFloat(
+            ins.param(u"id"_s).setKey(
                 ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR_PEDIDO"_s));
-            ins.param(u"id_retorno_roteirizador"_s).setFloat(rota.idRetorno);
+            ins.param(u"id_retorno_roteirizador"_s).setKey(rota.idRetorno);
             ins.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
             ins.param(u"placa"_s).setString(APlaca);
             ins.param(u"ordem"_s).setFloat(sequencia);
-            ins.param(u"sequencial_pedido"_s).setFloat(pedido);
+            ins.param(u"sequencial_pedido"_s).setKey(pedido);
             ins.execSql();
             db::Query upd(u"Data_Base"_s);
             upd.setSql(QString::fromUtf16(kVinculaPedido));
-            upd.param(u"sequencial_romaneio"_s).setFloat(rota.romaneio);
+            upd.param(u"sequencial_romaneio"_s).setKey(rota.romaneio);
             upd.param(u"usuario"_s).setString(usuario);
             upd.param(u"data"_s).setDateTime(agora);
             upd.param(u"ordem"_s).setInteger(n - i);
-            upd.param(u"sequencial_pedido"_s).setFloat(pedido);
+            upd.param(u"sequencial_pedido"_s).setKey(pedido);
             upd.execSql();
             ++rota.pedidosVinculados;
             GravarLogIntegracao(ARecurso, 0, u"Atualização de Ítens Rotas Concluído"_s, r.texto,
                 u"{}"_s, idResposta, r.status, AIdAPI);
         }
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexRotas::cancelarRota(

@@ -164,7 +164,7 @@ void limpar(const char16_t *sql, double chave)
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(QString::fromUtf16(sql));
-    q.param(u"chave"_s).setFloat(chave);
+    q.param(u"chave"_s).setKey(chave);
     q.execSql();
 }
 
@@ -213,7 +213,7 @@ void RavexViagens::openQuerys()
     auto abrir = [this](db::Query *q, const QString &sql) {
         q->close();
         q->setSql(sql);
-        q->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+        q->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
         q->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
         q->open();
     };
@@ -228,8 +228,8 @@ void RavexViagens::abrirItensNota(double idNota)
 {
     Q_ItensNotasFiscais->close();
     Q_ItensNotasFiscais->setSql(QString::fromUtf16(kItensNotasFiscais));
-    Q_ItensNotasFiscais->param(u"id_nota_fiscal"_s).setFloat(idNota);
-    Q_ItensNotasFiscais->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_ItensNotasFiscais->param(u"id_nota_fiscal"_s).setKey(idNota);
+    Q_ItensNotasFiscais->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     Q_ItensNotasFiscais->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
     Q_ItensNotasFiscais->open();
 }
@@ -240,15 +240,11 @@ Resultado RavexViagens::localizarViagemFaturadaIdentificador(double AIdAPI, cons
     if (auto c = checarRegistro(AIdAPI, ARecurso, u"localizarViagemFaturadaIdentificador"_s); !c)
         return c;
     const QString endereco = recurso() + codificarUrl(texto(*Q_ViagemFaturada, "identificador"));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"localizarViagemFaturadaIdentificador"_s, u"{}"_s,
-            u"Localiza Viagem Faturada Pendente"_s,
-            u"Atenção! Falha no Localiza Viagem Faturada - "_s + r.mensagem() + kConsole);
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (r.status == 0) return falhou(); // nothing arrived: a failure, not "not found"
+    const Passo passo { { "GET", endereco, "{}" }, u"localizarViagemFaturadaIdentificador"_s,
+        u"{}"_s, u"Localiza Viagem Faturada Pendente"_s,
+        u"Atenção! Falha no Localiza Viagem Faturada - "_s, kConsole };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived: a failure, not "not found"
         if (!sucessoRavex(r)) {
             exibirLog(u"Viagem Faturada não encontrada"_s, clDestaque());
             return Resultado::feito();
@@ -260,9 +256,7 @@ Resultado RavexViagens::localizarViagemFaturadaIdentificador(double AIdAPI, cons
         GravarLogIntegracao(ARecurso, 0, u"Localiza Viagem Faturada"_s, r.texto, u"{}"_s,
             textoRomaneio(), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexViagens::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
@@ -302,15 +296,11 @@ Resultado RavexViagens::enviarViagemFaturada(double AIdAPI, const QString &ARecu
     body["viagemPlanejadaId"] = campo(v, "viagemplanejadaid");
     body["projetoId"] = campo(v, "projetoid");
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarViagemFaturada"_s, envio,
-            u"Envio de Viagem Faturada Pendente"_s,
-            u"Atenção! Falha no Envio de Viagem Faturada - "_s + r.mensagem() + kConsoleVerique);
-    };
-    try {
-        r = executar("POST", recurso(), corpo(body));
-        if (r.status == 0) return falhou();
+    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarViagemFaturada"_s, envio,
+        u"Envio de Viagem Faturada Pendente"_s, u"Atenção! Falha no Envio de Viagem Faturada - "_s,
+        kConsoleVerique };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
         if (!sucessoRavex(r)) {
             return falhaDaChamada(r, u"enviarViagemFaturada"_s, envio,
                 u"Envio de Viagem Faturada Pendente"_s, r.texto);
@@ -320,9 +310,7 @@ Resultado RavexViagens::enviarViagemFaturada(double AIdAPI, const QString &ARecu
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Viagem Faturada Concluído"_s,
             r.texto, envio, QString(), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexViagens::localizarEntrega(
@@ -334,14 +322,10 @@ Resultado RavexViagens::localizarEntrega(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     endereco = substituirMarcador(
         endereco, u":id_integracao_ravex_pedido"_s, texto(*Q_Entregas, "pontoreferenciaid"));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"localizarEntrega"_s, u"{}"_s, u"Localiza Entrega Pendente"_s,
-            u"Atenção! Falha no Localiza Entrega - "_s + r.mensagem() + kConsole);
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (r.status == 0) return falhou();
+    const Passo passo { { "GET", endereco, "{}" }, u"localizarEntrega"_s, u"{}"_s,
+        u"Localiza Entrega Pendente"_s, u"Atenção! Falha no Localiza Entrega - "_s, kConsole };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
         if (!sucessoRavex(r)) {
             exibirLog(u"Entrega não encontrada"_s, clDestaque());
             return Resultado::feito();
@@ -356,9 +340,7 @@ Resultado RavexViagens::localizarEntrega(
         GravarLogIntegracao(ARecurso, 0, u"Localiza Entrega"_s, r.texto, u"{}"_s, textoRomaneio(),
             r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexViagens::enviarEntrega(
@@ -384,14 +366,11 @@ Resultado RavexViagens::enviarEntrega(
     body["pontoReferenciaId"] = campo(e, "pontoreferenciaid");
     body["agendamentoDataHora"] = nullptr;
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s,
-            u"Atenção! Falha no Envio de Entrega - "_s + r.mensagem() + kConsoleVerique);
-    };
-    try {
-        r = executar("POST", endereco, corpo(body));
-        if (r.status == 0) return falhou();
+    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarEntrega"_s, envio,
+        u"Envio de Entrega Pendente"_s, u"Atenção! Falha no Envio de Entrega - "_s,
+        kConsoleVerique };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
         if (!sucessoRavex(r)) {
             return falhaDaChamada(
                 r, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s, r.texto);
@@ -401,9 +380,7 @@ Resultado RavexViagens::enviarEntrega(
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Entrega Concluído"_s, r.texto,
             envio, text::floatToStr(sequencialPedido), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexViagens::enviarNotasFiscais(double AIdAPI, const QString &ARecurso, double idNota)

@@ -37,7 +37,7 @@ RegistroRecurso lerRegistro(double idApi, const QString &nome)
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(sqlRegistro());
-    q.param(u"id_integracao_api"_s).setFloat(idApi);
+    q.param(u"id_integracao_api"_s).setKey(idApi);
     q.param(u"nome_recurso"_s).setString(nome);
     q.open();
     RegistroRecurso r;
@@ -60,7 +60,7 @@ void moverPonteiro(double idRecurso, const QString &ponteiro)
     db::Query u(u"Data_Base"_s);
     u.setSql(QString::fromUtf16(kMovePonteiro));
     u.param(u"ponteiro"_s).setString(ponteiro);
-    u.param(u"id_integracao_recurso"_s).setFloat(idRecurso);
+    u.param(u"id_integracao_recurso"_s).setKey(idRecurso);
     u.execSql();
 }
 

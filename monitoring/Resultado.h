@@ -14,7 +14,7 @@
 
 namespace monitoring {
 
-struct Resultado {
+struct [[nodiscard]] Resultado {
     enum class Estado {
         Feito,
         // Stopped after a failure its step showed (a failed call, a refused answer): the form
@@ -36,6 +36,9 @@ struct Resultado {
     QString envio;                   // the request as logged (secrets masked)
     QString texto;                   // of an Erro: the text shown and stored
     std::optional<QString> mensagem; // the row's message, where the provider sets its own
+    // The registry resource the operation read last, as it ended: the row's label when `recurso`
+    // is none the registry knows ("Parametrização", "Validação Romaneio").
+    QString recursoLido;
     // Why nothing arrived, as the HTTP layer tells it (None when an answer came or no call went).
     net::Response::Failure falhaHttp = net::Response::Failure::None;
 

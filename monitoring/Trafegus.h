@@ -42,7 +42,7 @@ public:
 
     // The Envia operation: the parties, then the trip and its effect.
     Resultado operacaoEnviaTrafegus(double AIdAPI);
-    // A failure with the outcome message ("Sucesso", "Falha", or none yet) of the rows.
+    // A failure with the outcome message of the rows ("Falha" unless it carries its own).
     Resultado comMensagem(Resultado r) const;
 
     // The differences between the parties (vehicle, driver, assistant, carrier).
@@ -56,15 +56,26 @@ private:
     // The trip header, its assistants and the trip's row, read anew.
     void CarregaDadosRomaneio();
     void abrirQuerysTrafegus();
-    // Trafegus' rows carry the outcome ("Sucesso", "Falha") as their message.
+    // Trafegus' rows carry the outcome ("Sucesso", "Falha", or a text of its own) as their
+    // message.
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
-        double AIdAPI);
+        double AIdAPI, const QString &mensagem);
+    inline static const QString kSucesso = QStringLiteral("Sucesso");
+    inline static const QString kFalha = QStringLiteral("Falha");
     // What Trafegus refused (an answer without the id, a status other than 201): the operation
     // ends, its row already written.
     Resultado recusada(
         const QString &rotulo, const QString &identificador, const QString &envio) const;
-    QString m_msgRetorno; // the outcome message of the rows
+    // The trip's body: the load list, its vehicle, driver, origin, stops and destination.
+    QByteArray corpoDaViagem();
+    // Records the trip Trafegus created on the load list, with its row; a trip it cannot record
+    // ends the operation with a line and a row that name it.
+    Resultado gravarViagem(const QString &codigo, const QString &ARecurso,
+        const QString &identificador, const QString &resposta, const QString &envio, int status,
+        double AIdAPI);
+    // The trip Trafegus created for the load list that it could not record (empty: none).
+    QString viagemNaoGravada();
 
     db::Query *consulta();
     std::vector<std::unique_ptr<db::Query>> m_consultas;

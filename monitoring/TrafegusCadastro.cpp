@@ -52,6 +52,80 @@ std::optional<Json> lerJson(const QString &texto)
     }
 }
 
+// What the look-up needs of its answer, read as it is parsed with nothing built (an answer may
+// be tens of megabytes): whether it is JSON, whether an object, and the member `nome` of the
+// object itself when it is a string or a number, as membroTopo reads it.
+struct Topo {
+    bool json = false, objeto = false;
+    QString membro;
+};
+
+class LeituraTopo : public nlohmann::json_sax<Json> {
+public:
+    explicit LeituraTopo(const std::string &nome)
+        : m_nome(nome)
+    {
+    }
+    Topo topo;
+
+    bool null() override { return valor({}); }
+    bool boolean(bool) override { return valor({}); }
+    bool number_integer(number_integer_t v) override { return numero(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return numero(Json(v)); }
+    bool number_float(number_float_t v, const string_t &) override { return numero(Json(v)); }
+    bool string(string_t &v) override
+    {
+        return m_nivel == 1 ? valor(QString::fromStdString(v)) : true;
+    }
+    bool binary(binary_t &) override { return valor({}); }
+    bool key(string_t &k) override
+    {
+        if (m_nivel == 1) m_eNome = k == m_nome;
+        return true;
+    }
+    bool start_object(std::size_t) override
+    {
+        if (m_nivel == 0) topo.objeto = true;
+        valor({});
+        ++m_nivel;
+        return true;
+    }
+    bool end_object() override { return --m_nivel, true; }
+    bool start_array(std::size_t) override
+    {
+        valor({});
+        ++m_nivel;
+        return true;
+    }
+    bool end_array() override { return --m_nivel, true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    bool numero(const Json &v) { return m_nivel == 1 ? valor(textoJson(v)) : true; }
+    // A member of the object itself; a later one of the same name wins, as in the parsed value.
+    bool valor(const QString &texto)
+    {
+        if (m_nivel == 1 && topo.objeto && m_eNome) topo.membro = texto;
+        return true;
+    }
+
+    std::string m_nome;
+    int m_nivel = 0;
+    bool m_eNome = false;
+};
+
+Topo lerTopo(const QString &texto, const std::string &nome)
+{
+    LeituraTopo leitura(nome);
+    const auto *p = reinterpret_cast<const char16_t *>(texto.utf16());
+    leitura.topo.json = Json::sax_parse(p, p + texto.size(), &leitura);
+    if (!leitura.topo.json) leitura.topo = {};
+    return leitura.topo;
+}
+
 // A member of the answer object itself, not searched deeper.
 QString membroTopo(const std::optional<Json> &j, const std::string &nome)
 {
@@ -239,37 +313,34 @@ Resultado Trafegus::buscarCadastro(
         f.recurso = s(c.rotuloBusca);
         f.envio = s(c.envioFalhaBusca);
         f.identificador = identificador;
-        if (!ajudante) m_msgRetorno = u"Falha"_s;
         exibirLog(s(c.falhaBusca) + r.mensagem(), clVermelho());
         return f;
     };
     try {
-        if (!ajudante) m_msgRetorno.clear();
         r = executar("GET", endereco, "{}");
         // Only an answer of the provider can say "not found": no answer, a redirect that was not
         // followed and a server error fail the look-up, so the party is not registered again.
         if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty())
             return falhou(Resultado::erro(e));
-        const auto json = lerJson(r.texto);
+        const Topo json = lerTopo(r.texto, "codigo");
         // A text that is no JSON (a web server's page, nothing at all) is no answer of Trafegus.
-        if (!json)
+        if (!json.json)
             return falhou(
                 Resultado::erro(u"Falha de Comunicação, a resposta do serviço não veio no formato "
                                 u"esperado, verifique a URL no Cadastro de API"_s));
-        if (!json->is_object()) return falhou(Resultado::parado());
+        if (!json.objeto) return falhou(Resultado::parado());
         if (ajudante)
-            GravarLogIntegracao(
-                ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
+            GravarLogIntegracao(ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status,
+                AIdAPI, kSucesso);
         const QString codigo = idJson(r.texto, u"codigo"_s);
         if (!codigo.isEmpty()) {
             exibirLog(s(c.encontrado), c.corEncontrado == Cor::Verde ? clVerde() : clPreto());
             if (!ajudante) {
-                m_msgRetorno = u"Sucesso"_s;
-                GravarLogIntegracao(
-                    ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, AIdAPI);
+                GravarLogIntegracao(ARecurso, 2, identificador, r.texto, endereco, chaveLog,
+                    r.status, AIdAPI, kSucesso);
             }
             if (c.sqlId) {
-                const QString id = c.topoBusca ? membroTopo(json, "codigo") : codigo;
+                const QString id = c.topoBusca ? json.membro : codigo;
                 if (id.isEmpty()) return falhou(Resultado::parado());
                 gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             }
@@ -284,7 +355,7 @@ Resultado Trafegus::buscarCadastro(
         return Resultado::feito();
     } catch (const std::exception &e) {
         // The party's id or row not written.
-        return falhou(Resultado::erro(QString::fromUtf8(e.what())));
+        return falhou(Resultado::erro(m_log.textoDoErro(e)));
     }
 }
 
@@ -311,13 +382,10 @@ Resultado Trafegus::enviarCadastro(
     Resposta r;
     QString erro;
     auto falhou = [&] {
-        if (!ajudante) m_msgRetorno = u"Falha"_s;
         return falhaDaChamada(r, s(c.rotuloEnvio), envio, identificador, s(c.falhaEnvio) + erro);
     };
     try {
-        if (c.parte == Parte::Motorista || c.parte == Parte::Transportador) m_msgRetorno.clear();
         r = executar("POST", recurso(), corpo);
-        if (c.parte == Parte::Veiculo) m_msgRetorno.clear();
         if (r.status == 0) { // nothing arrived, or nothing usable: the reason is the error text
             erro = r.motivo;
             return falhou();
@@ -335,14 +403,13 @@ Resultado Trafegus::enviarCadastro(
         }
         if (ajudante)
             GravarLogIntegracao(
-                ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
+                ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI, kSucesso);
         const QString id = idJson(r.texto, s(c.idEnvio));
         if (!id.isEmpty()) {
             if (c.sqlId) gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             if (!ajudante) {
-                m_msgRetorno = u"Sucesso"_s;
-                GravarLogIntegracao(
-                    ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
+                GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status,
+                    AIdAPI, kSucesso);
             }
             exibirLog(s(c.enviado), clVerde());
             return Resultado::feito(id);
@@ -350,9 +417,9 @@ Resultado Trafegus::enviarCadastro(
         // Refused by Trafegus: the red line and (but for the vehicle) the row are all; the
         // operation ends there, but after the assistant.
         exibirLog(u"Falha! "_s + erro, clVermelho());
-        if (paraOperacao) m_msgRetorno = u"Falha"_s;
         if (registraRecusa)
-            GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI);
+            GravarLogIntegracao(
+                ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI, kFalha);
         if (!paraOperacao) return Resultado::feito();
         Resultado f;
         f.estado = Resultado::Estado::Encerrado;
@@ -400,7 +467,8 @@ Resultado Trafegus::atualizarCadastro(
         } else if (c.sqlId) {
             gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
         }
-        GravarLogIntegracao(ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI);
+        GravarLogIntegracao(
+            ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI, kSucesso);
         return Resultado::feito(id);
     } catch (const std::exception &) {
         return falhou();

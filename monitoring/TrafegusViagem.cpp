@@ -9,6 +9,7 @@
 #include "db/Query.h"
 #include "framework/LibrarySettings.h"
 #include "net/Json.h"
+#include "ui/Dialogs.h"
 
 using namespace Qt::StringLiterals;
 using monitoring::Json;
@@ -177,6 +178,13 @@ constexpr auto kConhecimentoUltimaEntrega = uR"(
 constexpr auto kGravaViagem = uR"(
     UPDATE velka_ven.romaneio SET status_monitoramento = 1, id_viagem_trafegus = :id
      WHERE sequencial_romaneio = :chave)";
+
+// The load list's last row under the trip resource: a trip not recorded names itself there.
+constexpr auto kUltimaViagem = uR"(
+    SELECT identificador
+      FROM velka_mat.integracao_log
+     WHERE id_integracao_recurso = :id_integracao_recurso AND chave = :chave
+     ORDER BY id_integracao_log DESC)";
 // clang-format on
 
 const char *const kAcentos = "REPLACE(REPLACE(REPLACE(TRIM(%1), 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O')";
@@ -257,15 +265,17 @@ db::Query *Trafegus::consulta()
 
 Resultado Trafegus::comMensagem(Resultado r) const
 {
-    if (!r) r.mensagem = m_msgRetorno;
+    // Every failure the form logs reads as one, whichever step it came from.
+    if (!r && !r.mensagem) r.mensagem = kFalha;
     return r;
 }
 
 bool Trafegus::GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
-    const QString &response, const QString &request, const QString &key, int status, double AIdAPI)
+    const QString &response, const QString &request, const QString &key, int status, double AIdAPI,
+    const QString &mensagem)
 {
     return ClienteIntegracao::GravarLogIntegracao(
-        resource, kind, identifier, response, request, key, status, AIdAPI, true, m_msgRetorno);
+        resource, kind, identifier, response, request, key, status, AIdAPI, true, mensagem);
 }
 
 void Trafegus::CarregaDadosRomaneio()
@@ -273,12 +283,12 @@ void Trafegus::CarregaDadosRomaneio()
     Q_Romaneio->close();
     Q_Romaneio->setSql(sqlRomaneio());
     Q_Romaneio->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_Romaneio->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_Romaneio->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     Q_Romaneio->open();
     Q_BuscaAjudanteRomaneio->close();
     Q_BuscaAjudanteRomaneio->setSql(QString::fromUtf16(kBuscaAjudanteRomaneio));
     Q_BuscaAjudanteRomaneio->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-    Q_BuscaAjudanteRomaneio->param(u"sequencial_romaneio"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_BuscaAjudanteRomaneio->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
     Q_BuscaAjudanteRomaneio->open();
     abrirQuerysTrafegus();
 }
@@ -287,7 +297,7 @@ void Trafegus::abrirQuerysTrafegus()
 {
     Q_InserirViagemTrafegus->close();
     Q_InserirViagemTrafegus->setSql(QString::fromUtf16(kInserirViagem));
-    Q_InserirViagemTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(m_ctx.sequencialRomaneio);
+    Q_InserirViagemTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s).setKey(m_ctx.sequencialRomaneio);
     Q_InserirViagemTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
     Q_InserirViagemTrafegus->open();
 }
@@ -297,14 +307,125 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
     exibirLog(u"Enviando Viagem"_s, clPreto());
     if (auto v = checarRegistro(AIdAPI, ARecurso, u"InserirViagem"_s); !v) return v;
     const QString identificador = u"InserirViagem Romaneio: "_s + textoRomaneio();
+    // A trip Trafegus created and the load list could not record is not created again unasked.
+    if (const QString criada = viagemNaoGravada(); !criada.isEmpty()) {
+        const ui::Button escolha = ui::Dialogs::message(ui::MessageKind::Confirmation,
+            u"A viagem %1 já foi criada na Trafegus para o romaneio %2, mas não foi gravada no "
+            u"romaneio.\nSim: gravar a viagem %1 no romaneio e seguir com ela.\nNão: criar outra "
+            u"viagem na Trafegus.\nCancelar: não fazer nada agora."_s.arg(criada, textoRomaneio()),
+            { ui::Button::Yes, ui::Button::No, ui::Button::Cancel });
+        if (escolha == ui::Button::Yes)
+            return gravarViagem(criada, ARecurso, identificador, {}, {}, 200, AIdAPI);
+        if (escolha != ui::Button::No) {
+            exibirLog(u"Atenção! Nenhuma viagem enviada: a viagem %1 já existe na Trafegus."_s.arg(
+                          criada),
+                clVermelho());
+            return recusada(u"InserirViagem"_s, identificador, {});
+        }
+    }
+    const QByteArray corpo = corpoDaViagem();
+    const QString envio = QString::fromUtf8(corpo);
 
+    Resposta r;
+    QString mensagens;
+    auto falhou = [&](Resultado f) {
+        f.status = r.status;
+        f.falhaHttp = r.falhaHttp;
+        f.recurso = u"enviarViagem"_s;
+        f.envio = envio;
+        f.identificador = identificador;
+        exibirLog(u"Atenção! Falha no Envio de Viagem - "_s + mensagens, clVermelho());
+        return f;
+    };
+    QString codigo;
+    try {
+        r = executar("POST", recurso(), corpo);
+        if (r.status == 0) return falhou(Resultado::parado()); // nothing arrived
+        // Only an answer that went through creates the trip, whatever its body holds.
+        if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty())
+            return falhou(Resultado::erro(e));
+        Json resposta;
+        try {
+            resposta = net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s);
+        } catch (...) {
+            return falhou(Resultado::parado());
+        }
+        if (!resposta.is_object()) return falhou(Resultado::parado());
+        if (resposta.contains("mensagem") && resposta["mensagem"].is_array())
+            mensagens = QString::fromStdString(resposta["mensagem"].dump());
+        else if (resposta.contains("error") && resposta["error"].is_array())
+            mensagens = QString::fromStdString(resposta["error"].dump());
+        codigo = idJson(r.texto, u"cod_viagem"_s);
+    } catch (const std::exception &e) {
+        return falhou(Resultado::erro(m_log.textoDoErro(e)));
+    }
+    if (codigo.isEmpty()) {
+        // A trip Trafegus refused: its messages (or, without any, why it is taken as refused)
+        // in red and its row to resolve; the operation ends there.
+        exibirLog(mensagens.isEmpty()
+                ? u"Atenção! Falha no Envio de Viagem - a resposta da Trafegus (HTTP %1) não "
+                  u"trouxe o código da viagem (cod_viagem) nem uma mensagem que diga por quê."_s
+                      .arg(r.status)
+                : mensagens,
+            clVermelho());
+        GravarLogIntegracao(
+            ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), 999, AIdAPI, kFalha);
+        return recusada(u"InserirViagem"_s, identificador, envio);
+    }
+    return gravarViagem(codigo, ARecurso, identificador, r.texto, envio, r.status, AIdAPI);
+}
+
+// The marker of a trip Trafegus created that the load list could not record, in its log row.
+const QString kViagemNaoGravada = u"Viagem criada na Trafegus e não gravada no romaneio: "_s;
+
+Resultado Trafegus::gravarViagem(const QString &codigo, const QString &ARecurso,
+    const QString &identificador, const QString &resposta, const QString &envio, int status,
+    double AIdAPI)
+{
+    try {
+        gravarId(kGravaViagem, codigo, m_ctx.sequencialRomaneio);
+    } catch (const std::exception &e) {
+        // The trip exists at Trafegus from here on: the text and the row say so and name it, so
+        // that nobody sends it a second time unawares.
+        const QString texto = u"Atenção! A viagem %1 foi criada na Trafegus, mas o romaneio %2 "
+                              u"não pôde gravá-la: %3 A viagem %1 existe na Trafegus; o próximo "
+                              u"Envia pergunta se a grava no romaneio antes de criar outra."_s.arg(
+                                  codigo, textoRomaneio(), m_log.textoDoErro(e));
+        exibirLog(texto, clVermelho());
+        GravarLogIntegracao(ARecurso, 0, kViagemNaoGravada + codigo, resposta, envio,
+            textoRomaneio(), 999, AIdAPI, texto);
+        return recusada(u"InserirViagem"_s, identificador, envio);
+    }
+    exibirLog(u"Viagem enviado com sucesso!"_s, clVerde());
+    GravarLogIntegracao(
+        ARecurso, 0, identificador, resposta, envio, textoRomaneio(), status, AIdAPI, kSucesso);
+    return Resultado::feito(codigo);
+}
+
+QString Trafegus::viagemNaoGravada()
+{
+    if (texto(*Q_Romaneio, "id_viagem_trafegus") != "0") return {};
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(kUltimaViagem));
+    q.param(u"id_integracao_recurso"_s).setKey(m_registro.idRecurso);
+    q.param(u"chave"_s).setString(textoRomaneio());
+    q.open();
+    if (q.isEmpty()) return {};
+    // The row's identifier carries the log kind's word after the id.
+    const QString identificador = q.fieldByName(u"identificador"_s).asString();
+    if (!identificador.startsWith(kViagemNaoGravada)) return {};
+    return identificador.mid(kViagemNaoGravada.size()).section(u' ', 0, 0);
+}
+
+QByteArray Trafegus::corpoDaViagem()
+{
     const db::Dialect &dialect = Q_LocalEntregaTrafegus->database().dialect();
     const QString cep = dialect.functionCall(u"VELKA.SO_NUMERO"_s,
         { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s });
     auto abrir = [this](db::Query *q, const char16_t *sql, const QString &texto = {}) {
         q->close();
         q->setSql(texto.isEmpty() ? QString::fromUtf16(sql) : texto);
-        q->param(u"SEQUENCIAL_ROMANEIO"_s).setFloat(m_ctx.sequencialRomaneio);
+        q->param(u"SEQUENCIAL_ROMANEIO"_s).setKey(m_ctx.sequencialRomaneio);
         q->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
     };
     abrirQuerysTrafegus();
@@ -330,9 +451,9 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
             Q_NFeConhecimentosTrafegus->close();
             Q_NFeConhecimentosTrafegus->setSql(QString::fromUtf16(kNFeConhecimentos));
             Q_NFeConhecimentosTrafegus->param(u"ID_CTE"_s)
-                .setFloat(q->fieldByName(u"ID_CTE"_s).asFloat());
+                .setKey(q->fieldByName(u"ID_CTE"_s).asFloat());
             Q_NFeConhecimentosTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s)
-                .setFloat(m_ctx.sequencialRomaneio);
+                .setKey(m_ctx.sequencialRomaneio);
             Q_NFeConhecimentosTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
             Q_NFeConhecimentosTrafegus->open();
             Json notas = Json::array();
@@ -413,7 +534,7 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
                     l.fieldByName(u"NUMERO"_s).asString()));
             abrir(Q_ConhecimentosTrafegus, kConhecimentos);
             Q_ConhecimentosTrafegus->param(u"CODIGO_CLIENTE"_s)
-                .setFloat(l.fieldByName(u"CODIGO_CLIENTE"_s).asFloat());
+                .setKey(l.fieldByName(u"CODIGO_CLIENTE"_s).asFloat());
             Q_ConhecimentosTrafegus->open();
             if (!Q_ConhecimentosTrafegus->isEmpty())
                 parada["conhecimentos"] = conhecimentos(Q_ConhecimentosTrafegus);
@@ -436,59 +557,7 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
     }
     Json raiz = Json::object();
     raiz["viagem"] = Json::array({ viagem });
-    const QByteArray corpo = QByteArray::fromStdString(raiz.dump(4));
-    const QString envio = QString::fromUtf8(corpo);
-
-    Resposta r;
-    QString mensagens;
-    auto falhou = [&](Resultado f) {
-        f.status = r.status;
-        f.falhaHttp = r.falhaHttp;
-        f.recurso = u"enviarViagem"_s;
-        f.envio = envio;
-        f.identificador = identificador;
-        m_msgRetorno = u"Falha"_s;
-        exibirLog(u"Atenção! Falha no Envio de Viagem - "_s + mensagens, clVermelho());
-        return f;
-    };
-    try {
-        m_msgRetorno.clear();
-        r = executar("POST", recurso(), corpo);
-        if (r.status == 0) return falhou(Resultado::parado()); // nothing arrived
-        // Only an answer that went through creates the trip, whatever its body holds.
-        if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty())
-            return falhou(Resultado::erro(e));
-        Json resposta;
-        try {
-            resposta = net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s);
-        } catch (...) {
-            return falhou(Resultado::parado());
-        }
-        if (!resposta.is_object()) return falhou(Resultado::parado());
-        if (resposta.contains("mensagem") && resposta["mensagem"].is_array())
-            mensagens = QString::fromStdString(resposta["mensagem"].dump());
-        else if (resposta.contains("error") && resposta["error"].is_array())
-            mensagens = QString::fromStdString(resposta["error"].dump());
-        const QString codigo = idJson(r.texto, u"cod_viagem"_s);
-        if (!codigo.isEmpty()) {
-            gravarId(kGravaViagem, codigo, m_ctx.sequencialRomaneio);
-            exibirLog(u"Viagem enviado com sucesso!"_s, clVerde());
-            m_msgRetorno = u"Sucesso"_s;
-            GravarLogIntegracao(
-                ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), r.status, AIdAPI);
-            return Resultado::feito(codigo);
-        }
-        // A trip Trafegus refused: its messages in red and its row to resolve; the operation
-        // ends there.
-        exibirLog(mensagens, clVermelho());
-        m_msgRetorno = u"Falha"_s;
-        GravarLogIntegracao(
-            ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), 999, AIdAPI);
-        return recusada(u"InserirViagem"_s, identificador, envio);
-    } catch (const std::exception &e) {
-        // The trip's id or row not written.
-        return falhou(Resultado::erro(QString::fromUtf8(e.what())));
-    }
+    return QByteArray::fromStdString(raiz.dump(4));
 }
 
 Resultado Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
@@ -503,11 +572,9 @@ Resultado Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
         Resultado f
             = falhaDaChamada(r, u"efetivarviagem"_s, u"{}"_s, u"Efetivando viagem Pendente"_s,
                 u"Atenção! Falha na efetivação da viagem - "_s + r.mensagem());
-        m_msgRetorno = u"Falha"_s;
         return f;
     };
     try {
-        m_msgRetorno.clear();
         r = executar("PUT", endereco, corpoStatus(1));
         if (r.status == 0) return falhou();
         try {
@@ -517,18 +584,16 @@ Resultado Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
             // no JSON: judged by the status alone
         }
         if (r.status == 201) {
-            atualizarStatusRomaneio(2);
+            atualizarStatusRomaneio(EstadoTrafegus::Efetivada);
             exibirLog(u"Viagem Efetivada com sucesso!"_s, clVerde());
-            m_msgRetorno = u"Sucesso"_s;
             GravarLogIntegracao(ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s,
-                textoRomaneio(), r.status, AIdAPI);
+                textoRomaneio(), r.status, AIdAPI, kSucesso);
             return Resultado::feito();
         }
         // Anything but 201 leaves the trip where it was: a failure, logged as one to resolve.
         exibirLog(r.texto, clVermelho());
-        m_msgRetorno = u"Falha"_s;
-        GravarLogIntegracao(
-            ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, AIdAPI);
+        GravarLogIntegracao(ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(),
+            999, AIdAPI, kFalha);
         return recusada(u"AtualizarViagem"_s, u"Efetivando viagem"_s, u"{}"_s);
     } catch (const std::exception &) {
         return falhou();
@@ -559,15 +624,15 @@ Resultado Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
         } catch (const nlohmann::json::exception &) {
         }
         if (r.status == 201) {
-            atualizarStatusRomaneio(3);
+            atualizarStatusRomaneio(EstadoTrafegus::Cancelada);
             exibirLog(u"Viagem Cancelada com sucesso!"_s, clVerde());
             GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
-                textoRomaneio(), 201, AIdAPI);
+                textoRomaneio(), 201, AIdAPI, {});
             return Resultado::feito();
         }
         exibirLog(r.texto, clVermelho());
-        GravarLogIntegracao(
-            ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, AIdAPI);
+        GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
+            textoRomaneio(), 999, AIdAPI, {});
         return recusada(u"CancelarViagem"_s, u"Cancelamento viagem"_s, u"{}"_s);
     } catch (const std::exception &) {
         return falhou();
@@ -624,14 +689,15 @@ public:
     }
     Resultado resolver(Operacao &op, double idApi) const override
     {
-        if (op.estado != 1) return Resultado::feito();
+        if (!op.em(EstadoTrafegus::Agendada)) return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
         return passo(
             trafegus, [&] { return trafegus.AtualizarViagem(idApi, u"AtualizarViagem"_s); });
     }
     Resultado cancelar(Operacao &op, double idApi) const override
     {
-        if (op.estado != 1 && op.estado != 2) return Resultado::feito();
+        if (!op.em(EstadoTrafegus::Agendada) && !op.em(EstadoTrafegus::Efetivada))
+            return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
         return passo(trafegus, [&] { return trafegus.CancelarViagem(idApi, u"cancelarViagem"_s); });
     }
@@ -642,7 +708,7 @@ private:
         try {
             return trafegus.comMensagem(executar());
         } catch (const std::exception &e) {
-            return trafegus.comMensagem(Resultado::erro(QString::fromUtf8(e.what())));
+            return trafegus.comMensagem(Resultado::erro(trafegus.textoDoErro(e)));
         }
     }
 };

@@ -33,15 +33,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // clang-format off
-// The company's monitoring parameters.
-constexpr auto kParametros = uR"(
-    SELECT layout_integracao, id_api_carga_pathfind, id_api_carga_trafegus, codigo_pgr_padrao,
-           id_api_ravex, id_empresa_ravex, id_embarcador_ravex, id_api_apisul,
-           cnpj_embarcador_apisullog, frete_padrao
-      FROM velka_ven.parametros
-     WHERE codigo_empresa = :codigo_empresa)";
-
-
 // The trip's monitoring state and its ApisulLog request's number and year ("number/year"; an id
 // without "/" is all number). %1 is where the '/' stands: the databases name that function
 // differently, so the text is set when the query opens.
@@ -117,7 +108,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
         if (!sql.isEmpty()) q->setSql(sql);
         return q;
     };
-    Q_Parametros = query(u"Q_Parametros"_s, QString::fromUtf16(kParametros));
+    Q_Parametros = query(u"Q_Parametros"_s, monitoring::sqlParametros());
     Q_Romaneio = query(u"Q_Romaneio"_s, monitoring::sqlRomaneio());
     Q_ValidaStatusRomaneio = query(u"Q_ValidaStatusRomaneio"_s); // text set when opened
 
@@ -235,7 +226,7 @@ void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()
                                        .arg(Q_ValidaStatusRomaneio->database().dialect().position(
                                            u"'/'"_s, u"id_integracao_apisul"_s)));
     Q_ValidaStatusRomaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-    Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+    Q_ValidaStatusRomaneio->param(u"sequencial_romaneio"_s).setKey(vSequencialRomaneio);
     Q_ValidaStatusRomaneio->open();
 }
 
@@ -269,7 +260,7 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
 {
     Q_Romaneio->close();
     Q_Romaneio->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
-    Q_Romaneio->param(u"sequencial_romaneio"_s).setFloat(vSequencialRomaneio);
+    Q_Romaneio->param(u"sequencial_romaneio"_s).setKey(vSequencialRomaneio);
     Q_Romaneio->open();
     const bool row = !Q_Romaneio->isEmpty();
     auto show = [&](QLabel *l, const QString &field) {
@@ -444,15 +435,16 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
     // Each operation (each vehicle of the fleet hand-off) starts without the last one's failure.
     vErro = false;
     m_registroLogin.reset();
-    ultimoStatus = 0;
     monitoring::Resultado r;
     try {
         r = (this->*op)(vIdApi, layoutIntegracao());
     } catch (const std::exception &e) {
         // A database error or another unexpected one: its text is the failure.
-        r = monitoring::Resultado::erro(QString::fromUtf8(e.what()));
+        r = monitoring::Resultado::erro(textoDoErro(e));
     }
-    if (!r) concluirFalha(acao, r);
+    if (r) return;
+    r.recursoLido = recursoLido();
+    concluirFalha(acao, r);
 }
 
 void TF_IntegracaoMonitoramentoViagens::concluirFalha(
@@ -468,21 +460,19 @@ void TF_IntegracaoMonitoramentoViagens::concluirFalha(
     // A stop is recorded with the system's own text for it.
     vJsonRetorno = textoDaFalha(r.estado == Estado::Parado ? kParado : r.texto);
     if (acao == u"Envia"_s || acao == u"Envia Carga"_s) {
-        QString texto = r.estado == Estado::Parado ? QString() : vJsonRetorno;
-        if (ultimoStatus == 404 || ultimoStatus == 400)
-            texto = u"Falha de Comunicação, verifique a URL no Cadastro de API"_s;
-        else if (ultimoStatus == 403)
-            texto = u"Falha de Comunicação, verifique as regras de Acesso a Internet"_s;
-        else if (ultimoStatus == 401)
-            texto = u"Acesso não Autorizado, verifique as Credenciais no Cadastro de API"_s;
-        exibirLog(texto, clVermelho());
+        // The status of the failure itself: of its call, 999 for one that made none.
+        const QString doStatus = monitoring::textoDoStatusHttp(r.status, true);
+        exibirLog(!doStatus.isEmpty()        ? doStatus
+                : r.estado == Estado::Parado ? QString()
+                                             : vJsonRetorno,
+            clVermelho());
     } else {
         exibirLog(vJsonRetorno, clPreto());
     }
     // The row goes under the resource that failed; a label the registry does not know
     // ("Parametrização", "Validação Romaneio") falls back to the registry row last read, so
     // that no failure goes unlogged.
-    const QString ultimo = ultimoRecursoLido;
+    const QString &ultimo = r.recursoLido;
     // A failure after an answer with a success status (a refusal in its body, a write-back
     // that failed) is still a failure: its row waits to be resolved.
     const int status = r.status >= 200 && r.status <= 299 ? 999 : r.status;
@@ -498,7 +488,7 @@ void TF_IntegracaoMonitoramentoViagens::concluirFalha(
             GravarLogIntegracao(ultimo, 0, r.identificador, vJsonRetorno, r.envio, textoRomaneio(),
                 status, vIdApi, true, mensagem);
     } catch (const std::exception &logError) {
-        exibirLog(textoDaFalha(QString::fromUtf8(logError.what())), clVermelho());
+        exibirLog(textoDoErro(logError), clVermelho());
     }
 }
 
@@ -662,23 +652,40 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(
     return r;
 }
 
-// The hidden ApisulLog buttons: its steps on their own, its registry row read anew.
+// The hidden ApisulLog buttons: its steps on their own, its registry row read anew (the
+// button's handler starts without the login's), their failures shown and logged as any other.
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulEnvia(
+    double AIdAPI, const QString &)
+{
+    return executarProvedor(
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::enviar, AIdAPI);
+}
+
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulBusca(
+    double AIdAPI, const QString &)
+{
+    return executarProvedor(
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::resolver, AIdAPI);
+}
+
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulCancela(
+    double AIdAPI, const QString &)
+{
+    return executarProvedor(
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::cancelar, AIdAPI);
+}
+
 void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
 {
-    m_registroLogin.reset();
-    executarProvedor(monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::enviar, vIdApi);
+    executarBotao(u"Envia Apisul"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoApisulEnvia);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
 {
-    m_registroLogin.reset();
-    executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::resolver, vIdApi);
+    executarBotao(u"Busca Apisul"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoApisulBusca);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
 {
-    m_registroLogin.reset();
-    executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::cancelar, vIdApi);
+    executarBotao(u"Cancela Apisul"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoApisulCancela);
 }

@@ -130,6 +130,10 @@ public:
         double AIdAPI, const QString &AIntegracao);
     monitoring::Resultado OperacaoRoteirizadorCancelaPedidos(
         double AIdAPI, const QString &AIntegracao);
+    // The hidden ApisulLog buttons' steps, without the checks and the login.
+    monitoring::Resultado OperacaoApisulEnvia(double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoApisulBusca(double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoApisulCancela(double AIdAPI, const QString &AIntegracao);
 
     // What an operation of this form works on.
     monitoring::Contexto contexto() const;

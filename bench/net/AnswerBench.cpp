@@ -1,11 +1,12 @@
 // The memory a service's answer costs, beside its size: a JSON answer of N MB (a list of routes,
 // as a planner or a monitoring provider sends it) read by the HTTP layer alone, and by the one
 // call of the monitoring clients with a field looked up in it, as every client step does, with a
-// token held for masking. Each run is a child process whose peak resident memory above what it
-// held before is the run's; what the path takes for an answer of 1 kB (the network stack's own,
-// the same whatever the answer) is measured the same way and taken out. The worst of the runs is
-// printed beside the size and the limit (3 times the size). A fake peer in a process of its own
-// serves the answers on 127.0.0.1.
+// token held for masking; and a cargo SOAP answer of N MB (a page of loads) read by the SOAP
+// client into its objects, which the peak includes. Each run is a child process whose peak resident
+// memory above what it held before is the run's; what the path takes for an answer of 1 kB (the
+// network stack's own, the same whatever the answer) is measured the same way and taken out. The
+// worst of the runs is printed beside the size and the limit (3 times the size). A fake peer in a
+// process of its own serves the answers on 127.0.0.1.
 //
 //   bench_net_answers [--runs N] [MB...]   (default: 3 runs, 20 and 60 MB)
 // Prints, per path and size, the fixed part, the worst and the median peak, and the worst above
@@ -19,6 +20,9 @@
 #include "net/HttpClient.h"
 #include "tests/support/http/FakePeer.h"
 
+#include "soap/HTTPRIO.h"
+
+#include "bench/support/CargoAnswer.h"
 #include "bench/support/ChildMemory.h"
 
 #include <signal.h>
@@ -48,6 +52,16 @@ QByteArray routesOf(qint64 bytes)
     return out + "]}";
 }
 
+// A cargo answer page of as many loads as make `bytes` (one at least), as the service sends it
+// (`wcf`: every member) or with the members the benchmark sets alone.
+QByteArray cargoAnswerOf(qint64 bytes, bool wcf)
+{
+    const qsizetype perLoad
+        = bench::cargo::answerBytes(*bench::cargo::makeAnswer(1000, wcf)).size() / 1000;
+    return bench::cargo::answerBytes(
+        *bench::cargo::makeAnswer(int(std::max<qint64>(1, bytes / perLoad)), wcf));
+}
+
 // The fake peer, in a process of its own started before any thread: the measured children then
 // hold nothing of it. Returns its port; `pid` ends it.
 quint16 startPeer(const std::vector<int> &sizes, pid_t &pid)
@@ -66,6 +80,16 @@ quint16 startPeer(const std::vector<int> &sizes, pid_t &pid)
         peer.route("GET", "/rotas/0",
             fake::Reply(
                 200, { { "Content-Type", "application/json; charset=utf-8" } }, routesOf(1024)));
+        for (const bool wcf : { false, true }) {
+            const QByteArray at = wcf ? "/cargas-wcf/" : "/cargas/";
+            for (const int mb : sizes)
+                peer.route("POST", at + QByteArray::number(mb),
+                    fake::Reply(200, { { "Content-Type", "text/xml; charset=utf-8" } },
+                        cargoAnswerOf(qint64(mb) << 20, wcf)));
+            peer.route("POST", at + "0",
+                fake::Reply(
+                    200, { { "Content-Type", "text/xml; charset=utf-8" } }, cargoAnswerOf(1, wcf)));
+        }
         const quint16 port = peer.port();
         (void)!write(fds[1], &port, sizeof port);
         close(fds[1]);
@@ -86,19 +110,33 @@ protected:
 
 struct Path {
     const char *name;
+    const char *at; // the peer's path for its answers, the size in MB appended
     // What the path reads of the answer at the URL: its size in bytes, 0 when it failed.
     std::function<long(const QUrl &)> read;
 };
 
+// A cargo answer page read by the SOAP client into its objects, which stay held: its size is the
+// body's, as the HTTP layer's path counts it; 0 when the call failed.
+long readCargo(const QUrl &url)
+{
+    long size = 0;
+    soap::THTTPRIO rio;
+    rio.URL = url.toString();
+    rio.OnAfterExecute
+        = [&size](const QString &, const QByteArray &body) { size = long(body.size()); };
+    const auto r = rio.as<WSCargas::ICargas>()->BuscarCarregamentosPendentesIntegracao(0, 100000);
+    return r && r->Objeto.value() && !r->Objeto->Itens->empty() ? size : 0L;
+}
+
 const Path kPaths[] = {
-    { "the HTTP layer",
+    { "the HTTP layer", "/rotas/",
         [](const QUrl &url) {
             net::Request r;
             r.url = url;
             const net::Response res = net::send(r);
             return res.status == 200 ? long(res.body.size()) : 0L;
         } },
-    { "a monitoring call and a field of it",
+    { "a monitoring call and a field of it", "/rotas/",
         [](const QUrl &url) {
             SilentLog log;
             log.lembrarSegredo(QStringLiteral("token-de-acesso-0123456789"));
@@ -112,6 +150,8 @@ const Path kPaths[] = {
                     == QStringLiteral("true");
             return ok ? long(r.texto.size()) : 0L;
         } },
+    { "cargo SOAP answer, every member", "/cargas-wcf/", &readCargo },
+    { "cargo SOAP answer, members set", "/cargas/", &readCargo },
 };
 
 } // namespace
@@ -133,6 +173,7 @@ int main(int argc, char **argv)
         }
     }
     if (sizes.empty()) sizes = { 20, 60 };
+    bench::cargo::registerBinding();
     pid_t peer = 0;
     const quint16 port = startPeer(sizes, peer);
     if (port == 0) {
@@ -157,18 +198,21 @@ int main(int argc, char **argv)
         median = peaks[peaks.size() / 2];
         return peaks.back();
     };
-    const auto at = [&](int mb) {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/rotas/%2").arg(port).arg(mb));
+    const auto at = [&](const Path &path, int mb) {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2%3")
+                        .arg(port)
+                        .arg(QString::fromLatin1(path.at))
+                        .arg(mb));
     };
     int status = 0;
     std::printf("%-36s %8s %11s %11s %11s %7s %6s\n", "path", "answer", "fixed", "worst", "median",
         "ratio", "limit");
     for (const Path &path : kPaths) {
         double ignored = 0;
-        const double fixed = worstPeak(path, at(0), ignored);
+        const double fixed = worstPeak(path, at(path, 0), ignored);
         for (const int mb : sizes) {
             double median = 0;
-            const double worst = fixed < 0 ? -1 : worstPeak(path, at(mb), median);
+            const double worst = fixed < 0 ? -1 : worstPeak(path, at(path, mb), median);
             if (worst < 0) {
                 std::fprintf(stderr, "%s failed at %d MB\n", path.name, mb);
                 status = 1;

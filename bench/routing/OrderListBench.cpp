@@ -1,8 +1,8 @@
 // The route-planning form's pending list (Localizar: the statement, every row into the grid) at
 // several sizes, beside psql running the same statement, values written in, on the same
-// database in the same run. psql's own start-up (a trivial statement) is measured and taken
-// out, so both figures are the statement's and the rows' time on the same wall clock; psql runs
-// without JIT, which only slows this statement down.
+// database in the same run, timed by psql's own \timing in one session kept for the benchmark
+// (warmed by planning the statement once, as the form's connection is by the form's opening);
+// psql runs without JIT, which only slows this statement down.
 //
 //   bench_routing_listing [ORDERS...]     (default 1000 5000 10000)
 //
@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -41,13 +42,17 @@ double msSince(const QElapsedTimer &t)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-// psql running one statement to /dev/null: its wall time, or nothing when it failed or did not
-// finish. Without JIT: compiling the plan costs psql's literal-valued statement a few hundred
+// psql's \timing of the statement, run in the benchmark's one psql session as the form runs it
+// on its open connection, its rows to /dev/null; nothing when it failed or did not finish.
+// Without JIT: compiling the plan costs psql's literal-valued statement a few hundred
 // milliseconds that the bound statement of the library does not pay.
 std::optional<double> psqlMs(const QString &sql)
 {
     try {
-        return bench::psqlWallMs(sql, QStringLiteral("-c jit=off"));
+        const std::vector<double> ms
+            = bench::psqlTimings(QStringLiteral("SET jit = off;\n\\o /dev/null\n%1;\n").arg(sql));
+        if (ms.size() != 2) throw std::runtime_error("psql did not time the statement");
+        return ms.back();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return std::nullopt;
@@ -82,15 +87,10 @@ int main(int argc, char **argv)
         .replace(QStringLiteral(":DATA_FINAL"), isoDate(to))
         .replace(QStringLiteral(":ID_JANELA_ENTREGA"), QStringLiteral("0"));
 
-    // psql's start-up, the least of three runs of a trivial statement, taken out of each run.
-    double startup = 1e300;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = psqlMs(QStringLiteral("SELECT 1"));
-        if (!start) return 1;
-        startup = std::min(startup, *start);
-    }
-    std::printf(
-        "pending list, five items per order; psql without its start-up (%.1f ms)\n", startup);
+    // The session warmed as the form's connection is by opening the form: the statement planned
+    // once, not run.
+    if (!psqlMs(QStringLiteral("EXPLAIN ") + sql)) return 1;
+    std::printf("pending list, five items per order; psql's \\timing of the statement\n");
     bench::Report report;
     int status = 0;
     for (const int n : sizes) {
@@ -107,7 +107,7 @@ int main(int argc, char **argv)
             }
             const auto whole = psqlMs(sql);
             if (!whole) return 1;
-            runs.add(listMs, *whole - startup);
+            runs.add(listMs, *whole);
         }
         if (!runs.print()) status = 1;
     }

@@ -62,7 +62,8 @@ std::pair<double, double> psqlTimed(const QString &script, int statements)
 }
 
 // The bookkeeping of a Gerar of every order 1..n into `file`, set-based, as psql runs it (the
-// insert's statement shaped as Gerar's, so that neither plan scans the rows being inserted).
+// statements shaped as Gerar's: the new orders under key 7 first, so that no statement looks up
+// the table it writes).
 QString bookkeeping(int n, const QString &file)
 {
     return QStringLiteral(
@@ -73,12 +74,15 @@ QString bookkeeping(int n, const QString &file)
         "velka_ven.pedido p WHERE p.sequencial_pedido = pi.sequencial_pedido), "
         "situacao_integracao = 'E', nome_arquivo = '%2' WHERE pi.sequencial_pedido IN (SELECT "
         "ci.numero FROM velka.clausula_in ci WHERE ci.chave = 1);\n"
+        "DELETE FROM velka.clausula_in WHERE chave = 7;\n"
+        "INSERT INTO velka.clausula_in (chave, numero) SELECT 7, k.numero FROM (SELECT ci.numero "
+        "FROM velka.clausula_in ci WHERE ci.chave = 1) k WHERE NOT EXISTS (SELECT 1 FROM "
+        "velka_ven.pedido_integracao x WHERE x.sequencial_pedido = k.numero);\n"
         "INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, sequencial_pedido, "
         "situacao_pedido, situacao_integracao, nome_arquivo) SELECT "
         "nextval('velka_ven.sq_pedido_integracao'), p.sequencial_pedido, p.situacao, 'E', '%2' "
         "FROM velka_ven.pedido p WHERE p.sequencial_pedido IN (SELECT ci.numero FROM "
-        "velka.clausula_in ci WHERE ci.chave = 1 AND NOT EXISTS (SELECT 1 FROM "
-        "velka_ven.pedido_integracao x WHERE x.sequencial_pedido = ci.numero));\n"
+        "velka.clausula_in ci WHERE ci.chave = 7);\n"
         "COMMIT;\n")
         .arg(n)
         .arg(file);
@@ -106,15 +110,33 @@ int main(int argc, char **argv)
     const qint64 backend = host->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
     const auto cpuNow = [backend] { return bench::processCpuMs() + bench::processCpuMs(backend); };
     try {
-        for (const int orders : sizes) {
-            bench::routingOrders(orders);
-            const std::string label = bench::grouped(orders) + " orders";
+        // Each size twice: then right after the tables were emptied and analysed (a purge, a new
+        // installation, the nightly statistics of a quiet day), both sides alike, where a plan
+        // resting on the statistics would scan the rows being inserted once per order.
+        for (const auto &[orders, analysed] : [&] {
+                 std::vector<std::pair<int, bool>> all;
+                 for (const int n : sizes)
+                     for (const bool a : { false, true })
+                         all.push_back({ n, a });
+                 return all;
+             }()) {
+            if (!analysed) bench::routingOrders(orders);
+            const QString empty = analysed
+                ? QStringLiteral("DELETE FROM velka_ven.pedido_integracao; DELETE FROM "
+                                 "velka_sessao.clausula_in; ANALYZE velka_ven.pedido_integracao; "
+                                 "ANALYZE velka_sessao.clausula_in")
+                : QStringLiteral("DELETE FROM velka_ven.pedido_integracao");
+            const std::string label = bench::grouped(orders) + " orders"
+                + (analysed ? ", tables emptied and analysed" : "");
             report(label); // the wall case first, as it prints
             bench::Runs &cpuRuns = report(label, bench::Clock::Cpu);
             bench::Runs &runs = report(label); // taken again: adding a case may move the others
+            // psql's session warmed as the form's connection is (it listed these orders):
+            // the limit's statements planned, not run.
+            bench::psqlTimings(bench::explained(bookkeeping(orders, QStringLiteral("x"))));
             // Gerar of every order, three times (the orders move to Enviados: put back between).
             for (int run = 0; run < kRuns; ++run) {
-                host->exec(QStringLiteral("DELETE FROM velka_ven.pedido_integracao"));
+                host->exec(empty);
                 for (const QString &file : QDir(out.path()).entryList(QDir::Files))
                     QFile::remove(out.filePath(file));
                 form->B_Localizar->click();
@@ -145,9 +167,9 @@ int main(int argc, char **argv)
                     bytes += in.readAll();
                 }
                 // The limit: the same bookkeeping set-based in psql, the same bytes written.
-                host->exec(QStringLiteral("DELETE FROM velka_ven.pedido_integracao"));
+                host->exec(empty);
                 const auto [statements, statementsCpu]
-                    = psqlTimed(bookkeeping(orders, files.last()), 6);
+                    = psqlTimed(bookkeeping(orders, files.last()), 8);
                 const double writeCpuBefore = bench::processCpuMs();
                 t.restart();
                 QFile copy(out.filePath(QStringLiteral("alone.bin")));
@@ -168,8 +190,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
     }
-    // The growth on the wall clock: the first size's wall case and the last size's.
-    const bench::Runs &a = report.cases().front(), &b = report.cases()[report.cases().size() - 2];
+    // The growth on the wall clock: the first size's wall case and the last size's (each size
+    // has four: wall and CPU, then both again after the emptying).
+    const bench::Runs &a = report.cases().front(), &b = report.cases()[report.cases().size() - 4];
     if (sizes.size() > 1)
         std::printf("from %d to %d orders (x%.1f, medians): Gerar x%.1f, its limit x%.1f\n",
             sizes.front(), sizes.back(), double(sizes.back()) / sizes.front(),

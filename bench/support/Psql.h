@@ -1,17 +1,17 @@
 #pragma once
 // psql on the test cluster's database, as the database benchmarks run their limits: a script
-// fed on standard input with psql's own \timing, so that its start-up is not counted, or one
-// statement timed on the wall clock. A psql that fails or does not finish is an error, never a
-// figure.
+// fed on standard input to one session kept for the whole benchmark, with psql's own \timing,
+// so that neither its start-up nor a fresh backend's is counted. A psql that fails or does not
+// finish is an error, never a figure.
 
 #include "tests/support/database/TestDatabase.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,23 +26,74 @@ inline QStringList psqlArguments()
         QStringLiteral("postgres"), QStringLiteral("-d"), testdb::databaseName() };
 }
 
-// What psql prints running the script with \timing on. Throws when psql fails or does not
-// finish in five minutes.
+// One psql session for the whole benchmark, as the library keeps its connection open: a fresh
+// backend's first statements pay for loading the catalog (126-230 ms of CPU against 35-76 for
+// the same SELECT the second time), which made a limit run in a session of its own generous.
+// Each script runs in it with \timing on, its output read up to a line of our own; the query
+// output is reset to psql's standard output after each script.
+class PsqlSession {
+public:
+    PsqlSession()
+    {
+        p_.setProcessChannelMode(QProcess::SeparateChannels);
+        p_.start(
+            QStringLiteral("psql"), psqlArguments() << QStringLiteral("-f") << QStringLiteral("-"));
+        if (!p_.waitForStarted(30'000)) throw std::runtime_error("psql did not start");
+        p_.write("\\timing on\n");
+    }
+    ~PsqlSession()
+    {
+        p_.closeWriteChannel();
+        if (!p_.waitForFinished(30'000)) {
+            p_.kill();
+            p_.waitForFinished();
+        }
+    }
+    PsqlSession(const PsqlSession &) = delete;
+    PsqlSession &operator=(const PsqlSession &) = delete;
+
+    // What psql prints running the script. Throws when psql fails (the session then ends: the
+    // next script starts another) or the script does not finish in five minutes.
+    QString run(const QString &script)
+    {
+        const QByteArray end = "vk-end-" + QByteArray::number(++scripts_);
+        p_.write((script + QStringLiteral("\n\\o\n\\echo ")).toUtf8() + end + '\n');
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const qsizetype at = out.indexOf(end + '\n');
+            if (at >= 0 && (at == 0 || out[at - 1] == '\n')) {
+                out.truncate(at);
+                return QString::fromUtf8(out);
+            }
+            if (p_.state() == QProcess::NotRunning)
+                throw std::runtime_error(
+                    "psql failed: " + QString::fromUtf8(p_.readAllStandardError()).toStdString());
+            if (t.elapsed() > 300'000)
+                throw std::runtime_error("the psql limit did not finish in 300 s");
+            p_.waitForReadyRead(1000);
+            out += p_.readAllStandardOutput();
+        }
+    }
+
+private:
+    QProcess p_;
+    int scripts_ = 0;
+};
+
+// The benchmark's session, started at its first script (or by a call with nothing to run, where
+// the library's connection opens) and started again after a failure.
 inline QString psqlTimedOutput(const QString &script)
 {
-    QProcess p;
-    p.start(QStringLiteral("psql"), psqlArguments() << QStringLiteral("-f") << QStringLiteral("-"));
-    p.write((QStringLiteral("\\timing on\n") + script).toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(300'000)) {
-        p.kill();
-        p.waitForFinished();
-        throw std::runtime_error("the psql limit did not finish in 300 s");
+    static std::unique_ptr<PsqlSession> session;
+    if (!session) session = std::make_unique<PsqlSession>();
+    try {
+        return session->run(script);
+    } catch (...) {
+        session.reset();
+        throw;
     }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(
-            "psql failed: " + QString::fromUtf8(p.readAllStandardError()).toStdString());
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // The milliseconds of each statement in psql's \timing output, in order.
@@ -62,29 +113,19 @@ inline std::vector<double> psqlTimings(const QString &script)
     return timingsOf(psqlTimedOutput(script));
 }
 
-// The wall milliseconds of psql running one statement, its rows to /dev/null; `options` go to
-// the server (PGOPTIONS). Throws when psql fails or does not finish in five minutes.
-inline double psqlWallMs(const QString &sql, const QString &options = {})
+// The script's statements (one a line, each ended by ";\n") explained instead of run, the rest
+// left out: a session warmed as a library connection that has run other statements on the
+// same tables is (the catalog and the plans loaded), nothing written or read.
+inline QString explained(const QString &script)
 {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    if (!options.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGOPTIONS"), options);
-        p.setProcessEnvironment(env);
-    }
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("psql"), psqlArguments() << QStringLiteral("-c") << sql);
-    if (!p.waitForFinished(300'000)) {
-        p.kill();
-        p.waitForFinished();
-        throw std::runtime_error("psql did not finish within five minutes");
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw std::runtime_error(
-            "psql failed: " + QString::fromUtf8(p.readAllStandardError()).toStdString());
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    static const QRegularExpression statement(
+        QStringLiteral("^\\s*(SELECT|INSERT|UPDATE|DELETE|WITH)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    for (const QString &s : script.split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
+        if (statement.match(s).hasMatch())
+            out += QStringLiteral("EXPLAIN ") + s + QStringLiteral(";\n");
+    return out;
 }
 
 } // namespace bench

@@ -128,6 +128,7 @@ void Database::setHandle(SQLHDBC handle)
     m_dbc = nullptr;
     m_dialect = nullptr;
     m_ownTransaction = false;
+    m_savepoints = 0;
     if (!handle) return;
     nameTheLocalZone();
     const QString dbms = odbc::dbmsName(handle);
@@ -213,6 +214,7 @@ void Database::close()
     m_dbc = nullptr;
     m_dialect = nullptr;
     m_ownTransaction = false;
+    m_savepoints = 0;
 }
 
 SQLHDBC Database::ensureConnected()
@@ -258,6 +260,7 @@ void Database::endTransaction(short completion)
         throw Error(
             Error::Transaction, QStringLiteral("Não há transação em andamento nesta conexão."));
     const bool own = std::exchange(m_ownTransaction, false);
+    m_savepoints = 0; // the end of a transaction ends its savepoints
     std::exception_ptr failure;
     try {
         odbc::check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion), Error::Transaction,
@@ -300,37 +303,84 @@ void Database::rollback()
     endTransaction(SQL_ROLLBACK);
 }
 
-Transaction::Transaction(Database &database)
+UnitOfWork::UnitOfWork(Database &database)
     : m_database(database)
 {
     m_database.ensureConnected();
     if (!m_database.inTransaction()) {
         m_database.startTransaction();
-        m_started = true;
+        m_own = true;
+    } else {
+        // Named by depth: a nested unit's savepoint hides its parent's until it is released.
+        m_savepoint = QStringLiteral("VK_UNIDADE_%1").arg(m_database.m_savepoints + 1);
+        exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        ++m_database.m_savepoints;
     }
+    m_open = true;
 }
 
-Transaction::~Transaction()
+UnitOfWork::~UnitOfWork()
 {
-    if (!m_started) return;
+    if (!m_open) return;
     try {
-        m_database.rollback();
+        rollback();
     } catch (...) { // the connection may be gone; nothing more to undo
     }
 }
 
-void Transaction::commit()
+void UnitOfWork::exec(const QString &sql)
 {
-    if (!m_started) return;
-    m_started = false;
-    m_database.commit();
+    SQLHDBC dbc = m_database.handle();
+    SQLHSTMT stmt = nullptr;
+    odbc::check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), Error::Transaction, SQL_HANDLE_DBC,
+        dbc, QStringLiteral("Não foi possível preparar o comando %1.").arg(sql));
+    const SQLRETURN rc = SQLExecDirectW(stmt, odbc::wide(sql), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+        try {
+            odbc::raise(Error::Transaction, SQL_HANDLE_STMT, stmt,
+                QStringLiteral("Não foi possível executar o comando %1.").arg(sql));
+        } catch (...) {
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            throw;
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
-void Transaction::rollback()
+void UnitOfWork::commit()
 {
-    if (!m_started) return;
-    m_started = false;
-    m_database.rollback();
+    if (!m_open) return;
+    if (m_own) {
+        m_open = false;
+        m_database.commit();
+        return;
+    }
+    // Oracle has no RELEASE SAVEPOINT: its savepoints last until the transaction ends.
+    if (m_database.dialect().kind() == Dialect::Kind::PostgreSQL) {
+        try {
+            exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+    m_open = false;
+    --m_database.m_savepoints;
+}
+
+void UnitOfWork::rollback()
+{
+    if (!m_open) return;
+    m_open = false;
+    if (m_own) {
+        m_database.rollback();
+        return;
+    }
+    --m_database.m_savepoints;
+    // After it the savepoint still stands; releasing it keeps the owner's transaction as it was.
+    exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+    if (m_database.dialect().kind() == Dialect::Kind::PostgreSQL)
+        exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
 }
 
 } // namespace db

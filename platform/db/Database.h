@@ -70,7 +70,8 @@ public:
     // commit or rollback that ends it turns it on again; ending a transaction that the owner of
     // an attached handle started leaves the owner's mode as it was. A commit that fails rolls
     // the transaction back and gives the connection back in that same mode before it throws, so
-    // no later work lands in a transaction nobody will commit.
+    // no later work lands in a transaction nobody will commit. Write paths use UnitOfWork, which
+    // never ends a transaction it did not begin.
     bool inTransaction() const;
     void startTransaction();
     void commit();
@@ -86,6 +87,7 @@ private:
     void dropStatements();
     void disconnectOwn();
     void endTransaction(short completion);
+    friend class UnitOfWork;
 
     QString m_name;
     Params m_params;
@@ -96,25 +98,34 @@ private:
     const Dialect *m_dialect = nullptr;
     Handler m_afterConnect;
     std::vector<DataSet *> m_dataSets;
+    int m_savepoints = 0; // savepoints of open units, for their names
 };
 
-// RAII for the usual "start one unless one is open" pattern: starts a transaction when the
-// database is not in one, and only then does commit() commit and the destructor roll back what
-// was not committed. Inside a transaction someone else holds, it does nothing.
-class Transaction {
+// One unit of work, the only way the library's write paths group their statements: its own
+// transaction when the connection is in none, else a savepoint inside the transaction its owner
+// holds (the host's), so the owner's own work is never committed or rolled back by ours.
+// commit() commits its own transaction (a commit the server refuses rolls it back and gives the
+// connection back in auto-commit before it throws) or releases the savepoint; rollback() and the
+// destructor, when commit() was not reached, roll back to where the unit began. Units nest.
+class UnitOfWork {
 public:
-    explicit Transaction(Database &database);
-    ~Transaction();
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
+    explicit UnitOfWork(Database &database);
+    ~UnitOfWork();
+    UnitOfWork(const UnitOfWork &) = delete;
+    UnitOfWork &operator=(const UnitOfWork &) = delete;
 
-    bool started() const { return m_started; }
+    // True when the unit began the connection's transaction (and so its commit commits).
+    bool ownTransaction() const { return m_own; }
     void commit();
     void rollback();
 
 private:
+    void exec(const QString &sql);
+
     Database &m_database;
-    bool m_started = false;
+    QString m_savepoint; // empty for an own transaction
+    bool m_own = false;
+    bool m_open = false;
 };
 
 // The ODBC connection string for a parameter list (see docs/database.md):

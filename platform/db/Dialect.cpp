@@ -124,6 +124,7 @@ public:
     }
     QString routineName(const QString &name) const override { return checked(name); }
     short blobSqlType() const override { return SQL_LONGVARBINARY; }
+    short wideIntegerSqlType() const override { return SQL_NUMERIC; } // NUMBER(19)
     QChar textDecimalSeparator(QChar processSeparator) const override { return processSeparator; }
 };
 
@@ -230,6 +231,7 @@ public:
         return parts.join(u'.');
     }
     short blobSqlType() const override { return SQL_VARBINARY; } // bytea
+    short wideIntegerSqlType() const override { return SQL_BIGINT; }
     QChar textDecimalSeparator(QChar) const override { return u'.'; }
 };
 

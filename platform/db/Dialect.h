@@ -78,6 +78,8 @@ public:
 
     // ODBC SQL type used to bind a blob parameter.
     virtual short blobSqlType() const = 0;
+    // ODBC SQL type of an integer parameter past 32 bits, bound as its digits.
+    virtual short wideIntegerSqlType() const = 0;
 
     // The decimal separator of numbers handed to the database as text, for the database to
     // convert: Oracle reads them with the session's NLS settings, which the host sets to match

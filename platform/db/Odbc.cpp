@@ -1,6 +1,35 @@
 #include "db/Odbc_p.h"
 
+#include <utility>
+
+namespace db {
+namespace {
+
+OdbcTypeSink &sinkSlot()
+{
+    static OdbcTypeSink sink;
+    return sink;
+}
+
+bool sinkSet = false; // read at every bind and fetch: cheaper than asking the std::function
+
+} // namespace
+
+OdbcTypeSink setOdbcTypeSink(OdbcTypeSink sink)
+{
+    OdbcTypeSink old = std::exchange(sinkSlot(), std::move(sink));
+    sinkSet = static_cast<bool>(sinkSlot());
+    return old;
+}
+
+} // namespace db
+
 namespace db::odbc {
+
+const OdbcTypeSink *typeSink()
+{
+    return sinkSet ? &sinkSlot() : nullptr;
+}
 
 std::vector<DiagnosticRecord> records(SQLSMALLINT handleType, SQLHANDLE handle)
 {

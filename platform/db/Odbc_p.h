@@ -2,6 +2,7 @@
 // ODBC plumbing shared by Database and Query. SQLWCHAR is UTF-16 with unixODBC, as QString is.
 
 #include "db/DbError.h"
+#include "db/OdbcTypes.h"
 
 #include <QString>
 
@@ -37,6 +38,16 @@ inline void check(SQLRETURN rc, Error::Kind kind, SQLSMALLINT handleType, SQLHAN
     const QString &fallback, const Diagnostics &context = {})
 {
     if (!SQL_SUCCEEDED(rc)) raise(kind, handleType, handle, fallback, context);
+}
+
+// The sink of OdbcTypes.h, when one is set.
+const OdbcTypeSink *typeSink();
+
+inline void reportType(OdbcTypeUse::Kind kind, SQLSMALLINT cType, SQLSMALLINT sqlType, int position,
+    QStringView name, QStringView sql)
+{
+    if (const OdbcTypeSink *sink = typeSink())
+        (*sink)({ kind, cType, sqlType, position, name, sql });
 }
 
 // SQL_DBMS_NAME of a connection; empty when the handle cannot answer.

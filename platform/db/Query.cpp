@@ -9,6 +9,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace db {
@@ -20,7 +22,7 @@ struct BoundValue {
     QString text;
     QByteArray bytes;
     double number = 0;
-    SQLBIGINT integer = 0;
+    SQLINTEGER integer = 0;
     SQL_TIMESTAMP_STRUCT timestamp {};
     SQL_DATE_STRUCT date {};
     SQLLEN indicator = 0;
@@ -128,6 +130,21 @@ QVariant timestampValue(const SQL_TIMESTAMP_STRUCT &ts, size_t column)
         column);
 }
 
+// A BIGINT column is read as its digits: Oracle's driver takes no 64-bit C type.
+constexpr SQLLEN kLargeIntWidth = 24; // "-9223372036854775808" and the end mark
+
+QVariant largeIntOf(const char *digits, SQLLEN length)
+{
+    qlonglong v = 0;
+    const char *end = digits + std::max<SQLLEN>(0, std::min(length, kLargeIntWidth - 1));
+    const auto [at, ec] = std::from_chars(digits, end, v);
+    if (ec != std::errc() || at != end)
+        throw Error(Error::Conversion,
+            QStringLiteral("\"%1\" não é um valor inteiro válido.")
+                .arg(QString::fromLatin1(digits, end - digits)));
+    return v;
+}
+
 // Appends a cell of a column of that type to the row: a date left packed is marked pending.
 void addCell(DataSet::Row &row, QVariant cell, FieldType type)
 {
@@ -147,6 +164,7 @@ public:
 
     QVariant read(SQLUSMALLINT column, FieldType type, SQLSMALLINT sqlType)
     {
+        m_sqlType = sqlType;
         switch (type) {
         case FieldType::Integer: {
             SQLINTEGER v = 0;
@@ -154,9 +172,10 @@ public:
                                                             : db::null();
         }
         case FieldType::LargeInt: {
-            SQLBIGINT v = 0;
-            return fixed(column, SQL_C_SBIGINT, &v, sizeof v) ? QVariant(static_cast<qlonglong>(v))
-                                                              : db::null();
+            char digits[kLargeIntWidth] = {};
+            SQLLEN indicator = 0;
+            check(get(column, SQL_C_CHAR, digits, sizeof digits, &indicator));
+            return indicator == SQL_NULL_DATA ? db::null() : largeIntOf(digits, indicator);
         }
         case FieldType::Float: {
             double v = 0;
@@ -190,10 +209,17 @@ public:
     }
 
 private:
+    SQLRETURN get(
+        SQLUSMALLINT column, SQLSMALLINT cType, void *target, SQLLEN size, SQLLEN *indicator)
+    {
+        odbc::reportType(OdbcTypeUse::Fetch, cType, m_sqlType, column, {}, m_query.sql());
+        return SQLGetData(m_stmt, column, cType, target, size, indicator);
+    }
+
     bool fixed(SQLUSMALLINT column, SQLSMALLINT cType, void *target, SQLLEN size)
     {
         SQLLEN indicator = 0;
-        check(SQLGetData(m_stmt, column, cType, target, size, &indicator));
+        check(get(column, cType, target, size, &indicator));
         return indicator != SQL_NULL_DATA;
     }
 
@@ -222,8 +248,7 @@ private:
         Out out;
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc
-                = SQLGetData(m_stmt, column, cType, buffer, sizeof buffer, &indicator);
+            const SQLRETURN rc = get(column, cType, buffer, sizeof buffer, &indicator);
             if (rc == SQL_NO_DATA) break;
             check(rc);
             if (indicator == SQL_NULL_DATA) return db::null();
@@ -245,6 +270,7 @@ private:
 
     SQLHSTMT m_stmt;
     const Query &m_query;
+    SQLSMALLINT m_sqlType = 0; // of the column being read, for the type report
 };
 
 // Rows fetched a block at a time into arrays bound per column (row-set binding): one driver call
@@ -300,6 +326,8 @@ public:
         check(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0));
         for (size_t c = 0; c < m_columns.size(); ++c) {
             Column &col = m_columns[c];
+            odbc::reportType(OdbcTypeUse::Fetch, col.cType, m_sqlTypes[c], static_cast<int>(c + 1),
+                {}, m_query.sql());
             check(SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(c + 1), col.cType, col.data.data(),
                 col.width, col.indicators.data()));
         }
@@ -343,7 +371,7 @@ private:
                 col = { SQL_C_SLONG, sizeof(SQLINTEGER), {}, {} };
                 break;
             case FieldType::LargeInt:
-                col = { SQL_C_SBIGINT, sizeof(SQLBIGINT), {}, {} };
+                col = { SQL_C_CHAR, kLargeIntWidth, {}, {} };
                 break;
             case FieldType::Float:
                 col = { SQL_C_DOUBLE, sizeof(double), {}, {} };
@@ -399,8 +427,8 @@ private:
         switch (col.cType) {
         case SQL_C_SLONG:
             return static_cast<int>(*reinterpret_cast<const SQLINTEGER *>(at));
-        case SQL_C_SBIGINT:
-            return static_cast<qlonglong>(*reinterpret_cast<const SQLBIGINT *>(at));
+        case SQL_C_CHAR:
+            return largeIntOf(at, indicator);
         case SQL_C_DOUBLE:
             return *reinterpret_cast<const double *>(at);
         case SQL_C_BIT:
@@ -456,6 +484,124 @@ private:
 
 } // namespace
 
+// How one value is handed to the driver.
+struct Binding {
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN columnSize = 1;
+    SQLSMALLINT digits = 0;
+    SQLPOINTER data = nullptr;
+    SQLLEN length = 0; // bytes of a text or bytes value; 0 for a fixed-size one
+};
+
+// Puts the parameter's value into `b`, where the driver will read it, in the C and SQL types
+// Oracle's driver takes.
+Binding bindingOf(const Param &p, BoundValue &b, const Dialect &dialect)
+{
+    Binding bind;
+    switch (p.type()) {
+    case ParamType::Integer: {
+        // Oracle's driver takes no 64-bit C type: a value past 32 bits goes as its digits.
+        const qint64 v = p.value().toLongLong();
+        if (v >= std::numeric_limits<SQLINTEGER>::min()
+            && v <= std::numeric_limits<SQLINTEGER>::max()) {
+            b.integer = static_cast<SQLINTEGER>(v);
+            bind = { SQL_C_SLONG, SQL_INTEGER, 10, 0, &b.integer, 0 };
+        } else {
+            b.text = QString::number(v);
+            bind = { SQL_C_WCHAR, dialect.wideIntegerSqlType(), 19, 0, odbc::wide(b.text),
+                b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR)) };
+        }
+        break;
+    }
+    case ParamType::Float:
+        b.number = p.value().toDouble();
+        bind = { SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.number, 0 };
+        break;
+    case ParamType::DateTime:
+        b.timestamp = toTimestamp(p.value().toDouble());
+        bind = { SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, &b.timestamp, 0 };
+        break;
+    case ParamType::Date: {
+        const QDate d = text::toDate(p.value().toDouble());
+        b.date = { static_cast<SQLSMALLINT>(d.year()), static_cast<SQLUSMALLINT>(d.month()),
+            static_cast<SQLUSMALLINT>(d.day()) };
+        bind = { SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &b.date, 0 };
+        break;
+    }
+    case ParamType::Blob:
+        b.bytes = p.value().toByteArray();
+        // Read only: data() would copy bytes that are shared with the parameter.
+        bind = { SQL_C_BINARY, dialect.blobSqlType(),
+            static_cast<SQLULEN>(std::max<qsizetype>(b.bytes.size(), 1)), 0,
+            const_cast<char *>(b.bytes.constData()), b.bytes.size() };
+        break;
+    case ParamType::Clob:
+    case ParamType::String:
+    case ParamType::Unknown:
+        b.text = p.value().toString();
+        bind = { SQL_C_WCHAR,
+            static_cast<SQLSMALLINT>(p.type() == ParamType::Clob ? SQL_WLONGVARCHAR : SQL_WVARCHAR),
+            static_cast<SQLULEN>(std::max<qsizetype>(b.text.size(), 1)), 0, odbc::wide(b.text),
+            b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR)) };
+        break;
+    }
+    return bind;
+}
+
+// The columns of a result, as the driver describes them.
+struct Columns {
+    QList<FieldDef> defs;
+    std::vector<SQLSMALLINT> sqlTypes;
+    std::vector<SQLULEN> sizes;
+};
+
+Columns describeColumns(SQLHSTMT stmt, SQLSMALLINT count, const Query &query)
+{
+    Columns out;
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(count); ++c) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLength = 0, sqlType = 0, scale = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(stmt, c, name, static_cast<SQLSMALLINT>(std::size(name)),
+                &nameLength, &sqlType, &size, &scale, &nullable)))
+            odbc::raise(Error::Statement, SQL_HANDLE_STMT, stmt,
+                QStringLiteral("Não foi possível ler as colunas do resultado da consulta."),
+                query.diagnostics());
+        FieldDef def;
+        def.name = odbc::fromWide(name, nameLength);
+        def.type = fieldTypeOf(sqlType);
+        def.size = def.type == FieldType::String && size < 1'000'000 ? static_cast<int>(size) : 0;
+        out.defs << def;
+        out.sqlTypes.push_back(sqlType);
+        out.sizes.push_back(size);
+    }
+    return out;
+}
+
+// Rows fetched one at a time, each value read by itself: for long texts and bytes, and drivers
+// that take no blocks.
+void readValueByValue(
+    SQLHSTMT stmt, const Columns &columns, std::vector<DataSet::Row> &rows, const Query &query)
+{
+    Reader reader(stmt, query);
+    const auto count = static_cast<SQLUSMALLINT>(columns.defs.size());
+    for (;;) {
+        const SQLRETURN f = SQLFetch(stmt);
+        if (f == SQL_NO_DATA) break;
+        if (!SQL_SUCCEEDED(f))
+            odbc::raise(Error::Statement, SQL_HANDLE_STMT, stmt,
+                QStringLiteral("Não foi possível ler o resultado da consulta."),
+                query.diagnostics());
+        DataSet::Row row;
+        row.cells.reserve(count);
+        for (SQLUSMALLINT c = 0; c < count; ++c)
+            addCell(row, reader.read(c + 1, columns.defs[c].type, columns.sqlTypes[c]),
+                columns.defs[c].type);
+        rows.push_back(std::move(row));
+    }
+}
+
 // An ODBC statement handle with the values its markers point at while it runs. A prepared one
 // also keeps the SQL type of each marker it was prepared with.
 struct Query::Statement {
@@ -480,6 +626,14 @@ struct Query::Statement {
 void Param::setDate(text::DayCount v)
 {
     set(ParamType::Date, text::dateOf(v));
+}
+
+void Param::setKey(double v)
+{
+    if (v == std::trunc(v) && std::abs(v) < 1e18)
+        setInteger(static_cast<qint64>(v));
+    else
+        setFloat(v);
 }
 
 void Param::setDateTime(text::DayCount v)
@@ -667,25 +821,9 @@ void Query::run(bool wantRows)
     const text::CNumericScope cNumbers;
     Database &db = database();
     DataSet::close();
-    for (const auto &p : m_params) {
-        if (!p.isBound())
-            throw Error(Error::Parameter,
-                QStringLiteral("Falta o valor do parâmetro \"%1\" do comando.").arg(p.name()),
-                diagnostics());
-    }
-    SQLHDBC dbc = db.ensureConnected();
-    if (m_statement && m_statement->dbc != dbc) dropStatement();
+    requireValues();
     std::unique_ptr<Statement> once; // the statement of this run only, when not kept prepared
-    if (m_keepPrepared && !m_statement) m_statement = std::make_unique<Statement>(dbc);
-    if (!m_keepPrepared) once = std::make_unique<Statement>(dbc);
-    Statement &st = m_keepPrepared ? *m_statement : *once;
-    SQLHSTMT stmt = st.handle;
-    // The details go into an error only: built for thousands of values, they would cost more
-    // than the run.
-    const auto check = [&](SQLRETURN rc, const QString &fallback) {
-        if (!SQL_SUCCEEDED(rc))
-            odbc::raise(Error::Statement, SQL_HANDLE_STMT, stmt, fallback, diagnostics());
-    };
+    Statement &st = statementOn(db.ensureConnected(), once);
     // A statement kept prepared gives back its cursor on every way out.
     struct CloseCursor {
         SQLHSTMT stmt;
@@ -694,164 +832,127 @@ void Query::run(bool wantRows)
         {
             if (kept) SQLFreeStmt(stmt, SQL_CLOSE);
         }
-    } closeCursor { stmt, m_keepPrepared };
+    } closeCursor { st.handle, m_keepPrepared };
+    bindValues(st, db.dialect());
+    const SQLRETURN rc = execute(st);
+    const SQLLEN counted = countRows(st, rc);
+    if (!wantRows) return;
+    const SQLSMALLINT columns = rc == SQL_NO_DATA ? 0 : columnCount(st);
+    if (columns <= 0)
+        throw Error(Error::Statement,
+            QStringLiteral("O comando não devolveu registros: não é uma consulta."), diagnostics());
+    fetchRows(st, columns, counted);
+}
 
+void Query::requireValues() const
+{
+    for (const auto &p : m_params) {
+        if (!p.isBound())
+            throw Error(Error::Parameter,
+                QStringLiteral("Falta o valor do parâmetro \"%1\" do comando.").arg(p.name()),
+                diagnostics());
+    }
+}
+
+Query::Statement &Query::statementOn(SQLHDBC dbc, std::unique_ptr<Statement> &once)
+{
+    if (m_statement && m_statement->dbc != dbc) dropStatement();
+    if (!m_keepPrepared) {
+        once = std::make_unique<Statement>(dbc);
+        return *once;
+    }
+    if (!m_statement) m_statement = std::make_unique<Statement>(dbc);
+    return *m_statement;
+}
+
+// The details go into an error only: built for thousands of values, they would cost more than
+// the run.
+void Query::check(const Statement &st, SQLRETURN rc, const QString &fallback) const
+{
+    if (!SQL_SUCCEEDED(rc))
+        odbc::raise(Error::Statement, SQL_HANDLE_STMT, st.handle, fallback, diagnostics());
+}
+
+void Query::bindValues(Statement &st, const Dialect &dialect)
+{
     std::vector<BoundValue> &values = st.values;
     values.resize(m_markers.size());
     for (size_t i = 0; i < m_markers.size(); ++i) {
         const Param &p = m_params[static_cast<size_t>(m_markers[i])];
         BoundValue &b = values[i];
+        const Binding bind = bindingOf(p, b, dialect);
+        b.indicator = p.isNull() ? SQL_NULL_DATA : bind.length;
+        b.sqlType = bind.sqlType;
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
-        SQLSMALLINT cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR, digits = 0;
-        SQLULEN columnSize = 1;
-        SQLPOINTER data = nullptr;
-        SQLLEN bufferLength = 0;
-        switch (p.type()) {
-        case ParamType::Integer:
-            b.integer = p.value().toLongLong();
-            if (b.integer >= std::numeric_limits<SQLINTEGER>::min()
-                && b.integer <= std::numeric_limits<SQLINTEGER>::max()) {
-                cType = SQL_C_SBIGINT;
-                sqlType = SQL_INTEGER;
-                columnSize = 10;
-            } else {
-                cType = SQL_C_SBIGINT;
-                sqlType = SQL_BIGINT;
-                columnSize = 19;
-            }
-            data = &b.integer;
-            break;
-        case ParamType::Float:
-            b.number = p.value().toDouble();
-            cType = SQL_C_DOUBLE;
-            sqlType = SQL_DOUBLE;
-            columnSize = 15;
-            data = &b.number;
-            break;
-        case ParamType::DateTime:
-            b.timestamp = toTimestamp(p.value().toDouble());
-            cType = SQL_C_TYPE_TIMESTAMP;
-            sqlType = SQL_TYPE_TIMESTAMP;
-            columnSize = 23;
-            digits = 3;
-            data = &b.timestamp;
-            break;
-        case ParamType::Date: {
-            const QDate d = text::toDate(p.value().toDouble());
-            b.date = { static_cast<SQLSMALLINT>(d.year()), static_cast<SQLUSMALLINT>(d.month()),
-                static_cast<SQLUSMALLINT>(d.day()) };
-            cType = SQL_C_TYPE_DATE;
-            sqlType = SQL_TYPE_DATE;
-            columnSize = 10;
-            data = &b.date;
-            break;
-        }
-        case ParamType::Blob:
-            b.bytes = p.value().toByteArray();
-            cType = SQL_C_BINARY;
-            sqlType = db.dialect().blobSqlType();
-            columnSize = static_cast<SQLULEN>(std::max<qsizetype>(b.bytes.size(), 1));
-            // Read only: data() would copy bytes that are shared with the parameter.
-            data = const_cast<char *>(b.bytes.constData());
-            bufferLength = b.bytes.size();
-            break;
-        case ParamType::Clob:
-        case ParamType::String:
-        case ParamType::Unknown:
-            b.text = p.value().toString();
-            sqlType = p.type() == ParamType::Clob ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-            columnSize = static_cast<SQLULEN>(std::max<qsizetype>(b.text.size(), 1));
-            data = odbc::wide(b.text);
-            bufferLength = b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR));
-            break;
-        }
-        b.indicator = p.isNull() ? SQL_NULL_DATA : (bufferLength ? bufferLength : 0);
-        b.sqlType = sqlType;
+        odbc::reportType(OdbcTypeUse::Bind, bind.cType, bind.sqlType, number, p.name(), m_sql);
+        const SQLRETURN rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, bind.cType,
+            bind.sqlType, bind.columnSize, bind.digits, bind.data, bind.length, &b.indicator);
         // The message is made only for a failure: a batch binds thousands of values.
-        const SQLRETURN bound = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, cType, sqlType,
-            columnSize, digits, data, bufferLength, &b.indicator);
-        if (!SQL_SUCCEEDED(bound))
-            check(bound,
+        if (!SQL_SUCCEEDED(rc))
+            check(st, rc,
                 QStringLiteral(
                     "Não foi possível passar ao banco de dados o valor do parâmetro \"%1\".")
                     .arg(p.name()));
     }
+}
 
-    SQLRETURN rc;
-    if (m_keepPrepared) {
-        // The server was told the markers' types when the text was prepared: a value of another
-        // type (a key past 32 bits, a number where a text was) needs the text prepared again.
-        const bool sameTypes = std::equal(values.begin(), values.end(), st.types.begin(),
-            st.types.end(), [](const BoundValue &b, SQLSMALLINT t) { return b.sqlType == t; });
-        if (st.prepared && !sameTypes) {
-            SQLFreeStmt(stmt, SQL_CLOSE);
-            st.prepared = false;
-        }
-        if (!st.prepared) {
-            check(SQLPrepareW(stmt, odbc::wide(m_odbcSql), SQL_NTS),
-                QStringLiteral("O comando no banco de dados falhou."));
-            st.prepared = true;
-            st.types.clear();
-            for (const BoundValue &b : values)
-                st.types.push_back(b.sqlType);
-        }
-        rc = SQLExecute(stmt);
-    } else {
-        rc = SQLExecDirectW(stmt, odbc::wide(m_odbcSql), SQL_NTS);
+SQLRETURN Query::execute(Statement &st)
+{
+    if (!m_keepPrepared) {
+        const SQLRETURN rc = SQLExecDirectW(st.handle, odbc::wide(m_odbcSql), SQL_NTS);
+        if (rc != SQL_NO_DATA) check(st, rc, QStringLiteral("O comando no banco de dados falhou."));
+        return rc;
     }
-    if (rc != SQL_NO_DATA) check(rc, QStringLiteral("O comando no banco de dados falhou."));
+    // The server was told the markers' types when the text was prepared: a value of another
+    // type (a key past 32 bits, a number where a text was) needs the text prepared again.
+    const bool sameTypes = std::equal(st.values.begin(), st.values.end(), st.types.begin(),
+        st.types.end(), [](const BoundValue &b, SQLSMALLINT t) { return b.sqlType == t; });
+    if (st.prepared && !sameTypes) {
+        SQLFreeStmt(st.handle, SQL_CLOSE);
+        st.prepared = false;
+    }
+    if (!st.prepared) {
+        check(st, SQLPrepareW(st.handle, odbc::wide(m_odbcSql), SQL_NTS),
+            QStringLiteral("O comando no banco de dados falhou."));
+        st.prepared = true;
+        st.types.clear();
+        for (const BoundValue &b : st.values)
+            st.types.push_back(b.sqlType);
+    }
+    const SQLRETURN rc = SQLExecute(st.handle);
+    if (rc != SQL_NO_DATA) check(st, rc, QStringLiteral("O comando no banco de dados falhou."));
+    return rc;
+}
+
+// Keeps the rows the statement changed for rowsAffected, and returns them: a query's count of
+// rows when the driver knows it.
+SQLLEN Query::countRows(const Statement &st, SQLRETURN executed)
+{
     SQLLEN count = -1;
-    if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(stmt, &count)))
+    if (executed != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(st.handle, &count)))
         m_rowsAffected = count;
     else
-        m_rowsAffected = rc == SQL_NO_DATA ? 0 : -1;
-    if (!wantRows) return;
+        m_rowsAffected = executed == SQL_NO_DATA ? 0 : -1;
+    return count;
+}
 
+SQLSMALLINT Query::columnCount(const Statement &st) const
+{
     SQLSMALLINT columns = 0;
-    if (rc != SQL_NO_DATA)
-        check(SQLNumResultCols(stmt, &columns),
-            QStringLiteral("Não foi possível ler as colunas do resultado da consulta."));
-    if (columns <= 0)
-        throw Error(Error::Statement,
-            QStringLiteral("O comando não devolveu registros: não é uma consulta."), diagnostics());
+    check(st, SQLNumResultCols(st.handle, &columns),
+        QStringLiteral("Não foi possível ler as colunas do resultado da consulta."));
+    return columns;
+}
 
-    QList<FieldDef> defs;
-    std::vector<SQLSMALLINT> sqlTypes;
-    std::vector<SQLULEN> sizes;
-    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
-        SQLWCHAR name[256];
-        SQLSMALLINT nameLength = 0, sqlType = 0, scale = 0, nullable = 0;
-        SQLULEN size = 0;
-        check(SQLDescribeColW(stmt, c, name, static_cast<SQLSMALLINT>(std::size(name)), &nameLength,
-                  &sqlType, &size, &scale, &nullable),
-            QStringLiteral("Não foi possível ler as colunas do resultado da consulta."));
-        FieldDef def;
-        def.name = odbc::fromWide(name, nameLength);
-        def.type = fieldTypeOf(sqlType);
-        def.size = def.type == FieldType::String && size < 1'000'000 ? static_cast<int>(size) : 0;
-        defs << def;
-        sqlTypes.push_back(sqlType);
-        sizes.push_back(size);
-    }
-
+void Query::fetchRows(const Statement &st, SQLSMALLINT count, SQLLEN counted)
+{
+    Columns columns = describeColumns(st.handle, count, *this);
     std::vector<DataSet::Row> rows;
-    if (count > 0) rows.reserve(static_cast<size_t>(count));
-    if (BlockReader(dbc, stmt, defs, sqlTypes, sizes, *this).run(rows)) {
-        setContents(std::move(defs), std::move(rows));
-        return;
-    }
-    Reader reader(stmt, *this);
-    for (;;) {
-        const SQLRETURN f = SQLFetch(stmt);
-        if (f == SQL_NO_DATA) break;
-        check(f, QStringLiteral("Não foi possível ler o resultado da consulta."));
-        DataSet::Row row;
-        row.cells.reserve(static_cast<size_t>(columns));
-        for (SQLUSMALLINT c = 0; c < static_cast<SQLUSMALLINT>(columns); ++c)
-            addCell(row, reader.read(c + 1, defs[c].type, sqlTypes[c]), defs[c].type);
-        rows.push_back(std::move(row));
-    }
-    setContents(std::move(defs), std::move(rows));
+    if (counted > 0) rows.reserve(static_cast<size_t>(counted));
+    if (!BlockReader(st.dbc, st.handle, columns.defs, columns.sqlTypes, columns.sizes, *this)
+             .run(rows))
+        readValueByValue(st.handle, columns, rows, *this);
+    setContents(std::move(columns.defs), std::move(rows));
 }
 
 } // namespace db

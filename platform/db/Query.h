@@ -32,6 +32,10 @@ public:
     void setString(const QString &v) { set(ParamType::String, v); }
     void setInteger(qint64 v) { set(ParamType::Integer, v); }
     void setFloat(double v) { set(ParamType::Float, v); }
+    // A key held as a double (an integer column read through asFloat): bound as the integer it
+    // is, in its column's type, so that the column's index serves on Oracle too, where a double
+    // goes as BINARY_DOUBLE. A value with a fraction stays a Float.
+    void setKey(double v);
     void setDate(text::DayCount v); // the date part only
     void setDateTime(text::DayCount v);
     void setBlob(const QByteArray &v) { set(ParamType::Blob, v); }
@@ -121,7 +125,16 @@ public:
 
 private:
     struct Statement;
+    // The steps of a run, in order.
     void run(bool wantRows);
+    void requireValues() const;
+    Statement &statementOn(SQLHDBC dbc, std::unique_ptr<Statement> &once);
+    void bindValues(Statement &st, const Dialect &dialect);
+    SQLRETURN execute(Statement &st);
+    SQLLEN countRows(const Statement &st, SQLRETURN executed);
+    SQLSMALLINT columnCount(const Statement &st) const;
+    void fetchRows(const Statement &st, SQLSMALLINT columns, SQLLEN counted);
+    void check(const Statement &st, SQLRETURN rc, const QString &fallback) const;
     void reparse();
     void dropStatement() override; // frees the held statement; stays prepared for the next run
 

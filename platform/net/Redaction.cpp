@@ -31,10 +31,12 @@ int hexValue(QChar c)
     return -1;
 }
 
-int hexByteAt(const QString &s, qsizetype i)
+// A byte escaped as "%HH" (width 3) or "\xHH" (width 4): its value, or -1.
+int hexByteAt(const QString &s, qsizetype i, qsizetype width)
 {
-    if (i + 2 >= s.size() || s[i] != u'%') return -1;
-    const int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+    if (i + width > s.size()) return -1;
+    if (width == 3 ? s[i] != u'%' : (s[i] != u'\\' || s[i + 1] != u'x')) return -1;
+    const int hi = hexValue(s[i + width - 2]), lo = hexValue(s[i + width - 1]);
     return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
@@ -75,15 +77,16 @@ qsizetype characterReference(const QString &s, qsizetype i, char32_t &cp)
     return 0;
 }
 
-// A run of %HH bytes that makes one UTF-8 character: the character and the run's length, or 0.
-qsizetype percentUtf8(const QString &s, qsizetype i, char32_t &cp)
+// A run of %HH (or \xHH) bytes that makes one UTF-8 character: the character and the run's
+// length, or 0.
+qsizetype escapedUtf8(const QString &s, qsizetype i, qsizetype width, char32_t &cp)
 {
-    const int lead = hexByteAt(s, i);
+    const int lead = hexByteAt(s, i, width);
     if (lead < 0) return 0;
     int extra = 0;
     if (lead < 0x80) {
         cp = char32_t(lead);
-        return 3;
+        return width;
     }
     if ((lead & 0xE0) == 0xC0)
         extra = 1, cp = lead & 0x1F;
@@ -93,17 +96,17 @@ qsizetype percentUtf8(const QString &s, qsizetype i, char32_t &cp)
         extra = 3, cp = lead & 0x07;
     else {
         cp = char32_t(lead); // a Latin-1 byte
-        return 3;
+        return width;
     }
     for (int k = 1; k <= extra; ++k) {
-        const int b = hexByteAt(s, i + 3 * k);
+        const int b = hexByteAt(s, i + width * k, width);
         if (b < 0 || (b & 0xC0) != 0x80) {
             cp = char32_t(lead);
-            return 3;
+            return width;
         }
         cp = (cp << 6) | (b & 0x3F);
     }
-    return 3 * (extra + 1);
+    return width * (extra + 1);
 }
 
 // JSON's escapes: "\u00e9", "\"", "\\", "\/" and the control letters.
@@ -154,9 +157,12 @@ View decode(const QString &s)
         if (u == u'&')
             n = characterReference(s, i, cp);
         else if (u == u'%')
-            n = percentUtf8(s, i, cp);
-        else if (u == u'\\')
+            n = escapedUtf8(s, i, 3, cp);
+        else if (u == u'\\') {
             n = jsonEscape(s, i, cp);
+            // C's and Python's "\xHH" bytes.
+            if (n == 0) n = escapedUtf8(s, i, 4, cp);
+        }
         if (n > 0) {
             appendCodePoint(out, i, i + n, cp);
             i += n;
@@ -198,39 +204,71 @@ View identity(QStringView s)
     return out;
 }
 
-bool isLineBreak(char16_t c)
+bool isBlank(char16_t c)
 {
-    return c == u'\r' || c == u'\n';
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
 }
 
-// A view without its line breaks: base64 that MIME or .NET wrapped (at 76 letters) reads whole.
-View unwrapped(const View &v)
+// Blanks and the marks that part the bytes of a hex dump ("51:78", "51-78", xxd's "5178 6b33").
+bool isHexSeparator(char16_t c)
+{
+    return isBlank(c) || c == u':' || c == u'-' || c == u'.' || c == u',';
+}
+
+// A view without its blanks: base64 has none of its own, so base64 that MIME or .NET wrapped
+// (at 76 letters), indented in an XML echo or parted by a space reads whole.
+View withoutBlanks(const View &v)
 {
     View out;
     out.reserve(v.size());
     for (const Unit &u : v)
-        if (!isLineBreak(u.c)) out.push_back(u);
+        if (!isBlank(u.c)) out.push_back(u);
+    return out;
+}
+
+// A view without the separators of a hex dump, its digits in lower case.
+View hexDigits(const View &v)
+{
+    View out;
+    out.reserve(v.size());
+    for (Unit u : v) {
+        if (isHexSeparator(u.c)) continue;
+        if (u.c >= u'A' && u.c <= u'F') u.c = char16_t(u.c - u'A' + u'a');
+        u.alt = u.c;
+        out.push_back(u);
+    }
     return out;
 }
 
 using Span = std::pair<qsizetype, qsizetype>;
 
-void findIn(const View &view, const QString &form, std::vector<Span> &spans)
+char16_t folded(char16_t c)
+{
+    return c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) : QChar::toCaseFolded(c);
+}
+
+// Every place of the view that reads `form`; with `anyCase`, in any letter case (the form then
+// given case-folded).
+void findIn(const View &view, const QString &form, std::vector<Span> &spans, bool anyCase = false)
 {
     const std::size_t m = std::size_t(form.size());
     if (m == 0 || view.size() < m) return;
+    const auto same
+        = [anyCase](char16_t t, char16_t f) { return t == f || (anyCase && folded(t) == f); };
     for (std::size_t p = 0; p + m <= view.size(); ++p) {
         std::size_t k = 0;
-        while (
-            k < m && (view[p + k].c == form[qsizetype(k)] || view[p + k].alt == form[qsizetype(k)]))
+        while (k < m
+            && (same(view[p + k].c, form[qsizetype(k)].unicode())
+                || same(view[p + k].alt, form[qsizetype(k)].unicode())))
             ++k;
         if (k == m) spans.emplace_back(view[p].begin, view[p + m - 1].end);
     }
 }
 
-void findRaw(QStringView text, const QString &form, std::vector<Span> &spans)
+void findRaw(QStringView text, const QString &form, std::vector<Span> &spans,
+    Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
-    for (qsizetype at = text.indexOf(form); at >= 0; at = text.indexOf(form, at + 1))
+    for (qsizetype at = text.indexOf(form, 0, cs); at >= 0; at = text.indexOf(form, at + 1, cs))
         spans.emplace_back(at, at + form.size());
 }
 
@@ -265,9 +303,9 @@ QString jsonEscaped(const QString &s)
     return out;
 }
 
-// What one character of a form can take in the text: a character reference or a run of %HH of
-// up to 12 characters, each of which may be escaped once more.
-constexpr qsizetype kWidestCharacter = 12 * 12;
+// What one character of a form can take in the text: a character reference, a run of %HH of
+// up to 12 characters or of \xHH of up to 16, each of which may be escaped once more.
+constexpr qsizetype kWidestCharacter = 16 * 12;
 // Texts longer than this are masked a window at a time, so that the decoded views stay small
 // whatever the text's size.
 constexpr qsizetype kWindow = 1 << 16;
@@ -321,9 +359,9 @@ QString Redaction::peerText(const QString &whole, qsizetype limit) const
 {
     if (isEmpty() || whole.isEmpty()) return limit >= 0 ? whole.left(limit) : whole;
     if (holdsShortSecret()) return omittedNotice();
-    // A mask never shortens a form to less than a tenth of it, so the start of the text decides
-    // everything the cut keeps.
-    const QString masked = mask(limit >= 0 ? whole.left(limit * 12 + 1024) : whole);
+    // A mask never shortens a form to less than a sixteenth of it ("\xHH" bytes), so the start
+    // of the text decides everything the cut keeps.
+    const QString masked = mask(limit >= 0 ? whole.left(limit * 16 + 1024) : whole);
     return limit >= 0 ? masked.left(limit) : masked;
 }
 
@@ -354,8 +392,9 @@ Redaction::Forms Redaction::forms() const
     Forms f;
     for (const QString &secret : secrets_) {
         if (secret.size() < kMinimumLength) continue;
-        const QByteArray hex = secret.toUtf8().toHex();
-        f.plain << secret << QString::fromLatin1(hex) << QString::fromLatin1(hex.toUpper());
+        // An echo may change the letters' case (an upper-cased field).
+        f.plain << secret.toCaseFolded();
+        f.hex << QString::fromLatin1(secret.toUtf8().toHex());
         // A base64'd request carries the secret as the request wrote it.
         QString xmlText = secret;
         xmlText.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
@@ -364,8 +403,9 @@ Redaction::Forms Redaction::forms() const
             f.base64 << base64Cores(written);
     }
     f.plain.removeDuplicates();
+    f.hex.removeDuplicates();
     f.base64.removeDuplicates();
-    for (const QStringList *list : { &f.plain, &f.base64 })
+    for (const QStringList *list : { &f.plain, &f.hex, &f.base64 })
         for (const QString &form : *list)
             f.longest = std::max(f.longest, form.size());
     return f;
@@ -379,23 +419,34 @@ void Redaction::find(QStringView text, const Forms &forms, std::vector<Span> &sp
         once = decode(text.toString());
         twice = decodeAgain(once);
     }
-    for (const QStringList *list : { &forms.plain, &forms.base64 })
-        for (const QString &form : *list) {
-            findRaw(text, form, spans);
-            findIn(once, form, spans);
-            findIn(twice, form, spans);
-        }
-    const auto findUnwrapped = [&](const View &view) {
-        if (std::none_of(view.begin(), view.end(), [](const Unit &u) { return isLineBreak(u.c); }))
-            return;
-        const View whole = unwrapped(view);
-        for (const QString &form : forms.base64)
-            findIn(whole, form, spans);
+    for (const QString &form : forms.plain) {
+        findRaw(text, form, spans, Qt::CaseInsensitive);
+        findIn(once, form, spans, true);
+        findIn(twice, form, spans, true);
+    }
+    // Hex and base64 read through the marks and blanks that part or wrap them; each view is made
+    // once for all the forms.
+    const bool blanks = std::any_of(
+        text.begin(), text.end(), [](QChar c) { return isHexSeparator(c.unicode()); });
+    const View raw = blanks ? identity(text) : View();
+    const auto each = [&](const QStringList &list, const View &view) {
+        for (const QString &form : list)
+            findIn(view, form, spans);
     };
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return isLineBreak(c.unicode()); }))
-        findUnwrapped(identity(text));
-    findUnwrapped(once);
-    findUnwrapped(twice);
+    if (blanks) {
+        each(forms.hex, hexDigits(raw));
+        each(forms.base64, withoutBlanks(raw));
+    } else {
+        for (const QString &form : forms.hex)
+            findRaw(text, form, spans, Qt::CaseInsensitive);
+        for (const QString &form : forms.base64)
+            findRaw(text, form, spans);
+    }
+    for (const View *view : { &once, &twice }) {
+        if (view->empty()) continue;
+        each(forms.hex, hexDigits(*view));
+        each(forms.base64, withoutBlanks(*view));
+    }
 }
 
 QString Redaction::mask(const QString &text) const

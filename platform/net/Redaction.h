@@ -4,9 +4,11 @@
 //
 // A peer that echoes a request may hand a secret back in any of the forms it travelled in or
 // that its own stack produces: as it stands, XML/HTML-escaped (named entities or numeric
-// character references, any mix), URL- or form-encoded, JSON-escaped, in hexadecimal (either
-// case), or base64'd (the Basic header's user:password among them), also where a line break
-// wraps the base64 (MIME and .NET wrap at 76). Every such form is masked, wherever it starts.
+// character references, any mix), URL- or form-encoded, JSON-escaped, as "\xHH" bytes, in
+// hexadecimal (either case, its bytes parted by ":", "-", "." or blanks as dumps write them), or
+// base64'd (the Basic header's user:password among them), also where blanks wrap or part the
+// base64 (MIME and .NET wrap at 76, an indented XML echo adds its indent); and in upper or lower
+// case. Every such form is masked, wherever it starts.
 // The text is masked before it is cut, so no prefix survives at the edge; a long text is read a
 // window at a time, so masking it takes memory near its own size.
 //
@@ -57,7 +59,8 @@ public:
 
 private:
     struct Forms {
-        QStringList plain;  // the secret, its hexadecimal
+        QStringList plain;  // the secret, case-folded
+        QStringList hex;    // the hexadecimal of its UTF-8, lower case
         QStringList base64; // the base64 letters of the secret's written forms
         qsizetype longest = 0;
     };

@@ -885,20 +885,23 @@ public:
     QString text()
     {
         QString out;
+        bool pieces = false; // text around a reference comes in several
         for (;;) {
             switch (next()) {
             case Characters:
-                if (out.isNull())
+                if (out.isNull()) {
                     out = characters();
-                else
+                } else {
                     out += characters();
+                    pieces = true;
+                }
                 break;
             case StartElement:
                 skip();
                 break;
             case EndElement:
             case EndDocument:
-                return out;
+                return pieces ? e_.shared(std::move(out)) : out;
             }
         }
     }

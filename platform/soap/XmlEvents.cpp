@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <string_view>
 
 namespace soap::xml {
 
@@ -159,6 +161,28 @@ bool Events::start(const QByteArray &bytes, const QByteArray &charset)
     sax.serror = &EventsBuilder::quiet;
     context_->userData = builder_.get();
     return true;
+}
+
+QString Events::text(std::uint32_t offset, std::uint32_t length) const
+{
+    const char *p = bytes_.data() + offset;
+    const auto n = static_cast<qsizetype>(length);
+    if (n == 0 || n > 48) return QString::fromUtf8(p, n);
+    const std::string_view utf8(p, length);
+    RecentText &r = recentTexts_[std::hash<std::string_view> {}(utf8) % recentTexts_.size()];
+    if (r.utf8 != utf8) {
+        r.utf8.assign(utf8);
+        r.text = QString::fromUtf8(p, n);
+    }
+    return r.text;
+}
+
+QString Events::shared(QString text) const
+{
+    if (text.size() > 96) return text;
+    QString &r = recentPieced_[qHash(text) % recentPieced_.size()];
+    if (r != text) r = std::move(text);
+    return r;
 }
 
 bool Events::feed()

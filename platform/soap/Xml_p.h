@@ -227,10 +227,11 @@ public:
     const std::vector<Event> &events() const { return events_; }
     const QString &name(std::uint32_t i) const { return names_[i].text; }
     const Attribute &attribute(std::uint32_t i) const { return attributes_[i]; }
-    QString text(std::uint32_t offset, std::uint32_t length) const
-    {
-        return QString::fromUtf8(bytes_.data() + offset, static_cast<qsizetype>(length));
-    }
+    // The text of a Text event's bytes, or of an attribute's value; a short one made once for
+    // the whole answer and shared by every reader of the same text.
+    QString text(std::uint32_t offset, std::uint32_t length) const;
+    // The same for a text put together from several events: an equal one read before, else it.
+    QString shared(QString text) const;
 
 private:
     friend struct EventsBuilder;
@@ -251,6 +252,14 @@ private:
         std::uint32_t index = 0;
     };
     std::array<Recent, 256> recent_ {};
+    // Short texts repeat over a large answer (codes, kinds, names, remarks): each is made once
+    // and the objects read share it, as they would share a copy.
+    struct RecentText {
+        std::string utf8;
+        QString text;
+    };
+    mutable std::array<RecentText, 1024> recentTexts_ {};
+    mutable std::array<QString, 256> recentPieced_ {};
     std::unordered_map<const void *, std::uint32_t> byPointer_; // the parser's interned names
     std::unordered_map<std::string, std::uint32_t> byText_;
     QByteArray input_; // UTF-8

@@ -742,7 +742,41 @@ void DataGrid::paintEvent(QPaintEvent *event)
 
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
-    guard(this, [&] { QTableView::keyPressEvent(event); });
+    guard(this, [&] {
+        if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == 0
+            && toggleTicks()) {
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    });
+}
+
+bool DataGrid::toggleTicks()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) return false;
+    // The current cell's tick box, else the row's first one shown.
+    int column = current.column();
+    if (!model_->columns.at(column).check || isColumnHidden(column)) {
+        column = -1;
+        for (int v = 0; v < horizontalHeader()->count() && column < 0; ++v) {
+            const int logical = horizontalHeader()->logicalIndex(v);
+            if (!isColumnHidden(logical) && model_->columns.at(logical).check) column = logical;
+        }
+    }
+    if (column < 0) return false;
+    QList<int> rows;
+    for (const QModelIndex &selected : selectionModel()->selectedRows())
+        rows.append(selected.row());
+    if (!rows.contains(current.row())) rows.append(current.row());
+    // Every row takes the current row's new state, so a mixed selection ends all alike.
+    const bool tick
+        = proxy_->index(current.row(), column).data(Qt::CheckStateRole).toInt() != Qt::Checked;
+    for (int row : rows)
+        proxy_->setData(proxy_->index(row, column), int(tick ? Qt::Checked : Qt::Unchecked),
+            Qt::CheckStateRole);
+    return true;
 }
 
 office::Sheet DataGrid::toSheet() const

@@ -133,6 +133,11 @@ public:
     // the last visible one.
     void moveToNextColumnWrapping();
 
+    // Space on any cell of a row toggles its tick box (the current cell's, else the row's first
+    // shown), and the selected rows take the current row's new state; false when the grid has
+    // no tick box shown or no current row.
+    bool toggleTicks();
+
 signals:
     void titleClicked(int column);
     // The user ticked or cleared a tick box; the value is already in the dataset's row.

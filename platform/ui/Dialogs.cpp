@@ -1,18 +1,24 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTreeView>
 
 #include <stdexcept>
 
 namespace ui {
+
 namespace {
 
 DialogScript *gScript = nullptr;
@@ -113,8 +119,9 @@ QList<FilterEntry> parseFilter(const QString &filter)
             const QString t = p.trimmed();
             for (const QString &variant : { t, t.toLower(), t.toUpper() })
                 if (!patterns.contains(variant)) patterns.append(variant);
+            // A name typed without one gets it in lower case, as the host's files are named.
             if (firstExt.isEmpty() && t.startsWith(QLatin1String("*.")) && t.indexOf(u'*', 2) < 0)
-                firstExt = t.mid(2);
+                firstExt = t.mid(2).toLower();
         }
         out.append({ description + QStringLiteral(" (") + patterns.join(u' ') + u')', firstExt });
     }
@@ -150,6 +157,50 @@ public:
     }
 };
 
+// The size the user last gave the dialog, per kind, in the user's own settings; the first time
+// one wide enough for the name, size, type and date columns in Portuguese (at 1366x768 too).
+const QSize kFileDialogSize(960, 600);
+
+// The user's own settings of the dialogs: ~/.config/R40718_KP63925/dialogos.ini.
+class DialogSizes {
+public:
+    explicit DialogSizes(QFileDialog::AcceptMode mode)
+        : settings_(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("R40718_KP63925"),
+            QStringLiteral("dialogos"))
+        , key_(mode == QFileDialog::AcceptSave ? QStringLiteral("arquivos/salvar")
+                                               : QStringLiteral("arquivos/abrir"))
+    {
+    }
+    QSize stored() const { return settings_.value(key_).toSize(); }
+    void store(QSize size) { settings_.setValue(key_, size); }
+
+private:
+    QSettings settings_;
+    QString key_;
+};
+
+QSize fileDialogSize(QFileDialog::AcceptMode mode, const QWidget *near)
+{
+    QSize size = DialogSizes(mode).stored();
+    if (!size.isValid()) size = kFileDialogSize;
+    const QScreen *screen = near ? near->screen() : QGuiApplication::primaryScreen();
+    if (screen) size = size.boundedTo(screen->availableGeometry().size());
+    return size;
+}
+
+// The columns after the name take the width of their texts (and titles), the name the rest: Qt's
+// own widths are made for English sample texts ("10/29/81 02:02PM").
+void fitFileColumns(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view) return; // the desktop's own dialog
+    QHeaderView *header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < header->count(); ++c)
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+}
+
 // Qt's own file dialog (the desktop's, where there is one, speaks the desktop's language).
 QString askFile(QFileDialog::AcceptMode mode, const QString &title, const QString &folder,
     const QStringList &filters, QString *selected)
@@ -161,7 +212,13 @@ QString askFile(QFileDialog::AcceptMode mode, const QString &title, const QStrin
     if (mode == QFileDialog::AcceptSave) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(filters);
     dialog.setProxyModel(new FileListTexts(&dialog));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    dialog.setViewMode(QFileDialog::Detail);
+    fitFileColumns(dialog);
+    const QSize opened = fileDialogSize(mode, dialog.parentWidget());
+    dialog.resize(opened);
+    const int result = dialog.exec();
+    if (dialog.size() != opened) DialogSizes(mode).store(dialog.size());
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     if (selected) *selected = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
@@ -230,10 +287,10 @@ bool Dialogs::confirm(const QString &text, const QString &title)
         == Button::Yes;
 }
 
-QString Dialogs::saveFileName(
-    const QString &title, const QString &filter, const QString &defaultExt, const QString &folder)
+QString Dialogs::saveFileName(const QString &title, const QString &filter,
+    const QString &defaultExt, const QString &folder, const QString &name)
 {
-    if (gScript) return gScript->takeFile({ true, title, filter, defaultExt, {}, folder });
+    if (gScript) return gScript->takeFile({ true, title, filter, defaultExt, {}, folder, name });
 
     requireApplication();
     const QList<FilterEntry> entries = parseFilter(filter);
@@ -241,7 +298,10 @@ QString Dialogs::saveFileName(
     for (const FilterEntry &e : entries)
         qtFilters.append(e.qtFilter);
     QString selected;
-    QString path = askFile(QFileDialog::AcceptSave, title, folder, qtFilters, &selected);
+    const QString start = name.isEmpty() ? folder
+        : folder.isEmpty()               ? name
+                                         : QDir(folder).filePath(name);
+    QString path = askFile(QFileDialog::AcceptSave, title, start, qtFilters, &selected);
     if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || defaultExt.isEmpty()) return path;
     QString ext;
     for (const FilterEntry &e : entries)
@@ -252,7 +312,7 @@ QString Dialogs::saveFileName(
 
 QString Dialogs::openFileName(const QString &title, const QString &filter, const QString &folder)
 {
-    if (gScript) return gScript->takeFile({ false, title, filter, {}, {}, folder });
+    if (gScript) return gScript->takeFile({ false, title, filter, {}, {}, folder, {} });
 
     requireApplication();
     QStringList qtFilters;

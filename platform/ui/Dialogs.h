@@ -34,6 +34,7 @@ struct FileRequest {
     QString defaultExt;
     QString answer; // the path returned, empty when cancelled
     QString folder; // where the dialog opens
+    QString name;   // the file name it proposes (save only)
 };
 
 class Dialogs {
@@ -52,9 +53,12 @@ public:
 
     // File dialogs with a filter in the pairs notation above; an empty result means cancelled.
     // A saved name typed without an extension gets the extension of the chosen filter (or the
-    // default extension when the filter has none). Neither asks about overwriting: callers do.
+    // default extension when the filter has none), in lower case. Neither asks about
+    // overwriting: callers do. `name` is the file name proposed in `folder`. Both open at the size
+    // the user last gave them (per kind, in ~/.config/R40718_KP63925/dialogos.ini), the first time
+    // at one that shows the columns of the file list whole.
     static QString saveFileName(const QString &title, const QString &filter,
-        const QString &defaultExt = {}, const QString &folder = {});
+        const QString &defaultExt = {}, const QString &folder = {}, const QString &name = {});
     static QString openFileName(
         const QString &title, const QString &filter, const QString &folder = {});
 

@@ -172,4 +172,11 @@ void SpeedButton::setGlyph(Glyph g)
     setToolButtonStyle(text().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
 }
 
+void SpeedButton::setAltKey(char letter)
+{
+    const QKeySequence keys(Qt::ALT | Qt::Key(Qt::Key_A + (QChar::toUpper(letter) - 'A')));
+    setShortcut(keys);
+    setToolTip(toolTip() + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')');
+}
+
 } // namespace ui

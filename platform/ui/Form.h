@@ -122,6 +122,9 @@ public:
     // Shows the library's own picture: alone on a button without caption, beside the caption
     // otherwise.
     void setGlyph(Glyph g);
+    // Alt+letter clicks a button that shows no caption to carry its accelerator; the hint says
+    // which.
+    void setAltKey(char letter);
 };
 
 } // namespace ui

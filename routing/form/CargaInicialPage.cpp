@@ -2,9 +2,8 @@
 
 #include "routing/form/PeriodEdits.h"
 #include "routing/plannerfiles/PlannerFileQueries.h"
-#include "routing/plannerfiles/PlannerFilesPathFind.h"
-#include "routing/plannerfiles/PlannerFilesRoadnet.h"
 #include "routing/plannerfiles/PlannerFormats.h"
+#include "routing/plannerfiles/PlannerMasterFiles.h"
 
 #include "framework/C_Global_Form5.h"
 #include "framework/U_Funcoes.h"
@@ -113,12 +112,14 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
     pgCargaInicial->addTab(tbVeiculos, u"Veículos"_s);
     pgCargaInicial->addTab(tbCargaClientes, u"Clientes"_s);
 
-    auto selectionButton = [](const char *name, QWidget *parent, const char *hint, ui::Glyph icon) {
-        ui::SpeedButton *b
-            = toolButton(QString::fromLatin1(name), QString(), parent, QString::fromUtf8(hint));
-        b->setGlyph(icon);
-        return b;
-    };
+    auto selectionButton
+        = [](const char *name, QWidget *parent, const char *hint, ui::Glyph icon, char key) {
+              ui::SpeedButton *b = toolButton(
+                  QString::fromLatin1(name), QString(), parent, QString::fromUtf8(hint));
+              b->setGlyph(icon);
+              b->setAltKey(key);
+              return b;
+          };
 
     // Products: the active groups with their families.
     cxGridCargaProduto = new ui::DataGrid(u"cxGridCargaProduto"_s, tbProdutos);
@@ -129,12 +130,12 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
             ui::gridColumn("CODIGO_GRUPO", "CODIGO_GRUPO", 0, { .visible = false }) });
     cxGridCargaProduto->setDataSet(&qryProdutos);
     btnSelecionarTodosProdutos = selectionButton(
-        "btnSelecionarTodosProdutos", tbProdutos, "Selecionar Todos", ui::Glyph::SelectAll);
+        "btnSelecionarTodosProdutos", tbProdutos, "Selecionar Todos", ui::Glyph::SelectAll, 'T');
     btnDesmarcarTodosProdutos = selectionButton(
-        "btnDesmarcarTodosProdutos", tbProdutos, "Desmarcar Todos", ui::Glyph::DeselectAll);
-    btnInverterSelecaoProdutos = selectionButton(
-        "btnInverterSelecaoProdutos", tbProdutos, "Inverter Seleção", ui::Glyph::InvertSelection);
-    btnCargaProdutos = toolButton(u"btnCargaProdutos"_s, u"Gerar Carga"_s, tbProdutos);
+        "btnDesmarcarTodosProdutos", tbProdutos, "Desmarcar Todos", ui::Glyph::DeselectAll, 'D');
+    btnInverterSelecaoProdutos = selectionButton("btnInverterSelecaoProdutos", tbProdutos,
+        "Inverter Seleção", ui::Glyph::InvertSelection, 'I');
+    btnCargaProdutos = toolButton(u"btnCargaProdutos"_s, u"Gerar &Carga"_s, tbProdutos);
     {
         auto *l = new QHBoxLayout(tbProdutos);
         l->addWidget(cxGridCargaProduto, 1);
@@ -153,12 +154,12 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
         ui::gridColumn("PROPRIETARIO", "Proprietário", 220) });
     cxGridCargaVeiculo->setDataSet(&qryVeiculos);
     btnSelecionarTodosVeiculos = selectionButton(
-        "btnSelecionarTodosVeiculos", tbVeiculos, "Selecionar Todos", ui::Glyph::SelectAll);
+        "btnSelecionarTodosVeiculos", tbVeiculos, "Selecionar Todos", ui::Glyph::SelectAll, 'T');
     btnDesmarcarTodosVeiculos = selectionButton(
-        "btnDesmarcarTodosVeiculos", tbVeiculos, "Desmarcar Todos", ui::Glyph::DeselectAll);
-    btnInverterSelecaoVeiculos = selectionButton(
-        "btnInverterSelecaoVeiculos", tbVeiculos, "Inverter Seleção", ui::Glyph::InvertSelection);
-    btnCargaVeiculos = toolButton(u"btnCargaVeiculos"_s, u"Gerar Carga"_s, tbVeiculos);
+        "btnDesmarcarTodosVeiculos", tbVeiculos, "Desmarcar Todos", ui::Glyph::DeselectAll, 'D');
+    btnInverterSelecaoVeiculos = selectionButton("btnInverterSelecaoVeiculos", tbVeiculos,
+        "Inverter Seleção", ui::Glyph::InvertSelection, 'I');
+    btnCargaVeiculos = toolButton(u"btnCargaVeiculos"_s, u"Gerar &Carga"_s, tbVeiculos);
     {
         auto *l = new QHBoxLayout(tbVeiculos);
         l->addWidget(cxGridCargaVeiculo, 1);
@@ -176,7 +177,7 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
     cxGrid1->setDataSet(&Q_CargaIinicialCliente);
     cxDtInicialCargaDados = dateEdit(tbCargaClientes, u"cxDtInicialCargaDados"_s);
     cxDtFinalCargaDados = dateEdit(tbCargaClientes, u"cxDtFinalCargaDados"_s);
-    SpeedButton2 = toolButton(u"SpeedButton2"_s, u"Gerar Carga"_s, tbCargaClientes);
+    SpeedButton2 = toolButton(u"SpeedButton2"_s, u"Gerar &Carga"_s, tbCargaClientes);
     {
         auto *top = new QHBoxLayout;
         auto *de = new QLabel(u"Clientes com Fatramento entre"_s, tbCargaClientes);
@@ -220,16 +221,29 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
 
 CargaInicialPage::~CargaInicialPage() = default;
 
+namespace {
+
+// The page's files of the layout: its row's; none for a layout without initial loads.
+const routing::InitialLoads &loadsOf(int layout)
+{
+    static const routing::InitialLoads kNone {};
+    const routing::PlannerFormat *f = routing::findPlannerFormat(layout);
+    return f && f->initialLoads ? *f->initialLoads : kNone;
+}
+
+} // namespace
+
 void CargaInicialPage::applyLayout(int l)
 {
-    const bool ravex = l == int(PlannerLayout::Ravex);
-    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbProdutos), !ravex);
-    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbCargaClientes), !ravex);
+    const routing::InitialLoads &loads = loadsOf(l);
+    const routing::PlannerFormat *f = routing::findPlannerFormat(l);
+    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbProdutos), loads.products);
+    pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbCargaClientes), loads.customers);
     pgCargaInicial->setTabVisible(
-        pgCargaInicial->indexOf(tbVeiculos), l != int(PlannerLayout::Roadnet));
-    btnCargaVeiculos->setText(ravex ? u"Enviar"_s : u"Gerar Carga"_s);
+        pgCargaInicial->indexOf(tbVeiculos), loads.vehicles || loads.sendsVehicles);
+    btnCargaVeiculos->setText(loads.sendsVehicles ? u"E&nviar"_s : u"Gerar &Carga"_s);
     cxGridCargaVeiculo->setColumnVisible(
-        cxGridCargaVeiculo->columnIndex(u"ID_INTEGRACAO_RAVEX"_s), ravex);
+        cxGridCargaVeiculo->columnIndex(u"ID_INTEGRACAO_RAVEX"_s), f && f->showsProviderId);
     // A hidden tab cannot stay the open one.
     if (!pgCargaInicial->isTabVisible(pgCargaInicial->currentIndex()))
         for (int i = 0; i < pgCargaInicial->count(); ++i)
@@ -261,7 +275,7 @@ bool CargaInicialPage::bindPeriodo()
         Q_CargaIinicialCliente.setSql(
             routing::cargaInicialClienteSql(Q_CargaIinicialCliente.database().dialect()));
     Q_CargaIinicialCliente.close();
-    Q_CargaIinicialCliente.param(u"CODIGO_EMPRESA"_s).setFloat(empresa ? empresa() : 0);
+    Q_CargaIinicialCliente.param(u"CODIGO_EMPRESA"_s).setKey(empresa ? empresa() : 0);
     Q_CargaIinicialCliente.param(u"DATA_FATURAMENTO_INICIAL"_s).setDate(from);
     Q_CargaIinicialCliente.param(u"DATA_FATURAMENTO_FINAL"_s).setDate(to);
     return true;
@@ -397,13 +411,10 @@ void CargaInicialPage::btnCargaProdutosClick()
         hideProgress();
         ui::silentAbort();
     }
-    const int l = layout ? layout() : 0;
-    const QString folder = pasta ? pasta() : QString();
-    const int company = empresa ? empresa() : 0;
-    if (l == int(PlannerLayout::Roadnet))
-        ExportaProdutosRoadnet(folder, company, true, qryCargaInicialProduto, progress);
-    else
-        ExportaProdutosPathFind(folder, company, true, qryCargaInicialProduto, progress);
+    const routing::InitialLoads &loads = loadsOf(layout ? layout() : 0);
+    if (!loads.products) return;
+    routing::writeMasterFile(*loads.products, pasta ? pasta() : QString(), empresa ? empresa() : 0,
+        true, qryCargaInicialProduto, progress);
     ui::Dialogs::information(kArquivoGerado);
 }
 
@@ -418,12 +429,14 @@ void CargaInicialPage::btnCargaVeiculosClick()
         ui::silentAbort();
     }
     const int company = empresa ? empresa() : 0;
-    if ((layout ? layout() : 0) != int(PlannerLayout::Ravex)) {
-        ExportaVeiculosPathFind(pasta ? pasta() : QString(), company, qryRemessaVeiculo, progress);
+    const routing::InitialLoads &loads = loadsOf(layout ? layout() : 0);
+    if (!loads.sendsVehicles) {
+        if (!loads.vehicles) return;
+        loads.vehicles(pasta ? pasta() : QString(), company, qryRemessaVeiculo, progress);
         ui::Dialogs::information(kArquivoGerado);
         return;
     }
-    // Ravex: every ticked vehicle in list order, one call each, in one showing of the
+    // Sent: every ticked vehicle in list order, one call each, in one showing of the
     // monitoring form; the list is read again for the provider ids it wrote.
     std::vector<double> codigos;
     const int selecionado = qryVeiculos.fieldByName(u"SELECIONADO"_s).index();
@@ -454,13 +467,10 @@ void CargaInicialPage::SpeedButton2Click()
 {
     // The customers of the period on screen, whatever the last listing bound.
     if (!bindPeriodo()) return;
-    const int l = layout ? layout() : 0;
-    const QString folder = pasta ? pasta() : QString();
-    const int company = empresa ? empresa() : 0;
-    if (l == int(PlannerLayout::Roadnet))
-        ExportaClientesRoadnet(folder, company, Q_CargaIinicialCliente, progress);
-    else
-        ExportaClientesPathFind(folder, company, Q_CargaIinicialCliente, progress);
+    const routing::InitialLoads &loads = loadsOf(layout ? layout() : 0);
+    if (!loads.customers) return;
+    routing::writeMasterFile(*loads.customers, pasta ? pasta() : QString(), empresa ? empresa() : 0,
+        true, Q_CargaIinicialCliente, progress);
     ui::Dialogs::information(kArquivoGerado);
     abreCargaInicialClientes();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The Carga Inicial page of the route-planning form: sends a route planner its master data
 // before any order goes out. Products of ticked family/group pairs, ticked vehicles and the
-// customers who bought in a period go to the PathFind or Roadnet files; for the Ravex layout
-// each ticked vehicle goes to the trip-monitoring form, which registers it with the provider.
+// customers who bought in a period go to the files of the layout's row (kFormats); for a layout
+// that sends its vehicles (Ravex) each ticked vehicle goes to the trip-monitoring form, which
+// registers it with the provider.
 // The form places the page on its tbCargaInicial and tells it the company, the layout, the
 // export folder, its caption and its progress panel.
 
@@ -66,8 +67,8 @@ public:
     db::Query qryCargaInicialProduto;
     db::Query qryRemessaVeiculo;
 
-    // The tabs and captions of a layout: 3 all three pages; 4 Veículos only, its button
-    // "Enviar" and the "ID Ravex" column; 5 Produtos and Clientes.
+    // The tabs and captions of a layout, as its row's InitialLoads says: a tab per file it
+    // writes; Veículos with "Enviar" and the provider's id column when the vehicles are sent.
     void applyLayout(int layout);
     // The page became the form's active page: the layout's tabs, then the open page's list.
     void pgPrincipalChange();

@@ -67,12 +67,15 @@ RoteirizadosPage::RoteirizadosPage(QWidget *parent)
     btnDetalhesRota = toolButton(
         QStringLiteral("btnDetalhesRota"), QString(), this, QStringLiteral("Visualizar Detalhes"));
     btnDetalhesRota->setGlyph(ui::Glyph::Details);
+    btnDetalhesRota->setAltKey('D');
     btnExcluirRota = toolButton(
         QStringLiteral("btnExcluirRota"), QString(), this, QStringLiteral("Excluir Rota"));
     btnExcluirRota->setGlyph(ui::Glyph::Delete);
+    btnExcluirRota->setAltKey('X');
     btnVisualizarArq = toolButton(QStringLiteral("btnVisualizarArq"), QString(), this,
         QStringLiteral("Visualizar Arquivo de Retorno"));
     btnVisualizarArq->setGlyph(ui::Glyph::File);
+    btnVisualizarArq->setAltKey('V');
     btnVisualizarArq->setEnabled(false);
 
     auto *side = new QVBoxLayout;
@@ -104,7 +107,7 @@ void RoteirizadosPage::qryRetornoBeforeOpen()
 {
     const text::DayCount inicio = std::floor(dataInicial ? dataInicial() : 0);
     const text::DayCount fim = std::floor(dataFinal ? dataFinal() : 0);
-    qryRetorno.param(QStringLiteral("codigo_empresa")).setFloat(empresa ? empresa() : 0);
+    qryRetorno.param(QStringLiteral("codigo_empresa")).setKey(empresa ? empresa() : 0);
     qryRetorno.param(QStringLiteral("data_inicial")).setDate(inicio);
     qryRetorno.param(QStringLiteral("dia_seguinte")).setDate(fim + 1);
 }
@@ -147,30 +150,31 @@ void RoteirizadosPage::btnExcluirRotaClick()
         != ui::Button::Yes)
         return;
     const double id = qryRetorno.fieldByName(QStringLiteral("ID_RETORNO_ROTEIRIZADOR")).asFloat();
-    if (layout && layout() == int(PlannerLayout::Ravex)) {
-        ui::Dialogs::information(
-            QStringLiteral("Processo desfazer rota Ravex não permitido."), title);
+    const routing::PlannerFormat *f = routing::findPlannerFormat(layout ? layout() : 0);
+    if (f && !f->undoesRoutes) {
+        ui::Dialogs::information(QStringLiteral("Processo desfazer rota %1 não permitido.")
+                                     .arg(QString::fromUtf16(f->planner)),
+            title);
         ui::silentAbort();
     }
     db::Database &db = qryRetorno.database();
     // The host's procedure does the undo; its error reaches the user like any other.
     try {
-        if (!db.inTransaction()) db.startTransaction();
+        db::UnitOfWork unit(db);
         db::Query call(db);
         call.setSql(db.dialect().procedureCall(
             QString::fromLatin1(kDesfazer), { QStringLiteral(":p_id_retorno_roteirizador") }));
         call.param(QStringLiteral("p_id_retorno_roteirizador")).setFloat(id);
         call.execSql();
-        db.commit();
+        unit.commit();
     } catch (...) {
-        if (db.inTransaction()) db.rollback();
         reopen();
         throw;
     }
     // Judged by the return row of that id, whatever period the list shows.
     db::Query exists(db);
     exists.setSql(QString::fromLatin1(kRetornoExiste));
-    exists.param(QStringLiteral("id_retorno_roteirizador")).setFloat(id);
+    exists.param(QStringLiteral("id_retorno_roteirizador")).setKey(id);
     exists.open();
     const bool kept = exists.field(0).asFloat() > 0;
     reopen();

@@ -5,8 +5,6 @@
 #include "routing/form/RoteirizadosPage.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
-#include "routing/returns/U_ImportacaoPathFindRotas.h"
-#include "routing/returns/U_ImportacaoRoadnetRotas.h"
 
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
@@ -17,6 +15,7 @@
 #include "framework/GridStyles.h"
 #include "framework/NumEdit.h"
 #include "framework/U_Funcoes.h"
+#include "text/DateTime.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
 #include "ui/Child.h"
@@ -27,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <set>
 
@@ -180,10 +181,12 @@ constexpr auto kFiltroProducao = R"(
 
 // Bookkeeping of one Gerar, set-based over the orders of its files under IN-clause key 1
 // (%PEDIDOS%): the orders' rows take the file's name and their situation now, and the orders
-// without a row get one; then the same for the Visilog customers of those orders. The inserts
-// look for an existing row inside the set they insert from, which every plan reads whole before
-// the first row is written: a look-up beside the insert, planned while the table was empty,
-// scanned the rows being inserted once per order (1.6 s for 10,000 orders instead of 0.4).
+// without a row get one; then the same for the Visilog customers of those orders. Those without
+// a row are first put under a key of their own (7 for orders, 8 for customers), and the insert
+// reads only that key: no statement looks up the table it writes. Planned from the statistics of
+// an emptied table, a look-up beside the insert scanned the rows being inserted once per key
+// (223 s for a Gerar of 0.8); a look-up that only reads is an index probe or one pass whatever
+// the estimate.
 constexpr auto kPedidosGravados = "SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1";
 // The PathFind and Roadnet order files carry the orders of key 1 that are the company's and
 // have an item (their order statement's rule).
@@ -197,13 +200,15 @@ constexpr auto kAtualizaPedidoIntegracao = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO
                            WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
        SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE PI.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
+constexpr auto kPedidosNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
+SELECT 7, K.NUMERO FROM (%PEDIDOS%) K
+ WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+                    WHERE X.SEQUENCIAL_PEDIDO = K.NUMERO))";
 constexpr auto kInserePedidoIntegracao = R"(INSERT INTO VELKA_VEN.PEDIDO_INTEGRACAO
        (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
 SELECT %ID%, P.SEQUENCIAL_PEDIDO, P.SITUACAO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
   FROM VELKA_VEN.PEDIDO P
- WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%
-   AND NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
-                    WHERE X.SEQUENCIAL_PEDIDO = CI.NUMERO)))";
+ WHERE P.SEQUENCIAL_PEDIDO IN (SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7))";
 constexpr auto kVerificaClienteIntegrado = R"(SELECT SITUACAO_INTEGRACAO
   FROM VELKA_VEN.CLIENTE_INTEGRACAO WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE)";
 // The customers of the orders, as the lists name them. %REENVIO%: on Pendentes only the rows
@@ -213,15 +218,17 @@ constexpr auto kClientesGravados = R"(SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, 
 constexpr auto kAtualizaClienteIntegracao = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRACAO
    SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE CODIGO_CLIENTE IN (%CLIENTES%)%REENVIO%)";
-constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEGRACAO
-       (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
-SELECT %ID%, X.CODIGO_CLIENTE, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
+constexpr auto kClientesNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
+SELECT 8, X.CODIGO_CLIENTE
   FROM (SELECT DISTINCT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE
           FROM VELKA_VEN.PEDIDO P
-         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
-           AND NOT EXISTS (SELECT 1 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX
-                            WHERE CX.CODIGO_CLIENTE
-                                  = COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE))) X)";
+         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)) X
+ WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX
+                    WHERE CX.CODIGO_CLIENTE = X.CODIGO_CLIENTE))";
+constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEGRACAO
+       (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
+SELECT %ID%, CI.NUMERO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
+  FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 8)";
 
 // Active delivery windows and "<Todas>" for the search dialog.
 constexpr auto kJanelas
@@ -406,6 +413,8 @@ ui::DataGrid *orderPage(QWidget *tab, const QString &gridName, db::DataSet *list
     grid->setAutoWidth(false);
     grid->setShowFooter(true);
     grid->setDataSet(list);
+    // Shift or Ctrl with the arrows or the mouse picks several rows, which Space ticks at once.
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Rows stay where they are when the progress panel takes or gives back its height: only
     // what a resize uncovers is painted, not the whole grid at every Gerar.
     grid->viewport()->setAttribute(Qt::WA_StaticContents);
@@ -616,7 +625,7 @@ void TF_IntegracaoPedidosRoteirizacao::buildFilterPanel()
     row->addWidget(ui::child<QLabel>(pnlTop, u"lblAte"_s, u"a"_s));
     row->addWidget(edtDataFinal);
     row->addSpacing(12);
-    cbJanela = ui::child<QCheckBox>(pnlTop, u"cbJanela"_s, u" Janela Entrega"_s);
+    cbJanela = ui::child<QCheckBox>(pnlTop, u"cbJanela"_s, u" &Janela Entrega"_s);
     row->addWidget(cbJanela);
     edtJanela = ui::child<TNumEdit>(pnlTop, u"edtJanela"_s);
     edtJanela->setDecimals(0);
@@ -638,11 +647,11 @@ void TF_IntegracaoPedidosRoteirizacao::buildFilterPanel()
 void TF_IntegracaoPedidosRoteirizacao::buildPendentesPage()
 {
     QWidget *tab = tabPedidoPendente;
-    b_SelecionarTodos = toolButton(u"b_SelecionarTodos"_s, u"Selecionar Todos"_s, tab);
-    b_DesmarcarTodos = toolButton(u"b_DesmarcarTodos"_s, u"Desmarcar Todos"_s, tab);
-    b_InverterSelecao = toolButton(u"b_InverterSelecao"_s, u"Inverter Seleção"_s, tab);
+    b_SelecionarTodos = toolButton(u"b_SelecionarTodos"_s, u"Selecionar &Todos"_s, tab);
+    b_DesmarcarTodos = toolButton(u"b_DesmarcarTodos"_s, u"&Desmarcar Todos"_s, tab);
+    b_InverterSelecao = toolButton(u"b_InverterSelecao"_s, u"&Inverter Seleção"_s, tab);
     btnExportaExcel = toolButton(
-        u"btnExportaExcel"_s, u"Excel"_s, tab, u"Gerar arquivo de Conferência no Excel"_s);
+        u"btnExportaExcel"_s, u"E&xcel"_s, tab, u"Gerar arquivo de Conferência no Excel"_s);
     cxGridPendentesDBTV = orderPage(tab, u"cxGridPendentesDBTV"_s, Q_Pedidos,
         { b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaExcel });
     setGridColumns(cxGridPendentesDBTV, kColunasPendentes);
@@ -651,7 +660,7 @@ void TF_IntegracaoPedidosRoteirizacao::buildPendentesPage()
 
 void TF_IntegracaoPedidosRoteirizacao::buildInconsistentesPage()
 {
-    SpeedButton3 = toolButton(u"SpeedButton3"_s, u"Imprimir"_s, tabPedidosInconsistente);
+    SpeedButton3 = toolButton(u"SpeedButton3"_s, u"&Imprimir"_s, tabPedidosInconsistente);
     cxGridInsocnsistentesDBTV = orderPage(tabPedidosInconsistente, u"cxGridInsocnsistentesDBTV"_s,
         Q_PedidosInconsistente, { SpeedButton3 });
     setGridColumns(cxGridInsocnsistentesDBTV, kColunasInconsistentes);
@@ -661,12 +670,13 @@ void TF_IntegracaoPedidosRoteirizacao::buildEnviadosPage()
 {
     QWidget *tab = tabPedidoEnviado;
     b_SelecionarTodosEnviados
-        = toolButton(u"b_SelecionarTodosEnviados"_s, u"Selecionar Todos"_s, tab);
-    b_DesmarcarTodosEnviados = toolButton(u"b_DesmarcarTodosEnviados"_s, u"Desmarcar Todos"_s, tab);
+        = toolButton(u"b_SelecionarTodosEnviados"_s, u"Selecionar &Todos"_s, tab);
+    b_DesmarcarTodosEnviados
+        = toolButton(u"b_DesmarcarTodosEnviados"_s, u"&Desmarcar Todos"_s, tab);
     b_InverterSelecaoEnviados
-        = toolButton(u"b_InverterSelecaoEnviados"_s, u"Inverter Seleção"_s, tab);
+        = toolButton(u"b_InverterSelecaoEnviados"_s, u"&Inverter Seleção"_s, tab);
     SpeedButton1 = toolButton(
-        u"SpeedButton1"_s, u"Excel"_s, tab, u"Gerar arquivo de Conferência no Excel"_s);
+        u"SpeedButton1"_s, u"E&xcel"_s, tab, u"Gerar arquivo de Conferência no Excel"_s);
     cxGridEnviadosDBTV = orderPage(tab, u"cxGridEnviadosDBTV"_s, Q_PedidosEnviados,
         { b_SelecionarTodosEnviados, b_DesmarcarTodosEnviados, b_InverterSelecaoEnviados,
             SpeedButton1 });
@@ -720,7 +730,11 @@ void TF_IntegracaoPedidosRoteirizacao::connectHandlers()
     ui::on(B_Localizar, &QToolButton::clicked, this, [this] { B_LocalizarClick(); });
     ui::on(B_Gerar, &QToolButton::clicked, this, [this] { B_GerarClick(); });
     ui::on(B_ProcessarRetorno, &QToolButton::clicked, this, [this] { B_ProcessarRetornoClick(); });
+    // One company everywhere whoever changes the index; and every choice in the list reads the
+    // company's parameters, the same company's again too (after IT corrected them). A choice of
+    // another company reads them twice, one small statement.
     ui::on(cmbEmpresa, &QComboBox::currentIndexChanged, this, [this] { cmbEmpresaCloseUp(); });
+    ui::on(cmbEmpresa, &QComboBox::activated, this, [this] { cmbEmpresaCloseUp(); });
     ui::on(cbJanela, &QCheckBox::clicked, this, [this] { cbJanelaClick(); });
     ui::on(edtJanela, &QLineEdit::editingFinished, this, [this] { edtJanelaExit(); });
     ui::on(btnJanela, &QPushButton::clicked, this, [this] { btnJanelaClick(); });
@@ -812,6 +826,10 @@ void TF_IntegracaoPedidosRoteirizacao::FormShow()
         pgPedidos->setCurrentWidget(tabPedidoPendente);
     }
     pnlProgressBar->hide();
+    try {
+        publicaArquivosGerados();
+    } catch (const std::exception &) { // tried again by the next Gerar, which says why
+    }
 }
 
 int TF_IntegracaoPedidosRoteirizacao::codigoEmpresa() const
@@ -830,6 +848,32 @@ QString TF_IntegracaoPedidosRoteirizacao::exportFolder() const
 {
     if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return {};
     return Q_Parametros->fieldByName(u"CAMINHO_GRAVACAO_ARQUIVO_EXP"_s).asString();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::publicaArquivosGerados()
+{
+    db::Database &database = Q_AtualizaPedidoIntegracao->database();
+    const QStringList published
+        = routing::publishStagedFiles(exportFolder(), [&](const QString &recorded) {
+              for (const char *table :
+                  { "VELKA_VEN.PEDIDO_INTEGRACAO", "VELKA_VEN.CLIENTE_INTEGRACAO" }) {
+                  db::Query q(database);
+                  q.setSql(u"SELECT COUNT(*) AS N FROM %1 WHERE NOME_ARQUIVO = :NOME_ARQUIVO"_s.arg(
+                      QString::fromLatin1(table)));
+                  q.param(u"NOME_ARQUIVO"_s).setString(recorded);
+                  q.open();
+                  if (q.fieldByName(u"N"_s).asFloat() > 0) return true;
+              }
+              return false;
+          });
+    if (published.isEmpty()) return;
+    QStringList names;
+    for (const QString &f : published)
+        names << QDir::toNativeSeparators(f);
+    ui::Dialogs::information(u"Uma geração anterior foi interrompida depois de registrar os "
+                             u"pedidos como enviados, antes de dar os nomes aos seus arquivos. "
+                             u"Os arquivos foram gravados agora:\r"_s
+        + names.join(u"\r"_s));
 }
 
 QString TF_IntegracaoPedidosRoteirizacao::semEmpresa() const
@@ -859,7 +903,7 @@ void TF_IntegracaoPedidosRoteirizacao::cmbEmpresaCloseUp()
     for (db::Query *list : { Q_Pedidos, Q_PedidosEnviados, Q_PedidosInconsistente })
         list->close();
     Q_Parametros->close();
-    Q_Parametros->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+    Q_Parametros->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
     Q_Parametros->open();
     Q_ParametrosAfterOpen();
 }
@@ -872,10 +916,11 @@ const routing::PlannerFormat *TF_IntegracaoPedidosRoteirizacao::format() const
 void TF_IntegracaoPedidosRoteirizacao::Q_ParametrosAfterOpen()
 {
     const routing::PlannerFormat *f = format();
-    const bool retorno = f && f->returns;
+    const bool retorno = f && f->importReturn;
     B_ProcessarRetorno->setVisible(retorno);
     pgPedidos->setTabVisible(pgPedidos->indexOf(tabPedidoRoteirizado), retorno);
-    pgPrincipal->setTabVisible(pgPrincipal->indexOf(tbCargaInicial), f && f->initialLoads);
+    pgPrincipal->setTabVisible(
+        pgPrincipal->indexOf(tbCargaInicial), f && f->initialLoads != nullptr);
     applyLayoutCaptions();
 }
 
@@ -973,11 +1018,11 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
     list->close();
     if (list->sql().isEmpty())
         list->setSql(routing::orderListSql(kind, list->database().dialect()));
-    list->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+    list->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
     list->param(u"DATA_INICIAL"_s).setDate(from);
     list->param(u"DATA_FINAL"_s).setDate(to);
     // Before open: the delivery window.
-    list->param(u"ID_JANELA_ENTREGA"_s).setFloat(cbJanela->isChecked() ? edtJanela->value() : 0);
+    list->param(u"ID_JANELA_ENTREGA"_s).setKey(cbJanela->isChecked() ? edtJanela->value() : 0);
     list->open();
     // After open: the hidden columns of the fields no visible column shows.
     ui::DataGrid *grid = list == Q_Pedidos ? cxGridPendentesDBTV
@@ -1077,16 +1122,28 @@ int TF_IntegracaoPedidosRoteirizacao::carregaPedidosSelecionados(db::DataSet *Da
 
 // ---- exports and printing ---------------------------------------------------------------------
 
+namespace {
+
+// The workbook's proposed name: the page's orders and the server's day ("Pedidos Pendentes
+// 17-12-2026.xlsx").
+QString sheetName(const QString &page)
+{
+    return u"Pedidos %1 %2.xlsx"_s.arg(
+        page, text::toDate(text::dateOf(DataHoraServidor())).toString(u"dd-MM-yyyy"_s));
+}
+
+} // namespace
+
 void TF_IntegracaoPedidosRoteirizacao::btnExportaExcelClick()
 {
     if (Q_Pedidos->active() && !Q_Pedidos->isEmpty())
-        ExportaGridExcel(cxGridPendentesDBTV, exportFolder());
+        ExportaGridExcel(cxGridPendentesDBTV, exportFolder(), sheetName(u"Pendentes"_s));
 }
 
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton1Click()
 {
     if (Q_PedidosEnviados->active() && !Q_PedidosEnviados->isEmpty())
-        ExportaGridExcel(cxGridEnviadosDBTV, exportFolder());
+        ExportaGridExcel(cxGridEnviadosDBTV, exportFolder(), sheetName(u"Enviados"_s));
 }
 
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()
@@ -1193,51 +1250,6 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivosEnviados()
     gerarArquivos(Q_PedidosEnviados, cxGridEnviadosDBTV, false);
 }
 
-namespace {
-
-// One Gerar's bookkeeping as one unit: its own transaction, or a savepoint inside the
-// transaction the host holds, rolled back unless commit() is reached.
-class AllOrNothing {
-public:
-    explicit AllOrNothing(db::Database &database)
-        : database_(database)
-        , transaction_(database)
-    {
-        if (!transaction_.started()) {
-            exec(u"SAVEPOINT VK_GERAR_ROTEIRIZACAO"_s);
-            savepoint_ = true;
-        }
-    }
-    ~AllOrNothing()
-    {
-        if (savepoint_ && !done_) try {
-                exec(u"ROLLBACK TO SAVEPOINT VK_GERAR_ROTEIRIZACAO"_s);
-            } catch (...) { // the connection may be gone; the host's transaction is the host's
-            }
-    }
-    AllOrNothing(const AllOrNothing &) = delete;
-    AllOrNothing &operator=(const AllOrNothing &) = delete;
-    void commit()
-    {
-        done_ = true;
-        transaction_.commit();
-    }
-
-private:
-    void exec(const QString &sql)
-    {
-        db::Query q(database_);
-        q.setSql(sql);
-        q.execSql();
-    }
-    db::Database &database_;
-    db::Transaction transaction_;
-    bool savepoint_ = false;
-    bool done_ = false;
-};
-
-} // namespace
-
 // A thousand orders in each statement (the most an IN list may hold in Oracle). The keys are
 // numbers read from the list, written by this code. An order deleted since it was listed is
 // left out.
@@ -1261,6 +1273,22 @@ int routing::fillOrderKey(db::Database &database, const std::vector<qint64> &ord
 }
 
 namespace {
+
+// A row of the orders' or customers' bookkeeping that another station wrote between the check
+// for one and the insert: it sent the same orders (or the same customers) a moment ago.
+bool sentByAnotherStation(const db::Error &e)
+{
+    if (e.sqlState() == u"23505") return true;
+    for (const db::DiagnosticRecord &r : e.diagnostics().records)
+        if (r.message.contains(QLatin1String("ORA-00001"))) return true;
+    return false;
+}
+
+const auto kOutraEstacao
+    = u"Registro já cadastrado. Outra estação acabou de enviar ao roteirizador os mesmos pedidos "
+      u"(ou pedidos dos mesmos clientes): este envio não foi registrado e nenhum arquivo foi "
+      u"gravado. A lista foi atualizada: confira os pedidos pendentes e gere os arquivos "
+      u"novamente se ainda faltar algum."_s;
 
 // The rows recorded must be the files' own: a different count (an order changed hands while the
 // files were written) ends the run with nothing recorded.
@@ -1299,6 +1327,7 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
                   u"selecionados?"_s
                 : u"Confima a geração dos Arquivos de Remessa para os pedidos selecionados?"_s))
         return;
+    publicaArquivosGerados();
     const routing::PlannerFormat &format = routing::gerarFormat(layout());
     const routing::PlannerRun run = plannerRun(pendentes);
     // A writer that reads the ticked orders from key 1 needs the folder before anything.
@@ -1311,7 +1340,7 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     // One unit of work from the key's fill on: one commit (a disk flush) for the whole run.
     db::Database &database = Q_AtualizaPedidoIntegracao->database();
     routing::FileRun files;
-    AllOrNothing unit(database);
+    db::UnitOfWork unit(database);
     if (readsKey) {
         if (carregaPedidosSelecionados(list) <= 0) {
             ui::Dialogs::error(kSelecioneUmPedidoOperacao);
@@ -1329,10 +1358,18 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     }
     const routing::PlannerOutput sent = format.write(walk.lists, run);
     if (!sent.written) return;
-    if (!sent.customerFile.isEmpty())
-        atualizaClienteIntegracao(sent.customers, sent.customerFile, pendentes);
-    atualizaPedidoIntegracao(sent.orders, sent.orderFile, readsKey);
-    unit.commit();
+    try {
+        if (!sent.customerFile.isEmpty())
+            atualizaClienteIntegracao(sent.customers, sent.customerFile, pendentes);
+        atualizaPedidoIntegracao(sent.orders, sent.orderFile, readsKey);
+        // The name the bookkeeping records, for a run killed between the commit and the names.
+        files.prepareCommit(
+            sent.orderFile.isEmpty() ? sent.customerFile : sent.orderFile.left(100));
+        unit.commit();
+    } catch (const db::Error &e) {
+        if (!sentByAnotherStation(e)) throw;
+        std::throw_with_nested(std::runtime_error(kOutraEstacao.toStdString()));
+    }
     try {
         files.publish();
     } catch (const std::exception &e) {
@@ -1344,23 +1381,47 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     ui::Dialogs::information(QString::fromUtf16(format.success));
 }
 
+routing::Bookkeeping routing::orderBookkeeping(const db::Dialect &dialect, bool remessa)
+{
+    const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
+    return { QString::fromUtf8(kPedidosNovos).replace(u"%PEDIDOS%"_s, pedidos),
+        QString::fromUtf8(kAtualizaPedidoIntegracao).replace(u"%PEDIDOS%"_s, pedidos),
+        QString::fromUtf8(kInserePedidoIntegracao)
+            .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)) };
+}
+
+routing::Bookkeeping routing::customerBookkeeping(const db::Dialect &dialect, bool pendentes)
+{
+    const QString pedidos = QString::fromUtf8(kPedidosGravados);
+    const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
+    return { QString::fromUtf8(kClientesNovos).replace(u"%PEDIDOS%"_s, pedidos),
+        QString::fromUtf8(kAtualizaClienteIntegracao)
+            .replace(u"%CLIENTES%"_s, clientes)
+            .replace(
+                u"%REENVIO%"_s, pendentes ? u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s : QString()),
+        QString::fromUtf8(kInsereClienteIntegracao)
+            .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)) };
+}
+
 void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
     size_t count, const QString &nomeArquivo, bool remessa)
 {
     recorded_ = true;
     db::Database &database = Q_AtualizaPedidoIntegracao->database();
-    const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
+    const routing::Bookkeeping sql = routing::orderBookkeeping(database.dialect(), remessa);
+    db::Query novos(database);
+    novos.setSql(sql.novos);
     db::Query &atualiza = *Q_AtualizaPedidoIntegracao;
-    atualiza.setSql(QString::fromUtf8(kAtualizaPedidoIntegracao).replace(u"%PEDIDOS%"_s, pedidos));
+    atualiza.setSql(sql.atualiza);
     db::Query insere(database);
-    insere.setSql(
-        QString::fromUtf8(kInserePedidoIntegracao)
-            .replace(u"%PEDIDOS%"_s, pedidos)
-            .replace(u"%ID%"_s, database.dialect().nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)));
+    insere.setSql(sql.insere);
+    LimpaClausulaIn(7);
+    if (remessa) novos.param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
+    novos.execSql();
     for (db::Query *q : { &atualiza, &insere }) {
         q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
         q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo.left(100));
-        if (remessa) q->param(u"CODIGO_EMPRESA"_s).setFloat(codigoEmpresa());
+        if (remessa && q == &atualiza) q->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
         q->execSql();
     }
     checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
@@ -1369,19 +1430,17 @@ void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
 void TF_IntegracaoPedidosRoteirizacao::atualizaClienteIntegracao(
     size_t count, const QString &nomeArquivo, bool pendentes)
 {
+    recorded_ = true;
     db::Database &database = Q_AtualizaClienteIntegracao->database();
-    const QString pedidos = QString::fromUtf8(kPedidosGravados);
-    const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
+    const routing::Bookkeeping sql = routing::customerBookkeeping(database.dialect(), pendentes);
+    db::Query novos(database);
+    novos.setSql(sql.novos);
     db::Query &atualiza = *Q_AtualizaClienteIntegracao;
-    atualiza.setSql(QString::fromUtf8(kAtualizaClienteIntegracao)
-                        .replace(u"%CLIENTES%"_s, clientes)
-                        .replace(u"%REENVIO%"_s,
-                            pendentes ? u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s : QString()));
+    atualiza.setSql(sql.atualiza);
     db::Query insere(database);
-    insere.setSql(QString::fromUtf8(kInsereClienteIntegracao)
-                      .replace(u"%PEDIDOS%"_s, pedidos)
-                      .replace(u"%ID%"_s,
-                          database.dialect().nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)));
+    insere.setSql(sql.insere);
+    LimpaClausulaIn(8);
+    novos.execSql();
     for (db::Query *q : { &atualiza, &insere }) {
         q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
         q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo);
@@ -1398,82 +1457,28 @@ void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
     if (!run) return;
     if (!ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s)) return;
     const routing::PlannerFormat *f = format();
-    if (!f || !f->returns) return;
+    if (!f || !f->importReturn) return;
     if (codigoEmpresa() == 0) {
         ui::Dialogs::information(u"Atenção! Selecione a empresa que deseja fazer a importação."_s);
         if (cmbEmpresa->isEnabled() && cmbEmpresa->isVisible()) cmbEmpresa->setFocus();
         return;
     }
-    switch (f->layout) {
-    case PlannerLayout::Ravex:
-        IntegracaoMonitoramentoHandoff(this, codigoEmpresa(),
-            [](TF_IntegracaoMonitoramentoViagens &m) { m.btnProcessaRetornoClick(); });
+    routing::ReturnRun r;
+    r.owner = this;
+    r.company = codigoEmpresa();
+    r.folder = exportFolder();
+    r.dataInicial = edtDataInicial->text();
+    r.dataFinal = edtDataFinal->text();
+    r.parametros = Q_Parametros;
+    switch (f->importReturn(r)) {
+    case routing::AfterReturn::Nothing:
+        return;
+    case routing::AfterReturn::Routes:
+        roteirizados->reopen();
+        return;
+    case routing::AfterReturn::Orders:
         B_LocalizarClick();
         return;
-    case PlannerLayout::PathFind:
-    case PlannerLayout::Roadnet:
-        importaArquivoRetorno(f->layout);
-        return;
-    default:
-        if (!routing::hooks().importRoutes)
-            notAvailable(
-                u"A importação das rotas do roteirizador "_s + QString::fromUtf16(f->planner));
-        routing::hooks().importRoutes(*this, f->layout);
-        roteirizados->reopen();
-    }
-}
-
-namespace {
-
-// An import form for one run, in its unit variable until it is released (also on failure).
-template<typename Form> class ImportRun {
-public:
-    ImportRun(Form *&unitVariable, QWidget *owner)
-        : var_(unitVariable)
-        , form_(new Form(owner))
-    {
-        var_ = form_.get();
-    }
-    ~ImportRun()
-    {
-        if (var_ == form_.get()) var_ = nullptr;
-    }
-    Form *operator->() const { return form_.get(); }
-    ImportRun(const ImportRun &) = delete;
-    ImportRun &operator=(const ImportRun &) = delete;
-
-private:
-    Form *&var_;
-    std::unique_ptr<Form> form_;
-};
-
-} // namespace
-
-void TF_IntegracaoPedidosRoteirizacao::importaArquivoRetorno(PlannerLayout l)
-{
-    const QString arquivo = ui::Dialogs::openFileName(
-        QString(), u"Arquivos de Texto (*.txt)|*.TXT"_s, exportFolder());
-    if (arquivo.isEmpty()) return;
-    const db::Field &pedagio = Q_Parametros->fieldByName(u"ID_TIPO_DESPESA_PEDAGIO"_s);
-    const QVariant idTipoDespesaPedagio = pedagio.isNull() ? QVariant(0) : pedagio.value();
-    const int empresa = Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger();
-    double resultado = 0;
-    if (l == PlannerLayout::PathFind) {
-        ImportRun<TF_ImportacaoPathFindRotas> f(F_ImportacaoPathFindRotas, this);
-        f->idTipoDespesaPedagio = idTipoDespesaPedagio;
-        const bool monitoramento
-            = Q_Parametros->fieldByName(u"UTILIZA_MONITORAMENTO_VIAGEM"_s).asFloat() == 1
-            && Q_Parametros->fieldByName(u"LAYOUT_INTEGRACAO"_s).asString() == u"P";
-        resultado = monitoramento ? f->processaRetorno14_6(arquivo, empresa)
-                                  : f->processaRetorno(arquivo, empresa);
-        if (resultado == 0) f->showModal();
-        roteirizados->reopen();
-    } else {
-        ImportRun<TF_ImportacaoRoadnetRotas> f(F_ImportacaoRoadnetRotas, this);
-        f->idTipoDespesaPedagio = idTipoDespesaPedagio;
-        resultado = f->processaRetorno(arquivo, empresa);
-        if (resultado == 0) f->showModal();
-        roteirizados->reopen();
     }
 }
 

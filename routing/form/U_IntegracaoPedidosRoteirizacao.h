@@ -50,9 +50,6 @@ struct RoutingHooks {
     // Gerar on Pendentes: the taxpayer-registry check of the ticked orders' customers, which may
     // untick blocked orders. Empty: no check.
     std::function<void(TF_IntegracaoPedidosRoteirizacao &)> registryCheck;
-    // Processar Retorno for layout 2: the request of the Visilog routes and their import (the
-    // layout is passed for the record); the route list is refreshed after it.
-    std::function<void(TF_IntegracaoPedidosRoteirizacao &, PlannerLayout)> importRoutes;
     // The Carga Inicial page: listing when it is shown and Localizar is pressed.
     std::function<void(TF_IntegracaoPedidosRoteirizacao &)> initialLoadList;
 };
@@ -66,6 +63,17 @@ QString companyListSql(const db::Dialect &dialect);
 // Puts the orders under IN-clause key 1 (cleared first) in a few set-based statements; the
 // number put.
 int fillOrderKey(db::Database &database, const std::vector<qint64> &orders);
+
+// A Gerar's bookkeeping over the orders under key 1, in the order it runs: the rows still to
+// make put under their own key (7 orders, 8 customers; cleared first), the update of the rows
+// there are, the insert of those under the key. `remessa`: the order file carries only the
+// company's orders with an item (:CODIGO_EMPRESA); `pendentes`: only customers at "P" are sent
+// again.
+struct Bookkeeping {
+    QString novos, atualiza, insere;
+};
+Bookkeeping orderBookkeeping(const db::Dialect &dialect, bool remessa);
+Bookkeeping customerBookkeeping(const db::Dialect &dialect, bool pendentes);
 
 } // namespace routing
 
@@ -190,7 +198,6 @@ private:
     void buildRoteirizadosPage();
     void buildProgressPanel();
     void connectHandlers();
-    void importaArquivoRetorno(PlannerLayout layout);
     void enviarPedidosRavex();
     // The period typed; a message and a silent abort when it is not one.
     std::pair<double, double> periodo() const;
@@ -216,6 +223,9 @@ private:
     void atualizaPedidoIntegracao(size_t count, const QString &nomeArquivo, bool remessa);
     void atualizaClienteIntegracao(size_t count, const QString &nomeArquivo, bool pendentes);
     QString exportFolder() const;
+    // Finishes the runs killed between their commit and their files' names (their bookkeeping
+    // has the name) and removes the files of those that did not commit; tells what it gave.
+    void publicaArquivosGerados();
     // The row of the chosen company's layout; nullptr when none has it.
     const routing::PlannerFormat *format() const;
 

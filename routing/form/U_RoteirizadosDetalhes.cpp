@@ -74,17 +74,13 @@ constexpr auto kDesfazRomaneio = R"(
 const QString kCarregamentoIniciado
     = QStringLiteral("Não é possível selecionar um Romaneio com o carregamento já iniciado!");
 
-// Runs the statements as one block that ends with a commit on the connection.
+// Runs the statements as one unit of work: all of them or none, and a transaction the host
+// holds stays the host's to end.
 template<typename F> void commitBlock(db::Database &db, F &&work)
 {
-    if (!db.inTransaction()) db.startTransaction();
-    try {
-        work();
-        db.commit();
-    } catch (...) {
-        if (db.inTransaction()) db.rollback();
-        throw;
-    }
+    db::UnitOfWork unit(db);
+    work();
+    unit.commit();
 }
 
 } // namespace
@@ -165,12 +161,15 @@ TF_RoteirizadosDetalhes::TF_RoteirizadosDetalhes(QWidget *parent)
     b_SelecionarTodos = new ui::SpeedButton(QStringLiteral("b_SelecionarTodos"), QString(),
         pnlBotoesSelecao, QStringLiteral("Selecionar Todos"));
     b_SelecionarTodos->setGlyph(ui::Glyph::SelectAll);
+    b_SelecionarTodos->setAltKey('T');
     b_DesmarcarTodos = new ui::SpeedButton(QStringLiteral("b_DesmarcarTodos"), QString(),
         pnlBotoesSelecao, QStringLiteral("Desmarcar Todos"));
     b_DesmarcarTodos->setGlyph(ui::Glyph::DeselectAll);
+    b_DesmarcarTodos->setAltKey('D');
     b_InverterSelecao = new ui::SpeedButton(QStringLiteral("b_InverterSelecao"), QString(),
         pnlBotoesSelecao, QStringLiteral("Inverter Seleção"));
     b_InverterSelecao->setGlyph(ui::Glyph::InvertSelection);
+    b_InverterSelecao->setAltKey('I');
     auto *buttons = new QVBoxLayout(pnlBotoesSelecao);
     buttons->setContentsMargins(2, 2, 2, 2);
     buttons->addWidget(b_SelecionarTodos);
@@ -209,12 +208,12 @@ double TF_RoteirizadosDetalhes::idRetorno() const
 
 void TF_RoteirizadosDetalhes::qryPedidosBeforeOpen()
 {
-    qryPedidos.param(QStringLiteral("id_retorno_roteirizador")).setFloat(idRetorno());
+    qryPedidos.param(QStringLiteral("id_retorno_roteirizador")).setKey(idRetorno());
 }
 
 void TF_RoteirizadosDetalhes::qryRomaneiosBeforeOpen()
 {
-    qryRomaneios.param(QStringLiteral("id_retorno_roteirizador")).setFloat(idRetorno());
+    qryRomaneios.param(QStringLiteral("id_retorno_roteirizador")).setKey(idRetorno());
 }
 
 void TF_RoteirizadosDetalhes::reopenPedidos()
@@ -239,12 +238,14 @@ void TF_RoteirizadosDetalhes::FormShow()
         crossDocking
             = parametros->fieldByName(QStringLiteral("ROTEIRIZACAO_CROSSDOCKING")).asInteger();
     }
-    const bool ravex = layout == int(PlannerLayout::Ravex);
+    // The provider's id of the orders, for a layout that sends them.
+    const routing::PlannerFormat *format = routing::findPlannerFormat(layout);
+    const bool sent = format && format->showsProviderId;
     auto show = [](ui::DataGrid *g, const char *name, bool on) {
         g->setColumnVisible(g->columnIndex(QString::fromLatin1(name)), on);
     };
-    show(cxGridPedidosDBTableView, "ID_INTEGRACAO_RAVEX", ravex);
-    show(cxGridPedidosDBTableView2, "ID_INTEGRACAO_RAVEX", ravex);
+    show(cxGridPedidosDBTableView, "ID_INTEGRACAO_RAVEX", sent);
+    show(cxGridPedidosDBTableView2, "ID_INTEGRACAO_RAVEX", sent);
     show(cxGridPedidosDBTableView, "CROSS_DOCKING", crossDocking == 1);
     pnlBotoesSelecao->setVisible(crossDocking == 1);
 }
@@ -276,7 +277,7 @@ void TF_RoteirizadosDetalhes::aplicaCrossDocking(double SequencialRomaneio)
         for (const char *sql : { kAplicaRomaneio, kAplicaPedidos }) {
             db::Query q(db);
             q.setSql(QString::fromLatin1(sql));
-            q.param(QStringLiteral("sequencial_romaneio")).setFloat(SequencialRomaneio);
+            q.param(QStringLiteral("sequencial_romaneio")).setKey(SequencialRomaneio);
             q.execSql();
         }
     });
@@ -289,20 +290,20 @@ void TF_RoteirizadosDetalhes::desfazCrossDocking(double SequencialRomaneio)
     commitBlock(db, [&] {
         db::Query orders(db);
         orders.setSql(QString::fromLatin1(kPedidosDoRomaneio));
-        orders.param(QStringLiteral("sequencial_romaneio")).setFloat(SequencialRomaneio);
+        orders.param(QStringLiteral("sequencial_romaneio")).setKey(SequencialRomaneio);
         orders.open();
         db::Query set(db);
         set.setSql(QString::fromLatin1(kReordena));
         int position = 0;
         for (orders.first(); !orders.eof(); orders.next()) {
             set.param(QStringLiteral("reordenacao")).setFloat(++position + 10000);
-            set.param(QStringLiteral("sequencial_pedido")).setFloat(orders.field(0).asFloat());
+            set.param(QStringLiteral("sequencial_pedido")).setKey(orders.field(0).asFloat());
             set.execSql();
         }
         for (const char *sql : { kTiraDezMil, kDesfazRomaneio }) {
             db::Query q(db);
             q.setSql(QString::fromLatin1(sql));
-            q.param(QStringLiteral("sequencial_romaneio")).setFloat(SequencialRomaneio);
+            q.param(QStringLiteral("sequencial_romaneio")).setKey(SequencialRomaneio);
             q.execSql();
         }
     });

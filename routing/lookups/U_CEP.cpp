@@ -243,7 +243,7 @@ void TF_CEP::SincronizaTabelas()
             Dados.IDCidade = ProximoSequencial(QStringLiteral("VELKA_FIN.SQ_CIDADE"));
             db::Query ins(QStringLiteral("Data_Base"));
             ins.setSql(QString::fromLatin1(kInsereCidade));
-            ins.param(QStringLiteral("id_cidade")).setFloat(Dados.IDCidade);
+            ins.param(QStringLiteral("id_cidade")).setKey(Dados.IDCidade);
             ins.param(QStringLiteral("descricao")).setString(Dados.Municipio);
             ins.param(QStringLiteral("uf")).setString(Dados.UF);
             const QString ibge = SomenteNumeros(Dados.CodigoMunicipio);
@@ -264,7 +264,7 @@ void TF_CEP::SincronizaTabelas()
     ins.setSql(QString::fromLatin1(kInsereCep));
     ins.param(QStringLiteral("cep")).setString(Dados.CEP);
     ins.param(QStringLiteral("logradouro")).setString(Dados.Endereco);
-    ins.param(QStringLiteral("codigo_cidade")).setFloat(Dados.IDCidade);
+    ins.param(QStringLiteral("codigo_cidade")).setKey(Dados.IDCidade);
     ins.param(QStringLiteral("bairro")).setString(Dados.Bairro);
     ins.execSql();
 }

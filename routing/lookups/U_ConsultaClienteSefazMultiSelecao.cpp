@@ -224,6 +224,9 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
             const QStringList xml = F_SEFAZ->XMLCadastro.XML.isEmpty()
                 ? QStringList()
                 : F_SEFAZ->XMLCadastro.XML.split(u'\n');
+            // The occurrence, the block and the order's situation go in together or not at all,
+            // and a transaction the host holds stays the host's to end.
+            db::UnitOfWork unit(dataBase());
             switch (resultado) {
             case 0:
             case 2:
@@ -257,6 +260,7 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
                 qtdeNaoConsultado += 1;
                 break;
             }
+            unit.commit();
             if (bloqueado) {
                 pedidos_->edit();
                 field("SELECIONADO").setInteger(0);
@@ -277,8 +281,8 @@ void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString 
     const double sequencial = ProximoSequencial(QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE"));
     db::Query q(database);
     q.setSql(QString::fromLatin1(kOcorrencia).arg(database.dialect().now()));
-    q.param(QStringLiteral("sequencial")).setFloat(sequencial);
-    q.param(QStringLiteral("codigo_cliente")).setFloat(cliente);
+    q.param(QStringLiteral("sequencial")).setKey(sequencial);
+    q.param(QStringLiteral("codigo_cliente")).setKey(cliente);
     q.param(QStringLiteral("tipo_consulta")).setString(tipoConsulta);
     q.param(QStringLiteral("historico")).setString(historico);
     q.param(QStringLiteral("usuario")).setString(UsuarioAtual());
@@ -300,8 +304,8 @@ void TF_ConsultaClienteSefazMultiSelecao::insereHistoricoBloqueio(double cliente
     const double id = ProximoSequencial(QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE"));
     db::Query q(database);
     q.setSql(QString::fromLatin1(kHistoricoBloqueio).arg(database.dialect().now()));
-    q.param(QStringLiteral("id")).setFloat(id);
-    q.param(QStringLiteral("codigo_cliente")).setFloat(cliente);
+    q.param(QStringLiteral("id")).setKey(id);
+    q.param(QStringLiteral("codigo_cliente")).setKey(cliente);
     q.param(QStringLiteral("usuario")).setString(UsuarioAtual());
     q.execSql();
 }
@@ -312,7 +316,7 @@ void TF_ConsultaClienteSefazMultiSelecao::atualizaSituacaoSintegra(
     db::Query q(dataBase());
     q.setSql(QString::fromLatin1(kSituacaoSintegra));
     q.param(QStringLiteral("situacao")).setString(situacao);
-    q.param(QStringLiteral("pedido")).setFloat(pedido);
+    q.param(QStringLiteral("pedido")).setKey(pedido);
     q.execSql();
 }
 

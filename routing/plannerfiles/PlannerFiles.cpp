@@ -19,6 +19,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +71,20 @@ QString plannerFilePath(const QString &folder, const QString &prefix, text::DayC
     }
 }
 
+namespace {
+
+// What a clerk does when the export folder is missing or may not be written.
+QString withFolderAdvice(const QString &failure, int err)
+{
+    if (err != ENOENT && err != ENOTDIR && err != EACCES && err != EPERM && err != EROFS)
+        return failure;
+    return failure
+        + u" Confira a pasta em \"Caminho Arquivo Exportação\" nos Parâmetros Venda, aba "
+          u"\"Roteirização\", ou peça ao administrador do sistema permissão de gravação nela."_s;
+}
+
+} // namespace
+
 void createFolder(const QString &folder)
 {
     if (folder.trimmed().isEmpty())
@@ -79,10 +94,11 @@ void createFolder(const QString &folder)
     errno = 0;
     if (!QDir().mkpath(folder)) {
         const int err = errno;
-        throw std::runtime_error(u"Não foi possível criar a pasta %1: %2."_s
-                                     .arg(QDir::toNativeSeparators(folder),
-                                         net::fileFailureReason(net::FileAction::Create,
-                                             QDir(folder).filePath(u"x"_s), err))
+        throw std::runtime_error(withFolderAdvice(
+            u"Não foi possível criar a pasta %1: %2."_s.arg(QDir::toNativeSeparators(folder),
+                net::fileFailureReason(
+                    net::FileAction::Create, QDir(folder).filePath(u"x"_s), err)),
+            err)
                                      .toStdString());
     }
 }
@@ -116,6 +132,43 @@ int renameOver(const QString &from, const QString &to)
         : errno;
 }
 
+// Flushes a file (or a folder's names) to the disk; 0 or the errno. close() is checked too: a
+// network share may report a write it could not make only there.
+int syncPath(const QString &path, bool folder = false)
+{
+    const int fd = ::open(
+        QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) return errno;
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// A folder whose names cannot be flushed (some shares refuse it) is flushed by its server.
+void syncFolder(const QString &folder)
+{
+    syncPath(folder, true);
+}
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+[[noreturn]] void failWriting(const QString &path, int error)
+{
+    throw std::runtime_error(net::fileFailure(net::FileAction::Write, path, error).toStdString());
+}
+
+constexpr auto kListPattern = u".gerar_*.lista";
+
 } // namespace
 
 FileRun::FileRun()
@@ -127,9 +180,60 @@ FileRun::FileRun()
 FileRun::~FileRun()
 {
     g_run = m_previous;
-    if (m_published) return;
+    if (!m_published)
+        for (const File &f : m_files)
+            QFile::remove(f.temporary);
+    dropList();
+}
+
+// The list is made under another name and locked before it takes its own, so that no one finds
+// it unlocked while the run lives.
+void FileRun::note(const QString &folder, const QString &line)
+{
+    if (m_listFd < 0) {
+        const QString base = QDir(folder).filePath(
+            u".gerar_%1_%2"_s.arg(QDateTime::currentMSecsSinceEpoch()).arg(qint64(::getpid())));
+        const QByteArray made = QFile::encodeName(base + u".tmp"_s);
+        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) failWriting(base + u".lista"_s, errno);
+        if (::flock(fd, LOCK_EX) != 0
+            || ::rename(made.constData(), QFile::encodeName(base + u".lista"_s).constData()) != 0) {
+            const int error = errno;
+            ::unlink(made.constData());
+            ::close(fd);
+            failWriting(base + u".lista"_s, error);
+        }
+        m_list = base + u".lista"_s;
+        m_listFd = fd;
+    }
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    if (!writeAll(m_listFd, bytes.constData(), bytes.size())) failWriting(m_list, errno);
+}
+
+// Unlinked before it is closed: never left unlocked under its name.
+void FileRun::dropList()
+{
+    if (m_listFd < 0) return;
+    ::unlink(QFile::encodeName(m_list).constData());
+    ::close(m_listFd);
+    m_listFd = -1;
+}
+
+void FileRun::syncFiles()
+{
+    if (m_synced) return;
     for (const File &f : m_files)
-        QFile::remove(f.temporary);
+        if (const int error = syncPath(f.temporary)) failWriting(f.name, error);
+    m_synced = true;
+}
+
+void FileRun::prepareCommit(const QString &recorded)
+{
+    syncFiles();
+    if (m_listFd < 0) return; // no file staged
+    note(QString(), u"N "_s + recorded);
+    if (::fsync(m_listFd) != 0) failWriting(m_list, errno);
+    syncFolder(QFileInfo(m_list).absolutePath());
 }
 
 FileRun *FileRun::current()
@@ -154,8 +258,10 @@ bool FileRun::claim(const QString &path, Existing existing)
         QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST) return false; // another run is writing it
+        const int err = errno;
         throw std::runtime_error(
-            net::fileFailure(net::FileAction::Write, path, errno).toStdString());
+            withFolderAdvice(net::fileFailure(net::FileAction::Write, path, err), err)
+                .toStdString());
     }
     ::close(fd);
     // A run that published the name between the test above and the claim took it first.
@@ -164,6 +270,15 @@ bool FileRun::claim(const QString &path, Existing existing)
         return false;
     }
     m_files.push_back({ temporary, path, existing });
+    try {
+        note(QFileInfo(path).absolutePath(),
+            (keep ? u"K "_s : u"R "_s)
+                + QFileInfo(m_list.isEmpty() ? path : m_list).absoluteDir().relativeFilePath(path));
+    } catch (...) {
+        QFile::remove(temporary);
+        m_files.pop_back();
+        throw;
+    }
     return true;
 }
 
@@ -180,6 +295,8 @@ QString FileRun::stage(const QString &path, Existing existing)
 
 void FileRun::publish()
 {
+    // A file the disk did not take whole never takes its name.
+    syncFiles();
     m_published = true;
     QStringList failed;
     for (const File &f : m_files) {
@@ -192,6 +309,13 @@ void FileRun::publish()
         failed << u"o arquivo %1 não recebeu o seu nome (%2); o seu conteúdo ficou em %3"_s.arg(
             QDir::toNativeSeparators(f.name), reason, QDir::toNativeSeparators(f.temporary));
     }
+    QStringList folders;
+    for (const File &f : m_files)
+        if (const QString folder = QFileInfo(f.name).absolutePath(); !folders.contains(folder))
+            folders << folder;
+    for (const QString &folder : folders)
+        syncFolder(folder);
+    dropList();
     if (!failed.isEmpty())
         throw std::runtime_error((u"Não foi possível gravar os arquivos com os seus nomes: "_s
             + failed.join(u"; "_s) + u"."_s)
@@ -212,12 +336,66 @@ void writeStaged(const QString &path, FileRun::Existing existing,
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
     writeStaged(path, FileRun::Existing::Keep, [&](const QString &written) {
-        QFile f(written);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()
-            || !f.flush())
-            throw std::runtime_error(
-                net::fileFailure(net::FileAction::Write, path, errno).toStdString());
+        const int fd
+            = ::open(QFile::encodeName(written).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) failWriting(path, errno);
+        const bool wrote = writeAll(fd, bytes.constData(), bytes.size());
+        const int error = errno;
+        if (::close(fd) != 0 && wrote) failWriting(path, errno);
+        if (!wrote) failWriting(path, error);
     });
+}
+
+QStringList publishStagedFiles(
+    const QString &folder, const std::function<bool(const QString &recorded)> &recorded)
+{
+    QStringList published;
+    const QDir dir(folder);
+    if (folder.trimmed().isEmpty() || !dir.exists()) return published;
+    for (const QString &entry :
+        dir.entryList({ QString::fromUtf16(kListPattern) }, QDir::Files | QDir::Hidden)) {
+        const QString list = dir.filePath(entry);
+        const int fd = ::open(QFile::encodeName(list).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // a run still going
+            ::close(fd);
+            continue;
+        }
+        QByteArray bytes;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+        QString name;
+        QList<std::pair<QString, FileRun::Existing>> files;
+        for (const QByteArray &raw : bytes.split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            if (line.startsWith(u"N "_s)) name = line.mid(2);
+            if (line.startsWith(u"K "_s) || line.startsWith(u"R "_s))
+                files.append({ QDir::cleanPath(dir.filePath(line.mid(2))),
+                    line[0] == u'R' ? FileRun::Existing::Replace : FileRun::Existing::Keep });
+        }
+        bool committed = false;
+        try {
+            committed = !name.isEmpty() && recorded(name);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        for (const auto &[final, existing] : files) {
+            const QString temporary = final + u".gerando"_s;
+            if (!QFileInfo::exists(temporary)) continue;
+            if (!committed)
+                QFile::remove(temporary);
+            else if ((existing == FileRun::Existing::Replace ? renameOver(temporary, final)
+                                                             : renameNoReplace(temporary, final))
+                == 0)
+                published << final;
+        }
+        if (committed) syncFolder(folder);
+        ::unlink(QFile::encodeName(list).constData());
+        ::close(fd);
+    }
+    return published;
 }
 
 void savePlannerFile(const QString &path, const QString &text)
@@ -254,7 +432,7 @@ void openSource(db::Query &query, int codigoEmpresa)
     query.close();
     for (int i = 0; i < query.paramCount(); ++i)
         if (query.paramAt(i).name().compare(u"CODIGO_EMPRESA"_s, Qt::CaseInsensitive) == 0)
-            query.paramAt(i).setFloat(codigoEmpresa);
+            query.paramAt(i).setInteger(codigoEmpresa);
     query.open();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -75,6 +76,11 @@ struct OrderFileResult {
 // A name is the run's once claimed: its temporary file is created only when neither it nor the
 // name exists, so two runs sharing the folder (two workstations) never draw one name, and
 // publish() never replaces a file the run did not write.
+//
+// A run killed between its commit and publish() must lose nothing: the run keeps a list of its
+// files beside the first one (".gerar_*.lista", locked while the run lives), and
+// prepareCommit() puts on it the name its bookkeeping records; publishStagedFiles() then
+// finishes such a run, or removes the files of one that never committed.
 class FileRun {
 public:
     FileRun();
@@ -95,6 +101,10 @@ public:
     // naming each file that could not take its name, whose content then stays under its
     // temporary name.
     void publish();
+    // Just before the commit of the run's bookkeeping: every file on the disk, and `recorded`
+    // (the file name the bookkeeping records) on the run's list. Raises naming the file that
+    // could not be flushed; nothing is then to be committed.
+    void prepareCommit(const QString &recorded);
     // The run open now; nullptr when none.
     static FileRun *current();
 
@@ -104,11 +114,23 @@ private:
         Existing existing;
     };
     const File *find(const QString &path) const;
+    void note(const QString &folder, const QString &line);
+    void syncFiles();
+    void dropList();
 
     FileRun *m_previous;
     std::vector<File> m_files;
     bool m_published = false;
+    bool m_synced = false;
+    QString m_list; // the run's list of files, locked through m_listFd
+    int m_listFd = -1;
 };
+
+// What runs killed before publish() left in `folder`: the files of a run whose bookkeeping
+// `recorded` finds (its commit went through) take their names, never over another's; those of a
+// run that did not commit are removed. A run still going is left alone. The names given.
+QStringList publishStagedFiles(
+    const QString &folder, const std::function<bool(const QString &recorded)> &recorded);
 
 // Writes the file `path` through `write`, given the name to write it under: staged in the open
 // FileRun, else published at once the same way.

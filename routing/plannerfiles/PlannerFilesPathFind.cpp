@@ -1,5 +1,7 @@
 #include "routing/plannerfiles/PlannerFilesPathFind.h"
 
+#include "routing/plannerfiles/PlannerMasterFiles.h"
+
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
 
@@ -113,28 +115,6 @@ const text::Layout kPathFindPedido { "pedido", 118, kPedido };
 const text::Layout kPathFindItem { "item do pedido", 68, kItem };
 const text::Layout kPathFindVeiculo { "veículo", 71, kVeiculo };
 
-QString pathFindClientes(db::Query &Query, const text::Layout &layout, ProgressSteps *steps)
-{
-    const auto f = fieldsOf(Query,
-        { "CODIGO_CLIENTE", "RAZAO_SOCIAL", "ENDERECO", "MUNICIPIO", "BAIRRO", "ESTADO", "CEP",
-            "CANAL", "SITUACAO", "LATITUDE", "LONGITUDE", "HORA_INICIAL", "HORA_FINAL", "CNPJ" });
-    QString out;
-    int i = 0;
-    for (Query.first(); !Query.eof(); Query.next(), ++i) {
-        if (steps) steps->step(i);
-        text::RecordWriter r(layout);
-        try {
-            for (const db::Field *field : f)
-                r << fieldText(*field);
-            out += r.finish();
-        } catch (const text::RecordError &e) {
-            recordFailed(u"Cliente "_s + fieldText(*f[0]), e);
-        }
-        out += kCrLf;
-    }
-    return out;
-}
-
 } // namespace routing
 
 using namespace routing;
@@ -142,58 +122,13 @@ using namespace routing;
 QString ExportaClientesPathFind(
     const QString &Folder, int CodigoEmpresa, db::Query &Query, const PlannerProgress &progress)
 {
-    QString name;
-    runWriter(
-        u"clientes"_s,
-        [&] {
-            openSource(Query, CodigoEmpresa);
-            createFolder(Folder);
-            name = plannerFilePath(Folder, u"REMESSA_CLIENTE"_s, DataHoraServidor());
-            ProgressSteps steps(
-                progress, Query.recordCount(), u"Gerando arquivo "_s + name + u"..."_s);
-            savePlannerFile(name, pathFindClientes(Query, kPathFindCliente, &steps));
-        },
-        [&] { closeAll({ &Query }); });
-    return name;
+    return writeMasterFile(kPathFindClientes, Folder, CodigoEmpresa, false, Query, progress);
 }
 
 void ExportaProdutosPathFind(const QString &Folder, int CodigoEmpresa, bool CargaInicial,
     db::Query &Query, const PlannerProgress &progress)
 {
-    runWriter(
-        u"produtos"_s,
-        [&] {
-            if (CargaInicial) {
-                Query.close();
-                Query.open();
-            } else {
-                openSource(Query, CodigoEmpresa);
-            }
-            createFolder(Folder);
-            const QString name = plannerFilePath(Folder, u"REMESSA_PRODUTO"_s, DataHoraServidor());
-            ProgressSteps steps(
-                progress, Query.recordCount(), u"Gerando arquivo "_s + name + u"..."_s);
-            const auto f = fieldsOf(Query,
-                { "CODIGO_PRODUTO", "SEQUENCIAL_LINHA", "DESCRICAO", "QUANTIDADE_CAIXA",
-                    "PESO_BRUTO", "PESO_LIQUIDO", "SITUACAO" });
-            QString out;
-            int i = 0;
-            for (Query.first(); !Query.eof(); Query.next(), ++i) {
-                steps.step(i);
-                text::RecordWriter r(kPathFindProduto);
-                try {
-                    for (const db::Field *field : f)
-                        r << fieldText(*field);
-                    out += r.finish();
-                } catch (const text::RecordError &e) {
-                    recordFailed(u"Produto "_s + fieldText(*f[0]), e);
-                }
-                out += kCrLf;
-            }
-            savePlannerFile(name, out);
-            if (progress.hide) progress.hide();
-        },
-        [&] { closeAll({ &Query }); });
+    writeMasterFile(kPathFindProdutos, Folder, CodigoEmpresa, CargaInicial, Query, progress);
 }
 
 OrderFileResult ExportaPedidosPathFind(const QString &Folder, int CodigoEmpresa,

@@ -28,12 +28,10 @@ extern const text::Layout kPathFindPedido;  // 118, followed on its line by its 
 extern const text::Layout kPathFindItem;    // 68
 extern const text::Layout kPathFindVeiculo; // 71
 
-// The file's text, record by record (also what the Roadnet customer file shares).
-QString pathFindClientes(db::Query &Query, const text::Layout &layout, ProgressSteps *steps);
-
 } // namespace routing
 
-// Customers of qryRemessaCliente or Q_CargaIinicialCliente; returns the file's full name.
+// Customers of qryRemessaCliente or Q_CargaIinicialCliente; returns the file's full name. The
+// customer and product files are written as PlannerMasterFiles.h says.
 QString ExportaClientesPathFind(const QString &Folder, int CodigoEmpresa, db::Query &Query,
     const routing::PlannerProgress &progress = {});
 // Products of qryRemessaProduto, or of qryCargaInicialProduto with CargaInicial (no company

@@ -1,6 +1,6 @@
 #include "routing/plannerfiles/PlannerFilesRoadnet.h"
 
-#include "routing/plannerfiles/PlannerFilesPathFind.h"
+#include "routing/plannerfiles/PlannerMasterFiles.h"
 
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
@@ -90,51 +90,13 @@ using namespace routing;
 QString ExportaClientesRoadnet(
     const QString &Folder, int CodigoEmpresa, db::Query &Query, const PlannerProgress &progress)
 {
-    QString name;
-    runWriter(
-        u"clientes"_s,
-        [&] {
-            openSource(Query, CodigoEmpresa);
-            createFolder(Folder);
-            name = plannerFilePath(Folder, u"REMESSA_CLIENTE"_s, DataHoraServidor());
-            ProgressSteps steps(
-                progress, Query.recordCount(), u"Gerando arquivo "_s + name + u"..."_s);
-            savePlannerFile(name, pathFindClientes(Query, kRoadnetCliente, &steps));
-        },
-        [&] { closeAll({ &Query }); });
-    return name;
+    return writeMasterFile(kRoadnetClientes, Folder, CodigoEmpresa, false, Query, progress);
 }
 
 void ExportaProdutosRoadnet(const QString &Folder, int CodigoEmpresa, bool CargaInicial,
     db::Query &Query, const PlannerProgress &progress)
 {
-    runWriter(
-        u"produtos"_s,
-        [&] {
-            if (CargaInicial) {
-                Query.close();
-                Query.open();
-            } else {
-                openSource(Query, CodigoEmpresa);
-            }
-            createFolder(Folder);
-            const QString name = plannerFilePath(Folder, u"REMESSA_PRODUTO"_s, DataHoraServidor());
-            ProgressSteps steps(
-                progress, Query.recordCount(), u"Gerando arquivo "_s + name + u"..."_s);
-            const db::Field &codigo = Query.fieldByName(u"CODIGO_PRODUTO"_s);
-            const db::Field &descricao = Query.fieldByName(u"DESCRICAO"_s);
-            QString out;
-            int i = 0;
-            for (Query.first(); !Query.eof(); Query.next(), ++i) {
-                steps.step(i);
-                out += roadnetLine(
-                    { fieldText(codigo), text::cutToLength(fieldText(descricao), 30) }, true);
-                out += kCrLf;
-            }
-            savePlannerFile(name, out);
-            if (progress.hide) progress.hide();
-        },
-        [&] { closeAll({ &Query }); });
+    writeMasterFile(kRoadnetProdutos, Folder, CodigoEmpresa, CargaInicial, Query, progress);
 }
 
 OrderFileResult ExportaPedidosRoadnet(const QString &Folder, int CodigoEmpresa,

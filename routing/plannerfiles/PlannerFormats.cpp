@@ -3,8 +3,10 @@
 #include "routing/plannerfiles/PlannerFileQueries.h"
 #include "routing/plannerfiles/PlannerFilesPathFind.h"
 #include "routing/plannerfiles/PlannerFilesRoadnet.h"
+#include "routing/plannerfiles/PlannerMasterFiles.h"
 #include "routing/plannerfiles/PlannerSheetsVisilog.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
+#include "routing/returns/ReturnImports.h"
 
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
@@ -91,7 +93,7 @@ void addVisilogRow(PlannerWalk &walk, const ListRow &r, const PlannerRun &run)
     if (run.pendentes) {
         db::Query &q = *run.verificaCliente;
         q.close();
-        q.param(u"CODIGO_CLIENTE"_s).setFloat(r.number(u"CODIGO_CLIENTE"_s));
+        q.param(u"CODIGO_CLIENTE"_s).setKey(r.number(u"CODIGO_CLIENTE"_s));
         q.open();
         if (q.isEmpty())
             entrada = u"I"_s;
@@ -161,8 +163,8 @@ PlannerOutput writePathFind(const PlannerLists &, const PlannerRun &run)
 {
     const PlannerSources &s = run.sources;
     prepareSources(s);
-    ExportaClientesPathFind(run.folder, run.company, *s.cliente, run.progress);
-    ExportaProdutosPathFind(run.folder, run.company, false, *s.produto, run.progress);
+    writeMasterFile(kPathFindClientes, run.folder, run.company, false, *s.cliente, run.progress);
+    writeMasterFile(kPathFindProdutos, run.folder, run.company, false, *s.produto, run.progress);
     return carried(
         ExportaPedidosPathFind(run.folder, run.company, *s.pedido, *s.itens, run.progress));
 }
@@ -172,56 +174,76 @@ PlannerOutput writeRoadnet(const PlannerLists &, const PlannerRun &run)
 {
     const PlannerSources &s = run.sources;
     prepareSources(s);
-    ExportaClientesRoadnet(run.folder, run.company, *s.cliente, run.progress);
+    writeMasterFile(kRoadnetClientes, run.folder, run.company, false, *s.cliente, run.progress);
     return carried(
         ExportaPedidosRoadnet(run.folder, run.company, *s.pedido, *s.itens, run.progress));
 }
 
 // ---- the table ----------------------------------------------------------------------------------
 
+// clang-format off
+const InitialLoads kPathFindLoads { .customers = &kPathFindClientes,
+    .products = &kPathFindProdutos, .vehicles = ExportaVeiculosPathFind, .sendsVehicles = false };
+// Ravex registers the vehicles with the monitoring provider; customers and products it has.
+const InitialLoads kRavexLoads { .customers = nullptr, .products = nullptr, .vehicles = nullptr,
+    .sendsVehicles = true };
+const InitialLoads kRoadnetLoads { .customers = &kRoadnetClientes, .products = &kRoadnetProdutos,
+    .vehicles = nullptr, .sendsVehicles = false };
+// clang-format on
+
 const PlannerFormat kFormats[] = {
     { .layout = PlannerLayout::Generic,
         .caption = u"Integração Pedidos Roteirizador",
         .planner = u"genérico",
-        .returns = false,
-        .initialLoads = false,
+        .importReturn = nullptr,
+        .initialLoads = nullptr,
         .sends = false,
+        .showsProviderId = false,
+        .undoesRoutes = true,
         .addRow = addGenericRow,
         .write = writeGeneric,
         .success = u"Arquivo gerado com sucesso!" },
     { .layout = PlannerLayout::Visilog,
         .caption = u"Integração Pedidos - Visilog",
         .planner = u"Visilog",
-        .returns = true,
-        .initialLoads = false,
+        .importReturn = importaRotasVisilog,
+        .initialLoads = nullptr,
         .sends = false,
+        .showsProviderId = false,
+        .undoesRoutes = true,
         .addRow = addVisilogRow,
         .write = writeVisilog,
         .success = u"Arquivo gerado com sucesso!" },
     { .layout = PlannerLayout::PathFind,
         .caption = u"Integração Pedidos Pathfind",
         .planner = u"PathFind",
-        .returns = true,
-        .initialLoads = true,
+        .importReturn = importaRetornoPathFind,
+        .initialLoads = &kPathFindLoads,
         .sends = false,
+        .showsProviderId = false,
+        .undoesRoutes = true,
         .addRow = nullptr,
         .write = writePathFind,
         .success = u"Arquivos gerados com sucesso!" },
     { .layout = PlannerLayout::Ravex,
         .caption = u"Integração Pedidos Ravex 2.0",
         .planner = u"Ravex",
-        .returns = true,
-        .initialLoads = true,
+        .importReturn = processaRetornoRavex,
+        .initialLoads = &kRavexLoads,
         .sends = true,
+        .showsProviderId = true,
+        .undoesRoutes = false,
         .addRow = nullptr,
         .write = nullptr,
         .success = nullptr },
     { .layout = PlannerLayout::Roadnet,
         .caption = u"Integração Pedidos Roadnet",
         .planner = u"Roadnet",
-        .returns = true,
-        .initialLoads = true,
+        .importReturn = importaRetornoRoadnet,
+        .initialLoads = &kRoadnetLoads,
         .sends = false,
+        .showsProviderId = false,
+        .undoesRoutes = true,
         .addRow = nullptr,
         .write = writeRoadnet,
         .success = u"Arquivos gerados com sucesso!" },
@@ -288,7 +310,7 @@ const PlannerFormat *findPlannerFormat(int layout)
 const PlannerFormat &gerarFormat(int layout)
 {
     const PlannerFormat *f = findPlannerFormat(layout);
-    return f && f->write ? *f : *findPlannerFormat(int(PlannerLayout::PathFind));
+    return f && f->write ? *f : *findPlannerFormat(int(kGerarWithoutFiles));
 }
 
 PlannerWalk walkTickedRows(const PlannerFormat &format, const db::DataSet &list,

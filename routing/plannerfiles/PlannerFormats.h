@@ -2,9 +2,11 @@
 // The planner formats: one row per route-planner layout (LAYOUT_EXPORTACAO_DADOS of the
 // company's sales parameters), all in one table, kFormats in PlannerFormats.cpp. A row says what
 // the route-planning form shows for the layout, which objects Gerar builds from a ticked row of
-// the list, the writer of its files (and so their names) and what Gerar says once they are
-// published. The form keeps the confirmation, the walk over its grid, the bookkeeping and the
-// progress panel.
+// the list, the writer of its files (and so their names), what Gerar says once they are
+// published, what Processar Retorno imports, the files of the Carga Inicial page and what the
+// Roteirizados page allows. The form keeps the confirmation, the walk over its grid, the
+// bookkeeping and the progress panel; no code outside the table tests a layout
+// (scripts/check-dispatch.py keeps it so).
 
 #include "routing/plannerfiles/PlannerData.h"
 #include "routing/plannerfiles/PlannerFiles.h"
@@ -17,12 +19,17 @@
 #include <set>
 #include <vector>
 
+class QWidget;
+
 namespace db {
 class DataSet;
 class Query;
 } // namespace db
 
+// A value no row has, and Ravex's row (which sends instead of writing), are written as PathFind
+// by Gerar (gerarFormat): the files of the form before a layout was set.
 enum class PlannerLayout { Generic = 1, Visilog = 2, PathFind = 3, Ravex = 4, Roadnet = 5 };
+constexpr PlannerLayout kGerarWithoutFiles = PlannerLayout::PathFind;
 
 namespace routing {
 
@@ -81,13 +88,42 @@ struct PlannerOutput {
     size_t customers = 0;
 };
 
+struct MasterFile;
+
+// What Processar Retorno hands a format's return import.
+struct ReturnRun {
+    QWidget *owner = nullptr; // the route-planning form
+    int company = 0;
+    QString folder;                    // CAMINHO_GRAVACAO_ARQUIVO_EXP: where the file dialog opens
+    QString dataInicial, dataFinal;    // the period on screen, as typed
+    db::DataSet *parametros = nullptr; // the company's sales parameters (its current row)
+};
+// What the form lists again once an import is over (nothing when the user chose no file).
+enum class AfterReturn { Nothing, Routes, Orders };
+
+// The Carga Inicial page of a format: the file of each tab (none: the tab is hidden).
+struct InitialLoads {
+    const MasterFile *customers;
+    const MasterFile *products;
+    void (*vehicles)(
+        const QString &folder, int company, db::Query &source, const PlannerProgress &progress);
+    // The ticked vehicles go to the monitoring provider ("Enviar") instead of a file.
+    bool sendsVehicles;
+};
+
 struct PlannerFormat {
     PlannerLayout layout;
     const char16_t *caption; // the form's caption
     const char16_t *planner; // the planner's name in messages
-    bool returns;            // Processar Retorno and the Roteirizados page are shown
-    bool initialLoads;       // the Carga Inicial page is shown
-    bool sends;              // Gerar reads "Enviar": the orders go to the monitoring form
+    // Processar Retorno: the import of the planner's routes; none: the button and the
+    // Roteirizados page are hidden.
+    AfterReturn (*importReturn)(const ReturnRun &run);
+    const InitialLoads *initialLoads; // none: the Carga Inicial page is hidden
+    bool sends;                       // Gerar reads "Enviar": the orders go to the monitoring form
+    // The grids show the provider's id of the vehicles and the orders sent
+    // (ID_INTEGRACAO_RAVEX).
+    bool showsProviderId;
+    bool undoesRoutes; // the Roteirizados page's "desfazer rota" runs the host's procedure
     // Builds the objects of one ticked row. None: the writer reads the orders ticked in the
     // list (every ticked row, shown or not) from IN-clause key 1, and the orders recorded are
     // those its order file carries.

@@ -89,6 +89,7 @@ PathFindLine pathFindLine(
     r.header = isHeader(line.text());
     r.polyline = isPolyline(line.text());
     if (r.header) {
+        line.requireWhole({ &kHeaderPlaca, &kHeaderEntregas, &kHeaderKm, &kHeaderPedagio });
         r.placa = line.text(kHeaderPlaca);
         r.entregas = line.number(kHeaderEntregas);
         r.km = line.number(kHeaderKm);
@@ -97,6 +98,7 @@ PathFindLine pathFindLine(
     if (r.polyline) r.polylineText = line.text().mid(kPolylineFrom - 1);
     if (r.detail()) {
         if (version == PathFindVersion::Standard) {
+            line.requireWhole({ &kPlaca, &kOrdem, &kCliente, &kPedido, &kLatitude, &kLongitude });
             r.placaDetalhe = line.text(kPlaca);
             r.ordemCarregamento = line.number(kOrdem);
             r.cliente = line.number(kCliente);
@@ -106,6 +108,8 @@ PathFindLine pathFindLine(
             r.latitudeValue = line.optionalNumber(kLatitude, r.coordinateError);
             r.longitudeValue = line.optionalNumber(kLongitude, r.coordinateError);
         } else {
+            line.requireWhole({ &kRotaCodigo146, &kRotaId146, &kPlaca146, &kOrdem146, &kCliente146,
+                &kPedido146, &kPoi146, &kLatitude146, &kLongitude146 });
             r.rotaCodigo = line.text(kRotaCodigo146);
             r.rotaId = line.text(kRotaId146);
             r.placaDetalhe = line.text(kPlaca146);
@@ -134,19 +138,18 @@ bool PathFindReader::next(PathFindLine &line)
 
 namespace {
 
-// A field is the text before the next ";" (all that is left when there is none), trimmed; it
-// is then cut off with its ";". With no ";" left the rest stays, so a short line repeats its
-// last field.
-QStringList roadnetFields(QString rest)
+// A field is the text before the next ";" (all that is left after the fifth), trimmed. A line
+// with fewer fields is cut: its fields are all there are.
+QStringList roadnetFields(QStringView rest)
 {
     QStringList fields;
     for (int i = 0; i < 6; ++i) {
         const qsizetype at = rest.indexOf(u';');
         if (at < 0) {
-            fields.append(rest.trimmed());
-            continue;
+            fields.append(rest.trimmed().toString());
+            break;
         }
-        fields.append(rest.left(at).trimmed());
+        fields.append(rest.left(at).trimmed().toString());
         rest = rest.mid(at + 1);
     }
     return fields;
@@ -166,6 +169,9 @@ RoadnetLine roadnetLine(const QString &text, const QString &fileName, int number
 {
     const QStringList f = roadnetFields(text);
     const ReturnLine line(fileName, number, text);
+    if (f.size() < 6)
+        line.fail(kRoadnetNames[f.size()], int(f.size()) + 1,
+            QStringLiteral("a linha termina antes deste campo (tem %1 de 6 campos)").arg(f.size()));
     RoadnetLine r;
     r.number = number;
     r.placa = f.at(0);

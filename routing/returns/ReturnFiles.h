@@ -3,7 +3,8 @@
 // and the Roadnet ";"-separated return, read one line at a time straight from the file's bytes,
 // so that a large return is never held as text or as records all at once (Windows-1252; CR LF
 // or LF; a last line without line end counts, the empty text after a last line end does not).
-// Reading checks every field that the import converts; a failure is a ReturnFileError whose
+// Reading checks every field that the import converts and that a line holds every field of
+// its layout; a failure is a ReturnFileError whose
 // message names the file, the line and the field. No database here: the import
 // (U_ImportacaoPathFindRotas, U_ImportacaoRoadnetRotas) walks the records a batch at a time.
 
@@ -22,6 +23,16 @@ public:
     {
     }
 };
+
+// A return without a route is a failed import, not an empty success: a file cut to nothing or
+// the wrong file would otherwise record a return.
+inline ReturnFileError noRoute(const QString &fileName)
+{
+    return ReturnFileError(
+        QStringLiteral("o arquivo %1 não traz nenhuma rota. Verifique se é o arquivo de retorno "
+                       "do roteirizador.")
+            .arg(fileName));
+}
 
 // The first line is not a PathFind header: `notice` is the message the user is shown before
 // the import ends as failed.

@@ -1,7 +1,8 @@
 #pragma once
 // One line of a return file and its fields, read through platform/text's LinhaRetorno: texts by
 // their positions (from 1, both ends included, blanks trimmed; positions past the end of the line
-// read as blanks) and numbers written with a decimal point. Every failure names the file, the
+// read as blanks, but a line cut before its layout's last field is refused) and numbers written
+// with a decimal point. Every failure names the file, the
 // line and the field.
 
 #include "routing/returns/ReturnFiles.h"
@@ -11,6 +12,7 @@
 #include "text/ShownValue.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace routing {
 
@@ -27,6 +29,26 @@ public:
     }
 
     const QString &text() const { return text_; }
+    // A line that ends before the last of `layout` (in the order of the line) is cut: refused
+    // with the first field it does not hold whole, since its blanks would read as another value.
+    void requireWhole(std::initializer_list<const FieldSpec *> layout) const
+    {
+        for (const FieldSpec *f : layout) {
+            if (f->ate <= text_.size()) continue;
+            const QString where = f->de > text_.size() ? QStringLiteral("antes do campo")
+                                                       : QStringLiteral("antes do fim do campo");
+            throw ReturnFileError(
+                QStringLiteral("Arquivo %1, linha %2, campo %3 (posições %4 a %5): a linha "
+                               "termina na posição %6, %7")
+                    .arg(file_)
+                    .arg(number_)
+                    .arg(QString::fromUtf8(f->nome))
+                    .arg(f->de)
+                    .arg(f->ate)
+                    .arg(text_.size())
+                    .arg(where));
+        }
+    }
     QString text(const FieldSpec &f) const { return line_.aparado(f); }
     double number(const FieldSpec &f) const
     {

@@ -298,9 +298,8 @@ void RouteImport::insertClausulaIn(int chave, double value)
 double RouteImport::run(const QString &nomeArquivo, const std::function<void(RouteImport &)> &body)
 {
     double result = 0;
-    bool inTransaction = false;
     try {
-        // Start: the lists of this run are cleared before its transaction, as the host's
+        // Start: the lists of this run are cleared before its unit of work, as the host's
         // form does between imports.
         db::Query &clear = statement(QString::fromLatin1(kLimpaClausula));
         for (int chave : policy_.fileImport ? QList<int> { 1, 2 } : QList<int> { 1 }) {
@@ -308,28 +307,26 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
             clear.execSql();
         }
         list_.createDataSet(inconsistencyFields());
-        if (!db_.inTransaction()) db_.startTransaction();
-        inTransaction = true;
+        // Its own transaction, or a savepoint in the host's: the host's work stays the host's.
+        // Left without commit() (an error, an inconsistency) it is rolled back whole.
+        db::UnitOfWork unit(db_);
         begin(nomeArquivo);
         body(*this);
         flush();
         if (policy_.fileImport) listLastLoadList();
         if (!failMessage_.isEmpty() && count_ > 0) {
-            db_.rollback();
-            inTransaction = false;
+            unit.rollback();
             ui::Dialogs::error(failMessage_);
             return -1;
         }
         if (count_ > 0 && policy_.onInconsistency == ImportPolicy::OnInconsistency::RollBack) {
-            db_.rollback();
-            inTransaction = false;
+            unit.rollback();
             ui::Dialogs::error(kPedidosNaoImportados);
             return 0;
         }
         // The stored file and the renumbering belong to the import: one commit for all of it.
         if (count_ == 0) end();
-        db_.commit();
-        inTransaction = false;
+        unit.commit();
         if (count_ > 0) {
             ui::Dialogs::error(kPedidosNaoImportados);
             return 0;
@@ -338,13 +335,6 @@ double RouteImport::run(const QString &nomeArquivo, const std::function<void(Rou
         ui::Dialogs::information(kImportadoComSucesso);
         return result;
     } catch (const std::exception &e) {
-        if (inTransaction) {
-            // A lost connection fails the rollback too; the server has dropped the work anyway.
-            try {
-                db_.rollback();
-            } catch (const std::exception &) {
-            }
-        }
         const ui::ErrorText error = ui::errorText(e);
         ui::Dialogs::error(kFalhaImportacao + error.text, {}, error.detail);
         return -1;
@@ -362,7 +352,7 @@ void RouteImport::begin(const QString &nomeArquivo)
     {
         db::Query q(db_);
         q.setSql(QString::fromLatin1(kFretePadrao));
-        q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+        q.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
         q.open();
         const bool empty = q.isEmpty() || q.field(0).isNull() || q.field(0).asString().isEmpty();
         if (empty)
@@ -375,8 +365,8 @@ void RouteImport::begin(const QString &nomeArquivo)
     idRetorno_ = nextValue(QString::fromLatin1(kSqRetorno));
     db::Query q(db_);
     q.setSql(QString::fromLatin1(kInsereRetorno).arg(db_.dialect().now()));
-    q.param(QStringLiteral("id")).setFloat(idRetorno_);
-    q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+    q.param(QStringLiteral("id")).setKey(idRetorno_);
+    q.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
     q.param(QStringLiteral("nome_arquivo")).setString(nomeArquivo);
     q.execSql();
 }
@@ -424,7 +414,7 @@ void RouteImport::storeFile()
         store.setSql(QString::fromLatin1(at == 0 ? kGravaArquivo : kAnexaArquivo));
         store.param(QStringLiteral("arquivo"))
             .setBlob(n == size ? file_ : QByteArray::fromRawData(file_.constData() + at, n));
-        store.param(QStringLiteral("id")).setFloat(idRetorno_);
+        store.param(QStringLiteral("id")).setKey(idRetorno_);
         store.execSql();
         at += n;
     } while (at < size);
@@ -578,7 +568,7 @@ void RouteImport::writeLoadLists(const QList<PendingLoadList> &lists)
                 .arg(db_.dialect().now(), extraColumns, extraValues,
                     rowSource(db_.dialect(), lists.size(), columns));
         });
-    q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+    q.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
     q.param(QStringLiteral("usuario")).setString(usuario_);
     for (qsizetype i = 0; i < lists.size(); ++i) {
         const PendingLoadList &l = lists.at(i);
@@ -869,8 +859,8 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
                 rotaVisilog ? QStringLiteral(", x.rota") : QString(),
                 rowSource(db_.dialect(), links.size(), rowColumns));
     });
-    ins.param(QStringLiteral("id_retorno")).setFloat(idRetorno_);
-    ins.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+    ins.param(QStringLiteral("id_retorno")).setKey(idRetorno_);
+    ins.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
     const qsizetype n = links.size();
     const std::vector<db::Param *> &placas = rowParams(ins, "placa", n),
                                    &ordens = rowParams(ins, "ordem", n),
@@ -951,11 +941,11 @@ void RouteImport::recordInconsistency(
         : db_.dialect().now();
     if (policy_.inconsistencies == ImportPolicy::Inconsistencies::Database) {
         db::Query &q = statement(QString::fromLatin1(kInsereInconsistencia).arg(clock));
-        q.param(QStringLiteral("id")).setFloat(id);
-        q.param(QStringLiteral("romaneio")).setFloat(romaneio);
-        q.param(QStringLiteral("pedido")).setFloat(pedido);
+        q.param(QStringLiteral("id")).setKey(id);
+        q.param(QStringLiteral("romaneio")).setKey(romaneio);
+        q.param(QStringLiteral("pedido")).setKey(pedido);
         q.param(QStringLiteral("descricao")).setString(descricao);
-        q.param(QStringLiteral("codigo_empresa")).setFloat(empresa_);
+        q.param(QStringLiteral("codigo_empresa")).setKey(empresa_);
         if (placa.isEmpty())
             q.param(QStringLiteral("placa")).setNull();
         else

@@ -211,7 +211,7 @@ double TF_ImportacaoPathFindRotas::importa(
         {
             db::Query q(db);
             q.setSql(QString::fromLatin1(kParametros));
-            q.param(QStringLiteral("codigo_empresa")).setFloat(codigo_empresa);
+            q.param(QStringLiteral("codigo_empresa")).setKey(codigo_empresa);
             q.open();
             atualizaCoordenadas = !q.isEmpty() && q.field(0).asFloat() == 1;
         }
@@ -292,6 +292,7 @@ double TF_ImportacaoPathFindRotas::importa(
                     clientes.add(line.cliente, line.latitudeValue, line.longitudeValue);
             }
         }
+        if (!im.hasLoadList()) throw noRoute(nome);
         locais.flush();
         clientes.flush();
         if (version == PathFindVersion::V14_6 && ultimoIdRoute != referencia
@@ -323,7 +324,7 @@ void TF_ImportacaoPathFindRotas::lancaDespesaPedagio(
     {
         db::Query q(db);
         q.setSql(QString::fromLatin1(kParametros));
-        q.param(QStringLiteral("codigo_empresa")).setFloat(im.codigoEmpresa());
+        q.param(QStringLiteral("codigo_empresa")).setKey(im.codigoEmpresa());
         q.open();
         if (q.isEmpty() || q.field(1).isNull())
             inconsistency(kSemCategoria);
@@ -344,7 +345,7 @@ void TF_ImportacaoPathFindRotas::lancaDespesaPedagio(
     auto controle = [&] {
         db::Query q(db);
         q.setSql(QString::fromLatin1(kLancamento));
-        q.param(QStringLiteral("romaneio")).setFloat(romaneio);
+        q.param(QStringLiteral("romaneio")).setKey(romaneio);
         q.open();
         return q.isEmpty() ? 0.0 : q.field(0).asFloat();
     };
@@ -373,7 +374,7 @@ void TF_ImportacaoPathFindRotas::lancaDespesaPedagio(
                 q.param(QStringLiteral("proprietario")).setFloat(owner.field(0).asFloat());
             q.param(QStringLiteral("entregas")).setFloat(header.entregas);
             q.param(QStringLiteral("km_final")).setFloat(header.km);
-            q.param(QStringLiteral("romaneio")).setFloat(romaneio);
+            q.param(QStringLiteral("romaneio")).setKey(romaneio);
             q.param(QStringLiteral("categoria")).setFloat(categoria);
             q.execSql();
         } catch (const db::Error &e) {
@@ -385,7 +386,7 @@ void TF_ImportacaoPathFindRotas::lancaDespesaPedagio(
     {
         db::Query q(db);
         q.setSql(QString::fromLatin1(kFornecedor));
-        q.param(QStringLiteral("codigo_empresa")).setFloat(im.codigoEmpresa());
+        q.param(QStringLiteral("codigo_empresa")).setKey(im.codigoEmpresa());
         q.open();
         if (q.isEmpty() || q.field(0).isNull())
             inconsistency(kSemFornecedor);

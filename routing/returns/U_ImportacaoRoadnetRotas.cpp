@@ -91,5 +91,6 @@ double TF_ImportacaoRoadnetRotas::processaRetorno(const QString &caminho, int co
                 im.linkOrder(link);
             }
         }
+        if (!im.hasLoadList()) throw noRoute(nome);
     });
 }

@@ -124,6 +124,11 @@ double TF_ImportacaoVisilogRotas::processaRetorno(const QString &arquivoJSon, do
         return -1;
     }
 
+    // No route in the period, however the empty list is written: nothing to record.
+    if (rotas.is_array() && rotas.empty()) {
+        ui::Dialogs::warning(QStringLiteral("Não foi Encontrada rotas Ativas nesse Período!"));
+        return -1;
+    }
     RouteImport import(*database, kVisilogPolicy, codigo_empresa, qryInconsistencias);
     const double result = import.run(QStringLiteral("WSVisilog.txt"), [&](RouteImport &im) {
         if (!rotas.is_array())
@@ -277,7 +282,7 @@ VisilogAccount visilogAccount(db::Database &database, double codigoEmpresa)
     }
     db::Query q(database);
     q.setSql(QString::fromLatin1(kUsuario));
-    q.param(QStringLiteral("codigo_empresa")).setFloat(codigoEmpresa);
+    q.param(QStringLiteral("codigo_empresa")).setKey(codigoEmpresa);
     q.open();
     if (!q.isEmpty()) {
         a.usuario = q.field(0).asString();

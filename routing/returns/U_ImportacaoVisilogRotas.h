@@ -18,8 +18,8 @@ public:
     ~TF_ImportacaoVisilogRotas() override;
 
     // The new return's id; 0 when inconsistencies were counted (the list holds them, read back
-    // from the database); -1 when the import failed or the text is not JSON. Shows its one
-    // closing message. Orders are checked against company `codigo_empresa`.
+    // from the database); -1 when the import failed, the text is not JSON or its list is empty.
+    // Shows its one closing message. Orders are checked against company `codigo_empresa`.
     double processaRetorno(const QString &arquivoJSon, double codigo_empresa);
 
     // The import's rejection rows read back after a successful run: the routes whose plate no

@@ -1,9 +1,10 @@
 #pragma once
 // WSCargas: the client binding of the transport-management service's cargo endpoint. Its port
-// ICargas with the 101 operations is in services/cargo/ICargas.h, the cargo data types in
-// WSCargasTipos.h and, for the types that the fiscal-document endpoints share,
-// WSTransporteTipos.h. This header is only the unit's start-up, so that the library's start-up
-// does not compile the whole catalogue. No endpoint address is built in:
+// ICargas (its operations in slot order, the count stated there by the generator) is in
+// services/cargo/ICargas.h, the cargo data types in WSCargasTipos.h and, for the types that the
+// fiscal-document endpoints share, WSTransporteTipos.h. This header is only the unit's start-up, so
+// that the library's start-up does not compile the whole catalogue. No endpoint address is built
+// in:
 //
 //     soap::THTTPRIO rio;
 //     rio.URL = address;

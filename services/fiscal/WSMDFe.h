@@ -1,8 +1,8 @@
 #pragma once
-// WSMDFe: the client binding of the transport-management service's MDF-e endpoint. Its port
-// IMDFe with the 11 operations is in services/fiscal/IMDFe.h, the data types in WSFiscalTipos.h and
-// services/cargo/WSTransporteTipos.h. This header is only the unit's start-up, so that the
-// library's start-up does not compile the catalogue. No endpoint address is built in:
+// WSMDFe: the client binding of the transport-management service's MDF-e endpoint. Its port IMDFe
+// (its operations, counted there by the generator) is in services/fiscal/IMDFe.h, the data types in
+// WSFiscalTipos.h and services/cargo/WSTransporteTipos.h. This header is only the unit's start-up,
+// so that the library's start-up does not compile the catalogue. No endpoint address is built in:
 //
 //     soap::THTTPRIO rio;
 //     rio.URL = address;

@@ -1,8 +1,8 @@
 #pragma once
-// WSNFe: the client binding of the transport-management service's NF-e endpoint. Its port
-// INFe with the 34 operations is in services/fiscal/INFe.h, the data types in WSFiscalTipos.h and
-// services/cargo/WSTransporteTipos.h. This header is only the unit's start-up, so that the
-// library's start-up does not compile the catalogue. No endpoint address is built in:
+// WSNFe: the client binding of the transport-management service's NF-e endpoint. Its port INFe (its
+// operations, counted there by the generator) is in services/fiscal/INFe.h, the data types in
+// WSFiscalTipos.h and services/cargo/WSTransporteTipos.h. This header is only the unit's start-up,
+// so that the library's start-up does not compile the catalogue. No endpoint address is built in:
 //
 //     soap::THTTPRIO rio;
 //     rio.URL = address;

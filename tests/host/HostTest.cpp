@@ -166,6 +166,8 @@ TEST(Host, ExitsCleanlyAfterAnHttpCallThroughTheLibrary)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(u"library unloaded; connection still usable"_s))
         << r.out.toStdString() << r.err.toStdString();
+    // The boxes shown offscreen bring no notice of the platform's with them.
+    EXPECT_FALSE(r.err.contains(u"propagateSizeHints"_s)) << r.err.toStdString();
 }
 
 } // namespace

@@ -310,6 +310,32 @@ TEST_F(Apisul, AFaultOfTheSendIsShownAndLoggedWithoutTheAccessCode)
     }
 }
 
+// The hidden ApisulLog buttons end as Envia does: a failed send shows its line and leaves the
+// operation's row as well as the step's.
+TEST_F(Apisul, TheHiddenButtonsShowAndLogAFailureAsEnviaDoes)
+{
+    peer.route("POST", "/ApisulLog.Integracao.SMP.svc",
+        fake::Reply(500, { { "Content-Type", "text/xml; charset=utf-8" } },
+            "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+            "<faultcode>s:Client</faultcode><faultstring>Token inválido</faultstring></s:Fault>"
+            "</s:Body></s:Envelope>"));
+    struct Botao {
+        const char *label;
+        void (TF_IntegracaoMonitoramentoViagens::*clicar)();
+    };
+    for (const Botao &b : { Botao { "Envia", &TF_IntegracaoMonitoramentoViagens::btn_EnviaClick },
+             Botao { "Envia Apisul", &TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick } }) {
+        SCOPED_TRACE(b.label);
+        host->exec(u"TRUNCATE velka_mat.integracao_log"_s);
+        (form->*b.clicar)();
+        EXPECT_TRUE(form->vErro);
+        const auto rows = logRows();
+        ASSERT_EQ(rows.size(), 2);
+        for (const auto &r : rows)
+            EXPECT_EQ(r.situacao, u"Integração Pendente (Servidor)"_s);
+    }
+}
+
 TEST_F(Apisul, AnAccessCodeThatIsNoNumberSendsNothing)
 {
     host->exec(u"UPDATE velka_mat.integracao_api SET token = 'abc'"_s);

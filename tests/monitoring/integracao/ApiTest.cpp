@@ -84,7 +84,8 @@ TEST_F(Autenticacao, ReusesTheTokenAtItsLimitAndRenewsItOneSecondLater)
 
     // The stored token goes as the bearer of the next call.
     recurso(1, u"obterRotas"_s, u"rotas?"_s, u"14/12/2026 00:00:00"_s);
-    monitoring::RavexRotas(*form, form->contexto(), form->tokens())
+    // Only the request matters here, whatever the return makes of the answer.
+    (void)monitoring::RavexRotas(*form, form->contexto(), form->tokens())
         .obterRotas(1, u"obterRotas"_s, QString());
     EXPECT_EQ(peer.lastRequest().header("Authorization"), "Bearer guardado-token");
 
@@ -239,7 +240,11 @@ TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
         form->vErro = false; // each case a fresh operation
         form->memoRetorno->clear();
         nlohmann::json answer;
-        answer[QByteArray(c.layout) == "X" ? "access_token" : "token"] = c.token;
+        answer[monitoring::provedor(QString::fromLatin1(c.layout)).login
+                    == monitoring::Login::TokenFormulario
+                ? "access_token"
+                : "token"]
+            = c.token;
         fake::HttpPeer peer;
         peer.route("POST", "/login", ravex(200, QByteArray::fromStdString(answer.dump())));
         parametros(QString::fromLatin1(c.layout), 1);

@@ -85,20 +85,16 @@ const StatusCase kStatus[] = {
     { 500, nullptr },
 };
 
-TEST(TratarStatusHttp, RaisesTheUserMessageOfAClientError)
+TEST(TextoDoStatusHttp, NamesWhatToCheckForAClientError)
 {
     for (const auto &c : kStatus) {
         SCOPED_TRACE(c.status);
-        if (!c.message) {
-            EXPECT_NO_THROW(TratarStatusHttp(c.status));
-            continue;
-        }
-        try {
-            TratarStatusHttp(c.status);
-            ADD_FAILURE() << "no error";
-        } catch (const Exception &e) {
-            EXPECT_EQ(e.message(), QString::fromUtf16(c.message));
-        }
+        EXPECT_EQ(
+            textoDoStatusHttp(c.status), c.message ? QString::fromUtf16(c.message) : QString());
+        // Only the statuses that name what to check in the registry, for the form's line.
+        const bool proprio = c.message && QStringView(c.message) != u"Falha de Comunicação";
+        EXPECT_EQ(
+            textoDoStatusHttp(c.status, true), proprio ? QString::fromUtf16(c.message) : QString());
     }
 }
 
@@ -126,13 +122,6 @@ TEST(IdentificadorComTipo, AppendsTheKindWord)
     EXPECT_EQ(identificadorComTipo(u"Atualização Token"_s, 0), u"Atualização Token INCLUSÃO"_s);
     EXPECT_EQ(identificadorComTipo(u"X"_s, 2), u"X CONSULTA"_s);
     EXPECT_EQ(identificadorComTipo(u"X"_s, 4), u"X PATCH"_s);
-}
-
-TEST(MascararSegredos, ReplacesEveryFormOfTheSecret)
-{
-    const QString secret = u"a b\"c&d"_s;
-    const QString text = u"raw a b\"c&d json a b\\\"c&d form a+b%22c%26d"_s;
-    EXPECT_EQ(mascararSegredos(text, { secret, u""_s }), u"raw ****** json ****** form ******"_s);
 }
 
 TEST(SubstituirMarcador, EncodesTheValueAtEveryOccurrence)

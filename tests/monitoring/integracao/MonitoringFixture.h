@@ -3,6 +3,7 @@
 // fake provider peers on 127.0.0.1 and helpers to fill the registry and read the log back.
 
 #include "monitoring/IntegracaoRest.h"
+#include "monitoring/Provedores.h"
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
 #include "framework/U_Library.h"
@@ -96,15 +97,17 @@ protected:
         host.reset();
     }
 
-    // The company's monitoring parameters: layout and the provider's API id.
+    // The company's monitoring parameters: layout and the provider's API id, in the column the
+    // provider's row names.
     void parametros(const QString &layout, int idApi, const QString &extra = {})
     {
-        const char16_t *column = layout == u"P"_s ? u"id_api_carga_pathfind"
-            : layout == u"T"_s                    ? u"id_api_carga_trafegus"
-            : layout == u"A"_s                    ? u"id_api_apisul"
-                                                  : u"id_api_ravex";
+        const QString column = monitoring::provedor(layout).colunaApi.toString();
+        if (column.isEmpty()) {
+            ADD_FAILURE() << "no provider has the letter " << layout.toStdString();
+            return;
+        }
         host->exec(u"INSERT INTO velka_ven.parametros (codigo_empresa, layout_integracao, %1%2) "
-                   u"VALUES (1, '%3', %4%5)"_s.arg(QString::fromUtf16(column),
+                   u"VALUES (1, '%3', %4%5)"_s.arg(column,
                        extra.isEmpty() ? QString() : u", "_s + extra.section(u'=', 0, 0), layout,
                        idApi ? QString::number(idApi) : u"NULL"_s,
                        extra.isEmpty() ? QString() : u", "_s + extra.section(u'=', 1)));

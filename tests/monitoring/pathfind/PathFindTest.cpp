@@ -337,3 +337,42 @@ TEST(PathFindHostil, EachAnswerLeavesTheTripInAChildProcess)
 }
 
 } // namespace
+
+namespace {
+
+// A database that fails each write of the integration log with an error of its own words (not
+// one the library or the database's code raised).
+class PathFindSemLog : public PathFind {
+protected:
+    void SetUp() override
+    {
+        PathFind::SetUp();
+        host->exec(u"CREATE OR REPLACE FUNCTION public.falhar_log() RETURNS trigger AS $$ "
+                   u"BEGIN PERFORM 1 / 0; RETURN NEW; END $$ LANGUAGE plpgsql; "
+                   u"CREATE TRIGGER falhar_log BEFORE INSERT ON velka_mat.integracao_log "
+                   u"FOR EACH ROW EXECUTE FUNCTION public.falhar_log()"_s);
+    }
+    void TearDown() override
+    {
+        host->exec(u"DROP TRIGGER IF EXISTS falhar_log ON velka_mat.integracao_log"_s);
+        PathFind::TearDown();
+    }
+};
+
+} // namespace
+
+// The driver's own text ("division by zero", "SQLExecDirectW unable due to the connection lost")
+// never reaches the progress lines: the operation's failure and the failure of its row read as
+// the imports word a database error.
+TEST_F(PathFindSemLog, ADatabaseErrorReadsInPortuguese)
+{
+    form->btn_EnviaClick();
+    const QString texto
+        = u"O comando no banco de dados falhou. Contate o suporte com as informações técnicas do "
+          u"erro."_s;
+    EXPECT_GE(lines().count(texto), 2) << lines().join(u'\n').toStdString();
+    for (const QString &l : lines())
+        EXPECT_FALSE(l.contains(u"division"_s, Qt::CaseInsensitive) || l.contains(u"ERROR"_s)
+            || l.contains(u"22012"_s))
+            << l.toStdString();
+}

@@ -395,6 +395,81 @@ TEST_F(Trafegus, ATripTrafegusRefusesStopsBeforeTheEffect)
     EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
 }
 
+// A trip answered without its id and without a message says why it is taken as refused.
+TEST_F(Trafegus, ATripAnsweredWithoutItsIdOrAMessageSaysWhy)
+{
+    peer.route("POST", "/viagens", json(200, R"({"viagem":{"cod_viagem":null}})"));
+    form->btn_EnviaClick();
+    EXPECT_TRUE(linhaVermelha(u"Atenção! Falha no Envio de Viagem - a resposta da Trafegus (HTTP "
+                              u"200) não trouxe o código da viagem (cod_viagem)"_s))
+        << lines().join(u'\n').toStdString();
+    for (const QString &l : lines())
+        EXPECT_FALSE(l.isEmpty());
+    EXPECT_TRUE(sent("PUT", "/viagens/VG1/status").isEmpty());
+}
+
+// A trip Trafegus created (VG1) that the load list cannot record: the line and the row name it
+// and say that it exists there, and the next Envia asks before it creates another.
+TEST_F(Trafegus, ATripCreatedThatTheLoadListCannotRecordIsNotCreatedTwiceUnasked)
+{
+    struct Caso {
+        const char *label;
+        ui::Button resposta;
+        int viagens;         // POST /viagens after the second Envia
+        const char *gravada; // the load list's trip id
+        int efetivacoes;     // PUT /viagens/VG1/status
+    };
+    const Caso casos[] = {
+        { "the user records the trip that exists", ui::Button::Yes, 1, "VG1", 1 },
+        { "the user asks for another trip", ui::Button::No, 2, "VG1", 1 },
+        { "the user leaves it", ui::Button::Cancel, 1, "-", 0 },
+    };
+    auto recusar = [&](bool on) {
+        host->exec(on ? u"CREATE OR REPLACE FUNCTION public.recusar_viagem() RETURNS trigger AS $$ "
+                        u"BEGIN IF NEW.id_viagem_trafegus IS NOT NULL THEN PERFORM 1 / 0; END IF; "
+                        u"RETURN NEW; END $$ LANGUAGE plpgsql; "
+                        u"CREATE TRIGGER recusar_viagem BEFORE UPDATE ON velka_ven.romaneio "
+                        u"FOR EACH ROW EXECUTE FUNCTION public.recusar_viagem()"_s
+                      : u"DROP TRIGGER IF EXISTS recusar_viagem ON velka_ven.romaneio"_s);
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.label);
+        host->exec(u"UPDATE velka_ven.romaneio SET status_monitoramento = NULL, "
+                   u"id_viagem_trafegus = NULL"_s);
+        host->exec(u"TRUNCATE velka_mat.integracao_log"_s);
+        peer.clearRequests();
+        form->memoRetorno->clear();
+        recusar(true);
+        form->btn_EnviaClick();
+        recusar(false);
+        EXPECT_FALSE(linhaVermelha(u"Atenção! Falha no Envio de Viagem"_s))
+            << lines().join(u'\n').toStdString();
+        EXPECT_TRUE(linhaVermelha(u"Atenção! A viagem VG1 foi criada na Trafegus, mas o romaneio "
+                                  u"500 não pôde gravá-la: O comando no banco de dados falhou."_s))
+            << lines().join(u'\n').toStdString();
+        const auto row = logRows().last();
+        EXPECT_EQ(row.recurso, u"InserirViagem"_s);
+        EXPECT_EQ(row.identificador,
+            u"Viagem criada na Trafegus e não gravada no romaneio: VG1 INCLUSÃO"_s);
+        EXPECT_TRUE(row.mensagem.contains(u"A viagem VG1 existe na Trafegus"_s))
+            << row.mensagem.toStdString();
+        EXPECT_EQ(row.resolve, u"1"_s);
+        EXPECT_TRUE(sent("PUT", "/viagens/VG1/status").isEmpty());
+        EXPECT_EQ(romaneio(u"COALESCE(id_viagem_trafegus, '-')"_s), u"-"_s);
+
+        script.messages.clear();
+        script.answer(c.resposta);
+        form->btn_EnviaClick();
+        ASSERT_EQ(script.messages.size(), 1);
+        EXPECT_TRUE(script.messages[0].text.startsWith(
+            u"A viagem VG1 já foi criada na Trafegus para o romaneio 500"_s))
+            << script.messages[0].text.toStdString();
+        EXPECT_EQ(sent("POST", "/viagens").size(), c.viagens);
+        EXPECT_EQ(romaneio(u"COALESCE(id_viagem_trafegus, '-')"_s), QString::fromLatin1(c.gravada));
+        EXPECT_EQ(sent("PUT", "/viagens/VG1/status").size(), c.efetivacoes);
+    }
+}
+
 // Only an answer that went through creates the trip: a failing status with a trip id in its
 // body registers nothing and sends no effect.
 TEST_F(Trafegus, OnlyASuccessStatusCreatesTheTrip)

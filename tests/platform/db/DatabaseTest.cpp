@@ -90,13 +90,13 @@ TEST_F(DatabaseTest, OwnTransactionsCommitAndRollBack)
     EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"0"_s);
 
     {
-        db::Transaction t(d);
-        EXPECT_TRUE(t.started());
+        db::UnitOfWork t(d);
+        EXPECT_TRUE(t.ownTransaction());
         q.execSql();
         t.commit();
     }
     {
-        db::Transaction t(d);
+        db::UnitOfWork t(d);
         q.execSql();
     } // not committed: rolled back
     EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"1"_s);
@@ -109,8 +109,8 @@ TEST_F(DatabaseTest, TransactionGuardLeavesTheHostsTransactionAlone)
     db::Database d;
     d.setHandle(host.handle());
     {
-        db::Transaction t(d);
-        EXPECT_FALSE(t.started());
+        db::UnitOfWork t(d);
+        EXPECT_FALSE(t.ownTransaction());
         db::Query q(d);
         q.setSql(u"INSERT INTO dt_linhas VALUES (1)"_s);
         q.execSql();
@@ -119,6 +119,95 @@ TEST_F(DatabaseTest, TransactionGuardLeavesTheHostsTransactionAlone)
     EXPECT_TRUE(d.inTransaction());
     host.commit();
     EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"1"_s);
+}
+
+TEST_F(DatabaseTest, AUnitOfWorkInTheHostsTransactionLeavesTheHostsWorkToTheHost)
+{
+    // The host holds row 1, uncommitted; each unit adds its own rows from 10 on.
+    const auto insert = [](db::Database &d, int id) {
+        db::Query q(d);
+        q.setSql(u"INSERT INTO dt_linhas VALUES (:id)"_s);
+        q.param(u"id"_s).setInteger(id);
+        q.execSql();
+    };
+    struct Case {
+        const char *label;
+        std::function<void(db::Database &)> work;
+        const char *kept; // the unit's rows once the host committed
+    };
+    const Case cases[] = {
+        { "committed",
+            [&](db::Database &d) {
+                db::UnitOfWork u(d);
+                EXPECT_FALSE(u.ownTransaction());
+                insert(d, 10);
+                insert(d, 11);
+                u.commit();
+            },
+            "1,10,11" },
+        { "rolled back",
+            [&](db::Database &d) {
+                db::UnitOfWork u(d);
+                insert(d, 10);
+                u.rollback();
+            },
+            "1" },
+        { "left without a commit",
+            [&](db::Database &d) {
+                db::UnitOfWork u(d);
+                insert(d, 10);
+            },
+            "1" },
+        { "a statement failing mid-way",
+            [&](db::Database &d) {
+                try {
+                    db::UnitOfWork u(d);
+                    insert(d, 10);
+                    db::Query bad(d);
+                    bad.setSql(u"INSERT INTO dt_linhas VALUES ('x')"_s);
+                    bad.execSql();
+                    insert(d, 11);
+                    u.commit();
+                } catch (const db::Error &) {
+                }
+            },
+            "1" },
+        { "nested, the inner one rolled back",
+            [&](db::Database &d) {
+                db::UnitOfWork outer(d);
+                insert(d, 10);
+                {
+                    db::UnitOfWork inner(d);
+                    insert(d, 11);
+                }
+                {
+                    db::UnitOfWork inner(d);
+                    insert(d, 12);
+                    inner.commit();
+                }
+                outer.commit();
+            },
+            "1,10,12" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        check->exec(u"TRUNCATE dt_linhas"_s);
+        testdb::HostConnection host;
+        host.setAutocommit(false);
+        host.exec(u"INSERT INTO dt_linhas VALUES (1)"_s);
+        db::Database d;
+        d.setHandle(host.handle());
+        c.work(d);
+        // Nothing committed by the unit, nor rolled back: the host's transaction is still open.
+        EXPECT_TRUE(d.inTransaction());
+        EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"0"_s);
+        host.exec(u"INSERT INTO dt_linhas VALUES (2)"_s); // and still usable
+        host.commit();
+        EXPECT_EQ(check->scalar(u"SELECT string_agg(id::text, ',' ORDER BY id) FROM dt_linhas "
+                                u"WHERE id <> 2"_s),
+            QString::fromLatin1(c.kept));
+        EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas WHERE id = 2"_s), u"1"_s);
+    }
 }
 
 TEST_F(DatabaseTest, AFailedStatementDoesNotSpoilTheTransaction)
@@ -166,7 +255,7 @@ TEST_F(DatabaseTest, AFailedCommitLeavesTheConnectionAsItFoundIt)
     const Case cases[] = {
         { "the guard's own transaction", false,
             [&](db::Database &d) {
-                db::Transaction t(d);
+                db::UnitOfWork t(d);
                 insert(d, -1);
                 t.commit();
             } },
@@ -202,8 +291,8 @@ TEST_F(DatabaseTest, AFailedCommitLeavesTheConnectionAsItFoundIt)
 
         // The next unit on the same connection records what another session then sees.
         {
-            db::Transaction t(d);
-            EXPECT_EQ(t.started(), !c.hostTransaction);
+            db::UnitOfWork t(d);
+            EXPECT_EQ(t.ownTransaction(), !c.hostTransaction);
             insert(d, 7);
             t.commit();
         }

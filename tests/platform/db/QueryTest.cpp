@@ -1,6 +1,7 @@
 // Query objects against the real PostgreSQL through psqlODBC.
 #include "db/Query.h"
 
+#include "tests/support/database/OracleTypes.h"
 #include "tests/support/database/TestDatabase.h"
 
 #include "tests/platform/db/ErrorKind.h"
@@ -13,6 +14,8 @@
 #include <QDateTime>
 
 #include <functional>
+#include <limits>
+#include <set>
 #include <string>
 
 #include <sql.h>
@@ -155,6 +158,9 @@ TEST_F(QueryTest, ValuesArriveTheSameThroughEitherReader)
         { "integer", u"CAST(42 AS integer)"_s, 42 },
         { "integer null", u"CAST(NULL AS integer)"_s, db::null() },
         { "bigint", u"CAST(9000000000 AS bigint)"_s, qlonglong(9'000'000'000LL) },
+        { "bigint, the least", u"CAST(-9223372036854775808 AS bigint)"_s,
+            qlonglong(std::numeric_limits<qint64>::min()) },
+        { "bigint null", u"CAST(NULL AS bigint)"_s, db::null() },
         { "numeric", u"CAST(1234.56 AS numeric(15,2))"_s, 1234.56 },
         { "double", u"CAST(0.1 AS double precision)"_s, 0.1 },
         { "boolean (psqlODBC: a text)", u"CAST(1 = 1 AS boolean)"_s, u"1"_s },
@@ -553,7 +559,7 @@ TEST_F(QueryTest, PreparedStatementsRunAgainWithNewValues)
         EXPECT_EQ(select.recordCount(), std::max(0, 6 - de));
     }
     // A new text, a transaction's end and a connection given up all leave the query usable.
-    db::Transaction t(database);
+    db::UnitOfWork t(database);
     select.setSql(u"SELECT count(*) AS n FROM qt_tipos WHERE id < :ate"_s);
     select.param(u"ate"_s).setInteger(3);
     select.open();
@@ -569,6 +575,171 @@ TEST_F(QueryTest, PreparedStatementsRunAgainWithNewValues)
 
 // The layer's own texts, shown where the driver has nothing to say, reach the user in
 // Portuguese: the message and the technical text's heading.
+// Every bind and fetch a statement makes, as the driver is handed it: the C and SQL types are
+// the ones Oracle's own ODBC driver documents (no 64-bit C type; keys in their integer type),
+// and the values arrive whole in the database and back.
+class TypeRecorder {
+public:
+    TypeRecorder()
+    {
+        m_previous = db::setOdbcTypeSink([this](const db::OdbcTypeUse &use) {
+            uses.push_back({ use.kind, use.cType, use.sqlType, use.name.toString() });
+            if (m_previous) m_previous(use);
+        });
+    }
+    ~TypeRecorder() { db::setOdbcTypeSink(std::move(m_previous)); }
+    struct Use {
+        db::OdbcTypeUse::Kind kind;
+        short cType, sqlType;
+        QString name;
+    };
+    std::vector<Use> uses;
+
+private:
+    db::OdbcTypeSink m_previous;
+};
+
+TEST_F(QueryTest, BindsUseTheTypesOraclesDriverTakes)
+{
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    struct Case {
+        const char *label;
+        const char *column;
+        std::function<void(db::Param &)> set;
+        short cType, sqlType;
+        QString stored;
+    };
+    const short wide = database.dialect().wideIntegerSqlType();
+    const Case cases[] = {
+        { "an integer within 32 bits", "grande", [](db::Param &p) { p.setInteger(2147483647); },
+            SQL_C_SLONG, SQL_INTEGER, u"2147483647"_s },
+        { "the least within 32 bits", "grande", [](db::Param &p) { p.setInteger(-2147483648LL); },
+            SQL_C_SLONG, SQL_INTEGER, u"-2147483648"_s },
+        { "an integer past 32 bits", "grande", [](db::Param &p) { p.setInteger(2147483648LL); },
+            SQL_C_WCHAR, wide, u"2147483648"_s },
+        { "the least 64-bit integer", "grande", [&](db::Param &p) { p.setInteger(least); },
+            SQL_C_WCHAR, wide, u"-9223372036854775808"_s },
+        { "an integer null", "grande", [](db::Param &p) { p.setNull(db::ParamType::Integer); },
+            SQL_C_SLONG, SQL_INTEGER, u""_s },
+        { "a key held as a double", "grande", [](db::Param &p) { p.setKey(123456.0); }, SQL_C_SLONG,
+            SQL_INTEGER, u"123456"_s },
+        { "a key past 32 bits held as a double", "grande",
+            [](db::Param &p) { p.setKey(9'000'000'000.0); }, SQL_C_WCHAR, wide, u"9000000000"_s },
+        { "a fraction given as a key stays a number", "valor", [](db::Param &p) { p.setKey(1.5); },
+            SQL_C_DOUBLE, SQL_DOUBLE, u"1.5000"_s },
+        { "a number", "valor", [](db::Param &p) { p.setFloat(1234.5678); }, SQL_C_DOUBLE,
+            SQL_DOUBLE, u"1234.5678"_s },
+        { "a whole number from a variant", "grande",
+            [](db::Param &p) { p.setValue(QVariant(qlonglong(77))); }, SQL_C_SLONG, SQL_INTEGER,
+            u"77"_s },
+        { "a text", "texto", [](db::Param &p) { p.setString(u"Ação"_s); }, SQL_C_WCHAR,
+            SQL_WVARCHAR, u"Ação"_s },
+        { "a long text", "memo", [](db::Param &p) { p.setClob(u"ç"_s); }, SQL_C_WCHAR,
+            SQL_WLONGVARCHAR, u"ç"_s },
+        { "a date", "dia", [](db::Param &p) { p.setDate(text::encodeDate(2026, 12, 15)); },
+            SQL_C_TYPE_DATE, SQL_TYPE_DATE, u"2026-12-15"_s },
+        { "a date and time", "quando",
+            [](db::Param &p) {
+                p.setDateTime(text::encodeDate(2026, 12, 15) + text::encodeTime(13, 45, 10, 250));
+            },
+            SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, u"2026-12-15 13:45:10.25"_s },
+        // psqlODBC reads bytea back as hex digits
+        { "bytes", "dados", [](db::Param &p) { p.setBlob(QByteArray("\x01\xff", 2)); },
+            SQL_C_BINARY, database.dialect().blobSqlType(), u"01ff"_s },
+    };
+    int id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString column = QString::fromLatin1(c.column);
+        TypeRecorder recorder;
+        db::Query insert(database);
+        insert.setSql(u"INSERT INTO qt_tipos (id, %1) VALUES (%2, :v)"_s.arg(column).arg(++id));
+        c.set(insert.param(u"v"_s));
+        insert.execSql();
+        ASSERT_EQ(recorder.uses.size(), 1u);
+        const auto &use = recorder.uses.front();
+        EXPECT_EQ(use.kind, db::OdbcTypeUse::Bind);
+        EXPECT_EQ(use.name, u"v"_s);
+        EXPECT_EQ(use.cType, c.cType);
+        EXPECT_EQ(use.sqlType, c.sqlType);
+        EXPECT_EQ(testdb::oracleRefusal({ use.kind, use.cType, use.sqlType, 1, use.name, {} })
+                      .toStdString(),
+            "");
+        EXPECT_EQ(check->scalar(u"SELECT %1 FROM qt_tipos WHERE id = %2"_s.arg(column).arg(id))
+                      .toStdString(),
+            c.stored.toStdString());
+    }
+}
+
+// The columns of every type, read in blocks and value by value.
+TEST_F(QueryTest, FetchesUseTheTypesOraclesDriverTakes)
+{
+    check->exec(u"INSERT INTO qt_tipos (id, texto, memo, valor, real8, grande, quando, dia, flag, "
+                "dados) VALUES (1, 'a', 'b', 1.5, 0.25, -9223372036854775808, "
+                "'2026-12-15 13:45:10', '2026-12-15', true, '\\x01'), (2, NULL, NULL, NULL, NULL, "
+                "9000000000, NULL, NULL, NULL, NULL)"_s);
+    for (const bool valueByValue : { false, true }) {
+        SCOPED_TRACE(valueByValue ? "value by value" : "in blocks");
+        TypeRecorder recorder;
+        db::Query q(database);
+        q.setSql(valueByValue
+                ? u"SELECT id, texto, memo, valor, real8, grande, quando, dia, flag, dados "
+                  "FROM qt_tipos ORDER BY id"_s
+                : u"SELECT id, texto, valor, real8, grande, quando, dia FROM qt_tipos ORDER BY id"_s);
+        q.open();
+        ASSERT_EQ(q.recordCount(), 2);
+        EXPECT_EQ(q.fieldByName(u"grande"_s).dataType(), db::FieldType::LargeInt);
+        EXPECT_EQ(q.fieldByName(u"grande"_s).value(),
+            QVariant(qlonglong(std::numeric_limits<qint64>::min())));
+        q.next();
+        EXPECT_EQ(q.fieldByName(u"grande"_s).value(), QVariant(qlonglong(9'000'000'000LL)));
+        std::set<short> cTypes;
+        for (const auto &use : recorder.uses) {
+            EXPECT_EQ(use.kind, db::OdbcTypeUse::Fetch);
+            cTypes.insert(use.cType);
+            EXPECT_EQ(testdb::oracleRefusal({ use.kind, use.cType, use.sqlType, 1, {}, {} })
+                          .toStdString(),
+                "")
+                << use.cType;
+        }
+        EXPECT_TRUE(cTypes.contains(SQL_C_CHAR)); // the bigint, as its digits
+    }
+}
+
+// The rule the suite's every statement is held to refuses what Oracle's driver does not take.
+TEST(OracleTypes, RefuseWhatOraclesDriverDoesNotTake)
+{
+    struct Case {
+        const char *label;
+        db::OdbcTypeUse use;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "a 64-bit integer bound",
+            { db::OdbcTypeUse::Bind, SQL_C_SBIGINT, SQL_BIGINT, 1, u"n", {} }, true },
+        { "an unsigned 64-bit integer fetched",
+            { db::OdbcTypeUse::Fetch, SQL_C_UBIGINT, SQL_BIGINT, 1, {}, {} }, true },
+        { "a GUID", { db::OdbcTypeUse::Bind, SQL_C_GUID, SQL_GUID, 1, u"n", {} }, true },
+        { "a key as a double", { db::OdbcTypeUse::Bind, SQL_C_DOUBLE, SQL_DOUBLE, 1, u"ID", {} },
+            true },
+        { "a sequence number as a double",
+            { db::OdbcTypeUse::Bind, SQL_C_DOUBLE, SQL_DOUBLE, 1, u"sequencial_romaneio", {} },
+            true },
+        { "a quantity as a double",
+            { db::OdbcTypeUse::Bind, SQL_C_DOUBLE, SQL_DOUBLE, 1, u"km", {} }, false },
+        { "a key as a 32-bit integer",
+            { db::OdbcTypeUse::Bind, SQL_C_SLONG, SQL_INTEGER, 1, u"codigo_empresa", {} }, false },
+        { "a wide key as digits", { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_NUMERIC, 1, u"id", {} },
+            false },
+        { "a double column fetched as a double",
+            { db::OdbcTypeUse::Fetch, SQL_C_DOUBLE, SQL_DOUBLE, 1, {}, {} }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(!testdb::oracleRefusal(c.use).isEmpty(), c.refused);
+    }
+}
+
 TEST_F(QueryTest, OwnMessagesArePortuguese)
 {
     check->exec(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'abc')"_s);
@@ -612,7 +783,7 @@ TEST_F(QueryTest, OwnMessagesArePortuguese)
         { "a commit without a transaction", db::Error::Transaction, [&] { database.commit(); } },
         { "a second transaction", db::Error::Transaction,
             [&] {
-                db::Transaction t(database);
+                db::UnitOfWork t(database);
                 database.startTransaction();
             } },
         { "a database of an unknown name", db::Error::State, [&] { db::Query(u"NaoExiste"_s); } },

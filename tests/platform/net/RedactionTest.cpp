@@ -42,6 +42,26 @@ QString wrappedBase64(const QByteArray &bytes, const QString &lineBreak)
     return out;
 }
 
+// The bytes in hex, `separator` between two bytes; xxd parts them in groups of two bytes.
+QString hexDump(const QString &s, const QString &separator, int bytesPerGroup = 1)
+{
+    const QByteArray bytes = s.toUtf8();
+    QString out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i && i % bytesPerGroup == 0) out += separator;
+        out += QString::fromLatin1(bytes.mid(i, 1).toHex());
+    }
+    return out;
+}
+
+QString byteEscapes(const QString &s)
+{
+    QString out;
+    for (char b : s.toUtf8())
+        out += u"\\x"_s + QString::fromLatin1(QByteArray(1, b).toHex());
+    return out;
+}
+
 struct Form {
     const char *name;
     QString echoed; // the secret as the peer sends it back
@@ -75,6 +95,25 @@ std::vector<Form> forms()
             wrappedBase64(QByteArray(55, 'x') + kSenha.toUtf8(), u"\\r\\n"_s) },
         { "base64 after 55 bytes, wrapped inside XML",
             wrappedBase64(QByteArray(55, 'x') + kSenha.toUtf8(), u"&#13;&#10;"_s) },
+        { "base64 after 55 bytes, wrapped with CR LF and an indent",
+            wrappedBase64(QByteArray(55, 'x') + kSenha.toUtf8(), u"\r\n        "_s) },
+        { "base64 after 55 bytes, wrapped with a tab before the LF",
+            wrappedBase64(QByteArray(55, 'x') + kSenha.toUtf8(), u"\t\n"_s) },
+        { "base64 after 55 bytes, wrapped with LF and a tab",
+            wrappedBase64(QByteArray(55, 'x') + kSenha.toUtf8(), u"\n\t\t"_s) },
+        { "base64 after 55 bytes, parted by a lone space",
+            wrappedBase64(QByteArray(55, 'x') + kSenha.toUtf8(), u" "_s) },
+        { "hexadecimal with colons", hexDump(kSenha, u":"_s) },
+        { "hexadecimal with colons, upper case", hexDump(kSenha, u":"_s).toUpper() },
+        { "hexadecimal with hyphens", hexDump(kSenha, u"-"_s) },
+        { "hexadecimal with blanks", hexDump(kSenha, u" "_s) },
+        { "hexadecimal in xxd's groups", hexDump(kSenha, u" "_s, 2) },
+        { "\\xHH escapes", byteEscapes(kSenha) },
+        { "\\xHH escapes inside a JSON string", byteEscapes(kSenha).replace(u"\\"_s, u"\\\\"_s) },
+        { "upper case", kSenha.toUpper() },
+        { "upper case, XML-escaped", kSenha.toUpper().toHtmlEscaped() },
+        { "upper case, URL-encoded",
+            QString::fromLatin1(QUrl::toPercentEncoding(kSenha.toUpper())) },
     };
 }
 
@@ -89,10 +128,12 @@ TEST(Redaction, MasksEveryFormOfASecretInThePeersText)
         EXPECT_TRUE(out.startsWith(u"Internal error: pedido 51234 recusado ("_s)) << f.name;
         EXPECT_TRUE(out.endsWith(u") fim"_s)) << f.name;
         // No piece of the secret that says anything is left.
-        for (const QString &piece :
-            { u"s3nh"_s, u"3nh@"_s, base64(kSenha).left(8), hex(kSenha).left(8),
-                hex(kSenha).left(8).toUpper(), base64(u"xyz"_s + kSenha).mid(4, 8) })
-            EXPECT_FALSE(out.contains(piece)) << f.name << ": " << out.toStdString();
+        for (const QString &piece : { u"s3nh"_s, u"3nh@"_s, base64(kSenha).left(8),
+                 hex(kSenha).left(8), hex(kSenha).left(8).toUpper(),
+                 base64(u"xyz"_s + kSenha).mid(4, 8), hexDump(kSenha, u":"_s).left(8),
+                 hexDump(kSenha, u" "_s, 2).left(9), byteEscapes(kSenha).left(8) })
+            EXPECT_FALSE(out.contains(piece, Qt::CaseInsensitive))
+                << f.name << ": " << out.toStdString();
     }
 }
 

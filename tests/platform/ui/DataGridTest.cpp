@@ -171,6 +171,47 @@ TEST_F(GridFixture, TickColumnPostsOneAndZeroAtOnce)
     EXPECT_EQ(orders.valueAt(1, 0), QVariant(0));
 }
 
+// Space ticks the row wherever the current cell is; the rows selected with it take the current
+// row's new state, each told by tickChanged.
+TEST_F(GridFixture, SpaceOnAnyCellTicksTheRowAndTheSelectedRows)
+{
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->show();
+    grid->setFocus();
+    QSignalSpy told(grid, &ui::DataGrid::tickChanged);
+    const auto ticks = [&] {
+        QList<int> t;
+        for (int row = 0; row < orders.recordCount(); ++row)
+            t << orders.valueAt(row, 0).toInt();
+        return t;
+    };
+    struct Step {
+        const char *label;
+        int row, column;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QList<int> ticks;
+    };
+    const Step steps[] = {
+        { "on the customer's cell", 1, 2, Qt::Key_Space, Qt::NoModifier, { 0, 1, 0 } },
+        { "again: cleared", 1, 2, Qt::Key_Space, Qt::NoModifier, { 0, 0, 0 } },
+        { "on the value's cell", 0, 3, Qt::Key_Space, Qt::NoModifier, { 1, 0, 0 } },
+        { "shift and down picks the next row too", 0, 3, Qt::Key_Down, Qt::ShiftModifier,
+            { 1, 0, 0 } },
+        { "both take the current row's new state", -1, -1, Qt::Key_Space, Qt::NoModifier,
+            { 1, 1, 0 } },
+        { "and are cleared together", -1, -1, Qt::Key_Space, Qt::NoModifier, { 0, 0, 0 } },
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.label);
+        if (s.row >= 0) grid->setCurrentIndex(grid->model()->index(s.row, s.column));
+        QTest::keyClick(grid, s.key, s.modifiers);
+        EXPECT_EQ(ticks(), s.ticks);
+    }
+    EXPECT_EQ(told.count(), 7);
+    EXPECT_EQ(orders.state(), db::DataSet::State::Browse);
+}
+
 TEST_F(GridFixture, TickOnATextFieldStoresTextOneAndZero)
 {
     GridColumn c;

@@ -4,16 +4,21 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using ui::Button;
@@ -62,7 +67,7 @@ TEST(FileDialog, SavedNameGetsTheFilterExtension)
 {
     ui::ensureApplication();
     QTemporaryDir dir;
-    QFile existing(dir.filePath(u"relatorio.XLS"_s));
+    QFile existing(dir.filePath(u"relatorio.xls"_s));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
     struct Case {
@@ -72,8 +77,9 @@ TEST(FileDialog, SavedNameGetsTheFilterExtension)
         QString expected;
     };
     const Case cases[] = {
-        { "first filter", u"planilha"_s, 0, u"planilha.XLSX"_s },
-        { "second filter", u"relatorio"_s, 1, u"relatorio.XLS"_s },
+        // The extension in lower case, whatever the filter's patterns say.
+        { "first filter", u"planilha"_s, 0, u"planilha.xlsx"_s },
+        { "second filter", u"relatorio"_s, 1, u"relatorio.xls"_s },
         { "own extension kept", u"dados.xlsx"_s, 1, u"dados.xlsx"_s },
     };
     for (const Case &c : cases) {
@@ -95,6 +101,82 @@ TEST(FileDialog, SavedNameGetsTheFilterExtension)
             u"Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"_s, u"Null"_s, dir.path());
         EXPECT_EQ(path, dir.filePath(c.expected));
     }
+}
+
+// Waits for the file dialog with its list read, hands it to `look` and closes it.
+void whenFileDialog(const std::function<void(QFileDialog *)> &look)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, look, tries = 0]() mutable {
+        auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *view = fd ? fd->findChild<QTreeView *>(u"treeView"_s) : nullptr;
+        const bool listed = view && view->model() && view->model()->rowCount(view->rootIndex()) > 0;
+        if (!listed && ++tries < 300) return;
+        poll->stop();
+        poll->deleteLater();
+        if (listed) look(fd);
+        if (fd) fd->reject();
+    });
+    poll->start();
+}
+
+// The dialog opens wide enough to show the file list's columns whole (their Portuguese titles
+// and texts), and at the size the user gave it last, per kind, from the user's own settings.
+TEST(FileDialog, OpensWithWholeColumnsAndAtTheSizeTheUserGave)
+{
+    ui::ensureApplication();
+    QTemporaryDir settings, dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    QFile file(dir.filePath(u"retorno-roadnet-16-12-2026.txt"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(227'000, 'x'));
+    file.close();
+    QFile sheet(dir.filePath(u"Pedidos Pendentes 16-12-2026.xlsx"_s));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.close();
+    struct Seen {
+        QSize size;
+        QStringList cut; // columns narrower than their title or texts
+        QStringList filters;
+    };
+    const auto open = [&](bool save, QSize resizeTo = {}) {
+        Seen seen;
+        whenFileDialog([&](QFileDialog *fd) {
+            QApplication::processEvents();
+            seen.size = fd->size();
+            seen.filters = fd->nameFilters();
+            auto *view = fd->findChild<QTreeView *>(u"treeView"_s);
+            QHeaderView *header = view->header();
+            for (int c = 0; c < header->count(); ++c) {
+                const int needs = std::max(header->sectionSizeHint(c),
+                    static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c));
+                if (header->sectionSize(c) < needs)
+                    seen.cut << u"%1 (%2 < %3)"_s
+                                    .arg(view->model()->headerData(c, Qt::Horizontal).toString())
+                                    .arg(header->sectionSize(c))
+                                    .arg(needs);
+            }
+            if (header->length() > view->viewport()->width()) seen.cut << u"wider than the list"_s;
+            if (resizeTo.isValid()) fd->resize(resizeTo);
+        });
+        if (save)
+            ui::Dialogs::saveFileName(u"Exportar dados do grid"_s, u"Excel XLSX (*.xlsx)|*.XLSX"_s,
+                u"Null"_s, dir.path());
+        else
+            ui::Dialogs::openFileName(u"Arquivo de retorno"_s,
+                u"Arquivos de Texto (*.txt)|*.TXT|Todos os arquivos (*)|*"_s, dir.path());
+        return seen;
+    };
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const Seen first = open(false, QSize(720, 480));
+    EXPECT_EQ(first.size, QSize(960, 600).boundedTo(screen));
+    EXPECT_TRUE(first.cut.isEmpty()) << first.cut.join(u", "_s).toStdString();
+    EXPECT_EQ(first.filters,
+        (QStringList { u"Arquivos de Texto (*.TXT *.txt)"_s, u"Todos os arquivos (*)"_s }));
+    EXPECT_EQ(open(false).size, QSize(720, 480));
+    // The save dialog keeps its own.
+    EXPECT_EQ(open(true).size, QSize(960, 600).boundedTo(screen));
 }
 
 // A plain box, as shown: no icon, the application's name as its title, one OK.

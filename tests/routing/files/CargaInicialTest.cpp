@@ -74,9 +74,10 @@ TEST_F(CargaInicial, TabsAndCaptionsPerLayout)
         bool ravexColumn;
     };
     const Case cases[] = {
-        { "PathFind", 3, { u"Produtos"_s, u"Veículos"_s, u"Clientes"_s }, u"Gerar Carga"_s, false },
-        { "Ravex", 4, { u"Veículos"_s }, u"Enviar"_s, true },
-        { "Roadnet", 5, { u"Produtos"_s, u"Clientes"_s }, u"Gerar Carga"_s, false },
+        { "PathFind", 3, { u"Produtos"_s, u"Veículos"_s, u"Clientes"_s }, u"Gerar &Carga"_s,
+            false },
+        { "Ravex", 4, { u"Veículos"_s }, u"E&nviar"_s, true },
+        { "Roadnet", 5, { u"Produtos"_s, u"Clientes"_s }, u"Gerar &Carga"_s, false },
     };
     for (const Case &c : cases) {
         layout = c.layout;

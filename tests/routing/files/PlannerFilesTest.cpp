@@ -8,6 +8,16 @@
 #include "routing/plannerfiles/PlannerFilesRoadnet.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 using namespace Qt::StringLiterals;
 using namespace files_test;
@@ -280,6 +290,149 @@ TEST_F(PlannerFiles, RoadnetLineHelpers)
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.line, c.expected) << c.label;
+}
+
+// A Gerar killed between the commit of its bookkeeping and its files' names: a child process of
+// this test stages the files of a run and is killed by SIGKILL at the case's point.
+constexpr const char *kKillFolder = "VK_TEST_KILLED_RUN_FOLDER";
+constexpr const char *kKillPoint = "VK_TEST_KILLED_RUN_POINT";
+
+TEST(KilledRun, DISABLED_StagesAndIsKilled)
+{
+    const QDir folder(qEnvironmentVariable(kKillFolder));
+    routing::FileRun run;
+    routing::writeWholeFile(folder.filePath(u"PED01.txt"_s), "pedidos\r\n");
+    routing::writeWholeFile(folder.filePath(u"CLI01.txt"_s), "clientes\r\n");
+    if (qEnvironmentVariable(kKillPoint) == u"after"_s) run.prepareCommit(u"PED01.txt"_s);
+    std::raise(SIGKILL); // where the commit ran
+}
+
+// Runs the child with the case's folder and point; true when SIGKILL ended it.
+bool killedRun(const QString &folder, const char *point)
+{
+    qputenv(kKillFolder, QFile::encodeName(folder));
+    qputenv(kKillPoint, point);
+    char exe[4096] = {};
+    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return false;
+    std::string also = "--gtest_also_run_disabled_tests";
+    std::string only = "--gtest_filter=KilledRun.DISABLED_StagesAndIsKilled";
+    char *argv[] = { exe, also.data(), only.data(), nullptr };
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe, nullptr, nullptr, argv, environ);
+    qunsetenv(kKillFolder);
+    qunsetenv(kKillPoint);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status)
+        && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(KilledRun, TheNextRunPublishesWhatWasCommittedAndRemovesTheRest)
+{
+    struct Case {
+        const char *label;
+        const char *point;    // "after": the run's list names its bookkeeping
+        bool recorded;        // the bookkeeping has the name (the commit went through)
+        QStringList expected; // the folder afterwards
+    };
+    const Case cases[] = {
+        { "killed after its commit", "after", true, { u"CLI01.txt"_s, u"PED01.txt"_s } },
+        { "killed in a commit that did not go through", "after", false, {} },
+        { "killed before its commit", "before", true, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        ASSERT_TRUE(killedRun(dir.path(), c.point));
+        // What the kill left: the staged files and the run's list.
+        const auto all
+            = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+        EXPECT_EQ(all().filter(u".gerando"_s).size(), 2) << all().join(u' ').toStdString();
+        EXPECT_EQ(all().filter(u".lista"_s).size(), 1) << all().join(u' ').toStdString();
+        QStringList asked;
+        const QStringList published
+            = routing::publishStagedFiles(dir.path(), [&](const QString &name) {
+                  asked << name;
+                  return c.recorded && name == u"PED01.txt"_s;
+              });
+        EXPECT_EQ(all(), c.expected);
+        QStringList expectedPaths;
+        for (const QString &name : c.expected)
+            expectedPaths << QDir(dir.path()).filePath(name);
+        QStringList sorted = published;
+        sorted.sort();
+        EXPECT_EQ(sorted, expectedPaths);
+        EXPECT_EQ(asked,
+            QString::fromLatin1(c.point) == u"after"_s ? QStringList { u"PED01.txt"_s }
+                                                       : QStringList {});
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(
+                readFile(QDir(dir.path()).filePath(u"PED01.txt"_s)), QByteArray("pedidos\r\n"));
+        }
+    }
+}
+
+TEST(KilledRun, ARunStillGoingIsLeftAlone)
+{
+    QTemporaryDir dir;
+    routing::FileRun run;
+    const QString path = QDir(dir.path()).filePath(u"PED02.txt"_s);
+    routing::writeWholeFile(path, "pedidos\r\n");
+    run.prepareCommit(u"PED02.txt"_s);
+    EXPECT_TRUE(
+        routing::publishStagedFiles(dir.path(), [](const QString &) { return false; }).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(path + u".gerando"_s));
+    run.publish();
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"PED02.txt"_s });
+}
+
+// A disk that takes the bytes and refuses them when they are flushed (an ext4 image whose own
+// storage, a small tmpfs, is full: the error comes at fsync, as a share's may come at close):
+// the file is not published, and the user is told why.
+TEST(FullDisk, AFileTheDiskRefusesAtItsFlushIsNotPublished)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    QTemporaryDir dir;
+    const QString store = dir.filePath(u"store"_s), disk = dir.filePath(u"disk"_s);
+    QDir().mkpath(store);
+    QDir().mkpath(disk);
+    const auto run = [](const QString &program, const QStringList &args) {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit
+            && p.exitCode() == 0;
+    };
+    if (!run(u"mount"_s, { u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s, store }))
+        GTEST_SKIP() << "no tmpfs mount here";
+    const QString image = QDir(store).filePath(u"disk.img"_s);
+    bool mounted = false;
+    {
+        QFile f(image);
+        if (f.open(QIODevice::WriteOnly)) f.resize(64 << 20);
+    }
+    if (run(u"mkfs.ext4"_s, { u"-q"_s, u"-F"_s, image })
+        && run(u"mount"_s, { u"-o"_s, u"loop"_s, image, disk })) {
+        mounted = true;
+        // The tmpfs's last free pages go to a filler: the image can take no more blocks.
+        QFile filler(QDir(store).filePath(u"filler"_s));
+        if (filler.open(QIODevice::WriteOnly)) {
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) { }
+        }
+        const QString path = QDir(disk).filePath(u"PED03.txt"_s);
+        try {
+            routing::writeWholeFile(path, QByteArray(512 << 10, 'p'));
+            ADD_FAILURE() << "published a file the disk did not take";
+        } catch (const std::runtime_error &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(u"Não foi possível gravar"_s))
+                << e.what();
+        }
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_FALSE(QFileInfo::exists(path + u".gerando"_s));
+        run(u"umount"_s, { disk });
+    }
+    run(u"umount"_s, { store });
+    if (!mounted) GTEST_SKIP() << "no loop-mounted ext4 here";
 }
 
 } // namespace

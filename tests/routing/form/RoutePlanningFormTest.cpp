@@ -24,15 +24,18 @@
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using testsupport::whenModal;
@@ -697,7 +701,13 @@ TEST_F(RoutePlanningForm, FailuresRecordNothing)
     };
     const Case cases[] = {
         { "a folder that cannot be written", u"/proc/nao-existe"_s, "",
-            u"Não foi possível gravar o arquivo"_s, false },
+            u"Não foi possível gravar o arquivo /proc/nao-existe/"_s, false },
+        // What to do about it: the parameter that names the folder, and whom to ask.
+        { "a folder that cannot be written says what to do", u"/proc/nao-existe"_s, "",
+            u": a pasta /proc/nao-existe não existe. Confira a pasta em \"Caminho Arquivo "
+            u"Exportação\" nos Parâmetros Venda, aba \"Roteirização\", ou peça ao administrador "
+            u"do sistema permissão de gravação nela."_s,
+            false },
         { "no folder configured", u" "_s, "",
             u"OPERAÇÃO NÃO PERMITIDA! É necessário configurar o \"Caminho Arquivo Exportação\""_s,
             true },
@@ -743,6 +753,44 @@ TEST_F(RoutePlanningForm, FailuresRecordNothing)
     QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
     EXPECT_EQ(script.messages.size(), 1);
     EXPECT_TRUE(exported().isEmpty());
+}
+
+// Another station sends the same orders while this one records them: the database refuses this
+// run's row of an order (its unique key). The user is told who sent them and what to do, nothing
+// is recorded or written, and the list is read again.
+TEST_F(RoutePlanningForm, OrdersAnotherStationJustSentAreSaidSo)
+{
+    useExportFolder(1, exportDir.path());
+    // The other station's row goes in just before this run's own.
+    host->exec(u"CREATE FUNCTION velka_ven.outra_estacao() RETURNS trigger LANGUAGE plpgsql AS "
+               u"$$ BEGIN IF pg_trigger_depth() = 1 THEN INSERT INTO velka_ven.pedido_integracao "
+               u"(id_pedido_integracao, sequencial_pedido, situacao_pedido, situacao_integracao, "
+               u"nome_arquivo) VALUES (NEW.id_pedido_integracao + 100000, NEW.sequencial_pedido, "
+               u"NEW.situacao_pedido, 'E', 'PED-outra-estacao.txt'); END IF; RETURN NEW; END $$; "
+               u"CREATE TRIGGER outra_estacao BEFORE INSERT ON velka_ven.pedido_integracao FOR "
+               u"EACH ROW EXECUTE FUNCTION velka_ven.outra_estacao();"_s);
+    chooseCompany(1);
+    showPage(form->tabPedidoPendente);
+    ui::DataGrid *g = form->cxGridPendentesDBTV;
+    for (int order : { 1001, 1010 })
+        tick(g, order);
+    QString error;
+    closeErrorDialog(error);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    host->exec(u"DROP TRIGGER outra_estacao ON velka_ven.pedido_integracao; "
+               u"DROP FUNCTION velka_ven.outra_estacao();"_s);
+    EXPECT_TRUE(error.startsWith(u"Registro já cadastrado. Outra estação acabou de enviar ao "
+                                 u"roteirizador os mesmos pedidos (ou pedidos dos mesmos "
+                                 u"clientes): este envio não foi registrado e nenhum arquivo foi "
+                                 u"gravado. A lista foi atualizada: confira os pedidos pendentes "
+                                 u"e gere os arquivos novamente se ainda faltar algum."_s))
+        << error.toStdString();
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"3"_s);
+    EXPECT_TRUE(exported().isEmpty()) << exported().join(u' ').toStdString();
+    for (int order : { 1001, 1010 })
+        EXPECT_EQ(value(g, order, u"SELECIONADO"_s).toInt(), 0) << order;
+    EXPECT_EQ(form->Q_Pedidos->recNo(), 1);
 }
 
 TEST_F(RoutePlanningForm, AFailingBookkeepingLeavesNoFileAndNoRecord)
@@ -928,6 +976,76 @@ TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
     }
 }
 
+// Each bookkeeping statement over the session's key rows keeps a plan that never scans the table
+// it writes more than once, whatever the statistics say: run right after the tables were emptied
+// and analysed, over two thousand keys (EXPLAIN ANALYZE, in a transaction rolled back).
+TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
+{
+    db::Database *database = db::Database::find(u"Data_Base"_s);
+    ASSERT_TRUE(database);
+    host->setAutocommit(false);
+    host->exec(
+        u"DELETE FROM velka_ven.pedido_integracao; DELETE FROM velka_ven.cliente_integracao; "
+        u"DELETE FROM velka.clausula_in; ANALYZE velka_ven.pedido_integracao; "
+        u"ANALYZE velka_ven.cliente_integracao; ANALYZE velka_sessao.clausula_in; "
+        u"INSERT INTO velka.clausula_in (chave, numero) SELECT 1, sequencial_pedido FROM "
+        u"velka_ven.pedido UNION ALL SELECT 1, g FROM generate_series(100000, 102000) g"_s);
+    // The sequential scans of `written` that ran more than once, as "node: loops".
+    std::function<void(const QJsonObject &, const QString &, QStringList &)> repeated;
+    repeated = [&](const QJsonObject &node, const QString &written, QStringList &found) {
+        if (node.value(u"Node Type"_s).toString() == u"Seq Scan"_s
+            && node.value(u"Relation Name"_s).toString() == written
+            && node.value(u"Actual Loops"_s).toDouble() > 1)
+            found << u"Seq Scan on %1: %2 loops"_s.arg(written).arg(
+                node.value(u"Actual Loops"_s).toDouble());
+        for (const QJsonValue &child : node.value(u"Plans"_s).toArray())
+            repeated(child.toObject(), written, found);
+    };
+    struct Case {
+        const char *label;
+        QString sql;
+        QString written;
+        bool company; // binds :CODIGO_EMPRESA
+        bool values;  // binds the situation and the file name
+    };
+    const routing::Bookkeeping orders = routing::orderBookkeeping(database->dialect(), false);
+    const routing::Bookkeeping remessa = routing::orderBookkeeping(database->dialect(), true);
+    const routing::Bookkeeping customers = routing::customerBookkeeping(database->dialect(), true);
+    const Case cases[] = {
+        { "the orders without a row", orders.novos, u"clausula_in"_s, false, false },
+        { "the orders' update", orders.atualiza, u"pedido_integracao"_s, false, true },
+        { "the orders' insert", orders.insere, u"pedido_integracao"_s, false, true },
+        { "the remittance's orders without a row", remessa.novos, u"clausula_in"_s, true, false },
+        { "the remittance's update", remessa.atualiza, u"pedido_integracao"_s, true, true },
+        { "the customers without a row", customers.novos, u"clausula_in"_s, false, false },
+        { "the customers' update", customers.atualiza, u"cliente_integracao"_s, false, true },
+        { "the customers' insert", customers.insere, u"cliente_integracao"_s, false, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        db::Query q(*database);
+        q.setSql(u"EXPLAIN (ANALYZE, FORMAT JSON) "_s + c.sql);
+        if (c.company) q.param(u"CODIGO_EMPRESA"_s).setFloat(1);
+        if (c.values) {
+            q.param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+            q.param(u"NOME_ARQUIVO"_s).setString(u"PED.txt"_s);
+        }
+        q.open();
+        const QJsonObject plan = QJsonDocument::fromJson(q.field(0).asString().toUtf8())
+                                     .array()
+                                     .at(0)
+                                     .toObject()
+                                     .value(u"Plan"_s)
+                                     .toObject();
+        ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
+        QStringList found;
+        repeated(plan, c.written, found);
+        EXPECT_TRUE(found.isEmpty()) << found.join(u", "_s).toStdString();
+    }
+    host->rollback();
+    host->setAutocommit(true);
+}
+
 // The Visilog rows cut names and addresses to the planner's lengths (50, 30) at a character's
 // boundary: an emoji across the cut goes whole, never half of it (a reader refuses the file).
 TEST_F(RoutePlanningForm, VisilogRowsCutTextsBetweenCharacters)
@@ -1077,6 +1195,124 @@ TEST_F(RoutePlanningForm, ASecondGerarWhileOneRunsStartsNothing)
     EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"4"_s);
 }
 
+// IT corrected the company's export folder; the user picks the same company again in the list
+// and Gerar writes to the corrected folder.
+TEST_F(RoutePlanningForm, ChoosingTheSameCompanyAgainReadsItsParameters)
+{
+    QTemporaryDir before;
+    useExportFolder(1, before.path());
+    chooseCompany(1);
+    useExportFolder(1, exportDir.path());
+    QComboBox *combo = form->cmbEmpresa;
+    combo->setFocus();
+    combo->showPopup();
+    combo->view()->setCurrentIndex(combo->model()->index(combo->findData(1), 0));
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(form->codigoEmpresa(), 1);
+    showPage(form->tabPedidoPendente);
+    tick(form->cxGridPendentesDBTV, 1001);
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    EXPECT_EQ(exported().size(), 2) << texts().join(u'\n').toStdString();
+    EXPECT_TRUE(QDir(before.path()).entryList(QDir::Files).isEmpty());
+}
+
+// The list's work from the keyboard: Space ticks the order wherever the current cell is (and the
+// orders picked with it), and the page's buttons answer their Alt letters.
+TEST_F(RoutePlanningForm, TheKeyboardDoesTheListsWork)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    struct Page {
+        QWidget *tab;
+        ui::DataGrid *grid;
+        QString column;
+    };
+    const Page pages[] = {
+        { form->tabPedidoPendente, form->cxGridPendentesDBTV,
+            u"cxGridPendentesDBTVRAZAO_SOCIAL"_s },
+        { form->tabPedidoEnviado, form->cxGridEnviadosDBTV, u"cxGridEnviadosDBTVCIDADE"_s },
+    };
+    for (const Page &p : pages) {
+        SCOPED_TRACE(p.grid->objectName().toStdString());
+        showPage(p.tab);
+        ui::DataGrid *g = p.grid;
+        const QList<int> all = shown(g);
+        ASSERT_GE(all.size(), 2);
+        auto ticked = [&] {
+            QList<int> t;
+            for (int order : shown(g))
+                if (value(g, order, u"SELECIONADO"_s).toInt() == 1) t << order;
+            return t;
+        };
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, g->columnIndex(p.column)));
+        QTest::keyClick(g, Qt::Key_Space);
+        EXPECT_EQ(ticked(), QList<int> { all[0] });
+        QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(g, Qt::Key_Space);
+        EXPECT_EQ(ticked(), (QList<int> { all[0], all[1] }));
+        QTest::keyClick(g, Qt::Key_Space);
+        EXPECT_TRUE(ticked().isEmpty());
+        // Selecionar Todos, Inverter Seleção, Desmarcar Todos by their letters.
+        struct Key {
+            Qt::Key key;
+            qsizetype ticked;
+        };
+        for (const Key k : { Key { Qt::Key_T, all.size() }, Key { Qt::Key_I, 0 },
+                 Key { Qt::Key_I, all.size() }, Key { Qt::Key_D, 0 } }) {
+            QTest::keyClick(g, k.key, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ticked().size() == k.ticked; }))
+                << QKeySequence(Qt::ALT | k.key).toString().toStdString();
+        }
+    }
+    EXPECT_TRUE(script.messages.isEmpty()) << texts().join(u'\n').toStdString();
+}
+
+// Every button shown has its accelerator (its caption's letter, or an Alt key of its own where
+// it shows only a picture), and no two shown together share one: on every page of every
+// layout, and in the route details.
+void expectOwnAccelerators(QWidget *window, const std::string &where)
+{
+    QHash<QString, QString> taken;
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        // The tab bars' and grids' own buttons have no name; the window's search button is F3
+        // in its field.
+        if (b->window() != window || !b->isVisibleTo(window) || b->objectName().isEmpty()
+            || b->objectName() == u"btnJanela"_s)
+            continue;
+        const QString keys = b->shortcut().toString();
+        EXPECT_FALSE(keys.isEmpty()) << where << ": " << b->objectName().toStdString();
+        if (keys.isEmpty()) continue;
+        if (taken.contains(keys))
+            ADD_FAILURE() << where << ": " << keys.toStdString() << " is both "
+                          << taken[keys].toStdString() << " and " << b->objectName().toStdString();
+        taken.insert(keys, b->objectName());
+    }
+}
+
+TEST_F(RoutePlanningForm, EveryButtonHasItsOwnAccelerator)
+{
+    for (int company : { 1, 2, 4, 5 }) {
+        chooseCompany(company);
+        for (int top = 0; top < form->pgPrincipal->count(); ++top) {
+            if (!form->pgPrincipal->isTabVisible(top)) continue;
+            form->pgPrincipal->setCurrentIndex(top);
+            QTabWidget *pages = top == 0 ? form->pgPedidos : form->cargaInicial->pgCargaInicial;
+            for (int i = 0; i < pages->count(); ++i) {
+                if (!pages->isTabVisible(i)) continue;
+                pages->setCurrentIndex(i);
+                expectOwnAccelerators(form,
+                    form->windowTitle().toStdString() + " / " + pages->tabText(i).toStdString());
+            }
+        }
+        form->pgPrincipal->setCurrentWidget(form->tabPedidos);
+    }
+    ASSERT_TRUE(F_RoteirizadosDetalhes);
+    expectOwnAccelerators(F_RoteirizadosDetalhes, "Roteirizados Detalhes");
+}
+
 TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
 {
     struct Case {
@@ -1105,22 +1341,21 @@ TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
             c.cargaInicial);
     }
 
-    // The branches other units build run (the PathFind files record the ticked order) or say
-    // plainly that they are not there.
+    // Each layout's row runs: the PathFind files record the ticked order, the Visilog import
+    // asks its service (whose configuration this database lacks).
     struct Dispatch {
         const char *label;
         int company;
         bool gerar; // else Processar Retorno
         QString message;
-        QString recorded; // rows of velka_ven.pedido_integracao afterwards
+        QString recorded;   // rows of velka_ven.pedido_integracao afterwards
+        QString error = {}; // the start of the error dialog's text
     };
     useExportFolder(2, exportDir.path());
     const Dispatch dispatches[] = {
         { "PathFind files", 2, true, u"Arquivos gerados com sucesso!"_s, u"4"_s },
-        { "Visilog return", 6, false,
-            u"A importação das rotas do roteirizador Visilog não está disponível nesta versão da "
-            u"biblioteca."_s,
-            u"4"_s },
+        { "Visilog return", 6, false, QString(), u"4"_s,
+            u"A configuração do serviço Visilog está incompleta"_s },
         { "Roadnet without a folder", 5, true,
             u"OPERAÇÃO NÃO PERMITIDA! É necessário configurar o \"Caminho Arquivo Exportação\" "
             u"nos Parâmetros Venda aba \"Roteirização\". Por favor verifique."_s,
@@ -1136,8 +1371,11 @@ TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
                 tick(form->cxGridPendentesDBTV, shown(form->cxGridPendentesDBTV).first());
         }
         script.answer(ui::Button::Yes);
+        QString error;
+        if (!d.error.isEmpty()) closeErrorDialog(error);
         QTest::mouseClick(d.gerar ? form->B_Gerar : form->B_ProcessarRetorno, Qt::LeftButton);
         EXPECT_EQ(texts().value(1), d.message) << texts().join(u'\n').toStdString();
+        EXPECT_TRUE(error.startsWith(d.error)) << error.toStdString();
         EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), d.recorded);
     }
 
@@ -1166,6 +1404,9 @@ TEST_F(RoutePlanningForm, ProcessarRetornoImportsARoadnetFileIntoTheRoteirizados
                     .toString(u"'ABC-1234;12,5;1;'yyyy-MM-dd';2901;1\r\n'"_s)
                     .toLatin1());
     }
+    // The planner's file is offered as text first, and whatever its extension.
+    EXPECT_EQ(
+        script.files.value(0).filter, u"Arquivos de Texto (*.txt)|*.TXT|Todos os arquivos (*)|*"_s);
     script.messages.clear();
     script.answer(ui::Button::Yes);
     script.answerFile(file);
@@ -1250,6 +1491,15 @@ TEST_F(RoutePlanningForm, ExportAndPrintout)
     script.answerFile(sheet);
     QTest::mouseClick(form->btnExportaExcel, Qt::LeftButton);
     EXPECT_GT(QFile(sheet).size(), 0);
+    // The dialog proposes the page's name and the server's day, in the company's export folder.
+    const QString day = host->scalar(u"SELECT to_char(current_date, 'DD-MM-YYYY')"_s);
+    ASSERT_EQ(script.files.size(), 1);
+    EXPECT_EQ(script.files[0].name, u"Pedidos Pendentes %1.xlsx"_s.arg(day));
+    EXPECT_EQ(script.files[0].folder, u"/nowhere"_s);
+    showPage(form->tabPedidoEnviado);
+    script.answerFile(QString());
+    QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(script.files.value(1).name, u"Pedidos Enviados %1.xlsx"_s.arg(day));
 
     // The printout: a message when the list is empty, else a preview that is not modal.
     QTest::mouseClick(form->SpeedButton3, Qt::LeftButton);

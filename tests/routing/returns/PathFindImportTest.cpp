@@ -247,14 +247,6 @@ TEST_F(PathFindImport, BadFiles)
             { routing::kFalhaImportacao
                 + u"Arquivo bad.txt, linha 2, campo Pedido (posições 44 a 58): "
                   u"\"0000000\\x000001001\" não é um número válido"_s } },
-        { "short detail line",
-            (h + u"\r\n"_s + detail(u"ABC-1234"_s, 1, 501, 1001).left(40)).toLatin1(),
-            { routing::kFalhaImportacao
-                + u"Arquivo bad.txt, linha 2, campo Pedido (posições 44 a 58): o campo está vazio (deveria conter um número)"_s } },
-        { "short second header", (h + u"\r\nHEADER ABC-1234"_s).toLatin1(),
-            { routing::kFalhaImportacao
-                + u"Arquivo bad.txt, linha 2, campo Quantidade de entregas (posições 25 a 26): "
-                  u"o campo está vazio (deveria conter um número)"_s } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -266,12 +258,77 @@ TEST_F(PathFindImport, BadFiles)
     }
 }
 
-TEST_F(PathFindImport, EmptyFileIsAReturnWithoutLoadLists)
+// A line that ends before the last field its layout reads is cut, not a shorter value: an order
+// cut to "00000000000100" would otherwise go on the load list as order 100.
+TEST_F(PathFindImport, CutLinesAreRefused)
 {
-    const double id = import(fileBytes(u"vazio.txt"_s, {}));
-    EXPECT_GT(id, 0);
-    EXPECT_EQ(count(u"velka_ven.retorno_roteirizador"_s, u"arquivo IS NOT NULL"_s), 1);
-    EXPECT_EQ(count(u"velka_ven.romaneio"_s), 0);
+    struct Case {
+        const char *label;
+        bool v146;
+        QString last;  // the file's last line, after a header and a whole detail line
+        QString error; // after "Arquivo cut.txt, linha 3, "
+    };
+    const QString d = detail(u"ABC-1234"_s, 2, 502, 1002);
+    const QString d146 = detail146(u"R2"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 2, 502, 1002);
+    const Case cases[] = {
+        { "inside the order", false, d.left(57),
+            u"campo Pedido (posições 44 a 58): a linha termina na posição 57, antes do fim do "
+            u"campo"_s },
+        { "before the order", false, d.left(40),
+            u"campo Pedido (posições 44 a 58): a linha termina na posição 40, antes do campo"_s },
+        { "inside the latitude", false, d.left(66),
+            u"campo Latitude (posições 62 a 71): a linha termina na posição 66, antes do fim do "
+            u"campo"_s },
+        { "inside the longitude", false, d.left(81),
+            u"campo Longitude (posições 73 a 82): a linha termina na posição 81, antes do fim do "
+            u"campo"_s },
+        { "14_6 inside the order", true, d146.left(84),
+            u"campo Pedido (posições 71 a 85): a linha termina na posição 84, antes do fim do "
+            u"campo"_s },
+        { "14_6 inside the point of interest", true, d146.left(95),
+            u"campo Ponto de interesse (posições 87 a 101): a linha termina na posição 95, antes "
+            u"do fim do campo"_s },
+        { "14_6 inside the longitude", true, d146.left(124),
+            u"campo Longitude (posições 116 a 125): a linha termina na posição 124, antes do fim "
+            u"do campo"_s },
+        { "14_6 a standard line", true, d,
+            u"campo Pedido (posições 71 a 85): a linha termina na posição 82, antes do fim do "
+            u"campo"_s },
+        { "second header", false, u"HEADER ABC-1234"_s,
+            u"campo Quantidade de entregas (posições 25 a 26): a linha termina na posição 15, "
+            u"antes do campo"_s },
+        { "second header inside the toll", false, header(u"ABC-1234"_s, u"10"_s, u"0"_s).left(88),
+            u"campo Valor do pedágio (posições 84 a 90): a linha termina na posição 88, antes do "
+            u"fim do campo"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        const QString first = c.v146 ? detail146(u"R1"_s, u"ROUTE-A"_s, u"ABC-1234"_s, 1, 501, 1001)
+                                     : detail(u"ABC-1234"_s, 1, 501, 1001);
+        EXPECT_EQ(
+            import(file(u"cut.txt"_s, { header(u"ABC-1234"_s, u"10"_s, u"0"_s), first, c.last }),
+                c.v146),
+            -1);
+        EXPECT_EQ(shown(),
+            QStringList { routing::kFalhaImportacao + u"Arquivo cut.txt, linha 3, "_s + c.error });
+        EXPECT_EQ(rowsLeft(), 0);
+    }
+}
+
+// A file without a route records nothing: an empty file is the wrong file or one cut to nothing.
+TEST_F(PathFindImport, EmptyFileIsRefused)
+{
+    for (const bool v146 : { false, true }) {
+        SCOPED_TRACE(v146 ? "14_6" : "standard");
+        script.messages.clear();
+        EXPECT_EQ(import(fileBytes(u"vazio.txt"_s, {}), v146), -1);
+        EXPECT_EQ(shown(),
+            QStringList { routing::kFalhaImportacao
+                + u"o arquivo vazio.txt não traz nenhuma rota. Verifique se é o arquivo de "
+                  u"retorno do roteirizador."_s });
+        EXPECT_EQ(rowsLeft(), 0);
+    }
 }
 
 TEST_F(PathFindImport, SecondHeaderStartsAnotherLoadList)
@@ -509,6 +566,70 @@ TEST_F(PathFindImport, FailingInsertMidImportLeavesNothing)
     ASSERT_EQ(script.messages.size(), 1);
     EXPECT_TRUE(script.messages[0].text.contains(u"disk full"_s));
     EXPECT_EQ(rowsLeft(), 0);
+}
+
+TEST_F(PathFindImport, TheHostsTransactionStaysTheHosts)
+{
+    // The host holds a transaction with a row of its own: whatever the import does, the row is
+    // still the host's to commit or roll back, and the import's rows are all there or none.
+    execOne(u"CREATE OR REPLACE FUNCTION velka_ven.falha_teste() RETURNS trigger LANGUAGE plpgsql "
+            "AS $$ BEGIN IF NEW.sequencial_pedido = 1003 THEN RAISE EXCEPTION 'disk full'; END IF; "
+            "RETURN NEW; END $$"_s);
+    struct Case {
+        const char *label;
+        QStringList lines;
+        bool failMidway; // the third order's row is refused by the database
+        bool hostCommits;
+        double result; // > 0: an id
+        bool recorded; // the import's rows, once the host committed
+    };
+    const QString h = header(u"ABC-1234"_s, u"10"_s, u"0"_s);
+    const Case cases[] = {
+        { "imported, the host commits", { h, detail(u"ABC-1234"_s, 1, 501, 1001) }, false, true, 1,
+            true },
+        { "imported, the host rolls back", { h, detail(u"ABC-1234"_s, 1, 501, 1001) }, false, false,
+            1, false },
+        { "an inconsistency",
+            { h, detail(u"ABC-1234"_s, 1, 501, 1001), detail(u"ABC-1234"_s, 2, 501, 9999) }, false,
+            true, 0, false },
+        { "a failure mid-way",
+            { h, detail(u"ABC-1234"_s, 1, 501, 1001), detail(u"ABC-1234"_s, 2, 501, 1002),
+                detail(u"ABC-1234"_s, 3, 501, 1003) },
+            true, true, -1, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        exec(QString::fromUtf8(kSeed));
+        if (c.failMidway)
+            exec(u"CREATE TRIGGER falha_teste BEFORE INSERT ON "
+                 "velka_ven.retorno_roteirizador_pedido FOR EACH ROW EXECUTE FUNCTION "
+                 "velka_ven.falha_teste()"_s);
+        script.messages.clear();
+        double r = 0;
+        {
+            OwnerTransaction owner(*database);
+            r = import(file(u"h.txt"_s, c.lines));
+            EXPECT_TRUE(database->inTransaction());
+            EXPECT_FALSE(OwnerTransaction::rowSeenElsewhere());
+            EXPECT_EQ(
+                testdb::psql(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s), u"0"_s);
+            if (c.hostCommits)
+                owner.commit();
+            else
+                owner.rollback();
+        }
+        if (c.failMidway)
+            exec(u"DROP TRIGGER falha_teste ON velka_ven.retorno_roteirizador_pedido"_s);
+        if (c.result > 0)
+            EXPECT_GT(r, 0);
+        else
+            EXPECT_EQ(r, c.result);
+        EXPECT_FALSE(database->inTransaction());
+        EXPECT_EQ(OwnerTransaction::rowSeenElsewhere(), c.hostCommits);
+        EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s),
+            c.recorded ? u"1"_s : u"0"_s);
+        EXPECT_EQ(rowsLeft() > 0, c.recorded);
+    }
 }
 
 TEST_F(PathFindImport, AFailedCommitLeavesTheNextImportRecording)

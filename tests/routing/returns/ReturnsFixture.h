@@ -27,7 +27,7 @@ TRUNCATE velka_ven.retorno_roteirizador, velka_ven.retorno_roteirizador_pedido,
          velka_fin.local_entrega, velka_fro.equipamento, velka_fro.modelo, velka_fro.proprietario,
          velka_fro.lancamento_despesa, velka_fro.item_lancamento_despesa, velka_fro.tipo_despesa,
          velka_mat.fornecedor, velka_ven.entidade, velka_ven.parametros CASCADE;
-DELETE FROM velka_fis.empresa WHERE codigo_empresa IN (1, 2);
+DELETE FROM velka_fis.empresa WHERE codigo_empresa IN (1, 2, 99);
 INSERT INTO velka_fis.empresa (codigo_empresa, razao_social, cgc) VALUES
     (1, 'Frigorífico São João Ltda', '11222333000181'), (2, 'Outra', '99888777000166');
 INSERT INTO velka_ven.parametros (codigo_empresa, frete_padrao, atualizar_coordenadas_cliente,
@@ -205,6 +205,23 @@ protected:
     static inline db::Database *database = nullptr;
     QTemporaryDir dir;
     ui::DialogScript script;
+};
+
+// The host's transaction with a row of its own: company 99.
+class OwnerTransaction : public testdb::OwnerTransaction {
+public:
+    explicit OwnerTransaction(db::Database &database)
+        : testdb::OwnerTransaction(database.handle(),
+            QStringLiteral("INSERT INTO velka_fis.empresa (codigo_empresa, razao_social, cgc) "
+                           "VALUES (99, 'Do dono', '00000000000191')"))
+    {
+    }
+    static bool rowSeenElsewhere()
+    {
+        return testdb::psql(QStringLiteral(
+                   "SELECT count(*) FROM velka_fis.empresa WHERE codigo_empresa = 99"))
+            == QStringLiteral("1");
+    }
 };
 
 } // namespace returns_test

@@ -83,10 +83,10 @@ TEST_F(RoadnetImport, BadLines)
             u"campo Data (4º): \"2026-02-30\" não é uma data válida (ano-mês-dia)"_s },
         { "letters in the order", u"ABC-1234;1;1;2026-12-15;10O1;1"_s,
             u"campo Pedido (5º): \"10O1\" não é um número válido"_s },
-        { "short line repeats its last field", u"ABC-1234;1;1"_s,
-            u"campo Data (4º): \"1\" não é uma data válida (ano-mês-dia)"_s },
+        { "short line", u"ABC-1234;1;1"_s,
+            u"campo Data (4º): a linha termina antes deste campo (tem 3 de 6 campos)"_s },
         { "empty line", QString(),
-            u"campo Distância (2º): o campo está vazio (deveria conter um número)"_s },
+            u"campo Distância (2º): a linha termina antes deste campo (tem 1 de 6 campos)"_s },
         // The byte shows as an escape, and the message goes on after it.
         { "NUL byte in the order",
             u"ABC-1234;1;1;2026-12-15;10\0"
@@ -101,6 +101,44 @@ TEST_F(RoadnetImport, BadLines)
             QStringList { routing::kFalhaImportacao + u"Arquivo bad.csv, linha 1, "_s + c.error });
         EXPECT_EQ(rowsLeft(), 0);
     }
+}
+
+// A last line cut short is refused with the field it lacks: cut inside "1002;1" it would read
+// its last field again as the route and link order 100.
+TEST_F(RoadnetImport, CutLastLineIsRefused)
+{
+    struct Case {
+        const char *label;
+        QString last;
+        QString error; // after "Arquivo cut.csv, linha 2, "
+    };
+    const Case cases[] = {
+        { "inside the order", u"ABC-1234;1;2;2026-12-15;100"_s,
+            u"campo Rota (6º): a linha termina antes deste campo (tem 5 de 6 campos)"_s },
+        { "after the order's separator", u"ABC-1234;1;2;2026-12-15;1002;"_s,
+            u"campo Rota (6º): o campo está vazio (deveria conter um número)"_s },
+        { "inside the date", u"ABC-1234;1;2;2026-1"_s,
+            u"campo Pedido (5º): a linha termina antes deste campo (tem 4 de 6 campos)"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        EXPECT_EQ(import(file(u"cut.csv"_s, { u"ABC-1234;1;1;2026-12-15;1001;1"_s, c.last })), -1);
+        EXPECT_EQ(shown(),
+            QStringList { routing::kFalhaImportacao + u"Arquivo cut.csv, linha 2, "_s + c.error });
+        EXPECT_EQ(rowsLeft(), 0);
+    }
+}
+
+// A file without a line is not an imported return: nothing is recorded.
+TEST_F(RoadnetImport, EmptyFileIsRefused)
+{
+    EXPECT_EQ(import(fileBytes(u"vazio.txt"_s, {})), -1);
+    EXPECT_EQ(shown(),
+        QStringList { routing::kFalhaImportacao
+            + u"o arquivo vazio.txt não traz nenhuma rota. Verifique se é o arquivo de retorno "
+              u"do roteirizador."_s });
+    EXPECT_EQ(rowsLeft(), 0);
 }
 
 // More lines than a batch: twelve routes of 50 orders are imported whole; an order named again
@@ -174,17 +212,32 @@ TEST_F(RoadnetImport, UnreadableFilesNameTheFileInPortuguese)
     }
 }
 
-TEST_F(RoadnetImport, OpenTransactionIsTheImportsOwn)
+TEST_F(RoadnetImport, TheHostsTransactionStaysTheHosts)
 {
-    // Inside a transaction someone else opened, the import commits that one.
-    database->startTransaction();
-    exec(u"UPDATE velka_fin.cliente SET razao_social = 'antes' WHERE codigo_cliente = 501"_s);
-    const double id = import(file(u"t.csv"_s, { u"ABC-1234;1;1;2026-12-15;1001;1"_s }));
-    EXPECT_GT(id, 0);
-    EXPECT_FALSE(database->inTransaction());
-    EXPECT_EQ(
-        testdb::psql(u"SELECT razao_social FROM velka_fin.cliente WHERE codigo_cliente = 501"_s),
-        u"antes"_s);
+    // Inside a transaction the host holds, the import neither commits nor rolls back the host's
+    // work: it is still the host's to end.
+    for (const bool hostCommits : { true, false }) {
+        SCOPED_TRACE(hostCommits ? "the host commits" : "the host rolls back");
+        exec(QString::fromUtf8(kSeed));
+        OwnerTransaction owner(*database);
+        exec(u"UPDATE velka_fin.cliente SET razao_social = 'antes' WHERE codigo_cliente = 501"_s);
+        const double id = import(file(u"t.csv"_s, { u"ABC-1234;1;1;2026-12-15;1001;1"_s }));
+        EXPECT_GT(id, 0);
+        EXPECT_TRUE(database->inTransaction());
+        EXPECT_FALSE(OwnerTransaction::rowSeenElsewhere());
+        EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s), u"0"_s);
+        if (hostCommits)
+            owner.commit();
+        else
+            owner.rollback();
+        EXPECT_FALSE(database->inTransaction());
+        EXPECT_EQ(OwnerTransaction::rowSeenElsewhere(), hostCommits);
+        EXPECT_EQ(testdb::psql(
+                      u"SELECT razao_social FROM velka_fin.cliente WHERE codigo_cliente = 501"_s),
+            hostCommits ? u"antes"_s : u"Açougue Bom Preço"_s);
+        EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s),
+            hostCommits ? u"1"_s : u"0"_s);
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using namespace returns_test;
 
@@ -261,6 +263,88 @@ TEST_F(Roteirizados, CrossDockingTicks)
     details.b_DesmarcarTodosClick();
     EXPECT_EQ(orders(), u"1001:1 1002:2 1003:3"_s);
     EXPECT_TRUE(script.messages.isEmpty());
+}
+
+TEST_F(Roteirizados, TheHostsTransactionStaysTheHosts)
+{
+    // The host holds a transaction with a row of its own: after the undo or a cross docking the
+    // row is still the host's to commit, and the path's own rows are all there or none.
+    const auto breakUndo = [] {
+        execOne(u"CREATE OR REPLACE PROCEDURE velka_ven.pkg_romaneio__desfazer_roteirizados("
+                "p_id_retorno_roteirizador double precision) LANGUAGE plpgsql AS $$ BEGIN "
+                "DELETE FROM velka_ven.retorno_roteirizador_pedido; RAISE EXCEPTION 'undo broke'; "
+                "END $$"_s);
+    };
+    const auto restoreUndo = [] {
+        QFile schema(QStringLiteral(VK_SCHEMA_030));
+        schema.open(QIODevice::ReadOnly);
+        const QString sql = QString::fromUtf8(schema.readAll());
+        const qsizetype from
+            = sql.indexOf(u"CREATE OR REPLACE PROCEDURE velka_ven.pkg_romaneio__desfazer"_s);
+        execOne(sql.mid(from, sql.indexOf(u"$$;"_s, sql.indexOf(u"AS $$"_s, from) + 5) + 2 - from));
+    };
+    // The orders' loading order is refused half-way through the cross docking.
+    const auto breakOrders = [] {
+        execOne(u"CREATE OR REPLACE FUNCTION velka_ven.falha_teste() RETURNS trigger LANGUAGE "
+                "plpgsql AS $$ BEGIN RAISE EXCEPTION 'order broke'; END $$"_s);
+        exec(u"CREATE TRIGGER falha_teste BEFORE UPDATE OF ordem_carregamento ON "
+             "velka_ven.pedido FOR EACH ROW EXECUTE FUNCTION velka_ven.falha_teste()"_s);
+    };
+    const auto restoreOrders = [] { exec(u"DROP TRIGGER falha_teste ON velka_ven.pedido"_s); };
+    const auto crossDock = [this] {
+        showDetails();
+        ui::DataGrid *master = details.cxGridPedidosDBTableView;
+        master->focusRow(0);
+        master->model()->setData(master->model()->index(0, master->columnIndex(u"CROSS_DOCKING"_s)),
+            Qt::Checked, Qt::CheckStateRole);
+    };
+    const auto undo = [this] {
+        script.answer(ui::Button::Yes);
+        page.btnExcluirRotaClick();
+    };
+    // What another session sees of the path's work.
+    const auto seen = [] {
+        return testdb::psql(
+            u"SELECT (SELECT count(*) FROM velka_ven.retorno_roteirizador_pedido) || ' ' || "
+            "COALESCE((SELECT string_agg(COALESCE(cross_docking, 0)::text, ',' ORDER BY "
+            "sequencial_romaneio) "
+            "FROM velka_ven.romaneio), '-') || ' ' || COALESCE((SELECT "
+            "string_agg(ordem_carregamento::text, ',' ORDER BY sequencial_pedido) FROM "
+            "velka_ven.pedido WHERE sequencial_pedido IN (1001, 1002, 1003)), '-')"_s);
+    };
+    struct Case {
+        const char *label;
+        std::function<void()> breakIt, restore, run;
+        QString after; // seen once the host committed
+    };
+    const QString before = u"4 0,0 1,2,3"_s;
+    const Case cases[] = {
+        { "the undo", {}, {}, undo, u"0 - -"_s },
+        { "the undo, failing mid-way", breakUndo, restoreUndo, undo, before },
+        { "cross docking", {}, {}, crossDock, u"4 1,0 3,2,1"_s },
+        { "cross docking, failing mid-way", breakOrders, restoreOrders, crossDock, before },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(seen(), before);
+        if (c.breakIt) c.breakIt();
+        {
+            OwnerTransaction owner(*database);
+            try {
+                c.run();
+            } catch (const std::exception &) { // the failing cases' error reaches the caller
+            }
+            EXPECT_TRUE(database->inTransaction());
+            EXPECT_FALSE(OwnerTransaction::rowSeenElsewhere());
+            EXPECT_EQ(seen(), before);
+            owner.commit();
+        }
+        if (c.restore) c.restore();
+        EXPECT_TRUE(OwnerTransaction::rowSeenElsewhere());
+        EXPECT_EQ(seen(), c.after);
+        details.close();
+        SetUp(); // back to the route as it was imported, for the next case
+    }
 }
 
 TEST_F(Roteirizados, LoadingStartedCannotBeTicked)

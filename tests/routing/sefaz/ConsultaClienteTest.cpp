@@ -146,6 +146,46 @@ TEST_F(ConsultaCliente, ChecksTheTickedOrders)
     EXPECT_EQ(F_ConsultaClienteSefazMultiSelecao, nullptr);
 }
 
+TEST_F(ConsultaCliente, ABlockIsWrittenWholeInsideTheHostsTransaction)
+{
+    // The host holds a transaction with a row of its own (customer 999). A blocked customer's
+    // occurrence, block history and order situation go in together: here the block history is
+    // refused, and neither the occurrence nor the situation stay. The host's row stays the
+    // host's to commit.
+    execOne(u"CREATE OR REPLACE FUNCTION velka_fin.falha_teste() RETURNS trigger LANGUAGE "
+            "plpgsql AS $$ BEGIN RAISE EXCEPTION 'block broke'; END $$"_s);
+    exec(u"CREATE TRIGGER falha_teste BEFORE INSERT ON velka_fin.historico_bloqueio_cliente "
+         "FOR EACH ROW EXECUTE FUNCTION velka_fin.falha_teste()"_s);
+    order(1, 1001, 1, u"11111111000111"_s, u"J"_s, 501);
+    order(1, 1002, 1, u"22222222000122"_s, u"J"_s, 502);
+    TF_ConsultaClienteSefazMultiSelecao *form
+        = ui::createForm(F_ConsultaClienteSefazMultiSelecao, nullptr);
+    {
+        testdb::OwnerTransaction owner(database->handle(),
+            u"INSERT INTO velka_fin.cliente (codigo_cliente, razao_social) VALUES (999, 'Dono')"_s);
+        check(*form, 2);
+        EXPECT_TRUE(database->inTransaction());
+        EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM velka_fin.cliente WHERE codigo_cliente = "
+                               "999"_s),
+            u"0"_s);
+        owner.commit();
+    }
+    exec(u"DROP TRIGGER falha_teste ON velka_fin.historico_bloqueio_cliente"_s);
+    EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM velka_fin.cliente WHERE codigo_cliente = 999"_s),
+        u"1"_s);
+    EXPECT_EQ(results(*form),
+        u"1001|     501-ANA|HABILITADO|NÃO|Green\n"
+        "1002|     502-ANA|***ERRO NA CONSULTA A SEFAZ***|NÃO|Red"_s);
+    EXPECT_EQ(testdb::psql(u"SELECT string_agg(sequencial_pedido || ':' || "
+                           "COALESCE(situacao_sintegra, '-'), ' ' ORDER BY sequencial_pedido) "
+                           "FROM velka_ven.pedido WHERE sequencial_pedido IN (1001, 1002)"_s),
+        u"1001:H 1002:-"_s);
+    EXPECT_EQ(testdb::psql(u"SELECT string_agg(codigo_cliente::text, ' ' ORDER BY "
+                           "codigo_cliente) FROM velka_fin.ocorrencia_cliente"_s),
+        u"501"_s);
+    delete form;
+}
+
 TEST_F(ConsultaCliente, NothingToCheck)
 {
     order(1, 1001, 0, u"11111111000111"_s, u"J"_s, 501);

@@ -4,7 +4,7 @@
 #include "tests/routing/returns/ReturnsFixture.h"
 
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
-#include "routing/lookups/SefazRegistration.h"
+#include "routing/plannerfiles/PlannerFormats.h"
 #include "routing/returns/RouteImport.h"
 #include "routing/returns/U_ImportacaoVisilogRotas.h"
 #include "routing/returns/U_RoterizacaoVisilogWS.h"
@@ -275,7 +275,10 @@ TEST_F(VisilogImport, EmptyListsAndRefusedText)
         int returns;
     };
     const Case cases[] = {
-        { "empty array with a blank", u"[ ]"_s, 1, routing::kImportadoComSucesso, 1 },
+        // No route is no return, however the empty list is written.
+        { "empty array", u"[]"_s, -1, u"Não foi Encontrada rotas Ativas nesse Período!"_s, 0 },
+        { "empty array with a blank", u"[ ]"_s, -1,
+            u"Não foi Encontrada rotas Ativas nesse Período!"_s, 0 },
         { "not JSON", u"<html>erro</html>"_s, -1, routing::kFalhaImportacao, 0 },
         { "not an array", u"{\"ROT_PLACA\":\"A\"}"_s, -1, routing::kFalhaImportacao, 0 },
         { "order without PED_ROTA",
@@ -368,14 +371,13 @@ TEST(VisilogHostil, EachListFailsTheImportInAChildProcess)
 
 namespace {
 
-// Processar Retorno of the Visilog layout through the form's hook.
+// Processar Retorno of the Visilog layout through its row of the planner formats.
 class VisilogHook : public ReturnsTest {
 protected:
     static void SetUpTestSuite()
     {
         ReturnsTest::SetUpTestSuite();
         U_RoterizacaoVisilogWS::initialization();
-        registerSefaz();
     }
     void SetUp() override
     {
@@ -398,10 +400,14 @@ protected:
 
 TEST_F(VisilogHook, ProcessarRetorno)
 {
-    ASSERT_TRUE(routing::hooks().importRoutes);
+    const routing::PlannerFormat *format = routing::findPlannerFormat(int(PlannerLayout::Visilog));
+    ASSERT_TRUE(format && format->importReturn);
     TF_IntegracaoPedidosRoteirizacao form;
-    form.edtDataInicial->setText(u"01/12/2026"_s);
-    form.edtDataFinal->setText(u"15/12/2026"_s);
+    routing::ReturnRun run;
+    run.owner = &form;
+    run.company = 1;
+    run.dataInicial = u"01/12/2026"_s;
+    run.dataFinal = u"15/12/2026"_s;
     struct Case {
         const char *label;
         QString answer;
@@ -410,13 +416,17 @@ TEST_F(VisilogHook, ProcessarRetorno)
     };
     const Case cases[] = {
         { "no routes", u"[]"_s, u"Não foi Encontrada rotas Ativas nesse Período!"_s, 0 },
-        { "T and an empty list with a blank", u"T;[ ]"_s, routing::kImportadoComSucesso, 1 },
+        // However the empty list is written, no route records no return.
+        { "T and an empty list with a blank", u"T;[ ]"_s,
+            u"Não foi Encontrada rotas Ativas nesse Período!"_s, 0 },
+        { "an empty list across lines", u"[\n]"_s,
+            u"Não foi Encontrada rotas Ativas nesse Período!"_s, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         script.messages.clear();
         answer(c.answer);
-        routing::hooks().importRoutes(form, PlannerLayout::Visilog);
+        EXPECT_EQ(format->importReturn(run), routing::AfterReturn::Routes);
         EXPECT_EQ(shown(), QStringList { c.message });
         EXPECT_EQ(count(u"velka_ven.retorno_roteirizador"_s), c.returns);
         EXPECT_EQ(F_ImportacaoVisilogRotas, nullptr);

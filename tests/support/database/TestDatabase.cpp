@@ -1,5 +1,7 @@
 #include "tests/support/database/TestDatabase.h"
 
+#include "tests/support/database/OracleTypes.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -53,6 +55,9 @@ struct Cluster {
 };
 
 const Cluster &cluster();
+
+// Registered before main: the binds and fetches of every test are held to Oracle's driver.
+[[maybe_unused]] const bool oracleTypesHeld = (holdToOracleTypes(), true);
 
 // A shared cluster outlives the run: its databases go with their executables.
 void dropDatabase()
@@ -186,8 +191,13 @@ HostConnection::~HostConnection()
 
 void HostConnection::exec(const QString &sql)
 {
+    execOn(m_dbc, sql);
+}
+
+void HostConnection::execOn(SQLHDBC dbc, const QString &sql)
+{
     SQLHSTMT stmt = nullptr;
-    check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt), SQL_HANDLE_DBC, m_dbc, "stmt");
+    check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_HANDLE_DBC, dbc, "stmt");
     const QByteArray text = sql.toUtf8();
     const SQLRETURN rc = SQLExecDirect(
         stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.constData())), SQL_NTS);
@@ -243,6 +253,27 @@ void HostConnection::commit()
 void HostConnection::rollback()
 {
     check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc, "rollback");
+}
+
+OwnerTransaction::OwnerTransaction(SQLHDBC dbc, const QString &ownRow)
+    : m_dbc(dbc)
+{
+    SQLSetConnectAttr(
+        m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    HostConnection::execOn(m_dbc, ownRow);
+}
+
+OwnerTransaction::~OwnerTransaction()
+{
+    if (m_open) end(SQL_ROLLBACK);
+}
+
+void OwnerTransaction::end(short completion)
+{
+    m_open = false;
+    SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion);
+    SQLSetConnectAttr(
+        m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
 }
 
 } // namespace testdb

@@ -49,6 +49,7 @@ public:
 
     SQLHDBC handle() const { return m_dbc; }
     void exec(const QString &sql);
+    static void execOn(SQLHDBC dbc, const QString &sql); // on any open connection
     QString scalar(const QString &sql); // first column of the first row, "" for NULL or none
     void setAutocommit(bool on);
     void commit();
@@ -57,6 +58,24 @@ public:
 private:
     SQLHENV m_env = nullptr;
     SQLHDBC m_dbc = nullptr;
+};
+
+// The host's own transaction on a connection the library works on: auto-commit turned off by
+// the host and not through the library, and `ownRow` (an INSERT) run in it. Rolled back at the
+// end unless committed.
+class OwnerTransaction {
+public:
+    OwnerTransaction(SQLHDBC dbc, const QString &ownRow);
+    ~OwnerTransaction();
+    OwnerTransaction(const OwnerTransaction &) = delete;
+    OwnerTransaction &operator=(const OwnerTransaction &) = delete;
+    void commit() { end(SQL_COMMIT); }
+    void rollback() { end(SQL_ROLLBACK); }
+
+private:
+    void end(short completion);
+    SQLHDBC m_dbc;
+    bool m_open = true;
 };
 
 } // namespace testdb

@@ -1,0 +1,23 @@
+#pragma once
+// The C and SQL types Oracle's own ODBC driver documents as supported, held against every bind
+// and fetch the suite's statements make (db/OdbcTypes.h): the suite runs psqlODBC, which takes
+// more than Oracle's driver does.
+
+#include "db/OdbcTypes.h"
+
+#include <QString>
+
+namespace testdb {
+
+// From the first test of the executable to its last, every use Oracle's driver refuses is a
+// failure of the test that made it. Every executable linked to the database support does it.
+void holdToOracleTypes();
+
+// Empty when Oracle's driver takes the use; else why it does not.
+QString oracleRefusal(const db::OdbcTypeUse &use);
+
+// A parameter named as a key ("id", "id_…", "…_id", "sequencial_…", "codigo_…", "chave"...):
+// it must go in its integer column's type, not as a double.
+bool isKeyName(QStringView name);
+
+} // namespace testdb
