@@ -46,11 +46,16 @@ endfunction()
 # A GoogleTest executable registered as one ctest test.
 #   DATABASE  the test needs the private PostgreSQL cluster
 #   DISPLAY   the test shows widgets (runs with QT_QPA_PLATFORM=offscreen)
+#   C_LOCALE  the test is also one of the quick run under C.UTF-8 (./dev test-c): it writes or
+#             reads texts of numbers (files, wire formats)
+# Every test runs in the locale cmake/TestLocale.cmake gives, and its process takes the C library's
+# locale from it before the first test (tests/support/ProcessLocale.cpp).
 function(vk_add_test name)
-    cmake_parse_arguments(T "DATABASE;DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DATABASE;DISPLAY;C_LOCALE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     vk_include_roots(${name})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+        vk_process_locale)
     vk_target_defaults(${name})
     if(VK_SANITIZE)
         add_test(NAME ${name}
@@ -71,6 +76,9 @@ function(vk_add_test name)
     endif()
     if(T_DISPLAY)
         set_property(TEST ${name} APPEND PROPERTY LABELS display)
+    endif()
+    if(T_C_LOCALE)
+        set_property(TEST ${name} APPEND PROPERTY LABELS c-locale)
     endif()
 endfunction()
 

@@ -4,6 +4,7 @@
 #include "db/NamedParams.h"
 #include "db/Odbc_p.h"
 #include "db/OracleText.h"
+#include "text/CNumeric.h"
 #include "text/Numbers.h"
 
 #include <QDateTime>
@@ -831,6 +832,9 @@ void Query::execSql()
 
 void Query::run(bool wantRows)
 {
+    // psqlODBC turns numbers into text and back through localeconv, snprintf and strtod: its
+    // texts of numeric columns would carry the desktop's decimal comma.
+    const text::CNumericScope cNumbers;
     Database &db = database();
     DataSet::close();
     requireValues();

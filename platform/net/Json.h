@@ -4,6 +4,8 @@
 // few hundred kilobytes could exhaust the stack. Every answer reader therefore goes through
 // parseJson, which refuses nesting past kMaxJsonDepth, a depth no real answer reaches.
 
+#include "text/CNumeric.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -31,10 +33,14 @@ void requireJsonDepth(std::string_view text, const QString &service);
 
 // The text parsed as J (nlohmann's json or ordered_json). Throws JsonTooDeep before parsing when
 // the text nests too deeply, and J's parse_error for text that is no JSON.
+// nlohmann's reader puts the C library's decimal point in place of a number's "." before strtod
+// reads it, and hands that text on (to a SAX handler's number_float): the parse runs in the C
+// library's numbers, so "1265.34" stays "1265.34" on a Brazilian desktop.
 template<class J = nlohmann::ordered_json>
 J parseJson(std::string_view text, const QString &service)
 {
     requireJsonDepth(text, service);
+    const text::CNumericScope cNumbers;
     return J::parse(text);
 }
 
@@ -43,6 +49,7 @@ template<class J, class Sax>
 bool saxParseJson(std::string_view text, Sax *handler, const QString &service)
 {
     requireJsonDepth(text, service);
+    const text::CNumericScope cNumbers;
     return J::sax_parse(text, handler);
 }
 

@@ -5,6 +5,7 @@
 #include "office/Spreadsheet.h"
 
 #include "net/FailureText.h"
+#include "text/CNumeric.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,10 @@ struct WorkbookCloser {
 
 void writeXlsx(const QString &path, const Sheet &sheet)
 {
+    // libxlsxwriter prints numbers, widths and margins with snprintf("%.16G"), as the rows are
+    // written (to its temporary file) and when the workbook is closed: "1265,34" in a cell is
+    // not a number to a reader. The scope outlives the closer.
+    const text::CNumericScope cNumbers;
     lxw_workbook_options options {};
     options.constant_memory = LXW_TRUE;
     const QByteArray file = QFile::encodeName(path);

@@ -1,5 +1,7 @@
 #include "text/Numbers.h"
 
+#include "text/CNumeric.h"
+
 #include <QVarLengthArray>
 
 #include <charconv>
@@ -430,7 +432,11 @@ std::optional<double> tryStrToFloat(const QString &s, const FormatSettings &fs)
     const qsizetype length = ascii.size();
     ascii.append('\0');
     char *stop = nullptr;
-    v = std::strtod(ascii.constData(), &stop);
+    {
+        // The text has a "." whatever the desktop's locale says.
+        const CNumericScope cNumbers;
+        v = std::strtod(ascii.constData(), &stop);
+    }
     if (stop != ascii.constData() + length) return std::nullopt;
     return v;
 }

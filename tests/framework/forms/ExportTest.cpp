@@ -2,14 +2,18 @@
 
 #include "db/DataSet.h"
 #include "tests/platform/office/WorkbookReader.h"
+#include "tests/support/UsersLocale.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +60,39 @@ TEST_F(Export, BothFormatsByExtensionInAnyCase)
     }
     EXPECT_EQ(script.files[0].title, u"Exportar dados do grid"_s);
     EXPECT_EQ(script.files[0].filter, u"Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"_s);
+}
+
+// On a Brazilian desktop the C library's decimal point is a comma: the files still hold numbers
+// that a spreadsheet program reads ("1265,34" in an XLSX cell is not one), and column widths.
+TEST_F(Export, NumbersReadBackOnABrazilianDesktop)
+{
+    testsupport::UsersLocale desktop;
+    ASSERT_TRUE(desktop.ok()) << "pt_BR.UTF-8 is not installed: ./dev generates it";
+    const double values[] = { 1265.34, -0.5, 0.001, 1234567.891, 1e20, 2.5e-7, 7.0 };
+    db::DataSet numbers;
+    numbers.createDataSet({ { u"VALOR"_s, db::FieldType::Float } });
+    for (double v : values) {
+        numbers.append();
+        numbers.field(0).setValue(v);
+        numbers.post();
+    }
+    ui::DataGrid sheet(u"cxGridPendentes"_s, nullptr);
+    sheet.setDataSet(&numbers);
+    sheet.createColumnsFromFields();
+    for (const QString &name : { u"valores.xlsx"_s, u"valores.xls"_s }) {
+        SCOPED_TRACE(name.toStdString());
+        script.answerFile(dir.filePath(name));
+        ExportaGridExcel(&sheet);
+        const auto wb = testsupport::readWorkbook(dir.filePath(name));
+        ASSERT_TRUE(wb.ok()) << wb.error.toStdString();
+        ASSERT_EQ(wb.cells.size(), qsizetype(std::size(values)) + 1);
+        for (size_t r = 0; r < std::size(values); ++r) {
+            const QJsonValue cell = wb.cells.at(qsizetype(r) + 1).toArray().at(0);
+            EXPECT_TRUE(cell.isDouble()) << r;
+            EXPECT_EQ(cell.toDouble(), values[r]) << r;
+        }
+        EXPECT_GT(wb.widths.at(0).toDouble(), 0);
+    }
 }
 
 TEST_F(Export, OtherExtensionFailsAndWritesNothing)

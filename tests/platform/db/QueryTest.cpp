@@ -6,6 +6,8 @@
 
 #include "tests/platform/db/ErrorKind.h"
 #include "tests/support/English.h"
+#include "tests/support/UsersLocale.h"
+#include "text/CNumeric.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,10 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <string>
+
+#include <sql.h>
+#include <sqlext.h>
 
 using namespace Qt::StringLiterals;
 
@@ -210,6 +216,54 @@ TEST_F(QueryTest, ValuesArriveTheSameThroughEitherReader)
         q.open();
         EXPECT_TRUE(q.locate(u"v"_s, c.expected));
     }
+}
+
+// psqlODBC turns numbers into text and back through the C library (localeconv, snprintf,
+// strtod). On a Brazilian desktop its parameters and the numbers it reads into doubles are still
+// right; only its own text of a numeric column takes the desktop's comma, which a query, run in the
+// C library's numbers, never sees.
+TEST_F(QueryTest, NumbersCrossTheDriverWholeOnABrazilianDesktop)
+{
+    testsupport::UsersLocale desktop;
+    ASSERT_TRUE(desktop.ok()) << "pt_BR.UTF-8 is not installed: ./dev generates it";
+    db::Query insert(database);
+    insert.setSql(u"INSERT INTO qt_tipos (id, valor, real8) VALUES (1, :valor, :real8)"_s);
+    insert.param(u"valor"_s).setFloat(1265.34);
+    insert.param(u"real8"_s).setFloat(-0.125);
+    insert.execSql();
+    EXPECT_EQ(check->scalar(u"SELECT valor::text || '|' || real8::text FROM qt_tipos"_s),
+        u"1265.3400|-0.125"_s);
+
+    for (const bool valueByValue : { false, true }) {
+        SCOPED_TRACE(valueByValue ? "value by value" : "block");
+        db::Query q(database);
+        q.setSql(u"SELECT valor, real8, CAST(:p AS double precision) AS p"_s
+            + (valueByValue ? u", memo"_s : QString()) + u" FROM qt_tipos"_s);
+        q.param(u"p"_s).setFloat(2.5e-7);
+        q.open();
+        EXPECT_EQ(q.fieldByName(u"valor"_s).asFloat(), 1265.34);
+        EXPECT_EQ(q.fieldByName(u"real8"_s).asFloat(), -0.125);
+        EXPECT_EQ(q.fieldByName(u"p"_s).asFloat(), 2.5e-7);
+    }
+
+    // The driver's own text of a numeric column, asked for directly.
+    const auto driversText = [&] {
+        SQLHSTMT stmt = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, host->handle(), &stmt);
+        char buffer[64] = {};
+        SQLLEN indicator = 0;
+        if (!SQL_SUCCEEDED(SQLExecDirect(stmt,
+                reinterpret_cast<SQLCHAR *>(const_cast<char *>("SELECT valor FROM qt_tipos")),
+                SQL_NTS))
+            || !SQL_SUCCEEDED(SQLFetch(stmt))
+            || !SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, buffer, sizeof buffer, &indicator)))
+            buffer[0] = '?';
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return std::string(buffer);
+    };
+    EXPECT_EQ(driversText(), "1265,3400");
+    const text::CNumericScope cNumbers;
+    EXPECT_EQ(driversText(), "1265.3400");
 }
 
 // Dates are made from what the driver gave when first read: they follow their rows through

@@ -1,9 +1,13 @@
+#include "text/CNumeric.h"
 #include "text/CodePage.h"
 #include "text/DateTime.h"
 #include "text/Numbers.h"
 
+#include "tests/support/UsersLocale.h"
+
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -108,8 +112,9 @@ TEST(StrToFloat, AcceptsOnlyTheDecimalSeparator)
 
 // Every number reads as the C library reads its C spelling: signs, a bare separator at either
 // end, the edges of the double's range (an infinity and an underflow to zero included) and a
-// spelling longer than a short buffer.
-TEST(StrToFloat, ReadsAsTheCLibraryReadsTheSameNumber)
+// spelling longer than a short buffer; in the C locale and on a Brazilian desktop, where the C
+// library's own decimal point is a comma.
+void readsAsTheCLibraryReadsTheSameNumber()
 {
     const QString many = QString(70, u'7') + u",5"_s;
     const QString manyC = QString(70, u'7') + u".5"_s;
@@ -126,6 +131,8 @@ TEST(StrToFloat, ReadsAsTheCLibraryReadsTheSameNumber)
         { u"1e400"_s, u"1e400"_s },
         { u"-1E400"_s, u"-1E400"_s },
         { u"1e-400"_s, u"1e-400"_s },
+        { u"1,5e400"_s, u"1.5e400"_s },
+        { u"-2,5e-400"_s, u"-2.5e-400"_s },
         { u"4,9e-324"_s, u"4.9e-324"_s },
         { u"2,2250738585072011e-308"_s, u"2.2250738585072011e-308"_s },
         { u"1,7976931348623157e+308"_s, u"1.7976931348623157e+308"_s },
@@ -135,11 +142,30 @@ TEST(StrToFloat, ReadsAsTheCLibraryReadsTheSameNumber)
     for (const auto &c : cases) {
         const std::optional<double> v = tryStrToFloat(c.text);
         ASSERT_TRUE(v) << c.text.toStdString();
-        const double expected = std::strtod(c.cSpelling.toLatin1().constData(), nullptr);
+        double expected = 0;
+        {
+            const CNumericScope cNumbers;
+            expected = std::strtod(c.cSpelling.toLatin1().constData(), nullptr);
+        }
         EXPECT_EQ(std::signbit(*v), std::signbit(expected)) << c.text.toStdString();
         EXPECT_TRUE(*v == expected || (std::isnan(*v) && std::isnan(expected)))
             << c.text.toStdString() << ": " << *v << " against " << expected;
     }
+}
+
+TEST(StrToFloat, ReadsAsTheCLibraryReadsTheSameNumber)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    readsAsTheCLibraryReadsTheSameNumber();
+    std::setlocale(LC_ALL, before.c_str());
+}
+
+TEST(StrToFloat, ReadsTheSameOnABrazilianDesktop)
+{
+    testsupport::UsersLocale desktop;
+    ASSERT_TRUE(desktop.ok()) << "pt_BR.UTF-8 is not installed: ./dev generates it";
+    readsAsTheCLibraryReadsTheSameNumber();
 }
 
 TEST(DayCount, EpochAndKnownDates)

@@ -1,6 +1,7 @@
 #include "tests/support/database/TestDatabase.h"
 
 #include "tests/support/database/OracleTypes.h"
+#include "text/CNumeric.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -214,6 +215,8 @@ void HostConnection::execOn(SQLHDBC dbc, const QString &sql)
 
 QString HostConnection::scalar(const QString &sql)
 {
+    // A check compares the server's text ("1.5000"), not psqlODBC's in the desktop's locale.
+    const text::CNumericScope cNumbers;
     SQLHSTMT stmt = nullptr;
     check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt), SQL_HANDLE_DBC, m_dbc, "stmt");
     const QByteArray text = sql.toUtf8();
