@@ -176,9 +176,12 @@ def main(argv):
     ddl = re.compile(r"\s*(create|drop|alter|truncate)\b", re.IGNORECASE)
     # EXPLAIN is a test's look at a plan of the library's statement, not a statement of its own.
     explain = re.compile(r"\s*explain\b", re.IGNORECASE)
+    # The grammar knows no SET ROLE ... IDENTIFIED BY; the role's Oracle text holds the password
+    # and is checked as text (tests/platform/db/DbTextTest.cpp), so it is not recorded.
+    set_role = re.compile(r"\s*set\s+role\b", re.IGNORECASE)
     own_tables = test_tables()
     run = [t for t in run if not is_tests(t["text"], tests) and not is_tests(t["text"], postgresql)
-           and not ddl.match(t["text"]) and not explain.match(t["text"])
+           and not ddl.match(t["text"]) and not explain.match(t["text"]) and not set_role.match(t["text"])
            and not (own_tables and own_tables.search(t["text"]))]
     if ran and not run:
         print(f"check-oracle-grammar: no statement was recorded in {ran}: run the database tests "

@@ -333,12 +333,11 @@ public:
         return twinned(QStringLiteral("CALL %1(%2)").arg(routineName(name), joined(args)),
             [&] { return oracle().procedureCall(name, tw(args)); });
     }
-    // Membership of the role is what PostgreSQL checks; it has no role passwords. The twin
-    // takes a stand-in password, so that no password reaches the recorded texts.
+    // Membership of the role is what PostgreSQL checks; it has no role passwords. (No twin: the
+    // Oracle text holds the password.)
     QString setRole(const QString &role, const QString &) const override
     {
-        return twinned(QStringLiteral("SET ROLE %1").arg(checked(role).toLower()),
-            [&] { return oracle().setRole(role, QStringLiteral("senha")); });
+        return QStringLiteral("SET ROLE %1").arg(checked(role).toLower());
     }
     QString routineName(const QString &name) const override
     {

@@ -119,6 +119,25 @@ const text::Layout kPathFindVeiculo { "veículo", 71, kVeiculo };
 
 using namespace routing;
 
+namespace {
+constexpr const char *kProdutoPathFindFields[] = {
+    "CODIGO_PRODUTO",
+    "SEQUENCIAL_LINHA",
+    "DESCRICAO",
+    "QUANTIDADE_CAIXA",
+    "PESO_BRUTO",
+    "PESO_LIQUIDO",
+    "SITUACAO",
+};
+} // namespace
+
+// clang-format off
+const MasterFile routing::kPathFindClientes { u"clientes", u"REMESSA_CLIENTE", u"Cliente ",
+    kClienteFields, &kPathFindCliente, nullptr, false, false };
+const MasterFile routing::kPathFindProdutos { u"produtos", u"REMESSA_PRODUTO", u"Produto ",
+    kProdutoPathFindFields, &kPathFindProduto, nullptr, true, true };
+// clang-format on
+
 QString ExportaClientesPathFind(
     const QString &Folder, int CodigoEmpresa, db::Query &Query, const PlannerProgress &progress)
 {

@@ -87,6 +87,22 @@ QString roadnetMilhar(double value)
 
 using namespace routing;
 
+namespace {
+constexpr const char *kProdutoRoadnetFields[] = { "CODIGO_PRODUTO", "DESCRICAO" };
+
+QString roadnetProduto(const QStringList &v)
+{
+    return roadnetLine({ v[0], text::cutToLength(v[1], 30) }, true);
+}
+} // namespace
+
+// clang-format off
+const MasterFile routing::kRoadnetClientes { u"clientes", u"REMESSA_CLIENTE", u"Cliente ",
+    kClienteFields, &kRoadnetCliente, nullptr, false, false };
+const MasterFile routing::kRoadnetProdutos { u"produtos", u"REMESSA_PRODUTO", u"Produto ",
+    kProdutoRoadnetFields, nullptr, roadnetProduto, true, true };
+// clang-format on
+
 QString ExportaClientesRoadnet(
     const QString &Folder, int CodigoEmpresa, db::Query &Query, const PlannerProgress &progress)
 {

@@ -10,6 +10,7 @@
 
 #include "routing/plannerfiles/PlannerData.h"
 #include "routing/plannerfiles/PlannerFiles.h"
+#include "routing/returns/ReturnRun.h"
 
 #include <QHash>
 #include <QList>
@@ -89,17 +90,6 @@ struct PlannerOutput {
 };
 
 struct MasterFile;
-
-// What Processar Retorno hands a format's return import.
-struct ReturnRun {
-    QWidget *owner = nullptr; // the route-planning form
-    int company = 0;
-    QString folder;                    // CAMINHO_GRAVACAO_ARQUIVO_EXP: where the file dialog opens
-    QString dataInicial, dataFinal;    // the period on screen, as typed
-    db::DataSet *parametros = nullptr; // the company's sales parameters (its current row)
-};
-// What the form lists again once an import is over (nothing when the user chose no file).
-enum class AfterReturn { Nothing, Routes, Orders };
 
 // The Carga Inicial page of a format: the file of each tab (none: the tab is hidden).
 struct InitialLoads {

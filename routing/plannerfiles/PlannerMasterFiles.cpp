@@ -1,8 +1,5 @@
 #include "routing/plannerfiles/PlannerMasterFiles.h"
 
-#include "routing/plannerfiles/PlannerFilesPathFind.h"
-#include "routing/plannerfiles/PlannerFilesRoadnet.h"
-
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
 #include "text/Characters.h"
@@ -11,23 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace routing {
 namespace {
-
-// clang-format off
-constexpr const char *kClienteFields[] = {
-    "CODIGO_CLIENTE", "RAZAO_SOCIAL", "ENDERECO", "MUNICIPIO", "BAIRRO", "ESTADO", "CEP",
-    "CANAL", "SITUACAO", "LATITUDE", "LONGITUDE", "HORA_INICIAL", "HORA_FINAL", "CNPJ",
-};
-constexpr const char *kProdutoPathFindFields[] = {
-    "CODIGO_PRODUTO", "SEQUENCIAL_LINHA", "DESCRICAO", "QUANTIDADE_CAIXA", "PESO_BRUTO",
-    "PESO_LIQUIDO", "SITUACAO",
-};
-constexpr const char *kProdutoRoadnetFields[] = { "CODIGO_PRODUTO", "DESCRICAO" };
-// clang-format on
-
-QString roadnetProduto(const QStringList &v)
-{
-    return roadnetLine({ v[0], text::cutToLength(v[1], 30) }, true);
-}
 
 QString recordOf(const MasterFile &file, const QStringList &values)
 {
@@ -43,17 +23,6 @@ QString recordOf(const MasterFile &file, const QStringList &values)
 }
 
 } // namespace
-
-// clang-format off
-const MasterFile kPathFindClientes { u"clientes", u"REMESSA_CLIENTE", u"Cliente ",
-    kClienteFields, &kPathFindCliente, nullptr, false, false };
-const MasterFile kPathFindProdutos { u"produtos", u"REMESSA_PRODUTO", u"Produto ",
-    kProdutoPathFindFields, &kPathFindProduto, nullptr, true, true };
-const MasterFile kRoadnetClientes { u"clientes", u"REMESSA_CLIENTE", u"Cliente ",
-    kClienteFields, &kRoadnetCliente, nullptr, false, false };
-const MasterFile kRoadnetProdutos { u"produtos", u"REMESSA_PRODUTO", u"Produto ",
-    kProdutoRoadnetFields, nullptr, roadnetProduto, true, true };
-// clang-format on
 
 QString writeMasterFile(const MasterFile &file, const QString &folder, int company,
     bool initialLoad, db::Query &source, const PlannerProgress &progress)

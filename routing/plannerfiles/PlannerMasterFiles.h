@@ -31,6 +31,25 @@ struct MasterFile {
     bool hidesProgress; // the progress panel is hidden once the file is saved
 };
 
+// The customer file's fields, the same for every planner.
+inline constexpr const char *kClienteFields[] = {
+    "CODIGO_CLIENTE",
+    "RAZAO_SOCIAL",
+    "ENDERECO",
+    "MUNICIPIO",
+    "BAIRRO",
+    "ESTADO",
+    "CEP",
+    "CANAL",
+    "SITUACAO",
+    "LATITUDE",
+    "LONGITUDE",
+    "HORA_INICIAL",
+    "HORA_FINAL",
+    "CNPJ",
+};
+
+// Each planner's rows, beside its layouts (PlannerFilesPathFind.cpp, PlannerFilesRoadnet.cpp).
 extern const MasterFile kPathFindClientes;
 extern const MasterFile kPathFindProdutos;
 extern const MasterFile kRoadnetClientes;

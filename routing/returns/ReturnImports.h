@@ -4,7 +4,7 @@
 // service, and Ravex's routes fetched by the trip-monitoring form. Each shows its own messages
 // and says what the form lists again.
 
-#include "routing/plannerfiles/PlannerFormats.h"
+#include "routing/returns/ReturnRun.h"
 
 namespace routing {
 
