@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -131,9 +132,32 @@ void answer(QFileDialog *dialog)
             dialog->reject();
             return;
         }
+        // As a user would: the first file type that shows the file, then its name.
+        const QString name = QFileInfo(file).fileName();
+        for (const QString &filter : dialog->nameFilters()) {
+            const qsizetype open = filter.lastIndexOf(u'('), close = filter.lastIndexOf(u')');
+            const QStringList patterns
+                = filter.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
+            if (std::any_of(patterns.begin(), patterns.end(),
+                    [&](const QString &p) { return QDir::match(p, name); })) {
+                dialog->selectNameFilter(filter);
+                break;
+            }
+        }
         dialog->selectFile(file);
-        save(dialog, QStringLiteral("Dialogo-Arquivo"));
-        static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which takes the name
+        // The folder's list is filtered again in the background: pictured once it shows the file.
+        QTimer::singleShot(400, dialog, [dialog, file] {
+            // Clicked in the list, as a user picks it.
+            if (auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"))) {
+                const QModelIndexList found
+                    = list->model()->match(list->model()->index(0, 0, list->rootIndex()),
+                        Qt::DisplayRole, QFileInfo(file).fileName(), 1, Qt::MatchExactly);
+                if (!found.isEmpty()) list->setCurrentIndex(found.first());
+            }
+            dialog->selectFile(file);
+            save(dialog, QStringLiteral("Dialogo-Arquivo"));
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own, which takes the name
+        });
     });
 }
 
