@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QSettings>
 
+#include <functional>
+
 using namespace monitoringtest;
 
 namespace {
@@ -321,13 +323,14 @@ TEST_F(Apisul, TheHiddenButtonsShowAndLogAFailureAsEnviaDoes)
             "</s:Body></s:Envelope>"));
     struct Botao {
         const char *label;
-        void (TF_IntegracaoMonitoramentoViagens::*clicar)();
+        std::function<void()> clicar;
     };
-    for (const Botao &b : { Botao { "Envia", &TF_IntegracaoMonitoramentoViagens::btn_EnviaClick },
-             Botao { "Envia Apisul", &TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick } }) {
+    const Botao botoes[] = { { "Envia", [&] { form->btn_EnviaClick(); } },
+        { "Envia Apisul", [&] { form->btnApisulEnviaClick(); } } };
+    for (const Botao &b : botoes) {
         SCOPED_TRACE(b.label);
         host->exec(u"TRUNCATE velka_mat.integracao_log"_s);
-        (form->*b.clicar)();
+        b.clicar();
         EXPECT_TRUE(form->vErro);
         const auto rows = logRows();
         ASSERT_EQ(rows.size(), 2);
