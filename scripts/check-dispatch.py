@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Refuses a kind's code tested outside its table.
+"""Refuses a kind's code tested outside its table: planner layouts, provider letters, trip states.
 
 Each kind the library knows several of is a row in one table (docs/architecture.md, "Adding a
 kind of thing"): the code elsewhere reads the row and never tests the kind's code, so adding one
@@ -32,9 +32,12 @@ class Rule:
     roots: list          # folders whose sources are read
     patterns: list = field(default_factory=list)  # (regex, what it finds)
     advice: str = ""
+    sql: bool = True     # whether the SQL texts (raw string literals) are read too
 
 
 PLANNER_VALUES = r"(?:Generic|Visilog|PathFind|Ravex|Roadnet)"
+LETTER = r'(?:QStringLiteral\s*\(\s*)?u?"[A-Z]"(?:_s)?'
+RAW = re.compile(r'R"([^(\s]*)\((.*?)\)\1"', re.S)
 
 RULES = [
     Rule(
@@ -55,17 +58,31 @@ RULES = [
     Rule(
         kind="provider letter",
         table=["monitoring/Provedores.cpp", "monitoring/Provedores.h"],
-        # The monitoring clients are covered as their letters move into the provider table.
-        roots=["routing", "library", "host"],
+        roots=["routing", "library", "host", "monitoring", "tests/monitoring"],
         patterns=[
             (re.compile(r"LAYOUT_INTEGRACAO[^;{}]*?(?:==|!=)\s*(?:u|QStringLiteral\s*\(\s*)?u?\""),
              "the parameter compared with a letter"),
             (re.compile(r"(?i)layout_integracao\s*(?:=|<>|!=|\bin\b)\s*\(?\s*'"),
              "the parameter compared in SQL"),
-            (re.compile(r"\b(?:letra|layoutIntegracao\s*\(\s*\))\s*(?:==|!=)\s*(?:u|QStringLiteral\s*\(\s*)?u?\""),
+            (re.compile(r"\b(?:letra|layout\w*)\b(?:\s*\(\s*\))?[^;\n]*(?:==|!=)\s*" + LETTER),
+             "a provider's letter compared"),
+            (re.compile(LETTER + r"\s*(?:==|!=)[^;\n]*(?:layout|LAYOUT_INTEGRACAO|letra)"),
              "a provider's letter compared"),
         ],
         advice="read the provider's row (monitoring::provedor) and give it the field",
+    ),
+    Rule(
+        kind="trip state",
+        table=["monitoring/Provedores.cpp", "monitoring/OperacoesProvedor.h"],
+        roots=["monitoring"],
+        patterns=[
+            (re.compile(r"\bestado\w*(?:\(\))?\s*(?:==|!=|<=|>=)\s*\d"), "a state compared with a number"),
+            (re.compile(r"\b\d+\s*(?:==|!=)\s*\w*estado"), "a state compared with a number"),
+            (re.compile(r"atualizarStatusRomaneio\(\s*\d"), "a state written as a number"),
+            (re.compile(r"\bestado\(\s*\d+\s*\)"), "a state written as a number"),
+        ],
+        advice="name it by its enum in monitoring/OperacoesProvedor.h",
+        sql=False,
     ),
 ]
 
@@ -98,8 +115,15 @@ def without_comments(text):
     return "".join(out)
 
 
+def without_raw_strings(text):
+    """The text with its raw string literals (the SQL texts) blanked, line numbers kept."""
+    return RAW.sub(lambda m: '""' + "\n" * m.group(0).count("\n"), text)
+
+
 def findings(rule, text):
     """(line, what, excerpt) for each test of a code in the text."""
+    if not rule.sql:
+        text = without_raw_strings(text)
     text = without_comments(text)
     found = []
     for pattern, what in rule.patterns:
@@ -157,6 +181,14 @@ SELF_TEST = [
     ("provider letter", 'if (p.letra == u"A") return;', 1),
     ("provider letter", 'monitoring::provedor(q.fieldByName(u"LAYOUT_INTEGRACAO"_s).asString())', 0),
     ("provider letter", 'if (situacao != u"P") return;', 0),
+    ("provider letter", 'if (layout == u"P"_s) x();', 1),
+    ("provider letter", 'auto c = layoutIntegracao == u"T"_s ? a : b;', 1),
+    ("provider letter", 'if (u"X" == contexto.layoutIntegracao) y();', 1),
+    ("trip state", "if (op.estado != 1) return;", 1),
+    ("trip state", "atualizarStatusRomaneio(2);", 1),
+    ("trip state", "if (2 == estadoViagem) x();", 1),
+    ("trip state", 'auto s = uR"(UPDATE t SET status_monitoramento = 1 WHERE estado = 2)";', 0),
+    ("trip state", "if (op.em(EstadoTrafegus::Agendada)) x();", 0),
 ]
 
 
