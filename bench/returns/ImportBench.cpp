@@ -115,9 +115,11 @@ void writeRoadnet(QIODevice &out, const Size &size)
 }
 
 // psql with the benchmarks' long wait: seeding and resetting a million orders take minutes.
+// A script run in the benchmark's psql session: its last statement ended, so that it does not
+// run into the next script's first.
 void psql(const QString &sql)
 {
-    bench::psqlTimings(sql);
+    bench::psqlTimings(sql.trimmed().endsWith(u';') ? sql : sql + u';');
 }
 
 void seed(const Size &size)
