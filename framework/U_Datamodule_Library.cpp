@@ -207,7 +207,7 @@ void TDataModule_Library::Database1AfterConnect(db::Database &database)
         QStringLiteral("VELKA.PKG_VELKA.SET_EMPRESA"), { QStringLiteral(":empresa") }));
     const auto company
         = text::tryStrToFloat(database.params().value(QStringLiteral("DEFAULT COMPANY")));
-    query.param(QStringLiteral("empresa")).setFloat(company.value_or(1.0));
+    query.param(QStringLiteral("empresa")).setKey(company.value_or(1.0));
     query.execSql();
 }
 
@@ -232,7 +232,7 @@ void TDataModule_Library::SetEmpresa(double codigo_empresa)
     db::Query query(Database1);
     query.setSql(Database1.dialect().procedureCall(
         QStringLiteral("VELKA.PKG_VELKA.SET_EMPRESA"), { QStringLiteral(":empresa") }));
-    query.param(QStringLiteral("empresa")).setFloat(codigo_empresa);
+    query.param(QStringLiteral("empresa")).setKey(codigo_empresa);
     query.execSql();
 }
 

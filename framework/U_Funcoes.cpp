@@ -115,7 +115,7 @@ QString NomeEmpresaPorCodigo(double codigo)
     if (codigo <= 0) return QStringLiteral("<Todas>");
     db::Query query(dataBase());
     query.setSql(QString::fromUtf8(kNomeEmpresa));
-    query.param(QStringLiteral("empresa")).setFloat(codigo);
+    query.param(QStringLiteral("empresa")).setKey(codigo);
     query.open();
     return upperAsciiOnly(query.fieldByName(QStringLiteral("NOME")).asString());
 }

@@ -70,12 +70,18 @@ double psqlSelects(int orders, const QString &pedidos, const QString &itens)
 
 } // namespace
 
-void makeOrders(int orders)
+// The tables the order file reads. Emptied and analysed before they are filled (a new
+// installation, a purge), their statistics say they are empty while they hold the orders; the
+// server's own analysis is held off then, so that both sides run on the same statistics.
+constexpr auto kTables = "velka_ven.pedido, velka_ven.item_pedido, velka_fin.cliente, "
+                         "velka_ven.produto, velka_fin.representante";
+
+void makeOrders(int orders, bool emptied)
 {
     testdb::psql(QStringLiteral(
         "TRUNCATE velka_ven.pedido_integracao, velka_ven.item_pedido, velka_ven.pedido, "
         "velka_fin.cliente, velka_ven.produto, velka_fin.representante, velka_ven.parametros "
-        "CASCADE; "
+        "CASCADE; %3"
         "INSERT INTO velka_fis.empresa (codigo_empresa, razao_social) VALUES (1, 'Bench') "
         "ON CONFLICT DO NOTHING; "
         "INSERT INTO velka_ven.parametros (codigo_empresa, layout_exportacao_dados) VALUES (1, 3); "
@@ -96,12 +102,27 @@ void makeOrders(int orders)
         "codigo_produto, "
         "quantidade, valor_unitario) SELECT 100000 + g, k, 1 + (g * 7 + k * 3) % 50, "
         "1 + (g + k) % 20, 10 + k FROM generate_series(1, %1) g, generate_series(1, %2) k; "
-        "ANALYZE")
+        "%4")
                      .arg(orders)
-                     .arg(kItems));
+                     .arg(kItems)
+                     .arg(emptied ? QStringLiteral("ANALYZE %1; ").arg(QLatin1String(kTables))
+                                  : QString(),
+                         emptied ? QString() : QStringLiteral("ANALYZE")));
+    const QStringList tables = QString::fromLatin1(kTables).split(QStringLiteral(", "));
+    for (const QString &table : tables)
+        testdb::psql(emptied
+                ? QStringLiteral("ALTER TABLE %1 SET (autovacuum_enabled = false)").arg(table)
+                : QStringLiteral("ALTER TABLE %1 RESET (autovacuum_enabled)").arg(table));
 }
 
-bench::Runs measure(db::Database &database, ui::DialogScript &script, int kOrders);
+// Before each side's run of an emptied case: the key rows emptied and analysed too.
+void emptyKeyRows()
+{
+    testdb::psql(
+        QStringLiteral("DELETE FROM velka_sessao.clausula_in; ANALYZE velka_sessao.clausula_in"));
+}
+
+bench::Runs measure(db::Database &database, ui::DialogScript &script, int kOrders, bool emptied);
 
 int main(int argc, char **argv)
 {
@@ -113,25 +134,27 @@ int main(int argc, char **argv)
     std::vector<bench::Runs> cases;
     int status = 0;
     try {
-        for (const int kOrders : sizes) {
-            cases.push_back(measure(database, script, kOrders));
-            if (!cases.back().print()) status = 1;
-        }
+        // Each size twice: as analysed, then right after the tables were emptied and analysed.
+        for (const int kOrders : sizes)
+            for (const bool emptied : { false, true }) {
+                cases.push_back(measure(database, script, kOrders, emptied));
+                if (!cases.back().print()) status = 1;
+            }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
     }
-    const bench::Runs &a = cases.front(), &b = cases.back();
-    if (cases.size() > 1)
+    const bench::Runs &a = cases.front(), &b = cases.at(cases.size() - 2);
+    if (sizes.size() > 1)
         std::printf("from %d to %d orders (x%.1f, medians): writer x%.1f, limit x%.1f\n",
             sizes.front(), sizes.back(), double(sizes.back()) / sizes.front(),
             b.median() / a.median(), b.limitMedian() / a.limitMedian());
     return status;
 }
 
-bench::Runs measure(db::Database &database, ui::DialogScript &script, int kOrders)
+bench::Runs measure(db::Database &database, ui::DialogScript &script, int kOrders, bool emptied)
 {
-    makeOrders(kOrders);
+    makeOrders(kOrders, emptied);
     database.open();
     std::vector<qint64> orders;
     for (int g = 1; g <= kOrders; ++g)
@@ -145,13 +168,15 @@ bench::Runs measure(db::Database &database, ui::DialogScript &script, int kOrder
     countOpens(itens, statements);
 
     QTemporaryDir dir;
-    bench::Runs runs(bench::grouped(kOrders) + " orders");
+    bench::Runs runs(
+        bench::grouped(kOrders) + " orders" + (emptied ? ", tables emptied and analysed" : ""));
     std::vector<double> aloneMs;
     int writerStatements = 0;
     QByteArray bytes;
     for (int run = 0; run < kRuns; ++run) {
         const QString folder = dir.filePath(QStringLiteral("run%1").arg(run));
         statements = 0;
+        if (emptied) emptyKeyRows();
         QElapsedTimer timer;
         timer.start();
         // As Gerar runs it: the orders under key 1, then the writer.
@@ -178,6 +203,7 @@ bench::Runs measure(db::Database &database, ui::DialogScript &script, int kOrder
         bytes = written.readAll();
 
         // The limit: the same statements in psql, and the same bytes written to a file.
+        if (emptied) emptyKeyRows();
         const double selects
             = psqlSelects(kOrders, routing::remessaPedidoSql(), routing::remessaItensPedidoSql());
         timer.restart();

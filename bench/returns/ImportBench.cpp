@@ -115,9 +115,11 @@ void writeRoadnet(QIODevice &out, const Size &size)
 }
 
 // psql with the benchmarks' long wait: seeding and resetting a million orders take minutes.
+// A script run in the benchmark's psql session: its last statement ended, so that it does not
+// run into the next script's first.
 void psql(const QString &sql)
 {
-    bench::psqlTimings(sql);
+    bench::psqlTimings(sql.trimmed().endsWith(u';') ? sql : sql + u';');
 }
 
 void seed(const Size &size)
@@ -148,7 +150,10 @@ void seed(const Size &size)
              .arg(size.customers()));
 }
 
-void reset()
+// `emptied`: the tables the import fills (the return and its rows, the load lists, the
+// rejections, the key rows) analysed once emptied, so that their statistics say they are empty
+// while the run fills them, as after a purge.
+void reset(bool emptied = false)
 {
     psql(QStringLiteral(
         "UPDATE velka_ven.pedido SET sequencial_romaneio = NULL, usuario_inclusao_romaneio = "
@@ -157,7 +162,16 @@ void reset()
         "UPDATE velka_fin.cliente SET latitude = NULL, longitude = NULL; "
         "UPDATE velka_fin.local_entrega SET latitude = NULL, longitude = NULL; "
         "DELETE FROM velka_ven.retorno_roteirizador; DELETE FROM velka_ven.romaneio; "
-        "ANALYZE velka_ven.pedido"));
+        "ANALYZE velka_ven.pedido%1")
+             .arg(emptied
+                     ? QStringLiteral("; DELETE FROM velka_ven.retorno_roteirizador_pedido; "
+                                      "DELETE FROM velka_ven.retorno_roteirizador_inconsis; "
+                                      "DELETE FROM velka_sessao.clausula_in; "
+                                      "ANALYZE velka_ven.retorno_roteirizador, "
+                                      "velka_ven.retorno_roteirizador_pedido, velka_ven.romaneio, "
+                                      "velka_ven.retorno_roteirizador_inconsis, "
+                                      "velka_sessao.clausula_in")
+                     : QString()));
 }
 
 // The same rows, set-based, in one psql session and one transaction.
@@ -353,8 +367,14 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     readableByAll(dir.path());
     bench::Report report;
-    for (const Size &size : runs > 0 ? sizes : std::vector<Size> {}) {
-        seed(size);
+    // Each size twice: as analysed, then right after the tables the import fills were emptied
+    // and analysed, both sides alike.
+    std::vector<std::pair<Size, bool>> cases;
+    for (const Size &size : runs > 0 ? sizes : std::vector<Size> {})
+        for (const bool emptied : { false, true })
+            cases.push_back({ size, emptied });
+    for (const auto &[size, emptied] : cases) {
+        if (!emptied) seed(size);
         const QString path = dir.filePath(QStringLiteral("retorno_%1.txt").arg(size.orders));
         QFile f(path);
         f.open(QIODevice::WriteOnly);
@@ -362,10 +382,11 @@ int main(int argc, char **argv)
         f.close();
         f.setPermissions(f.permissions() | QFile::ReadGroup | QFile::ReadOther);
         const std::string label = bench::grouped(size.orders) + " orders ("
-            + bench::grouped(size.routes()) + " load lists)";
+            + bench::grouped(size.routes()) + " load lists)"
+            + (emptied ? ", tables emptied and analysed" : "");
         std::vector<double> client, backend, psqlOwn, psqlBackend;
         for (int run = 0; run < runs; ++run) {
-            reset();
+            reset(emptied);
             const double backendBefore = backendCpuNs(database);
             const double clientBefore = bench::processCpuMs();
             QElapsedTimer timer;
@@ -382,11 +403,11 @@ int main(int argc, char **argv)
                 return 1;
             }
             try {
-                reset();
+                reset(emptied);
                 const std::vector<double> ms = bench::psqlTimings(setBased(size, path));
                 // (report() may move its cases: asked for each time)
                 report(label).add(importMs, std::accumulate(ms.begin(), ms.end(), 0.0));
-                reset();
+                reset(emptied);
                 const bench::PsqlCpu limit = bench::psqlCpu(setBased(size, path));
                 psqlOwn.push_back(limit.psqlMs);
                 psqlBackend.push_back(limit.backendMs);
@@ -409,9 +430,10 @@ int main(int argc, char **argv)
         std::printf("PathFind return import beside psql set-based\n");
         status = report.print();
     }
-    const std::vector<bench::Runs> &cases = report.cases();
-    if (cases.size() > 2) {
-        const bench::Runs &a = cases.front(), &b = cases[cases.size() - 2]; // on the wall clock
+    const std::vector<bench::Runs> &measured = report.cases();
+    if (measured.size() > 4) {
+        // The analysed cases on the wall clock (each size: wall, CPU, then the emptied ones).
+        const bench::Runs &a = measured.front(), &b = measured[measured.size() - 4];
         std::printf("growth %d -> %d orders (x%.1f, medians): import x%.2f, psql x%.2f\n",
             sizes.front().orders, sizes.back().orders,
             static_cast<double>(sizes.back().orders) / sizes.front().orders,

@@ -164,7 +164,7 @@ void RoteirizadosPage::btnExcluirRotaClick()
         db::Query call(db);
         call.setSql(db.dialect().procedureCall(
             QString::fromLatin1(kDesfazer), { QStringLiteral(":p_id_retorno_roteirizador") }));
-        call.param(QStringLiteral("p_id_retorno_roteirizador")).setFloat(id);
+        call.param(QStringLiteral("p_id_retorno_roteirizador")).setKey(id);
         call.execSql();
         unit.commit();
     } catch (...) {

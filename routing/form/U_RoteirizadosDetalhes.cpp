@@ -296,7 +296,7 @@ void TF_RoteirizadosDetalhes::desfazCrossDocking(double SequencialRomaneio)
         set.setSql(QString::fromLatin1(kReordena));
         int position = 0;
         for (orders.first(); !orders.eof(); orders.next()) {
-            set.param(QStringLiteral("reordenacao")).setFloat(++position + 10000);
+            set.param(QStringLiteral("reordenacao")).setInteger(++position + 10000);
             set.param(QStringLiteral("sequencial_pedido")).setKey(orders.field(0).asFloat());
             set.execSql();
         }

@@ -292,7 +292,7 @@ void RouteImport::insertClausulaIn(int chave, double value)
 {
     db::Query &q = statement(QString::fromLatin1(kInsereClausula));
     q.param(QStringLiteral("chave")).setInteger(chave);
-    q.param(QStringLiteral("numero")).setFloat(value);
+    setKey(q.param(QStringLiteral("numero")), value);
     q.execSql();
 }
 
@@ -585,13 +585,13 @@ void RouteImport::writeLoadLists(const QList<PendingLoadList> &lists)
             param("modalidade").setString(text::cutToColumn(modalidade.toString(), 20));
         param("km").setFloat(v.kmFinal.value_or(0));
         if (l.veiculo == 0 && policy_.noVehicleAsNull)
-            param("veiculo").setNull(db::ParamType::Float);
+            param("veiculo").setNull(db::ParamType::Integer);
         else
             param("veiculo").setInteger(l.veiculo);
         if (frete) param("frete").setString(text::cutToColumn(v.frete.toString(), 10));
         if (v.kmTotalRoteirizacao) param("km_total").setFloat(*v.kmTotalRoteirizacao);
         if (v.valorPedagio) param("pedagio").setFloat(*v.valorPedagio);
-        if (transportadora) param("transportadora").setFloat(v.sequencialTransportadora.toDouble());
+        if (transportadora) setKey(param("transportadora"), v.sequencialTransportadora.toDouble());
         if (v.writePlacaVeiculo) param("placa").setString(text::cutToColumn(v.placa, 20));
     }
     q.execSql();
@@ -874,7 +874,7 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
         setKey(*ordens[i], l.ordemCarregamento);
         setKey(*pedidos[i], l.pedido);
         // A run's links all have the Visilog route or all lack it (flush).
-        if (rotaVisilog) ins.param(marker("rota", i)).setFloat(l.codigoRotaVisilog.toDouble());
+        if (rotaVisilog) setKey(ins.param(marker("rota", i)), l.codigoRotaVisilog.toDouble());
     }
     ins.execSql();
 

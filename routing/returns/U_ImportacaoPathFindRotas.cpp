@@ -335,7 +335,7 @@ void TF_ImportacaoPathFindRotas::lancaDespesaPedagio(
     {
         db::Query q(db);
         q.setSql(QString::fromLatin1(kTipoDespesa));
-        q.param(QStringLiteral("tipo")).setFloat(tipo);
+        q.param(QStringLiteral("tipo")).setKey(tipo);
         q.open();
         if (!q.isEmpty()) {
             grupo = q.field(0).asFloat();
@@ -355,8 +355,8 @@ void TF_ImportacaoPathFindRotas::lancaDespesaPedagio(
         q.setSql(QString::fromLatin1(kAtualizaLancamento).arg(dia));
         q.param(QStringLiteral("equipamento")).setInteger(codigoEquipamento);
         q.param(QStringLiteral("km_final")).setFloat(header.km);
-        q.param(QStringLiteral("entregas")).setFloat(header.entregas);
-        q.param(QStringLiteral("controle")).setFloat(sequencialControle);
+        q.param(QStringLiteral("entregas")).setKey(header.entregas);
+        q.param(QStringLiteral("controle")).setKey(sequencialControle);
         q.execSql();
     } else {
         try {
@@ -369,13 +369,13 @@ void TF_ImportacaoPathFindRotas::lancaDespesaPedagio(
                          .arg(d.nextValue(QStringLiteral("VELKA_FRO.SQ_LANCAMENTO_DESPESA")), dia));
             q.param(QStringLiteral("equipamento")).setInteger(codigoEquipamento);
             if (owner.isEmpty() || owner.field(0).isNull())
-                q.param(QStringLiteral("proprietario")).setNull(db::ParamType::Float);
+                q.param(QStringLiteral("proprietario")).setNull(db::ParamType::Integer);
             else
-                q.param(QStringLiteral("proprietario")).setFloat(owner.field(0).asFloat());
-            q.param(QStringLiteral("entregas")).setFloat(header.entregas);
+                q.param(QStringLiteral("proprietario")).setKey(owner.field(0).asFloat());
+            q.param(QStringLiteral("entregas")).setKey(header.entregas);
             q.param(QStringLiteral("km_final")).setFloat(header.km);
             q.param(QStringLiteral("romaneio")).setKey(romaneio);
-            q.param(QStringLiteral("categoria")).setFloat(categoria);
+            q.param(QStringLiteral("categoria")).setKey(categoria);
             q.execSql();
         } catch (const db::Error &e) {
             inconsistency(e.message());
@@ -396,12 +396,12 @@ void TF_ImportacaoPathFindRotas::lancaDespesaPedagio(
     try {
         auto bind = [&](db::Query &q) {
             q.param(QStringLiteral("valor")).setFloat(header.pedagio);
-            q.param(QStringLiteral("grupo")).setFloat(grupo);
-            q.param(QStringLiteral("fornecedor")).setFloat(fornecedor);
+            q.param(QStringLiteral("grupo")).setKey(grupo);
+            q.param(QStringLiteral("fornecedor")).setKey(fornecedor);
             q.param(QStringLiteral("situacao"))
                 .setString(aprovacao == 1 ? QStringLiteral("P") : QStringLiteral("A"));
-            q.param(QStringLiteral("controle")).setFloat(sequencialControle);
-            q.param(QStringLiteral("tipo")).setFloat(tipo);
+            q.param(QStringLiteral("controle")).setKey(sequencialControle);
+            q.param(QStringLiteral("tipo")).setKey(tipo);
         };
         db::Query upd(db);
         upd.setSql(QString::fromLatin1(kAtualizaItem).arg(dia, d.now(), d.currentUser()));

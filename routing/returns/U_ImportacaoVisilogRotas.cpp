@@ -12,7 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 TF_ImportacaoVisilogRotas *F_ImportacaoVisilogRotas = nullptr;
 
@@ -41,13 +43,17 @@ constexpr auto kTransportadora = R"(
              WHERE e2.ativo_inativo = 'A' AND %1 = :placa)
      ORDER BY t.sequencial_transportadora)";
 
-// The rejections of the import just run: their ids are under IN-clause key 1.
+// The rejections of the import just run: their ids are under IN-clause key 1. The ids are read
+// first and the rows then by lists of their values (%1: the markers), so no plan joins the key
+// rows to the rejections: planned while the rejections' statistics saw an emptied table, the join
+// scanned every key row once per rejection row (2.9 s for 4,000 ids; a list is one pass).
+constexpr auto kIdsInconsistencias = R"(
+    SELECT c.numero FROM velka.clausula_in c WHERE c.chave = 1)";
 constexpr auto kInconsistencias = R"(
     SELECT i.id_inconsistencia, i.sequencial_romaneio, i.sequencial_pedido,
            i.descricao_inconsistencia, i.codigo_empresa, i.data_importacao, i.placa
       FROM velka_ven.retorno_roteirizador_inconsis i
-     WHERE i.id_inconsistencia IN (SELECT c.numero FROM velka.clausula_in c WHERE c.chave = 1)
-     ORDER BY i.sequencial_pedido, i.id_inconsistencia)";
+     WHERE i.id_inconsistencia IN (%1))";
 // clang-format on
 
 [[noreturn]] void fail(const QString &message)
@@ -224,13 +230,49 @@ void TF_ImportacaoVisilogRotas::readBackInconsistencies(db::Database &database)
     // rolled its rows back.
     qryInconsistencias.createDataSet(routing::RouteImport::inconsistencyFields());
     try {
-        db::Query q(database);
-        q.setSql(QString::fromLatin1(kInconsistencias));
-        q.open();
-        for (q.first(); !q.eof(); q.next()) {
+        std::vector<double> ids;
+        {
+            db::Query q(database);
+            q.setSql(QString::fromLatin1(kIdsInconsistencias));
+            q.open();
+            for (q.first(); !q.eof(); q.next())
+                ids.push_back(q.field(0).asFloat());
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        std::vector<QVariantList> rows;
+        const auto batch = routing::RouteImport::kBatch;
+        for (size_t from = 0; from < ids.size(); from += batch) {
+            const size_t n = std::min<size_t>(batch, ids.size() - from);
+            // A few shapes only: the list is made up to a power of two with its last id.
+            qsizetype markers = 1;
+            while (markers < qsizetype(n))
+                markers *= 2;
+            db::Query q(database);
+            q.setSql(routing::visilogRejectionsSql(markers));
+            for (qsizetype i = 0; i < markers; ++i)
+                routing::RouteImport::setKey(q.param(QStringLiteral("i") + QString::number(i)),
+                    ids[from + std::min<size_t>(size_t(i), n - 1)]);
+            q.open();
+            for (q.first(); !q.eof(); q.next()) {
+                QVariantList row;
+                for (int i = 0; i < q.fieldCount(); ++i)
+                    row.append(q.field(i).value());
+                rows.push_back(std::move(row));
+            }
+        }
+        // By order (rows without one last, as the database sorts nulls), then by id.
+        std::sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) {
+            const bool aNull = db::isNull(a[2]), bNull = db::isNull(b[2]);
+            if (aNull != bNull) return bNull;
+            if (!aNull && a[2].toDouble() != b[2].toDouble())
+                return a[2].toDouble() < b[2].toDouble();
+            return a[0].toDouble() < b[0].toDouble();
+        });
+        for (const QVariantList &row : rows) {
             qryInconsistencias.append();
-            for (int i = 0; i < qryInconsistencias.fieldCount(); ++i)
-                qryInconsistencias.field(i).setValue(q.field(i).value());
+            for (int i = 0; i < qryInconsistencias.fieldCount() && i < row.size(); ++i)
+                qryInconsistencias.field(i).setValue(row[i]);
             qryInconsistencias.post();
         }
     } catch (const std::exception &) {
@@ -241,6 +283,11 @@ void TF_ImportacaoVisilogRotas::readBackInconsistencies(db::Database &database)
 }
 
 namespace routing {
+
+QString visilogRejectionsSql(qsizetype keys)
+{
+    return QString::fromLatin1(kInconsistencias).arg(RouteImport::markerList("i", keys));
+}
 
 QString visilogAuthentication(const VisilogAccount &account)
 {

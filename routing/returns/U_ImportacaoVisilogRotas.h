@@ -38,6 +38,10 @@ extern TF_ImportacaoVisilogRotas *F_ImportacaoVisilogRotas;
 
 namespace routing {
 
+// The rejection rows of the ids bound to :i0 ... :i<keys - 1> (one pass over the list, whatever
+// the table's statistics).
+QString visilogRejectionsSql(qsizetype keys);
+
 // The Visilog account of the installation and the company's user and password.
 struct VisilogAccount {
     QString host; // scheme and host of the service

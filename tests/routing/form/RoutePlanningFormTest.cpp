@@ -8,7 +8,9 @@
 #include "routing/form/RoutingRegistration.h"
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
+#include "routing/plannerfiles/PlannerFileQueries.h"
 #include "routing/returns/U_ImportacaoRoadnetRotas.h"
+#include "routing/returns/U_ImportacaoVisilogRotas.h"
 
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
@@ -20,6 +22,7 @@
 #include "framework/U_Erro.h"
 #include "framework/U_Library.h"
 #include "tests/support/database/TestDatabase.h"
+#include "text/DateTime.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
@@ -44,6 +47,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -1084,6 +1088,156 @@ TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
     }
     host->rollback();
     host->setAutocommit(true);
+}
+
+namespace {
+
+// The rows a plan handed on, read and threw away, every loop of every node counted: a plan that
+// scans a table once per key row touches their product, a sound one about what it reads.
+double rowsTouched(const QJsonObject &node)
+{
+    double rows = node.value(u"Actual Rows"_s).toDouble()
+        + node.value(u"Rows Removed by Filter"_s).toDouble()
+        + node.value(u"Rows Removed by Join Filter"_s).toDouble();
+    rows *= std::max(1.0, node.value(u"Actual Loops"_s).toDouble());
+    for (const QJsonValue &child : node.value(u"Plans"_s).toArray())
+        rows += rowsTouched(child.toObject());
+    return rows;
+}
+
+void relationsOf(const QJsonObject &node, QSet<QString> &found)
+{
+    if (node.contains(u"Relation Name"_s))
+        found.insert(
+            node.value(u"Schema"_s).toString() + u'.' + node.value(u"Relation Name"_s).toString());
+    for (const QJsonValue &child : node.value(u"Plans"_s).toArray())
+        relationsOf(child.toObject(), found);
+}
+
+} // namespace
+
+// Every statement over the session's key rows keeps a plan whose work grows with the rows it
+// reads, whatever the statistics say. The work tables (the key rows, the bookkeeping, the route
+// rejections) are emptied and analysed and then filled, as after a purge, while the host's own
+// tables carry the statistics of the night; the key rows are taken believed empty and believed
+// full. Each statement runs under EXPLAIN ANALYZE, in a transaction rolled back, and may touch
+// at most ten times the rows of the tables it reads.
+TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
+{
+    db::Database *database = db::Database::find(u"Data_Base"_s);
+    ASSERT_TRUE(database);
+    const db::Dialect &dialect = database->dialect();
+    constexpr int kOrders = 3000, kFirst = 900001;
+    const auto bindCompany = [](db::Query &q) { q.param(u"CODIGO_EMPRESA"_s).setKey(1); };
+    const auto bindList = [](db::Query &q) {
+        q.param(u"CODIGO_EMPRESA"_s).setKey(1);
+        q.param(u"DATA_INICIAL"_s).setDate(text::today() - 40);
+        q.param(u"DATA_FINAL"_s).setDate(text::today());
+        q.param(u"ID_JANELA_ENTREGA"_s).setKey(0);
+    };
+    // The rejections read back by their ids, a list of them in one statement.
+    const qsizetype rejections = 256;
+    const auto bindRejections = [&](db::Query &q) {
+        for (qsizetype i = 0; i < rejections; ++i)
+            q.param(u"i"_s + QString::number(i)).setKey(double(kFirst + 7 * i));
+    };
+    struct Case {
+        const char *label;
+        QString sql;
+        std::function<void(db::Query &)> bind;
+    };
+    const std::function<void(db::Query &)> none = [](db::Query &) {};
+    const Case cases[] = {
+        { "the planner's customers", routing::remessaClienteSql(dialect), bindCompany },
+        { "the planner's products", routing::remessaProdutoSql(), bindCompany },
+        { "the planner's orders", routing::remessaPedidoSql(), bindCompany },
+        { "the planner's order items", routing::remessaItensPedidoSql(), bindCompany },
+        { "the planner's vehicles", routing::remessaVeiculoSql(), none },
+        { "the initial load's products", routing::cargaInicialProdutoSql(), none },
+        { "the route rejections read back", routing::visilogRejectionsSql(rejections),
+            bindRejections },
+        { "the pending orders", routing::orderListSql(routing::OrderList::Pendentes, dialect),
+            bindList },
+        { "the orders sent", routing::orderListSql(routing::OrderList::Enviados, dialect),
+            bindList },
+    };
+    const QString work = u"velka_ven.pedido_integracao, velka_ven.cliente_integracao, "
+                         u"velka_ven.retorno_roteirizador_inconsis"_s;
+    const QString master = u"velka_fin.cliente, velka_ven.produto, velka_mat.material, "
+                           u"velka_ven.pedido, velka_ven.item_pedido, velka_fro.equipamento"_s;
+    for (bool keysBelievedFull : { false, true }) {
+        SCOPED_TRACE(keysBelievedFull ? "key rows analysed full" : "key rows analysed empty");
+        host->setAutocommit(false);
+        host->exec(u"DELETE FROM velka_ven.pedido_integracao; "
+                   u"DELETE FROM velka_ven.cliente_integracao; "
+                   u"DELETE FROM velka_ven.retorno_roteirizador_inconsis; "
+                   u"DELETE FROM velka_sessao.clausula_in; ANALYZE %1%2"_s.arg(
+                       work, keysBelievedFull ? QString() : u", velka_sessao.clausula_in"_s));
+        host->exec(uR"(
+INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, nome_fantazia, endereco, numero,
+    bairro, cidade, uf, cep)
+  SELECT %1 + g, 'Cliente ' || g, 'C ' || g, 'Rua', g::text, 'Centro', 'Curitiba', 'PR', '80000-000'
+    FROM generate_series(0, %2 / 2 - 1) g;
+INSERT INTO velka_mat.material (codigo_material, descricao, codigo_familia, codigo_grupo)
+  SELECT %1 + g, 'M ' || g, NULL, NULL FROM generate_series(0, 499) g;
+INSERT INTO velka_ven.produto (codigo_produto, descricao, tipo_unidade_medida,
+    codigo_unidade_medida, peso_liquido, peso_medio_estoque, codigo_material, situacao)
+  SELECT %1 + g, 'Produto ' || g, 'U', 'KG', 2.5, 3, %1 + g, 0 FROM generate_series(0, 499) g;
+INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente,
+    sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, situacao)
+  SELECT %1 + g, 1, %1 + g % (%2 / 2), 1, 1, current_date - g % 20, 1, 'L'
+    FROM generate_series(0, %2 - 1) g;
+INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, codigo_produto,
+    quantidade, valor_unitario)
+  SELECT %1 + p, k, %1 + (p + k) % 500, 1 + k, 12.5
+    FROM generate_series(0, %2 - 1) p, generate_series(1, 3) k;
+INSERT INTO velka_fro.equipamento (codigo_equipamento, numero_placa, ativo_inativo)
+  SELECT %1 + g, 'PLN' || lpad(g::text, 4, '0'), 'A' FROM generate_series(0, %2 / 2 - 1) g;
+ANALYZE %3;
+INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, sequencial_pedido,
+    situacao_pedido, situacao_integracao, nome_arquivo)
+  SELECT %1 + g, %1 + g, 'L', 'E', 'PED.txt' FROM generate_series(0, %2 - 1, 2) g;
+INSERT INTO velka_ven.cliente_integracao (id_cliente_integracao, codigo_cliente,
+    situacao_integracao, nome_arquivo)
+  SELECT %1 + g, %1 + g, 'E', 'CLI.txt' FROM generate_series(0, %2 / 2 - 1, 2) g;
+INSERT INTO velka_ven.retorno_roteirizador_inconsis (id_inconsistencia, sequencial_pedido,
+    descricao_inconsistencia, codigo_empresa)
+  SELECT %1 + g, %1 + g, 'Pedido cancelado.', 1 FROM generate_series(0, %2 - 1) g;
+INSERT INTO velka.clausula_in (chave, numero) SELECT 1, %1 + g FROM generate_series(0, %2 - 1) g;
+INSERT INTO velka.clausula_in (chave, numero) SELECT 2, %1 + g FROM generate_series(0, %2 / 2 - 1) g;
+INSERT INTO velka.clausula_in (chave, caracter) SELECT 5, '/' FROM generate_series(1, 20) g;)"_s
+                       .arg(kFirst)
+                       .arg(kOrders)
+                       .arg(master));
+        if (keysBelievedFull) host->exec(u"ANALYZE velka_sessao.clausula_in"_s);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.label);
+            db::Query q(*database);
+            q.setSql(u"EXPLAIN (ANALYZE, VERBOSE, FORMAT JSON) "_s + c.sql);
+            c.bind(q);
+            q.open();
+            const QJsonObject plan = QJsonDocument::fromJson(q.field(0).asString().toUtf8())
+                                         .array()
+                                         .at(0)
+                                         .toObject()
+                                         .value(u"Plan"_s)
+                                         .toObject();
+            ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
+            QSet<QString> relations;
+            relationsOf(plan, relations);
+            double read = 0;
+            for (const QString &r : std::as_const(relations))
+                read += host->scalar(u"SELECT count(*) FROM %1"_s.arg(r)).toDouble();
+            EXPECT_LE(rowsTouched(plan), 10 * read + 1000)
+                << "tables "
+                << QStringList(relations.begin(), relations.end()).join(u", "_s).toStdString()
+                << " hold " << read << " rows; the plan: " << q.field(0).asString().toStdString();
+        }
+        host->rollback();
+        host->setAutocommit(true);
+    }
+    // The statistics of the tables as they are again, for the tests after this one.
+    host->exec(u"ANALYZE %1, %2, velka_sessao.clausula_in"_s.arg(work, master));
 }
 
 // The Visilog rows cut names and addresses to the planner's lengths (50, 30) at a character's

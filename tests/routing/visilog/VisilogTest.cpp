@@ -275,6 +275,22 @@ TEST_F(VisilogImport, AnEmptyRouteAfterAFullBatchIsDeletedAgain)
     EXPECT_EQ(count(u"velka_ven.pedido"_s, u"sequencial_romaneio IS NOT NULL"_s), 249);
 }
 
+// The rejections are read back by lists of their ids a batch at a time: more than a batch are
+// all listed, by order.
+TEST_F(VisilogImport, RejectionsBeyondABatchAreAllListedByOrder)
+{
+    QStringList orders, expected;
+    for (int i = 0; i < 300; ++i) {
+        // Orders no company has, named from the last to the first.
+        orders << uR"({"PED_DOC":%1,"PED_ROTA_SEQ":%2,"PED_ROTA":3})"_s.arg(90299 - i).arg(i + 1);
+        expected << u"%1|ABC1234|O pedido não é da empresa selecionada."_s.arg(90000 + i);
+    }
+    const double id
+        = import(uR"([{"ROT_PLACA":"ABC1234","ROT_LISTPED":[%1]}])"_s.arg(orders.join(u',')));
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(listed, expected);
+}
+
 TEST_F(VisilogImport, PlateWithoutVehicleIsShown)
 {
     const double id = import(

@@ -13,10 +13,14 @@ namespace testdb {
 // failure of the test that made it. Every executable linked to the database support does it.
 void holdToOracleTypes();
 
-// Empty when Oracle's driver takes the use; else why it does not.
+// Empty when Oracle's driver takes the use; else why it does not. A double is refused for a
+// parameter named as a key, and for one the statement puts in a whole-number key column of the
+// host's schema (compared with it, set to it, inserted in it, a procedure's "p_" argument that
+// names it) or casts to a whole number (NUMERIC(p), NUMERIC(p, 0)).
 QString oracleRefusal(const db::OdbcTypeUse &use);
 
-// A parameter named as a key ("id", "id_…", "…_id", "sequencial_…", "codigo_…", "chave"...):
+// A parameter named as a key ("id", "id_…", "…_id", "sequencial_…", "codigo_…", "chave"...,
+// or a procedure's argument "p_" and such a name):
 // it must go in its integer column's type, not as a double.
 bool isKeyName(QStringView name);
 
