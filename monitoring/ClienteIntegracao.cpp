@@ -206,11 +206,31 @@ Resultado ClienteIntegracao::falhaDaChamada(const Resposta &resposta, const QStr
 }
 
 Resultado ClienteIntegracao::falhaDoPasso(
-    const Passo &passo, const Resposta &r, const QString &motivo)
+    const Passo &passo, const Resposta &r, const QString &motivo, Resultado fim)
 {
-    Resultado f = falhaDaChamada(
-        r, passo.rotulo, passo.envio, passo.pendente, passo.linha + motivo + passo.depois);
-    return passo.encerra ? f.encerrado() : f;
+    if (fim.estado != Resultado::Estado::Encerrado)
+        exibirLog(passo.linha + motivo + passo.depois, clVermelho());
+    fim.status = r.status;
+    fim.falhaHttp = r.falhaHttp;
+    fim.recurso = passo.rotulo;
+    fim.envio = m_log.mascarar(passo.envio);
+    fim.identificador = passo.pendente;
+    // A step that ends the operation ends it on an error too, the error's text kept.
+    if (passo.encerra) fim.estado = Resultado::Estado::Encerrado;
+    return fim;
+}
+
+QString ClienteIntegracao::motivoDaResposta(const Passo &passo, const Resposta &r)
+{
+    switch (passo.motivo) {
+    case Passo::Motivo::Resposta:
+        return r.mensagem();
+    case Passo::Motivo::SemResposta:
+        return r.status == 0 ? r.mensagem() : QString();
+    case Passo::Motivo::Nenhum:
+        break;
+    }
+    return {};
 }
 
 Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &endereco,

@@ -41,13 +41,21 @@ struct Resposta {
 
 // One step of a client as its base runs it: the call, and what its failure records and shows.
 struct Passo {
+    // What the failure's red line gives as the reason of an answer the step refused (an error
+    // raised on the way always gives its own text).
+    enum class Motivo {
+        Resposta,    // the answer's text, or why nothing arrived
+        SemResposta, // only why nothing arrived; nothing for an answer
+        Nenhum,      // no reason: the line says it all
+    };
     Chamada chamada;
     QString rotulo;       // the failure's resource label
     QString envio;        // the request as the failure's row logs it
     QString pendente;     // the failure's identifier ("... Pendente")
     QString linha;        // the failure's red line, before the reason
     QString depois {};    // the red line after the reason
-    bool encerra = false; // a failure ends the operation with its line only
+    bool encerra = false; // a failure (an error too) ends the operation with its line only
+    Motivo motivo = Motivo::Resposta;
 };
 
 // How the calls of one API authenticate; kept by the form from one operation to the next.
@@ -118,29 +126,31 @@ public:
         const QString &identificador, const QString &linha);
 
     // Runs one step: makes its call and hands the answer to `tratar`, which does what the answer
-    // asks and returns the step's end. `tratar` returns falha() where the answer does not hold
-    // what the step needs: the step's failure, its line naming the answer. An error raised on the
-    // way (a database that refused a write) is the step's failure too, its line and its text the
-    // error's as its user reads it.
+    // asks and returns the step's end. A failure `tratar` returns without a resource label is the
+    // step's own: falha() where the answer does not hold what the step needs, falha(texto) where
+    // the user must read a text of its own, falhaMostrada() where `tratar` has shown (and logged)
+    // the failure itself. The base fills it in from the step (status, label, identifier, request)
+    // and shows the step's red line; an error raised on the way (a database that refused a
+    // write) is the step's failure too, its line and its text the error's as its user reads it.
     template<typename Tratar> Resultado executarPasso(const Passo &passo, Tratar &&tratar)
     {
         Resposta r;
         try {
             r = executar(passo.chamada);
             Resultado fim = tratar(r);
-            if (fim.estado == Resultado::Estado::Parado && fim.recurso.isEmpty())
-                return falhaDoPasso(passo, r, r.mensagem());
-            return fim;
+            if (fim.ok() || !fim.recurso.isEmpty()) return fim;
+            return falhaDoPasso(passo, r, motivoDaResposta(passo, r), std::move(fim));
         } catch (const std::exception &e) {
-            Resultado f = falhaDoPasso(passo, r, textoDoErro(e));
-            if (f.estado == Resultado::Estado::Encerrado) return f;
-            f.estado = Resultado::Estado::Erro;
-            f.texto = textoDoErro(e);
-            return f;
+            const QString texto = textoDoErro(e);
+            // A line that names no reason leaves the text to the form's line after it.
+            const QString motivo = passo.motivo == Passo::Motivo::Nenhum ? QString() : texto;
+            return falhaDoPasso(passo, r, motivo, Resultado::erro(texto));
         }
     }
-    // What `tratar` returns when the answer does not hold what the step needs.
+    // What `tratar` returns for the step's failure (see executarPasso).
     static Resultado falha() { return Resultado::parado(); }
+    static Resultado falha(QString texto) { return Resultado::erro(std::move(texto)); }
+    static Resultado falhaMostrada() { return Resultado::parado().encerrado(); }
 
     void exibirLog(const QString &texto, const QColor &cor) { m_log.exibirLog(texto, cor); }
     QString textoDoErro(const std::exception &e) const { return m_log.textoDoErro(e); }
@@ -164,7 +174,11 @@ public:
 
 protected:
     void gravarStatusRomaneio(int estado);
-    Resultado falhaDoPasso(const Passo &passo, const Resposta &r, const QString &motivo);
+    // The step's failure `fim` filled in from the step and its answer, its red line shown with
+    // `motivo` (none for a failure the step showed itself).
+    Resultado falhaDoPasso(
+        const Passo &passo, const Resposta &r, const QString &motivo, Resultado fim);
+    static QString motivoDaResposta(const Passo &passo, const Resposta &r);
     // Headers every call of this client carries.
     QList<QPair<QByteArray, QByteArray>> m_cabecalhos;
     // Why no call may go (a missing setting): every call fails with it.

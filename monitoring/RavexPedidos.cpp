@@ -133,6 +133,9 @@ constexpr auto kGravaItem = uR"(
      WHERE sequencial_pedido = :sequencial_pedido AND sequencial_item_pedido = :chave)";
 // clang-format on
 
+// The end of a failed call's red line.
+const QString kConsole = u", verifique no console de integração"_s;
+
 QString campo(db::DataSet &ds, const QString &name)
 {
     return textoValor(ds.fieldByName(name).value());
@@ -316,24 +319,18 @@ Resultado RavexPedidos::enviarGrupoReferencia(
 {
     exibirLog(u"Enviando Tipo de Cliente..."_s, clPreto());
     if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarGrupoReferencia"_s); !c) return c;
-    QString envio;
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarGrupoReferencia"_s, envio,
-            u"Envio de Grupo de Referência Pendente"_s,
-            u"Atenção! Falha no Envio do Grupo de Referência - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        db::Query t(u"Data_Base"_s);
-        t.setSql(QString::fromUtf16(kTipoCliente));
-        t.param(u"sequencial_tipo_cliente"_s).setKey(pedido.sequencialTipoCliente);
-        t.open();
-        Json body;
-        body["nome"] = s(t.isEmpty() ? QString() : t.fieldByName(u"descricao"_s).asString());
-        envio = QString::fromUtf8(corpo(body));
-        r = executar("POST", recurso(), corpo(body));
-        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
+    db::Query t(u"Data_Base"_s);
+    t.setSql(QString::fromUtf16(kTipoCliente));
+    t.param(u"sequencial_tipo_cliente"_s).setKey(pedido.sequencialTipoCliente);
+    t.open();
+    Json body;
+    body["nome"] = s(t.isEmpty() ? QString() : t.fieldByName(u"descricao"_s).asString());
+    const QString envio = QString::fromUtf8(corpo(body));
+    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarGrupoReferencia"_s, envio,
+        u"Envio de Grupo de Referência Pendente"_s,
+        u"Atenção! Falha no Envio do Grupo de Referência - "_s, kConsole };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r))
             return Resultado::feito(); // the platform said no: the run goes on without the id
         const QString id = idJson(r.texto, u"data"_s);
@@ -342,9 +339,7 @@ Resultado RavexPedidos::enviarGrupoReferencia(
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Grupo de Referência Concluído"_s,
             r.texto, envio, id, r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexPedidos::ObterEstado(
@@ -356,17 +351,11 @@ Resultado RavexPedidos::ObterEstado(
     QString endereco
         = substituirMarcador(recurso(), u":sigla"_s, Q_Pedido->fieldByName(u"uf"_s).asString());
     endereco = substituirMarcador(endereco, u":pais"_s, u"Brasil"_s);
-    Resposta r;
     // A failed call stops the order run quietly: its red line says it all.
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"ObterEstado"_s, u"{}"_s, u"Localiza ObterEstado Pendente"_s,
-            u"Atenção! Falha no ObterEstado - "_s + r.mensagem()
-                + u", verifique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
+    const Passo passo { { "GET", endereco, "{}" }, u"ObterEstado"_s, u"{}"_s,
+        u"Localiza ObterEstado Pendente"_s, u"Atenção! Falha no ObterEstado - "_s, kConsole, true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r)) {
             exibirLog(u"Estado não encontrada"_s, clDestaque());
             return Resultado::feito();
@@ -377,9 +366,7 @@ Resultado RavexPedidos::ObterEstado(
         GravarLogIntegracao(ARecurso, 0, u"ObterEstado"_s, r.texto, u"{}"_s,
             text::floatToStr(pedido.sequencialPedido), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexPedidos::ObterCidade(
@@ -392,17 +379,11 @@ Resultado RavexPedidos::ObterCidade(
         recurso(), u":estadoId"_s, Q_Pedido->fieldByName(u"id_uf_ravex"_s).asString());
     endereco
         = substituirMarcador(endereco, u":nome"_s, Q_Pedido->fieldByName(u"cidade"_s).asString());
-    Resposta r;
     // A failed call stops the order run quietly: its red line says it all.
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"obterCidade"_s, u"{}"_s, u"Localiza ObterCidade Pendente"_s,
-            u"Atenção! Falha no ObterCidade - "_s + r.mensagem()
-                + u", verifique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
+    const Passo passo { { "GET", endereco, "{}" }, u"obterCidade"_s, u"{}"_s,
+        u"Localiza ObterCidade Pendente"_s, u"Atenção! Falha no ObterCidade - "_s, kConsole, true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r)) {
             exibirLog(u"Cidade não encontrada"_s, clDestaque());
             return Resultado::feito();
@@ -413,9 +394,7 @@ Resultado RavexPedidos::ObterCidade(
         GravarLogIntegracao(ARecurso, 0, u"ObterCidade"_s, r.texto, u"{}"_s,
             text::floatToStr(pedido.sequencialPedido), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexPedidos::validarPontoReferencia(
@@ -425,14 +404,10 @@ Resultado RavexPedidos::validarPontoReferencia(
     exibirLog(u"Alterando Ponto de Referência..."_s, clPreto());
     if (auto c = checarRegistro(AIdAPI, ARecurso, u"AlterarPontoReferencia"_s); !c) return c;
     const QString endereco = recurso() + codificarUrl(campo(*Q_Pedido, u"codigo_cliente"_s));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"ValidarPontoReferencia"_s, u"{}"_s, textoRomaneio(),
-            u"Atenção! Falha na Validação do Ponto de Referência - "_s + r.mensagem());
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "GET", endereco, "{}" }, u"ValidarPontoReferencia"_s, u"{}"_s,
+        textoRomaneio(), u"Atenção! Falha na Validação do Ponto de Referência - "_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         if (getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return Resultado::feito();
         const QString id = idJson(r.texto, u"id"_s);
         gravarId(kGravaCliente, id, pedido.codigoCliente);
@@ -441,9 +416,7 @@ Resultado RavexPedidos::validarPontoReferencia(
         GravarLogIntegracao(ARecurso, 0, u"Update de Ponto de Referência Concluído"_s, r.texto,
             u"{}"_s, id, r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexPedidos::enviarPontoReferencia(
@@ -456,6 +429,24 @@ Resultado RavexPedidos::enviarPontoReferencia(
             u"cidadeId não encontrada, verifique se a cidade informada do cliente possui "
             u"cadastro na plataforma Ravex e envie novamente."_s);
     }
+    const QByteArray body = corpoPontoReferencia();
+    const QString envio = QString::fromUtf8(body);
+    const Passo passo { { "POST", recurso(), body }, u"enviarPontoReferencia"_s, envio,
+        u"Envio de Ponto de Referência Pendente"_s,
+        u"Atenção! Falha no Envio do Ponto de Referência - "_s, kConsole };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
+        const QString id = idJson(r.texto, u"data"_s);
+        gravarId(kGravaCliente, id, pedido.codigoCliente);
+        exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
+        GravarLogIntegracao(ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto,
+            envio, id, r.status, AIdAPI);
+        return Resultado::feito();
+    });
+}
+
+QByteArray RavexPedidos::corpoPontoReferencia() const
+{
     Json body;
     body["codigo"] = s(campo(*Q_Pedido, u"codigo_cliente"_s));
     body["tipoPessoa"] = "F";
@@ -473,26 +464,7 @@ Resultado RavexPedidos::enviarPontoReferencia(
     body["longitude"] = s(campo(*Q_Pedido, u"longitude"_s));
     body["grupoReferenciaId"] = s(campo(*Q_Pedido, u"grupoReferenciaId"_s));
     body["cidadeId"] = s(campo(*Q_Pedido, u"id_cidade_Ravex"_s));
-    const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarPontoReferencia"_s, envio,
-            u"Envio de Ponto de Referência Pendente"_s,
-            u"Atenção! Falha no Envio do Ponto de Referência - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) return falhou();
-        const QString id = idJson(r.texto, u"data"_s);
-        gravarId(kGravaCliente, id, pedido.codigoCliente);
-        exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
-        GravarLogIntegracao(ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto,
-            envio, id, r.status, AIdAPI);
-        return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    return corpo(body);
 }
 
 Resultado RavexPedidos::enviarProdutos(
@@ -507,17 +479,12 @@ Resultado RavexPedidos::enviarProdutos(
     body["pesoLiquido"] = s(campo(*Q_ItemPedido, u"peso_liquido"_s));
     body["pesoBruto"] = s(campo(*Q_ItemPedido, u"peso_bruto"_s));
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
     // A failed call stops the order run quietly: its red line says it all.
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarProdutos"_s, envio, u"Envio de Produto Pendente"_s,
-            u"Atenção! Falha no Envio do Produto - "_s + r.mensagem()
-                + u", verifique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarProdutos"_s, envio,
+        u"Envio de Produto Pendente"_s, u"Atenção! Falha no Envio do Produto - "_s, kConsole,
+        true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaProduto, id, sequencialProduto);
         exibirLog(u"Produto: "_s + text::floatToStr(sequencialProduto) + u" enviado com sucesso!"_s,
@@ -525,9 +492,7 @@ Resultado RavexPedidos::enviarProdutos(
         GravarLogIntegracao(ARecurso, 0, u"Envio de Produto Concluído"_s, r.texto, envio,
             text::floatToStr(sequencialProduto), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 void RavexPedidos::abrirPesos(const PedidoRavex &pedido)
@@ -562,25 +527,18 @@ Resultado RavexPedidos::enviarPedido(
     body["unidadeId"] = s(m_parametros.idEmpresaRavex);
     body["pontoReferenciaId"] = s(campo(*Q_Pedido, u"pontoReferenciaId"_s));
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
     // A failed call stops the order run quietly: its red line says it all.
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarPedido"_s, envio, u"Envio de Pedido Pendente"_s,
-            u"Atenção! Falha no Envio do Pedido - "_s + r.mensagem()
-                + u", verique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarPedido"_s, envio,
+        u"Envio de Pedido Pendente"_s, u"Atenção! Falha no Envio do Pedido - "_s,
+        u", verique no console de integração"_s, true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaPedido, id, pedido.sequencialPedido);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Pedido Concluído"_s, r.texto,
             envio, id, r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexPedidos::enviarItensPedido(
@@ -602,30 +560,16 @@ Resultado RavexPedidos::enviarItensPedido(
     body["pesoBruto"] = s(duasCasas(peso));
     body["pesoLiquido"] = s(duasCasas(peso));
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
     // A failed call stops the order run quietly: its red line says it all.
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarItensPedido"_s, envio,
-            u"Envio de Itens do Pedido Pendente"_s,
-            u"Atenção! Falha no Envio de Itens do Pedido - "_s + r.mensagem()
-                + u", verifique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("POST", endereco, corpo(body));
-        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
-        if (!sucessoRavex(r)) {
-            // The platform's no stops the run without a line of its own.
-            Resultado f;
-            f.estado = Resultado::Estado::Encerrado;
-            f.status = r.status;
-            f.recurso = u"enviarItensPedido"_s;
-            f.identificador = u"Envio de Itens do Pedido Pendente"_s;
-            f.envio = m_log.mascarar(envio);
-            return f;
-        }
+    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarItensPedido"_s, envio,
+        u"Envio de Itens do Pedido Pendente"_s, u"Atenção! Falha no Envio de Itens do Pedido - "_s,
+        kConsole, true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
+        // The platform's no stops the run without a line of its own.
+        if (!sucessoRavex(r)) return falhaMostrada();
         const QString id = idJson(r.texto, u"data"_s);
-        if (id.trimmed().isEmpty()) return falhou(); // no id: the item stays unsent
+        if (id.trimmed().isEmpty()) return falha(); // no id: the item stays unsent
         db::Query q(u"Data_Base"_s);
         q.setSql(QString::fromUtf16(kGravaItem));
         q.param(u"id"_s).setString(id);
@@ -638,9 +582,7 @@ Resultado RavexPedidos::enviarItensPedido(
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Itens do Pedido Concluído"_s,
             r.texto, envio, text::floatToStr(sequencialItemPedido), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 } // namespace monitoring

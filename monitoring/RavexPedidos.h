@@ -43,6 +43,7 @@ private:
     Resultado enviarUmPedido(double AIdAPI, double sequencialPedido);
     void abrirItens(const PedidoRavex &pedido);
     void abrirPesos(const PedidoRavex &pedido); // Q_Peso: the weights of each item of the order
+    QByteArray corpoPontoReferencia() const;    // the customer of Q_Pedido
 
     std::unique_ptr<db::Query> Q_Pedido, Q_ValidaClienteRavex, Q_ItemPedido, Q_Peso,
         Q_PedidoIntegracao;

@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 
 namespace monitoring {
@@ -56,6 +58,13 @@ public:
     Resultado cancelarPedido(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c);
 
 private:
+    // One route of the return made into a load list with its orders (none when it was imported
+    // before); `identificador` becomes its row's, `rotaRecusada` is set when it is fetched again.
+    Resultado importarRota(double AIdAPI, const nlohmann::ordered_json &rota,
+        QString &identificador, bool &rotaRecusada);
+    bool rotaImportada(const QString &idRota);
+    // The route's return row and load list.
+    void gravarRomaneioDaRota(const RotaRavex &rota, const QString &frete, double km, int veiculo);
     void gravarLogsRota(double AIdAPI, RotaRavex &rota); // after the route's transaction
     double m_ultimoRomaneio = m_ctx.sequencialRomaneio;
     QString m_ultimaRota;

@@ -179,17 +179,13 @@ QByteArray corpo(const Json &j)
 // answer has no such member.
 QString idEncontrado(const QString &resposta)
 {
-    try {
-        const Json doc = net::parseJson<Json>(resposta.toStdString(), u"Ravex"_s);
-        if (!doc.is_object() || !doc.contains("data")) return {};
-        const Json &data = doc["data"];
-        if (!data.is_object() || !data.contains("id")) return {};
-        const Json &id = data["id"];
-        if (!id.is_string() && !id.is_number()) return {};
-        return textoJson(id).trimmed();
-    } catch (const std::exception &) {
-        return {};
-    }
+    const auto doc = lerJson(resposta, u"Ravex"_s);
+    if (!doc || !doc->is_object() || !doc->contains("data")) return {};
+    const Json &data = (*doc)["data"];
+    if (!data.is_object() || !data.contains("id")) return {};
+    const Json &id = data["id"];
+    if (!id.is_string() && !id.is_number()) return {};
+    return textoJson(id).trimmed();
 }
 
 const QString kConsole = u", verifique no console de integração"_s;
@@ -419,22 +415,20 @@ Resultado RavexViagens::enviarNotasFiscais(double AIdAPI, const QString &ARecurs
     body["vendedorId"] = 0;
     body["numeroPedido"] = campo(n, "numeroPedido");
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarNotasFiscais"_s, envio,
-            u"Envio de Notas Fiscais Pendente"_s,
-            u"Atenção! Falha no Envio de Notas Fiscais - "_s + r.mensagem() + kConsoleVerique);
-    };
-    try {
-        r = executar("POST", endereco, corpo(body));
-        if (!sucessoRavex(r)) return falhou();
-        gravarId(kGravaNota, idJson(r.texto, u"data"_s), idNota);
-        exibirLog(u"Nota Fiscal enviada com sucesso"_s, clVerde());
-        GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Nota Fiscal Concluído"_s,
-            r.texto, envio, text::floatToStr(idNota), r.status, AIdAPI);
-    } catch (...) {
-        return falhou();
-    }
+    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarNotasFiscais"_s, envio,
+        u"Envio de Notas Fiscais Pendente"_s, u"Atenção! Falha no Envio de Notas Fiscais - "_s,
+        kConsoleVerique };
+    if (auto r = executarPasso(passo,
+            [&](const Resposta &r) {
+                if (!sucessoRavex(r)) return falha();
+                gravarId(kGravaNota, idJson(r.texto, u"data"_s), idNota);
+                exibirLog(u"Nota Fiscal enviada com sucesso"_s, clVerde());
+                GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Nota Fiscal Concluído"_s,
+                    r.texto, envio, text::floatToStr(idNota), r.status, AIdAPI);
+                return Resultado::feito();
+            });
+        !r)
+        return r;
     // The invoice's items go to its new id; the queries are read again to see it.
     openQuerys();
     Q_NotasFiscais->locate(u"id_nota_fiscal"_s, idNota);
@@ -490,16 +484,11 @@ Resultado RavexViagens::enviarItensNotasFiscais(
     body["dataFabricacao"] = nullptr;
     body["produtoId"] = campo(i, "produtoId");
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarItensNotasFiscais"_s, envio,
-            u"Envio de Itens da Nota Fiscal Pendente"_s,
-            u"Atenção! Falha no Envio de Itens da Nota Fiscal - "_s + r.mensagem()
-                + kConsoleVerique);
-    };
-    try {
-        r = executar("POST", endereco, corpo(body));
-        if (r.status == 0) return falhou();
+    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarItensNotasFiscais"_s, envio,
+        u"Envio de Itens da Nota Fiscal Pendente"_s,
+        u"Atenção! Falha no Envio de Itens da Nota Fiscal - "_s, kConsoleVerique };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
         if (!sucessoRavex(r)) {
             return falhaDaChamada(r, u"enviarItensNotasFiscais"_s, envio,
                 u"Envio de Itens da Nota Fiscal Pendente"_s, r.texto);
@@ -509,9 +498,7 @@ Resultado RavexViagens::enviarItensNotasFiscais(
         GravarLogIntegracao(ARecurso, 0, u"Envio Itens da Nota Fiscal Concluído"_s, r.texto, envio,
             text::floatToStr(idItemNota), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexViagens::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
@@ -522,51 +509,46 @@ Resultado RavexViagens::cancelarViagemFaturada(double AIdAPI, const QString &ARe
     const QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     const QByteArray body = R"({"motivoId":20020})";
-    Resposta r;
-    // A failed cancellation writes its own row; the operation ends without the button's.
-    const auto falhou = [&] {
-        const Resultado f = falhaDaChamada(r, u"cancelarViagemFaturada"_s, QString::fromUtf8(body),
-            u"Cancelamento Viagem Faturada Pendente"_s,
-            u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s + r.mensagem()
-                + kConsoleVerique);
-        GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.mensagem(),
-            QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
-        return f.encerrado();
-    };
-    try {
-        r = executar("PUT", endereco, body);
-        if (r.status == 0) return falhou();
+    const QString envio = QString::fromUtf8(body);
+    // A failed cancellation writes its own row; the operation ends without the button's. An
+    // error raised on the way is left to the button's row, which then records its text.
+    const Passo passo { { "PUT", endereco, body }, u"cancelarViagemFaturada"_s, envio,
+        u"Cancelamento Viagem Faturada Pendente"_s,
+        u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s, kConsoleVerique };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) {
+            exibirLog(passo.linha + r.mensagem() + passo.depois, clVermelho());
+            GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s,
+                r.mensagem(), envio, textoRomaneio(), 999, AIdAPI);
+            return falhaMostrada();
+        }
         if (!sucessoRavex(r)) {
             // Nothing was cancelled: the ids stay, and the row (its own) waits to be resolved.
             exibirLog(r.texto, clVermelho());
             GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.texto,
-                QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
-            Resultado f;
-            f.estado = Resultado::Estado::Encerrado;
-            f.status = r.status;
-            f.recurso = u"cancelarViagemFaturada"_s;
-            f.identificador = u"Cancelamento Viagem Faturada Pendente"_s;
-            f.envio = QString::fromUtf8(body);
-            return f;
+                envio, textoRomaneio(), 999, AIdAPI);
+            return falhaMostrada();
         }
-        limpar(kLimpaViagem, m_ctx.sequencialRomaneio);
-        openQuerys();
-        for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
-            limpar(kLimpaEntrega, Q_Entregas->fieldByName(u"sequencial_pedido"_s).asFloat());
-        }
-        for (Q_NotasFiscais->first(); !Q_NotasFiscais->eof(); Q_NotasFiscais->next()) {
-            const double idNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
-            limpar(kLimpaNota, idNota);
-            abrirItensNota(idNota);
-            for (; !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next())
-                limpar(kLimpaItem, Q_ItensNotasFiscais->fieldByName(u"id_item_nota"_s).asFloat());
-        }
+        limparViagemFaturada();
         exibirLog(u"Viagem Faturada cancelada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Concluído"_s, r.texto,
-            QString::fromUtf8(body), QString(), r.status, AIdAPI);
+            envio, QString(), r.status, AIdAPI);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
+    });
+}
+
+void RavexViagens::limparViagemFaturada()
+{
+    limpar(kLimpaViagem, m_ctx.sequencialRomaneio);
+    openQuerys();
+    for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next())
+        limpar(kLimpaEntrega, Q_Entregas->fieldByName(u"sequencial_pedido"_s).asFloat());
+    for (Q_NotasFiscais->first(); !Q_NotasFiscais->eof(); Q_NotasFiscais->next()) {
+        const double idNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
+        limpar(kLimpaNota, idNota);
+        abrirItensNota(idNota);
+        for (; !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next())
+            limpar(kLimpaItem, Q_ItensNotasFiscais->fieldByName(u"id_item_nota"_s).asFloat());
     }
 }
 

@@ -33,6 +33,7 @@ public:
 private:
     void abrirItensNota(double idNota);
     Resultado enviarItensDaNota(double AIdAPI, double idNota); // the items still without an id
+    void limparViagemFaturada(); // the platform's ids of the trip and of all it carries
 
     std::unique_ptr<db::Query> Q_ViagemFaturada, Q_Entregas, Q_NotasFiscais, Q_ItensNotasFiscais;
 };

@@ -41,15 +41,9 @@ struct Membro {
     const char16_t *fixo = nullptr;
 };
 
-// The answer as a JSON value; nullopt when it is no JSON at all. An answer nested too deeply
-// never gets here (the exchange refuses it).
 std::optional<Json> lerJson(const QString &texto)
 {
-    try {
-        return net::parseJson<Json>(texto.toStdString(), u"Trafegus"_s);
-    } catch (const Json::exception &) {
-        return std::nullopt;
-    }
+    return monitoring::lerJson(texto, u"Trafegus"_s);
 }
 
 // What the look-up needs of its answer, read as it is parsed with nothing built (an answer may
@@ -305,30 +299,19 @@ Resultado Trafegus::buscarCadastro(
             .encerrado();
     }
     const QString endereco = recurso() + codificarUrl(chave);
-    Resposta r;
     // Any failure of the look-up, the registration it led to included, is the look-up's.
-    auto falhou = [&](Resultado f) {
-        f.status = r.status;
-        f.falhaHttp = r.falhaHttp;
-        f.recurso = s(c.rotuloBusca);
-        f.envio = s(c.envioFalhaBusca);
-        f.identificador = identificador;
-        exibirLog(s(c.falhaBusca) + r.mensagem(), clVermelho());
-        return f;
-    };
-    try {
-        r = executar("GET", endereco, "{}");
+    const Passo passo { { "GET", endereco, "{}" }, s(c.rotuloBusca), s(c.envioFalhaBusca),
+        identificador, s(c.falhaBusca) };
+    return executarPasso(passo, [&](const Resposta &r) {
         // Only an answer of the provider can say "not found": no answer, a redirect that was not
         // followed and a server error fail the look-up, so the party is not registered again.
-        if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty())
-            return falhou(Resultado::erro(e));
+        if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty()) return falha(e);
         const Topo json = lerTopo(r.texto, "codigo");
         // A text that is no JSON (a web server's page, nothing at all) is no answer of Trafegus.
         if (!json.json)
-            return falhou(
-                Resultado::erro(u"Falha de Comunicação, a resposta do serviço não veio no formato "
-                                u"esperado, verifique a URL no Cadastro de API"_s));
-        if (!json.objeto) return falhou(Resultado::parado());
+            return falha(u"Falha de Comunicação, a resposta do serviço não veio no formato "
+                         u"esperado, verifique a URL no Cadastro de API"_s);
+        if (!json.objeto) return falha();
         if (ajudante)
             GravarLogIntegracao(ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status,
                 AIdAPI, kSucesso);
@@ -341,7 +324,7 @@ Resultado Trafegus::buscarCadastro(
             }
             if (c.sqlId) {
                 const QString id = c.topoBusca ? json.membro : codigo;
-                if (id.isEmpty()) return falhou(Resultado::parado());
+                if (id.isEmpty()) return falha();
                 gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             }
             return Resultado::feito();
@@ -349,14 +332,12 @@ Resultado Trafegus::buscarCadastro(
         exibirLog(s(c.naoEncontrado), c.corNaoEncontrado == Cor::Verde ? clVerde() : clPreto());
         const Resultado enviado = enviarCadastro(c, AIdAPI, s(c.rotuloEnvio));
         // A registration Trafegus refused ends the operation as it is; one that failed is the
-        // look-up's failure.
+        // look-up's failure, with the error's text where one was raised.
         if (enviado.estado == Resultado::Estado::Encerrado) return enviado;
-        if (!enviado) return falhou(Resultado::parado());
+        if (enviado.estado == Resultado::Estado::Erro) return falha(enviado.texto);
+        if (!enviado) return falha();
         return Resultado::feito();
-    } catch (const std::exception &e) {
-        // The party's id or row not written.
-        return falhou(Resultado::erro(m_log.textoDoErro(e)));
-    }
+    });
 }
 
 Resultado Trafegus::enviarCadastro(
@@ -379,23 +360,18 @@ Resultado Trafegus::enviarCadastro(
     const bool paraOperacao = !ajudante; // a refused assistant lets the operation go on
     const bool registraRecusa = c.parte != Parte::Veiculo;
 
-    Resposta r;
-    QString erro;
-    auto falhou = [&] {
-        return falhaDaChamada(r, s(c.rotuloEnvio), envio, identificador, s(c.falhaEnvio) + erro);
-    };
-    try {
-        r = executar("POST", recurso(), corpo);
-        if (r.status == 0) { // nothing arrived, or nothing usable: the reason is the error text
-            erro = r.motivo;
-            return falhou();
-        }
+    // The red line names why nothing arrived; a refused answer is named by the line alone.
+    const Passo passo { { "POST", recurso(), corpo }, s(c.rotuloEnvio), envio, identificador,
+        s(c.falhaEnvio), {}, false, Passo::Motivo::SemResposta };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived, or nothing usable
         const auto json = lerJson(r.texto);
-        if (json && !json->is_object()) return falhou();
-        if (!json && c.textoNaoJsonFalha) return falhou();
+        if (json && !json->is_object()) return falha();
+        if (!json && c.textoNaoJsonFalha) return falha();
+        QString erro;
         if (c.erroTopo) {
             if (json && json->contains("error")) {
-                if (c.parte == Parte::Motorista && !(*json)["error"].is_array()) return falhou();
+                if (c.parte == Parte::Motorista && !(*json)["error"].is_array()) return falha();
                 erro = QString::fromStdString((*json)["error"].dump());
             }
         } else {
@@ -421,16 +397,8 @@ Resultado Trafegus::enviarCadastro(
             GravarLogIntegracao(
                 ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI, kFalha);
         if (!paraOperacao) return Resultado::feito();
-        Resultado f;
-        f.estado = Resultado::Estado::Encerrado;
-        f.status = 999;
-        f.recurso = s(c.rotuloEnvio);
-        f.envio = envio;
-        f.identificador = identificador;
-        return f;
-    } catch (const std::exception &) {
-        return falhou();
-    }
+        return recusada(s(c.rotuloEnvio), identificador, envio);
+    });
 }
 
 Resultado Trafegus::atualizarCadastro(
@@ -447,32 +415,26 @@ Resultado Trafegus::atualizarCadastro(
     const QString endereco = recurso() + codificarUrl(campoCadastro(c, c.chaveAtualiza));
     const QString identificador = c.porPlaca ? campoCadastro(c, u"placa_veiculo") : textoRomaneio();
     const QString chaveLog = c.colunaLog ? campoCadastro(c, c.colunaLog) : textoRomaneio();
-    Resposta r;
-    auto falhou = [&] {
-        return falhaDaChamada(
-            r, s(c.rotuloAtualiza), envio, identificador, s(c.falhaAtualiza) + r.mensagem());
-    };
-    try {
-        r = executar("PUT", endereco, corpo);
-        if (r.status == 0) return falhou();
+    const Passo passo { { "PUT", endereco, corpo }, s(c.rotuloAtualiza), envio, identificador,
+        s(c.falhaAtualiza) };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
         const auto json = lerJson(r.texto);
-        if (json && !json->is_object()) return falhou();
+        if (json && !json->is_object()) return falha();
         if (r.status != 200) return Resultado::feito();
         exibirLog(s(c.linhaAtualiza2), clPreto());
         const QString id = c.topoAtualiza
             ? membroTopo(json, QString::fromUtf16(c.idAtualiza).toStdString())
             : idJson(r.texto, s(c.idAtualiza));
         if (id.isEmpty()) {
-            if (c.topoAtualiza) return falhou();
+            if (c.topoAtualiza) return falha();
         } else if (c.sqlId) {
             gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
         }
         GravarLogIntegracao(
             ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI, kSucesso);
         return Resultado::feito(id);
-    } catch (const std::exception &) {
-        return falhou();
-    }
+    });
 }
 
 Resultado Trafegus::BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)

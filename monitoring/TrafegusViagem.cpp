@@ -326,53 +326,43 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
     const QByteArray corpo = corpoDaViagem();
     const QString envio = QString::fromUtf8(corpo);
 
-    Resposta r;
-    QString mensagens;
-    auto falhou = [&](Resultado f) {
-        f.status = r.status;
-        f.falhaHttp = r.falhaHttp;
-        f.recurso = u"enviarViagem"_s;
-        f.envio = envio;
-        f.identificador = identificador;
-        exibirLog(u"Atenção! Falha no Envio de Viagem - "_s + mensagens, clVermelho());
+    // The answer's messages name a refusal; the failure's line names none.
+    const Passo passo { { "POST", recurso(), corpo }, u"enviarViagem"_s, envio, identificador,
+        u"Atenção! Falha no Envio de Viagem - "_s, {}, false, Passo::Motivo::Nenhum };
+    Resposta resposta;
+    QString mensagens, codigo;
+    if (auto f = executarPasso(passo,
+            [&](const Resposta &r) {
+                if (r.status == 0) return falha(); // nothing arrived
+                // Only an answer that went through creates the trip, whatever its body holds.
+                if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty()) return falha(e);
+                const auto json = lerJson(r.texto, u"Trafegus"_s);
+                if (!json || !json->is_object()) return falha();
+                if (json->contains("mensagem") && (*json)["mensagem"].is_array())
+                    mensagens = QString::fromStdString((*json)["mensagem"].dump());
+                else if (json->contains("error") && (*json)["error"].is_array())
+                    mensagens = QString::fromStdString((*json)["error"].dump());
+                codigo = idJson(r.texto, u"cod_viagem"_s);
+                resposta = r;
+                return Resultado::feito();
+            });
+        !f)
         return f;
-    };
-    QString codigo;
-    try {
-        r = executar("POST", recurso(), corpo);
-        if (r.status == 0) return falhou(Resultado::parado()); // nothing arrived
-        // Only an answer that went through creates the trip, whatever its body holds.
-        if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty())
-            return falhou(Resultado::erro(e));
-        Json resposta;
-        try {
-            resposta = net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s);
-        } catch (...) {
-            return falhou(Resultado::parado());
-        }
-        if (!resposta.is_object()) return falhou(Resultado::parado());
-        if (resposta.contains("mensagem") && resposta["mensagem"].is_array())
-            mensagens = QString::fromStdString(resposta["mensagem"].dump());
-        else if (resposta.contains("error") && resposta["error"].is_array())
-            mensagens = QString::fromStdString(resposta["error"].dump());
-        codigo = idJson(r.texto, u"cod_viagem"_s);
-    } catch (const std::exception &e) {
-        return falhou(Resultado::erro(m_log.textoDoErro(e)));
-    }
     if (codigo.isEmpty()) {
         // A trip Trafegus refused: its messages (or, without any, why it is taken as refused)
         // in red and its row to resolve; the operation ends there.
         exibirLog(mensagens.isEmpty()
                 ? u"Atenção! Falha no Envio de Viagem - a resposta da Trafegus (HTTP %1) não "
                   u"trouxe o código da viagem (cod_viagem) nem uma mensagem que diga por quê."_s
-                      .arg(r.status)
+                      .arg(resposta.status)
                 : mensagens,
             clVermelho());
-        GravarLogIntegracao(
-            ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), 999, AIdAPI, kFalha);
+        GravarLogIntegracao(ARecurso, 0, identificador, resposta.texto, envio, textoRomaneio(), 999,
+            AIdAPI, kFalha);
         return recusada(u"InserirViagem"_s, identificador, envio);
     }
-    return gravarViagem(codigo, ARecurso, identificador, r.texto, envio, r.status, AIdAPI);
+    return gravarViagem(
+        codigo, ARecurso, identificador, resposta.texto, envio, resposta.status, AIdAPI);
 }
 
 // The marker of a trip Trafegus created that the load list could not record, in its log row.
@@ -567,22 +557,13 @@ Resultado Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
     if (auto v = checarRegistro(AIdAPI, ARecurso, u"AtualizarViagem"_s); !v) return v;
     const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
-    Resposta r;
-    auto falhou = [&] {
-        Resultado f
-            = falhaDaChamada(r, u"efetivarviagem"_s, u"{}"_s, u"Efetivando viagem Pendente"_s,
-                u"Atenção! Falha na efetivação da viagem - "_s + r.mensagem());
-        return f;
-    };
-    try {
-        r = executar("PUT", endereco, corpoStatus(1));
-        if (r.status == 0) return falhou();
-        try {
-            if (!net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s).is_object())
-                return falhou();
-        } catch (const nlohmann::json::exception &) {
-            // no JSON: judged by the status alone
-        }
+    const Passo passo { { "PUT", endereco, corpoStatus(1) }, u"efetivarviagem"_s, u"{}"_s,
+        u"Efetivando viagem Pendente"_s, u"Atenção! Falha na efetivação da viagem - "_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
+        // An answer that is no JSON is judged by its status alone.
+        if (const auto json = lerJson(r.texto, u"Trafegus"_s); json && !json->is_object())
+            return falha();
         if (r.status == 201) {
             atualizarStatusRomaneio(EstadoTrafegus::Efetivada);
             exibirLog(u"Viagem Efetivada com sucesso!"_s, clVerde());
@@ -595,9 +576,7 @@ Resultado Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
         GravarLogIntegracao(ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(),
             999, AIdAPI, kFalha);
         return recusada(u"AtualizarViagem"_s, u"Efetivando viagem"_s, u"{}"_s);
-    } catch (const std::exception &) {
-        return falhou();
-    }
+    });
 }
 
 Resultado Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
@@ -607,22 +586,15 @@ Resultado Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
     if (auto v = checarRegistro(AIdAPI, ARecurso, u"CancelarViagem"_s); !v) return v;
     const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
-    Resposta r;
     // A failed cancel ends the operation with its red line only.
-    auto falhou = [&] {
-        return falhaDaChamada(r, u"CancelarViagem"_s, u"{}"_s, u"Cancelamento viagem Pendente"_s,
-            u"Atenção! Falha no cancelamento da viagem - "_s + r.mensagem()
-                + u", verique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("PUT", endereco, corpoStatus(2));
-        if (r.status == 0) return falhou();
-        try {
-            if (!net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s).is_object())
-                return falhou();
-        } catch (const nlohmann::json::exception &) {
-        }
+    const Passo passo { { "PUT", endereco, corpoStatus(2) }, u"CancelarViagem"_s, u"{}"_s,
+        u"Cancelamento viagem Pendente"_s, u"Atenção! Falha no cancelamento da viagem - "_s,
+        u", verique no console de integração"_s, true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
+        // An answer that is no JSON is judged by its status alone.
+        if (const auto json = lerJson(r.texto, u"Trafegus"_s); json && !json->is_object())
+            return falha();
         if (r.status == 201) {
             atualizarStatusRomaneio(EstadoTrafegus::Cancelada);
             exibirLog(u"Viagem Cancelada com sucesso!"_s, clVerde());
@@ -634,9 +606,7 @@ Resultado Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
         GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
             textoRomaneio(), 999, AIdAPI, {});
         return recusada(u"CancelarViagem"_s, u"Cancelamento viagem"_s, u"{}"_s);
-    } catch (const std::exception &) {
-        return falhou();
-    }
+    });
 }
 
 Resultado Trafegus::recusada(
