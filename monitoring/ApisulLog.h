@@ -52,6 +52,16 @@ private:
     // The request is copied for the log before it goes, the access code masked.
     void HTTPRIOBeforeExecute(const QString &MethodName, QByteArray &SOAPRequest);
     int lerTokenApisul() const;
+    // The request's parts, each from its query (:codigo_empresa, :sequencial_romaneio): the trip,
+    // its vehicles with the tractor's tracker, its drivers, its points (origin first).
+    void abrir(db::Query &q, const QString &sql) const;
+    void lerViagem(ApisulLogProd::SMPModeloIntegracao &smp);
+    void lerVeiculos(ApisulLogProd::SMPModeloIntegracao &smp);
+    void lerMotoristas(ApisulLogProd::SMPModeloIntegracao &smp);
+    void lerPontos(ApisulLogProd::SMPModeloIntegracao &smp);
+    // The accepted request: its messages shown, its number and year kept on the load list and
+    // returned ("number/year").
+    QString registrarSmp(const ApisulLogProd::RetornoInsereSMP2 &retorno);
     void abrirStatusRomaneio();
     QString campoStatus(const char16_t *coluna) const;
     // A call that failed before answering: shown, logged with `status`; the failure stops the

@@ -270,122 +270,11 @@ Resultado ApisulLog::enviarSmp()
     try {
         exibirLog(u"Enviando Romaneio:"_s + textoRomaneio(), clPreto());
         token = lerTokenApisul();
-        auto abrir = [this](const std::unique_ptr<db::Query> &q, const char16_t *sql,
-                         const QString &texto = {}) {
-            q->close();
-            q->setSql(texto.isEmpty() ? QString::fromUtf16(sql) : texto);
-            q->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-            q->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
-            q->open();
-        };
-        abrir(Q_RomaneioApisul, kRomaneioApisul);
         A::SMPModeloIntegracao smp;
-        {
-            db::Query &r = *Q_RomaneioApisul;
-            const QString data = r.isEmpty() || r.fieldByName(u"data_saida"_s).isNull()
-                ? QString()
-                : r.fieldByName(u"data_saida"_s).value().toDateTime().toString(u"yyyy-MM-dd"_s);
-            auto inicio = std::make_unique<soap::TXSDateTime>();
-            inicio->XSToNative(data + u'T' + texto(r, "horario_saida"));
-            smp.DataInicioViagem = std::move(inicio);
-            Q_TipoOPeracaoApisul->close();
-            Q_TipoOPeracaoApisul->setSql(QString::fromUtf16(kTipoOperacaoApisul));
-            Q_TipoOPeracaoApisul->param(u"id_tipo_operacao_transp"_s)
-                .setKey(r.isEmpty() ? 0 : r.fieldByName(u"id_tipo_operacao_transp"_s).asFloat());
-            Q_TipoOPeracaoApisul->open();
-            smp.IdTipoOperacao = static_cast<qint16>(Q_TipoOPeracaoApisul->isEmpty()
-                    ? 0
-                    : Q_TipoOPeracaoApisul->fieldByName(u"codigo_integracao_apisullog"_s)
-                          .asInteger());
-            smp.CNPJEmbarcador = m_cnpjEmbarcador;
-            smp.CNPJTransportadora = texto(r, "transportadora_cnpj");
-            smp.Observacao = texto(r, "observacoes");
-        }
-
-        abrir(Q_VeiculoApisul, kVeiculoApisul);
-        if (!Q_VeiculoApisul->isEmpty()) {
-            A::ArrayOfVeiculoModeloIntegracao veiculos;
-            for (; !Q_VeiculoApisul->eof(); Q_VeiculoApisul->next()) {
-                db::Query &v = *Q_VeiculoApisul;
-                auto veiculo = std::make_unique<A::VeiculoModeloIntegracao>();
-                const bool cavalo = texto(v, "TIPO") == u"PLACA_VEICULO"_s;
-                veiculo->EmitenteCNPJ = texto(v, "transportadora_cnpj");
-                veiculo->IdTipoClassificacao = static_cast<qint16>(cavalo ? 1 : 2);
-                veiculo->TipoVeiculo = texto(v, "tipofrota");
-                veiculo->IdPerfil = static_cast<qint16>(1);
-                veiculo->IdTipoFaturamento = static_cast<quint8>(2);
-                veiculo->Placa = texto(v, "PLACA");
-                veiculo->Autonomo = true;
-                if (cavalo) {
-                    auto rastreador = std::make_unique<A::RastreadorModeloIntegracao2>();
-                    rastreador->IdFabricante = v.fieldByName(u"ID_FABRICANTE"_s).asInteger();
-                    rastreador->EmitenteCNPJ = texto(v, "transportadora_cnpj");
-                    rastreador->Numero = texto(v, "RASTREADOR");
-                    rastreador->IdTipoComunicacao
-                        = static_cast<quint8>(v.fieldByName(u"ID_TIPO_COMUNICACAO"_s).asInteger());
-                    A::ArrayOfRastreadorModeloIntegracao rastreadores;
-                    rastreadores.push_back(std::move(rastreador));
-                    veiculo->Rastreadores = std::move(rastreadores);
-                }
-                veiculos.push_back(std::move(veiculo));
-            }
-            smp.Veiculos = std::move(veiculos);
-        }
-
-        abrir(Q_MotoristaApisul, kMotoristaApisul);
-        if (!Q_MotoristaApisul->isEmpty()) {
-            A::ArrayOfMotoristaModeloIntegracao motoristas;
-            for (; !Q_MotoristaApisul->eof(); Q_MotoristaApisul->next()) {
-                auto m = std::make_unique<A::MotoristaModeloIntegracao2>();
-                m->Nome = texto(*Q_MotoristaApisul, "motorista_nome");
-                m->IdTipoMotorista = static_cast<qint16>(1);
-                m->NumeroDocumento = texto(*Q_MotoristaApisul, "cpf_cnpj_moto");
-                m->IdTipoDocumento = static_cast<qint16>(
-                    Q_MotoristaApisul->fieldByName(u"TipoMotorista"_s).asInteger());
-                motoristas.push_back(std::move(m));
-            }
-            smp.Motoristas = std::move(motoristas);
-        }
-
-        abrir(Q_LocalEntregaApisul, nullptr,
-            QString::fromUtf16(kLocalEntregaApisul)
-                .arg(Q_LocalEntregaApisul->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
-                    { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s })));
-        if (!Q_LocalEntregaApisul->isEmpty()) {
-            A::ArrayOfSMPPontoModeloIntegracao pontos;
-            int numero = 0;
-            for (; !Q_LocalEntregaApisul->eof(); Q_LocalEntregaApisul->next(), ++numero) {
-                db::Query &l = *Q_LocalEntregaApisul;
-                auto p = std::make_unique<A::SMPPontoModeloIntegracao2>();
-                p->Identificador
-                    = texto(l, "CODIGO_CLIENTE") + u" - "_s + texto(l, "NOME_FANTASIA");
-                p->Apelido = texto(l, "NOME_FANTASIA");
-                // One address text per point: the street and its number, within 50 characters.
-                p->Endereco = logradouroComNumero(texto(l, "ENDERECO"), texto(l, "NUMERO"));
-                p->Cidade = texto(l, "MUNICIPIO");
-                p->Estado = texto(l, "ESTADO");
-                p->Pais = u"BR"_s;
-                p->CEP = texto(l, "CEP");
-                p->TempoPermanencia = 1;
-                p->IdTipoPontoSMP = static_cast<quint8>(numero == 0 ? 1 : 2);
-                if (numero > 0) {
-                    auto carga = std::make_unique<A::SMPPontoCargaModeloIntegracao>();
-                    carga->Projeto = texto(l, "PROJETO");
-                    carga->TipoCarga = texto(l, "TIPO_CARGA");
-                    // A place without invoiced value sends no value: an empty decimal is no
-                    // number the service could read.
-                    if (!l.fieldByName(u"VALOR"_s).isNull())
-                        carga->ValorCarga = soap::decimal(
-                            QString::number(l.fieldByName(u"VALOR"_s).value().toDouble(), 'f', 2));
-                    A::ArrayOfSMPPontoCargaModeloIntegracao cargas;
-                    cargas.push_back(std::move(carga));
-                    p->Cargas = std::move(cargas);
-                }
-                pontos.push_back(std::move(p));
-            }
-            smp.Pontos = std::move(pontos);
-        }
-
+        lerViagem(smp);
+        lerVeiculos(smp);
+        lerMotoristas(smp);
+        lerPontos(smp);
         soap::Result<A::RetornoInsereSMP2> retorno;
         try {
             retorno = A::GetISMP(false, {}, &HTTPRIO)->InsereSMP(token, &smp);
@@ -399,21 +288,9 @@ Resultado ApisulLog::enviarSmp()
             return falhaApisul(
                 Resultado::Estado::Encerrado, 400, recursoLog, u"InsereSMP"_s, m_pedidoApisul);
         }
-        const QString numeroSmp = QString::number(retorno->NumeroSMP.value());
-        const QString anoSmp = QString::number(retorno->AnoSMP.value());
-        if (retorno->MensagensSucesso.specified())
-            for (const auto &m : retorno->MensagensSucesso.value())
-                exibirLog(mensagem(*m, false), clVerde());
-        // An accepted request is kept whether or not the answer confirms it in words, so that a
-        // second send does not make a duplicate.
-        if (retorno->NumeroSMP.value() != 0)
-            gravarId(kRegistraSmp, numeroSmp + u'/' + anoSmp, m_ctx.sequencialRomaneio);
-        if (retorno->MensagensAviso.specified())
-            for (const auto &m : retorno->MensagensAviso.value())
-                exibirLog(mensagem(*m, false), clAzul());
-        exibirLog(u"SMP Inserido"_s, clVerde());
+        const QString smpInserido = registrarSmp(*retorno);
         log(m_respostaApisul, 200);
-        return Resultado::feito(numeroSmp + u'/' + anoSmp);
+        return Resultado::feito(smpInserido);
     } catch (const std::exception &e) {
         // The request not built or its number not kept: shown and logged here.
         const QString msg = m_log.textoDaFalha(QString::fromUtf8(e.what()));
@@ -422,6 +299,147 @@ Resultado ApisulLog::enviarSmp()
         return falhaApisul(
             Resultado::Estado::Encerrado, 500, recursoLog, u"InsereSMP"_s, m_pedidoApisul);
     }
+}
+
+void ApisulLog::abrir(db::Query &q, const QString &sql) const
+{
+    q.close();
+    q.setSql(sql);
+    q.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    q.param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
+    q.open();
+}
+
+void ApisulLog::lerViagem(A::SMPModeloIntegracao &smp)
+{
+    abrir(*Q_RomaneioApisul, QString::fromUtf16(kRomaneioApisul));
+    db::Query &r = *Q_RomaneioApisul;
+    const QString data = r.isEmpty() || r.fieldByName(u"data_saida"_s).isNull()
+        ? QString()
+        : r.fieldByName(u"data_saida"_s).value().toDateTime().toString(u"yyyy-MM-dd"_s);
+    auto inicio = std::make_unique<soap::TXSDateTime>();
+    inicio->XSToNative(data + u'T' + texto(r, "horario_saida"));
+    smp.DataInicioViagem = std::move(inicio);
+    Q_TipoOPeracaoApisul->close();
+    Q_TipoOPeracaoApisul->setSql(QString::fromUtf16(kTipoOperacaoApisul));
+    Q_TipoOPeracaoApisul->param(u"id_tipo_operacao_transp"_s)
+        .setKey(r.isEmpty() ? 0 : r.fieldByName(u"id_tipo_operacao_transp"_s).asFloat());
+    Q_TipoOPeracaoApisul->open();
+    smp.IdTipoOperacao = static_cast<qint16>(Q_TipoOPeracaoApisul->isEmpty()
+            ? 0
+            : Q_TipoOPeracaoApisul->fieldByName(u"codigo_integracao_apisullog"_s).asInteger());
+    smp.CNPJEmbarcador = m_cnpjEmbarcador;
+    smp.CNPJTransportadora = texto(r, "transportadora_cnpj");
+    smp.Observacao = texto(r, "observacoes");
+}
+
+void ApisulLog::lerVeiculos(A::SMPModeloIntegracao &smp)
+{
+    abrir(*Q_VeiculoApisul, QString::fromUtf16(kVeiculoApisul));
+    if (Q_VeiculoApisul->isEmpty()) return;
+    A::ArrayOfVeiculoModeloIntegracao veiculos;
+    for (; !Q_VeiculoApisul->eof(); Q_VeiculoApisul->next()) {
+        db::Query &v = *Q_VeiculoApisul;
+        auto veiculo = std::make_unique<A::VeiculoModeloIntegracao>();
+        const bool cavalo = texto(v, "TIPO") == u"PLACA_VEICULO"_s;
+        veiculo->EmitenteCNPJ = texto(v, "transportadora_cnpj");
+        veiculo->IdTipoClassificacao = static_cast<qint16>(cavalo ? 1 : 2);
+        veiculo->TipoVeiculo = texto(v, "tipofrota");
+        veiculo->IdPerfil = static_cast<qint16>(1);
+        veiculo->IdTipoFaturamento = static_cast<quint8>(2);
+        veiculo->Placa = texto(v, "PLACA");
+        veiculo->Autonomo = true;
+        // The tracker goes with the tractor only.
+        if (cavalo) {
+            auto rastreador = std::make_unique<A::RastreadorModeloIntegracao2>();
+            rastreador->IdFabricante = v.fieldByName(u"ID_FABRICANTE"_s).asInteger();
+            rastreador->EmitenteCNPJ = texto(v, "transportadora_cnpj");
+            rastreador->Numero = texto(v, "RASTREADOR");
+            rastreador->IdTipoComunicacao
+                = static_cast<quint8>(v.fieldByName(u"ID_TIPO_COMUNICACAO"_s).asInteger());
+            A::ArrayOfRastreadorModeloIntegracao rastreadores;
+            rastreadores.push_back(std::move(rastreador));
+            veiculo->Rastreadores = std::move(rastreadores);
+        }
+        veiculos.push_back(std::move(veiculo));
+    }
+    smp.Veiculos = std::move(veiculos);
+}
+
+void ApisulLog::lerMotoristas(A::SMPModeloIntegracao &smp)
+{
+    abrir(*Q_MotoristaApisul, QString::fromUtf16(kMotoristaApisul));
+    if (Q_MotoristaApisul->isEmpty()) return;
+    A::ArrayOfMotoristaModeloIntegracao motoristas;
+    for (; !Q_MotoristaApisul->eof(); Q_MotoristaApisul->next()) {
+        auto m = std::make_unique<A::MotoristaModeloIntegracao2>();
+        m->Nome = texto(*Q_MotoristaApisul, "motorista_nome");
+        m->IdTipoMotorista = static_cast<qint16>(1);
+        m->NumeroDocumento = texto(*Q_MotoristaApisul, "cpf_cnpj_moto");
+        m->IdTipoDocumento
+            = static_cast<qint16>(Q_MotoristaApisul->fieldByName(u"TipoMotorista"_s).asInteger());
+        motoristas.push_back(std::move(m));
+    }
+    smp.Motoristas = std::move(motoristas);
+}
+
+void ApisulLog::lerPontos(A::SMPModeloIntegracao &smp)
+{
+    abrir(*Q_LocalEntregaApisul,
+        QString::fromUtf16(kLocalEntregaApisul)
+            .arg(Q_LocalEntregaApisul->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
+                { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s })));
+    if (Q_LocalEntregaApisul->isEmpty()) return;
+    A::ArrayOfSMPPontoModeloIntegracao pontos;
+    // The origin first, then the delivery places with their loads.
+    int numero = 0;
+    for (; !Q_LocalEntregaApisul->eof(); Q_LocalEntregaApisul->next(), ++numero) {
+        db::Query &l = *Q_LocalEntregaApisul;
+        auto p = std::make_unique<A::SMPPontoModeloIntegracao2>();
+        p->Identificador = texto(l, "CODIGO_CLIENTE") + u" - "_s + texto(l, "NOME_FANTASIA");
+        p->Apelido = texto(l, "NOME_FANTASIA");
+        // One address text per point: the street and its number, within 50 characters.
+        p->Endereco = logradouroComNumero(texto(l, "ENDERECO"), texto(l, "NUMERO"));
+        p->Cidade = texto(l, "MUNICIPIO");
+        p->Estado = texto(l, "ESTADO");
+        p->Pais = u"BR"_s;
+        p->CEP = texto(l, "CEP");
+        p->TempoPermanencia = 1;
+        p->IdTipoPontoSMP = static_cast<quint8>(numero == 0 ? 1 : 2);
+        if (numero > 0) {
+            auto carga = std::make_unique<A::SMPPontoCargaModeloIntegracao>();
+            carga->Projeto = texto(l, "PROJETO");
+            carga->TipoCarga = texto(l, "TIPO_CARGA");
+            // A place without invoiced value sends no value: an empty decimal is no number the
+            // service could read.
+            if (!l.fieldByName(u"VALOR"_s).isNull())
+                carga->ValorCarga = soap::decimal(
+                    QString::number(l.fieldByName(u"VALOR"_s).value().toDouble(), 'f', 2));
+            A::ArrayOfSMPPontoCargaModeloIntegracao cargas;
+            cargas.push_back(std::move(carga));
+            p->Cargas = std::move(cargas);
+        }
+        pontos.push_back(std::move(p));
+    }
+    smp.Pontos = std::move(pontos);
+}
+
+QString ApisulLog::registrarSmp(const A::RetornoInsereSMP2 &retorno)
+{
+    const QString numeroSmp = QString::number(retorno.NumeroSMP.value());
+    const QString anoSmp = QString::number(retorno.AnoSMP.value());
+    if (retorno.MensagensSucesso.specified())
+        for (const auto &m : retorno.MensagensSucesso.value())
+            exibirLog(mensagem(*m, false), clVerde());
+    // An accepted request is kept whether or not the answer confirms it in words, so that a
+    // second send does not make a duplicate.
+    if (retorno.NumeroSMP.value() != 0)
+        gravarId(kRegistraSmp, numeroSmp + u'/' + anoSmp, m_ctx.sequencialRomaneio);
+    if (retorno.MensagensAviso.specified())
+        for (const auto &m : retorno.MensagensAviso.value())
+            exibirLog(mensagem(*m, false), clAzul());
+    exibirLog(u"SMP Inserido"_s, clVerde());
+    return numeroSmp + u'/' + anoSmp;
 }
 
 Resultado ApisulLog::buscarSmp()

@@ -282,19 +282,15 @@ Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
     exibirLog(u"Executando Autenticação"_s, clPreto());
     if (auto v = checarRegistro(AIdAPI, ARecurso, u"Authenticate"_s, true); !v) return v;
 
-    const Login login = m_ctx.login;
-    const QString usuario = m_registro.usuario;
-    const QString senha = m_registro.senha;
-    if (login == Login::Basico) {
-        m_tokens.usuario = usuario;
-        m_tokens.senha = senha;
+    if (m_ctx.login == Login::Basico) {
+        m_tokens.usuario = m_registro.usuario;
+        m_tokens.senha = m_registro.senha;
         m_tokens.tipo = TokenCache::Tipo::Basico;
-        m_log.lembrarCredenciais(usuario, senha);
+        m_log.lembrarCredenciais(m_registro.usuario, m_registro.senha);
         return Resultado::feito();
     }
-    if (login == Login::Nenhum) return Resultado::feito();
+    if (m_ctx.login == Login::Nenhum) return Resultado::feito();
 
-    Resultado result;
     db::Query valida(u"Data_Base"_s);
     valida.setSql(QString::fromUtf16(kValidaToken));
     valida.param(u"id_integracao_api"_s).setKey(AIdAPI);
@@ -306,59 +302,66 @@ Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
     const QDateTime emitido = valida.isEmpty()
         ? QDateTime()
         : lerPonteiro(valida.fieldByName(u"ponteiro"_s).asString());
+    Resultado result;
     // The token lives 120 minutes from its issue, the limit itself included.
     if (!guardado.isEmpty() && emitido.isValid() && agoraLocal() <= emitido.addSecs(120 * 60)) {
         m_tokens.accessToken = guardado;
     } else {
         m_tokens.tipo = TokenCache::Tipo::Nenhum;
-        QByteArray corpo;
-        QByteArray tipo;
-        QString chave;
-        if (login == Login::TokenFormulario) {
-            corpo = net::formEncode({ { u"password"_s, senha }, { u"username"_s, usuario },
-                { u"grant_type"_s, u"password"_s } });
-            tipo = "application/x-www-form-urlencoded";
-            chave = u"access_token"_s;
-        } else {
-            Json body;
-            body["operationCode"] = m_registro.operador.toStdString();
-            body["userCode"] = usuario.toStdString();
-            body["uuid"] = senha.toStdString();
-            corpo = QByteArray::fromStdString(body.dump());
-            tipo = "application/json";
-            chave = u"token"_s;
-        }
-        const QString envio = QString::fromUtf8(corpo);
-        const Resposta r = executar({ "POST", recurso(), corpo, tipo, true });
-        const QString novo = idJson(r.texto, chave);
-        m_log.lembrarSegredo(novo);
-        const QString recusa
-            = statusDeSucesso(r.status) ? recusaDoToken(novo, servico()) : QString();
-        if (statusDeSucesso(r.status) && !novo.isEmpty() && recusa.isEmpty()) {
-            m_tokens.accessToken = novo;
-            db::Query q(u"Data_Base"_s);
-            q.setSql(QString::fromUtf16(kGravaToken));
-            q.setSensitive(true);
-            q.param(u"token"_s).setString(novo);
-            q.param(u"id_integracao_api"_s).setKey(AIdAPI);
-            q.execSql();
-            GravarLogIntegracao(ARecurso, 0, u"Atualização Token"_s, r.texto, envio,
-                textoRomaneio(), r.status, AIdAPI);
-        } else {
-            // A redirect left unfollowed has no text of its own to show.
-            const QString motivo = r.status >= 300 && r.status <= 399
-                ? textoRedirecionamento(r.status)
-                : r.mensagem();
-            result = falhaDaChamada(r, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
-                recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa)
-                         .encerrado();
-            // A failed login must not restart the stored token's 120 minutes.
-            GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.mensagem(), envio,
-                textoRomaneio(), 999, AIdAPI, false);
-        }
+        result = pedirToken(AIdAPI, ARecurso);
     }
     m_tokens.tipo = TokenCache::Tipo::Portador;
     return result;
+}
+
+Resultado Autenticador::pedirToken(double AIdAPI, const QString &ARecurso)
+{
+    const QString usuario = m_registro.usuario;
+    const QString senha = m_registro.senha;
+    QByteArray corpo;
+    QByteArray tipo;
+    QString chave;
+    if (m_ctx.login == Login::TokenFormulario) {
+        corpo = net::formEncode({ { u"password"_s, senha }, { u"username"_s, usuario },
+            { u"grant_type"_s, u"password"_s } });
+        tipo = "application/x-www-form-urlencoded";
+        chave = u"access_token"_s;
+    } else {
+        Json body;
+        body["operationCode"] = m_registro.operador.toStdString();
+        body["userCode"] = usuario.toStdString();
+        body["uuid"] = senha.toStdString();
+        corpo = QByteArray::fromStdString(body.dump());
+        tipo = "application/json";
+        chave = u"token"_s;
+    }
+    const QString envio = QString::fromUtf8(corpo);
+    const Resposta r = executar({ "POST", recurso(), corpo, tipo, true });
+    const QString novo = idJson(r.texto, chave);
+    m_log.lembrarSegredo(novo);
+    const QString recusa = statusDeSucesso(r.status) ? recusaDoToken(novo, servico()) : QString();
+    if (statusDeSucesso(r.status) && !novo.isEmpty() && recusa.isEmpty()) {
+        m_tokens.accessToken = novo;
+        db::Query q(u"Data_Base"_s);
+        q.setSql(QString::fromUtf16(kGravaToken));
+        q.setSensitive(true);
+        q.param(u"token"_s).setString(novo);
+        q.param(u"id_integracao_api"_s).setKey(AIdAPI);
+        q.execSql();
+        GravarLogIntegracao(
+            ARecurso, 0, u"Atualização Token"_s, r.texto, envio, textoRomaneio(), r.status, AIdAPI);
+        return Resultado::feito();
+    }
+    // A redirect left unfollowed has no text of its own to show.
+    const QString motivo
+        = r.status >= 300 && r.status <= 399 ? textoRedirecionamento(r.status) : r.mensagem();
+    Resultado falhou = falhaDaChamada(r, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
+        recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa)
+                           .encerrado();
+    // A failed login must not restart the stored token's 120 minutes.
+    GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.mensagem(), envio,
+        textoRomaneio(), 999, AIdAPI, false);
+    return falhou;
 }
 
 } // namespace monitoring

@@ -198,6 +198,10 @@ class Autenticador : public ClienteIntegracao {
 public:
     using ClienteIntegracao::ClienteIntegracao;
     Resultado Autenticacao(double AIdAPI, const QString &ARecurso);
+
+private:
+    // The login's request for a new token; the token kept, or the failed login's line and row.
+    Resultado pedirToken(double AIdAPI, const QString &ARecurso);
 };
 
 } // namespace monitoring

@@ -7,6 +7,8 @@
 #include "monitoring/ClienteIntegracao.h"
 #include "monitoring/OperacoesProvedor.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,8 @@ private:
         const QString &rotulo, const QString &identificador, const QString &envio) const;
     // The trip's body: the load list, its vehicle, driver, origin, stops and destination.
     QByteArray corpoDaViagem();
+    // The CT-e of a stop (or of the destination) in `q`, each with its invoices.
+    nlohmann::ordered_json conhecimentosDoLocal(db::Query &q);
     // Records the trip Trafegus created on the load list, with its row; a trip it cannot record
     // ends the operation with a line and a row that name it.
     Resultado gravarViagem(const QString &codigo, const QString &ARecurso,

@@ -407,6 +407,75 @@ QString Trafegus::viagemNaoGravada()
     return identificador.mid(kViagemNaoGravada.size()).section(u' ', 0, 0);
 }
 
+namespace {
+
+// A stop's address members; the city is the IBGE code for the stops and the destination.
+Json localDaViagem(db::Query &q, const QString &endereco)
+{
+    Json o = Json::object();
+    o["vloc_descricao"] = texto(q, "NOME_FANTASIA");
+    o["logradouro"] = endereco.toStdString();
+    o["complemento"] = "";
+    o["cep"] = texto(q, "CEP");
+    o["numero"] = texto(q, "NUMERO");
+    o["bairro"] = texto(q, "BAIRRO");
+    o["cida_descricao_ibge"] = texto(q, "CODIGO_MUNICIPIO_IBGE");
+    o["sigla_estado"] = texto(q, "ESTADO");
+    o["pais"] = "";
+    o["refe_latitude"] = texto(q, "LATITUDE");
+    o["refe_longitude"] = texto(q, "LONGITUDE");
+    return o;
+}
+
+// The trip's origin, the company, as its own query names the members.
+Json origemDaViagem(db::Query &o)
+{
+    Json origem = Json::object();
+    origem["vloc_descricao"] = texto(o, "nome_fantasia");
+    origem["logradouro"] = texto(o, "endereco");
+    origem["complemento"] = "";
+    origem["cep"] = texto(o, "cep");
+    origem["numero"] = texto(o, "numero");
+    origem["bairro"] = texto(o, "bairro");
+    origem["cida_descricao_ibge"] = texto(o, "cidade");
+    origem["sigla_estado"] = texto(o, "uf");
+    origem["pais"] = "";
+    origem["refe_latitude"] = texto(o, "refe_latitude");
+    origem["refe_longitude"] = texto(o, "refe_longitude");
+    return origem;
+}
+
+} // namespace
+
+Json Trafegus::conhecimentosDoLocal(db::Query &q)
+{
+    // The CT-e of one customer's stop, or of the destination, with their invoices.
+    Json lista = Json::array();
+    for (q.first(); !q.eof(); q.next()) {
+        Json cte = Json::object();
+        cte["vlco_numero"] = texto(q, "NUMERO_DOCUMENTO");
+        cte["vlco_valor"] = valor(q, "VALOR_PRESTACAO_SERVICO_TOTAL");
+        db::Query &nfe = *Q_NFeConhecimentosTrafegus;
+        nfe.close();
+        nfe.setSql(QString::fromUtf16(kNFeConhecimentos));
+        nfe.param(u"ID_CTE"_s).setKey(q.fieldByName(u"ID_CTE"_s).asFloat());
+        nfe.param(u"SEQUENCIAL_ROMANEIO"_s).setKey(m_ctx.sequencialRomaneio);
+        nfe.param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
+        nfe.open();
+        Json notas = Json::array();
+        for (; !nfe.eof(); nfe.next()) {
+            Json nf = Json::object();
+            nf["vnfi_numero"] = texto(nfe, "vnfi_numero");
+            nf["vnfi_pedido"] = texto(nfe, "vnfi_pedido");
+            nf["vnfi_valor"] = valor(nfe, "vnfi_valor");
+            notas.push_back(std::move(nf));
+        }
+        cte["notas_fiscais"] = std::move(notas);
+        lista.push_back(std::move(cte));
+    }
+    return lista;
+}
+
 QByteArray Trafegus::corpoDaViagem()
 {
     const db::Dialect &dialect = Q_LocalEntregaTrafegus->database().dialect();
@@ -431,51 +500,6 @@ QByteArray Trafegus::corpoDaViagem()
         QString::fromUtf16(kClienteUltimaEntrega).arg(cep, logradouro()));
     Q_ClienteUltimaEntregaTrafegus->open();
 
-    // The CT-e of one customer's stop, or of the destination, with their invoices.
-    auto conhecimentos = [this](db::Query *q) {
-        Json lista = Json::array();
-        for (q->first(); !q->eof(); q->next()) {
-            Json cte = Json::object();
-            cte["vlco_numero"] = texto(*q, "NUMERO_DOCUMENTO");
-            cte["vlco_valor"] = valor(*q, "VALOR_PRESTACAO_SERVICO_TOTAL");
-            Q_NFeConhecimentosTrafegus->close();
-            Q_NFeConhecimentosTrafegus->setSql(QString::fromUtf16(kNFeConhecimentos));
-            Q_NFeConhecimentosTrafegus->param(u"ID_CTE"_s)
-                .setKey(q->fieldByName(u"ID_CTE"_s).asFloat());
-            Q_NFeConhecimentosTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s)
-                .setKey(m_ctx.sequencialRomaneio);
-            Q_NFeConhecimentosTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
-            Q_NFeConhecimentosTrafegus->open();
-            Json notas = Json::array();
-            for (; !Q_NFeConhecimentosTrafegus->eof(); Q_NFeConhecimentosTrafegus->next()) {
-                Json nf = Json::object();
-                nf["vnfi_numero"] = texto(*Q_NFeConhecimentosTrafegus, "vnfi_numero");
-                nf["vnfi_pedido"] = texto(*Q_NFeConhecimentosTrafegus, "vnfi_pedido");
-                nf["vnfi_valor"] = valor(*Q_NFeConhecimentosTrafegus, "vnfi_valor");
-                notas.push_back(std::move(nf));
-            }
-            cte["notas_fiscais"] = std::move(notas);
-            lista.push_back(std::move(cte));
-        }
-        return lista;
-    };
-    // A stop's address members; the city is the IBGE code for the stops and the destination.
-    auto local = [](db::Query &q, const QString &endereco) {
-        Json o = Json::object();
-        o["vloc_descricao"] = texto(q, "NOME_FANTASIA");
-        o["logradouro"] = endereco.toStdString();
-        o["complemento"] = "";
-        o["cep"] = texto(q, "CEP");
-        o["numero"] = texto(q, "NUMERO");
-        o["bairro"] = texto(q, "BAIRRO");
-        o["cida_descricao_ibge"] = texto(q, "CODIGO_MUNICIPIO_IBGE");
-        o["sigla_estado"] = texto(q, "ESTADO");
-        o["pais"] = "";
-        o["refe_latitude"] = texto(q, "LATITUDE");
-        o["refe_longitude"] = texto(q, "LONGITUDE");
-        return o;
-    };
-
     Json viagem = Json::object();
     for (; !Q_InserirViagemTrafegus->eof(); Q_InserirViagemTrafegus->next()) {
         db::Query &v = *Q_InserirViagemTrafegus;
@@ -498,20 +522,7 @@ QByteArray Trafegus::corpoDaViagem()
         viagem["viag_previsao_fim"] = previsao(agoraLocal().addSecs(24 * 3600));
         viagem["coordenadas"] = texto(*Q_Romaneio, "polyline_roteirizador");
 
-        db::Query &o = *Q_OrigemEmpresaTrafegus;
-        Json origem = Json::object();
-        origem["vloc_descricao"] = texto(o, "nome_fantasia");
-        origem["logradouro"] = texto(o, "endereco");
-        origem["complemento"] = "";
-        origem["cep"] = texto(o, "cep");
-        origem["numero"] = texto(o, "numero");
-        origem["bairro"] = texto(o, "bairro");
-        origem["cida_descricao_ibge"] = texto(o, "cidade");
-        origem["sigla_estado"] = texto(o, "uf");
-        origem["pais"] = "";
-        origem["refe_latitude"] = texto(o, "refe_latitude");
-        origem["refe_longitude"] = texto(o, "refe_longitude");
-        viagem["origem"] = std::move(origem);
+        viagem["origem"] = origemDaViagem(*Q_OrigemEmpresaTrafegus);
 
         abrir(Q_LocalEntregaTrafegus, nullptr,
             QString::fromUtf16(kLocalEntrega).arg(cep, logradouro()));
@@ -519,7 +530,7 @@ QByteArray Trafegus::corpoDaViagem()
         Json locais = Json::array();
         for (; !Q_LocalEntregaTrafegus->eof(); Q_LocalEntregaTrafegus->next()) {
             db::Query &l = *Q_LocalEntregaTrafegus;
-            Json parada = local(l,
+            Json parada = localDaViagem(l,
                 logradouroComNumero(l.fieldByName(u"LOGRADOURO"_s).asString(),
                     l.fieldByName(u"NUMERO"_s).asString()));
             abrir(Q_ConhecimentosTrafegus, kConhecimentos);
@@ -527,19 +538,19 @@ QByteArray Trafegus::corpoDaViagem()
                 .setKey(l.fieldByName(u"CODIGO_CLIENTE"_s).asFloat());
             Q_ConhecimentosTrafegus->open();
             if (!Q_ConhecimentosTrafegus->isEmpty())
-                parada["conhecimentos"] = conhecimentos(Q_ConhecimentosTrafegus);
+                parada["conhecimentos"] = conhecimentosDoLocal(*Q_ConhecimentosTrafegus);
             locais.push_back(std::move(parada));
         }
         viagem["locais"] = std::move(locais);
 
         db::Query &d = *Q_ClienteUltimaEntregaTrafegus;
         d.first();
-        Json destino = local(d, QString::fromStdString(texto(d, "ENDERECO")));
+        Json destino = localDaViagem(d, QString::fromStdString(texto(d, "ENDERECO")));
         abrir(Q_ConhecimentoUltimaEntregaTrafegus, kConhecimentoUltimaEntrega);
         Q_ConhecimentoUltimaEntregaTrafegus->open();
         if (!Q_ConhecimentoUltimaEntregaTrafegus->isEmpty()) {
             // One CT-e at most: the first invoice's.
-            Json lista = conhecimentos(Q_ConhecimentoUltimaEntregaTrafegus);
+            Json lista = conhecimentosDoLocal(*Q_ConhecimentoUltimaEntregaTrafegus);
             lista.erase(lista.begin() + 1, lista.end());
             destino["conhecimentos"] = std::move(lista);
         }
