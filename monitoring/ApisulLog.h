@@ -76,7 +76,7 @@ private:
     void liberarSmp();
     // The log rows go under the registry row the authentication found.
     QString recursoLog(const QString &semRegistro) const;
-    double apiLog() const;
+    int apiLog() const; // the rows' API id: none without the registry row
 
     QString m_cnpjEmbarcador;
     soap::THTTPRIO HTTPRIO;

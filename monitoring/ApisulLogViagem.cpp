@@ -239,7 +239,7 @@ QString ApisulLog::recursoLog(const QString &semRegistro) const
     return m_registro.encontrado ? m_registro.nomeRecurso : semRegistro;
 }
 
-double ApisulLog::apiLog() const
+int ApisulLog::apiLog() const
 {
     return m_registro.encontrado ? m_ctx.idApi : 0;
 }
@@ -262,7 +262,7 @@ Resultado ApisulLog::enviarSmp()
     }
     const QString recursoLog = this->recursoLog(u"SMP"_s);
     auto log = [&](const QString &resposta, int status) {
-        GravarLogIntegracao(recursoLog, 0, u"InsereSMP"_s, resposta, m_pedidoApisul,
+        m_log.GravarLogIntegracao(recursoLog, 0, u"InsereSMP"_s, resposta, m_pedidoApisul,
             textoRomaneio(), status, m_ctx.idApi);
     };
     m_pedidoApisul.clear();
@@ -451,10 +451,10 @@ Resultado ApisulLog::buscarSmp()
     }
     exibirLog(u"Iniciando Busca Romaneio:"_s + textoRomaneio(), clPreto());
     const QString recursoLog = this->recursoLog({});
-    const double apiLog = this->apiLog();
+    const int apiLog = this->apiLog();
     token = lerTokenApisul();
     auto log = [&](const QString &resposta, int status) {
-        GravarLogIntegracao(
+        m_log.GravarLogIntegracao(
             recursoLog, 0, u"BuscaSMP"_s, resposta, QString(), textoRomaneio(), status, apiLog);
     };
     A::BuscaSMPModeloIntegracao busca;
@@ -502,9 +502,9 @@ Resultado ApisulLog::cancelarSmp()
     }
     exibirLog(u"Cancelando Romaneio:"_s + textoRomaneio(), clPreto());
     const QString recursoLog = this->recursoLog({});
-    const double apiLog = this->apiLog();
+    const int apiLog = this->apiLog();
     auto log = [&](const QString &resposta, int status) {
-        GravarLogIntegracao(recursoLog, 0, u"CancelamentoSMP"_s, resposta, QString(),
+        m_log.GravarLogIntegracao(recursoLog, 0, u"CancelamentoSMP"_s, resposta, QString(),
             textoRomaneio(), status, apiLog);
     };
     A::CancelaSMPModeloIntegracao cancela;
@@ -544,27 +544,21 @@ namespace {
 // shipper.
 class OperacoesApisul final : public OperacoesProvedor {
 public:
-    Resultado enviar(Operacao &op, double idApi) const override
+    Resultado enviar(Operacao &op) const override
     {
-        ApisulLog cliente = abrir(op, idApi);
+        ApisulLog cliente = abrir(op);
         // The request as sent (access code masked) for the request pane, also after a failure.
         const auto copia = qScopeGuard([&] { op.pedido = cliente.pedidoApisul(); });
         return cliente.enviarSmp();
     }
-    Resultado resolver(Operacao &op, double idApi) const override
-    {
-        return abrir(op, idApi).buscarSmp();
-    }
-    Resultado cancelar(Operacao &op, double idApi) const override
-    {
-        return abrir(op, idApi).cancelarSmp();
-    }
+    Resultado resolver(Operacao &op) const override { return abrir(op).buscarSmp(); }
+    Resultado cancelar(Operacao &op) const override { return abrir(op).cancelarSmp(); }
 
 private:
-    static ApisulLog abrir(Operacao &op, double idApi)
+    static ApisulLog abrir(Operacao &op)
     {
         return ApisulLog(op.log, op.contexto, op.tokens,
-            op.registro ? *op.registro : lerRegistro(idApi, u"SMP"_s),
+            op.registro ? *op.registro : lerRegistro(op.contexto.idApi, u"SMP"_s),
             op.parametro(u"cnpj_embarcador_apisullog"_s), op.statusRomaneio);
     }
 };

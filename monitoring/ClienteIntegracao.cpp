@@ -151,9 +151,9 @@ ClienteIntegracao::ClienteIntegracao(
 {
 }
 
-void ClienteIntegracao::abrirRegistro(double AIdAPI, const QString &nome)
+void ClienteIntegracao::abrirRegistro(const QString &nome)
 {
-    m_registro = m_log.lerRegistro(AIdAPI, nome);
+    m_registro = m_log.lerRegistro(m_ctx.idApi, nome);
 }
 
 Resultado recusa(
@@ -168,10 +168,9 @@ Resultado recusa(
     return r;
 }
 
-Resultado ClienteIntegracao::checarRegistro(
-    double AIdAPI, const QString &nome, const QString &rotulo, bool todas)
+Resultado ClienteIntegracao::checarRegistro(const QString &nome, const QString &rotulo, bool todas)
 {
-    abrirRegistro(AIdAPI, nome);
+    abrirRegistro(nome);
     Resultado r;
     if (!m_registro.encontrado || vazio(m_registro.usuario) || vazio(m_registro.senha)) {
         r = recusa(rotulo, u"Autenticação Pendente"_s,
@@ -181,7 +180,7 @@ Resultado ClienteIntegracao::checarRegistro(
     if (m_registro.nomeRecurso.toUpper() != nome.toUpper())
         r = recusa(rotulo, u"Recurso Pendente"_s,
             u"Atenção, recurso "_s + nome + u" não parametrizado na API "_s
-                + text::floatToStr(AIdAPI) + u", verifique no console de Integração."_s);
+                + QString::number(m_ctx.idApi) + u", verifique no console de Integração."_s);
     return r;
 }
 
@@ -257,10 +256,10 @@ QString ClienteIntegracao::servico() const
 
 bool ClienteIntegracao::GravarLogIntegracao(const QString &resource, int kind,
     const QString &identifier, const QString &response, const QString &request, const QString &key,
-    int status, double AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagem)
+    int status, bool moverPonteiro, const std::optional<QString> &mensagem)
 {
     return m_log.GravarLogIntegracao(resource, kind, identifier, response, request, key, status,
-        AIdAPI, moverPonteiro, mensagem);
+        m_ctx.idApi, moverPonteiro, mensagem);
 }
 
 QString ClienteIntegracao::textoRomaneio() const
@@ -277,10 +276,10 @@ void ClienteIntegracao::gravarStatusRomaneio(int estado)
     q.execSql();
 }
 
-Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
+Resultado Autenticador::Autenticacao(const QString &ARecurso)
 {
     exibirLog(u"Executando Autenticação"_s, clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"Authenticate"_s, true); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"Authenticate"_s, true); !v) return v;
 
     if (m_ctx.login == Login::Basico) {
         m_tokens.usuario = m_registro.usuario;
@@ -293,7 +292,7 @@ Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
 
     db::Query valida(u"Data_Base"_s);
     valida.setSql(QString::fromUtf16(kValidaToken));
-    valida.param(u"id_integracao_api"_s).setKey(AIdAPI);
+    valida.param(u"id_integracao_api"_s).setKey(m_ctx.idApi);
     valida.param(u"nome_recurso"_s).setString(ARecurso);
     valida.open();
     const QString guardado
@@ -308,13 +307,13 @@ Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
         m_tokens.accessToken = guardado;
     } else {
         m_tokens.tipo = TokenCache::Tipo::Nenhum;
-        result = pedirToken(AIdAPI, ARecurso);
+        result = pedirToken(ARecurso);
     }
     m_tokens.tipo = TokenCache::Tipo::Portador;
     return result;
 }
 
-Resultado Autenticador::pedirToken(double AIdAPI, const QString &ARecurso)
+Resultado Autenticador::pedirToken(const QString &ARecurso)
 {
     const QString usuario = m_registro.usuario;
     const QString senha = m_registro.senha;
@@ -346,10 +345,10 @@ Resultado Autenticador::pedirToken(double AIdAPI, const QString &ARecurso)
         q.setSql(QString::fromUtf16(kGravaToken));
         q.setSensitive(true);
         q.param(u"token"_s).setString(novo);
-        q.param(u"id_integracao_api"_s).setKey(AIdAPI);
+        q.param(u"id_integracao_api"_s).setKey(m_ctx.idApi);
         q.execSql();
         GravarLogIntegracao(
-            ARecurso, 0, u"Atualização Token"_s, r.texto, envio, textoRomaneio(), r.status, AIdAPI);
+            ARecurso, 0, u"Atualização Token"_s, r.texto, envio, textoRomaneio(), r.status);
         return Resultado::feito();
     }
     // A redirect left unfollowed has no text of its own to show.
@@ -360,7 +359,7 @@ Resultado Autenticador::pedirToken(double AIdAPI, const QString &ARecurso)
                            .encerrado();
     // A failed login must not restart the stored token's 120 minutes.
     GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.mensagem(), envio,
-        textoRomaneio(), 999, AIdAPI, false);
+        textoRomaneio(), 999, false);
     return falhou;
 }
 

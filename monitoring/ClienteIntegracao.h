@@ -104,11 +104,10 @@ public:
     virtual ~ClienteIntegracao() = default;
 
     // Reads the registry row of one resource of one API.
-    void abrirRegistro(double AIdAPI, const QString &nome);
+    void abrirRegistro(const QString &nome);
     // Registry check of a resource: done, or the refusal that stops the operation (status 999,
     // its red line shown). With `todas` both checks run and show their lines.
-    Resultado checarRegistro(
-        double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
+    Resultado checarRegistro(const QString &recurso, const QString &rotulo, bool todas = false);
     const RegistroRecurso &registro() const { return m_registro; }
     QString recurso() const { return m_registro.recurso.trimmed(); }
     // The provider as texts name it.
@@ -156,8 +155,7 @@ public:
     QString textoDoErro(const std::exception &e) const { return m_log.textoDoErro(e); }
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
-        double AIdAPI, bool moverPonteiro = true,
-        const std::optional<QString> &mensagem = std::nullopt);
+        bool moverPonteiro = true, const std::optional<QString> &mensagem = std::nullopt);
     // The load list as the log rows key it.
     QString textoRomaneio() const;
     // Moves the load list's monitoring state (a provider's Estado*, OperacoesProvedor.h).
@@ -197,11 +195,11 @@ protected:
 class Autenticador : public ClienteIntegracao {
 public:
     using ClienteIntegracao::ClienteIntegracao;
-    Resultado Autenticacao(double AIdAPI, const QString &ARecurso);
+    Resultado Autenticacao(const QString &ARecurso);
 
 private:
     // The login's request for a new token; the token kept, or the failed login's line and row.
-    Resultado pedirToken(double AIdAPI, const QString &ARecurso);
+    Resultado pedirToken(const QString &ARecurso);
 };
 
 } // namespace monitoring

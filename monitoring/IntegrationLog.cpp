@@ -61,7 +61,7 @@ QString IntegrationLog::textoDaFalha(const QString &erro) const
     return mascarar(erro);
 }
 
-RegistroRecurso IntegrationLog::lerRegistro(double idApi, const QString &nome)
+RegistroRecurso IntegrationLog::lerRegistro(int idApi, const QString &nome)
 {
     RegistroRecurso registro = monitoring::lerRegistro(idApi, nome);
     m_recursoLido = registro.nomeRecurso;
@@ -96,7 +96,7 @@ QString IntegrationLog::textoDoServico(const QString &texto, qsizetype limite) c
 
 bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
     const QString &identifier, const QString &response, const QString &request, const QString &key,
-    int status, double AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagem)
+    int status, int AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagem)
 {
     const RegistroRecurso registro = lerRegistro(AIdAPI, resource);
     if (!registro.encontrado) return false;

@@ -210,7 +210,7 @@ void RavexPedidos::openQuerys(PedidoRavex &pedido)
         = Q_ValidaClienteRavex->fieldByName(u"sequencial_tipo_cliente"_s).asFloat();
 }
 
-Resultado RavexPedidos::enviarPedidos(double AIdAPI)
+Resultado RavexPedidos::enviarPedidos()
 {
     db::Query pedidos(u"Data_Base"_s);
     pedidos.setSql(QString::fromUtf16(kPedidosSelecionados));
@@ -219,7 +219,7 @@ Resultado RavexPedidos::enviarPedidos(double AIdAPI)
         const double pedido = pedidos.fieldByName(u"sequencial_pedido"_s).asFloat();
         exibirLog(u"Integrando Pedido "_s + text::floatToStr(pedido) + u"..."_s, clPreto());
         // A stopped order ends the run; the orders before keep what they got.
-        if (auto r = enviarUmPedido(AIdAPI, pedido); !r) return r;
+        if (auto r = enviarUmPedido(pedido); !r) return r;
     }
     return Resultado::feito();
 }
@@ -233,45 +233,42 @@ void RavexPedidos::abrirItens(const PedidoRavex &pedido)
     Q_ItemPedido->open();
 }
 
-Resultado RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
+Resultado RavexPedidos::enviarUmPedido(double sequencialPedido)
 {
     PedidoRavex pedido { sequencialPedido };
     openQuerys(pedido);
     if (Q_ValidaClienteRavex->fieldByName(u"tipo_cliente_integracao_ravex"_s).isNull())
-        if (auto r = enviarGrupoReferencia(AIdAPI, u"enviarGrupoReferencia"_s, pedido); !r)
-            return r;
+        if (auto r = enviarGrupoReferencia(u"enviarGrupoReferencia"_s, pedido); !r) return r;
     openQuerys(pedido);
     if (!Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()) {
         exibirLog(u"Cidade e Estado já parametrizados..."_s, clPreto());
     } else {
         if (Q_Pedido->fieldByName(u"id_uf_ravex"_s).isNull()) {
-            if (auto r = ObterEstado(AIdAPI, u"obterEstado"_s, pedido); !r) return r;
+            if (auto r = ObterEstado(u"obterEstado"_s, pedido); !r) return r;
             openQuerys(pedido);
         }
         if (Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull())
-            if (auto r = ObterCidade(AIdAPI, u"obterCidade"_s, pedido); !r) return r;
+            if (auto r = ObterCidade(u"obterCidade"_s, pedido); !r) return r;
     }
     if (Q_ValidaClienteRavex->fieldByName(u"cliente_integracao_ravex"_s).isNull()) {
         openQuerys(pedido);
         bool existe = false;
-        if (auto r = validarPontoReferencia(AIdAPI, u"validarPontoReferencia"_s, pedido, existe);
-            !r)
+        if (auto r = validarPontoReferencia(u"validarPontoReferencia"_s, pedido, existe); !r)
             return r;
         if (!existe)
-            if (auto r = enviarPontoReferencia(AIdAPI, u"enviarPontoReferencia"_s, pedido); !r)
-                return r;
+            if (auto r = enviarPontoReferencia(u"enviarPontoReferencia"_s, pedido); !r) return r;
     }
 
     abrirItens(pedido);
     for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
         const double produto = Q_ItemPedido->fieldByName(u"sequencial_produto"_s).asFloat();
         if (Q_ItemPedido->fieldByName(u"prod_integracao_ravex"_s).isNull())
-            if (auto r = enviarProdutos(AIdAPI, u"enviarProdutos"_s, produto); !r) return r;
+            if (auto r = enviarProdutos(u"enviarProdutos"_s, produto); !r) return r;
     }
 
     openQuerys(pedido);
     if (Q_Pedido->fieldByName(u"ped_integracao_ravex"_s).isNull())
-        if (auto r = enviarPedido(AIdAPI, u"enviarPedido"_s, pedido); !r) return r;
+        if (auto r = enviarPedido(u"enviarPedido"_s, pedido); !r) return r;
 
     abrirItens(pedido);
     const int total
@@ -280,8 +277,7 @@ Resultado RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
     for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
         const double item = Q_ItemPedido->fieldByName(u"sequencial_item_pedido"_s).asFloat();
         if (Q_ItemPedido->fieldByName(u"item_integracao_ravex"_s).isNull())
-            if (auto r = enviarItensPedido(AIdAPI, u"enviarItensPedido"_s, pedido, item); !r)
-                return r;
+            if (auto r = enviarItensPedido(u"enviarItensPedido"_s, pedido, item); !r) return r;
         ++count;
     }
 
@@ -314,11 +310,10 @@ Resultado RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
     return Resultado::feito();
 }
 
-Resultado RavexPedidos::enviarGrupoReferencia(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::enviarGrupoReferencia(const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Tipo de Cliente..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarGrupoReferencia"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarGrupoReferencia"_s); !c) return c;
     db::Query t(u"Data_Base"_s);
     t.setSql(QString::fromUtf16(kTipoCliente));
     t.param(u"sequencial_tipo_cliente"_s).setKey(pedido.sequencialTipoCliente);
@@ -337,17 +332,16 @@ Resultado RavexPedidos::enviarGrupoReferencia(
         gravarId(kGravaTipoCliente, id, pedido.sequencialTipoCliente);
         exibirLog(u"Tipo de Cliente enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Grupo de Referência Concluído"_s,
-            r.texto, envio, id, r.status, AIdAPI);
+            r.texto, envio, id, r.status);
         return Resultado::feito();
     });
 }
 
-Resultado RavexPedidos::ObterEstado(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::ObterEstado(const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Buscando Estado..."_s, clPreto());
     // A registry gap or a failed look-up stops the run without the button's row.
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"ObterEstado"_s, true); !c) return c.encerrado();
+    if (auto c = checarRegistro(ARecurso, u"ObterEstado"_s, true); !c) return c.encerrado();
     QString endereco
         = substituirMarcador(recurso(), u":sigla"_s, Q_Pedido->fieldByName(u"uf"_s).asString());
     endereco = substituirMarcador(endereco, u":pais"_s, u"Brasil"_s);
@@ -364,16 +358,15 @@ Resultado RavexPedidos::ObterEstado(
         gravarIdDoDestino(*Q_Pedido, kGravaUfLocal, kGravaUfCliente, id);
         exibirLog(u"Estado encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterEstado"_s, r.texto, u"{}"_s,
-            text::floatToStr(pedido.sequencialPedido), r.status, AIdAPI);
+            text::floatToStr(pedido.sequencialPedido), r.status);
         return Resultado::feito();
     });
 }
 
-Resultado RavexPedidos::ObterCidade(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::ObterCidade(const QString &ARecurso, const PedidoRavex &pedido)
 {
     // A registry gap or a failed look-up stops the run without the button's row.
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterCidade"_s, true); !c) return c.encerrado();
+    if (auto c = checarRegistro(ARecurso, u"obterCidade"_s, true); !c) return c.encerrado();
     exibirLog(u"Buscando Cidade..."_s, clPreto());
     QString endereco = substituirMarcador(
         recurso(), u":estadoId"_s, Q_Pedido->fieldByName(u"id_uf_ravex"_s).asString());
@@ -392,17 +385,17 @@ Resultado RavexPedidos::ObterCidade(
         gravarIdDoDestino(*Q_Pedido, kGravaCidadeLocal, kGravaCidadeCliente, id);
         exibirLog(u"Cidade encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterCidade"_s, r.texto, u"{}"_s,
-            text::floatToStr(pedido.sequencialPedido), r.status, AIdAPI);
+            text::floatToStr(pedido.sequencialPedido), r.status);
         return Resultado::feito();
     });
 }
 
 Resultado RavexPedidos::validarPontoReferencia(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido, bool &existe)
+    const QString &ARecurso, const PedidoRavex &pedido, bool &existe)
 {
     existe = false;
     exibirLog(u"Alterando Ponto de Referência..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"AlterarPontoReferencia"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"AlterarPontoReferencia"_s); !c) return c;
     const QString endereco = recurso() + codificarUrl(campo(*Q_Pedido, u"codigo_cliente"_s));
     const Passo passo { { "GET", endereco, "{}" }, u"ValidarPontoReferencia"_s, u"{}"_s,
         textoRomaneio(), u"Atenção! Falha na Validação do Ponto de Referência - "_s };
@@ -414,16 +407,15 @@ Resultado RavexPedidos::validarPontoReferencia(
         existe = true;
         exibirLog(u"Ponto de Referência validado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Update de Ponto de Referência Concluído"_s, r.texto,
-            u"{}"_s, id, r.status, AIdAPI);
+            u"{}"_s, id, r.status);
         return Resultado::feito();
     });
 }
 
-Resultado RavexPedidos::enviarPontoReferencia(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::enviarPontoReferencia(const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Ponto de Referencia..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarPontoReferencia"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarPontoReferencia"_s); !c) return c;
     if (Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()) {
         return recusa(u"enviarPontoReferencia"_s, u"Envio de Ponto de Referência Pendente"_s,
             u"cidadeId não encontrada, verifique se a cidade informada do cliente possui "
@@ -439,8 +431,8 @@ Resultado RavexPedidos::enviarPontoReferencia(
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaCliente, id, pedido.codigoCliente);
         exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
-        GravarLogIntegracao(ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto,
-            envio, id, r.status, AIdAPI);
+        GravarLogIntegracao(
+            ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto, envio, id, r.status);
         return Resultado::feito();
     });
 }
@@ -467,11 +459,10 @@ QByteArray RavexPedidos::corpoPontoReferencia() const
     return corpo(body);
 }
 
-Resultado RavexPedidos::enviarProdutos(
-    double AIdAPI, const QString &ARecurso, double sequencialProduto)
+Resultado RavexPedidos::enviarProdutos(const QString &ARecurso, double sequencialProduto)
 {
     exibirLog(u"Enviando Produto: "_s + text::floatToStr(sequencialProduto), clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarProdutos"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarProdutos"_s); !c) return c;
     Json body;
     body["codigo"] = s(campo(*Q_ItemPedido, u"codigo_produto"_s));
     body["descricao"] = s(campo(*Q_ItemPedido, u"descricao"_s));
@@ -490,7 +481,7 @@ Resultado RavexPedidos::enviarProdutos(
         exibirLog(u"Produto: "_s + text::floatToStr(sequencialProduto) + u" enviado com sucesso!"_s,
             clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Produto Concluído"_s, r.texto, envio,
-            text::floatToStr(sequencialProduto), r.status, AIdAPI);
+            text::floatToStr(sequencialProduto), r.status);
         return Resultado::feito();
     });
 }
@@ -504,8 +495,7 @@ void RavexPedidos::abrirPesos(const PedidoRavex &pedido)
     Q_Peso->open();
 }
 
-Resultado RavexPedidos::enviarPedido(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::enviarPedido(const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Pedido"_s, clPreto());
     abrirPesos(pedido);
@@ -515,7 +505,7 @@ Resultado RavexPedidos::enviarPedido(
         peso += p;
         valor += p * Q_Peso->fieldByName(u"valor_unitario"_s).asFloat();
     }
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarPedido"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarPedido"_s); !c) return c;
     Json body;
     body["numero"] = s(campo(*Q_Pedido, u"sequencial_pedido"_s));
     body["estimativaEntrega"] = s(campo(*Q_Pedido, u"data_entrega"_s));
@@ -536,16 +526,16 @@ Resultado RavexPedidos::enviarPedido(
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaPedido, id, pedido.sequencialPedido);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Pedido Concluído"_s, r.texto,
-            envio, id, r.status, AIdAPI);
+            envio, id, r.status);
         return Resultado::feito();
     });
 }
 
 Resultado RavexPedidos::enviarItensPedido(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido, double sequencialItemPedido)
+    const QString &ARecurso, const PedidoRavex &pedido, double sequencialItemPedido)
 {
     exibirLog(u"Enviando Item: "_s + text::floatToStr(sequencialItemPedido), clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarItensPedido"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarItensPedido"_s); !c) return c;
     const QString endereco = substituirMarcador(recurso(), u":id_pedido"_s,
         Q_ItemPedido->fieldByName(u"ped_integracao_ravex"_s).asString());
     // The item's own weight.
@@ -580,7 +570,7 @@ Resultado RavexPedidos::enviarItensPedido(
                 + u" enviado com sucesso..."_s,
             clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Itens do Pedido Concluído"_s,
-            r.texto, envio, text::floatToStr(sequencialItemPedido), r.status, AIdAPI);
+            r.texto, envio, text::floatToStr(sequencialItemPedido), r.status);
         return Resultado::feito();
     });
 }

@@ -164,12 +164,11 @@ bool RavexRotas::ValidaPedidoCancelado(
     return true;
 }
 
-Resultado RavexRotas::obterRotas(
-    double AIdAPI, const QString &ARecurso, const QString &idRotaAnterior)
+Resultado RavexRotas::obterRotas(const QString &ARecurso, const QString &idRotaAnterior)
 {
     m_ultimaRota = idRotaAnterior;
     exibirLog(u"Localizando Rotas"_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterRotas"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"obterRotas"_s); !c) return c;
     const double idRecurso = registro().idRecurso;
     const QDateTime fim = text::toDateTime(DataHoraServidor() + 1);
     QDateTime inicio = lerPonteiro(registro().dataInicial);
@@ -200,11 +199,11 @@ Resultado RavexRotas::obterRotas(
             // pass: the window keeps its start.
             bool rotaRecusada = false;
             for (const Json &rota : data)
-                if (auto f = importarRota(AIdAPI, rota, identificador, rotaRecusada); !f) return f;
+                if (auto f = importarRota(rota, identificador, rotaRecusada); !f) return f;
             if (!rotaRecusada) moverPonteiro(idRecurso, textoPonteiro(agoraLocal()));
         }
         GravarLogIntegracao(ARecurso, 0, identificador, r.texto, u"{}"_s,
-            getCamposJsonString(r.texto, u"id"_s), 200, AIdAPI);
+            getCamposJsonString(r.texto, u"id"_s), 200);
         return Resultado::feito();
     });
 }
@@ -219,8 +218,7 @@ bool RavexRotas::rotaImportada(const QString &idRota)
     return q.fieldByName(u"qtd"_s).asInteger() > 0;
 }
 
-Resultado RavexRotas::importarRota(
-    double AIdAPI, const Json &rota, QString &identificador, bool &rotaRecusada)
+Resultado RavexRotas::importarRota(const Json &rota, QString &identificador, bool &rotaRecusada)
 {
     const QString idRota = textoJson(rota.at("id"));
     // A route stays imported: a later pass over the same window skips it.
@@ -251,15 +249,15 @@ Resultado RavexRotas::importarRota(
         gravarRomaneioDaRota(atual, frete, km, *veiculo);
         Resultado itens;
         try {
-            itens = obterItensRota(AIdAPI, u"obterItensRota"_s, atual);
+            itens = obterItensRota(u"obterItensRota"_s, atual);
         } catch (...) {
             t.rollback();
-            gravarLogsRota(AIdAPI, atual);
+            gravarLogsRota(atual);
             throw;
         }
         if (!itens) {
             t.rollback();
-            gravarLogsRota(AIdAPI, atual);
+            gravarLogsRota(atual);
             // The items' failure is the return's, an error's text kept.
             return itens.estado == Resultado::Estado::Erro ? falha(itens.texto) : falha();
         }
@@ -269,7 +267,7 @@ Resultado RavexRotas::importarRota(
         else
             t.rollback();
     }
-    gravarLogsRota(AIdAPI, atual);
+    gravarLogsRota(atual);
     if (atual.pedidosVinculados > 0) {
         identificador = u"Roteirização id: "_s + atual.id + u" concluída..."_s;
         exibirLog(identificador, clVerde());
@@ -301,19 +299,18 @@ void RavexRotas::gravarRomaneioDaRota(
     rom.execSql();
 }
 
-void RavexRotas::gravarLogsRota(double AIdAPI, RotaRavex &rota)
+void RavexRotas::gravarLogsRota(RotaRavex &rota)
 {
     const auto logs = std::exchange(rota.logsPendentes, {});
     for (const RotaRavex::LogPendente &l : logs)
-        GravarLogIntegracao(
-            l.recurso, 0, l.identificador, l.resposta, l.envio, l.chave, l.status, AIdAPI);
+        GravarLogIntegracao(l.recurso, 0, l.identificador, l.resposta, l.envio, l.chave, l.status);
 }
 
-Resultado RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, RotaRavex &rota)
+Resultado RavexRotas::obterItensRota(const QString &ARecurso, RotaRavex &rota)
 {
     const QString &APlaca = rota.placa;
     exibirLog(u"Localizando Ítens Rotas..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterItensRotas"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"obterItensRotas"_s); !c) return c;
     const QString endereco = substituirMarcador(recurso(), u":id_rota"_s, rota.id);
     const Passo passo { { "GET", endereco, "{}" }, u"obterRotas"_s, u"{}"_s,
         u"Atualização de Ítens Rotas Pendente"_s,
@@ -370,17 +367,16 @@ Resultado RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, Rot
             upd.execSql();
             ++rota.pedidosVinculados;
             GravarLogIntegracao(ARecurso, 0, u"Atualização de Ítens Rotas Concluído"_s, r.texto,
-                u"{}"_s, idResposta, r.status, AIdAPI);
+                u"{}"_s, idResposta, r.status);
         }
         return Resultado::feito();
     });
 }
 
-Resultado RavexRotas::cancelarRota(
-    double AIdAPI, const QString &ARecurso, const CancelamentoRota &c)
+Resultado RavexRotas::cancelarRota(const QString &ARecurso, const CancelamentoRota &c)
 {
     exibirLog(u"Cancelando Rota..."_s, clPreto());
-    if (auto reg = checarRegistro(AIdAPI, ARecurso, u"cancelarRota"_s); !reg) return reg;
+    if (auto reg = checarRegistro(ARecurso, u"cancelarRota"_s); !reg) return reg;
     const QString endereco = substituirMarcador(
         recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(c.idRetorno));
     const Passo passo { { "PUT", endereco, "{}" }, u"cancelarRota"_s, u"{}"_s,
@@ -396,17 +392,16 @@ Resultado RavexRotas::cancelarRota(
             });
         !r)
         return r;
-    if (auto p = cancelarPedido(AIdAPI, u"cancelarPedido"_s, c); !p) return p;
+    if (auto p = cancelarPedido(u"cancelarPedido"_s, c); !p) return p;
     GravarLogIntegracao(ARecurso, 0, getCamposJsonString(resposta, u"data"_s), resposta, u"{}"_s,
-        chaveCancelamento(c), 200, AIdAPI);
+        chaveCancelamento(c), 200);
     return Resultado::feito();
 }
 
-Resultado RavexRotas::cancelarPedido(
-    double AIdAPI, const QString &ARecurso, const CancelamentoRota &c)
+Resultado RavexRotas::cancelarPedido(const QString &ARecurso, const CancelamentoRota &c)
 {
     exibirLog(u"Cancelando Pedidos..."_s, clPreto());
-    if (auto reg = checarRegistro(AIdAPI, ARecurso, u"cancelarPedido"_s); !reg) return reg;
+    if (auto reg = checarRegistro(ARecurso, u"cancelarPedido"_s); !reg) return reg;
     const QString endereco = substituirMarcador(
         recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(c.idRetorno));
     const Passo passo { { "PUT", endereco, "{}" }, u"cancelarPedido"_s, u"{}"_s,
@@ -417,7 +412,7 @@ Resultado RavexRotas::cancelarPedido(
         if (!sucessoRavex(r)) return falha();
         exibirLog(u"Roteirização Cancelada com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
-            chaveCancelamento(c), 200, AIdAPI);
+            chaveCancelamento(c), 200);
         return Resultado::feito();
     });
 }

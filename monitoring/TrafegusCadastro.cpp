@@ -268,8 +268,7 @@ QString Trafegus::campoCadastro(const CadastroTrafegus &c, const char16_t *colun
     return textoValor(q->fieldByName(s(coluna)).value());
 }
 
-Resultado Trafegus::buscarCadastro(
-    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::buscarCadastro(const CadastroTrafegus &c, const QString &ARecurso)
 {
     // The assistant's look-up leaves the outcome message alone and logs every answer before the
     // test.
@@ -280,7 +279,7 @@ Resultado Trafegus::buscarCadastro(
         exigirColuna(u"velka_rh.funcionario.id_ajudante_trafegus"_s,
             u"hostdb/upgrade/001_id_ajudante_trafegus"_s);
     if (c.parte == Parte::Transportador) abrirQuerysTrafegus();
-    if (auto v = checarRegistro(AIdAPI, ARecurso, s(c.rotuloBusca)); !v) return v;
+    if (auto v = checarRegistro(ARecurso, s(c.rotuloBusca)); !v) return v;
 
     const QString chave = campoCadastro(c, c.chave);
     const QString identificador
@@ -313,14 +312,14 @@ Resultado Trafegus::buscarCadastro(
                          u"esperado, verifique a URL no Cadastro de API"_s);
         if (!json.objeto) return falha();
         if (ajudante)
-            GravarLogIntegracao(ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status,
-                AIdAPI, kSucesso);
+            GravarLogIntegracao(
+                ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, kSucesso);
         const QString codigo = idJson(r.texto, u"codigo"_s);
         if (!codigo.isEmpty()) {
             exibirLog(s(c.encontrado), c.corEncontrado == Cor::Verde ? clVerde() : clPreto());
             if (!ajudante) {
-                GravarLogIntegracao(ARecurso, 2, identificador, r.texto, endereco, chaveLog,
-                    r.status, AIdAPI, kSucesso);
+                GravarLogIntegracao(
+                    ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, kSucesso);
             }
             if (c.sqlId) {
                 const QString id = c.topoBusca ? json.membro : codigo;
@@ -330,7 +329,7 @@ Resultado Trafegus::buscarCadastro(
             return Resultado::feito();
         }
         exibirLog(s(c.naoEncontrado), c.corNaoEncontrado == Cor::Verde ? clVerde() : clPreto());
-        const Resultado enviado = enviarCadastro(c, AIdAPI, s(c.rotuloEnvio));
+        const Resultado enviado = enviarCadastro(c, s(c.rotuloEnvio));
         // A registration Trafegus refused ends the operation as it is; one that failed is the
         // look-up's failure, with the error's text where one was raised.
         if (enviado.estado == Resultado::Estado::Encerrado) return enviado;
@@ -340,11 +339,10 @@ Resultado Trafegus::buscarCadastro(
     });
 }
 
-Resultado Trafegus::enviarCadastro(
-    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::enviarCadastro(const CadastroTrafegus &c, const QString &ARecurso)
 {
     exibirLog(s(c.linhaEnvio), clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, s(c.rotuloEnvio)); !v) return v;
+    if (auto v = checarRegistro(ARecurso, s(c.rotuloEnvio)); !v) return v;
     Json objeto = Json::object();
     for (const Membro &m : c.membros)
         objeto[QString::fromUtf16(m.nome).toStdString()]
@@ -379,13 +377,13 @@ Resultado Trafegus::enviarCadastro(
         }
         if (ajudante)
             GravarLogIntegracao(
-                ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI, kSucesso);
+                ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, kSucesso);
         const QString id = idJson(r.texto, s(c.idEnvio));
         if (!id.isEmpty()) {
             if (c.sqlId) gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             if (!ajudante) {
-                GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status,
-                    AIdAPI, kSucesso);
+                GravarLogIntegracao(
+                    ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, kSucesso);
             }
             exibirLog(s(c.enviado), clVerde());
             return Resultado::feito(id);
@@ -394,18 +392,16 @@ Resultado Trafegus::enviarCadastro(
         // operation ends there, but after the assistant.
         exibirLog(u"Falha! "_s + erro, clVermelho());
         if (registraRecusa)
-            GravarLogIntegracao(
-                ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI, kFalha);
+            GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, kFalha);
         if (!paraOperacao) return Resultado::feito();
         return recusada(s(c.rotuloEnvio), identificador, envio);
     });
 }
 
-Resultado Trafegus::atualizarCadastro(
-    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::atualizarCadastro(const CadastroTrafegus &c, const QString &ARecurso)
 {
     exibirLog(s(c.linhaAtualiza), clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, s(c.rotuloAtualiza)); !v) return v;
+    if (auto v = checarRegistro(ARecurso, s(c.rotuloAtualiza)); !v) return v;
     Json objeto = Json::object();
     for (const Membro &m : c.membrosAtualiza)
         objeto[QString::fromUtf16(m.nome).toStdString()]
@@ -432,54 +428,54 @@ Resultado Trafegus::atualizarCadastro(
             gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
         }
         GravarLogIntegracao(
-            ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI, kSucesso);
+            ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, kSucesso);
         return Resultado::feito(id);
     });
 }
 
-Resultado Trafegus::BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarVeiculoTrafegus(const QString &ARecurso)
 {
-    return buscarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
+    return buscarCadastro(cadastroVeiculo(), ARecurso);
 }
-Resultado Trafegus::EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarVeiculoTrafegus(const QString &ARecurso)
 {
-    return enviarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
+    return enviarCadastro(cadastroVeiculo(), ARecurso);
 }
-Resultado Trafegus::BuscarMotorista(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarMotorista(const QString &ARecurso)
 {
-    return buscarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
+    return buscarCadastro(cadastroMotorista(), ARecurso);
 }
-Resultado Trafegus::EnviarMotorista(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarMotorista(const QString &ARecurso)
 {
-    return enviarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
+    return enviarCadastro(cadastroMotorista(), ARecurso);
 }
-Resultado Trafegus::BuscarAjudante(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarAjudante(const QString &ARecurso)
 {
-    return buscarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
+    return buscarCadastro(cadastroAjudante(), ARecurso);
 }
-Resultado Trafegus::EnviarAjudante(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarAjudante(const QString &ARecurso)
 {
-    return enviarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
+    return enviarCadastro(cadastroAjudante(), ARecurso);
 }
-Resultado Trafegus::BuscarTransportador(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarTransportador(const QString &ARecurso)
 {
-    return buscarCadastro(cadastroTransportador(), AIdAPI, ARecurso);
+    return buscarCadastro(cadastroTransportador(), ARecurso);
 }
-Resultado Trafegus::EnviarTransportador(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarTransportador(const QString &ARecurso)
 {
-    return enviarCadastro(cadastroTransportador(), AIdAPI, ARecurso);
+    return enviarCadastro(cadastroTransportador(), ARecurso);
 }
-Resultado Trafegus::AtualizarVeiculo(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarVeiculo(const QString &ARecurso)
 {
-    return atualizarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
+    return atualizarCadastro(cadastroVeiculo(), ARecurso);
 }
-Resultado Trafegus::AtualizarMotorista(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarMotorista(const QString &ARecurso)
 {
-    return atualizarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
+    return atualizarCadastro(cadastroMotorista(), ARecurso);
 }
-Resultado Trafegus::AtualizarAjudante(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarAjudante(const QString &ARecurso)
 {
-    return atualizarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
+    return atualizarCadastro(cadastroAjudante(), ARecurso);
 }
 
 } // namespace monitoring

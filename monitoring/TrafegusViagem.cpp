@@ -271,11 +271,11 @@ Resultado Trafegus::comMensagem(Resultado r) const
 }
 
 bool Trafegus::GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
-    const QString &response, const QString &request, const QString &key, int status, double AIdAPI,
+    const QString &response, const QString &request, const QString &key, int status,
     const QString &mensagem)
 {
     return ClienteIntegracao::GravarLogIntegracao(
-        resource, kind, identifier, response, request, key, status, AIdAPI, true, mensagem);
+        resource, kind, identifier, response, request, key, status, true, mensagem);
 }
 
 void Trafegus::CarregaDadosRomaneio()
@@ -302,10 +302,10 @@ void Trafegus::abrirQuerysTrafegus()
     Q_InserirViagemTrafegus->open();
 }
 
-Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::InserirViagem(const QString &ARecurso)
 {
     exibirLog(u"Enviando Viagem"_s, clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"InserirViagem"_s); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"InserirViagem"_s); !v) return v;
     const QString identificador = u"InserirViagem Romaneio: "_s + textoRomaneio();
     // A trip Trafegus created and the load list could not record is not created again unasked.
     if (const QString criada = viagemNaoGravada(); !criada.isEmpty()) {
@@ -315,7 +315,7 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
             u"viagem na Trafegus.\nCancelar: não fazer nada agora."_s.arg(criada, textoRomaneio()),
             { ui::Button::Yes, ui::Button::No, ui::Button::Cancel });
         if (escolha == ui::Button::Yes)
-            return gravarViagem(criada, ARecurso, identificador, {}, {}, 200, AIdAPI);
+            return gravarViagem(criada, ARecurso, identificador, {}, {}, 200);
         if (escolha != ui::Button::No) {
             exibirLog(u"Atenção! Nenhuma viagem enviada: a viagem %1 já existe na Trafegus."_s.arg(
                           criada),
@@ -357,20 +357,18 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
                       .arg(resposta.status)
                 : mensagens,
             clVermelho());
-        GravarLogIntegracao(ARecurso, 0, identificador, resposta.texto, envio, textoRomaneio(), 999,
-            AIdAPI, kFalha);
+        GravarLogIntegracao(
+            ARecurso, 0, identificador, resposta.texto, envio, textoRomaneio(), 999, kFalha);
         return recusada(u"InserirViagem"_s, identificador, envio);
     }
-    return gravarViagem(
-        codigo, ARecurso, identificador, resposta.texto, envio, resposta.status, AIdAPI);
+    return gravarViagem(codigo, ARecurso, identificador, resposta.texto, envio, resposta.status);
 }
 
 // The marker of a trip Trafegus created that the load list could not record, in its log row.
 const QString kViagemNaoGravada = u"Viagem criada na Trafegus e não gravada no romaneio: "_s;
 
 Resultado Trafegus::gravarViagem(const QString &codigo, const QString &ARecurso,
-    const QString &identificador, const QString &resposta, const QString &envio, int status,
-    double AIdAPI)
+    const QString &identificador, const QString &resposta, const QString &envio, int status)
 {
     try {
         gravarId(kGravaViagem, codigo, m_ctx.sequencialRomaneio);
@@ -382,13 +380,13 @@ Resultado Trafegus::gravarViagem(const QString &codigo, const QString &ARecurso,
                               u"Envia pergunta se a grava no romaneio antes de criar outra."_s.arg(
                                   codigo, textoRomaneio(), m_log.textoDoErro(e));
         exibirLog(texto, clVermelho());
-        GravarLogIntegracao(ARecurso, 0, kViagemNaoGravada + codigo, resposta, envio,
-            textoRomaneio(), 999, AIdAPI, texto);
+        GravarLogIntegracao(
+            ARecurso, 0, kViagemNaoGravada + codigo, resposta, envio, textoRomaneio(), 999, texto);
         return recusada(u"InserirViagem"_s, identificador, envio);
     }
     exibirLog(u"Viagem enviado com sucesso!"_s, clVerde());
     GravarLogIntegracao(
-        ARecurso, 0, identificador, resposta, envio, textoRomaneio(), status, AIdAPI, kSucesso);
+        ARecurso, 0, identificador, resposta, envio, textoRomaneio(), status, kSucesso);
     return Resultado::feito(codigo);
 }
 
@@ -561,11 +559,11 @@ QByteArray Trafegus::corpoDaViagem()
     return QByteArray::fromStdString(raiz.dump(4));
 }
 
-Resultado Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarViagem(const QString &ARecurso)
 {
     exibirLog(u"Efetivando Viagem"_s, clPreto());
     CarregaDadosRomaneio();
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"AtualizarViagem"_s); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"AtualizarViagem"_s); !v) return v;
     const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
     const Passo passo { { "PUT", endereco, corpoStatus(1) }, u"efetivarviagem"_s, u"{}"_s,
@@ -579,22 +577,22 @@ Resultado Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
             atualizarStatusRomaneio(EstadoTrafegus::Efetivada);
             exibirLog(u"Viagem Efetivada com sucesso!"_s, clVerde());
             GravarLogIntegracao(ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s,
-                textoRomaneio(), r.status, AIdAPI, kSucesso);
+                textoRomaneio(), r.status, kSucesso);
             return Resultado::feito();
         }
         // Anything but 201 leaves the trip where it was: a failure, logged as one to resolve.
         exibirLog(r.texto, clVermelho());
-        GravarLogIntegracao(ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(),
-            999, AIdAPI, kFalha);
+        GravarLogIntegracao(
+            ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, kFalha);
         return recusada(u"AtualizarViagem"_s, u"Efetivando viagem"_s, u"{}"_s);
     });
 }
 
-Resultado Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::CancelarViagem(const QString &ARecurso)
 {
     exibirLog(u"CancelarViagem"_s, clPreto());
     CarregaDadosRomaneio();
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"CancelarViagem"_s); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"CancelarViagem"_s); !v) return v;
     const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
     // A failed cancel ends the operation with its red line only.
@@ -609,13 +607,13 @@ Resultado Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
         if (r.status == 201) {
             atualizarStatusRomaneio(EstadoTrafegus::Cancelada);
             exibirLog(u"Viagem Cancelada com sucesso!"_s, clVerde());
-            GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
-                textoRomaneio(), 201, AIdAPI, {});
+            GravarLogIntegracao(
+                ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 201, {});
             return Resultado::feito();
         }
         exibirLog(r.texto, clVermelho());
-        GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
-            textoRomaneio(), 999, AIdAPI, {});
+        GravarLogIntegracao(
+            ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, {});
         return recusada(u"CancelarViagem"_s, u"Cancelamento viagem"_s, u"{}"_s);
     });
 }
@@ -632,11 +630,11 @@ Resultado Trafegus::recusada(
     return f;
 }
 
-Resultado Trafegus::operacaoEnviaTrafegus(double AIdAPI)
+Resultado Trafegus::operacaoEnviaTrafegus()
 {
     CarregaDadosRomaneio();
-    if (auto r = BuscarVeiculoTrafegus(AIdAPI, u"BuscarVeiculo"_s); !r) return r;
-    if (auto r = BuscarMotorista(AIdAPI, u"BuscarMotorista"_s); !r) return r;
+    if (auto r = BuscarVeiculoTrafegus(u"BuscarVeiculo"_s); !r) return r;
+    if (auto r = BuscarMotorista(u"BuscarMotorista"_s); !r) return r;
     if (!Q_BuscaAjudanteRomaneio->isEmpty()
         && Q_BuscaAjudanteRomaneio->fieldByName(u"possui_entregador"_s).asInteger() == 1) {
         // Only the first assistant goes to Trafegus; without one (or without a CPF) there is
@@ -648,12 +646,12 @@ Resultado Trafegus::operacaoEnviaTrafegus(double AIdAPI)
             exibirLog(u"O primeiro ajudante do romaneio não tem CPF cadastrado; o ajudante não foi "
                       u"enviado."_s,
                 clDestaque());
-        else if (auto r = BuscarAjudante(AIdAPI, u"BuscarAjudante"_s); !r)
+        else if (auto r = BuscarAjudante(u"BuscarAjudante"_s); !r)
             return r;
     }
-    if (auto r = BuscarTransportador(AIdAPI, u"BuscarTransportador"_s); !r) return r;
-    if (auto r = InserirViagem(AIdAPI, u"InserirViagem"_s); !r) return r;
-    return AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
+    if (auto r = BuscarTransportador(u"BuscarTransportador"_s); !r) return r;
+    if (auto r = InserirViagem(u"InserirViagem"_s); !r) return r;
+    return AtualizarViagem(u"AtualizarViagem"_s);
 }
 
 namespace {
@@ -663,24 +661,23 @@ namespace {
 // that lacks a column, a query that failed).
 class OperacoesTrafegus final : public OperacoesProvedor {
 public:
-    Resultado enviar(Operacao &op, double idApi) const override
+    Resultado enviar(Operacao &op) const override
     {
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(trafegus, [&] { return trafegus.operacaoEnviaTrafegus(idApi); });
+        return passo(trafegus, [&] { return trafegus.operacaoEnviaTrafegus(); });
     }
-    Resultado resolver(Operacao &op, double idApi) const override
+    Resultado resolver(Operacao &op) const override
     {
         if (!op.em(EstadoTrafegus::Agendada)) return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(
-            trafegus, [&] { return trafegus.AtualizarViagem(idApi, u"AtualizarViagem"_s); });
+        return passo(trafegus, [&] { return trafegus.AtualizarViagem(u"AtualizarViagem"_s); });
     }
-    Resultado cancelar(Operacao &op, double idApi) const override
+    Resultado cancelar(Operacao &op) const override
     {
         if (!op.em(EstadoTrafegus::Agendada) && !op.em(EstadoTrafegus::Efetivada))
             return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(trafegus, [&] { return trafegus.CancelarViagem(idApi, u"cancelarViagem"_s); });
+        return passo(trafegus, [&] { return trafegus.CancelarViagem(u"cancelarViagem"_s); });
     }
 
 private:

@@ -273,7 +273,7 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(
-    double, const QString &AIntegracao)
+    int, const QString &AIntegracao)
 {
     abrirStatusRomaneio();
     const int estado = estadoRomaneio();
@@ -329,26 +329,24 @@ monitoring::Operacao TF_IntegracaoMonitoramentoViagens::operacao()
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::executarProvedor(
     const monitoring::OperacoesProvedor &operacoes,
-    monitoring::Resultado (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &, double)
-        const,
-    double AIdAPI)
+    monitoring::Resultado (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &) const)
 {
     auto op = operacao();
     // The request a provider sent goes to the request pane, also after a failure.
     const auto copia = qScopeGuard([&] {
         if (op.pedido) mmRequest->setPlainText(*op.pedido);
     });
-    return (operacoes.*passo)(op, AIdAPI);
+    return (operacoes.*passo)(op);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
     if (provedor.validaParametros)
         if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
-    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::enviar, AIdAPI);
+    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::enviar);
 }
 
 int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
@@ -359,27 +357,27 @@ int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
     if (provedor.validaParametros)
         if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
-    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::resolver, AIdAPI);
+    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::resolver);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
     if (provedor.validaParametros)
         if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
-    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::cancelar, AIdAPI);
+    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::cancelar);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
@@ -394,21 +392,20 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRet
             form.m_idRota = ravex.idRota();
         }
     } guardar { ravex, *this };
-    return ravex.obterRotas(AIdAPI, u"obterRotas"_s, m_idRota);
+    return ravex.obterRotas(u"obterRotas"_s, m_idRota);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     monitoring::RavexRotas ravex(*this, contexto(), m_tokens, parametrosRavex());
-    return ravex.cancelarRota(
-        AIdAPI, u"cancelarRota"_s, { vidRetornoRoteirizador, m_veiculoRavex });
+    return ravex.cancelarRota(u"cancelarRota"_s, { vidRetornoRoteirizador, m_veiculoRavex });
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaPedidos(
-    double, const QString &)
+    int, const QString &)
 {
     return {};
 }
@@ -416,7 +413,7 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCan
 // Button handlers ------------------------------------------------------------------------------
 
 void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
-    monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &))
+    monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(int, const QString &))
 {
     // The progress log lets clicks through while a request runs: a second operation must not
     // start inside the first, on the same client and queries.
@@ -510,17 +507,17 @@ void TF_IntegracaoMonitoramentoViagens::btnCancelaClick()
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     // The orders selected in the route-planning form are sent, the opener's one among them.
     monitoring::RavexPedidos ravex(*this, contexto(), m_tokens, parametrosRavex());
-    return ravex.enviarPedidos(AIdAPI);
+    return ravex.enviarPedidos();
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
@@ -534,7 +531,7 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
             if (const auto lido = ravex.veiculoLido()) destino = *lido;
         }
     } guardar { ravex, m_veiculoRavex };
-    return ravex.enviarCarga(AIdAPI, vCodigoVeiculo);
+    return ravex.enviarCarga(vCodigoVeiculo);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick()
@@ -643,10 +640,12 @@ monitoring::ParametrosRavex TF_IntegracaoMonitoramentoViagens::parametrosRavex()
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(
-    double AIdAPI, const QString &ARecurso)
+    int AIdAPI, const QString &ARecurso)
 {
-    monitoring::Autenticador autenticador(*this, contexto(), m_tokens);
-    auto r = autenticador.Autenticacao(AIdAPI, ARecurso);
+    monitoring::Contexto ctx = contexto();
+    ctx.idApi = AIdAPI;
+    monitoring::Autenticador autenticador(*this, ctx, m_tokens);
+    auto r = autenticador.Autenticacao(ARecurso);
     // The provider works on the row the login read.
     m_registroLogin = autenticador.registro();
     return r;
@@ -654,25 +653,21 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(
 
 // The hidden ApisulLog buttons: its steps on their own, its registry row read anew (the
 // button's handler starts without the login's), their failures shown and logged as any other.
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulEnvia(
-    double AIdAPI, const QString &)
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulEnvia(int, const QString &)
 {
-    return executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::enviar, AIdAPI);
+    return executarProvedor(monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::enviar);
 }
 
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulBusca(
-    double AIdAPI, const QString &)
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulBusca(int, const QString &)
 {
     return executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::resolver, AIdAPI);
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::resolver);
 }
 
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulCancela(
-    double AIdAPI, const QString &)
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulCancela(int, const QString &)
 {
     return executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::cancelar, AIdAPI);
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::cancelar);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()

@@ -25,8 +25,9 @@ protected:
     }
     monitoring::Resultado autenticar(int api = 1, const QString &recurso = u"Authenticate"_s)
     {
-        return monitoring::Autenticador(*form, form->contexto(), form->tokens())
-            .Autenticacao(api, recurso);
+        monitoring::Contexto contexto = form->contexto();
+        contexto.idApi = api;
+        return monitoring::Autenticador(*form, contexto, form->tokens()).Autenticacao(recurso);
     }
     int logins(const fake::HttpPeer &peer)
     {
@@ -86,7 +87,7 @@ TEST_F(Autenticacao, ReusesTheTokenAtItsLimitAndRenewsItOneSecondLater)
     recurso(1, u"obterRotas"_s, u"rotas?"_s, u"14/12/2026 00:00:00"_s);
     // Only the request matters here, whatever the return makes of the answer.
     (void)monitoring::RavexRotas(*form, form->contexto(), form->tokens())
-        .obterRotas(1, u"obterRotas"_s, QString());
+        .obterRotas(u"obterRotas"_s, QString());
     EXPECT_EQ(peer.lastRequest().header("Authorization"), "Bearer guardado-token");
 
     monitoring::definirRelogio([] { return kEmitido.addSecs(120 * 60 + 1); });

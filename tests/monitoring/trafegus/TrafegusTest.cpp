@@ -625,7 +625,7 @@ TEST_F(Trafegus, UpdatesSendTheObjectUnwrappedAndLogAChange)
     monitoring::TokenCache tokens;
     monitoring::Trafegus trafegus(
         log, { 1, 500, 1, u"T"_s, {}, 1500, monitoring::Login::Basico, u"Trafegus"_s }, tokens);
-    EXPECT_TRUE(trafegus.AtualizarMotorista(1, u"AtualizarMotorista"_s));
+    EXPECT_TRUE(trafegus.AtualizarMotorista(u"AtualizarMotorista"_s));
     EXPECT_EQ(sent("PUT", "/motoristas/M%2F1")[0].body,
         R"({"cpf_motorista":"11122233344","nome":"João Motorista"})");
     EXPECT_EQ(
@@ -635,7 +635,7 @@ TEST_F(Trafegus, UpdatesSendTheObjectUnwrappedAndLogAChange)
     EXPECT_EQ(logRows().last().identificador, u"500 ALTERAÇÃO"_s);
     // Any other status: nothing further, no row.
     const auto antes = logRows().size();
-    EXPECT_TRUE(trafegus.AtualizarVeiculo(1, u"AtualizarVeiculo"_s));
+    EXPECT_TRUE(trafegus.AtualizarVeiculo(u"AtualizarVeiculo"_s));
     EXPECT_EQ(
         sent("PUT", "/veiculos/ABC1234")[0].body, R"({"placa":"ABC1234","tipo_veiculo":"3"})");
     EXPECT_EQ(logRows().size(), antes);
