@@ -75,15 +75,15 @@ constexpr qsizetype kTamanhoToken = 4000;
 
 // Why a token received at login cannot be kept; empty when it can. It travels in a header of
 // every later call, so no control character may be in it, and it must fit its column.
-QString recusaDoToken(const QString &token, const QString &servico)
+QString recusaDoToken(const QString &token, const QString &nomeProvedor)
 {
     const QByteArray bytes = token.toUtf8();
     if (!net::fitsInHeader(bytes))
         return u"O token recebido do serviço %1 contém caracteres de controle e foi recusado; "
-               u"nada foi gravado."_s.arg(servico);
+               u"nada foi gravado."_s.arg(nomeProvedor);
     if (bytes.size() > kTamanhoToken)
         return u"O token recebido do serviço %1 é longo demais para o Cadastro de API (até %2 "
-               u"caracteres) e foi recusado; nada foi gravado."_s.arg(servico)
+               u"caracteres) e foi recusado; nada foi gravado."_s.arg(nomeProvedor)
                    .arg(kTamanhoToken);
     return {};
 }
@@ -96,7 +96,7 @@ QString sqlRomaneio()
 }
 
 Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
-    const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &servico,
+    const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &nomeProvedor,
     int tempoLimiteMs, IntegrationLog &log)
 {
     Resposta r;
@@ -125,13 +125,13 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     r.status = resp.status;
     r.falhaHttp = resp.failure;
     const QString quem
-        = servico.isEmpty() ? u"o serviço de monitoramento"_s : u"o serviço "_s + servico;
+        = nomeProvedor.isEmpty() ? u"o serviço de monitoramento"_s : u"o serviço "_s + nomeProvedor;
     r.motivo = resp.failure != net::Response::Failure::None ? net::failureText(quem, url, resp)
                                                             : resp.errorString;
     // An answer nested past any real one is no answer: no reader of the clients gets to walk it.
     // Its nesting is read from the bytes as they came, without a copy of the text.
     if (net::jsonTooDeep(std::string_view(resp.body.constData(), std::size_t(resp.body.size())))) {
-        r.motivo = net::JsonTooDeep(servico).message();
+        r.motivo = net::JsonTooDeep(nomeProvedor).message();
         r.status = 0;
     } else {
         // The body goes as its text is made: the two are never held whole together.
@@ -245,13 +245,13 @@ Resposta ClienteIntegracao::executar(const Chamada &chamada)
         r.motivo = m_log.textoDaFalha(m_semChamada);
         return r;
     }
-    return executarChamada(chamada, m_tokens, m_cabecalhos, servico(), m_ctx.tempoLimiteMs, m_log);
+    return executarChamada(
+        chamada, m_tokens, m_cabecalhos, nomeProvedor(), m_ctx.tempoLimiteMs, m_log);
 }
 
-QString ClienteIntegracao::servico() const
+QString ClienteIntegracao::nomeProvedor() const
 {
-    // The provider by the company's layout, else by the registry's name of the API.
-    return m_ctx.provedor.isEmpty() ? m_registro.integracao.trimmed() : m_ctx.provedor;
+    return m_ctx.nomeProvedor.isEmpty() ? m_registro.integracao.trimmed() : m_ctx.nomeProvedor;
 }
 
 bool ClienteIntegracao::GravarLogIntegracao(const QString &resource, int kind,
@@ -338,7 +338,8 @@ Resultado Autenticador::pedirToken(const QString &ARecurso)
     const Resposta r = executar({ "POST", recurso(), corpo, tipo, true });
     const QString novo = idJson(r.texto, chave);
     m_log.lembrarSegredo(novo);
-    const QString recusa = statusDeSucesso(r.status) ? recusaDoToken(novo, servico()) : QString();
+    const QString recusa
+        = statusDeSucesso(r.status) ? recusaDoToken(novo, nomeProvedor()) : QString();
     if (statusDeSucesso(r.status) && !novo.isEmpty() && recusa.isEmpty()) {
         m_tokens.accessToken = novo;
         db::Query q(u"Data_Base"_s);

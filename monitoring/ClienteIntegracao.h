@@ -79,19 +79,20 @@ struct Contexto {
     int codigoEmpresa = 0;
     double sequencialRomaneio = 0;
     int idApi = 0;
-    QString layout;            // the company's LAYOUT_INTEGRACAO
+    QString layoutIntegracao;  // the company's provider letter (velka_ven.parametros)
     QString acao;              // the button's action ("Envia", "Resolve", ...)
     int tempoLimiteMs = 30000; // of one exchange, the whole of it
-    // The layout's provider, as its row gives it: its login and its name (empty: none).
+    // What the provider's row (monitoring/Provedores.h) gives the base: its login and its name
+    // (empty: none).
     Login login = Login::Nenhum;
-    QString provedor;
+    QString nomeProvedor;
 };
 
 // The one call of every client: the registry's address taken as https when it has no scheme,
 // the credentials of the cache, `cabecalhos` added; an answer nested past any real one is no
-// answer (status 0, the reason naming `servico`). The failure text goes through the log.
+// answer (status 0, the reason naming `nomeProvedor`). The failure text goes through the log.
 Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
-    const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &servico,
+    const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &nomeProvedor,
     int tempoLimiteMs, IntegrationLog &log);
 
 // A refusal before any call: its red line shown; status 999, no request.
@@ -110,8 +111,8 @@ public:
     Resultado checarRegistro(const QString &recurso, const QString &rotulo, bool todas = false);
     const RegistroRecurso &registro() const { return m_registro; }
     QString recurso() const { return m_registro.recurso.trimmed(); }
-    // The provider as texts name it.
-    QString servico() const;
+    // The provider as texts name it: its row's name, else the registry's name of the API.
+    QString nomeProvedor() const;
 
     // Sends one request with the cache's credentials.
     Resposta executar(const QByteArray &metodo, const QString &endereco, const QByteArray &corpo,

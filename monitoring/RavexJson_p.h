@@ -36,10 +36,10 @@ inline double numeroJson(const Json &v)
 
 // The answer as a JSON value; nullopt when it is no JSON at all (the probe, not an error). An
 // answer nested too deeply never gets here (the exchange refuses it).
-inline std::optional<Json> lerJson(const QString &texto, const QString &servico)
+inline std::optional<Json> lerJson(const QString &texto, const QString &nomeProvedor)
 {
     try {
-        return net::parseJson<Json>(texto.toStdString(), servico);
+        return net::parseJson<Json>(texto.toStdString(), nomeProvedor);
     } catch (const Json::exception &) {
         return std::nullopt;
     }

@@ -187,7 +187,7 @@ RavexPedidos::~RavexPedidos() = default;
 void RavexPedidos::openQuerys(PedidoRavex &pedido)
 {
     // Only the company's Ravex layout has these queries to read.
-    if (provedor(m_ctx.layout).operacoes != &operacoesRavex()) return;
+    if (provedor(m_ctx.layoutIntegracao).operacoes != &operacoesRavex()) return;
     Q_Pedido->close();
     Q_Pedido->setSql(
         QString::fromUtf16(kPedido)

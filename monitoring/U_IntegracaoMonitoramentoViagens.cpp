@@ -247,7 +247,7 @@ void TF_IntegracaoMonitoramentoViagens::FormShow()
     Q_Parametros->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
     Q_Parametros->open();
     const monitoring::Provedor &p = monitoring::provedor(layoutIntegracao());
-    if (!p.letra.isEmpty()) {
+    if (!p.layoutIntegracao.isEmpty()) {
         vIdApi = Q_Parametros->fieldByName(p.colunaApi.toString()).asInteger();
         ui::Form *target
             = F_IntegracaoMonitoramentoViagens ? F_IntegracaoMonitoramentoViagens : this;
@@ -626,10 +626,10 @@ void IntegracaoMonitoramentoHandoff(QWidget *owner, int codigoEmpresa,
 
 monitoring::Contexto TF_IntegracaoMonitoramentoViagens::contexto() const
 {
-    const QString layout = layoutIntegracao();
-    const monitoring::Provedor &p = monitoring::provedor(layout);
-    return { vCodigoEmpresa, vSequencialRomaneio, vIdApi, layout, actionButton, tempoLimiteMs,
-        p.login, p.nome.toString() };
+    const QString layoutIntegracao = this->layoutIntegracao();
+    const monitoring::Provedor &p = monitoring::provedor(layoutIntegracao);
+    return { vCodigoEmpresa, vSequencialRomaneio, vIdApi, layoutIntegracao, actionButton,
+        tempoLimiteMs, p.login, p.nome.toString() };
 }
 
 monitoring::ParametrosRavex TF_IntegracaoMonitoramentoViagens::parametrosRavex() const

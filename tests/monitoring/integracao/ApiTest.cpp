@@ -148,11 +148,11 @@ TEST_F(Autenticacao, AFailedLoginIsReportedAndDoesNotExtendTheStoredToken)
 TEST_F(Autenticacao, ALoginRedirectedToAnotherHostFails)
 {
     struct Caso {
-        const char *layout;
+        const char *layoutIntegracao;
         int status;
     };
     for (const Caso &c : { Caso { "X", 302 }, Caso { "X", 301 }, Caso { "P", 303 } }) {
-        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.status));
+        SCOPED_TRACE(std::string(c.layoutIntegracao) + " " + std::to_string(c.status));
         host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
         host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
         host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
@@ -166,7 +166,7 @@ TEST_F(Autenticacao, ALoginRedirectedToAnotherHostFails)
         fake::HttpPeer peer;
         peer.route("POST", "/login",
             fake::Reply(c.status, { { "Location", outro.url(u"/login"_s).toEncoded() } }));
-        parametros(QString::fromLatin1(c.layout), 1);
+        parametros(QString::fromLatin1(c.layoutIntegracao), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
         EXPECT_FALSE(autenticar());
@@ -186,12 +186,12 @@ TEST_F(Autenticacao, ALoginRedirectedToAnotherHostFails)
 TEST_F(Autenticacao, ANullOrFalseTokenIsNoToken)
 {
     struct Caso {
-        const char *layout;
+        const char *layoutIntegracao;
         QByteArray resposta;
     };
     for (const Caso &c : { Caso { "X", R"({"access_token":null,"token_type":"bearer"})" },
              Caso { "P", R"({"token":false})" } }) {
-        SCOPED_TRACE(c.layout);
+        SCOPED_TRACE(c.layoutIntegracao);
         host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
         host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
         host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
@@ -199,7 +199,7 @@ TEST_F(Autenticacao, ANullOrFalseTokenIsNoToken)
         form->vErro = false; // each case a fresh operation
         fake::HttpPeer peer;
         peer.route("POST", "/login", ravex(200, c.resposta));
-        parametros(QString::fromLatin1(c.layout), 1);
+        parametros(QString::fromLatin1(c.layoutIntegracao), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
         const auto r = autenticar();
@@ -216,7 +216,7 @@ TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
 {
     struct Caso {
         const char *label;
-        const char *layout;
+        const char *layoutIntegracao;
         std::string token;
         QString linha;
     };
@@ -241,14 +241,14 @@ TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
         form->vErro = false; // each case a fresh operation
         form->memoRetorno->clear();
         nlohmann::json answer;
-        answer[monitoring::provedor(QString::fromLatin1(c.layout)).login
+        answer[monitoring::provedor(QString::fromLatin1(c.layoutIntegracao)).login
                     == monitoring::Login::TokenFormulario
                 ? "access_token"
                 : "token"]
             = c.token;
         fake::HttpPeer peer;
         peer.route("POST", "/login", ravex(200, QByteArray::fromStdString(answer.dump())));
-        parametros(QString::fromLatin1(c.layout), 1);
+        parametros(QString::fromLatin1(c.layoutIntegracao), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
         const auto r = autenticar();
