@@ -69,8 +69,6 @@ private:
     Resultado falhaChamadaApisul(const std::exception &e, int status, const QString &recurso,
         const QString &operacao, const QString &envio,
         const std::function<void(const QString &, int)> &log);
-    Resultado falhaApisul(Resultado::Estado estado, int status, const QString &recurso,
-        const QString &identificador, const QString &envio) const;
     // A client of its own for the look-up and the cancel: the same transport, no request copy.
     void configurarCliente(soap::THTTPRIO &rio, QString &resposta) const;
     void liberarSmp();

@@ -182,7 +182,7 @@ Resultado ApisulLog::falhaChamadaApisul(const std::exception &e, int status, con
     const QString msg = m_log.textoDaFalha(QString::fromUtf8(e.what()));
     exibirLog(u"Erro: "_s + msg, clVermelho());
     log(u"Erro: "_s + msg, status);
-    return falhaApisul(Resultado::Estado::Parado, status, recurso, operacao, envio);
+    return Resultado::parado(status, recurso, operacao, envio);
 }
 
 void ApisulLog::configurarCliente(soap::THTTPRIO &rio, QString &resposta) const
@@ -220,18 +220,6 @@ QString ApisulLog::campoStatus(const char16_t *coluna) const
     db::DataSet *q = Q_ValidaStatusRomaneio;
     if (!q || !q->active() || q->isEmpty()) return {};
     return q->fieldByName(QString::fromUtf16(coluna)).asString();
-}
-
-Resultado ApisulLog::falhaApisul(Resultado::Estado estado, int status, const QString &recurso,
-    const QString &identificador, const QString &envio) const
-{
-    Resultado f;
-    f.estado = estado;
-    f.status = status;
-    f.recurso = recurso;
-    f.identificador = identificador;
-    f.envio = envio;
-    return f;
 }
 
 QString ApisulLog::recursoLog(const QString &semRegistro) const
@@ -285,8 +273,7 @@ Resultado ApisulLog::enviarSmp()
         if (!retorno->TransacaoOk.value()) {
             exibirErros(m_log, *retorno);
             log(m_respostaApisul, 400);
-            return falhaApisul(
-                Resultado::Estado::Encerrado, 400, recursoLog, u"InsereSMP"_s, m_pedidoApisul);
+            return Resultado::parado(400, recursoLog, u"InsereSMP"_s, m_pedidoApisul).encerrado();
         }
         const QString smpInserido = registrarSmp(*retorno);
         log(m_respostaApisul, 200);
@@ -296,8 +283,7 @@ Resultado ApisulLog::enviarSmp()
         const QString msg = m_log.textoDaFalha(QString::fromUtf8(e.what()));
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(u"Erro: "_s + msg, 500);
-        return falhaApisul(
-            Resultado::Estado::Encerrado, 500, recursoLog, u"InsereSMP"_s, m_pedidoApisul);
+        return Resultado::parado(500, recursoLog, u"InsereSMP"_s, m_pedidoApisul).encerrado();
     }
 }
 
@@ -472,14 +458,14 @@ Resultado ApisulLog::buscarSmp()
     if (!retorno->TransacaoOk.value()) {
         exibirErros(m_log, *retorno);
         log(resposta, 400);
-        return falhaApisul(Resultado::Estado::Encerrado, 400, recursoLog, u"BuscaSMP"_s, {});
+        return Resultado::parado(400, recursoLog, u"BuscaSMP"_s, {}).encerrado();
     }
     // An accepted answer without the request cannot tell its state.
     if (!retorno->SMP.specified() || !retorno->SMP.value()) {
         const QString msg = u"A resposta da busca não trouxe o SMP"_s;
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(resposta, 500);
-        return falhaApisul(Resultado::Estado::Parado, 500, recursoLog, u"BuscaSMP"_s, {});
+        return Resultado::parado(500, recursoLog, u"BuscaSMP"_s, {});
     }
     const QString status = retorno->SMP->Status.value();
     exibirLog(status, clVerde());
@@ -522,14 +508,14 @@ Resultado ApisulLog::cancelarSmp()
     if (!retorno->TransacaoOk.value()) {
         exibirErros(m_log, *retorno);
         log(resposta, 400);
-        return falhaApisul(Resultado::Estado::Encerrado, 400, recursoLog, u"CancelamentoSMP"_s, {});
+        return Resultado::parado(400, recursoLog, u"CancelamentoSMP"_s, {}).encerrado();
     }
     if (!retorno->SMPCancelada.value()) {
         // Accepted but not cancelled: the request stays, and the row waits to be resolved.
         exibirLog(u"Cancelamento do SMP não confirmado pela ApisulLog; o SMP continua ativo."_s,
             clVermelho());
         log(resposta, 400);
-        return falhaApisul(Resultado::Estado::Encerrado, 400, recursoLog, u"CancelamentoSMP"_s, {});
+        return Resultado::parado(400, recursoLog, u"CancelamentoSMP"_s, {}).encerrado();
     }
     liberarSmp();
     log(resposta, 200);

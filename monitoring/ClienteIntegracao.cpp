@@ -160,12 +160,7 @@ Resultado recusa(
     IntegrationLog &log, const QString &rotulo, const QString &identificador, const QString &linha)
 {
     log.exibirLog(linha, IntegrationLog::clVermelho());
-    Resultado r;
-    r.estado = Resultado::Estado::Parado;
-    r.status = 999;
-    r.recurso = rotulo;
-    r.identificador = identificador;
-    return r;
+    return Resultado::parado(999, rotulo, identificador);
 }
 
 Resultado ClienteIntegracao::checarRegistro(const QString &nome, const QString &rotulo, bool todas)
@@ -194,14 +189,8 @@ Resultado ClienteIntegracao::falhaDaChamada(const Resposta &resposta, const QStr
     const QString &envio, const QString &identificador, const QString &linha)
 {
     exibirLog(linha, clVermelho());
-    Resultado r;
-    r.estado = Resultado::Estado::Parado;
-    r.status = resposta.status;
-    r.falhaHttp = resposta.falhaHttp;
-    r.recurso = rotulo;
-    r.envio = m_log.mascarar(envio);
-    r.identificador = identificador;
-    return r;
+    return Resultado::parado(
+        resposta.status, rotulo, identificador, m_log.mascarar(envio), resposta.falhaHttp);
 }
 
 Resultado ClienteIntegracao::falhaDoPasso(
@@ -223,9 +212,9 @@ QString ClienteIntegracao::motivoDaResposta(const Passo &passo, const Resposta &
 {
     switch (passo.motivo) {
     case Passo::Motivo::Resposta:
-        return r.mensagem();
+        return r.textoExibivel();
     case Passo::Motivo::SemResposta:
-        return r.status == 0 ? r.mensagem() : QString();
+        return r.status == 0 ? r.textoExibivel() : QString();
     case Passo::Motivo::Nenhum:
         break;
     }
@@ -256,10 +245,10 @@ QString ClienteIntegracao::nomeProvedor() const
 
 bool ClienteIntegracao::GravarLogIntegracao(const QString &resource, int kind,
     const QString &identifier, const QString &response, const QString &request, const QString &key,
-    int status, bool moverPonteiro, const std::optional<QString> &mensagem)
+    int status, bool moverPonteiro, const std::optional<QString> &mensagemRetorno)
 {
     return m_log.GravarLogIntegracao(resource, kind, identifier, response, request, key, status,
-        m_ctx.idApi, moverPonteiro, mensagem);
+        m_ctx.idApi, moverPonteiro, mensagemRetorno);
 }
 
 QString ClienteIntegracao::textoRomaneio() const
@@ -354,12 +343,12 @@ Resultado Autenticador::pedirToken(const QString &ARecurso)
     }
     // A redirect left unfollowed has no text of its own to show.
     const QString motivo
-        = r.status >= 300 && r.status <= 399 ? textoRedirecionamento(r.status) : r.mensagem();
+        = r.status >= 300 && r.status <= 399 ? textoRedirecionamento(r.status) : r.textoExibivel();
     Resultado falhou = falhaDaChamada(r, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
         recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa)
                            .encerrado();
     // A failed login must not restart the stored token's 120 minutes.
-    GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.mensagem(), envio,
+    GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.textoExibivel(), envio,
         textoRomaneio(), 999, false);
     return falhou;
 }

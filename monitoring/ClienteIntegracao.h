@@ -36,7 +36,7 @@ struct Resposta {
     bool redigida = false;
     // Why nothing arrived, as the HTTP layer tells it.
     net::Response::Failure falhaHttp = net::Response::Failure::None;
-    QString mensagem() const { return redigida ? exibivel : status != 0 ? texto : motivo; }
+    QString textoExibivel() const { return redigida ? exibivel : status != 0 ? texto : motivo; }
 };
 
 // One step of a client as its base runs it: the call, and what its failure records and shows.
@@ -148,15 +148,15 @@ public:
         }
     }
     // What `tratar` returns for the step's failure (see executarPasso).
-    static Resultado falha() { return Resultado::parado(); }
+    static Resultado falha() { return Resultado::parado(0, {}, {}); }
     static Resultado falha(QString texto) { return Resultado::erro(std::move(texto)); }
-    static Resultado falhaMostrada() { return Resultado::parado().encerrado(); }
+    static Resultado falhaMostrada() { return falha().encerrado(); }
 
     void exibirLog(const QString &texto, const QColor &cor) { m_log.exibirLog(texto, cor); }
     QString textoDoErro(const std::exception &e) const { return m_log.textoDoErro(e); }
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
-        bool moverPonteiro = true, const std::optional<QString> &mensagem = std::nullopt);
+        bool moverPonteiro = true, const std::optional<QString> &mensagemRetorno = std::nullopt);
     // The load list as the log rows key it.
     QString textoRomaneio() const;
     // Moves the load list's monitoring state (a provider's Estado*, OperacoesProvedor.h).

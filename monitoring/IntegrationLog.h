@@ -32,10 +32,11 @@ public:
 
     // Writes one log row and moves the resource's pointer (not for the route return, and not
     // when `moverPonteiro` is false). Nothing is written for a resource the registry lacks;
-    // returns whether a row was written. `mensagem` replaces the answer in the row's message.
+    // returns whether a row was written. `mensagemRetorno` replaces the answer in the row's
+    // message.
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status, int AIdAPI,
-        bool moverPonteiro = true, const std::optional<QString> &mensagem = std::nullopt);
+        bool moverPonteiro = true, const std::optional<QString> &mensagemRetorno = std::nullopt);
 
     // The one way an error text (a call's failure, a raised error) leaves the clients for a
     // progress line, a log row or a failure mark: as it may be shown and stored.

@@ -514,9 +514,9 @@ Resultado RavexViagens::cancelarViagemFaturada(const QString &ARecurso)
         u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s, kConsoleVerique };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) {
-            exibirLog(passo.linha + r.mensagem() + passo.depois, clVermelho());
+            exibirLog(passo.linha + r.textoExibivel() + passo.depois, clVermelho());
             GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s,
-                r.mensagem(), envio, textoRomaneio(), 999);
+                r.textoExibivel(), envio, textoRomaneio(), 999);
             return falhaMostrada();
         }
         if (!sucessoRavex(r)) {

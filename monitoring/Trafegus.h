@@ -62,13 +62,9 @@ private:
     // message.
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
-        const QString &mensagem);
+        const QString &mensagemRetorno);
     inline static const QString kSucesso = QStringLiteral("Sucesso");
     inline static const QString kFalha = QStringLiteral("Falha");
-    // What Trafegus refused (an answer without the id, a status other than 201): the operation
-    // ends, its row already written.
-    Resultado recusada(
-        const QString &rotulo, const QString &identificador, const QString &envio) const;
     // The trip's body: the load list, its vehicle, driver, origin, stops and destination.
     QByteArray corpoDaViagem();
     // The CT-e of a stop (or of the destination) in `q`, each with its invoices.

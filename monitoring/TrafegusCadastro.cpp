@@ -394,7 +394,7 @@ Resultado Trafegus::enviarCadastro(const CadastroTrafegus &c, const QString &ARe
         if (registraRecusa)
             GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, kFalha);
         if (!paraOperacao) return Resultado::feito();
-        return recusada(s(c.rotuloEnvio), identificador, envio);
+        return Resultado::parado(999, s(c.rotuloEnvio), identificador, envio).encerrado();
     });
 }
 

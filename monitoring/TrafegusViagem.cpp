@@ -266,16 +266,16 @@ db::Query *Trafegus::consulta()
 Resultado Trafegus::comMensagem(Resultado r) const
 {
     // Every failure the form logs reads as one, whichever step it came from.
-    if (!r && !r.mensagem) r.mensagem = kFalha;
+    if (!r && !r.mensagemRetorno) r.mensagemRetorno = kFalha;
     return r;
 }
 
 bool Trafegus::GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
     const QString &response, const QString &request, const QString &key, int status,
-    const QString &mensagem)
+    const QString &mensagemRetorno)
 {
     return ClienteIntegracao::GravarLogIntegracao(
-        resource, kind, identifier, response, request, key, status, true, mensagem);
+        resource, kind, identifier, response, request, key, status, true, mensagemRetorno);
 }
 
 void Trafegus::CarregaDadosRomaneio()
@@ -320,7 +320,7 @@ Resultado Trafegus::InserirViagem(const QString &ARecurso)
             exibirLog(u"Atenção! Nenhuma viagem enviada: a viagem %1 já existe na Trafegus."_s.arg(
                           criada),
                 clVermelho());
-            return recusada(u"InserirViagem"_s, identificador, {});
+            return Resultado::parado(999, u"InserirViagem"_s, identificador, {}).encerrado();
         }
     }
     const QByteArray corpo = corpoDaViagem();
@@ -359,7 +359,7 @@ Resultado Trafegus::InserirViagem(const QString &ARecurso)
             clVermelho());
         GravarLogIntegracao(
             ARecurso, 0, identificador, resposta.texto, envio, textoRomaneio(), 999, kFalha);
-        return recusada(u"InserirViagem"_s, identificador, envio);
+        return Resultado::parado(999, u"InserirViagem"_s, identificador, envio).encerrado();
     }
     return gravarViagem(codigo, ARecurso, identificador, resposta.texto, envio, resposta.status);
 }
@@ -382,7 +382,7 @@ Resultado Trafegus::gravarViagem(const QString &codigo, const QString &ARecurso,
         exibirLog(texto, clVermelho());
         GravarLogIntegracao(
             ARecurso, 0, kViagemNaoGravada + codigo, resposta, envio, textoRomaneio(), 999, texto);
-        return recusada(u"InserirViagem"_s, identificador, envio);
+        return Resultado::parado(999, u"InserirViagem"_s, identificador, envio).encerrado();
     }
     exibirLog(u"Viagem enviado com sucesso!"_s, clVerde());
     GravarLogIntegracao(
@@ -584,7 +584,8 @@ Resultado Trafegus::AtualizarViagem(const QString &ARecurso)
         exibirLog(r.texto, clVermelho());
         GravarLogIntegracao(
             ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, kFalha);
-        return recusada(u"AtualizarViagem"_s, u"Efetivando viagem"_s, u"{}"_s);
+        return Resultado::parado(999, u"AtualizarViagem"_s, u"Efetivando viagem"_s, u"{}"_s)
+            .encerrado();
     });
 }
 
@@ -614,20 +615,9 @@ Resultado Trafegus::CancelarViagem(const QString &ARecurso)
         exibirLog(r.texto, clVermelho());
         GravarLogIntegracao(
             ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, {});
-        return recusada(u"CancelarViagem"_s, u"Cancelamento viagem"_s, u"{}"_s);
+        return Resultado::parado(999, u"CancelarViagem"_s, u"Cancelamento viagem"_s, u"{}"_s)
+            .encerrado();
     });
-}
-
-Resultado Trafegus::recusada(
-    const QString &rotulo, const QString &identificador, const QString &envio) const
-{
-    Resultado f;
-    f.estado = Resultado::Estado::Encerrado;
-    f.status = 999;
-    f.recurso = rotulo;
-    f.identificador = identificador;
-    f.envio = envio;
-    return f;
 }
 
 Resultado Trafegus::operacaoEnviaTrafegus()

@@ -473,9 +473,9 @@ void TF_IntegracaoMonitoramentoViagens::concluirFalha(
     // A failure after an answer with a success status (a refusal in its body, a write-back
     // that failed) is still a failure: its row waits to be resolved.
     const int status = r.status >= 200 && r.status <= 299 ? 999 : r.status;
-    const std::optional<QString> mensagem = r.mensagem             ? r.mensagem
-        : monitoring::provedor(layoutIntegracao()).mensagemPropria ? std::optional(QString())
-                                                                   : std::nullopt;
+    const std::optional<QString> mensagemRetorno = r.mensagemRetorno ? r.mensagemRetorno
+        : monitoring::provedor(layoutIntegracao()).mensagemPropria   ? std::optional(QString())
+                                                                     : std::nullopt;
     try {
         bool gravado = false;
         if (!r.recurso.isEmpty())
@@ -483,7 +483,7 @@ void TF_IntegracaoMonitoramentoViagens::concluirFalha(
                 textoRomaneio(), status, vIdApi);
         if (!gravado && !ultimo.isEmpty())
             GravarLogIntegracao(ultimo, 0, r.identificador, vJsonRetorno, r.envio, textoRomaneio(),
-                status, vIdApi, true, mensagem);
+                status, vIdApi, true, mensagemRetorno);
     } catch (const std::exception &logError) {
         exibirLog(textoDoErro(logError), clVermelho());
     }

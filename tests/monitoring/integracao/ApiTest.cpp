@@ -62,7 +62,7 @@ TEST_F(Autenticacao, RavexLogsInWithThePasswordGrantAndStoresTheToken)
     EXPECT_EQ(rows[0].situacao, u"Integração Concluida"_s);
     EXPECT_EQ(rows[0].resolve, u"0"_s);
     // Neither the password nor the token reaches the log.
-    for (const QString &field : { rows[0].envio, rows[0].retorno, rows[0].mensagem }) {
+    for (const QString &field : { rows[0].envio, rows[0].retorno, rows[0].mensagemRetorno }) {
         EXPECT_FALSE(field.contains(u"s3nh"_s)) << field.toStdString();
         EXPECT_FALSE(field.contains(u"tok-ABC"_s)) << field.toStdString();
     }
@@ -389,7 +389,7 @@ TEST_F(Log, CutsTheAnswerAtTwoThousandCharactersAndKeepsTheRequestWhole)
     const auto rows = logRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].retorno.size(), 2000);
-    EXPECT_EQ(rows[0].mensagem.size(), 2000);
+    EXPECT_EQ(rows[0].mensagemRetorno.size(), 2000);
     EXPECT_EQ(rows[0].envio.size(), 3000);
     EXPECT_EQ(rows[0].identificador, u"INCLUSÃO"_s);
     EXPECT_EQ(rows[0].situacao, u"ERRO DESCONHECIDO"_s);
@@ -430,7 +430,7 @@ TEST_F(Log, CutsEachTextToItsColumnInBytes)
         const auto rows = logRows();
         ASSERT_EQ(rows.size(), 1);
         EXPECT_TRUE(c.answer.startsWith(rows[0].retorno));
-        EXPECT_TRUE(c.message.value_or(c.answer).startsWith(rows[0].mensagem));
+        EXPECT_TRUE(c.message.value_or(c.answer).startsWith(rows[0].mensagemRetorno));
     }
 }
 

@@ -55,7 +55,7 @@ protected:
 
 // One row of velka_mat.integracao_log, in insertion order.
 struct LogRow {
-    QString recurso, identificador, chave, situacao, envio, retorno, mensagem, resolve;
+    QString recurso, identificador, chave, situacao, envio, retorno, mensagemRetorno, resolve;
 };
 
 class MonitoringTest : public ::testing::Test {

@@ -234,7 +234,7 @@ TEST_F(Trafegus, EnviaRegistersWhatTrafegusLacksThenCreatesAndEffectsTheTrip)
     const auto rows = logRows();
     QStringList ids;
     for (const auto &r : rows)
-        ids << r.recurso + u": "_s + r.identificador + u" ["_s + r.mensagem + u"]"_s;
+        ids << r.recurso + u": "_s + r.identificador + u" ["_s + r.mensagemRetorno + u"]"_s;
     EXPECT_EQ(ids,
         (QStringList { u"EnviarVeiculo: EnviarVeiculo Placa: ABC1234 INCLUSÃO [Sucesso]"_s,
             u"BuscarMotorista: BuscarMotorista Romaneio: 500 CONSULTA [Sucesso]"_s,
@@ -315,7 +315,7 @@ TEST_F(Trafegus, AnEffectOrCancelWithoutItsStatusIsAFailureLoggedAsOne)
     EXPECT_EQ(row.identificador, u"Efetivando viagem INCLUSÃO"_s);
     EXPECT_EQ(row.situacao, u"Integração Pendente (Falha)"_s);
     EXPECT_EQ(row.resolve, u"1"_s);
-    EXPECT_EQ(row.mensagem, u"Falha"_s);
+    EXPECT_EQ(row.mensagemRetorno, u"Falha"_s);
 
     script.answer(ui::Button::Yes);
     form->btnCancelaClick();
@@ -391,7 +391,7 @@ TEST_F(Trafegus, ATripTrafegusRefusesStopsBeforeTheEffect)
     const auto row = logRows().last();
     EXPECT_EQ(row.recurso, u"InserirViagem"_s);
     EXPECT_EQ(row.situacao, u"Integração Pendente (Falha)"_s);
-    EXPECT_EQ(row.mensagem, u"Falha"_s);
+    EXPECT_EQ(row.mensagemRetorno, u"Falha"_s);
     EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
 }
 
@@ -451,8 +451,8 @@ TEST_F(Trafegus, ATripCreatedThatTheLoadListCannotRecordIsNotCreatedTwiceUnasked
         EXPECT_EQ(row.recurso, u"InserirViagem"_s);
         EXPECT_EQ(row.identificador,
             u"Viagem criada na Trafegus e não gravada no romaneio: VG1 INCLUSÃO"_s);
-        EXPECT_TRUE(row.mensagem.contains(u"A viagem VG1 existe na Trafegus"_s))
-            << row.mensagem.toStdString();
+        EXPECT_TRUE(row.mensagemRetorno.contains(u"A viagem VG1 existe na Trafegus"_s))
+            << row.mensagemRetorno.toStdString();
         EXPECT_EQ(row.resolve, u"1"_s);
         EXPECT_TRUE(sent("PUT", "/viagens/VG1/status").isEmpty());
         EXPECT_EQ(romaneio(u"COALESCE(id_viagem_trafegus, '-')"_s), u"-"_s);
