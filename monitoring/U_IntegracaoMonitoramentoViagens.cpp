@@ -128,7 +128,13 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
     pnlGeral->setObjectName(u"pnlGeral"_s);
     outer->addWidget(pnlGeral);
     auto *geral = new QVBoxLayout(pnlGeral);
+    geral->addWidget(buildRomaneio());
+    geral->addWidget(buildProgresso(), 1);
+    geral->addWidget(buildOperacoes());
+}
 
+QWidget *TF_IntegracaoMonitoramentoViagens::buildRomaneio()
+{
     pnlRomaneio = new QWidget(pnlGeral);
     pnlRomaneio->setObjectName(u"pnlRomaneio"_s);
     pnlRomaneio->setFixedHeight(87);
@@ -148,8 +154,11 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
     header->addWidget(lblPlaca, 2, 0);
     header->addWidget(dbPlaca, 2, 1);
     header->setColumnStretch(2, 1);
-    geral->addWidget(pnlRomaneio);
+    return pnlRomaneio;
+}
 
+QWidget *TF_IntegracaoMonitoramentoViagens::buildProgresso()
+{
     pnlProgresso = new QWidget(pnlGeral);
     pnlProgresso->setObjectName(u"pnlProgresso"_s);
     auto *progresso = new QVBoxLayout(pnlProgresso);
@@ -170,8 +179,11 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
     box->addWidget(memoRetorno);
     box->addWidget(mmRequest);
     progresso->addWidget(bsProgresso);
-    geral->addWidget(pnlProgresso, 1);
+    return pnlProgresso;
+}
 
+QWidget *TF_IntegracaoMonitoramentoViagens::buildOperacoes()
+{
     pnlOperacoes = new QWidget(pnlGeral);
     pnlOperacoes->setObjectName(u"pnlOperacoes"_s);
     auto *ops = new QHBoxLayout(pnlOperacoes);
@@ -216,7 +228,7 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
     btnApisulBusca = button(u"btnApisulBusca"_s, u"Busca Apisul"_s, false,
         &TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick, true);
     ops->addStretch(1);
-    geral->addWidget(pnlOperacoes);
+    return pnlOperacoes;
 }
 
 void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()

@@ -170,6 +170,10 @@ public:
 private:
     monitoring::Resultado Autenticacao(int AIdAPI, const QString &ARecurso);
     void buildControls();
+    // The load list's header, the progress pane and the buttons' row, each on pnlGeral.
+    QWidget *buildRomaneio();
+    QWidget *buildProgresso();
+    QWidget *buildOperacoes();
     void executarBotao(const QString &acao,
         monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(int, const QString &));
     // A failed operation: its fields, the stop's line and its row.
