@@ -52,6 +52,16 @@ private:
     // The request is copied for the log before it goes, the access code masked.
     void HTTPRIOBeforeExecute(const QString &MethodName, QByteArray &SOAPRequest);
     int lerTokenApisul() const;
+    // The request's parts, each from its query (:codigo_empresa, :sequencial_romaneio): the trip,
+    // its vehicles with the tractor's tracker, its drivers, its points (origin first).
+    void abrir(db::Query &q, const QString &sql) const;
+    void lerViagem(ApisulLogProd::SMPModeloIntegracao &smp);
+    void lerVeiculos(ApisulLogProd::SMPModeloIntegracao &smp);
+    void lerMotoristas(ApisulLogProd::SMPModeloIntegracao &smp);
+    void lerPontos(ApisulLogProd::SMPModeloIntegracao &smp);
+    // The accepted request: its messages shown, its number and year kept on the load list and
+    // returned ("number/year").
+    QString registrarSmp(const ApisulLogProd::RetornoInsereSMP2 &retorno);
     void abrirStatusRomaneio();
     QString campoStatus(const char16_t *coluna) const;
     // A call that failed before answering: shown, logged with `status`; the failure stops the
@@ -59,14 +69,12 @@ private:
     Resultado falhaChamadaApisul(const std::exception &e, int status, const QString &recurso,
         const QString &operacao, const QString &envio,
         const std::function<void(const QString &, int)> &log);
-    Resultado falhaApisul(Resultado::Estado estado, int status, const QString &recurso,
-        const QString &identificador, const QString &envio) const;
     // A client of its own for the look-up and the cancel: the same transport, no request copy.
     void configurarCliente(soap::THTTPRIO &rio, QString &resposta) const;
     void liberarSmp();
     // The log rows go under the registry row the authentication found.
     QString recursoLog(const QString &semRegistro) const;
-    double apiLog() const;
+    int apiLog() const; // the rows' API id: none without the registry row
 
     QString m_cnpjEmbarcador;
     soap::THTTPRIO HTTPRIO;

@@ -179,10 +179,10 @@ Resultado ApisulLog::falhaChamadaApisul(const std::exception &e, int status, con
     const QString &operacao, const QString &envio,
     const std::function<void(const QString &, int)> &log)
 {
-    const QString msg = m_log.textoDaFalha(QString::fromUtf8(e.what()));
+    const QString msg = textoDoErro(e);
     exibirLog(u"Erro: "_s + msg, clVermelho());
     log(u"Erro: "_s + msg, status);
-    return falhaApisul(Resultado::Estado::Parado, status, recurso, operacao, envio);
+    return Resultado::parado(status, recurso, operacao, envio);
 }
 
 void ApisulLog::configurarCliente(soap::THTTPRIO &rio, QString &resposta) const
@@ -222,24 +222,12 @@ QString ApisulLog::campoStatus(const char16_t *coluna) const
     return q->fieldByName(QString::fromUtf16(coluna)).asString();
 }
 
-Resultado ApisulLog::falhaApisul(Resultado::Estado estado, int status, const QString &recurso,
-    const QString &identificador, const QString &envio) const
-{
-    Resultado f;
-    f.estado = estado;
-    f.status = status;
-    f.recurso = recurso;
-    f.identificador = identificador;
-    f.envio = envio;
-    return f;
-}
-
 QString ApisulLog::recursoLog(const QString &semRegistro) const
 {
     return m_registro.encontrado ? m_registro.nomeRecurso : semRegistro;
 }
 
-double ApisulLog::apiLog() const
+int ApisulLog::apiLog() const
 {
     return m_registro.encontrado ? m_ctx.idApi : 0;
 }
@@ -262,7 +250,7 @@ Resultado ApisulLog::enviarSmp()
     }
     const QString recursoLog = this->recursoLog(u"SMP"_s);
     auto log = [&](const QString &resposta, int status) {
-        GravarLogIntegracao(recursoLog, 0, u"InsereSMP"_s, resposta, m_pedidoApisul,
+        m_log.GravarLogIntegracao(recursoLog, 0, u"InsereSMP"_s, resposta, m_pedidoApisul,
             textoRomaneio(), status, m_ctx.idApi);
     };
     m_pedidoApisul.clear();
@@ -270,122 +258,11 @@ Resultado ApisulLog::enviarSmp()
     try {
         exibirLog(u"Enviando Romaneio:"_s + textoRomaneio(), clPreto());
         token = lerTokenApisul();
-        auto abrir = [this](const std::unique_ptr<db::Query> &q, const char16_t *sql,
-                         const QString &texto = {}) {
-            q->close();
-            q->setSql(texto.isEmpty() ? QString::fromUtf16(sql) : texto);
-            q->param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-            q->param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
-            q->open();
-        };
-        abrir(Q_RomaneioApisul, kRomaneioApisul);
         A::SMPModeloIntegracao smp;
-        {
-            db::Query &r = *Q_RomaneioApisul;
-            const QString data = r.isEmpty() || r.fieldByName(u"data_saida"_s).isNull()
-                ? QString()
-                : r.fieldByName(u"data_saida"_s).value().toDateTime().toString(u"yyyy-MM-dd"_s);
-            auto inicio = std::make_unique<soap::TXSDateTime>();
-            inicio->XSToNative(data + u'T' + texto(r, "horario_saida"));
-            smp.DataInicioViagem = std::move(inicio);
-            Q_TipoOPeracaoApisul->close();
-            Q_TipoOPeracaoApisul->setSql(QString::fromUtf16(kTipoOperacaoApisul));
-            Q_TipoOPeracaoApisul->param(u"id_tipo_operacao_transp"_s)
-                .setKey(r.isEmpty() ? 0 : r.fieldByName(u"id_tipo_operacao_transp"_s).asFloat());
-            Q_TipoOPeracaoApisul->open();
-            smp.IdTipoOperacao = static_cast<qint16>(Q_TipoOPeracaoApisul->isEmpty()
-                    ? 0
-                    : Q_TipoOPeracaoApisul->fieldByName(u"codigo_integracao_apisullog"_s)
-                          .asInteger());
-            smp.CNPJEmbarcador = m_cnpjEmbarcador;
-            smp.CNPJTransportadora = texto(r, "transportadora_cnpj");
-            smp.Observacao = texto(r, "observacoes");
-        }
-
-        abrir(Q_VeiculoApisul, kVeiculoApisul);
-        if (!Q_VeiculoApisul->isEmpty()) {
-            A::ArrayOfVeiculoModeloIntegracao veiculos;
-            for (; !Q_VeiculoApisul->eof(); Q_VeiculoApisul->next()) {
-                db::Query &v = *Q_VeiculoApisul;
-                auto veiculo = std::make_unique<A::VeiculoModeloIntegracao>();
-                const bool cavalo = texto(v, "TIPO") == u"PLACA_VEICULO"_s;
-                veiculo->EmitenteCNPJ = texto(v, "transportadora_cnpj");
-                veiculo->IdTipoClassificacao = static_cast<qint16>(cavalo ? 1 : 2);
-                veiculo->TipoVeiculo = texto(v, "tipofrota");
-                veiculo->IdPerfil = static_cast<qint16>(1);
-                veiculo->IdTipoFaturamento = static_cast<quint8>(2);
-                veiculo->Placa = texto(v, "PLACA");
-                veiculo->Autonomo = true;
-                if (cavalo) {
-                    auto rastreador = std::make_unique<A::RastreadorModeloIntegracao2>();
-                    rastreador->IdFabricante = v.fieldByName(u"ID_FABRICANTE"_s).asInteger();
-                    rastreador->EmitenteCNPJ = texto(v, "transportadora_cnpj");
-                    rastreador->Numero = texto(v, "RASTREADOR");
-                    rastreador->IdTipoComunicacao
-                        = static_cast<quint8>(v.fieldByName(u"ID_TIPO_COMUNICACAO"_s).asInteger());
-                    A::ArrayOfRastreadorModeloIntegracao rastreadores;
-                    rastreadores.push_back(std::move(rastreador));
-                    veiculo->Rastreadores = std::move(rastreadores);
-                }
-                veiculos.push_back(std::move(veiculo));
-            }
-            smp.Veiculos = std::move(veiculos);
-        }
-
-        abrir(Q_MotoristaApisul, kMotoristaApisul);
-        if (!Q_MotoristaApisul->isEmpty()) {
-            A::ArrayOfMotoristaModeloIntegracao motoristas;
-            for (; !Q_MotoristaApisul->eof(); Q_MotoristaApisul->next()) {
-                auto m = std::make_unique<A::MotoristaModeloIntegracao2>();
-                m->Nome = texto(*Q_MotoristaApisul, "motorista_nome");
-                m->IdTipoMotorista = static_cast<qint16>(1);
-                m->NumeroDocumento = texto(*Q_MotoristaApisul, "cpf_cnpj_moto");
-                m->IdTipoDocumento = static_cast<qint16>(
-                    Q_MotoristaApisul->fieldByName(u"TipoMotorista"_s).asInteger());
-                motoristas.push_back(std::move(m));
-            }
-            smp.Motoristas = std::move(motoristas);
-        }
-
-        abrir(Q_LocalEntregaApisul, nullptr,
-            QString::fromUtf16(kLocalEntregaApisul)
-                .arg(Q_LocalEntregaApisul->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
-                    { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s })));
-        if (!Q_LocalEntregaApisul->isEmpty()) {
-            A::ArrayOfSMPPontoModeloIntegracao pontos;
-            int numero = 0;
-            for (; !Q_LocalEntregaApisul->eof(); Q_LocalEntregaApisul->next(), ++numero) {
-                db::Query &l = *Q_LocalEntregaApisul;
-                auto p = std::make_unique<A::SMPPontoModeloIntegracao2>();
-                p->Identificador
-                    = texto(l, "CODIGO_CLIENTE") + u" - "_s + texto(l, "NOME_FANTASIA");
-                p->Apelido = texto(l, "NOME_FANTASIA");
-                // One address text per point: the street and its number, within 50 characters.
-                p->Endereco = logradouroComNumero(texto(l, "ENDERECO"), texto(l, "NUMERO"));
-                p->Cidade = texto(l, "MUNICIPIO");
-                p->Estado = texto(l, "ESTADO");
-                p->Pais = u"BR"_s;
-                p->CEP = texto(l, "CEP");
-                p->TempoPermanencia = 1;
-                p->IdTipoPontoSMP = static_cast<quint8>(numero == 0 ? 1 : 2);
-                if (numero > 0) {
-                    auto carga = std::make_unique<A::SMPPontoCargaModeloIntegracao>();
-                    carga->Projeto = texto(l, "PROJETO");
-                    carga->TipoCarga = texto(l, "TIPO_CARGA");
-                    // A place without invoiced value sends no value: an empty decimal is no
-                    // number the service could read.
-                    if (!l.fieldByName(u"VALOR"_s).isNull())
-                        carga->ValorCarga = soap::decimal(
-                            QString::number(l.fieldByName(u"VALOR"_s).value().toDouble(), 'f', 2));
-                    A::ArrayOfSMPPontoCargaModeloIntegracao cargas;
-                    cargas.push_back(std::move(carga));
-                    p->Cargas = std::move(cargas);
-                }
-                pontos.push_back(std::move(p));
-            }
-            smp.Pontos = std::move(pontos);
-        }
-
+        lerViagem(smp);
+        lerVeiculos(smp);
+        lerMotoristas(smp);
+        lerPontos(smp);
         soap::Result<A::RetornoInsereSMP2> retorno;
         try {
             retorno = A::GetISMP(false, {}, &HTTPRIO)->InsereSMP(token, &smp);
@@ -396,32 +273,159 @@ Resultado ApisulLog::enviarSmp()
         if (!retorno->TransacaoOk.value()) {
             exibirErros(m_log, *retorno);
             log(m_respostaApisul, 400);
-            return falhaApisul(
-                Resultado::Estado::Encerrado, 400, recursoLog, u"InsereSMP"_s, m_pedidoApisul);
+            return Resultado::parado(400, recursoLog, u"InsereSMP"_s, m_pedidoApisul).encerrado();
         }
-        const QString numeroSmp = QString::number(retorno->NumeroSMP.value());
-        const QString anoSmp = QString::number(retorno->AnoSMP.value());
-        if (retorno->MensagensSucesso.specified())
-            for (const auto &m : retorno->MensagensSucesso.value())
-                exibirLog(mensagem(*m, false), clVerde());
-        // An accepted request is kept whether or not the answer confirms it in words, so that a
-        // second send does not make a duplicate.
-        if (retorno->NumeroSMP.value() != 0)
-            gravarId(kRegistraSmp, numeroSmp + u'/' + anoSmp, m_ctx.sequencialRomaneio);
-        if (retorno->MensagensAviso.specified())
-            for (const auto &m : retorno->MensagensAviso.value())
-                exibirLog(mensagem(*m, false), clAzul());
-        exibirLog(u"SMP Inserido"_s, clVerde());
+        const QString smpInserido = registrarSmp(*retorno);
         log(m_respostaApisul, 200);
-        return Resultado::feito(numeroSmp + u'/' + anoSmp);
+        return Resultado::feito(smpInserido);
     } catch (const std::exception &e) {
         // The request not built or its number not kept: shown and logged here.
-        const QString msg = m_log.textoDaFalha(QString::fromUtf8(e.what()));
+        const QString msg = textoDoErro(e);
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(u"Erro: "_s + msg, 500);
-        return falhaApisul(
-            Resultado::Estado::Encerrado, 500, recursoLog, u"InsereSMP"_s, m_pedidoApisul);
+        return Resultado::parado(500, recursoLog, u"InsereSMP"_s, m_pedidoApisul).encerrado();
     }
+}
+
+void ApisulLog::abrir(db::Query &q, const QString &sql) const
+{
+    q.close();
+    q.setSql(sql);
+    q.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    q.param(u"sequencial_romaneio"_s).setKey(m_ctx.sequencialRomaneio);
+    q.open();
+}
+
+void ApisulLog::lerViagem(A::SMPModeloIntegracao &smp)
+{
+    abrir(*Q_RomaneioApisul, QString::fromUtf16(kRomaneioApisul));
+    db::Query &r = *Q_RomaneioApisul;
+    const QString data = r.isEmpty() || r.fieldByName(u"data_saida"_s).isNull()
+        ? QString()
+        : r.fieldByName(u"data_saida"_s).value().toDateTime().toString(u"yyyy-MM-dd"_s);
+    auto inicio = std::make_unique<soap::TXSDateTime>();
+    inicio->XSToNative(data + u'T' + texto(r, "horario_saida"));
+    smp.DataInicioViagem = std::move(inicio);
+    Q_TipoOPeracaoApisul->close();
+    Q_TipoOPeracaoApisul->setSql(QString::fromUtf16(kTipoOperacaoApisul));
+    Q_TipoOPeracaoApisul->param(u"id_tipo_operacao_transp"_s)
+        .setKey(r.isEmpty() ? 0 : r.fieldByName(u"id_tipo_operacao_transp"_s).asFloat());
+    Q_TipoOPeracaoApisul->open();
+    smp.IdTipoOperacao = static_cast<qint16>(Q_TipoOPeracaoApisul->isEmpty()
+            ? 0
+            : Q_TipoOPeracaoApisul->fieldByName(u"codigo_integracao_apisullog"_s).asInteger());
+    smp.CNPJEmbarcador = m_cnpjEmbarcador;
+    smp.CNPJTransportadora = texto(r, "transportadora_cnpj");
+    smp.Observacao = texto(r, "observacoes");
+}
+
+void ApisulLog::lerVeiculos(A::SMPModeloIntegracao &smp)
+{
+    abrir(*Q_VeiculoApisul, QString::fromUtf16(kVeiculoApisul));
+    if (Q_VeiculoApisul->isEmpty()) return;
+    A::ArrayOfVeiculoModeloIntegracao veiculos;
+    for (; !Q_VeiculoApisul->eof(); Q_VeiculoApisul->next()) {
+        db::Query &v = *Q_VeiculoApisul;
+        auto veiculo = std::make_unique<A::VeiculoModeloIntegracao>();
+        const bool cavalo = texto(v, "TIPO") == u"PLACA_VEICULO"_s;
+        veiculo->EmitenteCNPJ = texto(v, "transportadora_cnpj");
+        veiculo->IdTipoClassificacao = static_cast<qint16>(cavalo ? 1 : 2);
+        veiculo->TipoVeiculo = texto(v, "tipofrota");
+        veiculo->IdPerfil = static_cast<qint16>(1);
+        veiculo->IdTipoFaturamento = static_cast<quint8>(2);
+        veiculo->Placa = texto(v, "PLACA");
+        veiculo->Autonomo = true;
+        // The tracker goes with the tractor only.
+        if (cavalo) {
+            auto rastreador = std::make_unique<A::RastreadorModeloIntegracao2>();
+            rastreador->IdFabricante = v.fieldByName(u"ID_FABRICANTE"_s).asInteger();
+            rastreador->EmitenteCNPJ = texto(v, "transportadora_cnpj");
+            rastreador->Numero = texto(v, "RASTREADOR");
+            rastreador->IdTipoComunicacao
+                = static_cast<quint8>(v.fieldByName(u"ID_TIPO_COMUNICACAO"_s).asInteger());
+            A::ArrayOfRastreadorModeloIntegracao rastreadores;
+            rastreadores.push_back(std::move(rastreador));
+            veiculo->Rastreadores = std::move(rastreadores);
+        }
+        veiculos.push_back(std::move(veiculo));
+    }
+    smp.Veiculos = std::move(veiculos);
+}
+
+void ApisulLog::lerMotoristas(A::SMPModeloIntegracao &smp)
+{
+    abrir(*Q_MotoristaApisul, QString::fromUtf16(kMotoristaApisul));
+    if (Q_MotoristaApisul->isEmpty()) return;
+    A::ArrayOfMotoristaModeloIntegracao motoristas;
+    for (; !Q_MotoristaApisul->eof(); Q_MotoristaApisul->next()) {
+        auto m = std::make_unique<A::MotoristaModeloIntegracao2>();
+        m->Nome = texto(*Q_MotoristaApisul, "motorista_nome");
+        m->IdTipoMotorista = static_cast<qint16>(1);
+        m->NumeroDocumento = texto(*Q_MotoristaApisul, "cpf_cnpj_moto");
+        m->IdTipoDocumento
+            = static_cast<qint16>(Q_MotoristaApisul->fieldByName(u"TipoMotorista"_s).asInteger());
+        motoristas.push_back(std::move(m));
+    }
+    smp.Motoristas = std::move(motoristas);
+}
+
+void ApisulLog::lerPontos(A::SMPModeloIntegracao &smp)
+{
+    abrir(*Q_LocalEntregaApisul,
+        QString::fromUtf16(kLocalEntregaApisul)
+            .arg(Q_LocalEntregaApisul->database().dialect().functionCall(u"VELKA.SO_NUMERO"_s,
+                { u"CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.cep ELSE c.cep END"_s })));
+    if (Q_LocalEntregaApisul->isEmpty()) return;
+    A::ArrayOfSMPPontoModeloIntegracao pontos;
+    // The origin first, then the delivery places with their loads.
+    int numero = 0;
+    for (; !Q_LocalEntregaApisul->eof(); Q_LocalEntregaApisul->next(), ++numero) {
+        db::Query &l = *Q_LocalEntregaApisul;
+        auto p = std::make_unique<A::SMPPontoModeloIntegracao2>();
+        p->Identificador = texto(l, "CODIGO_CLIENTE") + u" - "_s + texto(l, "NOME_FANTASIA");
+        p->Apelido = texto(l, "NOME_FANTASIA");
+        // One address text per point: the street and its number, within 50 characters.
+        p->Endereco = logradouroComNumero(texto(l, "ENDERECO"), texto(l, "NUMERO"));
+        p->Cidade = texto(l, "MUNICIPIO");
+        p->Estado = texto(l, "ESTADO");
+        p->Pais = u"BR"_s;
+        p->CEP = texto(l, "CEP");
+        p->TempoPermanencia = 1;
+        p->IdTipoPontoSMP = static_cast<quint8>(numero == 0 ? 1 : 2);
+        if (numero > 0) {
+            auto carga = std::make_unique<A::SMPPontoCargaModeloIntegracao>();
+            carga->Projeto = texto(l, "PROJETO");
+            carga->TipoCarga = texto(l, "TIPO_CARGA");
+            // A place without invoiced value sends no value: an empty decimal is no number the
+            // service could read.
+            if (!l.fieldByName(u"VALOR"_s).isNull())
+                carga->ValorCarga = soap::decimal(
+                    QString::number(l.fieldByName(u"VALOR"_s).value().toDouble(), 'f', 2));
+            A::ArrayOfSMPPontoCargaModeloIntegracao cargas;
+            cargas.push_back(std::move(carga));
+            p->Cargas = std::move(cargas);
+        }
+        pontos.push_back(std::move(p));
+    }
+    smp.Pontos = std::move(pontos);
+}
+
+QString ApisulLog::registrarSmp(const A::RetornoInsereSMP2 &retorno)
+{
+    const QString numeroSmp = QString::number(retorno.NumeroSMP.value());
+    const QString anoSmp = QString::number(retorno.AnoSMP.value());
+    if (retorno.MensagensSucesso.specified())
+        for (const auto &m : retorno.MensagensSucesso.value())
+            exibirLog(mensagem(*m, false), clVerde());
+    // An accepted request is kept whether or not the answer confirms it in words, so that a
+    // second send does not make a duplicate.
+    if (retorno.NumeroSMP.value() != 0)
+        gravarId(kRegistraSmp, numeroSmp + u'/' + anoSmp, m_ctx.sequencialRomaneio);
+    if (retorno.MensagensAviso.specified())
+        for (const auto &m : retorno.MensagensAviso.value())
+            exibirLog(mensagem(*m, false), clAzul());
+    exibirLog(u"SMP Inserido"_s, clVerde());
+    return numeroSmp + u'/' + anoSmp;
 }
 
 Resultado ApisulLog::buscarSmp()
@@ -433,10 +437,10 @@ Resultado ApisulLog::buscarSmp()
     }
     exibirLog(u"Iniciando Busca Romaneio:"_s + textoRomaneio(), clPreto());
     const QString recursoLog = this->recursoLog({});
-    const double apiLog = this->apiLog();
+    const int apiLog = this->apiLog();
     token = lerTokenApisul();
     auto log = [&](const QString &resposta, int status) {
-        GravarLogIntegracao(
+        m_log.GravarLogIntegracao(
             recursoLog, 0, u"BuscaSMP"_s, resposta, QString(), textoRomaneio(), status, apiLog);
     };
     A::BuscaSMPModeloIntegracao busca;
@@ -454,14 +458,14 @@ Resultado ApisulLog::buscarSmp()
     if (!retorno->TransacaoOk.value()) {
         exibirErros(m_log, *retorno);
         log(resposta, 400);
-        return falhaApisul(Resultado::Estado::Encerrado, 400, recursoLog, u"BuscaSMP"_s, {});
+        return Resultado::parado(400, recursoLog, u"BuscaSMP"_s, {}).encerrado();
     }
     // An accepted answer without the request cannot tell its state.
     if (!retorno->SMP.specified() || !retorno->SMP.value()) {
         const QString msg = u"A resposta da busca não trouxe o SMP"_s;
         exibirLog(u"Erro: "_s + msg, clVermelho());
         log(resposta, 500);
-        return falhaApisul(Resultado::Estado::Parado, 500, recursoLog, u"BuscaSMP"_s, {});
+        return Resultado::parado(500, recursoLog, u"BuscaSMP"_s, {});
     }
     const QString status = retorno->SMP->Status.value();
     exibirLog(status, clVerde());
@@ -484,9 +488,9 @@ Resultado ApisulLog::cancelarSmp()
     }
     exibirLog(u"Cancelando Romaneio:"_s + textoRomaneio(), clPreto());
     const QString recursoLog = this->recursoLog({});
-    const double apiLog = this->apiLog();
+    const int apiLog = this->apiLog();
     auto log = [&](const QString &resposta, int status) {
-        GravarLogIntegracao(recursoLog, 0, u"CancelamentoSMP"_s, resposta, QString(),
+        m_log.GravarLogIntegracao(recursoLog, 0, u"CancelamentoSMP"_s, resposta, QString(),
             textoRomaneio(), status, apiLog);
     };
     A::CancelaSMPModeloIntegracao cancela;
@@ -504,14 +508,14 @@ Resultado ApisulLog::cancelarSmp()
     if (!retorno->TransacaoOk.value()) {
         exibirErros(m_log, *retorno);
         log(resposta, 400);
-        return falhaApisul(Resultado::Estado::Encerrado, 400, recursoLog, u"CancelamentoSMP"_s, {});
+        return Resultado::parado(400, recursoLog, u"CancelamentoSMP"_s, {}).encerrado();
     }
     if (!retorno->SMPCancelada.value()) {
         // Accepted but not cancelled: the request stays, and the row waits to be resolved.
         exibirLog(u"Cancelamento do SMP não confirmado pela ApisulLog; o SMP continua ativo."_s,
             clVermelho());
         log(resposta, 400);
-        return falhaApisul(Resultado::Estado::Encerrado, 400, recursoLog, u"CancelamentoSMP"_s, {});
+        return Resultado::parado(400, recursoLog, u"CancelamentoSMP"_s, {}).encerrado();
     }
     liberarSmp();
     log(resposta, 200);
@@ -526,27 +530,21 @@ namespace {
 // shipper.
 class OperacoesApisul final : public OperacoesProvedor {
 public:
-    Resultado enviar(Operacao &op, double idApi) const override
+    Resultado enviar(Operacao &op) const override
     {
-        ApisulLog cliente = abrir(op, idApi);
+        ApisulLog cliente = abrir(op);
         // The request as sent (access code masked) for the request pane, also after a failure.
         const auto copia = qScopeGuard([&] { op.pedido = cliente.pedidoApisul(); });
         return cliente.enviarSmp();
     }
-    Resultado resolver(Operacao &op, double idApi) const override
-    {
-        return abrir(op, idApi).buscarSmp();
-    }
-    Resultado cancelar(Operacao &op, double idApi) const override
-    {
-        return abrir(op, idApi).cancelarSmp();
-    }
+    Resultado resolver(Operacao &op) const override { return abrir(op).buscarSmp(); }
+    Resultado cancelar(Operacao &op) const override { return abrir(op).cancelarSmp(); }
 
 private:
-    static ApisulLog abrir(Operacao &op, double idApi)
+    static ApisulLog abrir(Operacao &op)
     {
         return ApisulLog(op.log, op.contexto, op.tokens,
-            op.registro ? *op.registro : lerRegistro(idApi, u"SMP"_s),
+            op.registro ? *op.registro : lerRegistro(op.contexto.idApi, u"SMP"_s),
             op.parametro(u"cnpj_embarcador_apisullog"_s), op.statusRomaneio);
     }
 };

@@ -75,15 +75,15 @@ constexpr qsizetype kTamanhoToken = 4000;
 
 // Why a token received at login cannot be kept; empty when it can. It travels in a header of
 // every later call, so no control character may be in it, and it must fit its column.
-QString recusaDoToken(const QString &token, const QString &servico)
+QString recusaDoToken(const QString &token, const QString &nomeProvedor)
 {
     const QByteArray bytes = token.toUtf8();
     if (!net::fitsInHeader(bytes))
         return u"O token recebido do serviço %1 contém caracteres de controle e foi recusado; "
-               u"nada foi gravado."_s.arg(servico);
+               u"nada foi gravado."_s.arg(nomeProvedor);
     if (bytes.size() > kTamanhoToken)
         return u"O token recebido do serviço %1 é longo demais para o Cadastro de API (até %2 "
-               u"caracteres) e foi recusado; nada foi gravado."_s.arg(servico)
+               u"caracteres) e foi recusado; nada foi gravado."_s.arg(nomeProvedor)
                    .arg(kTamanhoToken);
     return {};
 }
@@ -96,7 +96,7 @@ QString sqlRomaneio()
 }
 
 Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
-    const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &servico,
+    const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &nomeProvedor,
     int tempoLimiteMs, IntegrationLog &log)
 {
     Resposta r;
@@ -125,13 +125,13 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     r.status = resp.status;
     r.falhaHttp = resp.failure;
     const QString quem
-        = servico.isEmpty() ? u"o serviço de monitoramento"_s : u"o serviço "_s + servico;
+        = nomeProvedor.isEmpty() ? u"o serviço de monitoramento"_s : u"o serviço "_s + nomeProvedor;
     r.motivo = resp.failure != net::Response::Failure::None ? net::failureText(quem, url, resp)
                                                             : resp.errorString;
     // An answer nested past any real one is no answer: no reader of the clients gets to walk it.
     // Its nesting is read from the bytes as they came, without a copy of the text.
     if (net::jsonTooDeep(std::string_view(resp.body.constData(), std::size_t(resp.body.size())))) {
-        r.motivo = net::JsonTooDeep(servico).message();
+        r.motivo = net::JsonTooDeep(nomeProvedor).message();
         r.status = 0;
     } else {
         // The body goes as its text is made: the two are never held whole together.
@@ -151,27 +151,21 @@ ClienteIntegracao::ClienteIntegracao(
 {
 }
 
-void ClienteIntegracao::abrirRegistro(double AIdAPI, const QString &nome)
+void ClienteIntegracao::abrirRegistro(const QString &nome)
 {
-    m_registro = m_log.lerRegistro(AIdAPI, nome);
+    m_registro = m_log.lerRegistro(m_ctx.idApi, nome);
 }
 
 Resultado recusa(
     IntegrationLog &log, const QString &rotulo, const QString &identificador, const QString &linha)
 {
     log.exibirLog(linha, IntegrationLog::clVermelho());
-    Resultado r;
-    r.estado = Resultado::Estado::Parado;
-    r.status = 999;
-    r.recurso = rotulo;
-    r.identificador = identificador;
-    return r;
+    return Resultado::parado(999, rotulo, identificador);
 }
 
-Resultado ClienteIntegracao::checarRegistro(
-    double AIdAPI, const QString &nome, const QString &rotulo, bool todas)
+Resultado ClienteIntegracao::checarRegistro(const QString &nome, const QString &rotulo, bool todas)
 {
-    abrirRegistro(AIdAPI, nome);
+    abrirRegistro(nome);
     Resultado r;
     if (!m_registro.encontrado || vazio(m_registro.usuario) || vazio(m_registro.senha)) {
         r = recusa(rotulo, u"Autenticação Pendente"_s,
@@ -181,7 +175,7 @@ Resultado ClienteIntegracao::checarRegistro(
     if (m_registro.nomeRecurso.toUpper() != nome.toUpper())
         r = recusa(rotulo, u"Recurso Pendente"_s,
             u"Atenção, recurso "_s + nome + u" não parametrizado na API "_s
-                + text::floatToStr(AIdAPI) + u", verifique no console de Integração."_s);
+                + QString::number(m_ctx.idApi) + u", verifique no console de Integração."_s);
     return r;
 }
 
@@ -195,22 +189,36 @@ Resultado ClienteIntegracao::falhaDaChamada(const Resposta &resposta, const QStr
     const QString &envio, const QString &identificador, const QString &linha)
 {
     exibirLog(linha, clVermelho());
-    Resultado r;
-    r.estado = Resultado::Estado::Parado;
-    r.status = resposta.status;
-    r.falhaHttp = resposta.falhaHttp;
-    r.recurso = rotulo;
-    r.envio = m_log.mascarar(envio);
-    r.identificador = identificador;
-    return r;
+    return Resultado::parado(
+        resposta.status, rotulo, identificador, m_log.mascarar(envio), resposta.falhaHttp);
 }
 
 Resultado ClienteIntegracao::falhaDoPasso(
-    const Passo &passo, const Resposta &r, const QString &motivo)
+    const Passo &passo, const Resposta &r, const QString &motivo, Resultado fim)
 {
-    Resultado f = falhaDaChamada(
-        r, passo.rotulo, passo.envio, passo.pendente, passo.linha + motivo + passo.depois);
-    return passo.encerra ? f.encerrado() : f;
+    if (fim.estado != Resultado::Estado::Encerrado)
+        exibirLog(passo.linha + motivo + passo.depois, clVermelho());
+    fim.status = r.status;
+    fim.falhaHttp = r.falhaHttp;
+    fim.recurso = passo.rotulo;
+    fim.envio = m_log.mascarar(passo.envio);
+    fim.identificador = passo.pendente;
+    // A step that ends the operation ends it on an error too, the error's text kept.
+    if (passo.encerra) fim.estado = Resultado::Estado::Encerrado;
+    return fim;
+}
+
+QString ClienteIntegracao::motivoDaResposta(const Passo &passo, const Resposta &r)
+{
+    switch (passo.motivo) {
+    case Passo::Motivo::Resposta:
+        return r.textoExibivel();
+    case Passo::Motivo::SemResposta:
+        return r.status == 0 ? r.textoExibivel() : QString();
+    case Passo::Motivo::Nenhum:
+        break;
+    }
+    return {};
 }
 
 Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &endereco,
@@ -226,21 +234,21 @@ Resposta ClienteIntegracao::executar(const Chamada &chamada)
         r.motivo = m_log.textoDaFalha(m_semChamada);
         return r;
     }
-    return executarChamada(chamada, m_tokens, m_cabecalhos, servico(), m_ctx.tempoLimiteMs, m_log);
+    return executarChamada(
+        chamada, m_tokens, m_cabecalhos, nomeProvedor(), m_ctx.tempoLimiteMs, m_log);
 }
 
-QString ClienteIntegracao::servico() const
+QString ClienteIntegracao::nomeProvedor() const
 {
-    // The provider by the company's layout, else by the registry's name of the API.
-    return m_ctx.provedor.isEmpty() ? m_registro.integracao.trimmed() : m_ctx.provedor;
+    return m_ctx.nomeProvedor.isEmpty() ? m_registro.integracao.trimmed() : m_ctx.nomeProvedor;
 }
 
 bool ClienteIntegracao::GravarLogIntegracao(const QString &resource, int kind,
     const QString &identifier, const QString &response, const QString &request, const QString &key,
-    int status, double AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagem)
+    int status, bool moverPonteiro, const std::optional<QString> &mensagemRetorno)
 {
     return m_log.GravarLogIntegracao(resource, kind, identifier, response, request, key, status,
-        AIdAPI, moverPonteiro, mensagem);
+        m_ctx.idApi, moverPonteiro, mensagemRetorno);
 }
 
 QString ClienteIntegracao::textoRomaneio() const
@@ -257,27 +265,23 @@ void ClienteIntegracao::gravarStatusRomaneio(int estado)
     q.execSql();
 }
 
-Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
+Resultado Autenticador::Autenticacao(const QString &ARecurso)
 {
     exibirLog(u"Executando Autenticação"_s, clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"Authenticate"_s, true); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"Authenticate"_s, true); !v) return v;
 
-    const Login login = m_ctx.login;
-    const QString usuario = m_registro.usuario;
-    const QString senha = m_registro.senha;
-    if (login == Login::Basico) {
-        m_tokens.usuario = usuario;
-        m_tokens.senha = senha;
+    if (m_ctx.login == Login::Basico) {
+        m_tokens.usuario = m_registro.usuario;
+        m_tokens.senha = m_registro.senha;
         m_tokens.tipo = TokenCache::Tipo::Basico;
-        m_log.lembrarCredenciais(usuario, senha);
+        m_log.lembrarCredenciais(m_registro.usuario, m_registro.senha);
         return Resultado::feito();
     }
-    if (login == Login::Nenhum) return Resultado::feito();
+    if (m_ctx.login == Login::Nenhum) return Resultado::feito();
 
-    Resultado result;
     db::Query valida(u"Data_Base"_s);
     valida.setSql(QString::fromUtf16(kValidaToken));
-    valida.param(u"id_integracao_api"_s).setKey(AIdAPI);
+    valida.param(u"id_integracao_api"_s).setKey(m_ctx.idApi);
     valida.param(u"nome_recurso"_s).setString(ARecurso);
     valida.open();
     const QString guardado
@@ -286,59 +290,67 @@ Resultado Autenticador::Autenticacao(double AIdAPI, const QString &ARecurso)
     const QDateTime emitido = valida.isEmpty()
         ? QDateTime()
         : lerPonteiro(valida.fieldByName(u"ponteiro"_s).asString());
+    Resultado result;
     // The token lives 120 minutes from its issue, the limit itself included.
     if (!guardado.isEmpty() && emitido.isValid() && agoraLocal() <= emitido.addSecs(120 * 60)) {
         m_tokens.accessToken = guardado;
     } else {
         m_tokens.tipo = TokenCache::Tipo::Nenhum;
-        QByteArray corpo;
-        QByteArray tipo;
-        QString chave;
-        if (login == Login::TokenFormulario) {
-            corpo = net::formEncode({ { u"password"_s, senha }, { u"username"_s, usuario },
-                { u"grant_type"_s, u"password"_s } });
-            tipo = "application/x-www-form-urlencoded";
-            chave = u"access_token"_s;
-        } else {
-            Json body;
-            body["operationCode"] = m_registro.operador.toStdString();
-            body["userCode"] = usuario.toStdString();
-            body["uuid"] = senha.toStdString();
-            corpo = QByteArray::fromStdString(body.dump());
-            tipo = "application/json";
-            chave = u"token"_s;
-        }
-        const QString envio = QString::fromUtf8(corpo);
-        const Resposta r = executar({ "POST", recurso(), corpo, tipo, true });
-        const QString novo = idJson(r.texto, chave);
-        m_log.lembrarSegredo(novo);
-        const QString recusa
-            = statusDeSucesso(r.status) ? recusaDoToken(novo, servico()) : QString();
-        if (statusDeSucesso(r.status) && !novo.isEmpty() && recusa.isEmpty()) {
-            m_tokens.accessToken = novo;
-            db::Query q(u"Data_Base"_s);
-            q.setSql(QString::fromUtf16(kGravaToken));
-            q.setSensitive(true);
-            q.param(u"token"_s).setString(novo);
-            q.param(u"id_integracao_api"_s).setKey(AIdAPI);
-            q.execSql();
-            GravarLogIntegracao(ARecurso, 0, u"Atualização Token"_s, r.texto, envio,
-                textoRomaneio(), r.status, AIdAPI);
-        } else {
-            // A redirect left unfollowed has no text of its own to show.
-            const QString motivo = r.status >= 300 && r.status <= 399
-                ? textoRedirecionamento(r.status)
-                : r.mensagem();
-            result = falhaDaChamada(r, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
-                recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa)
-                         .encerrado();
-            // A failed login must not restart the stored token's 120 minutes.
-            GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.mensagem(), envio,
-                textoRomaneio(), 999, AIdAPI, false);
-        }
+        result = pedirToken(ARecurso);
     }
     m_tokens.tipo = TokenCache::Tipo::Portador;
     return result;
+}
+
+Resultado Autenticador::pedirToken(const QString &ARecurso)
+{
+    const QString usuario = m_registro.usuario;
+    const QString senha = m_registro.senha;
+    QByteArray corpo;
+    QByteArray tipo;
+    QString chave;
+    if (m_ctx.login == Login::TokenFormulario) {
+        corpo = net::formEncode({ { u"password"_s, senha }, { u"username"_s, usuario },
+            { u"grant_type"_s, u"password"_s } });
+        tipo = "application/x-www-form-urlencoded";
+        chave = u"access_token"_s;
+    } else {
+        Json body;
+        body["operationCode"] = m_registro.operador.toStdString();
+        body["userCode"] = usuario.toStdString();
+        body["uuid"] = senha.toStdString();
+        corpo = QByteArray::fromStdString(body.dump());
+        tipo = "application/json";
+        chave = u"token"_s;
+    }
+    const QString envio = QString::fromUtf8(corpo);
+    const Resposta r = executar({ "POST", recurso(), corpo, tipo, true });
+    const QString novo = idJson(r.texto, chave);
+    m_log.lembrarSegredo(novo);
+    const QString recusa
+        = statusDeSucesso(r.status) ? recusaDoToken(novo, nomeProvedor()) : QString();
+    if (statusDeSucesso(r.status) && !novo.isEmpty() && recusa.isEmpty()) {
+        m_tokens.accessToken = novo;
+        db::Query q(u"Data_Base"_s);
+        q.setSql(QString::fromUtf16(kGravaToken));
+        q.setSensitive(true);
+        q.param(u"token"_s).setString(novo);
+        q.param(u"id_integracao_api"_s).setKey(m_ctx.idApi);
+        q.execSql();
+        GravarLogIntegracao(
+            ARecurso, 0, u"Atualização Token"_s, r.texto, envio, textoRomaneio(), r.status);
+        return Resultado::feito();
+    }
+    // A redirect left unfollowed has no text of its own to show.
+    const QString motivo
+        = r.status >= 300 && r.status <= 399 ? textoRedirecionamento(r.status) : r.textoExibivel();
+    Resultado falhou = falhaDaChamada(r, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
+        recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa)
+                           .encerrado();
+    // A failed login must not restart the stored token's 120 minutes.
+    GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.textoExibivel(), envio,
+        textoRomaneio(), 999, false);
+    return falhou;
 }
 
 } // namespace monitoring

@@ -36,18 +36,26 @@ struct Resposta {
     bool redigida = false;
     // Why nothing arrived, as the HTTP layer tells it.
     net::Response::Failure falhaHttp = net::Response::Failure::None;
-    QString mensagem() const { return redigida ? exibivel : status != 0 ? texto : motivo; }
+    QString textoExibivel() const { return redigida ? exibivel : status != 0 ? texto : motivo; }
 };
 
 // One step of a client as its base runs it: the call, and what its failure records and shows.
 struct Passo {
+    // What the failure's red line gives as the reason of an answer the step refused (an error
+    // raised on the way always gives its own text).
+    enum class Motivo {
+        Resposta,    // the answer's text, or why nothing arrived
+        SemResposta, // only why nothing arrived; nothing for an answer
+        Nenhum,      // no reason: the line says it all
+    };
     Chamada chamada;
     QString rotulo;       // the failure's resource label
     QString envio;        // the request as the failure's row logs it
     QString pendente;     // the failure's identifier ("... Pendente")
     QString linha;        // the failure's red line, before the reason
     QString depois {};    // the red line after the reason
-    bool encerra = false; // a failure ends the operation with its line only
+    bool encerra = false; // a failure (an error too) ends the operation with its line only
+    Motivo motivo = Motivo::Resposta;
 };
 
 // How the calls of one API authenticate; kept by the form from one operation to the next.
@@ -71,19 +79,20 @@ struct Contexto {
     int codigoEmpresa = 0;
     double sequencialRomaneio = 0;
     int idApi = 0;
-    QString layout;            // the company's LAYOUT_INTEGRACAO
+    QString layoutIntegracao;  // the company's provider letter (velka_ven.parametros)
     QString acao;              // the button's action ("Envia", "Resolve", ...)
     int tempoLimiteMs = 30000; // of one exchange, the whole of it
-    // The layout's provider, as its row gives it: its login and its name (empty: none).
+    // What the provider's row (monitoring/Provedores.h) gives the base: its login and its name
+    // (empty: none).
     Login login = Login::Nenhum;
-    QString provedor;
+    QString nomeProvedor;
 };
 
 // The one call of every client: the registry's address taken as https when it has no scheme,
 // the credentials of the cache, `cabecalhos` added; an answer nested past any real one is no
-// answer (status 0, the reason naming `servico`). The failure text goes through the log.
+// answer (status 0, the reason naming `nomeProvedor`). The failure text goes through the log.
 Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
-    const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &servico,
+    const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &nomeProvedor,
     int tempoLimiteMs, IntegrationLog &log);
 
 // A refusal before any call: its red line shown; status 999, no request.
@@ -96,15 +105,14 @@ public:
     virtual ~ClienteIntegracao() = default;
 
     // Reads the registry row of one resource of one API.
-    void abrirRegistro(double AIdAPI, const QString &nome);
+    void abrirRegistro(const QString &nome);
     // Registry check of a resource: done, or the refusal that stops the operation (status 999,
     // its red line shown). With `todas` both checks run and show their lines.
-    Resultado checarRegistro(
-        double AIdAPI, const QString &recurso, const QString &rotulo, bool todas = false);
+    Resultado checarRegistro(const QString &recurso, const QString &rotulo, bool todas = false);
     const RegistroRecurso &registro() const { return m_registro; }
     QString recurso() const { return m_registro.recurso.trimmed(); }
-    // The provider as texts name it.
-    QString servico() const;
+    // The provider as texts name it: its row's name, else the registry's name of the API.
+    QString nomeProvedor() const;
 
     // Sends one request with the cache's credentials.
     Resposta executar(const QByteArray &metodo, const QString &endereco, const QByteArray &corpo,
@@ -118,36 +126,37 @@ public:
         const QString &identificador, const QString &linha);
 
     // Runs one step: makes its call and hands the answer to `tratar`, which does what the answer
-    // asks and returns the step's end. `tratar` returns falha() where the answer does not hold
-    // what the step needs: the step's failure, its line naming the answer. An error raised on the
-    // way (a database that refused a write) is the step's failure too, its line and its text the
-    // error's as its user reads it.
+    // asks and returns the step's end. A failure `tratar` returns without a resource label is the
+    // step's own: falha() where the answer does not hold what the step needs, falha(texto) where
+    // the user must read a text of its own, falhaMostrada() where `tratar` has shown (and logged)
+    // the failure itself. The base fills it in from the step (status, label, identifier, request)
+    // and shows the step's red line; an error raised on the way (a database that refused a
+    // write) is the step's failure too, its line and its text the error's as its user reads it.
     template<typename Tratar> Resultado executarPasso(const Passo &passo, Tratar &&tratar)
     {
         Resposta r;
         try {
             r = executar(passo.chamada);
             Resultado fim = tratar(r);
-            if (fim.estado == Resultado::Estado::Parado && fim.recurso.isEmpty())
-                return falhaDoPasso(passo, r, r.mensagem());
-            return fim;
+            if (fim.ok() || !fim.recurso.isEmpty()) return fim;
+            return falhaDoPasso(passo, r, motivoDaResposta(passo, r), std::move(fim));
         } catch (const std::exception &e) {
-            Resultado f = falhaDoPasso(passo, r, textoDoErro(e));
-            if (f.estado == Resultado::Estado::Encerrado) return f;
-            f.estado = Resultado::Estado::Erro;
-            f.texto = textoDoErro(e);
-            return f;
+            const QString texto = textoDoErro(e);
+            // A line that names no reason leaves the text to the form's line after it.
+            const QString motivo = passo.motivo == Passo::Motivo::Nenhum ? QString() : texto;
+            return falhaDoPasso(passo, r, motivo, Resultado::erro(texto));
         }
     }
-    // What `tratar` returns when the answer does not hold what the step needs.
-    static Resultado falha() { return Resultado::parado(); }
+    // What `tratar` returns for the step's failure (see executarPasso).
+    static Resultado falha() { return Resultado::parado(0, {}, {}); }
+    static Resultado falha(QString texto) { return Resultado::erro(std::move(texto)); }
+    static Resultado falhaMostrada() { return falha().encerrado(); }
 
     void exibirLog(const QString &texto, const QColor &cor) { m_log.exibirLog(texto, cor); }
     QString textoDoErro(const std::exception &e) const { return m_log.textoDoErro(e); }
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
-        double AIdAPI, bool moverPonteiro = true,
-        const std::optional<QString> &mensagem = std::nullopt);
+        bool moverPonteiro = true, const std::optional<QString> &mensagemRetorno = std::nullopt);
     // The load list as the log rows key it.
     QString textoRomaneio() const;
     // Moves the load list's monitoring state (a provider's Estado*, OperacoesProvedor.h).
@@ -164,7 +173,11 @@ public:
 
 protected:
     void gravarStatusRomaneio(int estado);
-    Resultado falhaDoPasso(const Passo &passo, const Resposta &r, const QString &motivo);
+    // The step's failure `fim` filled in from the step and its answer, its red line shown with
+    // `motivo` (none for a failure the step showed itself).
+    Resultado falhaDoPasso(
+        const Passo &passo, const Resposta &r, const QString &motivo, Resultado fim);
+    static QString motivoDaResposta(const Passo &passo, const Resposta &r);
     // Headers every call of this client carries.
     QList<QPair<QByteArray, QByteArray>> m_cabecalhos;
     // Why no call may go (a missing setting): every call fails with it.
@@ -183,7 +196,11 @@ protected:
 class Autenticador : public ClienteIntegracao {
 public:
     using ClienteIntegracao::ClienteIntegracao;
-    Resultado Autenticacao(double AIdAPI, const QString &ARecurso);
+    Resultado Autenticacao(const QString &ARecurso);
+
+private:
+    // The login's request for a new token; the token kept, or the failed login's line and row.
+    Resultado pedirToken(const QString &ARecurso);
 };
 
 } // namespace monitoring

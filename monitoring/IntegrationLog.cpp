@@ -61,7 +61,7 @@ QString IntegrationLog::textoDaFalha(const QString &erro) const
     return mascarar(erro);
 }
 
-RegistroRecurso IntegrationLog::lerRegistro(double idApi, const QString &nome)
+RegistroRecurso IntegrationLog::lerRegistro(int idApi, const QString &nome)
 {
     RegistroRecurso registro = monitoring::lerRegistro(idApi, nome);
     m_recursoLido = registro.nomeRecurso;
@@ -96,7 +96,7 @@ QString IntegrationLog::textoDoServico(const QString &texto, qsizetype limite) c
 
 bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
     const QString &identifier, const QString &response, const QString &request, const QString &key,
-    int status, double AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagem)
+    int status, int AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagemRetorno)
 {
     const RegistroRecurso registro = lerRegistro(AIdAPI, resource);
     if (!registro.encontrado) return false;
@@ -117,7 +117,8 @@ bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
     q.param(u"json_envio"_s).setClob(mascarar(request));
     q.param(u"json_retorno"_s).setString(resposta);
     q.param(u"mensagem_retorno"_s)
-        .setString(mensagem ? text::cutToColumn(mascarar(*mensagem), 2000) : resposta);
+        .setString(
+            mensagemRetorno ? text::cutToColumn(mascarar(*mensagemRetorno), 2000) : resposta);
     q.param(u"resolve_integracao"_s).setInteger(status >= 200 && status <= 299 ? 0 : 1);
     q.execSql();
 

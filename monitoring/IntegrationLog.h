@@ -32,11 +32,11 @@ public:
 
     // Writes one log row and moves the resource's pointer (not for the route return, and not
     // when `moverPonteiro` is false). Nothing is written for a resource the registry lacks;
-    // returns whether a row was written. `mensagem` replaces the answer in the row's message.
+    // returns whether a row was written. `mensagemRetorno` replaces the answer in the row's
+    // message.
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
-        const QString &response, const QString &request, const QString &key, int status,
-        double AIdAPI, bool moverPonteiro = true,
-        const std::optional<QString> &mensagem = std::nullopt);
+        const QString &response, const QString &request, const QString &key, int status, int AIdAPI,
+        bool moverPonteiro = true, const std::optional<QString> &mensagemRetorno = std::nullopt);
 
     // The one way an error text (a call's failure, a raised error) leaves the clients for a
     // progress line, a log row or a failure mark: as it may be shown and stored.
@@ -57,7 +57,7 @@ public:
     QString textoDoServico(const QString &texto, qsizetype limite = -1) const;
 
     // Reads the registry row of one resource of one API; its password is held as a secret.
-    RegistroRecurso lerRegistro(double idApi, const QString &nome);
+    RegistroRecurso lerRegistro(int idApi, const QString &nome);
     // The registry resource read last through this log (a failure's fallback label).
     const QString &recursoLido() const { return m_recursoLido; }
 

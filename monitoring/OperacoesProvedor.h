@@ -43,9 +43,9 @@ struct Operacao {
 class OperacoesProvedor {
 public:
     virtual ~OperacoesProvedor() = default;
-    virtual Resultado enviar(Operacao &, double /*idApi*/) const { return Resultado::feito(); }
-    virtual Resultado resolver(Operacao &, double /*idApi*/) const { return Resultado::feito(); }
-    virtual Resultado cancelar(Operacao &, double /*idApi*/) const { return Resultado::feito(); }
+    virtual Resultado enviar(Operacao &) const { return Resultado::feito(); }
+    virtual Resultado resolver(Operacao &) const { return Resultado::feito(); }
+    virtual Resultado cancelar(Operacao &) const { return Resultado::feito(); }
     // Checks of its own after the state rules, `ok` telling whether the form's passed: done, or
     // the refusal (its line shown).
     virtual Resultado validar(Operacao &, bool /*ok*/) const { return Resultado::feito(); }

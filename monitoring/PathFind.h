@@ -13,10 +13,10 @@ class PathFind : public ClienteIntegracao {
 public:
     using ClienteIntegracao::ClienteIntegracao;
 
-    Resultado ConfirmarCarregamento(double AIdAPI, const QString &ARecurso);
-    Resultado LiberarViagem(double AIdAPI, const QString &ARecurso);
-    Resultado ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso);
-    Resultado ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso);
+    Resultado ConfirmarCarregamento(const QString &ARecurso);
+    Resultado LiberarViagem(const QString &ARecurso);
+    Resultado ConsultarLiberacaoViagem(const QString &ARecurso);
+    Resultado ReverterLiberacaoViagem(const QString &ARecurso);
 
 private:
     // The address of a release call: the registry's, with the load list's route id.

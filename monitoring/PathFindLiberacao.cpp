@@ -44,28 +44,26 @@ constexpr auto kPedidosSemRota = uR"(
 // The form's buttons for PathFind: loading and release, the next release step, the revert.
 class OperacoesPathFind final : public OperacoesProvedor {
 public:
-    Resultado enviar(Operacao &op, double idApi) const override
+    Resultado enviar(Operacao &op) const override
     {
         op.log.exibirLog(u"Integração Monitoramento de Viagens.."_s, IntegrationLog::clPreto());
         PathFind pathfind(op.log, op.contexto, op.tokens);
-        if (auto r = pathfind.ConfirmarCarregamento(idApi, u"confirmarCarregamento"_s); !r)
-            return r;
-        return pathfind.LiberarViagem(idApi, u"consultarliberacaoViagem"_s);
+        if (auto r = pathfind.ConfirmarCarregamento(u"confirmarCarregamento"_s); !r) return r;
+        return pathfind.LiberarViagem(u"consultarliberacaoViagem"_s);
     }
-    Resultado resolver(Operacao &op, double idApi) const override
+    Resultado resolver(Operacao &op) const override
     {
         // One transition per click, from the state the check read.
         PathFind pathfind(op.log, op.contexto, op.tokens);
-        if (op.em(EstadoPathFind::Carregada))
-            return pathfind.LiberarViagem(idApi, u"liberarViagem"_s);
+        if (op.em(EstadoPathFind::Carregada)) return pathfind.LiberarViagem(u"liberarViagem"_s);
         if (op.em(EstadoPathFind::EmLiberacao))
-            return pathfind.ConsultarLiberacaoViagem(idApi, u"consultaliberacaoViagem"_s);
+            return pathfind.ConsultarLiberacaoViagem(u"consultaliberacaoViagem"_s);
         return Resultado::feito();
     }
-    Resultado cancelar(Operacao &op, double idApi) const override
+    Resultado cancelar(Operacao &op) const override
     {
         return PathFind(op.log, op.contexto, op.tokens)
-            .ReverterLiberacaoViagem(idApi, u"reverterliberacaoViagem"_s);
+            .ReverterLiberacaoViagem(u"reverterliberacaoViagem"_s);
     }
     // Every order of the trip needs a route id, and one at least a stop id.
     Resultado validar(Operacao &op, bool ok) const override
@@ -112,10 +110,10 @@ QString PathFind::enderecoDaRota() const
     return substituirMarcador(recurso(), u":idRoute"_s, rota);
 }
 
-Resultado PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso)
+Resultado PathFind::ConfirmarCarregamento(const QString &ARecurso)
 {
     exibirLog(u"Enviando Carregamento dos Pedidos"_s, clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"confirmarCarregamento"_s); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"confirmarCarregamento"_s); !v) return v;
     db::Query pontos(u"Data_Base"_s);
     pontos.setSql(QString::fromUtf16(kRotaPois));
     pontos.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
@@ -139,16 +137,16 @@ Resultado PathFind::ConfirmarCarregamento(double AIdAPI, const QString &ARecurso
         if (r.status != 200) return falha();
         atualizarStatusRomaneio(EstadoPathFind::Carregada);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Careregamento Concluído"_s, r.texto,
-            envio, textoRomaneio(), r.status, AIdAPI);
+            envio, textoRomaneio(), r.status);
         exibirLog(u"Carregamento de Pedidos confirmado"_s, clVerde());
         return Resultado::feito();
     });
 }
 
-Resultado PathFind::LiberarViagem(double AIdAPI, const QString &ARecurso)
+Resultado PathFind::LiberarViagem(const QString &ARecurso)
 {
     exibirLog(u"Enviando Liberação de Viagem"_s, clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"liberarViagem"_s); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"liberarViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
     const Passo passo { { "POST", endereco, "{}" }, u"confirmarCarregamento"_s,
         u"Apenas url: "_s + endereco, u"Liberação de Viagem Pendente"_s,
@@ -160,15 +158,15 @@ Resultado PathFind::LiberarViagem(double AIdAPI, const QString &ARecurso)
                   u"Viagem foi Liberada pelo sistema de monitoramento"_s,
             clDestaque());
         GravarLogIntegracao(ARecurso, 0, u"Liberação de Viagem Concluído"_s, r.texto, endereco,
-            textoRomaneio(), r.status, AIdAPI);
+            textoRomaneio(), r.status);
         return Resultado::feito();
     });
 }
 
-Resultado PathFind::ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecurso)
+Resultado PathFind::ConsultarLiberacaoViagem(const QString &ARecurso)
 {
     exibirLog(u"Consultando Liberação de Viagem"_s, clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"ConsultarLiberacaoViagem"_s); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"ConsultarLiberacaoViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
     const Passo passo { { "GET", endereco, "{}" }, u"confirmarCarregamento"_s,
         u"Apenas url: "_s + endereco, u"Processo de Liberação de Viagem Pendente"_s,
@@ -184,15 +182,15 @@ Resultado PathFind::ConsultarLiberacaoViagem(double AIdAPI, const QString &ARecu
         atualizarStatusRomaneio(EstadoPathFind::Liberada);
         exibirLog(u"Processo de Liberação de Viagem Concluído"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Processo de Liberação de Viagem Concluído"_s, r.texto,
-            endereco, textoRomaneio(), r.status, AIdAPI);
+            endereco, textoRomaneio(), r.status);
         return Resultado::feito();
     });
 }
 
-Resultado PathFind::ReverterLiberacaoViagem(double AIdAPI, const QString &ARecurso)
+Resultado PathFind::ReverterLiberacaoViagem(const QString &ARecurso)
 {
     exibirLog(u"Cancelando Liberação de Viagem"_s, clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"ReverterLiberacaoViagem"_s); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"ReverterLiberacaoViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
     // A failed revert ends the operation with its red line only.
     const Passo passo { { "POST", endereco, "{}" }, u"confirmarCarregamento"_s,
@@ -211,7 +209,7 @@ Resultado PathFind::ReverterLiberacaoViagem(double AIdAPI, const QString &ARecur
         exibirLog(u"Liberação de Viagem Cancelada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0,
             u"Processo de Cancelamento da Liberação de Viagem Concluído"_s, r.texto, endereco,
-            textoRomaneio(), r.status, AIdAPI);
+            textoRomaneio(), r.status);
         return Resultado::feito();
     });
 }

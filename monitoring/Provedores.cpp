@@ -85,7 +85,7 @@ unsigned acaoDoBotao(const QString &acao)
 std::span<const Provedor> provedores()
 {
     static const Provedor tabela[] = {
-        { .letra = u"P",
+        { .layoutIntegracao = u"P",
             .colunaApi = u"id_api_carga_pathfind",
             .nome = u"PathFind",
             .login = Login::TokenJson,
@@ -94,7 +94,7 @@ std::span<const Provedor> provedores()
             .regras = kRegrasPathFind,
             .colunaMotorista = u"codigo_motorista",
             .operacoes = &operacoesPathFind() },
-        { .letra = u"T",
+        { .layoutIntegracao = u"T",
             .colunaApi = u"id_api_carga_trafegus",
             .nome = u"Trafegus",
             .login = Login::Basico,
@@ -104,7 +104,7 @@ std::span<const Provedor> provedores()
             .colunaMotorista = u"id_entidade_motorista",
             .mensagemPropria = true,
             .operacoes = &operacoesTrafegus() },
-        { .letra = u"X",
+        { .layoutIntegracao = u"X",
             .colunaApi = u"id_api_ravex",
             .nome = u"Ravex",
             .login = Login::TokenFormulario,
@@ -113,7 +113,7 @@ std::span<const Provedor> provedores()
             .colunaMotorista = u"id_entidade_motorista",
             .operacoes = &operacoesRavex(),
             .colunas = kColunasRavex },
-        { .letra = u"A",
+        { .layoutIntegracao = u"A",
             .colunaApi = u"id_api_apisul",
             .nome = u"ApisulLog",
             .recursoLogin = u"SMP",
@@ -142,10 +142,10 @@ QString sqlParametros()
         + u" FROM velka_ven.parametros WHERE codigo_empresa = :codigo_empresa"_s;
 }
 
-const Provedor &provedor(QStringView layout)
+const Provedor &provedor(QStringView layoutIntegracao)
 {
     for (const Provedor &p : provedores())
-        if (p.letra == layout) return p;
+        if (p.layoutIntegracao == layoutIntegracao) return p;
     static const Provedor nenhum { .recursoLogin = u"Authenticate",
         .regras = kRegrasSemProvedor,
         .colunaMotorista = u"id_entidade_motorista",

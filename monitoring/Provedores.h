@@ -35,9 +35,9 @@ struct RegraEstado {
 
 // One provider: one row of the table.
 struct Provedor {
-    QStringView letra {};     // velka_ven.parametros.layout_integracao
-    QStringView colunaApi {}; // the parameters' column of its API id
-    QStringView nome {};      // as the title and the texts name it
+    QStringView layoutIntegracao {}; // its letter in velka_ven.parametros.layout_integracao
+    QStringView colunaApi {};        // the parameters' column of its API id
+    QStringView nome {};             // as the title and the texts name it
     Login login = Login::Nenhum;
     QStringView recursoLogin {};  // the registry resource of the login
     bool validaParametros = true; // the buttons check the parameters and the state first
@@ -56,8 +56,8 @@ std::span<const Provedor> provedores();
 // The company's monitoring parameters as the form reads them: the layout and every column the
 // providers' rows name, each once (:codigo_empresa).
 QString sqlParametros();
-// The provider of a layout; for any other letter, the row without one (the login's registry
-// check only, nothing to send).
-const Provedor &provedor(QStringView layout);
+// The provider of a company's layout_integracao; for any other letter, the row without one (the
+// login's registry check only, nothing to send).
+const Provedor &provedor(QStringView layoutIntegracao);
 
 } // namespace monitoring

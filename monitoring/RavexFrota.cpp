@@ -70,28 +70,27 @@ RavexFrota::RavexFrota(
 
 RavexFrota::~RavexFrota() = default;
 
-Resultado RavexFrota::enviarCarga(double AIdAPI, double codigoVeiculo)
+Resultado RavexFrota::enviarCarga(double codigoVeiculo)
 {
     Q_TipoVeiculo->close();
     Q_TipoVeiculo->setSql(QString::fromUtf16(kTipoVeiculo));
     Q_TipoVeiculo->param(u"CODIGO_EQUIPAMENTO"_s).setKey(codigoVeiculo);
     Q_TipoVeiculo->open();
     if (Q_TipoVeiculo->fieldByName(u"id_integracao_ravex"_s).isNull())
-        if (auto r = enviarTipoVeiculo(AIdAPI, u"enviarTipoVeiculo"_s); !r) return r;
+        if (auto r = enviarTipoVeiculo(u"enviarTipoVeiculo"_s); !r) return r;
     Q_Veiculo->close();
     Q_Veiculo->setSql(QString::fromUtf16(kVeiculo));
     Q_Veiculo->param(u"CODIGO_EQUIPAMENTO"_s).setKey(codigoVeiculo);
     Q_Veiculo->open();
     bool existeTransportadora = false;
     if (!Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).isNull()) {
-        if (auto r
-            = localizarTransportadora(AIdAPI, u"localizarTransportadora"_s, existeTransportadora);
+        if (auto r = localizarTransportadora(u"localizarTransportadora"_s, existeTransportadora);
             !r)
             return r;
         if (!existeTransportadora) exibirLog(u"Transportadora não localizada"_s, clDestaque());
     }
     if (!existeTransportadora && Q_Veiculo->fieldByName(u"equipamentoId"_s).isNull())
-        return enviarVeiculoRavex(AIdAPI, u"enviarVeiculo"_s);
+        return enviarVeiculoRavex(u"enviarVeiculo"_s);
     return Resultado::feito();
 }
 
@@ -102,10 +101,10 @@ std::optional<QString> RavexFrota::veiculoLido() const
                                 : Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString();
 }
 
-Resultado RavexFrota::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
+Resultado RavexFrota::enviarTipoVeiculo(const QString &ARecurso)
 {
     exibirLog(u"Enviando Tipo Veículo..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarTipoVeiculo"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarTipoVeiculo"_s); !c) return c;
     Json body;
     body["nome"] = campo(*Q_TipoVeiculo, u"nome"_s);
     body["peso"] = campo(*Q_TipoVeiculo, u"peso"_s);
@@ -124,17 +123,16 @@ Resultado RavexFrota::enviarTipoVeiculo(double AIdAPI, const QString &ARecurso)
         gravarId(kGravaTipo, id, tipo);
         exibirLog(u"Tipo Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Tipo Veículo Concluído"_s, r.texto, envio,
-            Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asString(), r.status, AIdAPI);
+            Q_TipoVeiculo->fieldByName(u"codigo_tipo"_s).asString(), r.status);
         return Resultado::feito();
     });
 }
 
-Resultado RavexFrota::localizarTransportadora(
-    double AIdAPI, const QString &ARecurso, bool &encontrada)
+Resultado RavexFrota::localizarTransportadora(const QString &ARecurso, bool &encontrada)
 {
     encontrada = false;
     exibirLog(u"Localizando Transportadora..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"localizarTransportadora"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"localizarTransportadora"_s); !c) return c;
     const QString endereco
         = recurso() + codificarUrl(Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).asString());
     const Passo passo { { "GET", endereco, "{}" }, u"localizarTransportadora"_s, u"{}"_s,
@@ -150,15 +148,15 @@ Resultado RavexFrota::localizarTransportadora(
             kGravaProprietario, id, Q_Veiculo->fieldByName(u"codigo_proprietario"_s).asFloat());
         exibirLog(u"Atualização Transportadora enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, u"{}"_s,
-            Q_Veiculo->fieldByName(u"codigo_proprietario"_s).asString(), r.status, AIdAPI);
+            Q_Veiculo->fieldByName(u"codigo_proprietario"_s).asString(), r.status);
         return Resultado::feito();
     });
 }
 
-Resultado RavexFrota::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
+Resultado RavexFrota::enviarVeiculoRavex(const QString &ARecurso)
 {
     exibirLog(u"Enviando Veículo"_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarVeiculo"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarVeiculo"_s); !c) return c;
     Json body;
     body["transportadoraId"] = campo(*Q_Veiculo, u"transportadorid"_s);
     body["tipoVeiculoId"] = campo(*Q_Veiculo, u"tipoVeiculoId"_s);
@@ -180,15 +178,15 @@ Resultado RavexFrota::enviarVeiculoRavex(double AIdAPI, const QString &ARecurso)
         gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
-            Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status, AIdAPI);
+            Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status);
         return Resultado::feito();
     });
 }
 
-Resultado RavexFrota::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso)
+Resultado RavexFrota::alterarVeiculoRavex(const QString &ARecurso)
 {
     exibirLog(u"Enviando Atualização Veículo..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"alterarVeiculo"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"alterarVeiculo"_s); !c) return c;
     // The vehicle's own id on the platform names what is updated.
     const QString endereco
         = recurso() + codificarUrl(Q_Veiculo->fieldByName(u"equipamentoId"_s).asString());
@@ -209,7 +207,7 @@ Resultado RavexFrota::alterarVeiculoRavex(double AIdAPI, const QString &ARecurso
         gravarId(kGravaEquipamento, id, Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asFloat());
         exibirLog(u"Veículo enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, id, r.texto, envio,
-            Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status, AIdAPI);
+            Q_Veiculo->fieldByName(u"codigo_equipamento"_s).asString(), r.status);
         return Resultado::feito();
     });
 }

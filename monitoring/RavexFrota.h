@@ -14,12 +14,12 @@ public:
         ParametrosRavex parametros = {});
     ~RavexFrota() override;
 
-    Resultado enviarCarga(double AIdAPI, double codigoVeiculo);
-    Resultado enviarTipoVeiculo(double AIdAPI, const QString &ARecurso);
+    Resultado enviarCarga(double codigoVeiculo);
+    Resultado enviarTipoVeiculo(const QString &ARecurso);
     // `encontrada`: the platform knows the vehicle's owner as a carrier (its id is kept).
-    Resultado localizarTransportadora(double AIdAPI, const QString &ARecurso, bool &encontrada);
-    Resultado enviarVeiculoRavex(double AIdAPI, const QString &ARecurso);
-    Resultado alterarVeiculoRavex(double AIdAPI, const QString &ARecurso);
+    Resultado localizarTransportadora(const QString &ARecurso, bool &encontrada);
+    Resultado enviarVeiculoRavex(const QString &ARecurso);
+    Resultado alterarVeiculoRavex(const QString &ARecurso);
     // The vehicle's equipment code as the hand-off read it (empty when it found none); nothing
     // when it stopped before reading it.
     std::optional<QString> veiculoLido() const;

@@ -1,10 +1,13 @@
 #pragma once
 // Reading values out of a provider's JSON answer.
 
+#include "net/Json.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <stdexcept>
 
 namespace monitoring {
@@ -29,6 +32,17 @@ inline double numeroJson(const Json &v)
         if (ok) return d;
     }
     throw std::runtime_error("a resposta traz um valor que não é número: " + v.dump());
+}
+
+// The answer as a JSON value; nullopt when it is no JSON at all (the probe, not an error). An
+// answer nested too deeply never gets here (the exchange refuses it).
+inline std::optional<Json> lerJson(const QString &texto, const QString &nomeProvedor)
+{
+    try {
+        return net::parseJson<Json>(texto.toStdString(), nomeProvedor);
+    } catch (const Json::exception &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace monitoring

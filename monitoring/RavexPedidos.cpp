@@ -133,6 +133,9 @@ constexpr auto kGravaItem = uR"(
      WHERE sequencial_pedido = :sequencial_pedido AND sequencial_item_pedido = :chave)";
 // clang-format on
 
+// The end of a failed call's red line.
+const QString kConsole = u", verifique no console de integração"_s;
+
 QString campo(db::DataSet &ds, const QString &name)
 {
     return textoValor(ds.fieldByName(name).value());
@@ -184,7 +187,7 @@ RavexPedidos::~RavexPedidos() = default;
 void RavexPedidos::openQuerys(PedidoRavex &pedido)
 {
     // Only the company's Ravex layout has these queries to read.
-    if (provedor(m_ctx.layout).operacoes != &operacoesRavex()) return;
+    if (provedor(m_ctx.layoutIntegracao).operacoes != &operacoesRavex()) return;
     Q_Pedido->close();
     Q_Pedido->setSql(
         QString::fromUtf16(kPedido)
@@ -207,7 +210,7 @@ void RavexPedidos::openQuerys(PedidoRavex &pedido)
         = Q_ValidaClienteRavex->fieldByName(u"sequencial_tipo_cliente"_s).asFloat();
 }
 
-Resultado RavexPedidos::enviarPedidos(double AIdAPI)
+Resultado RavexPedidos::enviarPedidos()
 {
     db::Query pedidos(u"Data_Base"_s);
     pedidos.setSql(QString::fromUtf16(kPedidosSelecionados));
@@ -216,7 +219,7 @@ Resultado RavexPedidos::enviarPedidos(double AIdAPI)
         const double pedido = pedidos.fieldByName(u"sequencial_pedido"_s).asFloat();
         exibirLog(u"Integrando Pedido "_s + text::floatToStr(pedido) + u"..."_s, clPreto());
         // A stopped order ends the run; the orders before keep what they got.
-        if (auto r = enviarUmPedido(AIdAPI, pedido); !r) return r;
+        if (auto r = enviarUmPedido(pedido); !r) return r;
     }
     return Resultado::feito();
 }
@@ -230,45 +233,42 @@ void RavexPedidos::abrirItens(const PedidoRavex &pedido)
     Q_ItemPedido->open();
 }
 
-Resultado RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
+Resultado RavexPedidos::enviarUmPedido(double sequencialPedido)
 {
     PedidoRavex pedido { sequencialPedido };
     openQuerys(pedido);
     if (Q_ValidaClienteRavex->fieldByName(u"tipo_cliente_integracao_ravex"_s).isNull())
-        if (auto r = enviarGrupoReferencia(AIdAPI, u"enviarGrupoReferencia"_s, pedido); !r)
-            return r;
+        if (auto r = enviarGrupoReferencia(u"enviarGrupoReferencia"_s, pedido); !r) return r;
     openQuerys(pedido);
     if (!Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()) {
         exibirLog(u"Cidade e Estado já parametrizados..."_s, clPreto());
     } else {
         if (Q_Pedido->fieldByName(u"id_uf_ravex"_s).isNull()) {
-            if (auto r = ObterEstado(AIdAPI, u"obterEstado"_s, pedido); !r) return r;
+            if (auto r = ObterEstado(u"obterEstado"_s, pedido); !r) return r;
             openQuerys(pedido);
         }
         if (Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull())
-            if (auto r = ObterCidade(AIdAPI, u"obterCidade"_s, pedido); !r) return r;
+            if (auto r = ObterCidade(u"obterCidade"_s, pedido); !r) return r;
     }
     if (Q_ValidaClienteRavex->fieldByName(u"cliente_integracao_ravex"_s).isNull()) {
         openQuerys(pedido);
         bool existe = false;
-        if (auto r = validarPontoReferencia(AIdAPI, u"validarPontoReferencia"_s, pedido, existe);
-            !r)
+        if (auto r = validarPontoReferencia(u"validarPontoReferencia"_s, pedido, existe); !r)
             return r;
         if (!existe)
-            if (auto r = enviarPontoReferencia(AIdAPI, u"enviarPontoReferencia"_s, pedido); !r)
-                return r;
+            if (auto r = enviarPontoReferencia(u"enviarPontoReferencia"_s, pedido); !r) return r;
     }
 
     abrirItens(pedido);
     for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
         const double produto = Q_ItemPedido->fieldByName(u"sequencial_produto"_s).asFloat();
         if (Q_ItemPedido->fieldByName(u"prod_integracao_ravex"_s).isNull())
-            if (auto r = enviarProdutos(AIdAPI, u"enviarProdutos"_s, produto); !r) return r;
+            if (auto r = enviarProdutos(u"enviarProdutos"_s, produto); !r) return r;
     }
 
     openQuerys(pedido);
     if (Q_Pedido->fieldByName(u"ped_integracao_ravex"_s).isNull())
-        if (auto r = enviarPedido(AIdAPI, u"enviarPedido"_s, pedido); !r) return r;
+        if (auto r = enviarPedido(u"enviarPedido"_s, pedido); !r) return r;
 
     abrirItens(pedido);
     const int total
@@ -277,8 +277,7 @@ Resultado RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
     for (; !Q_ItemPedido->eof(); Q_ItemPedido->next()) {
         const double item = Q_ItemPedido->fieldByName(u"sequencial_item_pedido"_s).asFloat();
         if (Q_ItemPedido->fieldByName(u"item_integracao_ravex"_s).isNull())
-            if (auto r = enviarItensPedido(AIdAPI, u"enviarItensPedido"_s, pedido, item); !r)
-                return r;
+            if (auto r = enviarItensPedido(u"enviarItensPedido"_s, pedido, item); !r) return r;
         ++count;
     }
 
@@ -311,62 +310,46 @@ Resultado RavexPedidos::enviarUmPedido(double AIdAPI, double sequencialPedido)
     return Resultado::feito();
 }
 
-Resultado RavexPedidos::enviarGrupoReferencia(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::enviarGrupoReferencia(const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Tipo de Cliente..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarGrupoReferencia"_s); !c) return c;
-    QString envio;
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarGrupoReferencia"_s, envio,
-            u"Envio de Grupo de Referência Pendente"_s,
-            u"Atenção! Falha no Envio do Grupo de Referência - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        db::Query t(u"Data_Base"_s);
-        t.setSql(QString::fromUtf16(kTipoCliente));
-        t.param(u"sequencial_tipo_cliente"_s).setKey(pedido.sequencialTipoCliente);
-        t.open();
-        Json body;
-        body["nome"] = s(t.isEmpty() ? QString() : t.fieldByName(u"descricao"_s).asString());
-        envio = QString::fromUtf8(corpo(body));
-        r = executar("POST", recurso(), corpo(body));
-        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
+    if (auto c = checarRegistro(ARecurso, u"enviarGrupoReferencia"_s); !c) return c;
+    db::Query t(u"Data_Base"_s);
+    t.setSql(QString::fromUtf16(kTipoCliente));
+    t.param(u"sequencial_tipo_cliente"_s).setKey(pedido.sequencialTipoCliente);
+    t.open();
+    Json body;
+    body["nome"] = s(t.isEmpty() ? QString() : t.fieldByName(u"descricao"_s).asString());
+    const QString envio = QString::fromUtf8(corpo(body));
+    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarGrupoReferencia"_s, envio,
+        u"Envio de Grupo de Referência Pendente"_s,
+        u"Atenção! Falha no Envio do Grupo de Referência - "_s, kConsole };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r))
             return Resultado::feito(); // the platform said no: the run goes on without the id
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaTipoCliente, id, pedido.sequencialTipoCliente);
         exibirLog(u"Tipo de Cliente enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Grupo de Referência Concluído"_s,
-            r.texto, envio, id, r.status, AIdAPI);
+            r.texto, envio, id, r.status);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
-Resultado RavexPedidos::ObterEstado(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::ObterEstado(const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Buscando Estado..."_s, clPreto());
     // A registry gap or a failed look-up stops the run without the button's row.
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"ObterEstado"_s, true); !c) return c.encerrado();
+    if (auto c = checarRegistro(ARecurso, u"ObterEstado"_s, true); !c) return c.encerrado();
     QString endereco
         = substituirMarcador(recurso(), u":sigla"_s, Q_Pedido->fieldByName(u"uf"_s).asString());
     endereco = substituirMarcador(endereco, u":pais"_s, u"Brasil"_s);
-    Resposta r;
     // A failed call stops the order run quietly: its red line says it all.
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"ObterEstado"_s, u"{}"_s, u"Localiza ObterEstado Pendente"_s,
-            u"Atenção! Falha no ObterEstado - "_s + r.mensagem()
-                + u", verifique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
+    const Passo passo { { "GET", endereco, "{}" }, u"ObterEstado"_s, u"{}"_s,
+        u"Localiza ObterEstado Pendente"_s, u"Atenção! Falha no ObterEstado - "_s, kConsole, true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r)) {
             exibirLog(u"Estado não encontrada"_s, clDestaque());
             return Resultado::feito();
@@ -375,34 +358,25 @@ Resultado RavexPedidos::ObterEstado(
         gravarIdDoDestino(*Q_Pedido, kGravaUfLocal, kGravaUfCliente, id);
         exibirLog(u"Estado encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterEstado"_s, r.texto, u"{}"_s,
-            text::floatToStr(pedido.sequencialPedido), r.status, AIdAPI);
+            text::floatToStr(pedido.sequencialPedido), r.status);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
-Resultado RavexPedidos::ObterCidade(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::ObterCidade(const QString &ARecurso, const PedidoRavex &pedido)
 {
     // A registry gap or a failed look-up stops the run without the button's row.
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterCidade"_s, true); !c) return c.encerrado();
+    if (auto c = checarRegistro(ARecurso, u"obterCidade"_s, true); !c) return c.encerrado();
     exibirLog(u"Buscando Cidade..."_s, clPreto());
     QString endereco = substituirMarcador(
         recurso(), u":estadoId"_s, Q_Pedido->fieldByName(u"id_uf_ravex"_s).asString());
     endereco
         = substituirMarcador(endereco, u":nome"_s, Q_Pedido->fieldByName(u"cidade"_s).asString());
-    Resposta r;
     // A failed call stops the order run quietly: its red line says it all.
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"obterCidade"_s, u"{}"_s, u"Localiza ObterCidade Pendente"_s,
-            u"Atenção! Falha no ObterCidade - "_s + r.mensagem()
-                + u", verifique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
+    const Passo passo { { "GET", endereco, "{}" }, u"obterCidade"_s, u"{}"_s,
+        u"Localiza ObterCidade Pendente"_s, u"Atenção! Falha no ObterCidade - "_s, kConsole, true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r)) {
             exibirLog(u"Cidade não encontrada"_s, clDestaque());
             return Resultado::feito();
@@ -411,51 +385,60 @@ Resultado RavexPedidos::ObterCidade(
         gravarIdDoDestino(*Q_Pedido, kGravaCidadeLocal, kGravaCidadeCliente, id);
         exibirLog(u"Cidade encontrado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"ObterCidade"_s, r.texto, u"{}"_s,
-            text::floatToStr(pedido.sequencialPedido), r.status, AIdAPI);
+            text::floatToStr(pedido.sequencialPedido), r.status);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexPedidos::validarPontoReferencia(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido, bool &existe)
+    const QString &ARecurso, const PedidoRavex &pedido, bool &existe)
 {
     existe = false;
     exibirLog(u"Alterando Ponto de Referência..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"AlterarPontoReferencia"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"AlterarPontoReferencia"_s); !c) return c;
     const QString endereco = recurso() + codificarUrl(campo(*Q_Pedido, u"codigo_cliente"_s));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"ValidarPontoReferencia"_s, u"{}"_s, textoRomaneio(),
-            u"Atenção! Falha na Validação do Ponto de Referência - "_s + r.mensagem());
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "GET", endereco, "{}" }, u"ValidarPontoReferencia"_s, u"{}"_s,
+        textoRomaneio(), u"Atenção! Falha na Validação do Ponto de Referência - "_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         if (getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return Resultado::feito();
         const QString id = idJson(r.texto, u"id"_s);
         gravarId(kGravaCliente, id, pedido.codigoCliente);
         existe = true;
         exibirLog(u"Ponto de Referência validado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Update de Ponto de Referência Concluído"_s, r.texto,
-            u"{}"_s, id, r.status, AIdAPI);
+            u"{}"_s, id, r.status);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
-Resultado RavexPedidos::enviarPontoReferencia(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::enviarPontoReferencia(const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Ponto de Referencia..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarPontoReferencia"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarPontoReferencia"_s); !c) return c;
     if (Q_Pedido->fieldByName(u"id_cidade_Ravex"_s).isNull()) {
         return recusa(u"enviarPontoReferencia"_s, u"Envio de Ponto de Referência Pendente"_s,
             u"cidadeId não encontrada, verifique se a cidade informada do cliente possui "
             u"cadastro na plataforma Ravex e envie novamente."_s);
     }
+    const QByteArray body = corpoPontoReferencia();
+    const QString envio = QString::fromUtf8(body);
+    const Passo passo { { "POST", recurso(), body }, u"enviarPontoReferencia"_s, envio,
+        u"Envio de Ponto de Referência Pendente"_s,
+        u"Atenção! Falha no Envio do Ponto de Referência - "_s, kConsole };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
+        const QString id = idJson(r.texto, u"data"_s);
+        gravarId(kGravaCliente, id, pedido.codigoCliente);
+        exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
+        GravarLogIntegracao(
+            ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto, envio, id, r.status);
+        return Resultado::feito();
+    });
+}
+
+QByteArray RavexPedidos::corpoPontoReferencia() const
+{
     Json body;
     body["codigo"] = s(campo(*Q_Pedido, u"codigo_cliente"_s));
     body["tipoPessoa"] = "F";
@@ -473,33 +456,13 @@ Resultado RavexPedidos::enviarPontoReferencia(
     body["longitude"] = s(campo(*Q_Pedido, u"longitude"_s));
     body["grupoReferenciaId"] = s(campo(*Q_Pedido, u"grupoReferenciaId"_s));
     body["cidadeId"] = s(campo(*Q_Pedido, u"id_cidade_Ravex"_s));
-    const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarPontoReferencia"_s, envio,
-            u"Envio de Ponto de Referência Pendente"_s,
-            u"Atenção! Falha no Envio do Ponto de Referência - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) return falhou();
-        const QString id = idJson(r.texto, u"data"_s);
-        gravarId(kGravaCliente, id, pedido.codigoCliente);
-        exibirLog(u"Ponto de Referência enviado com sucesso..."_s, clVerde());
-        GravarLogIntegracao(ARecurso, 0, u"Envio de Ponto de Referência Concluído"_s, r.texto,
-            envio, id, r.status, AIdAPI);
-        return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    return corpo(body);
 }
 
-Resultado RavexPedidos::enviarProdutos(
-    double AIdAPI, const QString &ARecurso, double sequencialProduto)
+Resultado RavexPedidos::enviarProdutos(const QString &ARecurso, double sequencialProduto)
 {
     exibirLog(u"Enviando Produto: "_s + text::floatToStr(sequencialProduto), clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarProdutos"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarProdutos"_s); !c) return c;
     Json body;
     body["codigo"] = s(campo(*Q_ItemPedido, u"codigo_produto"_s));
     body["descricao"] = s(campo(*Q_ItemPedido, u"descricao"_s));
@@ -507,27 +470,20 @@ Resultado RavexPedidos::enviarProdutos(
     body["pesoLiquido"] = s(campo(*Q_ItemPedido, u"peso_liquido"_s));
     body["pesoBruto"] = s(campo(*Q_ItemPedido, u"peso_bruto"_s));
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
     // A failed call stops the order run quietly: its red line says it all.
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarProdutos"_s, envio, u"Envio de Produto Pendente"_s,
-            u"Atenção! Falha no Envio do Produto - "_s + r.mensagem()
-                + u", verifique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarProdutos"_s, envio,
+        u"Envio de Produto Pendente"_s, u"Atenção! Falha no Envio do Produto - "_s, kConsole,
+        true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaProduto, id, sequencialProduto);
         exibirLog(u"Produto: "_s + text::floatToStr(sequencialProduto) + u" enviado com sucesso!"_s,
             clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio de Produto Concluído"_s, r.texto, envio,
-            text::floatToStr(sequencialProduto), r.status, AIdAPI);
+            text::floatToStr(sequencialProduto), r.status);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 void RavexPedidos::abrirPesos(const PedidoRavex &pedido)
@@ -539,8 +495,7 @@ void RavexPedidos::abrirPesos(const PedidoRavex &pedido)
     Q_Peso->open();
 }
 
-Resultado RavexPedidos::enviarPedido(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido)
+Resultado RavexPedidos::enviarPedido(const QString &ARecurso, const PedidoRavex &pedido)
 {
     exibirLog(u"Enviando Pedido"_s, clPreto());
     abrirPesos(pedido);
@@ -550,7 +505,7 @@ Resultado RavexPedidos::enviarPedido(
         peso += p;
         valor += p * Q_Peso->fieldByName(u"valor_unitario"_s).asFloat();
     }
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarPedido"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarPedido"_s); !c) return c;
     Json body;
     body["numero"] = s(campo(*Q_Pedido, u"sequencial_pedido"_s));
     body["estimativaEntrega"] = s(campo(*Q_Pedido, u"data_entrega"_s));
@@ -562,32 +517,25 @@ Resultado RavexPedidos::enviarPedido(
     body["unidadeId"] = s(m_parametros.idEmpresaRavex);
     body["pontoReferenciaId"] = s(campo(*Q_Pedido, u"pontoReferenciaId"_s));
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
     // A failed call stops the order run quietly: its red line says it all.
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarPedido"_s, envio, u"Envio de Pedido Pendente"_s,
-            u"Atenção! Falha no Envio do Pedido - "_s + r.mensagem()
-                + u", verique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("POST", recurso(), corpo(body));
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarPedido"_s, envio,
+        u"Envio de Pedido Pendente"_s, u"Atenção! Falha no Envio do Pedido - "_s,
+        u", verique no console de integração"_s, true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
         gravarId(kGravaPedido, id, pedido.sequencialPedido);
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio do Pedido Concluído"_s, r.texto,
-            envio, id, r.status, AIdAPI);
+            envio, id, r.status);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 Resultado RavexPedidos::enviarItensPedido(
-    double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido, double sequencialItemPedido)
+    const QString &ARecurso, const PedidoRavex &pedido, double sequencialItemPedido)
 {
     exibirLog(u"Enviando Item: "_s + text::floatToStr(sequencialItemPedido), clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarItensPedido"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarItensPedido"_s); !c) return c;
     const QString endereco = substituirMarcador(recurso(), u":id_pedido"_s,
         Q_ItemPedido->fieldByName(u"ped_integracao_ravex"_s).asString());
     // The item's own weight.
@@ -602,30 +550,16 @@ Resultado RavexPedidos::enviarItensPedido(
     body["pesoBruto"] = s(duasCasas(peso));
     body["pesoLiquido"] = s(duasCasas(peso));
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
     // A failed call stops the order run quietly: its red line says it all.
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarItensPedido"_s, envio,
-            u"Envio de Itens do Pedido Pendente"_s,
-            u"Atenção! Falha no Envio de Itens do Pedido - "_s + r.mensagem()
-                + u", verifique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("POST", endereco, corpo(body));
-        if (r.status == 0) return falhou(); // nothing arrived: an error, not a "no"
-        if (!sucessoRavex(r)) {
-            // The platform's no stops the run without a line of its own.
-            Resultado f;
-            f.estado = Resultado::Estado::Encerrado;
-            f.status = r.status;
-            f.recurso = u"enviarItensPedido"_s;
-            f.identificador = u"Envio de Itens do Pedido Pendente"_s;
-            f.envio = m_log.mascarar(envio);
-            return f;
-        }
+    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarItensPedido"_s, envio,
+        u"Envio de Itens do Pedido Pendente"_s, u"Atenção! Falha no Envio de Itens do Pedido - "_s,
+        kConsole, true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
+        // The platform's no stops the run without a line of its own.
+        if (!sucessoRavex(r)) return falhaMostrada();
         const QString id = idJson(r.texto, u"data"_s);
-        if (id.trimmed().isEmpty()) return falhou(); // no id: the item stays unsent
+        if (id.trimmed().isEmpty()) return falha(); // no id: the item stays unsent
         db::Query q(u"Data_Base"_s);
         q.setSql(QString::fromUtf16(kGravaItem));
         q.param(u"id"_s).setString(id);
@@ -636,11 +570,9 @@ Resultado RavexPedidos::enviarItensPedido(
                 + u" enviado com sucesso..."_s,
             clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Itens do Pedido Concluído"_s,
-            r.texto, envio, text::floatToStr(sequencialItemPedido), r.status, AIdAPI);
+            r.texto, envio, text::floatToStr(sequencialItemPedido), r.status);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 } // namespace monitoring

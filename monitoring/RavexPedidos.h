@@ -21,28 +21,27 @@ public:
     ~RavexPedidos() override;
 
     // The orders under IN-clause key 1, one after the other until one stops the run.
-    Resultado enviarPedidos(double AIdAPI);
+    Resultado enviarPedidos();
     // Opens the order's queries ("EnviaPedidoRavex") and takes its customer from them.
     void openQuerys(PedidoRavex &pedido);
-    Resultado enviarGrupoReferencia(
-        double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
-    Resultado ObterEstado(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
-    Resultado ObterCidade(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
+    Resultado enviarGrupoReferencia(const QString &ARecurso, const PedidoRavex &pedido);
+    Resultado ObterEstado(const QString &ARecurso, const PedidoRavex &pedido);
+    Resultado ObterCidade(const QString &ARecurso, const PedidoRavex &pedido);
     // `existe`: the platform knows the customer as a reference point (its id is kept).
     Resultado validarPontoReferencia(
-        double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido, bool &existe);
-    Resultado enviarPontoReferencia(
-        double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
-    Resultado enviarProdutos(double AIdAPI, const QString &ARecurso, double sequencialProduto);
-    Resultado enviarPedido(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido);
-    Resultado enviarItensPedido(double AIdAPI, const QString &ARecurso, const PedidoRavex &pedido,
-        double sequencialItemPedido);
+        const QString &ARecurso, const PedidoRavex &pedido, bool &existe);
+    Resultado enviarPontoReferencia(const QString &ARecurso, const PedidoRavex &pedido);
+    Resultado enviarProdutos(const QString &ARecurso, double sequencialProduto);
+    Resultado enviarPedido(const QString &ARecurso, const PedidoRavex &pedido);
+    Resultado enviarItensPedido(
+        const QString &ARecurso, const PedidoRavex &pedido, double sequencialItemPedido);
 
 private:
     // The parts of one order, false when the run stops.
-    Resultado enviarUmPedido(double AIdAPI, double sequencialPedido);
+    Resultado enviarUmPedido(double sequencialPedido);
     void abrirItens(const PedidoRavex &pedido);
     void abrirPesos(const PedidoRavex &pedido); // Q_Peso: the weights of each item of the order
+    QByteArray corpoPontoReferencia() const;    // the customer of Q_Pedido
 
     std::unique_ptr<db::Query> Q_Pedido, Q_ValidaClienteRavex, Q_ItemPedido, Q_Peso,
         Q_PedidoIntegracao;

@@ -164,12 +164,11 @@ bool RavexRotas::ValidaPedidoCancelado(
     return true;
 }
 
-Resultado RavexRotas::obterRotas(
-    double AIdAPI, const QString &ARecurso, const QString &idRotaAnterior)
+Resultado RavexRotas::obterRotas(const QString &ARecurso, const QString &idRotaAnterior)
 {
     m_ultimaRota = idRotaAnterior;
     exibirLog(u"Localizando Rotas"_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterRotas"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"obterRotas"_s); !c) return c;
     const double idRecurso = registro().idRecurso;
     const QDateTime fim = text::toDateTime(DataHoraServidor() + 1);
     QDateTime inicio = lerPonteiro(registro().dataInicial);
@@ -178,19 +177,18 @@ Resultado RavexRotas::obterRotas(
     const QString endereco = recurso() + u"pDataInicial="_s + codificarUrl(textoIsoRavex(inicio))
         + u"&pDataFinal="_s + codificarUrl(textoIsoRavex(fim));
 
-    Resposta r;
-    const auto falhou = [&] {
-        // Without a usable answer the line alone would not say why.
-        if (r.status == 0 && !r.motivo.isEmpty()) exibirLog(r.motivo, clVermelho());
-        return falhaDaChamada(r, u"obterRotas"_s, u"{}"_s, u"Atualização de Rotas Pendente"_s,
-            u"Atenção! Falha na Atualização de Rotas"_s);
-    };
-    try {
-        r = executar("GET", endereco, "{}");
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "GET", endereco, "{}" }, u"obterRotas"_s, u"{}"_s,
+        u"Atualização de Rotas Pendente"_s, u"Atenção! Falha na Atualização de Rotas"_s, {}, false,
+        Passo::Motivo::Nenhum };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) {
+            // Without a usable answer the line alone would not say why.
+            if (r.status == 0 && !r.motivo.isEmpty()) exibirLog(r.motivo, clVermelho());
+            return falha();
+        }
         const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
         const Json &data = doc.at("data");
-        if (!data.is_array()) return falhou();
+        if (!data.is_array()) return falha();
         QString identificador;
         if (data.empty()) {
             exibirLog(u"Nenhuma Roteirização Disponível..."_s, clDestaque());
@@ -200,108 +198,119 @@ Resultado RavexRotas::obterRotas(
             // A route with a rejected order, or with none linked, is fetched again by the next
             // pass: the window keeps its start.
             bool rotaRecusada = false;
-            for (const Json &rota : data) {
-                const QString idRota = textoJson(rota.at("id"));
-                {
-                    // A route stays imported: a later pass over the same window skips it.
-                    db::Query q(u"Data_Base"_s);
-                    q.setSql(QString::fromUtf16(kRotaImportada));
-                    q.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-                    q.param(u"id_integracao_ravex"_s).setString(idRota);
-                    q.open();
-                    if (q.fieldByName(u"qtd"_s).asInteger() > 0) {
-                        exibirLog(u"Rota "_s + idRota + u" já importada"_s, clDestaque());
-                        continue;
-                    }
-                }
-                exibirLog(u"Iniciando Roteirização"_s, clPreto());
-                QString frete = m_parametros.fretePadrao.trimmed();
-                if (frete.isEmpty()) frete = u"0"_s;
-                RotaRavex atual;
-                atual.romaneio = ProximoSequencial(u"VELKA_VEN.SQ_ROMANEIO"_s);
-                m_ultimoRomaneio = atual.romaneio;
-                atual.placa = textoJson(rota.at("veiculo").at("Placa"));
-                const double km = numeroJson(rota.at("distanciaAjustadaemMetros")) / 1000;
-                const auto veiculo = GravarInconsistenciaRoteirizador(
-                    atual.placa, m_ctx.codigoEmpresa, atual.romaneio);
-                if (!veiculo) return falhou();
-                atual.id = idRota;
-                m_ultimaRota = idRota;
-                exibirLog(u"Rota "_s + atual.id, clAzul());
-
-                // The route goes in whole: its return row, load list and linked orders, or none
-                // of them when no order could be linked or a step failed.
-                {
-                    db::UnitOfWork t(dataBase());
-                    const double idRetorno
-                        = ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR"_s);
-                    atual.idRetorno = idRetorno;
-                    const text::DayCount agora = DataHoraServidor();
-                    db::Query ret(u"Data_Base"_s);
-                    ret.setSql(QString::fromUtf16(kInsereRetorno));
-                    ret.param(u"id"_s).setKey(idRetorno);
-                    ret.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-                    ret.param(u"data_importacao"_s).setDateTime(agora);
-                    ret.execSql();
-                    db::Query rom(u"Data_Base"_s);
-                    rom.setSql(QString::fromUtf16(kInsereRomaneio));
-                    rom.param(u"id_integracao_ravex"_s).setString(atual.id);
-                    rom.param(u"id_retorno_roteirizador"_s).setKey(idRetorno);
-                    rom.param(u"sequencial_romaneio"_s).setKey(atual.romaneio);
-                    rom.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
-                    rom.param(u"codigo_modalidade_frete"_s).setString(frete);
-                    rom.param(u"data"_s).setDateTime(agora);
-                    rom.param(u"km"_s).setFloat(km);
-                    rom.param(u"usuario"_s).setString(UsuarioAtual());
-                    rom.param(u"codigo_veiculo"_s).setInteger(*veiculo);
-                    rom.execSql();
-                    try {
-                        if (auto itens = obterItensRota(AIdAPI, u"obterItensRota"_s, atual);
-                            !itens) {
-                            t.rollback();
-                            gravarLogsRota(AIdAPI, atual);
-                            return falhou();
-                        }
-                    } catch (...) {
-                        t.rollback();
-                        gravarLogsRota(AIdAPI, atual);
-                        throw;
-                    }
-                    if (atual.pedidoRecusado || atual.pedidosVinculados == 0) rotaRecusada = true;
-                    if (atual.pedidosVinculados > 0)
-                        t.commit();
-                    else
-                        t.rollback();
-                }
-                gravarLogsRota(AIdAPI, atual);
-                if (atual.pedidosVinculados > 0) {
-                    identificador = u"Roteirização id: "_s + atual.id + u" concluída..."_s;
-                    exibirLog(identificador, clVerde());
-                }
-            }
+            for (const Json &rota : data)
+                if (auto f = importarRota(rota, identificador, rotaRecusada); !f) return f;
             if (!rotaRecusada) moverPonteiro(idRecurso, textoPonteiro(agoraLocal()));
         }
         GravarLogIntegracao(ARecurso, 0, identificador, r.texto, u"{}"_s,
-            getCamposJsonString(r.texto, u"id"_s), 200, AIdAPI);
+            getCamposJsonString(r.texto, u"id"_s), 200);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
-void RavexRotas::gravarLogsRota(double AIdAPI, RotaRavex &rota)
+bool RavexRotas::rotaImportada(const QString &idRota)
+{
+    db::Query q(u"Data_Base"_s);
+    q.setSql(QString::fromUtf16(kRotaImportada));
+    q.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    q.param(u"id_integracao_ravex"_s).setString(idRota);
+    q.open();
+    return q.fieldByName(u"qtd"_s).asInteger() > 0;
+}
+
+Resultado RavexRotas::importarRota(const Json &rota, QString &identificador, bool &rotaRecusada)
+{
+    const QString idRota = textoJson(rota.at("id"));
+    // A route stays imported: a later pass over the same window skips it.
+    if (rotaImportada(idRota)) {
+        exibirLog(u"Rota "_s + idRota + u" já importada"_s, clDestaque());
+        return Resultado::feito();
+    }
+    exibirLog(u"Iniciando Roteirização"_s, clPreto());
+    QString frete = m_parametros.fretePadrao.trimmed();
+    if (frete.isEmpty()) frete = u"0"_s;
+    RotaRavex atual;
+    atual.romaneio = ProximoSequencial(u"VELKA_VEN.SQ_ROMANEIO"_s);
+    m_ultimoRomaneio = atual.romaneio;
+    atual.placa = textoJson(rota.at("veiculo").at("Placa"));
+    const double km = numeroJson(rota.at("distanciaAjustadaemMetros")) / 1000;
+    const auto veiculo
+        = GravarInconsistenciaRoteirizador(atual.placa, m_ctx.codigoEmpresa, atual.romaneio);
+    if (!veiculo) return falha();
+    atual.id = idRota;
+    m_ultimaRota = idRota;
+    exibirLog(u"Rota "_s + atual.id, clAzul());
+
+    // The route goes in whole: its return row, load list and linked orders, or none of them
+    // when no order could be linked or a step failed.
+    {
+        db::UnitOfWork t(dataBase());
+        atual.idRetorno = ProximoSequencial(u"VELKA_VEN.SQ_RETORNO_ROTEIRIZADOR"_s);
+        gravarRomaneioDaRota(atual, frete, km, *veiculo);
+        Resultado itens;
+        try {
+            itens = obterItensRota(u"obterItensRota"_s, atual);
+        } catch (...) {
+            t.rollback();
+            gravarLogsRota(atual);
+            throw;
+        }
+        if (!itens) {
+            t.rollback();
+            gravarLogsRota(atual);
+            // The items' failure is the return's, an error's text kept.
+            return itens.estado == Resultado::Estado::Erro ? falha(itens.texto) : falha();
+        }
+        if (atual.pedidoRecusado || atual.pedidosVinculados == 0) rotaRecusada = true;
+        if (atual.pedidosVinculados > 0)
+            t.commit();
+        else
+            t.rollback();
+    }
+    gravarLogsRota(atual);
+    if (atual.pedidosVinculados > 0) {
+        identificador = u"Roteirização id: "_s + atual.id + u" concluída..."_s;
+        exibirLog(identificador, clVerde());
+    }
+    return Resultado::feito();
+}
+
+void RavexRotas::gravarRomaneioDaRota(
+    const RotaRavex &rota, const QString &frete, double km, int veiculo)
+{
+    const text::DayCount agora = DataHoraServidor();
+    db::Query ret(u"Data_Base"_s);
+    ret.setSql(QString::fromUtf16(kInsereRetorno));
+    ret.param(u"id"_s).setKey(rota.idRetorno);
+    ret.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    ret.param(u"data_importacao"_s).setDateTime(agora);
+    ret.execSql();
+    db::Query rom(u"Data_Base"_s);
+    rom.setSql(QString::fromUtf16(kInsereRomaneio));
+    rom.param(u"id_integracao_ravex"_s).setString(rota.id);
+    rom.param(u"id_retorno_roteirizador"_s).setKey(rota.idRetorno);
+    rom.param(u"sequencial_romaneio"_s).setKey(rota.romaneio);
+    rom.param(u"codigo_empresa"_s).setInteger(m_ctx.codigoEmpresa);
+    rom.param(u"codigo_modalidade_frete"_s).setString(frete);
+    rom.param(u"data"_s).setDateTime(agora);
+    rom.param(u"km"_s).setFloat(km);
+    rom.param(u"usuario"_s).setString(UsuarioAtual());
+    rom.param(u"codigo_veiculo"_s).setInteger(veiculo);
+    rom.execSql();
+}
+
+void RavexRotas::gravarLogsRota(RotaRavex &rota)
 {
     const auto logs = std::exchange(rota.logsPendentes, {});
     for (const RotaRavex::LogPendente &l : logs)
-        GravarLogIntegracao(
-            l.recurso, 0, l.identificador, l.resposta, l.envio, l.chave, l.status, AIdAPI);
+        GravarLogIntegracao(l.recurso, 0, l.identificador, l.resposta, l.envio, l.chave, l.status);
 }
 
-Resultado RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, RotaRavex &rota)
+Resultado RavexRotas::obterItensRota(const QString &ARecurso, RotaRavex &rota)
 {
     const QString &APlaca = rota.placa;
     exibirLog(u"Localizando Ítens Rotas..."_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"obterItensRotas"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"obterItensRotas"_s); !c) return c;
     const QString endereco = substituirMarcador(recurso(), u":id_rota"_s, rota.id);
     const Passo passo { { "GET", endereco, "{}" }, u"obterRotas"_s, u"{}"_s,
         u"Atualização de Ítens Rotas Pendente"_s,
@@ -358,62 +367,54 @@ Resultado RavexRotas::obterItensRota(double AIdAPI, const QString &ARecurso, Rot
             upd.execSql();
             ++rota.pedidosVinculados;
             GravarLogIntegracao(ARecurso, 0, u"Atualização de Ítens Rotas Concluído"_s, r.texto,
-                u"{}"_s, idResposta, r.status, AIdAPI);
+                u"{}"_s, idResposta, r.status);
         }
         return Resultado::feito();
     });
 }
 
-Resultado RavexRotas::cancelarRota(
-    double AIdAPI, const QString &ARecurso, const CancelamentoRota &c)
+Resultado RavexRotas::cancelarRota(const QString &ARecurso, const CancelamentoRota &c)
 {
     exibirLog(u"Cancelando Rota..."_s, clPreto());
-    if (auto reg = checarRegistro(AIdAPI, ARecurso, u"cancelarRota"_s); !reg) return reg;
+    if (auto reg = checarRegistro(ARecurso, u"cancelarRota"_s); !reg) return reg;
     const QString endereco = substituirMarcador(
         recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(c.idRetorno));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"cancelarRota"_s, u"{}"_s,
-            u"Cancelamento da Roteirização Pendente"_s,
-            u"Atenção! Falha no Cancelamento da Roteirização - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        r = executar("PUT", endereco, "{}");
-        if (!sucessoRavex(r)) return falhou();
-    } catch (...) {
-        return falhou();
-    }
-    if (auto p = cancelarPedido(AIdAPI, u"cancelarPedido"_s, c); !p) return p;
-    GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
-        chaveCancelamento(c), 200, AIdAPI);
+    const Passo passo { { "PUT", endereco, "{}" }, u"cancelarRota"_s, u"{}"_s,
+        u"Cancelamento da Roteirização Pendente"_s,
+        u"Atenção! Falha no Cancelamento da Roteirização - "_s,
+        u", verifique no console de integração"_s };
+    QString resposta;
+    if (auto r = executarPasso(passo,
+            [&](const Resposta &r) {
+                if (!sucessoRavex(r)) return falha();
+                resposta = r.texto;
+                return Resultado::feito();
+            });
+        !r)
+        return r;
+    if (auto p = cancelarPedido(u"cancelarPedido"_s, c); !p) return p;
+    GravarLogIntegracao(ARecurso, 0, getCamposJsonString(resposta, u"data"_s), resposta, u"{}"_s,
+        chaveCancelamento(c), 200);
     return Resultado::feito();
 }
 
-Resultado RavexRotas::cancelarPedido(
-    double AIdAPI, const QString &ARecurso, const CancelamentoRota &c)
+Resultado RavexRotas::cancelarPedido(const QString &ARecurso, const CancelamentoRota &c)
 {
     exibirLog(u"Cancelando Pedidos..."_s, clPreto());
-    if (auto reg = checarRegistro(AIdAPI, ARecurso, u"cancelarPedido"_s); !reg) return reg;
+    if (auto reg = checarRegistro(ARecurso, u"cancelarPedido"_s); !reg) return reg;
     const QString endereco = substituirMarcador(
         recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(c.idRetorno));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"cancelarPedido"_s, u"{}"_s,
-            u"Cancelamento da Roteirização Pendente"_s,
-            u"Atenção! Falha na Atualização do Veículo - "_s + r.mensagem()
-                + u", verifique no console de integração"_s);
-    };
-    try {
-        r = executar("PUT", endereco, "{}");
-        if (!sucessoRavex(r)) return falhou();
+    const Passo passo { { "PUT", endereco, "{}" }, u"cancelarPedido"_s, u"{}"_s,
+        u"Cancelamento da Roteirização Pendente"_s,
+        u"Atenção! Falha na Atualização do Veículo - "_s,
+        u", verifique no console de integração"_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (!sucessoRavex(r)) return falha();
         exibirLog(u"Roteirização Cancelada com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, getCamposJsonString(r.texto, u"data"_s), r.texto, u"{}"_s,
-            chaveCancelamento(c), 200, AIdAPI);
+            chaveCancelamento(c), 200);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
 } // namespace monitoring

@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 
 namespace monitoring {
@@ -40,8 +42,8 @@ public:
     // The route return. `idRotaAnterior` is the route the last return of the form took (its
     // text when no route is left). Afterwards sequencialRomaneio() and idRota() are those of the
     // last route it took, also when it stopped.
-    Resultado obterRotas(double AIdAPI, const QString &ARecurso, const QString &idRotaAnterior);
-    Resultado obterItensRota(double AIdAPI, const QString &ARecurso, RotaRavex &rota);
+    Resultado obterRotas(const QString &ARecurso, const QString &idRotaAnterior);
+    Resultado obterItensRota(const QString &ARecurso, RotaRavex &rota);
     // The vehicle of an active plate; nothing when no vehicle has it (the inconsistency stored,
     // its red line shown).
     std::optional<int> GravarInconsistenciaRoteirizador(
@@ -52,11 +54,18 @@ public:
     double sequencialRomaneio() const { return m_ultimoRomaneio; }
     const QString &idRota() const { return m_ultimaRota; }
 
-    Resultado cancelarRota(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c);
-    Resultado cancelarPedido(double AIdAPI, const QString &ARecurso, const CancelamentoRota &c);
+    Resultado cancelarRota(const QString &ARecurso, const CancelamentoRota &c);
+    Resultado cancelarPedido(const QString &ARecurso, const CancelamentoRota &c);
 
 private:
-    void gravarLogsRota(double AIdAPI, RotaRavex &rota); // after the route's transaction
+    // One route of the return made into a load list with its orders (none when it was imported
+    // before); `identificador` becomes its row's, `rotaRecusada` is set when it is fetched again.
+    Resultado importarRota(
+        const nlohmann::ordered_json &rota, QString &identificador, bool &rotaRecusada);
+    bool rotaImportada(const QString &idRota);
+    // The route's return row and load list.
+    void gravarRomaneioDaRota(const RotaRavex &rota, const QString &frete, double km, int veiculo);
+    void gravarLogsRota(RotaRavex &rota); // after the route's transaction
     double m_ultimoRomaneio = m_ctx.sequencialRomaneio;
     QString m_ultimaRota;
 };

@@ -179,17 +179,13 @@ QByteArray corpo(const Json &j)
 // answer has no such member.
 QString idEncontrado(const QString &resposta)
 {
-    try {
-        const Json doc = net::parseJson<Json>(resposta.toStdString(), u"Ravex"_s);
-        if (!doc.is_object() || !doc.contains("data")) return {};
-        const Json &data = doc["data"];
-        if (!data.is_object() || !data.contains("id")) return {};
-        const Json &id = data["id"];
-        if (!id.is_string() && !id.is_number()) return {};
-        return textoJson(id).trimmed();
-    } catch (const std::exception &) {
-        return {};
-    }
+    const auto doc = lerJson(resposta, u"Ravex"_s);
+    if (!doc || !doc->is_object() || !doc->contains("data")) return {};
+    const Json &data = (*doc)["data"];
+    if (!data.is_object() || !data.contains("id")) return {};
+    const Json &id = data["id"];
+    if (!id.is_string() && !id.is_number()) return {};
+    return textoJson(id).trimmed();
 }
 
 const QString kConsole = u", verifique no console de integração"_s;
@@ -235,11 +231,10 @@ void RavexViagens::abrirItensNota(double idNota)
     Q_ItensNotasFiscais->open();
 }
 
-Resultado RavexViagens::localizarViagemFaturadaIdentificador(double AIdAPI, const QString &ARecurso)
+Resultado RavexViagens::localizarViagemFaturadaIdentificador(const QString &ARecurso)
 {
     exibirLog(u"Localizando Viagem Faturada"_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"localizarViagemFaturadaIdentificador"_s); !c)
-        return c;
+    if (auto c = checarRegistro(ARecurso, u"localizarViagemFaturadaIdentificador"_s); !c) return c;
     const QString endereco = recurso() + codificarUrl(texto(*Q_ViagemFaturada, "identificador"));
     const Passo passo { { "GET", endereco, "{}" }, u"localizarViagemFaturadaIdentificador"_s,
         u"{}"_s, u"Localiza Viagem Faturada Pendente"_s,
@@ -255,15 +250,15 @@ Resultado RavexViagens::localizarViagemFaturadaIdentificador(double AIdAPI, cons
         if (!id.isEmpty()) gravarId(kGravaViagem, id, m_ctx.sequencialRomaneio);
         exibirLog(u"Viagem Faturada encontrada"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Localiza Viagem Faturada"_s, r.texto, u"{}"_s,
-            textoRomaneio(), r.status, AIdAPI);
+            textoRomaneio(), r.status);
         return Resultado::feito();
     });
 }
 
-Resultado RavexViagens::enviarViagemFaturada(double AIdAPI, const QString &ARecurso)
+Resultado RavexViagens::enviarViagemFaturada(const QString &ARecurso)
 {
     exibirLog(u"Enviando Viagem Faturada"_s, clPreto());
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarViagemFaturada"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarViagemFaturada"_s); !c) return c;
     db::DataSet &v = *Q_ViagemFaturada;
     const QDateTime inicio = text::toDateTime(DataHoraServidor());
     const QDateTime fim = text::toDateTime(DataHoraServidor()).addDays(1);
@@ -309,16 +304,16 @@ Resultado RavexViagens::enviarViagemFaturada(double AIdAPI, const QString &ARecu
         gravarId(kGravaViagem, idJson(r.texto, u"data"_s), m_ctx.sequencialRomaneio);
         exibirLog(u"Viagem Faturada enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Viagem Faturada Concluído"_s,
-            r.texto, envio, QString(), r.status, AIdAPI);
+            r.texto, envio, QString(), r.status);
         return Resultado::feito();
     });
 }
 
 Resultado RavexViagens::localizarEntrega(
-    double AIdAPI, const QString &ARecurso, double sequencialPedido, bool &encontrada)
+    const QString &ARecurso, double sequencialPedido, bool &encontrada)
 {
     encontrada = false;
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"localizarEntrega"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"localizarEntrega"_s); !c) return c;
     QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     endereco = substituirMarcador(
@@ -338,16 +333,15 @@ Resultado RavexViagens::localizarEntrega(
             encontrada = true;
         }
         exibirLog(u"Entrega encontrada"_s, clVerde());
-        GravarLogIntegracao(ARecurso, 0, u"Localiza Entrega"_s, r.texto, u"{}"_s, textoRomaneio(),
-            r.status, AIdAPI);
+        GravarLogIntegracao(
+            ARecurso, 0, u"Localiza Entrega"_s, r.texto, u"{}"_s, textoRomaneio(), r.status);
         return Resultado::feito();
     });
 }
 
-Resultado RavexViagens::enviarEntrega(
-    double AIdAPI, const QString &ARecurso, double sequencialPedido)
+Resultado RavexViagens::enviarEntrega(const QString &ARecurso, double sequencialPedido)
 {
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarEntrega"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarEntrega"_s); !c) return c;
     const QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     db::DataSet &e = *Q_Entregas;
@@ -379,14 +373,14 @@ Resultado RavexViagens::enviarEntrega(
         gravarId(kGravaEntrega, idJson(r.texto, u"data"_s), sequencialPedido);
         exibirLog(u"Entrega enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Entrega Concluído"_s, r.texto,
-            envio, text::floatToStr(sequencialPedido), r.status, AIdAPI);
+            envio, text::floatToStr(sequencialPedido), r.status);
         return Resultado::feito();
     });
 }
 
-Resultado RavexViagens::enviarNotasFiscais(double AIdAPI, const QString &ARecurso, double idNota)
+Resultado RavexViagens::enviarNotasFiscais(const QString &ARecurso, double idNota)
 {
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarNotasFiscais"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarNotasFiscais"_s); !c) return c;
     db::DataSet &n = *Q_NotasFiscais;
     QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(n, "id_viagem_monitoramento"));
@@ -419,31 +413,29 @@ Resultado RavexViagens::enviarNotasFiscais(double AIdAPI, const QString &ARecurs
     body["vendedorId"] = 0;
     body["numeroPedido"] = campo(n, "numeroPedido");
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarNotasFiscais"_s, envio,
-            u"Envio de Notas Fiscais Pendente"_s,
-            u"Atenção! Falha no Envio de Notas Fiscais - "_s + r.mensagem() + kConsoleVerique);
-    };
-    try {
-        r = executar("POST", endereco, corpo(body));
-        if (!sucessoRavex(r)) return falhou();
-        gravarId(kGravaNota, idJson(r.texto, u"data"_s), idNota);
-        exibirLog(u"Nota Fiscal enviada com sucesso"_s, clVerde());
-        GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Nota Fiscal Concluído"_s,
-            r.texto, envio, text::floatToStr(idNota), r.status, AIdAPI);
-    } catch (...) {
-        return falhou();
-    }
+    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarNotasFiscais"_s, envio,
+        u"Envio de Notas Fiscais Pendente"_s, u"Atenção! Falha no Envio de Notas Fiscais - "_s,
+        kConsoleVerique };
+    if (auto r = executarPasso(passo,
+            [&](const Resposta &r) {
+                if (!sucessoRavex(r)) return falha();
+                gravarId(kGravaNota, idJson(r.texto, u"data"_s), idNota);
+                exibirLog(u"Nota Fiscal enviada com sucesso"_s, clVerde());
+                GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Nota Fiscal Concluído"_s,
+                    r.texto, envio, text::floatToStr(idNota), r.status);
+                return Resultado::feito();
+            });
+        !r)
+        return r;
     // The invoice's items go to its new id; the queries are read again to see it.
     openQuerys();
     Q_NotasFiscais->locate(u"id_nota_fiscal"_s, idNota);
     abrirItensNota(idNota);
     exibirLog(u"Enviando Itens da Nota Fiscal"_s, clPreto());
-    return enviarItensDaNota(AIdAPI, idNota);
+    return enviarItensDaNota(idNota);
 }
 
-Resultado RavexViagens::enviarItensDaNota(double AIdAPI, double idNota)
+Resultado RavexViagens::enviarItensDaNota(double idNota)
 {
     for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
         const QString item
@@ -456,17 +448,16 @@ Resultado RavexViagens::enviarItensDaNota(double AIdAPI, double idNota)
         const double idItem = Q_ItensNotasFiscais->fieldByName(u"id_item_nota"_s).asFloat();
         exibirLog(u"Item Nota Fiscal: "_s + text::floatToStr(idItem), clPreto());
         // An item that failed leaves its invoice incomplete: no later text may say otherwise.
-        if (auto r = enviarItensNotasFiscais(AIdAPI, u"enviarItensNotasFiscais"_s, idNota, idItem);
-            !r)
+        if (auto r = enviarItensNotasFiscais(u"enviarItensNotasFiscais"_s, idNota, idItem); !r)
             return r;
     }
     return Resultado::feito();
 }
 
 Resultado RavexViagens::enviarItensNotasFiscais(
-    double AIdAPI, const QString &ARecurso, double idNota, double idItemNota)
+    const QString &ARecurso, double idNota, double idItemNota)
 {
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"enviarItensNotasFiscais"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"enviarItensNotasFiscais"_s); !c) return c;
     Q_NotasFiscais->locate(u"id_nota_fiscal"_s, idNota);
     db::DataSet &n = *Q_NotasFiscais;
     QString endereco = substituirMarcador(
@@ -490,16 +481,11 @@ Resultado RavexViagens::enviarItensNotasFiscais(
     body["dataFabricacao"] = nullptr;
     body["produtoId"] = campo(i, "produtoId");
     const QString envio = QString::fromUtf8(corpo(body));
-    Resposta r;
-    const auto falhou = [&] {
-        return falhaDaChamada(r, u"enviarItensNotasFiscais"_s, envio,
-            u"Envio de Itens da Nota Fiscal Pendente"_s,
-            u"Atenção! Falha no Envio de Itens da Nota Fiscal - "_s + r.mensagem()
-                + kConsoleVerique);
-    };
-    try {
-        r = executar("POST", endereco, corpo(body));
-        if (r.status == 0) return falhou();
+    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarItensNotasFiscais"_s, envio,
+        u"Envio de Itens da Nota Fiscal Pendente"_s,
+        u"Atenção! Falha no Envio de Itens da Nota Fiscal - "_s, kConsoleVerique };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
         if (!sucessoRavex(r)) {
             return falhaDaChamada(r, u"enviarItensNotasFiscais"_s, envio,
                 u"Envio de Itens da Nota Fiscal Pendente"_s, r.texto);
@@ -507,70 +493,63 @@ Resultado RavexViagens::enviarItensNotasFiscais(
         gravarId(kGravaItem, idJson(r.texto, u"data"_s), idItemNota);
         exibirLog(u"Itens da Nota Fiscal enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio Itens da Nota Fiscal Concluído"_s, r.texto, envio,
-            text::floatToStr(idItemNota), r.status, AIdAPI);
+            text::floatToStr(idItemNota), r.status);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
-    }
+    });
 }
 
-Resultado RavexViagens::cancelarViagemFaturada(double AIdAPI, const QString &ARecurso)
+Resultado RavexViagens::cancelarViagemFaturada(const QString &ARecurso)
 {
     exibirLog(u"Cancelando Viagem Faturada"_s, clPreto());
     openQuerys();
-    if (auto c = checarRegistro(AIdAPI, ARecurso, u"cancelarViagemFaturada"_s); !c) return c;
+    if (auto c = checarRegistro(ARecurso, u"cancelarViagemFaturada"_s); !c) return c;
     const QString endereco = substituirMarcador(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     const QByteArray body = R"({"motivoId":20020})";
-    Resposta r;
-    // A failed cancellation writes its own row; the operation ends without the button's.
-    const auto falhou = [&] {
-        const Resultado f = falhaDaChamada(r, u"cancelarViagemFaturada"_s, QString::fromUtf8(body),
-            u"Cancelamento Viagem Faturada Pendente"_s,
-            u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s + r.mensagem()
-                + kConsoleVerique);
-        GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.mensagem(),
-            QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
-        return f.encerrado();
-    };
-    try {
-        r = executar("PUT", endereco, body);
-        if (r.status == 0) return falhou();
+    const QString envio = QString::fromUtf8(body);
+    // A failed cancellation writes its own row; the operation ends without the button's. An
+    // error raised on the way is left to the button's row, which then records its text.
+    const Passo passo { { "PUT", endereco, body }, u"cancelarViagemFaturada"_s, envio,
+        u"Cancelamento Viagem Faturada Pendente"_s,
+        u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s, kConsoleVerique };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) {
+            exibirLog(passo.linha + r.textoExibivel() + passo.depois, clVermelho());
+            GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s,
+                r.textoExibivel(), envio, textoRomaneio(), 999);
+            return falhaMostrada();
+        }
         if (!sucessoRavex(r)) {
             // Nothing was cancelled: the ids stay, and the row (its own) waits to be resolved.
             exibirLog(r.texto, clVermelho());
             GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Pendente"_s, r.texto,
-                QString::fromUtf8(body), textoRomaneio(), 999, AIdAPI);
-            Resultado f;
-            f.estado = Resultado::Estado::Encerrado;
-            f.status = r.status;
-            f.recurso = u"cancelarViagemFaturada"_s;
-            f.identificador = u"Cancelamento Viagem Faturada Pendente"_s;
-            f.envio = QString::fromUtf8(body);
-            return f;
+                envio, textoRomaneio(), 999);
+            return falhaMostrada();
         }
-        limpar(kLimpaViagem, m_ctx.sequencialRomaneio);
-        openQuerys();
-        for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next()) {
-            limpar(kLimpaEntrega, Q_Entregas->fieldByName(u"sequencial_pedido"_s).asFloat());
-        }
-        for (Q_NotasFiscais->first(); !Q_NotasFiscais->eof(); Q_NotasFiscais->next()) {
-            const double idNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
-            limpar(kLimpaNota, idNota);
-            abrirItensNota(idNota);
-            for (; !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next())
-                limpar(kLimpaItem, Q_ItensNotasFiscais->fieldByName(u"id_item_nota"_s).asFloat());
-        }
+        limparViagemFaturada();
         exibirLog(u"Viagem Faturada cancelada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Cancelamento Viagem Faturada Concluído"_s, r.texto,
-            QString::fromUtf8(body), QString(), r.status, AIdAPI);
+            envio, QString(), r.status);
         return Resultado::feito();
-    } catch (...) {
-        return falhou();
+    });
+}
+
+void RavexViagens::limparViagemFaturada()
+{
+    limpar(kLimpaViagem, m_ctx.sequencialRomaneio);
+    openQuerys();
+    for (Q_Entregas->first(); !Q_Entregas->eof(); Q_Entregas->next())
+        limpar(kLimpaEntrega, Q_Entregas->fieldByName(u"sequencial_pedido"_s).asFloat());
+    for (Q_NotasFiscais->first(); !Q_NotasFiscais->eof(); Q_NotasFiscais->next()) {
+        const double idNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
+        limpar(kLimpaNota, idNota);
+        abrirItensNota(idNota);
+        for (; !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next())
+            limpar(kLimpaItem, Q_ItensNotasFiscais->fieldByName(u"id_item_nota"_s).asFloat());
     }
 }
 
-Resultado RavexViagens::operacaoEnviaRavex(double AIdAPI)
+Resultado RavexViagens::operacaoEnviaRavex()
 {
     openQuerys();
     if (Q_ViagemFaturada->isEmpty()) {
@@ -580,13 +559,12 @@ Resultado RavexViagens::operacaoEnviaRavex(double AIdAPI)
             .encerrado();
     }
     // A step that failed has shown its red line; its failure goes to the button's log row.
-    if (auto r
-        = localizarViagemFaturadaIdentificador(AIdAPI, u"localizarViagemFaturadaIdentificador"_s);
+    if (auto r = localizarViagemFaturadaIdentificador(u"localizarViagemFaturadaIdentificador"_s);
         !r)
         return r;
     openQuerys(); // a trip the look-up found now carries its id
     if (texto(*Q_ViagemFaturada, "id_monitoramento") == u"0"_s) {
-        if (auto r = enviarViagemFaturada(AIdAPI, u"enviarViagemFaturada"_s); !r) return r;
+        if (auto r = enviarViagemFaturada(u"enviarViagemFaturada"_s); !r) return r;
     } else {
         exibirLog(u"Viagem já está integrado com Ravex"_s, clDestaque());
     }
@@ -597,8 +575,7 @@ Resultado RavexViagens::operacaoEnviaRavex(double AIdAPI)
         const QString pedido = text::floatToStr(sequencialPedido);
         exibirLog(u"Localizando Entrega: "_s + pedido, clPreto());
         bool encontrada = false;
-        if (auto r = localizarEntrega(AIdAPI, u"localizarEntrega"_s, sequencialPedido, encontrada);
-            !r)
+        if (auto r = localizarEntrega(u"localizarEntrega"_s, sequencialPedido, encontrada); !r)
             return r;
         exibirLog(u"Enviando Entrega"_s, clPreto());
         if (!Q_Entregas->fieldByName(u"id_entrega_monitoramento"_s).isNull() || encontrada) {
@@ -609,7 +586,7 @@ Resultado RavexViagens::operacaoEnviaRavex(double AIdAPI)
             continue;
         }
         exibirLog(u"Entrega do pedido: "_s + pedido, clPreto());
-        if (auto r = enviarEntrega(AIdAPI, u"enviarEntregas"_s, sequencialPedido); !r) return r;
+        if (auto r = enviarEntrega(u"enviarEntregas"_s, sequencialPedido); !r) return r;
     }
 
     openQuerys();
@@ -620,7 +597,7 @@ Resultado RavexViagens::operacaoEnviaRavex(double AIdAPI)
         const double idNota = Q_NotasFiscais->fieldByName(u"id_nota_fiscal"_s).asFloat();
         if (Q_NotasFiscais->fieldByName(u"id_monitoramento_nota"_s).isNull()) {
             exibirLog(documento, clPreto());
-            if (auto r = enviarNotasFiscais(AIdAPI, u"enviarNotasFiscais"_s, idNota); !r) return r;
+            if (auto r = enviarNotasFiscais(u"enviarNotasFiscais"_s, idNota); !r) return r;
             // The send read the invoices again: go on after this one.
             Q_NotasFiscais->locate(u"id_nota_fiscal"_s, idNota);
             continue;
@@ -628,7 +605,7 @@ Resultado RavexViagens::operacaoEnviaRavex(double AIdAPI)
         exibirLog(documento + u" já está integrado com Ravex"_s, clDestaque());
         abrirItensNota(idNota);
         exibirLog(u"Verificando Itens Pendentes de Nota Fiscal Integrada"_s, clPreto());
-        if (auto r = enviarItensDaNota(AIdAPI, idNota); !r) return r;
+        if (auto r = enviarItensDaNota(idNota); !r) return r;
     }
     exibirLog(u"Notas Fiscal Concluída"_s, clVerde());
     return Resultado::feito();
@@ -639,14 +616,14 @@ namespace {
 // The form's buttons for Ravex: the invoiced trip out, and its cancellation.
 class OperacoesRavex final : public OperacoesProvedor {
 public:
-    Resultado enviar(Operacao &op, double idApi) const override
+    Resultado enviar(Operacao &op) const override
     {
-        return RavexViagens(op.log, op.contexto, op.tokens).operacaoEnviaRavex(idApi);
+        return RavexViagens(op.log, op.contexto, op.tokens).operacaoEnviaRavex();
     }
-    Resultado cancelar(Operacao &op, double idApi) const override
+    Resultado cancelar(Operacao &op) const override
     {
         return RavexViagens(op.log, op.contexto, op.tokens)
-            .cancelarViagemFaturada(idApi, u"cancelarViagemFaturada"_s);
+            .cancelarViagemFaturada(u"cancelarViagemFaturada"_s);
     }
 };
 

@@ -33,7 +33,7 @@ QString sqlRegistro()
     return QString::fromUtf16(kParametrosIntegracao);
 }
 
-RegistroRecurso lerRegistro(double idApi, const QString &nome)
+RegistroRecurso lerRegistro(int idApi, const QString &nome)
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(sqlRegistro());

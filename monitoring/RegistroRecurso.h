@@ -16,7 +16,7 @@ struct RegistroRecurso {
     double idRecurso = 0;
     QString dataInicial; // the resource's pointer
 };
-RegistroRecurso lerRegistro(double idApi, const QString &nome);
+RegistroRecurso lerRegistro(int idApi, const QString &nome);
 // The statement lerRegistro runs (:id_integracao_api, :nome_recurso), for a query that keeps the
 // row open.
 QString sqlRegistro();

@@ -30,12 +30,12 @@ struct [[nodiscard]] Resultado {
     Estado estado = Estado::Feito;
 
     // Of a failure: what its log row records.
-    int status = 0;                  // of the failed step (999 for a refusal before any call)
-    QString recurso;                 // the label of the resource that failed
-    QString identificador;           // what was pending
-    QString envio;                   // the request as logged (secrets masked)
-    QString texto;                   // of an Erro: the text shown and stored
-    std::optional<QString> mensagem; // the row's message, where the provider sets its own
+    int status = 0;        // of the failed step (999 for a refusal before any call)
+    QString recurso;       // the label of the resource that failed
+    QString identificador; // what was pending
+    QString envio;         // the request as logged (secrets masked)
+    QString texto;         // of an Erro: the text shown and stored
+    std::optional<QString> mensagemRetorno; // the row's message, where the provider sets its own
     // The registry resource the operation read last, as it ended: the row's label when `recurso`
     // is none the registry knows ("Parametrização", "Validação Romaneio").
     QString recursoLido;
@@ -48,16 +48,24 @@ struct [[nodiscard]] Resultado {
     bool ok() const { return estado == Estado::Feito; }
     explicit operator bool() const { return ok(); }
 
+    // One way to make each: done; stopped, with what its row records; ended, the same failure
+    // once its step has shown (and logged) it; an error with a text of its own.
     static Resultado feito(QString id = {})
     {
         Resultado r;
         r.id = std::move(id);
         return r;
     }
-    static Resultado parado()
+    static Resultado parado(int status, QString recurso, QString identificador, QString envio = {},
+        net::Response::Failure falhaHttp = net::Response::Failure::None)
     {
         Resultado r;
         r.estado = Estado::Parado;
+        r.status = status;
+        r.recurso = std::move(recurso);
+        r.identificador = std::move(identificador);
+        r.envio = std::move(envio);
+        r.falhaHttp = falhaHttp;
         return r;
     }
     static Resultado erro(QString texto)

@@ -7,6 +7,8 @@
 #include "monitoring/ClienteIntegracao.h"
 #include "monitoring/OperacoesProvedor.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <memory>
 #include <vector>
 
@@ -23,25 +25,25 @@ public:
 
     // Registry: look-ups (which register what Trafegus does not know), registrations and
     // updates (no caller).
-    Resultado BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
-    Resultado EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso);
-    Resultado BuscarMotorista(double AIdAPI, const QString &ARecurso);
-    Resultado EnviarMotorista(double AIdAPI, const QString &ARecurso);
-    Resultado BuscarAjudante(double AIdAPI, const QString &ARecurso);
-    Resultado EnviarAjudante(double AIdAPI, const QString &ARecurso);
-    Resultado BuscarTransportador(double AIdAPI, const QString &ARecurso);
-    Resultado EnviarTransportador(double AIdAPI, const QString &ARecurso);
-    Resultado AtualizarVeiculo(double AIdAPI, const QString &ARecurso);
-    Resultado AtualizarMotorista(double AIdAPI, const QString &ARecurso);
-    Resultado AtualizarAjudante(double AIdAPI, const QString &ARecurso);
+    Resultado BuscarVeiculoTrafegus(const QString &ARecurso);
+    Resultado EnviarVeiculoTrafegus(const QString &ARecurso);
+    Resultado BuscarMotorista(const QString &ARecurso);
+    Resultado EnviarMotorista(const QString &ARecurso);
+    Resultado BuscarAjudante(const QString &ARecurso);
+    Resultado EnviarAjudante(const QString &ARecurso);
+    Resultado BuscarTransportador(const QString &ARecurso);
+    Resultado EnviarTransportador(const QString &ARecurso);
+    Resultado AtualizarVeiculo(const QString &ARecurso);
+    Resultado AtualizarMotorista(const QString &ARecurso);
+    Resultado AtualizarAjudante(const QString &ARecurso);
 
     // Trips.
-    Resultado InserirViagem(double AIdAPI, const QString &ARecurso);
-    Resultado AtualizarViagem(double AIdAPI, const QString &ARecurso);
-    Resultado CancelarViagem(double AIdAPI, const QString &ARecurso);
+    Resultado InserirViagem(const QString &ARecurso);
+    Resultado AtualizarViagem(const QString &ARecurso);
+    Resultado CancelarViagem(const QString &ARecurso);
 
     // The Envia operation: the parties, then the trip and its effect.
-    Resultado operacaoEnviaTrafegus(double AIdAPI);
+    Resultado operacaoEnviaTrafegus();
     // A failure with the outcome message of the rows ("Falha" unless it carries its own).
     Resultado comMensagem(Resultado r) const;
 
@@ -49,9 +51,9 @@ public:
     struct CadastroTrafegus;
 
 private:
-    Resultado buscarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
-    Resultado enviarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
-    Resultado atualizarCadastro(const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso);
+    Resultado buscarCadastro(const CadastroTrafegus &c, const QString &ARecurso);
+    Resultado enviarCadastro(const CadastroTrafegus &c, const QString &ARecurso);
+    Resultado atualizarCadastro(const CadastroTrafegus &c, const QString &ARecurso);
     QString campoCadastro(const CadastroTrafegus &c, const char16_t *coluna) const;
     // The trip header, its assistants and the trip's row, read anew.
     void CarregaDadosRomaneio();
@@ -60,20 +62,17 @@ private:
     // message.
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
-        double AIdAPI, const QString &mensagem);
+        const QString &mensagemRetorno);
     inline static const QString kSucesso = QStringLiteral("Sucesso");
     inline static const QString kFalha = QStringLiteral("Falha");
-    // What Trafegus refused (an answer without the id, a status other than 201): the operation
-    // ends, its row already written.
-    Resultado recusada(
-        const QString &rotulo, const QString &identificador, const QString &envio) const;
     // The trip's body: the load list, its vehicle, driver, origin, stops and destination.
     QByteArray corpoDaViagem();
+    // The CT-e of a stop (or of the destination) in `q`, each with its invoices.
+    nlohmann::ordered_json conhecimentosDoLocal(db::Query &q);
     // Records the trip Trafegus created on the load list, with its row; a trip it cannot record
     // ends the operation with a line and a row that name it.
     Resultado gravarViagem(const QString &codigo, const QString &ARecurso,
-        const QString &identificador, const QString &resposta, const QString &envio, int status,
-        double AIdAPI);
+        const QString &identificador, const QString &resposta, const QString &envio, int status);
     // The trip Trafegus created for the load list that it could not record (empty: none).
     QString viagemNaoGravada();
 

@@ -41,15 +41,9 @@ struct Membro {
     const char16_t *fixo = nullptr;
 };
 
-// The answer as a JSON value; nullopt when it is no JSON at all. An answer nested too deeply
-// never gets here (the exchange refuses it).
 std::optional<Json> lerJson(const QString &texto)
 {
-    try {
-        return net::parseJson<Json>(texto.toStdString(), u"Trafegus"_s);
-    } catch (const Json::exception &) {
-        return std::nullopt;
-    }
+    return monitoring::lerJson(texto, u"Trafegus"_s);
 }
 
 // What the look-up needs of its answer, read as it is parsed with nothing built (an answer may
@@ -274,8 +268,7 @@ QString Trafegus::campoCadastro(const CadastroTrafegus &c, const char16_t *colun
     return textoValor(q->fieldByName(s(coluna)).value());
 }
 
-Resultado Trafegus::buscarCadastro(
-    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::buscarCadastro(const CadastroTrafegus &c, const QString &ARecurso)
 {
     // The assistant's look-up leaves the outcome message alone and logs every answer before the
     // test.
@@ -286,7 +279,7 @@ Resultado Trafegus::buscarCadastro(
         exigirColuna(u"velka_rh.funcionario.id_ajudante_trafegus"_s,
             u"hostdb/upgrade/001_id_ajudante_trafegus"_s);
     if (c.parte == Parte::Transportador) abrirQuerysTrafegus();
-    if (auto v = checarRegistro(AIdAPI, ARecurso, s(c.rotuloBusca)); !v) return v;
+    if (auto v = checarRegistro(ARecurso, s(c.rotuloBusca)); !v) return v;
 
     const QString chave = campoCadastro(c, c.chave);
     const QString identificador
@@ -305,65 +298,51 @@ Resultado Trafegus::buscarCadastro(
             .encerrado();
     }
     const QString endereco = recurso() + codificarUrl(chave);
-    Resposta r;
     // Any failure of the look-up, the registration it led to included, is the look-up's.
-    auto falhou = [&](Resultado f) {
-        f.status = r.status;
-        f.falhaHttp = r.falhaHttp;
-        f.recurso = s(c.rotuloBusca);
-        f.envio = s(c.envioFalhaBusca);
-        f.identificador = identificador;
-        exibirLog(s(c.falhaBusca) + r.mensagem(), clVermelho());
-        return f;
-    };
-    try {
-        r = executar("GET", endereco, "{}");
+    const Passo passo { { "GET", endereco, "{}" }, s(c.rotuloBusca), s(c.envioFalhaBusca),
+        identificador, s(c.falhaBusca) };
+    return executarPasso(passo, [&](const Resposta &r) {
         // Only an answer of the provider can say "not found": no answer, a redirect that was not
         // followed and a server error fail the look-up, so the party is not registered again.
-        if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty())
-            return falhou(Resultado::erro(e));
+        if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty()) return falha(e);
         const Topo json = lerTopo(r.texto, "codigo");
         // A text that is no JSON (a web server's page, nothing at all) is no answer of Trafegus.
         if (!json.json)
-            return falhou(
-                Resultado::erro(u"Falha de Comunicação, a resposta do serviço não veio no formato "
-                                u"esperado, verifique a URL no Cadastro de API"_s));
-        if (!json.objeto) return falhou(Resultado::parado());
+            return falha(u"Falha de Comunicação, a resposta do serviço não veio no formato "
+                         u"esperado, verifique a URL no Cadastro de API"_s);
+        if (!json.objeto) return falha();
         if (ajudante)
-            GravarLogIntegracao(ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status,
-                AIdAPI, kSucesso);
+            GravarLogIntegracao(
+                ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, kSucesso);
         const QString codigo = idJson(r.texto, u"codigo"_s);
         if (!codigo.isEmpty()) {
             exibirLog(s(c.encontrado), c.corEncontrado == Cor::Verde ? clVerde() : clPreto());
             if (!ajudante) {
-                GravarLogIntegracao(ARecurso, 2, identificador, r.texto, endereco, chaveLog,
-                    r.status, AIdAPI, kSucesso);
+                GravarLogIntegracao(
+                    ARecurso, 2, identificador, r.texto, endereco, chaveLog, r.status, kSucesso);
             }
             if (c.sqlId) {
                 const QString id = c.topoBusca ? json.membro : codigo;
-                if (id.isEmpty()) return falhou(Resultado::parado());
+                if (id.isEmpty()) return falha();
                 gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             }
             return Resultado::feito();
         }
         exibirLog(s(c.naoEncontrado), c.corNaoEncontrado == Cor::Verde ? clVerde() : clPreto());
-        const Resultado enviado = enviarCadastro(c, AIdAPI, s(c.rotuloEnvio));
+        const Resultado enviado = enviarCadastro(c, s(c.rotuloEnvio));
         // A registration Trafegus refused ends the operation as it is; one that failed is the
-        // look-up's failure.
+        // look-up's failure, with the error's text where one was raised.
         if (enviado.estado == Resultado::Estado::Encerrado) return enviado;
-        if (!enviado) return falhou(Resultado::parado());
+        if (enviado.estado == Resultado::Estado::Erro) return falha(enviado.texto);
+        if (!enviado) return falha();
         return Resultado::feito();
-    } catch (const std::exception &e) {
-        // The party's id or row not written.
-        return falhou(Resultado::erro(m_log.textoDoErro(e)));
-    }
+    });
 }
 
-Resultado Trafegus::enviarCadastro(
-    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::enviarCadastro(const CadastroTrafegus &c, const QString &ARecurso)
 {
     exibirLog(s(c.linhaEnvio), clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, s(c.rotuloEnvio)); !v) return v;
+    if (auto v = checarRegistro(ARecurso, s(c.rotuloEnvio)); !v) return v;
     Json objeto = Json::object();
     for (const Membro &m : c.membros)
         objeto[QString::fromUtf16(m.nome).toStdString()]
@@ -379,23 +358,18 @@ Resultado Trafegus::enviarCadastro(
     const bool paraOperacao = !ajudante; // a refused assistant lets the operation go on
     const bool registraRecusa = c.parte != Parte::Veiculo;
 
-    Resposta r;
-    QString erro;
-    auto falhou = [&] {
-        return falhaDaChamada(r, s(c.rotuloEnvio), envio, identificador, s(c.falhaEnvio) + erro);
-    };
-    try {
-        r = executar("POST", recurso(), corpo);
-        if (r.status == 0) { // nothing arrived, or nothing usable: the reason is the error text
-            erro = r.motivo;
-            return falhou();
-        }
+    // The red line names why nothing arrived; a refused answer is named by the line alone.
+    const Passo passo { { "POST", recurso(), corpo }, s(c.rotuloEnvio), envio, identificador,
+        s(c.falhaEnvio), {}, false, Passo::Motivo::SemResposta };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha(); // nothing arrived, or nothing usable
         const auto json = lerJson(r.texto);
-        if (json && !json->is_object()) return falhou();
-        if (!json && c.textoNaoJsonFalha) return falhou();
+        if (json && !json->is_object()) return falha();
+        if (!json && c.textoNaoJsonFalha) return falha();
+        QString erro;
         if (c.erroTopo) {
             if (json && json->contains("error")) {
-                if (c.parte == Parte::Motorista && !(*json)["error"].is_array()) return falhou();
+                if (c.parte == Parte::Motorista && !(*json)["error"].is_array()) return falha();
                 erro = QString::fromStdString((*json)["error"].dump());
             }
         } else {
@@ -403,13 +377,13 @@ Resultado Trafegus::enviarCadastro(
         }
         if (ajudante)
             GravarLogIntegracao(
-                ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, AIdAPI, kSucesso);
+                ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, kSucesso);
         const QString id = idJson(r.texto, s(c.idEnvio));
         if (!id.isEmpty()) {
             if (c.sqlId) gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
             if (!ajudante) {
-                GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status,
-                    AIdAPI, kSucesso);
+                GravarLogIntegracao(
+                    ARecurso, 0, identificador, r.texto, envio, chaveLog, r.status, kSucesso);
             }
             exibirLog(s(c.enviado), clVerde());
             return Resultado::feito(id);
@@ -418,26 +392,16 @@ Resultado Trafegus::enviarCadastro(
         // operation ends there, but after the assistant.
         exibirLog(u"Falha! "_s + erro, clVermelho());
         if (registraRecusa)
-            GravarLogIntegracao(
-                ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, AIdAPI, kFalha);
+            GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, kFalha);
         if (!paraOperacao) return Resultado::feito();
-        Resultado f;
-        f.estado = Resultado::Estado::Encerrado;
-        f.status = 999;
-        f.recurso = s(c.rotuloEnvio);
-        f.envio = envio;
-        f.identificador = identificador;
-        return f;
-    } catch (const std::exception &) {
-        return falhou();
-    }
+        return Resultado::parado(999, s(c.rotuloEnvio), identificador, envio).encerrado();
+    });
 }
 
-Resultado Trafegus::atualizarCadastro(
-    const CadastroTrafegus &c, double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::atualizarCadastro(const CadastroTrafegus &c, const QString &ARecurso)
 {
     exibirLog(s(c.linhaAtualiza), clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, s(c.rotuloAtualiza)); !v) return v;
+    if (auto v = checarRegistro(ARecurso, s(c.rotuloAtualiza)); !v) return v;
     Json objeto = Json::object();
     for (const Membro &m : c.membrosAtualiza)
         objeto[QString::fromUtf16(m.nome).toStdString()]
@@ -447,77 +411,71 @@ Resultado Trafegus::atualizarCadastro(
     const QString endereco = recurso() + codificarUrl(campoCadastro(c, c.chaveAtualiza));
     const QString identificador = c.porPlaca ? campoCadastro(c, u"placa_veiculo") : textoRomaneio();
     const QString chaveLog = c.colunaLog ? campoCadastro(c, c.colunaLog) : textoRomaneio();
-    Resposta r;
-    auto falhou = [&] {
-        return falhaDaChamada(
-            r, s(c.rotuloAtualiza), envio, identificador, s(c.falhaAtualiza) + r.mensagem());
-    };
-    try {
-        r = executar("PUT", endereco, corpo);
-        if (r.status == 0) return falhou();
+    const Passo passo { { "PUT", endereco, corpo }, s(c.rotuloAtualiza), envio, identificador,
+        s(c.falhaAtualiza) };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
         const auto json = lerJson(r.texto);
-        if (json && !json->is_object()) return falhou();
+        if (json && !json->is_object()) return falha();
         if (r.status != 200) return Resultado::feito();
         exibirLog(s(c.linhaAtualiza2), clPreto());
         const QString id = c.topoAtualiza
             ? membroTopo(json, QString::fromUtf16(c.idAtualiza).toStdString())
             : idJson(r.texto, s(c.idAtualiza));
         if (id.isEmpty()) {
-            if (c.topoAtualiza) return falhou();
+            if (c.topoAtualiza) return falha();
         } else if (c.sqlId) {
             gravarId(c.sqlId, id, campoCadastro(c, c.colunaId).toDouble());
         }
         GravarLogIntegracao(
-            ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, AIdAPI, kSucesso);
+            ARecurso, 1, identificador, r.texto, envio, chaveLog, r.status, kSucesso);
         return Resultado::feito(id);
-    } catch (const std::exception &) {
-        return falhou();
-    }
+    });
 }
 
-Resultado Trafegus::BuscarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarVeiculoTrafegus(const QString &ARecurso)
 {
-    return buscarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
+    return buscarCadastro(cadastroVeiculo(), ARecurso);
 }
-Resultado Trafegus::EnviarVeiculoTrafegus(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarVeiculoTrafegus(const QString &ARecurso)
 {
-    return enviarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
+    return enviarCadastro(cadastroVeiculo(), ARecurso);
 }
-Resultado Trafegus::BuscarMotorista(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarMotorista(const QString &ARecurso)
 {
-    return buscarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
+    return buscarCadastro(cadastroMotorista(), ARecurso);
 }
-Resultado Trafegus::EnviarMotorista(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarMotorista(const QString &ARecurso)
 {
-    return enviarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
+    return enviarCadastro(cadastroMotorista(), ARecurso);
 }
-Resultado Trafegus::BuscarAjudante(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarAjudante(const QString &ARecurso)
 {
-    return buscarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
+    return buscarCadastro(cadastroAjudante(), ARecurso);
 }
-Resultado Trafegus::EnviarAjudante(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarAjudante(const QString &ARecurso)
 {
-    return enviarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
+    return enviarCadastro(cadastroAjudante(), ARecurso);
 }
-Resultado Trafegus::BuscarTransportador(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::BuscarTransportador(const QString &ARecurso)
 {
-    return buscarCadastro(cadastroTransportador(), AIdAPI, ARecurso);
+    return buscarCadastro(cadastroTransportador(), ARecurso);
 }
-Resultado Trafegus::EnviarTransportador(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::EnviarTransportador(const QString &ARecurso)
 {
-    return enviarCadastro(cadastroTransportador(), AIdAPI, ARecurso);
+    return enviarCadastro(cadastroTransportador(), ARecurso);
 }
-Resultado Trafegus::AtualizarVeiculo(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarVeiculo(const QString &ARecurso)
 {
-    return atualizarCadastro(cadastroVeiculo(), AIdAPI, ARecurso);
+    return atualizarCadastro(cadastroVeiculo(), ARecurso);
 }
-Resultado Trafegus::AtualizarMotorista(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarMotorista(const QString &ARecurso)
 {
-    return atualizarCadastro(cadastroMotorista(), AIdAPI, ARecurso);
+    return atualizarCadastro(cadastroMotorista(), ARecurso);
 }
-Resultado Trafegus::AtualizarAjudante(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarAjudante(const QString &ARecurso)
 {
-    return atualizarCadastro(cadastroAjudante(), AIdAPI, ARecurso);
+    return atualizarCadastro(cadastroAjudante(), ARecurso);
 }
 
 } // namespace monitoring

@@ -266,16 +266,16 @@ db::Query *Trafegus::consulta()
 Resultado Trafegus::comMensagem(Resultado r) const
 {
     // Every failure the form logs reads as one, whichever step it came from.
-    if (!r && !r.mensagem) r.mensagem = kFalha;
+    if (!r && !r.mensagemRetorno) r.mensagemRetorno = kFalha;
     return r;
 }
 
 bool Trafegus::GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
-    const QString &response, const QString &request, const QString &key, int status, double AIdAPI,
-    const QString &mensagem)
+    const QString &response, const QString &request, const QString &key, int status,
+    const QString &mensagemRetorno)
 {
     return ClienteIntegracao::GravarLogIntegracao(
-        resource, kind, identifier, response, request, key, status, AIdAPI, true, mensagem);
+        resource, kind, identifier, response, request, key, status, true, mensagemRetorno);
 }
 
 void Trafegus::CarregaDadosRomaneio()
@@ -302,10 +302,10 @@ void Trafegus::abrirQuerysTrafegus()
     Q_InserirViagemTrafegus->open();
 }
 
-Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::InserirViagem(const QString &ARecurso)
 {
     exibirLog(u"Enviando Viagem"_s, clPreto());
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"InserirViagem"_s); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"InserirViagem"_s); !v) return v;
     const QString identificador = u"InserirViagem Romaneio: "_s + textoRomaneio();
     // A trip Trafegus created and the load list could not record is not created again unasked.
     if (const QString criada = viagemNaoGravada(); !criada.isEmpty()) {
@@ -315,72 +315,60 @@ Resultado Trafegus::InserirViagem(double AIdAPI, const QString &ARecurso)
             u"viagem na Trafegus.\nCancelar: não fazer nada agora."_s.arg(criada, textoRomaneio()),
             { ui::Button::Yes, ui::Button::No, ui::Button::Cancel });
         if (escolha == ui::Button::Yes)
-            return gravarViagem(criada, ARecurso, identificador, {}, {}, 200, AIdAPI);
+            return gravarViagem(criada, ARecurso, identificador, {}, {}, 200);
         if (escolha != ui::Button::No) {
             exibirLog(u"Atenção! Nenhuma viagem enviada: a viagem %1 já existe na Trafegus."_s.arg(
                           criada),
                 clVermelho());
-            return recusada(u"InserirViagem"_s, identificador, {});
+            return Resultado::parado(999, u"InserirViagem"_s, identificador, {}).encerrado();
         }
     }
     const QByteArray corpo = corpoDaViagem();
     const QString envio = QString::fromUtf8(corpo);
 
-    Resposta r;
-    QString mensagens;
-    auto falhou = [&](Resultado f) {
-        f.status = r.status;
-        f.falhaHttp = r.falhaHttp;
-        f.recurso = u"enviarViagem"_s;
-        f.envio = envio;
-        f.identificador = identificador;
-        exibirLog(u"Atenção! Falha no Envio de Viagem - "_s + mensagens, clVermelho());
+    // The answer's messages name a refusal; the failure's line names none.
+    const Passo passo { { "POST", recurso(), corpo }, u"enviarViagem"_s, envio, identificador,
+        u"Atenção! Falha no Envio de Viagem - "_s, {}, false, Passo::Motivo::Nenhum };
+    Resposta resposta;
+    QString mensagens, codigo;
+    if (auto f = executarPasso(passo,
+            [&](const Resposta &r) {
+                if (r.status == 0) return falha(); // nothing arrived
+                // Only an answer that went through creates the trip, whatever its body holds.
+                if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty()) return falha(e);
+                const auto json = lerJson(r.texto, u"Trafegus"_s);
+                if (!json || !json->is_object()) return falha();
+                if (json->contains("mensagem") && (*json)["mensagem"].is_array())
+                    mensagens = QString::fromStdString((*json)["mensagem"].dump());
+                else if (json->contains("error") && (*json)["error"].is_array())
+                    mensagens = QString::fromStdString((*json)["error"].dump());
+                codigo = idJson(r.texto, u"cod_viagem"_s);
+                resposta = r;
+                return Resultado::feito();
+            });
+        !f)
         return f;
-    };
-    QString codigo;
-    try {
-        r = executar("POST", recurso(), corpo);
-        if (r.status == 0) return falhou(Resultado::parado()); // nothing arrived
-        // Only an answer that went through creates the trip, whatever its body holds.
-        if (const QString e = falhaDaRespostaHttp(r.status); !e.isEmpty())
-            return falhou(Resultado::erro(e));
-        Json resposta;
-        try {
-            resposta = net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s);
-        } catch (...) {
-            return falhou(Resultado::parado());
-        }
-        if (!resposta.is_object()) return falhou(Resultado::parado());
-        if (resposta.contains("mensagem") && resposta["mensagem"].is_array())
-            mensagens = QString::fromStdString(resposta["mensagem"].dump());
-        else if (resposta.contains("error") && resposta["error"].is_array())
-            mensagens = QString::fromStdString(resposta["error"].dump());
-        codigo = idJson(r.texto, u"cod_viagem"_s);
-    } catch (const std::exception &e) {
-        return falhou(Resultado::erro(m_log.textoDoErro(e)));
-    }
     if (codigo.isEmpty()) {
         // A trip Trafegus refused: its messages (or, without any, why it is taken as refused)
         // in red and its row to resolve; the operation ends there.
         exibirLog(mensagens.isEmpty()
                 ? u"Atenção! Falha no Envio de Viagem - a resposta da Trafegus (HTTP %1) não "
                   u"trouxe o código da viagem (cod_viagem) nem uma mensagem que diga por quê."_s
-                      .arg(r.status)
+                      .arg(resposta.status)
                 : mensagens,
             clVermelho());
         GravarLogIntegracao(
-            ARecurso, 0, identificador, r.texto, envio, textoRomaneio(), 999, AIdAPI, kFalha);
-        return recusada(u"InserirViagem"_s, identificador, envio);
+            ARecurso, 0, identificador, resposta.texto, envio, textoRomaneio(), 999, kFalha);
+        return Resultado::parado(999, u"InserirViagem"_s, identificador, envio).encerrado();
     }
-    return gravarViagem(codigo, ARecurso, identificador, r.texto, envio, r.status, AIdAPI);
+    return gravarViagem(codigo, ARecurso, identificador, resposta.texto, envio, resposta.status);
 }
 
 // The marker of a trip Trafegus created that the load list could not record, in its log row.
 const QString kViagemNaoGravada = u"Viagem criada na Trafegus e não gravada no romaneio: "_s;
 
 Resultado Trafegus::gravarViagem(const QString &codigo, const QString &ARecurso,
-    const QString &identificador, const QString &resposta, const QString &envio, int status,
-    double AIdAPI)
+    const QString &identificador, const QString &resposta, const QString &envio, int status)
 {
     try {
         gravarId(kGravaViagem, codigo, m_ctx.sequencialRomaneio);
@@ -392,13 +380,13 @@ Resultado Trafegus::gravarViagem(const QString &codigo, const QString &ARecurso,
                               u"Envia pergunta se a grava no romaneio antes de criar outra."_s.arg(
                                   codigo, textoRomaneio(), m_log.textoDoErro(e));
         exibirLog(texto, clVermelho());
-        GravarLogIntegracao(ARecurso, 0, kViagemNaoGravada + codigo, resposta, envio,
-            textoRomaneio(), 999, AIdAPI, texto);
-        return recusada(u"InserirViagem"_s, identificador, envio);
+        GravarLogIntegracao(
+            ARecurso, 0, kViagemNaoGravada + codigo, resposta, envio, textoRomaneio(), 999, texto);
+        return Resultado::parado(999, u"InserirViagem"_s, identificador, envio).encerrado();
     }
     exibirLog(u"Viagem enviado com sucesso!"_s, clVerde());
     GravarLogIntegracao(
-        ARecurso, 0, identificador, resposta, envio, textoRomaneio(), status, AIdAPI, kSucesso);
+        ARecurso, 0, identificador, resposta, envio, textoRomaneio(), status, kSucesso);
     return Resultado::feito(codigo);
 }
 
@@ -415,6 +403,75 @@ QString Trafegus::viagemNaoGravada()
     const QString identificador = q.fieldByName(u"identificador"_s).asString();
     if (!identificador.startsWith(kViagemNaoGravada)) return {};
     return identificador.mid(kViagemNaoGravada.size()).section(u' ', 0, 0);
+}
+
+namespace {
+
+// A stop's address members; the city is the IBGE code for the stops and the destination.
+Json localDaViagem(db::Query &q, const QString &endereco)
+{
+    Json o = Json::object();
+    o["vloc_descricao"] = texto(q, "NOME_FANTASIA");
+    o["logradouro"] = endereco.toStdString();
+    o["complemento"] = "";
+    o["cep"] = texto(q, "CEP");
+    o["numero"] = texto(q, "NUMERO");
+    o["bairro"] = texto(q, "BAIRRO");
+    o["cida_descricao_ibge"] = texto(q, "CODIGO_MUNICIPIO_IBGE");
+    o["sigla_estado"] = texto(q, "ESTADO");
+    o["pais"] = "";
+    o["refe_latitude"] = texto(q, "LATITUDE");
+    o["refe_longitude"] = texto(q, "LONGITUDE");
+    return o;
+}
+
+// The trip's origin, the company, as its own query names the members.
+Json origemDaViagem(db::Query &o)
+{
+    Json origem = Json::object();
+    origem["vloc_descricao"] = texto(o, "nome_fantasia");
+    origem["logradouro"] = texto(o, "endereco");
+    origem["complemento"] = "";
+    origem["cep"] = texto(o, "cep");
+    origem["numero"] = texto(o, "numero");
+    origem["bairro"] = texto(o, "bairro");
+    origem["cida_descricao_ibge"] = texto(o, "cidade");
+    origem["sigla_estado"] = texto(o, "uf");
+    origem["pais"] = "";
+    origem["refe_latitude"] = texto(o, "refe_latitude");
+    origem["refe_longitude"] = texto(o, "refe_longitude");
+    return origem;
+}
+
+} // namespace
+
+Json Trafegus::conhecimentosDoLocal(db::Query &q)
+{
+    // The CT-e of one customer's stop, or of the destination, with their invoices.
+    Json lista = Json::array();
+    for (q.first(); !q.eof(); q.next()) {
+        Json cte = Json::object();
+        cte["vlco_numero"] = texto(q, "NUMERO_DOCUMENTO");
+        cte["vlco_valor"] = valor(q, "VALOR_PRESTACAO_SERVICO_TOTAL");
+        db::Query &nfe = *Q_NFeConhecimentosTrafegus;
+        nfe.close();
+        nfe.setSql(QString::fromUtf16(kNFeConhecimentos));
+        nfe.param(u"ID_CTE"_s).setKey(q.fieldByName(u"ID_CTE"_s).asFloat());
+        nfe.param(u"SEQUENCIAL_ROMANEIO"_s).setKey(m_ctx.sequencialRomaneio);
+        nfe.param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
+        nfe.open();
+        Json notas = Json::array();
+        for (; !nfe.eof(); nfe.next()) {
+            Json nf = Json::object();
+            nf["vnfi_numero"] = texto(nfe, "vnfi_numero");
+            nf["vnfi_pedido"] = texto(nfe, "vnfi_pedido");
+            nf["vnfi_valor"] = valor(nfe, "vnfi_valor");
+            notas.push_back(std::move(nf));
+        }
+        cte["notas_fiscais"] = std::move(notas);
+        lista.push_back(std::move(cte));
+    }
+    return lista;
 }
 
 QByteArray Trafegus::corpoDaViagem()
@@ -441,51 +498,6 @@ QByteArray Trafegus::corpoDaViagem()
         QString::fromUtf16(kClienteUltimaEntrega).arg(cep, logradouro()));
     Q_ClienteUltimaEntregaTrafegus->open();
 
-    // The CT-e of one customer's stop, or of the destination, with their invoices.
-    auto conhecimentos = [this](db::Query *q) {
-        Json lista = Json::array();
-        for (q->first(); !q->eof(); q->next()) {
-            Json cte = Json::object();
-            cte["vlco_numero"] = texto(*q, "NUMERO_DOCUMENTO");
-            cte["vlco_valor"] = valor(*q, "VALOR_PRESTACAO_SERVICO_TOTAL");
-            Q_NFeConhecimentosTrafegus->close();
-            Q_NFeConhecimentosTrafegus->setSql(QString::fromUtf16(kNFeConhecimentos));
-            Q_NFeConhecimentosTrafegus->param(u"ID_CTE"_s)
-                .setKey(q->fieldByName(u"ID_CTE"_s).asFloat());
-            Q_NFeConhecimentosTrafegus->param(u"SEQUENCIAL_ROMANEIO"_s)
-                .setKey(m_ctx.sequencialRomaneio);
-            Q_NFeConhecimentosTrafegus->param(u"CODIGO_EMPRESA"_s).setInteger(m_ctx.codigoEmpresa);
-            Q_NFeConhecimentosTrafegus->open();
-            Json notas = Json::array();
-            for (; !Q_NFeConhecimentosTrafegus->eof(); Q_NFeConhecimentosTrafegus->next()) {
-                Json nf = Json::object();
-                nf["vnfi_numero"] = texto(*Q_NFeConhecimentosTrafegus, "vnfi_numero");
-                nf["vnfi_pedido"] = texto(*Q_NFeConhecimentosTrafegus, "vnfi_pedido");
-                nf["vnfi_valor"] = valor(*Q_NFeConhecimentosTrafegus, "vnfi_valor");
-                notas.push_back(std::move(nf));
-            }
-            cte["notas_fiscais"] = std::move(notas);
-            lista.push_back(std::move(cte));
-        }
-        return lista;
-    };
-    // A stop's address members; the city is the IBGE code for the stops and the destination.
-    auto local = [](db::Query &q, const QString &endereco) {
-        Json o = Json::object();
-        o["vloc_descricao"] = texto(q, "NOME_FANTASIA");
-        o["logradouro"] = endereco.toStdString();
-        o["complemento"] = "";
-        o["cep"] = texto(q, "CEP");
-        o["numero"] = texto(q, "NUMERO");
-        o["bairro"] = texto(q, "BAIRRO");
-        o["cida_descricao_ibge"] = texto(q, "CODIGO_MUNICIPIO_IBGE");
-        o["sigla_estado"] = texto(q, "ESTADO");
-        o["pais"] = "";
-        o["refe_latitude"] = texto(q, "LATITUDE");
-        o["refe_longitude"] = texto(q, "LONGITUDE");
-        return o;
-    };
-
     Json viagem = Json::object();
     for (; !Q_InserirViagemTrafegus->eof(); Q_InserirViagemTrafegus->next()) {
         db::Query &v = *Q_InserirViagemTrafegus;
@@ -508,20 +520,7 @@ QByteArray Trafegus::corpoDaViagem()
         viagem["viag_previsao_fim"] = previsao(agoraLocal().addSecs(24 * 3600));
         viagem["coordenadas"] = texto(*Q_Romaneio, "polyline_roteirizador");
 
-        db::Query &o = *Q_OrigemEmpresaTrafegus;
-        Json origem = Json::object();
-        origem["vloc_descricao"] = texto(o, "nome_fantasia");
-        origem["logradouro"] = texto(o, "endereco");
-        origem["complemento"] = "";
-        origem["cep"] = texto(o, "cep");
-        origem["numero"] = texto(o, "numero");
-        origem["bairro"] = texto(o, "bairro");
-        origem["cida_descricao_ibge"] = texto(o, "cidade");
-        origem["sigla_estado"] = texto(o, "uf");
-        origem["pais"] = "";
-        origem["refe_latitude"] = texto(o, "refe_latitude");
-        origem["refe_longitude"] = texto(o, "refe_longitude");
-        viagem["origem"] = std::move(origem);
+        viagem["origem"] = origemDaViagem(*Q_OrigemEmpresaTrafegus);
 
         abrir(Q_LocalEntregaTrafegus, nullptr,
             QString::fromUtf16(kLocalEntrega).arg(cep, logradouro()));
@@ -529,7 +528,7 @@ QByteArray Trafegus::corpoDaViagem()
         Json locais = Json::array();
         for (; !Q_LocalEntregaTrafegus->eof(); Q_LocalEntregaTrafegus->next()) {
             db::Query &l = *Q_LocalEntregaTrafegus;
-            Json parada = local(l,
+            Json parada = localDaViagem(l,
                 logradouroComNumero(l.fieldByName(u"LOGRADOURO"_s).asString(),
                     l.fieldByName(u"NUMERO"_s).asString()));
             abrir(Q_ConhecimentosTrafegus, kConhecimentos);
@@ -537,19 +536,19 @@ QByteArray Trafegus::corpoDaViagem()
                 .setKey(l.fieldByName(u"CODIGO_CLIENTE"_s).asFloat());
             Q_ConhecimentosTrafegus->open();
             if (!Q_ConhecimentosTrafegus->isEmpty())
-                parada["conhecimentos"] = conhecimentos(Q_ConhecimentosTrafegus);
+                parada["conhecimentos"] = conhecimentosDoLocal(*Q_ConhecimentosTrafegus);
             locais.push_back(std::move(parada));
         }
         viagem["locais"] = std::move(locais);
 
         db::Query &d = *Q_ClienteUltimaEntregaTrafegus;
         d.first();
-        Json destino = local(d, QString::fromStdString(texto(d, "ENDERECO")));
+        Json destino = localDaViagem(d, QString::fromStdString(texto(d, "ENDERECO")));
         abrir(Q_ConhecimentoUltimaEntregaTrafegus, kConhecimentoUltimaEntrega);
         Q_ConhecimentoUltimaEntregaTrafegus->open();
         if (!Q_ConhecimentoUltimaEntregaTrafegus->isEmpty()) {
             // One CT-e at most: the first invoice's.
-            Json lista = conhecimentos(Q_ConhecimentoUltimaEntregaTrafegus);
+            Json lista = conhecimentosDoLocal(*Q_ConhecimentoUltimaEntregaTrafegus);
             lista.erase(lista.begin() + 1, lista.end());
             destino["conhecimentos"] = std::move(lista);
         }
@@ -560,102 +559,72 @@ QByteArray Trafegus::corpoDaViagem()
     return QByteArray::fromStdString(raiz.dump(4));
 }
 
-Resultado Trafegus::AtualizarViagem(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::AtualizarViagem(const QString &ARecurso)
 {
     exibirLog(u"Efetivando Viagem"_s, clPreto());
     CarregaDadosRomaneio();
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"AtualizarViagem"_s); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"AtualizarViagem"_s); !v) return v;
     const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
-    Resposta r;
-    auto falhou = [&] {
-        Resultado f
-            = falhaDaChamada(r, u"efetivarviagem"_s, u"{}"_s, u"Efetivando viagem Pendente"_s,
-                u"Atenção! Falha na efetivação da viagem - "_s + r.mensagem());
-        return f;
-    };
-    try {
-        r = executar("PUT", endereco, corpoStatus(1));
-        if (r.status == 0) return falhou();
-        try {
-            if (!net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s).is_object())
-                return falhou();
-        } catch (const nlohmann::json::exception &) {
-            // no JSON: judged by the status alone
-        }
+    const Passo passo { { "PUT", endereco, corpoStatus(1) }, u"efetivarviagem"_s, u"{}"_s,
+        u"Efetivando viagem Pendente"_s, u"Atenção! Falha na efetivação da viagem - "_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
+        // An answer that is no JSON is judged by its status alone.
+        if (const auto json = lerJson(r.texto, u"Trafegus"_s); json && !json->is_object())
+            return falha();
         if (r.status == 201) {
             atualizarStatusRomaneio(EstadoTrafegus::Efetivada);
             exibirLog(u"Viagem Efetivada com sucesso!"_s, clVerde());
             GravarLogIntegracao(ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s,
-                textoRomaneio(), r.status, AIdAPI, kSucesso);
+                textoRomaneio(), r.status, kSucesso);
             return Resultado::feito();
         }
         // Anything but 201 leaves the trip where it was: a failure, logged as one to resolve.
         exibirLog(r.texto, clVermelho());
-        GravarLogIntegracao(ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(),
-            999, AIdAPI, kFalha);
-        return recusada(u"AtualizarViagem"_s, u"Efetivando viagem"_s, u"{}"_s);
-    } catch (const std::exception &) {
-        return falhou();
-    }
+        GravarLogIntegracao(
+            ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, kFalha);
+        return Resultado::parado(999, u"AtualizarViagem"_s, u"Efetivando viagem"_s, u"{}"_s)
+            .encerrado();
+    });
 }
 
-Resultado Trafegus::CancelarViagem(double AIdAPI, const QString &ARecurso)
+Resultado Trafegus::CancelarViagem(const QString &ARecurso)
 {
     exibirLog(u"CancelarViagem"_s, clPreto());
     CarregaDadosRomaneio();
-    if (auto v = checarRegistro(AIdAPI, ARecurso, u"CancelarViagem"_s); !v) return v;
+    if (auto v = checarRegistro(ARecurso, u"CancelarViagem"_s); !v) return v;
     const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
-    Resposta r;
     // A failed cancel ends the operation with its red line only.
-    auto falhou = [&] {
-        return falhaDaChamada(r, u"CancelarViagem"_s, u"{}"_s, u"Cancelamento viagem Pendente"_s,
-            u"Atenção! Falha no cancelamento da viagem - "_s + r.mensagem()
-                + u", verique no console de integração"_s)
-            .encerrado();
-    };
-    try {
-        r = executar("PUT", endereco, corpoStatus(2));
-        if (r.status == 0) return falhou();
-        try {
-            if (!net::parseJson<Json>(r.texto.toStdString(), u"Trafegus"_s).is_object())
-                return falhou();
-        } catch (const nlohmann::json::exception &) {
-        }
+    const Passo passo { { "PUT", endereco, corpoStatus(2) }, u"CancelarViagem"_s, u"{}"_s,
+        u"Cancelamento viagem Pendente"_s, u"Atenção! Falha no cancelamento da viagem - "_s,
+        u", verique no console de integração"_s, true };
+    return executarPasso(passo, [&](const Resposta &r) {
+        if (r.status == 0) return falha();
+        // An answer that is no JSON is judged by its status alone.
+        if (const auto json = lerJson(r.texto, u"Trafegus"_s); json && !json->is_object())
+            return falha();
         if (r.status == 201) {
             atualizarStatusRomaneio(EstadoTrafegus::Cancelada);
             exibirLog(u"Viagem Cancelada com sucesso!"_s, clVerde());
-            GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
-                textoRomaneio(), 201, AIdAPI, {});
+            GravarLogIntegracao(
+                ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 201, {});
             return Resultado::feito();
         }
         exibirLog(r.texto, clVermelho());
-        GravarLogIntegracao(ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s,
-            textoRomaneio(), 999, AIdAPI, {});
-        return recusada(u"CancelarViagem"_s, u"Cancelamento viagem"_s, u"{}"_s);
-    } catch (const std::exception &) {
-        return falhou();
-    }
+        GravarLogIntegracao(
+            ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, {});
+        return Resultado::parado(999, u"CancelarViagem"_s, u"Cancelamento viagem"_s, u"{}"_s)
+            .encerrado();
+    });
 }
 
-Resultado Trafegus::recusada(
-    const QString &rotulo, const QString &identificador, const QString &envio) const
-{
-    Resultado f;
-    f.estado = Resultado::Estado::Encerrado;
-    f.status = 999;
-    f.recurso = rotulo;
-    f.identificador = identificador;
-    f.envio = envio;
-    return f;
-}
-
-Resultado Trafegus::operacaoEnviaTrafegus(double AIdAPI)
+Resultado Trafegus::operacaoEnviaTrafegus()
 {
     CarregaDadosRomaneio();
-    if (auto r = BuscarVeiculoTrafegus(AIdAPI, u"BuscarVeiculo"_s); !r) return r;
-    if (auto r = BuscarMotorista(AIdAPI, u"BuscarMotorista"_s); !r) return r;
+    if (auto r = BuscarVeiculoTrafegus(u"BuscarVeiculo"_s); !r) return r;
+    if (auto r = BuscarMotorista(u"BuscarMotorista"_s); !r) return r;
     if (!Q_BuscaAjudanteRomaneio->isEmpty()
         && Q_BuscaAjudanteRomaneio->fieldByName(u"possui_entregador"_s).asInteger() == 1) {
         // Only the first assistant goes to Trafegus; without one (or without a CPF) there is
@@ -667,12 +636,12 @@ Resultado Trafegus::operacaoEnviaTrafegus(double AIdAPI)
             exibirLog(u"O primeiro ajudante do romaneio não tem CPF cadastrado; o ajudante não foi "
                       u"enviado."_s,
                 clDestaque());
-        else if (auto r = BuscarAjudante(AIdAPI, u"BuscarAjudante"_s); !r)
+        else if (auto r = BuscarAjudante(u"BuscarAjudante"_s); !r)
             return r;
     }
-    if (auto r = BuscarTransportador(AIdAPI, u"BuscarTransportador"_s); !r) return r;
-    if (auto r = InserirViagem(AIdAPI, u"InserirViagem"_s); !r) return r;
-    return AtualizarViagem(AIdAPI, u"AtualizarViagem"_s);
+    if (auto r = BuscarTransportador(u"BuscarTransportador"_s); !r) return r;
+    if (auto r = InserirViagem(u"InserirViagem"_s); !r) return r;
+    return AtualizarViagem(u"AtualizarViagem"_s);
 }
 
 namespace {
@@ -682,24 +651,23 @@ namespace {
 // that lacks a column, a query that failed).
 class OperacoesTrafegus final : public OperacoesProvedor {
 public:
-    Resultado enviar(Operacao &op, double idApi) const override
+    Resultado enviar(Operacao &op) const override
     {
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(trafegus, [&] { return trafegus.operacaoEnviaTrafegus(idApi); });
+        return passo(trafegus, [&] { return trafegus.operacaoEnviaTrafegus(); });
     }
-    Resultado resolver(Operacao &op, double idApi) const override
+    Resultado resolver(Operacao &op) const override
     {
         if (!op.em(EstadoTrafegus::Agendada)) return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(
-            trafegus, [&] { return trafegus.AtualizarViagem(idApi, u"AtualizarViagem"_s); });
+        return passo(trafegus, [&] { return trafegus.AtualizarViagem(u"AtualizarViagem"_s); });
     }
-    Resultado cancelar(Operacao &op, double idApi) const override
+    Resultado cancelar(Operacao &op) const override
     {
         if (!op.em(EstadoTrafegus::Agendada) && !op.em(EstadoTrafegus::Efetivada))
             return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(trafegus, [&] { return trafegus.CancelarViagem(idApi, u"cancelarViagem"_s); });
+        return passo(trafegus, [&] { return trafegus.CancelarViagem(u"cancelarViagem"_s); });
     }
 
 private:

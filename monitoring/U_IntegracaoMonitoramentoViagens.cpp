@@ -128,7 +128,13 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
     pnlGeral->setObjectName(u"pnlGeral"_s);
     outer->addWidget(pnlGeral);
     auto *geral = new QVBoxLayout(pnlGeral);
+    geral->addWidget(buildRomaneio());
+    geral->addWidget(buildProgresso(), 1);
+    geral->addWidget(buildOperacoes());
+}
 
+QWidget *TF_IntegracaoMonitoramentoViagens::buildRomaneio()
+{
     pnlRomaneio = new QWidget(pnlGeral);
     pnlRomaneio->setObjectName(u"pnlRomaneio"_s);
     pnlRomaneio->setFixedHeight(87);
@@ -148,8 +154,11 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
     header->addWidget(lblPlaca, 2, 0);
     header->addWidget(dbPlaca, 2, 1);
     header->setColumnStretch(2, 1);
-    geral->addWidget(pnlRomaneio);
+    return pnlRomaneio;
+}
 
+QWidget *TF_IntegracaoMonitoramentoViagens::buildProgresso()
+{
     pnlProgresso = new QWidget(pnlGeral);
     pnlProgresso->setObjectName(u"pnlProgresso"_s);
     auto *progresso = new QVBoxLayout(pnlProgresso);
@@ -170,8 +179,11 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
     box->addWidget(memoRetorno);
     box->addWidget(mmRequest);
     progresso->addWidget(bsProgresso);
-    geral->addWidget(pnlProgresso, 1);
+    return pnlProgresso;
+}
 
+QWidget *TF_IntegracaoMonitoramentoViagens::buildOperacoes()
+{
     pnlOperacoes = new QWidget(pnlGeral);
     pnlOperacoes->setObjectName(u"pnlOperacoes"_s);
     auto *ops = new QHBoxLayout(pnlOperacoes);
@@ -216,7 +228,7 @@ void TF_IntegracaoMonitoramentoViagens::buildControls()
     btnApisulBusca = button(u"btnApisulBusca"_s, u"Busca Apisul"_s, false,
         &TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick, true);
     ops->addStretch(1);
-    geral->addWidget(pnlOperacoes);
+    return pnlOperacoes;
 }
 
 void TF_IntegracaoMonitoramentoViagens::abrirStatusRomaneio()
@@ -247,7 +259,7 @@ void TF_IntegracaoMonitoramentoViagens::FormShow()
     Q_Parametros->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
     Q_Parametros->open();
     const monitoring::Provedor &p = monitoring::provedor(layoutIntegracao());
-    if (!p.letra.isEmpty()) {
+    if (!p.layoutIntegracao.isEmpty()) {
         vIdApi = Q_Parametros->fieldByName(p.colunaApi.toString()).asInteger();
         ui::Form *target
             = F_IntegracaoMonitoramentoViagens ? F_IntegracaoMonitoramentoViagens : this;
@@ -273,7 +285,7 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(
-    double, const QString &AIntegracao)
+    int, const QString &AIntegracao)
 {
     abrirStatusRomaneio();
     const int estado = estadoRomaneio();
@@ -329,26 +341,24 @@ monitoring::Operacao TF_IntegracaoMonitoramentoViagens::operacao()
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::executarProvedor(
     const monitoring::OperacoesProvedor &operacoes,
-    monitoring::Resultado (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &, double)
-        const,
-    double AIdAPI)
+    monitoring::Resultado (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &) const)
 {
     auto op = operacao();
     // The request a provider sent goes to the request pane, also after a failure.
     const auto copia = qScopeGuard([&] {
         if (op.pedido) mmRequest->setPlainText(*op.pedido);
     });
-    return (operacoes.*passo)(op, AIdAPI);
+    return (operacoes.*passo)(op);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
     if (provedor.validaParametros)
         if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
-    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::enviar, AIdAPI);
+    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::enviar);
 }
 
 int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
@@ -359,27 +369,27 @@ int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
     if (provedor.validaParametros)
         if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
-    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::resolver, AIdAPI);
+    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::resolver);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
     if (provedor.validaParametros)
         if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
-    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::cancelar, AIdAPI);
+    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::cancelar);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
@@ -394,21 +404,20 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRet
             form.m_idRota = ravex.idRota();
         }
     } guardar { ravex, *this };
-    return ravex.obterRotas(AIdAPI, u"obterRotas"_s, m_idRota);
+    return ravex.obterRotas(u"obterRotas"_s, m_idRota);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     monitoring::RavexRotas ravex(*this, contexto(), m_tokens, parametrosRavex());
-    return ravex.cancelarRota(
-        AIdAPI, u"cancelarRota"_s, { vidRetornoRoteirizador, m_veiculoRavex });
+    return ravex.cancelarRota(u"cancelarRota"_s, { vidRetornoRoteirizador, m_veiculoRavex });
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaPedidos(
-    double, const QString &)
+    int, const QString &)
 {
     return {};
 }
@@ -416,7 +425,7 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCan
 // Button handlers ------------------------------------------------------------------------------
 
 void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
-    monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &))
+    monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(int, const QString &))
 {
     // The progress log lets clicks through while a request runs: a second operation must not
     // start inside the first, on the same client and queries.
@@ -476,9 +485,9 @@ void TF_IntegracaoMonitoramentoViagens::concluirFalha(
     // A failure after an answer with a success status (a refusal in its body, a write-back
     // that failed) is still a failure: its row waits to be resolved.
     const int status = r.status >= 200 && r.status <= 299 ? 999 : r.status;
-    const std::optional<QString> mensagem = r.mensagem             ? r.mensagem
-        : monitoring::provedor(layoutIntegracao()).mensagemPropria ? std::optional(QString())
-                                                                   : std::nullopt;
+    const std::optional<QString> mensagemRetorno = r.mensagemRetorno ? r.mensagemRetorno
+        : monitoring::provedor(layoutIntegracao()).mensagemPropria   ? std::optional(QString())
+                                                                     : std::nullopt;
     try {
         bool gravado = false;
         if (!r.recurso.isEmpty())
@@ -486,7 +495,7 @@ void TF_IntegracaoMonitoramentoViagens::concluirFalha(
                 textoRomaneio(), status, vIdApi);
         if (!gravado && !ultimo.isEmpty())
             GravarLogIntegracao(ultimo, 0, r.identificador, vJsonRetorno, r.envio, textoRomaneio(),
-                status, vIdApi, true, mensagem);
+                status, vIdApi, true, mensagemRetorno);
     } catch (const std::exception &logError) {
         exibirLog(textoDoErro(logError), clVermelho());
     }
@@ -510,17 +519,17 @@ void TF_IntegracaoMonitoramentoViagens::btnCancelaClick()
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
     // The orders selected in the route-planning form are sent, the opener's one among them.
     monitoring::RavexPedidos ravex(*this, contexto(), m_tokens, parametrosRavex());
-    return ravex.enviarPedidos(AIdAPI);
+    return ravex.enviarPedidos();
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
-    double AIdAPI, const QString &AIntegracao)
+    int AIdAPI, const QString &AIntegracao)
 {
     if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
     if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
@@ -534,7 +543,7 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
             if (const auto lido = ravex.veiculoLido()) destino = *lido;
         }
     } guardar { ravex, m_veiculoRavex };
-    return ravex.enviarCarga(AIdAPI, vCodigoVeiculo);
+    return ravex.enviarCarga(vCodigoVeiculo);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick()
@@ -629,10 +638,10 @@ void IntegracaoMonitoramentoHandoff(QWidget *owner, int codigoEmpresa,
 
 monitoring::Contexto TF_IntegracaoMonitoramentoViagens::contexto() const
 {
-    const QString layout = layoutIntegracao();
-    const monitoring::Provedor &p = monitoring::provedor(layout);
-    return { vCodigoEmpresa, vSequencialRomaneio, vIdApi, layout, actionButton, tempoLimiteMs,
-        p.login, p.nome.toString() };
+    const QString layoutIntegracao = this->layoutIntegracao();
+    const monitoring::Provedor &p = monitoring::provedor(layoutIntegracao);
+    return { vCodigoEmpresa, vSequencialRomaneio, vIdApi, layoutIntegracao, actionButton,
+        tempoLimiteMs, p.login, p.nome.toString() };
 }
 
 monitoring::ParametrosRavex TF_IntegracaoMonitoramentoViagens::parametrosRavex() const
@@ -643,10 +652,12 @@ monitoring::ParametrosRavex TF_IntegracaoMonitoramentoViagens::parametrosRavex()
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(
-    double AIdAPI, const QString &ARecurso)
+    int AIdAPI, const QString &ARecurso)
 {
-    monitoring::Autenticador autenticador(*this, contexto(), m_tokens);
-    auto r = autenticador.Autenticacao(AIdAPI, ARecurso);
+    monitoring::Contexto ctx = contexto();
+    ctx.idApi = AIdAPI;
+    monitoring::Autenticador autenticador(*this, ctx, m_tokens);
+    auto r = autenticador.Autenticacao(ARecurso);
     // The provider works on the row the login read.
     m_registroLogin = autenticador.registro();
     return r;
@@ -654,25 +665,21 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(
 
 // The hidden ApisulLog buttons: its steps on their own, its registry row read anew (the
 // button's handler starts without the login's), their failures shown and logged as any other.
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulEnvia(
-    double AIdAPI, const QString &)
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulEnvia(int, const QString &)
 {
-    return executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::enviar, AIdAPI);
+    return executarProvedor(monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::enviar);
 }
 
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulBusca(
-    double AIdAPI, const QString &)
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulBusca(int, const QString &)
 {
     return executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::resolver, AIdAPI);
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::resolver);
 }
 
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulCancela(
-    double AIdAPI, const QString &)
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulCancela(int, const QString &)
 {
     return executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::cancelar, AIdAPI);
+        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::cancelar);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()

@@ -116,24 +116,23 @@ public:
     void CarregaDadosRomaneio(double CodigoEmpresa, double SequencialRomaneio);
     // The company parameters and the trip's state the provider needs: done, or the last
     // refusal (every refusal's line shown), which ends the operation.
-    monitoring::Resultado ValidaParametrizacao(double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado ValidaParametrizacao(int AIdAPI, const QString &AIntegracao);
 
     // Operation dispatchers: what the operation's steps answered; the button's handler shows
     // and logs a failure.
-    monitoring::Resultado OperacaoEnvia(double AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoResolve(double AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoCancela(double AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoEnviaPedido(double AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoEnviaCarga(double AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoRoteirizadorRetorno(double AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoRoteirizadorCancelaRotas(
-        double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoEnvia(int AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoResolve(int AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoCancela(int AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoEnviaPedido(int AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoEnviaCarga(int AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoRoteirizadorRetorno(int AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoRoteirizadorCancelaRotas(int AIdAPI, const QString &AIntegracao);
     monitoring::Resultado OperacaoRoteirizadorCancelaPedidos(
-        double AIdAPI, const QString &AIntegracao);
+        int AIdAPI, const QString &AIntegracao);
     // The hidden ApisulLog buttons' steps, without the checks and the login.
-    monitoring::Resultado OperacaoApisulEnvia(double AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoApisulBusca(double AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoApisulCancela(double AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoApisulEnvia(int AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoApisulBusca(int AIdAPI, const QString &AIntegracao);
+    monitoring::Resultado OperacaoApisulCancela(int AIdAPI, const QString &AIntegracao);
 
     // What an operation of this form works on.
     monitoring::Contexto contexto() const;
@@ -169,10 +168,14 @@ public:
     using Resposta = monitoring::Resposta;
 
 private:
-    monitoring::Resultado Autenticacao(double AIdAPI, const QString &ARecurso);
+    monitoring::Resultado Autenticacao(int AIdAPI, const QString &ARecurso);
     void buildControls();
+    // The load list's header, the progress pane and the buttons' row, each on pnlGeral.
+    QWidget *buildRomaneio();
+    QWidget *buildProgresso();
+    QWidget *buildOperacoes();
     void executarBotao(const QString &acao,
-        monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(double, const QString &));
+        monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(int, const QString &));
     // A failed operation: its fields, the stop's line and its row.
     void concluirFalha(const QString &acao, const monitoring::Resultado &r);
 
@@ -182,9 +185,8 @@ private:
     monitoring::Operacao operacao();
     // One step of a provider, its request shown in the request pane.
     monitoring::Resultado executarProvedor(const monitoring::OperacoesProvedor &operacoes,
-        monitoring::Resultado (monitoring::OperacoesProvedor::*passo)(
-            monitoring::Operacao &, double) const,
-        double AIdAPI);
+        monitoring::Resultado (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &)
+            const);
     // The registry row of the operation's login.
     std::optional<monitoring::RegistroRecurso> m_registroLogin;
     QString m_veiculoRavex; // the vehicle the last fleet hand-off of this form read

@@ -25,8 +25,9 @@ protected:
     }
     monitoring::Resultado autenticar(int api = 1, const QString &recurso = u"Authenticate"_s)
     {
-        return monitoring::Autenticador(*form, form->contexto(), form->tokens())
-            .Autenticacao(api, recurso);
+        monitoring::Contexto contexto = form->contexto();
+        contexto.idApi = api;
+        return monitoring::Autenticador(*form, contexto, form->tokens()).Autenticacao(recurso);
     }
     int logins(const fake::HttpPeer &peer)
     {
@@ -61,7 +62,7 @@ TEST_F(Autenticacao, RavexLogsInWithThePasswordGrantAndStoresTheToken)
     EXPECT_EQ(rows[0].situacao, u"Integração Concluida"_s);
     EXPECT_EQ(rows[0].resolve, u"0"_s);
     // Neither the password nor the token reaches the log.
-    for (const QString &field : { rows[0].envio, rows[0].retorno, rows[0].mensagem }) {
+    for (const QString &field : { rows[0].envio, rows[0].retorno, rows[0].mensagemRetorno }) {
         EXPECT_FALSE(field.contains(u"s3nh"_s)) << field.toStdString();
         EXPECT_FALSE(field.contains(u"tok-ABC"_s)) << field.toStdString();
     }
@@ -86,7 +87,7 @@ TEST_F(Autenticacao, ReusesTheTokenAtItsLimitAndRenewsItOneSecondLater)
     recurso(1, u"obterRotas"_s, u"rotas?"_s, u"14/12/2026 00:00:00"_s);
     // Only the request matters here, whatever the return makes of the answer.
     (void)monitoring::RavexRotas(*form, form->contexto(), form->tokens())
-        .obterRotas(1, u"obterRotas"_s, QString());
+        .obterRotas(u"obterRotas"_s, QString());
     EXPECT_EQ(peer.lastRequest().header("Authorization"), "Bearer guardado-token");
 
     monitoring::definirRelogio([] { return kEmitido.addSecs(120 * 60 + 1); });
@@ -147,11 +148,11 @@ TEST_F(Autenticacao, AFailedLoginIsReportedAndDoesNotExtendTheStoredToken)
 TEST_F(Autenticacao, ALoginRedirectedToAnotherHostFails)
 {
     struct Caso {
-        const char *layout;
+        const char *layoutIntegracao;
         int status;
     };
     for (const Caso &c : { Caso { "X", 302 }, Caso { "X", 301 }, Caso { "P", 303 } }) {
-        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.status));
+        SCOPED_TRACE(std::string(c.layoutIntegracao) + " " + std::to_string(c.status));
         host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
         host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
         host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
@@ -165,7 +166,7 @@ TEST_F(Autenticacao, ALoginRedirectedToAnotherHostFails)
         fake::HttpPeer peer;
         peer.route("POST", "/login",
             fake::Reply(c.status, { { "Location", outro.url(u"/login"_s).toEncoded() } }));
-        parametros(QString::fromLatin1(c.layout), 1);
+        parametros(QString::fromLatin1(c.layoutIntegracao), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
         EXPECT_FALSE(autenticar());
@@ -185,12 +186,12 @@ TEST_F(Autenticacao, ALoginRedirectedToAnotherHostFails)
 TEST_F(Autenticacao, ANullOrFalseTokenIsNoToken)
 {
     struct Caso {
-        const char *layout;
+        const char *layoutIntegracao;
         QByteArray resposta;
     };
     for (const Caso &c : { Caso { "X", R"({"access_token":null,"token_type":"bearer"})" },
              Caso { "P", R"({"token":false})" } }) {
-        SCOPED_TRACE(c.layout);
+        SCOPED_TRACE(c.layoutIntegracao);
         host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
         host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
         host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
@@ -198,7 +199,7 @@ TEST_F(Autenticacao, ANullOrFalseTokenIsNoToken)
         form->vErro = false; // each case a fresh operation
         fake::HttpPeer peer;
         peer.route("POST", "/login", ravex(200, c.resposta));
-        parametros(QString::fromLatin1(c.layout), 1);
+        parametros(QString::fromLatin1(c.layoutIntegracao), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
         const auto r = autenticar();
@@ -215,7 +216,7 @@ TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
 {
     struct Caso {
         const char *label;
-        const char *layout;
+        const char *layoutIntegracao;
         std::string token;
         QString linha;
     };
@@ -240,14 +241,14 @@ TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
         form->vErro = false; // each case a fresh operation
         form->memoRetorno->clear();
         nlohmann::json answer;
-        answer[monitoring::provedor(QString::fromLatin1(c.layout)).login
+        answer[monitoring::provedor(QString::fromLatin1(c.layoutIntegracao)).login
                     == monitoring::Login::TokenFormulario
                 ? "access_token"
                 : "token"]
             = c.token;
         fake::HttpPeer peer;
         peer.route("POST", "/login", ravex(200, QByteArray::fromStdString(answer.dump())));
-        parametros(QString::fromLatin1(c.layout), 1);
+        parametros(QString::fromLatin1(c.layoutIntegracao), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
         const auto r = autenticar();
@@ -388,7 +389,7 @@ TEST_F(Log, CutsTheAnswerAtTwoThousandCharactersAndKeepsTheRequestWhole)
     const auto rows = logRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].retorno.size(), 2000);
-    EXPECT_EQ(rows[0].mensagem.size(), 2000);
+    EXPECT_EQ(rows[0].mensagemRetorno.size(), 2000);
     EXPECT_EQ(rows[0].envio.size(), 3000);
     EXPECT_EQ(rows[0].identificador, u"INCLUSÃO"_s);
     EXPECT_EQ(rows[0].situacao, u"ERRO DESCONHECIDO"_s);
@@ -429,7 +430,7 @@ TEST_F(Log, CutsEachTextToItsColumnInBytes)
         const auto rows = logRows();
         ASSERT_EQ(rows.size(), 1);
         EXPECT_TRUE(c.answer.startsWith(rows[0].retorno));
-        EXPECT_TRUE(c.message.value_or(c.answer).startsWith(rows[0].mensagem));
+        EXPECT_TRUE(c.message.value_or(c.answer).startsWith(rows[0].mensagemRetorno));
     }
 }
 

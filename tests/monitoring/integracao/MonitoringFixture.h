@@ -55,7 +55,7 @@ protected:
 
 // One row of velka_mat.integracao_log, in insertion order.
 struct LogRow {
-    QString recurso, identificador, chave, situacao, envio, retorno, mensagem, resolve;
+    QString recurso, identificador, chave, situacao, envio, retorno, mensagemRetorno, resolve;
 };
 
 class MonitoringTest : public ::testing::Test {
@@ -97,19 +97,19 @@ protected:
         host.reset();
     }
 
-    // The company's monitoring parameters: layout and the provider's API id, in the column the
-    // provider's row names.
-    void parametros(const QString &layout, int idApi, const QString &extra = {})
+    // The company's monitoring parameters: layout_integracao and the provider's API id, in the
+    // column the provider's row names.
+    void parametros(const QString &layoutIntegracao, int idApi, const QString &extra = {})
     {
-        const QString column = monitoring::provedor(layout).colunaApi.toString();
+        const QString column = monitoring::provedor(layoutIntegracao).colunaApi.toString();
         if (column.isEmpty()) {
-            ADD_FAILURE() << "no provider has the letter " << layout.toStdString();
+            ADD_FAILURE() << "no provider has the letter " << layoutIntegracao.toStdString();
             return;
         }
         host->exec(u"INSERT INTO velka_ven.parametros (codigo_empresa, layout_integracao, %1%2) "
                    u"VALUES (1, '%3', %4%5)"_s.arg(column,
-                       extra.isEmpty() ? QString() : u", "_s + extra.section(u'=', 0, 0), layout,
-                       idApi ? QString::number(idApi) : u"NULL"_s,
+                       extra.isEmpty() ? QString() : u", "_s + extra.section(u'=', 0, 0),
+                       layoutIntegracao, idApi ? QString::number(idApi) : u"NULL"_s,
                        extra.isEmpty() ? QString() : u", "_s + extra.section(u'=', 1)));
     }
     // An API of the registry with its login resource.

@@ -289,6 +289,13 @@ TEST_F(PedidosFalhas, AnAnswerWithoutItsIdStoresNothing)
         form->btnEnviaPedidosClick();
         EXPECT_TRUE(linhaVermelha(QString::fromUtf16(c.linha)))
             << lines().join(u'\n').toStdString();
+        // The write-back's refusal is the reason the line gives, not the answer that said
+        // success (the item checks its id before writing it).
+        if (!c.path.endsWith("/itens")) {
+            EXPECT_TRUE(lines().join(u'\n').contains(QString::fromUtf16(c.linha)
+                + u"A resposta do serviço não trouxe o identificador do registro enviado"_s))
+                << lines().join(u'\n').toStdString();
+        }
         EXPECT_EQ(scalar(u"SELECT count(*) FROM (SELECT id_integracao_ravex AS id FROM "
                          u"velka_fin.tipo_cliente UNION ALL SELECT id_integracao_ravex::text FROM "
                          u"velka_fin.cliente UNION ALL SELECT id_uf_ravex FROM velka_fin.cliente "

@@ -265,6 +265,9 @@ TEST_F(Rotas, AFailedCommitLeavesTheNextReturnRecording)
     EXPECT_FALSE(lines().contains(u"Roteirização id: R1 concluída..."_s))
         << lines().join(u'\n').toStdString();
     EXPECT_TRUE(linhaVermelha(u"Atenção! Falha na Atualização de Rotas"_s));
+    // The failure's row says what the database refused, not that the call failed.
+    EXPECT_TRUE(logRows().last().retorno.contains(u"falha no commit"_s))
+        << logRows().last().retorno.toStdString();
     EXPECT_EQ(vinculados(), u"0"_s);
     EXPECT_EQ(ponteiro(), u"01/12/2026 00:00:00"_s);
 

@@ -234,7 +234,7 @@ TEST_F(Trafegus, EnviaRegistersWhatTrafegusLacksThenCreatesAndEffectsTheTrip)
     const auto rows = logRows();
     QStringList ids;
     for (const auto &r : rows)
-        ids << r.recurso + u": "_s + r.identificador + u" ["_s + r.mensagem + u"]"_s;
+        ids << r.recurso + u": "_s + r.identificador + u" ["_s + r.mensagemRetorno + u"]"_s;
     EXPECT_EQ(ids,
         (QStringList { u"EnviarVeiculo: EnviarVeiculo Placa: ABC1234 INCLUSÃO [Sucesso]"_s,
             u"BuscarMotorista: BuscarMotorista Romaneio: 500 CONSULTA [Sucesso]"_s,
@@ -315,7 +315,7 @@ TEST_F(Trafegus, AnEffectOrCancelWithoutItsStatusIsAFailureLoggedAsOne)
     EXPECT_EQ(row.identificador, u"Efetivando viagem INCLUSÃO"_s);
     EXPECT_EQ(row.situacao, u"Integração Pendente (Falha)"_s);
     EXPECT_EQ(row.resolve, u"1"_s);
-    EXPECT_EQ(row.mensagem, u"Falha"_s);
+    EXPECT_EQ(row.mensagemRetorno, u"Falha"_s);
 
     script.answer(ui::Button::Yes);
     form->btnCancelaClick();
@@ -391,7 +391,7 @@ TEST_F(Trafegus, ATripTrafegusRefusesStopsBeforeTheEffect)
     const auto row = logRows().last();
     EXPECT_EQ(row.recurso, u"InserirViagem"_s);
     EXPECT_EQ(row.situacao, u"Integração Pendente (Falha)"_s);
-    EXPECT_EQ(row.mensagem, u"Falha"_s);
+    EXPECT_EQ(row.mensagemRetorno, u"Falha"_s);
     EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
 }
 
@@ -451,8 +451,8 @@ TEST_F(Trafegus, ATripCreatedThatTheLoadListCannotRecordIsNotCreatedTwiceUnasked
         EXPECT_EQ(row.recurso, u"InserirViagem"_s);
         EXPECT_EQ(row.identificador,
             u"Viagem criada na Trafegus e não gravada no romaneio: VG1 INCLUSÃO"_s);
-        EXPECT_TRUE(row.mensagem.contains(u"A viagem VG1 existe na Trafegus"_s))
-            << row.mensagem.toStdString();
+        EXPECT_TRUE(row.mensagemRetorno.contains(u"A viagem VG1 existe na Trafegus"_s))
+            << row.mensagemRetorno.toStdString();
         EXPECT_EQ(row.resolve, u"1"_s);
         EXPECT_TRUE(sent("PUT", "/viagens/VG1/status").isEmpty());
         EXPECT_EQ(romaneio(u"COALESCE(id_viagem_trafegus, '-')"_s), u"-"_s);
@@ -625,7 +625,7 @@ TEST_F(Trafegus, UpdatesSendTheObjectUnwrappedAndLogAChange)
     monitoring::TokenCache tokens;
     monitoring::Trafegus trafegus(
         log, { 1, 500, 1, u"T"_s, {}, 1500, monitoring::Login::Basico, u"Trafegus"_s }, tokens);
-    EXPECT_TRUE(trafegus.AtualizarMotorista(1, u"AtualizarMotorista"_s));
+    EXPECT_TRUE(trafegus.AtualizarMotorista(u"AtualizarMotorista"_s));
     EXPECT_EQ(sent("PUT", "/motoristas/M%2F1")[0].body,
         R"({"cpf_motorista":"11122233344","nome":"João Motorista"})");
     EXPECT_EQ(
@@ -635,7 +635,7 @@ TEST_F(Trafegus, UpdatesSendTheObjectUnwrappedAndLogAChange)
     EXPECT_EQ(logRows().last().identificador, u"500 ALTERAÇÃO"_s);
     // Any other status: nothing further, no row.
     const auto antes = logRows().size();
-    EXPECT_TRUE(trafegus.AtualizarVeiculo(1, u"AtualizarVeiculo"_s));
+    EXPECT_TRUE(trafegus.AtualizarVeiculo(u"AtualizarVeiculo"_s));
     EXPECT_EQ(
         sent("PUT", "/veiculos/ABC1234")[0].body, R"({"placa":"ABC1234","tipo_veiculo":"3"})");
     EXPECT_EQ(logRows().size(), antes);
