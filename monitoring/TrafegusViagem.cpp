@@ -407,40 +407,33 @@ QString Trafegus::viagemNaoGravada()
 
 namespace {
 
-// A stop's address members; the city is the IBGE code for the stops and the destination.
-Json localDaViagem(db::Query &q, const QString &endereco)
+// The columns a stop's address is read from: the stops' and the destination's statements name
+// them in capitals, the company's own statement as the members go.
+struct ColunasDoLocal {
+    const char *nome, *cep, *numero, *bairro, *cidade, *estado, *latitude, *longitude;
+};
+constexpr ColunasDoLocal kColunasDoCliente { "NOME_FANTASIA", "CEP", "NUMERO", "BAIRRO",
+    "CODIGO_MUNICIPIO_IBGE", "ESTADO", "LATITUDE", "LONGITUDE" };
+constexpr ColunasDoLocal kColunasDaEmpresa { "nome_fantasia", "cep", "numero", "bairro", "cidade",
+    "uf", "refe_latitude", "refe_longitude" };
+
+// A stop's address members; the city is the IBGE code for the stops, the destination and the
+// origin alike.
+Json localDaViagem(db::Query &q, const ColunasDoLocal &c, std::string logradouro)
 {
     Json o = Json::object();
-    o["vloc_descricao"] = texto(q, "NOME_FANTASIA");
-    o["logradouro"] = endereco.toStdString();
+    o["vloc_descricao"] = texto(q, c.nome);
+    o["logradouro"] = std::move(logradouro);
     o["complemento"] = "";
-    o["cep"] = texto(q, "CEP");
-    o["numero"] = texto(q, "NUMERO");
-    o["bairro"] = texto(q, "BAIRRO");
-    o["cida_descricao_ibge"] = texto(q, "CODIGO_MUNICIPIO_IBGE");
-    o["sigla_estado"] = texto(q, "ESTADO");
+    o["cep"] = texto(q, c.cep);
+    o["numero"] = texto(q, c.numero);
+    o["bairro"] = texto(q, c.bairro);
+    o["cida_descricao_ibge"] = texto(q, c.cidade);
+    o["sigla_estado"] = texto(q, c.estado);
     o["pais"] = "";
-    o["refe_latitude"] = texto(q, "LATITUDE");
-    o["refe_longitude"] = texto(q, "LONGITUDE");
+    o["refe_latitude"] = texto(q, c.latitude);
+    o["refe_longitude"] = texto(q, c.longitude);
     return o;
-}
-
-// The trip's origin, the company, as its own query names the members.
-Json origemDaViagem(db::Query &o)
-{
-    Json origem = Json::object();
-    origem["vloc_descricao"] = texto(o, "nome_fantasia");
-    origem["logradouro"] = texto(o, "endereco");
-    origem["complemento"] = "";
-    origem["cep"] = texto(o, "cep");
-    origem["numero"] = texto(o, "numero");
-    origem["bairro"] = texto(o, "bairro");
-    origem["cida_descricao_ibge"] = texto(o, "cidade");
-    origem["sigla_estado"] = texto(o, "uf");
-    origem["pais"] = "";
-    origem["refe_latitude"] = texto(o, "refe_latitude");
-    origem["refe_longitude"] = texto(o, "refe_longitude");
-    return origem;
 }
 
 } // namespace
@@ -520,7 +513,8 @@ QByteArray Trafegus::corpoDaViagem()
         viagem["viag_previsao_fim"] = previsao(agoraLocal().addSecs(24 * 3600));
         viagem["coordenadas"] = texto(*Q_Romaneio, "polyline_roteirizador");
 
-        viagem["origem"] = origemDaViagem(*Q_OrigemEmpresaTrafegus);
+        viagem["origem"] = localDaViagem(*Q_OrigemEmpresaTrafegus, kColunasDaEmpresa,
+            texto(*Q_OrigemEmpresaTrafegus, "endereco"));
 
         abrir(Q_LocalEntregaTrafegus, nullptr,
             QString::fromUtf16(kLocalEntrega).arg(cep, logradouro()));
@@ -528,9 +522,10 @@ QByteArray Trafegus::corpoDaViagem()
         Json locais = Json::array();
         for (; !Q_LocalEntregaTrafegus->eof(); Q_LocalEntregaTrafegus->next()) {
             db::Query &l = *Q_LocalEntregaTrafegus;
-            Json parada = localDaViagem(l,
+            Json parada = localDaViagem(l, kColunasDoCliente,
                 logradouroComNumero(l.fieldByName(u"LOGRADOURO"_s).asString(),
-                    l.fieldByName(u"NUMERO"_s).asString()));
+                    l.fieldByName(u"NUMERO"_s).asString())
+                    .toStdString());
             abrir(Q_ConhecimentosTrafegus, kConhecimentos);
             Q_ConhecimentosTrafegus->param(u"CODIGO_CLIENTE"_s)
                 .setKey(l.fieldByName(u"CODIGO_CLIENTE"_s).asFloat());
@@ -543,7 +538,7 @@ QByteArray Trafegus::corpoDaViagem()
 
         db::Query &d = *Q_ClienteUltimaEntregaTrafegus;
         d.first();
-        Json destino = localDaViagem(d, QString::fromStdString(texto(d, "ENDERECO")));
+        Json destino = localDaViagem(d, kColunasDoCliente, texto(d, "ENDERECO"));
         abrir(Q_ConhecimentoUltimaEntregaTrafegus, kConhecimentoUltimaEntrega);
         Q_ConhecimentoUltimaEntregaTrafegus->open();
         if (!Q_ConhecimentoUltimaEntregaTrafegus->isEmpty()) {
