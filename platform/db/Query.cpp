@@ -160,15 +160,14 @@ QVariant textCell(std::vector<char16_t> &texts, const SQLWCHAR *s, qsizetype len
     return odbc::fromWide(s, length);
 }
 
-// Appends a cell of a column of that type to the rows: a date left packed or a text left in the
-// texts is marked pending in the row's bits.
-void addCell(DataSet::Rows &rows, quint64 &pending, size_t column, QVariant cell, FieldType type)
+// A cell just added to the rows: a date left packed or a text left in the texts is marked
+// pending in the row's bits.
+void markPending(const QVariant &cell, quint64 &pending, size_t column, FieldType type)
 {
     if ((type == FieldType::Date || type == FieldType::DateTime || type == FieldType::String
             || type == FieldType::Memo)
         && cell.typeId() == QMetaType::ULongLong)
         pending |= quint64(1) << column;
-    rows.cells.push_back(std::move(cell));
 }
 
 class Reader {
@@ -348,6 +347,7 @@ public:
             check(SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(c + 1), col.cType, col.data.data(),
                 col.width, col.indicators.data()));
         }
+        bool firstBlock = true;
         for (;;) {
             fetched = 0;
             const SQLRETURN f = SQLFetch(m_stmt);
@@ -360,21 +360,36 @@ public:
                         QStringLiteral("Não foi possível ler o resultado da consulta."),
                         m_query.diagnostics());
                 quint64 pending = 0;
-                for (size_t c = 0; c < m_columns.size(); ++c)
-                    addCell(rows, pending, c, value(c, r, rows.texts),
-                        m_defs[static_cast<qsizetype>(c)].type);
+                for (size_t c = 0; c < m_columns.size(); ++c) {
+                    rows.cells.push_back(value(c, r, rows.texts));
+                    markPending(rows.cells.back(), pending, c, m_columns[c].type);
+                }
                 rows.pending.push_back(pending);
             }
+            if (std::exchange(firstBlock, false)) reserveTexts(rows);
         }
         return true;
     }
 
 private:
+    // The texts of the rows to come, guessed from the first block's and the rows the cells have
+    // room for (the count the driver gave): their array is then filled without being copied as
+    // it grows.
+    void reserveTexts(DataSet::Rows &rows) const
+    {
+        const size_t read = rows.pending.size();
+        const size_t expected = rows.cells.capacity() / std::max<size_t>(m_columns.size(), 1);
+        if (read == 0 || rows.texts.empty() || expected <= read) return;
+        const size_t perRow = rows.texts.size() / read + 1;
+        rows.texts.reserve(perRow * expected + perRow * expected / 8);
+    }
+
     struct Column {
         SQLSMALLINT cType = 0;
         SQLLEN width = 0; // bytes of one row's value
         std::vector<char> data;
         std::vector<SQLLEN> indicators;
+        FieldType type = FieldType::String;
     };
 
     bool plan()
@@ -416,6 +431,7 @@ private:
             default: // long texts and bytes are read piece by piece
                 return false;
             }
+            col.type = m_defs[c].type;
             rowBytes += col.width + static_cast<qsizetype>(sizeof(SQLLEN));
             m_columns.push_back(std::move(col));
         }
@@ -611,9 +627,10 @@ void readValueByValue(
                 QStringLiteral("Não foi possível ler o resultado da consulta."),
                 query.diagnostics());
         quint64 pending = 0;
-        for (SQLUSMALLINT c = 0; c < count; ++c)
-            addCell(rows, pending, c, reader.read(c + 1, columns.defs[c].type, columns.sqlTypes[c]),
-                columns.defs[c].type);
+        for (SQLUSMALLINT c = 0; c < count; ++c) {
+            rows.cells.push_back(reader.read(c + 1, columns.defs[c].type, columns.sqlTypes[c]));
+            markPending(rows.cells.back(), pending, c, columns.defs[c].type);
+        }
         rows.pending.push_back(pending);
     }
 }
