@@ -86,8 +86,8 @@ public:
     static std::string plain(double v)
     {
         char buffer[64];
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v,
-            std::chars_format::fixed, 2);
+        const auto [end, ec]
+            = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
         return ec == std::errc() ? std::string(buffer, end) : std::string("0");
     }
 
