@@ -28,9 +28,12 @@ import time
 
 WORST_OVER_MEDIAN = 5.0
 
-RUNS = re.compile(r"^runs \| (.+?) \| (wall|cpu) \|((?: [\d.]+/[\d.]+)*)\s*$", re.M)
-MEMORY = re.compile(r"^(\w+) return of ([\d.]+) MiB \(([\d,]+) orders\) imported whole in ([\d.]+) s: "
-                    r"peak ([\d.]+) MiB, ([\d.]+) x the file$", re.M)
+# Figures printed under the desktop's locale may carry a decimal comma (Qt sets the locale's
+# numbers for printf); the runs lines print a point whatever the locale, the others are read
+# either way.
+RUNS = re.compile(r"^runs \| (.+?) \| (wall|cpu) \|((?: [\d.,]+/[\d.,]+)*)\s*$", re.M)
+MEMORY = re.compile(r"^(\w+) return of ([\d.,]+) MiB \(([\d,.]+) orders\) imported whole in ([\d.,]+) s: "
+                    r"peak ([\d.,]+) MiB, ([\d.,]+) x the file$", re.M)
 
 MEMORY_RUN = "import memory"
 
@@ -98,7 +101,8 @@ def main():
             mem = MEMORY.findall(p.stdout)
             for case, clock, pairs in found:
                 pooled.setdefault((case, clock), []).extend(
-                    tuple(float(x) for x in pair.split("/")) for pair in pairs.split())
+                    tuple(float(x.replace(",", ".")) for x in pair.split("/"))
+                    for pair in pairs.split())
             memory.extend((name, m, loads[-2:]) for m in mem)
             took = time.monotonic() - started
             if p.returncode != 0 or not (found or mem):

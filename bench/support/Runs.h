@@ -13,6 +13,7 @@
 // figure that rests on luck, or on a limit that did not run, is no figure.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -81,6 +82,15 @@ public:
     }
     double ratio() const { return bench::median(ratios()); }
 
+    // Two decimals and a point, in any locale.
+    static std::string plain(double v)
+    {
+        char buffer[64];
+        const auto [end, ec]
+            = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
+        return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+    }
+
     // Prints the case's two lines (and what failed); false when it failed.
     bool print() const
     {
@@ -90,9 +100,11 @@ public:
                     "worst; ratio %.2f (%.2f-%.2f), %zu runs\n",
             m_label.c_str(), clock, median(), worst(), limitMedian(), limitWorst(), ratio(),
             r.empty() ? 0.0 : *std::min_element(r.begin(), r.end()), bench::worst(r), count());
+        // The line scripts/bench-table.py reads: a decimal point whatever the locale (Qt sets
+        // the desktop's, whose comma printf would follow).
         std::printf("runs | %s | %s |", m_label.c_str(), clock);
         for (std::size_t i = 0; i < m_times.size(); ++i)
-            std::printf(" %.2f/%.2f", m_times[i], m_limits[i]);
+            std::printf(" %s/%s", plain(m_times[i]).c_str(), plain(m_limits[i]).c_str());
         std::printf("\n");
         bool ok = !m_times.empty();
         if (!ok) std::printf("ERROR: %s: no run\n", m_label.c_str());

@@ -201,6 +201,8 @@ void DataSet::setContents(QList<FieldDef> defs, Rows rows)
     m_defs = std::move(defs);
     m_fields.clear();
     m_found.clear();
+    m_last = nullptr;
+    m_lastName = {};
     for (int i = 0; i < m_defs.size(); ++i)
         m_fields.emplace_back(new Field(this, m_defs[i], i));
     m_rows = std::move(rows);
@@ -224,6 +226,8 @@ void DataSet::close()
     m_state = State::Inactive;
     m_fields.clear();
     m_found.clear();
+    m_last = nullptr;
+    m_lastName = {};
     m_defs.clear();
     m_rows = {};
     m_saved = {};
@@ -252,7 +256,19 @@ Field &DataSet::field(int index)
 Field *DataSet::findField(const QString &name)
 {
     // A walk looks the same few names up at every row; comparing without regard to case costs
-    // more than a look-up by the exact spelling.
+    // more than a look-up by the exact spelling, and hashing the name more than comparing it
+    // with the last one looked up.
+    if (m_last && name == m_lastName) return m_last;
+    Field *const f = findFieldByName(name);
+    if (f) {
+        m_last = f;
+        m_lastName = name;
+    }
+    return f;
+}
+
+Field *DataSet::findFieldByName(const QString &name)
+{
     if (const auto found = m_found.constFind(name); found != m_found.constEnd())
         return m_fields[static_cast<size_t>(*found)].get();
     for (auto &f : m_fields) {

@@ -186,7 +186,10 @@ private:
     State m_state = State::Inactive;
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;
+    Field *findFieldByName(const QString &name);
     QHash<QString, int> m_found; // names looked up, as spelled: their field's index
+    Field *m_last = nullptr;     // the last name found, as spelled
+    QString m_lastName;
     // Mutable: a cell a query left as the driver gave it is made into its value when first read.
     mutable Rows m_rows;
     int m_row = -1;

@@ -160,15 +160,14 @@ QVariant textCell(std::vector<char16_t> &texts, const SQLWCHAR *s, qsizetype len
     return odbc::fromWide(s, length);
 }
 
-// Appends a cell of a column of that type to the rows: a date left packed or a text left in the
-// texts is marked pending in the row's bits.
-void addCell(DataSet::Rows &rows, quint64 &pending, size_t column, QVariant cell, FieldType type)
+// A cell just added to the rows: a date left packed or a text left in the texts is marked
+// pending in the row's bits.
+void markPending(const QVariant &cell, quint64 &pending, size_t column, FieldType type)
 {
     if ((type == FieldType::Date || type == FieldType::DateTime || type == FieldType::String
             || type == FieldType::Memo)
         && cell.typeId() == QMetaType::ULongLong)
         pending |= quint64(1) << column;
-    rows.cells.push_back(std::move(cell));
 }
 
 class Reader {
@@ -291,24 +290,29 @@ private:
 };
 
 // Rows fetched a block at a time into arrays bound per column (row-set binding): one driver call
-// per block instead of one per value. Used when every column has a fixed size or a declared
-// length, the driver takes the array size, and it can read one value of a row of the block
-// again (SQL_GD_BLOCK), which a text longer than its declared length needs.
+// per block instead of one per value. Used when no column holds bytes, the driver takes the
+// array size, and it can read one value of a row of the block again (SQL_GD_BLOCK), which a
+// text longer than its bound width needs: a text of a declared length is bound at that length,
+// and on PostgreSQL a long text or one of no known length (its text type, an expression) at
+// kBoundTextLength, the few longer values read again whole. Oracle's long texts (CLOB, LONG) are
+// read value by value, as its driver documents for them.
 class BlockReader {
 public:
     static constexpr SQLULEN kMaxRows = 512;
     static constexpr qsizetype kMaxBytes = 1 << 20;
     static constexpr SQLULEN kMaxTextLength = 4000;
+    static constexpr SQLULEN kBoundTextLength = 255;
 
     BlockReader(SQLHDBC dbc, SQLHSTMT stmt, const QList<FieldDef> &defs,
         const std::vector<SQLSMALLINT> &sqlTypes, const std::vector<SQLULEN> &sizes,
-        const Query &query)
+        const Query &query, bool bindLongTexts)
         : m_dbc(dbc)
         , m_stmt(stmt)
         , m_defs(defs)
         , m_sqlTypes(sqlTypes)
         , m_sizes(sizes)
         , m_query(query)
+        , m_bindLongTexts(bindLongTexts)
     {
     }
     // A statement that is kept prepared must not point at this reader's buffers afterwards.
@@ -348,6 +352,7 @@ public:
             check(SQLBindCol(m_stmt, static_cast<SQLUSMALLINT>(c + 1), col.cType, col.data.data(),
                 col.width, col.indicators.data()));
         }
+        bool firstBlock = true;
         for (;;) {
             fetched = 0;
             const SQLRETURN f = SQLFetch(m_stmt);
@@ -360,21 +365,36 @@ public:
                         QStringLiteral("Não foi possível ler o resultado da consulta."),
                         m_query.diagnostics());
                 quint64 pending = 0;
-                for (size_t c = 0; c < m_columns.size(); ++c)
-                    addCell(rows, pending, c, value(c, r, rows.texts),
-                        m_defs[static_cast<qsizetype>(c)].type);
+                for (size_t c = 0; c < m_columns.size(); ++c) {
+                    rows.cells.push_back(value(c, r, rows.texts));
+                    markPending(rows.cells.back(), pending, c, m_columns[c].type);
+                }
                 rows.pending.push_back(pending);
             }
+            if (std::exchange(firstBlock, false)) reserveTexts(rows);
         }
         return true;
     }
 
 private:
+    // The texts of the rows to come, guessed from the first block's and the rows the cells have
+    // room for (the count the driver gave): their array is then filled without being copied as
+    // it grows.
+    void reserveTexts(DataSet::Rows &rows) const
+    {
+        const size_t read = rows.pending.size();
+        const size_t expected = rows.cells.capacity() / std::max<size_t>(m_columns.size(), 1);
+        if (read == 0 || rows.texts.empty() || expected <= read) return;
+        const size_t perRow = rows.texts.size() / read + 1;
+        rows.texts.reserve(perRow * expected + perRow * expected / 8);
+    }
+
     struct Column {
         SQLSMALLINT cType = 0;
         SQLLEN width = 0; // bytes of one row's value
         std::vector<char> data;
         std::vector<SQLLEN> indicators;
+        FieldType type = FieldType::String;
     };
 
     bool plan()
@@ -404,18 +424,23 @@ private:
                     ? Column { SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT), {}, {} }
                     : Column { SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT), {}, {} };
                 break;
-            case FieldType::String: {
-                const SQLULEN length = m_sizes[static_cast<size_t>(c)];
-                if (length == 0 || length > kMaxTextLength) return false;
+            case FieldType::String:
+            case FieldType::Memo: {
+                SQLULEN length = m_sizes[static_cast<size_t>(c)];
+                if (m_defs[c].type == FieldType::Memo || length == 0 || length > kMaxTextLength) {
+                    if (!m_bindLongTexts) return false;
+                    length = kBoundTextLength;
+                }
                 // Room for a character outside the basic plane in every place, and the end mark.
                 col = { SQL_C_WCHAR, static_cast<SQLLEN>((2 * length + 1) * sizeof(SQLWCHAR)), {},
                     {} };
                 hasText = true;
                 break;
             }
-            default: // long texts and bytes are read piece by piece
+            default: // bytes are read piece by piece
                 return false;
             }
+            col.type = m_defs[c].type;
             rowBytes += col.width + static_cast<qsizetype>(sizeof(SQLLEN));
             m_columns.push_back(std::move(col));
         }
@@ -465,13 +490,13 @@ private:
         }
     }
 
-    // A text longer than its column's declared length: the whole value, read again from its row.
+    // A text longer than its column's bound width: the whole value, read again from its row.
     QVariant reread(size_t c, SQLULEN r)
     {
         check(
             SQLSetPos(m_stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE));
         Reader reader(m_stmt, m_query);
-        return reader.read(static_cast<SQLUSMALLINT>(c + 1), FieldType::String, SQL_WVARCHAR);
+        return reader.read(static_cast<SQLUSMALLINT>(c + 1), FieldType::String, m_sqlTypes[c]);
     }
 
     bool setAttr(SQLINTEGER attribute, SQLULEN value)
@@ -494,6 +519,7 @@ private:
     const std::vector<SQLSMALLINT> &m_sqlTypes;
     const std::vector<SQLULEN> &m_sizes;
     const Query &m_query;
+    bool m_bindLongTexts;
     std::vector<Column> m_columns;
     SQLULEN m_rows = 1;
     bool m_bound = false;
@@ -596,8 +622,8 @@ Columns describeColumns(SQLHSTMT stmt, SQLSMALLINT count, const Query &query)
     return out;
 }
 
-// Rows fetched one at a time, each value read by itself: for long texts and bytes, and drivers
-// that take no blocks.
+// Rows fetched one at a time, each value read by itself: for bytes, and drivers that take no
+// blocks.
 void readValueByValue(
     SQLHSTMT stmt, const Columns &columns, DataSet::Rows &rows, const Query &query)
 {
@@ -611,9 +637,10 @@ void readValueByValue(
                 QStringLiteral("Não foi possível ler o resultado da consulta."),
                 query.diagnostics());
         quint64 pending = 0;
-        for (SQLUSMALLINT c = 0; c < count; ++c)
-            addCell(rows, pending, c, reader.read(c + 1, columns.defs[c].type, columns.sqlTypes[c]),
-                columns.defs[c].type);
+        for (SQLUSMALLINT c = 0; c < count; ++c) {
+            rows.cells.push_back(reader.read(c + 1, columns.defs[c].type, columns.sqlTypes[c]));
+            markPending(rows.cells.back(), pending, c, columns.defs[c].type);
+        }
         rows.pending.push_back(pending);
     }
 }
@@ -969,7 +996,9 @@ void Query::fetchRows(const Statement &st, SQLSMALLINT count, SQLLEN counted)
         rows.cells.reserve(static_cast<size_t>(counted) * static_cast<size_t>(count));
         rows.pending.reserve(static_cast<size_t>(counted));
     }
-    if (!BlockReader(st.dbc, st.handle, columns.defs, columns.sqlTypes, columns.sizes, *this)
+    const bool postgresql = database().dialect().kind() == Dialect::Kind::PostgreSQL;
+    if (!BlockReader(
+            st.dbc, st.handle, columns.defs, columns.sqlTypes, columns.sizes, *this, postgresql)
              .run(rows))
         readValueByValue(st.handle, columns, rows, *this);
     setContents(std::move(columns.defs), std::move(rows));

@@ -174,6 +174,20 @@ bool stringIsNull(const void *v)
     return static_cast<const QString *>(v)->isNull();
 }
 
+const void *getHeldText(const void *h)
+{
+    static const QString none;
+    const auto &box = *static_cast<const std::unique_ptr<QString> *>(h);
+    return box ? box.get() : &none;
+}
+
+void *makeHeldText(void *h)
+{
+    auto &box = *static_cast<std::unique_ptr<QString> *>(h);
+    if (!box) box = std::make_unique<QString>();
+    return box.get();
+}
+
 const void *getVariant(const void *h)
 {
     const auto *v = static_cast<const QVariant *>(h);

@@ -109,9 +109,13 @@ struct TypeInfo {
     void (*enumSet)(void *value, int index) = nullptr;
     bool (*isNull)(const void *value) = nullptr; // strings and arrays that hold "no value"
     const TypeInfo &(*nullableOf)() = nullptr;   // Nullable<T>: the type of T
+    const TypeInfo &(*heldFor)() = nullptr;      // a member's own holder of the type: the type
 
-    // The type the registry knows: T for a Nullable<T>.
-    const TypeInfo &registered() const { return nullableOf ? nullableOf() : *this; }
+    // The type the registry knows: T for a Nullable<T>, the type itself for a member's holder.
+    const TypeInfo &registered() const
+    {
+        return heldFor ? heldFor().registered() : nullableOf ? nullableOf() : *this;
+    }
 
     bool owned() const
     {
@@ -289,6 +293,72 @@ private:
     bool specified_ = false;
 };
 
+// A text member holds its QString apart, only when it has a value: a data class has dozens of
+// text members of which an answer carries a few, and a QString in place is 24 bytes whether it
+// holds one or not. Reads and assignments are those of any member; "no value" (a null QString)
+// holds nothing.
+template<> class Field<QString> {
+public:
+    using Value = QString;
+
+    Field() = default;
+    Field(const Field &) = delete;
+    Field &operator=(const Field &) = delete;
+
+    Field &operator=(QString &&v)
+    {
+        hold(std::move(v));
+        specified_ = true;
+        return *this;
+    }
+    Field &operator=(const QString &v)
+    {
+        QString copy(v);
+        return *this = std::move(copy);
+    }
+
+    bool specified() const { return specified_; }
+    const QString &value() const { return box_ ? *box_ : none(); }
+    operator const QString &() const { return value(); }
+    // Changing the value in place counts as an assignment.
+    QString &edit()
+    {
+        specified_ = true;
+        if (!box_) box_ = std::make_unique<QString>();
+        return *box_;
+    }
+    const QString *operator->() const { return &value(); }
+    const QString &operator*() const { return value(); }
+    // Hands the held value back to the caller; the Specified flag stays as it was.
+    QString take()
+    {
+        QString v = box_ ? std::move(*box_) : QString();
+        box_.reset();
+        return v;
+    }
+
+    FieldRef soapRef() { return { &specified_, &box_ }; }
+
+private:
+    static const QString &none()
+    {
+        static const QString empty;
+        return empty;
+    }
+    void hold(QString &&v)
+    {
+        if (v.isNull())
+            box_.reset();
+        else if (box_)
+            *box_ = std::move(v);
+        else
+            box_ = std::make_unique<QString>(std::move(v));
+    }
+
+    std::unique_ptr<QString> box_; // null: a null QString
+    bool specified_ = false;
+};
+
 struct MemberSpec {
     const char *name = nullptr;
     const TypeInfo &(*type)() = nullptr;
@@ -434,6 +504,8 @@ template<class T> void adoptObject(void *h, TRemotable *o)
 }
 const void *getVariant(const void *h);
 bool stringIsNull(const void *v);
+const void *getHeldText(const void *h); // a text member's holder (Field<QString>)
+void *makeHeldText(void *h);
 template<class A> bool arrayIsNull(const void *a)
 {
     return static_cast<const A *>(a)->isNull();
@@ -617,6 +689,24 @@ template<class T> const TypeInfo &typeOf()
     }
 }
 
+// The type of a member's holder: the type's own, but for a text member, whose QString is held
+// apart (Field<QString>).
+template<class T> const TypeInfo &memberTypeOf()
+{
+    if constexpr (std::is_same_v<T, QString>) {
+        static const TypeInfo held = [] {
+            TypeInfo t = typeOf<QString>();
+            t.get = &detail::getHeldText;
+            t.make = &detail::makeHeldText;
+            t.heldFor = &typeOf<QString>;
+            return t;
+        }();
+        return held;
+    } else {
+        return typeOf<T>();
+    }
+}
+
 template<class T> const ClassMeta &classOf()
 {
     return T::soapMeta();
@@ -629,7 +719,7 @@ template<class T> const ClassMeta &classOf()
 #define SOAP_PP_TYPE(type, name, flags) using name##_t = type;
 #define SOAP_PP_FIELD(type, name, flags) ::soap::Field<soapTypes_::name##_t> name;
 #define SOAP_PP_MEMBER(type, name, flags)                                                          \
-    { #name, &::soap::typeOf<soapTypes_::name##_t>, (flags),                                       \
+    { #name, &::soap::memberTypeOf<soapTypes_::name##_t>, (flags),                                 \
         [](::soap::TRemotable *o) { return static_cast<Self *>(o)->name.soapRef(); } },
 
 // The part of a data class that both forms share: the helper struct of the row types, the

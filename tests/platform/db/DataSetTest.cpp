@@ -131,7 +131,8 @@ TEST_F(MemoryTable, EditsStayInMemoryAndCancelUndoes)
 }
 
 // Names match without regard to case, the first field of the name first, however often and in
-// whatever order they are looked up, and only among the fields the dataset has now.
+// whatever order they are looked up (the same one again and again), and only among the fields the
+// dataset has now.
 TEST(DataSet, FieldNamesFoundAtEveryLookUp)
 {
     db::DataSet ds;
@@ -142,7 +143,8 @@ TEST(DataSet, FieldNamesFoundAtEveryLookUp)
         int index; // -1: none
     };
     const Case cases[] = { { u"NOME"_s, 0 }, { u"nome"_s, 0 }, { u"Nome"_s, 0 }, { u"VALOR"_s, 2 },
-        { u"valor"_s, 2 }, { u"preço"_s, -1 }, { u"NOME"_s, 0 }, { u"VALOR"_s, 2 } };
+        { u"valor"_s, 2 }, { u"valor"_s, 2 }, { u"preço"_s, -1 }, { u"NOME"_s, 0 },
+        { u"VALOR"_s, 2 } };
     for (int round = 0; round < 2; ++round) {
         for (const auto &c : cases) {
             SCOPED_TRACE(c.name.toStdString());
@@ -151,6 +153,7 @@ TEST(DataSet, FieldNamesFoundAtEveryLookUp)
         }
     }
     ds.createDataSet({ { u"valor"_s, FieldType::Float }, { u"nome"_s, FieldType::String, 10 } });
+    EXPECT_EQ(ds.fieldByName(u"VALOR"_s).index(), 0); // the name looked up last, now elsewhere
     EXPECT_EQ(ds.fieldByName(u"NOME"_s).index(), 1);
     EXPECT_EQ(ds.fieldByName(u"Valor"_s).index(), 0);
     ds.close();

@@ -103,8 +103,9 @@ TEST_F(QueryTest, TypedValuesRoundTrip)
 }
 
 // More rows than one fetch block, every fixed-size type, NULLs, a text of characters outside the
-// basic plane that fills its declared length, and a text longer than the length the driver
-// declares for an unbounded varchar.
+// basic plane that fills its declared length, a text longer than the length the driver
+// declares for an unbounded varchar, and long texts (PostgreSQL's text) empty, NULL, short and
+// up to 9,100 characters, longer than their bound width and than one read of the driver.
 TEST_F(QueryTest, ManyRowsArriveWhole)
 {
     const QString emoji = QString(50, u'x').replace(u"x"_s, u"\U0001F404"_s);
@@ -119,7 +120,10 @@ TEST_F(QueryTest, ManyRowsArriveWhole)
 
     db::Query q(database);
     q.setSql(u"SELECT id, texto, valor, real8, grande, quando, dia, flag, "
-             u"CAST(repeat('y', 3000) || id AS varchar) AS longo FROM qt_tipos ORDER BY id"_s);
+             u"CAST(repeat('y', 3000) || id AS varchar) AS longo, "
+             u"CASE WHEN id % 11 = 0 THEN NULL WHEN id % 11 = 1 THEN '' WHEN id = 6 THEN "
+             u"repeat(texto, 300) ELSE repeat('m', id * 7) END AS memo "
+             u"FROM qt_tipos ORDER BY id"_s);
     q.open();
     ASSERT_EQ(q.recordCount(), 1300);
     for (q.first(); !q.eof(); q.next()) {
@@ -138,12 +142,21 @@ TEST_F(QueryTest, ManyRowsArriveWhole)
         EXPECT_EQ(q.fieldByName(u"dia"_s).asDateTime(), text::encodeDate(2026, 1, 1) + id);
         EXPECT_EQ(q.fieldByName(u"flag"_s).asBoolean(), id % 2 == 0);
         EXPECT_EQ(q.fieldByName(u"longo"_s).asString(), QString(3000, u'y') + QString::number(id));
+        const db::Field &memo = q.fieldByName(u"memo"_s);
+        EXPECT_EQ(memo.dataType(), db::FieldType::Memo);
+        if (id % 11 == 0)
+            EXPECT_TRUE(memo.isNull());
+        else
+            EXPECT_EQ(memo.asString(),
+                id % 11 == 1  ? u""_s
+                    : id == 6 ? QString(u"linha 6"_s).repeated(300)
+                              : QString(id * 7, u'm'));
         if (HasFailure()) break;
     }
 }
 
-// One value of each kind read back through the block reader (fixed-size and declared-length
-// columns only) and through the value-by-value one (a long text beside it): the same type and
+// One value of each kind read back through the block reader and through the value-by-value one
+// (bytes beside it): the same type and
 // value by every way of reading, after an edit that was cancelled too, and found by locate.
 TEST_F(QueryTest, ValuesArriveTheSameThroughEitherReader)
 {
@@ -184,7 +197,8 @@ TEST_F(QueryTest, ValuesArriveTheSameThroughEitherReader)
             SCOPED_TRACE(std::string(c.label) + (valueByValue ? " (value by value)" : " (block)"));
             db::Query q(database);
             q.setSql(u"SELECT "_s + c.expression + u" AS v, CAST(2 AS integer) AS k"_s
-                + (valueByValue ? u", CAST('m' AS text) AS memo"_s : QString()) + u" FROM dual"_s);
+                + (valueByValue ? u", decode('6d', 'hex') AS bytes"_s : QString())
+                + u" FROM dual"_s);
             for (int i = 0; i < q.paramCount(); ++i) {
                 const QString name = q.paramAt(i).name();
                 q.paramAt(i).setString(name == u"emoji"_s ? emoji

@@ -3,6 +3,7 @@
 
 #include "tests/platform/soap/SoapFixture.h"
 
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +71,51 @@ TEST(Ownership, AReplacedMemberIsFreedAndATakenOneIsTheCallers)
     g.Folhas.edit().push_back(leaf("c"));
     g.Folhas = ArrayOfFolha(); // the old array and its items go
     EXPECT_EQ(gFreed.back(), u"c"_s);
+}
+
+// A text member holds its text apart, and only when it has one: null, empty and a value stay
+// apart through every way of setting it, and a null one travels as nil, an empty one as itself.
+TEST(Ownership, ATextMemberKeepsNullEmptyAndItsValue)
+{
+    struct Case {
+        const char *how;
+        std::function<void(Folha2 &)> set;
+        bool specified, null;
+        QString value;
+    };
+    const Case cases[] = {
+        { "never set", [](Folha2 &) {}, false, true, {} },
+        { "null", [](Folha2 &f) { f.Nome = QString(); }, true, true, {} },
+        { "empty", [](Folha2 &f) { f.Nome = u""_s; }, true, false, u""_s },
+        { "a value", [](Folha2 &f) { f.Nome = u"Ana"_s; }, true, false, u"Ana"_s },
+        { "a value, then null",
+            [](Folha2 &f) {
+                f.Nome = u"Ana"_s;
+                f.Nome = QString();
+            },
+            true, true, {} },
+        { "edited", [](Folha2 &f) { f.Nome.edit() += u"Bia"_s; }, true, false, u"Bia"_s },
+        { "a value, taken",
+            [](Folha2 &f) {
+                EXPECT_EQ(f.Nome = u"Cid"_s, u"Cid"_s);
+                EXPECT_EQ(f.Nome.take(), u"Cid"_s);
+            },
+            true, true, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        Folha2 f;
+        c.set(f);
+        EXPECT_EQ(f.Nome.specified(), c.specified);
+        EXPECT_EQ(f.Nome.value().isNull(), c.null);
+        EXPECT_EQ(f.Nome.value(), c.value);
+        EXPECT_EQ(f.Nome->size(), c.value.size());
+        const soap::MemberSpec &m = *f.soapClass().members().front();
+        const auto *written = static_cast<const QString *>(m.type().get(m.field(&f).holder));
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->isNull(), c.null);
+        EXPECT_EQ(*written, c.value);
+    }
 }
 
 TEST(Ownership, AnObjectWithNothingAssignedFreesNothing)
