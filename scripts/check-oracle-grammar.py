@@ -24,9 +24,9 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECKER = os.path.join(ROOT, "tools", "oracle-grammar", "check.js")
 
-spec = importlib.util.spec_from_file_location("check_sql", os.path.join(ROOT, "scripts", "check-sql.py"))
-check_sql = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_sql)
+found = importlib.util.spec_from_file_location("check_sql", os.path.join(ROOT, "scripts", "check-sql.py"))
+check_sql = importlib.util.module_from_spec(found)
+found.loader.exec_module(check_sql)
 
 STATEMENT = re.compile(r"^\s*(/\*.*?\*/\s*)?(select|insert|update|delete|merge|with|begin|declare)\b",
                        re.IGNORECASE | re.S)
