@@ -348,7 +348,13 @@ Response exchange(QNetworkAccessManager &manager, const Request &request,
         if (tooLarge || !reply->isOpen()) return;
         const qint64 available = reply->bytesAvailable();
         if (raw.size() + available > request.maxBodyBytes) return stopTooLarge();
-        raw += reply->readAll();
+        if (available <= 0) return;
+        // Read straight into the body: readAll() would first copy what Qt holds (megabytes from
+        // a fast peer) into a block of its own, beside the body and Qt's buffer.
+        const qsizetype at = raw.size();
+        raw.resize(at + available);
+        const qint64 n = reply->read(raw.data() + at, available);
+        raw.resize(at + std::max<qint64>(0, n));
     };
     QTimer timer;
     timer.setSingleShot(true);
