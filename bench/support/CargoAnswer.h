@@ -41,7 +41,7 @@ inline void registerBinding()
 inline void everyMember(soap::TRemotable &object)
 {
     for (const soap::MemberSpec *m : object.soapClass().members())
-        if (const soap::FieldRef f = m->field(&object); f.specified) *f.specified = true;
+        m->field(&object).setSpecified();
 }
 
 // `wcf`: with every member, as the service sends it; else with the members set here alone.

@@ -263,7 +263,7 @@ public:
         for (std::size_t k = 0; k < members.size(); ++k) {
             const MemberSpec *m = members[k];
             const FieldRef f = m->field(self);
-            if ((m->flags & Optional) && !*f.specified) continue;
+            if ((m->flags & Optional) && !f.specified()) continue;
             const TypeInfo &mt = m->type();
             const QString &memberNs = rpc_ || (m->flags & Unqualified) ? kNone : contentNs;
             if (!memberNs.isEmpty() && std::exchange(first, false))
@@ -712,12 +712,12 @@ public:
         const TypeInfo &mt = m.type();
         if (mt.kind == Kind::Array && (m.flags & Unbounded)) {
             read(mt.item(), mt.append(mt.make(f.holder)), c, 0);
-            *f.specified = true;
+            f.setSpecified();
             return;
         }
-        if (*f.specified) return; // a repeated member: the first one counts
+        if (f.specified()) return; // a repeated member: the first one counts
         read(mt, f.holder, c, m.flags);
-        *f.specified = true; // nil included: present, without a value
+        f.setSpecified(); // nil included: present, without a value
     }
 
     void simple(Xs xs, void *v, const xml::Node &n, int index = -1)
@@ -1027,15 +1027,15 @@ public:
         const TypeInfo &mt = m.type();
         if (mt.kind == Kind::Array && (m.flags & Unbounded)) {
             read(mt.item(), mt.append(mt.make(f.holder)), 0);
-            *f.specified = true;
+            f.setSpecified();
             return;
         }
-        if (*f.specified) { // a repeated member: the first one counts
+        if (f.specified()) { // a repeated member: the first one counts
             skip();
             return;
         }
         read(mt, f.holder, m.flags);
-        *f.specified = true; // nil included: present, without a value
+        f.setSpecified(); // nil included: present, without a value
     }
 
 private:

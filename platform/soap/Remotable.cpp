@@ -177,15 +177,13 @@ bool stringIsNull(const void *v)
 const void *getHeldText(const void *h)
 {
     static const QString none;
-    const auto &box = *static_cast<const std::unique_ptr<QString> *>(h);
-    return box ? box.get() : &none;
+    const QString *text = HeldText::text(*static_cast<const std::uintptr_t *>(h));
+    return text ? text : &none;
 }
 
 void *makeHeldText(void *h)
 {
-    auto &box = *static_cast<std::unique_ptr<QString> *>(h);
-    if (!box) box = std::make_unique<QString>();
-    return box.get();
+    return &HeldText::make(*static_cast<std::uintptr_t *>(h));
 }
 
 const void *getVariant(const void *h)

@@ -41,7 +41,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -182,11 +184,42 @@ void placeObjects(const void *field, std::span<std::unique_ptr<TRemotable>> obje
 void releaseObject(TRemotable *object); // no longer owned by a member (take())
 } // namespace detail
 
-// The two parts of a member that the runtime touches.
+// The two parts of a member that the runtime touches: its Specified flag, one bit of a byte of
+// the member (a text member keeps it in a spare bit of its pointer), and its value's holder.
 struct FieldRef {
-    bool *specified;
+    unsigned char *flags;
+    unsigned char bit;
     void *holder;
+
+    bool specified() const { return (*flags & bit) != 0; }
+    void setSpecified() const { *flags |= bit; }
 };
+
+namespace detail {
+// A text member's holder: the address of the QString held apart, or 0 for a null QString, with
+// the member's Specified flag in bit 0 (a QString's address is even).
+struct HeldText {
+    static_assert(alignof(QString) >= 2);
+    static constexpr std::uintptr_t kSpecified = 1;
+
+    static QString *text(std::uintptr_t bits)
+    {
+        return reinterpret_cast<QString *>(bits & ~kSpecified);
+    }
+    // The text, made empty first when none is held.
+    static QString &make(std::uintptr_t &bits)
+    {
+        if (!text(bits)) bits |= reinterpret_cast<std::uintptr_t>(new QString);
+        return *text(bits);
+    }
+    // The byte of the holder that bit 0 lies in.
+    static unsigned char *flagByte(std::uintptr_t &bits)
+    {
+        return reinterpret_cast<unsigned char *>(&bits)
+            + (std::endian::native == std::endian::little ? 0 : sizeof bits - 1);
+    }
+};
+} // namespace detail
 
 // A member of a data class: its value and its Specified flag.
 template<class T> class Field {
@@ -253,7 +286,7 @@ public:
         return std::exchange(value_, Value {});
     }
 
-    FieldRef soapRef() { return { &specified_, &value_ }; }
+    FieldRef soapRef() { return { &specified_, 1, &value_ }; }
 
 private:
     // An object, or the objects of an array, become this member's: refused (std::logic_error,
@@ -290,13 +323,14 @@ private:
     }
 
     Value value_ {};
-    bool specified_ = false;
+    unsigned char specified_ = 0; // bit 0, as FieldRef reaches it
 };
 
 // A text member holds its QString apart, only when it has a value: a data class has dozens of
 // text members of which an answer carries a few, and a QString in place is 24 bytes whether it
-// holds one or not. Reads and assignments are those of any member; "no value" (a null QString)
-// holds nothing.
+// holds one or not. The Specified flag lies in a spare bit of the pointer, so that a member is
+// 8 bytes. Reads and assignments are those of any member; "no value" (a null QString) holds
+// nothing.
 template<> class Field<QString> {
 public:
     using Value = QString;
@@ -304,11 +338,12 @@ public:
     Field() = default;
     Field(const Field &) = delete;
     Field &operator=(const Field &) = delete;
+    ~Field() { delete box(); }
 
     Field &operator=(QString &&v)
     {
         hold(std::move(v));
-        specified_ = true;
+        bits_ |= detail::HeldText::kSpecified;
         return *this;
     }
     Field &operator=(const QString &v)
@@ -317,27 +352,29 @@ public:
         return *this = std::move(copy);
     }
 
-    bool specified() const { return specified_; }
-    const QString &value() const { return box_ ? *box_ : none(); }
+    bool specified() const { return (bits_ & detail::HeldText::kSpecified) != 0; }
+    const QString &value() const { return box() ? *box() : none(); }
     operator const QString &() const { return value(); }
     // Changing the value in place counts as an assignment.
     QString &edit()
     {
-        specified_ = true;
-        if (!box_) box_ = std::make_unique<QString>();
-        return *box_;
+        bits_ |= detail::HeldText::kSpecified;
+        return detail::HeldText::make(bits_);
     }
     const QString *operator->() const { return &value(); }
     const QString &operator*() const { return value(); }
     // Hands the held value back to the caller; the Specified flag stays as it was.
     QString take()
     {
-        QString v = box_ ? std::move(*box_) : QString();
-        box_.reset();
+        QString *held = box();
+        if (!held) return QString();
+        QString v = std::move(*held);
+        delete held;
+        bits_ &= detail::HeldText::kSpecified;
         return v;
     }
 
-    FieldRef soapRef() { return { &specified_, &box_ }; }
+    FieldRef soapRef() { return { detail::HeldText::flagByte(bits_), 1, &bits_ }; }
 
 private:
     static const QString &none()
@@ -345,18 +382,18 @@ private:
         static const QString empty;
         return empty;
     }
+    QString *box() const { return detail::HeldText::text(bits_); }
     void hold(QString &&v)
     {
-        if (v.isNull())
-            box_.reset();
-        else if (box_)
-            *box_ = std::move(v);
-        else
-            box_ = std::make_unique<QString>(std::move(v));
+        if (v.isNull()) {
+            delete box();
+            bits_ &= detail::HeldText::kSpecified;
+        } else {
+            detail::HeldText::make(bits_) = std::move(v);
+        }
     }
 
-    std::unique_ptr<QString> box_; // null: a null QString
-    bool specified_ = false;
+    std::uintptr_t bits_ = 0; // see detail::HeldText
 };
 
 struct MemberSpec {

@@ -101,6 +101,16 @@ TEST(Ownership, ATextMemberKeepsNullEmptyAndItsValue)
                 EXPECT_EQ(f.Nome.take(), u"Cid"_s);
             },
             true, true, {} },
+        // The runtime marks a member read from a message through its FieldRef, beside the text.
+        { "marked by the runtime",
+            [](Folha2 &f) { f.soapClass().members().front()->field(&f).setSpecified(); }, true,
+            true, {} },
+        { "a value, marked by the runtime",
+            [](Folha2 &f) {
+                f.Nome = u"Dora"_s;
+                f.soapClass().members().front()->field(&f).setSpecified();
+            },
+            true, false, u"Dora"_s },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
@@ -111,6 +121,7 @@ TEST(Ownership, ATextMemberKeepsNullEmptyAndItsValue)
         EXPECT_EQ(f.Nome.value(), c.value);
         EXPECT_EQ(f.Nome->size(), c.value.size());
         const soap::MemberSpec &m = *f.soapClass().members().front();
+        EXPECT_EQ(m.field(&f).specified(), c.specified);
         const auto *written = static_cast<const QString *>(m.type().get(m.field(&f).holder));
         ASSERT_NE(written, nullptr);
         EXPECT_EQ(written->isNull(), c.null);
