@@ -63,6 +63,19 @@ using testsupport::whenModal;
 
 namespace {
 
+// The plan of a statement run under EXPLAIN (ANALYZE, FORMAT JSON): its top node, empty when
+// the answer holds none.
+QJsonObject explainedPlan(db::Query &q)
+{
+    q.open();
+    return QJsonDocument::fromJson(q.field(0).asString().toUtf8())
+        .array()
+        .at(0)
+        .toObject()
+        .value(u"Plan"_s)
+        .toObject();
+}
+
 QString readText(const QString &path)
 {
     QFile f(path);
@@ -1074,13 +1087,7 @@ TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
             q.param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
             q.param(u"NOME_ARQUIVO"_s).setString(u"PED.txt"_s);
         }
-        q.open();
-        const QJsonObject plan = QJsonDocument::fromJson(q.field(0).asString().toUtf8())
-                                     .array()
-                                     .at(0)
-                                     .toObject()
-                                     .value(u"Plan"_s)
-                                     .toObject();
+        const QJsonObject plan = explainedPlan(q);
         ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
         QStringList found;
         repeated(plan, c.written, found);
@@ -1215,13 +1222,7 @@ INSERT INTO velka.clausula_in (chave, caracter) SELECT 5, '/' FROM generate_seri
             db::Query q(*database);
             q.setSql(u"EXPLAIN (ANALYZE, VERBOSE, FORMAT JSON) "_s + c.sql);
             c.bind(q);
-            q.open();
-            const QJsonObject plan = QJsonDocument::fromJson(q.field(0).asString().toUtf8())
-                                         .array()
-                                         .at(0)
-                                         .toObject()
-                                         .value(u"Plan"_s)
-                                         .toObject();
+            const QJsonObject plan = explainedPlan(q);
             ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
             QSet<QString> relations;
             relationsOf(plan, relations);
