@@ -15,6 +15,11 @@ QString printable(const QByteArray &name)
     return out;
 }
 
+QString placed(const QString &what, qint64 line, qint64 column)
+{
+    return QStringLiteral("%1 (linha %2, coluna %3)").arg(what).arg(line).arg(column);
+}
+
 } // namespace
 
 QString failureReason(const Response &r)
@@ -76,25 +81,26 @@ QString failureText(const QString &service, const QUrl &url, const Response &r)
 
 QString xmlFailureReason(const QXmlStreamReader &reader)
 {
-    QString what;
     switch (reader.error()) {
     case QXmlStreamReader::NoError:
         return {};
-    case QXmlStreamReader::PrematureEndOfDocumentError:
-        what = QStringLiteral("o documento está incompleto (termina antes do esperado)");
-        break;
     case QXmlStreamReader::UnexpectedElementError:
-        what = QStringLiteral("há um elemento inesperado");
-        break;
+        return placed(QStringLiteral("há um elemento inesperado"), reader.lineNumber(),
+            reader.columnNumber());
+    case QXmlStreamReader::PrematureEndOfDocumentError:
     case QXmlStreamReader::NotWellFormedError:
     case QXmlStreamReader::CustomError:
-        what = QStringLiteral("o texto recebido não está no formato XML esperado");
         break;
     }
-    return QStringLiteral("%1 (linha %2, coluna %3)")
-        .arg(what)
-        .arg(reader.lineNumber())
-        .arg(reader.columnNumber());
+    return xmlFailureReason(reader.error() == QXmlStreamReader::PrematureEndOfDocumentError,
+        reader.lineNumber(), reader.columnNumber());
+}
+
+QString xmlFailureReason(bool cut, qint64 line, qint64 column)
+{
+    return placed(cut ? QStringLiteral("o documento está incompleto (termina antes do esperado)")
+                      : QStringLiteral("o texto recebido não está no formato XML esperado"),
+        line, column);
 }
 
 } // namespace net

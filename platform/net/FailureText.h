@@ -21,5 +21,8 @@ QString failureText(const QString &service, const QUrl &url, const Response &r);
 // Why a text could not be read as XML, with where: "o documento está incompleto (termina antes do
 // esperado) (linha 3, coluna 7)". The reader's own text is English and is never used.
 QString xmlFailureReason(const QXmlStreamReader &reader);
+// The same for a parser other than Qt's: the answer ended before its document did (cut), or is
+// not well-formed at that line and column.
+QString xmlFailureReason(bool cut, qint64 line, qint64 column);
 
 } // namespace net

@@ -1333,6 +1333,9 @@ bool streamResponse(const Call &call, xml::Events &events, void *result, const v
                                                    "(\"%4\").")
                                         .arg(name, call.wireName(), ns,
                                             unqualified ? QString() : call.interface.ns));
+            // From here on nothing sends the answer to the tree but damage, which the parser
+            // reports alike.
+            events.letGoOfWhatIsRead();
             d.read(call.operation.result(), result, flags);
             resultRead = true;
             continue;
@@ -1377,12 +1380,14 @@ void resetHolders(
 
 } // namespace
 
-bool readDocumentResponse(const Call &call, const QByteArray &bytes, const QByteArray &charset,
+bool readDocumentResponse(const Call &call, QByteArray &bytes, const QByteArray &charset,
     void *result, const void *const *args)
 {
     if (!call.interface.document()) return false;
     xml::Events events;
-    if (!events.start(bytes, charset)) return false; // the tree reports it
+    // A large answer held by the caller alone is let go of as it is read.
+    if (!events.start(bytes, charset, !bytes.data_ptr().isShared()))
+        return false; // the tree reports it
     std::vector<bool> paramRead;
     // An answer that is not well-formed further on goes to the tree whatever was read from it
     // before, so that its error is the one reported, as when nothing had been read.
@@ -1394,6 +1399,7 @@ bool readDocumentResponse(const Call &call, const QByteArray &bytes, const QByte
         if (events.finish()) throw;
     }
     resetHolders(call, result, args, paramRead);
+    if (events.letGone()) events.throwFailure(call.service);
     return false;
 }
 

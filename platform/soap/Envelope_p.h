@@ -35,8 +35,10 @@ bool readResponse(const Call &call, const xml::Document &doc, void *result,
 
 // The same for a document/literal answer, read as it is parsed, with no tree: false when the
 // answer needs the tree (not document style, a fault, no SOAP envelope, href/id references,
-// bytes that do not decode), which readResponse() then reads.
-bool readDocumentResponse(const Call &call, const QByteArray &bytes, const QByteArray &charset,
+// bytes that do not decode), which readResponse() then reads. Bytes that nothing else holds may
+// be let go of as they are read when it returns true or throws (a large answer is then not held
+// whole beside its objects); when it returns false they are as they were.
+bool readDocumentResponse(const Call &call, QByteArray &bytes, const QByteArray &charset,
     void *result, const void *const *args);
 
 // The first element at that depth (1: the root) read into its holder as it is parsed; for

@@ -165,7 +165,7 @@ QUrl THTTPRIO::endpoint()
 
     net::Request request = httpRequest();
     request.url = QUrl(WSDLLocation);
-    const net::Response r = net::send(request);
+    net::Response r = net::send(request);
     if (!r.arrived()) transportFailure(r, request.url, request.timeoutMs);
     if (r.status != 200)
         throw TransportError(
@@ -241,7 +241,7 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
         request.headers.append(
             { "SOAPAction", '"' + record->soapAction(call.wireName()).toUtf8() + '"' });
 
-    const net::Response r = net::send(request);
+    net::Response r = net::send(request);
     if (!r.arrived()) transportFailure(r, request.url, request.timeoutMs);
     if (OnAfterExecute) OnAfterExecute(op.name, r.body);
 
@@ -258,11 +258,16 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
                 + secrets.peerText(r.text(), 2000));
     };
     const bool failed = r.status < 200 || r.status >= 300;
-    // A UTF-8 byte-order mark may come before the XML; the readers take the XML after it.
-    const QByteArray answer = r.body.startsWith("\xEF\xBB\xBF") ? r.body.sliced(3) : r.body;
-    if (!answer.trimmed().startsWith('<')) {
+    // The answer alone holds the bytes while they are read, so that a large one can go as it is
+    // read; the reply gets them back for the tree and the errors. A UTF-8 byte-order mark may
+    // come before the XML; the readers take the XML after it.
+    QByteArray answer = std::move(r.body);
+    if (answer.startsWith("\xEF\xBB\xBF")) answer.remove(0, 3);
+    const QByteArrayView trimmed = QByteArrayView(answer).trimmed();
+    if (failed || !trimmed.startsWith('<')) r.body = answer;
+    if (!trimmed.startsWith('<')) {
         if (failed) throw httpError();
-        if (!op.result && answer.trimmed().isEmpty())
+        if (!op.result && trimmed.isEmpty())
             return; // a procedure acknowledged without a body (202 Accepted, say)
         throw TransportError(
             QStringLiteral("A resposta do serviço %1 não está no formato esperado "
@@ -276,6 +281,7 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
     located.service = serviceLabel(request.url);
     if (!failed && envelope::readDocumentResponse(located, answer, charsetOf(r), result, args))
         return;
+    r.body = answer;
     std::optional<xml::Document> doc;
     try {
         doc = xml::Document::parse(answer, charsetOf(r), located.service);

@@ -481,6 +481,19 @@ QString answerOf(const QString &service)
                              : QStringLiteral("A resposta do serviço %1").arg(service);
 }
 
+void throwNotWellFormed(const QString &why)
+{
+    throw Error(QStringLiteral("A resposta não está no formato XML esperado: %1.").arg(why));
+}
+
+void throwTooDeep(const QString &service)
+{
+    throw ResponseError(
+        QStringLiteral("%1 foi recusada: tem mais de %2 níveis de elementos (formato inesperado).")
+            .arg(answerOf(service))
+            .arg(kMaxDepth));
+}
+
 void checkAttributeCounts(const QByteArray &bytes, const QString &service)
 {
     // No attribute value holds '<', so an element's attributes all lie between its '<' and the
@@ -565,11 +578,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset, con
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
-            if (stack.size() >= static_cast<std::size_t>(kMaxDepth))
-                throw ResponseError(QStringLiteral("%1 foi recusada: tem mais de %2 níveis de "
-                                                   "elementos (formato inesperado).")
-                                        .arg(answerOf(service))
-                                        .arg(kMaxDepth));
+            if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) throwTooDeep(service);
             const int index = static_cast<int>(doc.nodes_.size());
             doc.nodes_.emplace_back();
             Node &n = doc.nodes_.back();
@@ -630,9 +639,7 @@ Document Document::parse(const QByteArray &bytes, const QByteArray &charset, con
             break;
         }
     }
-    if (reader.hasError())
-        throw Error(QStringLiteral("A resposta não está no formato XML esperado: %1.")
-                        .arg(net::xmlFailureReason(reader)));
+    if (reader.hasError()) throwNotWellFormed(net::xmlFailureReason(reader));
     return doc;
 }
 

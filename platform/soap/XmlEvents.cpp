@@ -2,8 +2,13 @@
 
 #include "soap/Errors.h"
 
+#include "net/FailureText.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -122,7 +127,7 @@ Events::~Events()
     if (context_) xmlFreeParserCtxt(context_);
 }
 
-bool Events::start(const QByteArray &bytes, const QByteArray &charset)
+bool Events::start(const QByteArray &bytes, const QByteArray &charset, bool mayLetGo)
 {
     static std::once_flag initialized;
     std::call_once(initialized, [] { xmlInitParser(); });
@@ -137,6 +142,10 @@ bool Events::start(const QByteArray &bytes, const QByteArray &charset)
     if (input_.size() >= std::numeric_limits<std::uint32_t>::max() / 2
         || input_.size() > std::numeric_limits<int>::max())
         return false;
+    // The tree follows href references anywhere in the answer: one that may carry them is kept.
+    mayLetGo_ = mayLetGo && !reencoded && input_.size() >= kLetGoFrom
+        && std::string_view(input_.constData(), std::size_t(input_.size())).find("href")
+            == std::string_view::npos;
 
     names_.push_back({});
     context_ = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
@@ -193,8 +202,37 @@ bool Events::feed()
     terminated_ = fed_ + n == input_.size();
     xmlParseChunk(context_, input_.constData() + fed_, static_cast<int>(n), terminated_ ? 1 : 0);
     fed_ += n;
-    if (!context_->wellFormed || builder_->refused) failed_ = true;
+    if (!context_->wellFormed || builder_->refused)
+        failed_ = true;
+    else if (lettingGo_)
+        letGoOfParsed();
     return !failed_;
+}
+
+// The parser keeps its own copy of what it was fed, so the pages wholly fed go back to the
+// system. The block stays allocated (the allocator's words before and at its start untouched)
+// and nothing reads those pages again.
+void Events::letGoOfParsed()
+{
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(input_.constData());
+    const std::uintptr_t from = letGoneTo_ ? letGoneTo_ : (base + 64 + page - 1) / page * page;
+    const std::uintptr_t to = (base + static_cast<std::uintptr_t>(fed_)) / page * page;
+    if (to > from && madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED) == 0)
+        letGoneTo_ = to;
+}
+
+void Events::throwFailure(const QString &service) const
+{
+    // Past kMaxDepth (a document type declaration, refused too, comes before any element).
+    if (builder_ && builder_->refused) throwTooDeep(service);
+    const xmlError *e = context_ ? xmlCtxtGetLastError(context_) : nullptr;
+    const int code = e ? e->code : 0;
+    // The bytes ended inside an element (inside a text, a tag, a character): cut short.
+    const bool cut = terminated_ && builder_ && builder_->depth > 0
+        && (code == XML_ERR_DOCUMENT_END || code == XML_ERR_GT_REQUIRED
+            || code == XML_ERR_TAG_NOT_FINISHED || code == XML_ERR_DOCUMENT_EMPTY);
+    throwNotWellFormed(net::xmlFailureReason(cut, e ? e->line : 0, e ? e->int2 : 0));
 }
 
 bool Events::more()

@@ -31,6 +31,8 @@ inline const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-i
 // on the stack, and the parsers check repeated attributes pair by pair.
 inline constexpr int kMaxDepth = 256;
 inline constexpr int kMaxAttributes = 256; // per element, namespace declarations included
+// An answer this large that nothing else holds is let go of as it is parsed (Events).
+inline constexpr qsizetype kLetGoFrom = qsizetype(1) << 20;
 
 // xsi:nil as XML Schema's boolean reads it: "true" or "1" (blanks around allowed), nothing else.
 inline bool isNil(QStringView value)
@@ -41,6 +43,10 @@ inline bool isNil(QStringView value)
 
 // "A resposta do serviço X" (or "A resposta" when no service is named), for errors about it.
 QString answerOf(const QString &service);
+// The errors of an answer that is not well-formed (why: net::xmlFailureReason) and of one that
+// nests deeper than kMaxDepth.
+[[noreturn]] void throwNotWellFormed(const QString &why);
+[[noreturn]] void throwTooDeep(const QString &service);
 
 // Throws soap::ResponseError when one element of the bytes carries more than kMaxAttributes
 // attributes; a scan of the raw bytes, before any parser sees them.
@@ -212,8 +218,18 @@ public:
 
     // Prepares the reading of the bytes; false when they pass no parser's limits up front (too
     // many attributes on an element) or do not decode. The encoding follows decodeAnswer's
-    // rules. Nothing is parsed yet.
-    bool start(const QByteArray &bytes, const QByteArray &charset);
+    // rules. Nothing is parsed yet. mayLetGo: the caller holds the bytes alone and will not read
+    // them again once letGoOfWhatIsRead() was called.
+    bool start(const QByteArray &bytes, const QByteArray &charset, bool mayLetGo = false);
+    // From here on, the pages of a large answer already parsed go back to the system as the
+    // parsing goes on (when start allowed it, and the answer has no href the tree would follow),
+    // so that the answer is not held whole beside what is made of it.
+    void letGoOfWhatIsRead() { lettingGo_ = mayLetGo_; }
+    // Whether some of the bytes went: the tree can no longer read them.
+    bool letGone() const { return letGoneTo_ != 0; }
+    // Why the bytes failed (failed()), in the words the tree reports it with; for an answer the
+    // tree can no longer read.
+    [[noreturn]] void throwFailure(const QString &service) const;
     // Drops the events read so far and parses on until there are new ones; false at the end of
     // the document and when the bytes turn out not to be well-formed, to hold a document type
     // declaration (no SOAP message may) or to pass the parser's limits (kMaxDepth included):
@@ -242,6 +258,7 @@ private:
     std::uint32_t intern(const char *utf8);
     std::uint32_t append(const char *begin, std::size_t length); // into bytes_, its offset
     bool feed(); // the next piece of the input to the parser; false when none is left
+    void letGoOfParsed();
 
     std::vector<Event> events_;
     std::vector<Attribute> attributes_;
@@ -265,6 +282,8 @@ private:
     QByteArray input_; // UTF-8
     qsizetype fed_ = 0;
     bool terminated_ = false, failed_ = false;
+    bool mayLetGo_ = false, lettingGo_ = false;
+    std::uintptr_t letGoneTo_ = 0; // the end of the pages let go
     ::_xmlParserCtxt *context_ = nullptr;
     std::unique_ptr<EventsBuilder> builder_;
 };

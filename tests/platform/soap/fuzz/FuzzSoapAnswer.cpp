@@ -24,7 +24,9 @@ void readAnswer(int operation, const QByteArray &bytes, bool failed)
     const void *args[8] = {};
     try {
         // The client's own order: the streaming reader first, the tree when it declines.
-        if (!failed && soap::envelope::readDocumentResponse(call, bytes, {}, &result, args)) return;
+        QByteArray answer = bytes; // shared with the caller's: read as a whole
+        if (!failed && soap::envelope::readDocumentResponse(call, answer, {}, &result, args))
+            return;
         const soap::xml::Document doc = soap::xml::Document::parse(bytes, {});
         soap::envelope::readResponse(call, doc, failed ? nullptr : &result, args, failed);
     } catch (const soap::Error &) {
