@@ -127,6 +127,24 @@ Events::~Events()
     if (context_) xmlFreeParserCtxt(context_);
 }
 
+namespace {
+
+// Whether some stretch of the bytes holds no '<' over 8 MB: libxml2 (without XML_PARSE_HUGE)
+// stops at 10 MB of input it has to look through in one go, a text that long say. A step
+// finds the last '<' within 8 MB of where it starts, so a whole answer takes a few.
+bool hasLongRun(std::string_view bytes)
+{
+    constexpr std::size_t kRun = std::size_t(8) << 20;
+    for (std::size_t at = 0; bytes.size() - at > kRun;) {
+        const void *last = memrchr(bytes.data() + at, '<', kRun);
+        if (!last) return true;
+        at = std::size_t(static_cast<const char *>(last) - bytes.data()) + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 bool Events::start(const QByteArray &bytes, const QByteArray &charset, bool mayLetGo)
 {
     static std::once_flag initialized;
@@ -142,10 +160,11 @@ bool Events::start(const QByteArray &bytes, const QByteArray &charset, bool mayL
     if (input_.size() >= std::numeric_limits<std::uint32_t>::max() / 2
         || input_.size() > std::numeric_limits<int>::max())
         return false;
-    // The tree follows href references anywhere in the answer: one that may carry them is kept.
+    // What only the tree reads stays readable by it: href references, anywhere in the answer,
+    // and a text too long for libxml2.
+    const std::string_view all(input_.constData(), std::size_t(input_.size()));
     mayLetGo_ = mayLetGo && !reencoded && input_.size() >= kLetGoFrom
-        && std::string_view(input_.constData(), std::size_t(input_.size())).find("href")
-            == std::string_view::npos;
+        && all.find("href") == std::string_view::npos && !hasLongRun(all);
 
     names_.push_back({});
     context_ = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);

@@ -100,6 +100,9 @@ TEST_F(LargeAnswers, GoBackToTheSystemOnlyWhenTheReaderAloneHoldsThem)
     withHref.replace("</ListarResponse>",
         "</ListarResponse><b:Endereco id=\"e\" "
         "xmlns:b=\"urn:e\"/>");
+    QByteArray withLongText = largeAnswer();
+    withLongText.replace(
+        "<b:Codigo>C1</b:Codigo>", "<b:Codigo>" + QByteArray(9 << 20, 'A') + "</b:Codigo>");
     struct Case {
         const char *label;
         QByteArray bytes;
@@ -115,6 +118,7 @@ TEST_F(LargeAnswers, GoBackToTheSystemOnlyWhenTheReaderAloneHoldsThem)
                   "</s:Envelope>",
             false, false },
         { "with references the tree follows", withHref, false, false },
+        { "with a text too long for the parser", withLongText, false, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -129,7 +133,7 @@ TEST_F(LargeAnswers, GoBackToTheSystemOnlyWhenTheReaderAloneHoldsThem)
             EXPECT_LT(residentPages(bytes), before / 8);
         } else {
             EXPECT_EQ(residentPages(bytes), before);
-            EXPECT_EQ(bytes, c.bytes);
+            EXPECT_TRUE(bytes == c.bytes) << "the bytes changed";
         }
     }
 }
