@@ -165,7 +165,7 @@ QUrl THTTPRIO::endpoint()
 
     net::Request request = httpRequest();
     request.url = QUrl(WSDLLocation);
-    net::Response r = net::send(request);
+    const net::Response r = net::send(request);
     if (!r.arrived()) transportFailure(r, request.url, request.timeoutMs);
     if (r.status != 200)
         throw TransportError(
