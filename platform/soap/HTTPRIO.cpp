@@ -258,13 +258,11 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
                 + secrets.peerText(r.text(), 2000));
     };
     const bool failed = r.status < 200 || r.status >= 300;
-    // The answer alone holds the bytes while they are read, so that a large one can go as it is
-    // read; the reply gets them back for the tree and the errors. A UTF-8 byte-order mark may
-    // come before the XML; the readers take the XML after it.
+    // A UTF-8 byte-order mark may come before the XML; the readers take the XML after it.
     QByteArray answer = std::move(r.body);
     if (answer.startsWith("\xEF\xBB\xBF")) answer.remove(0, 3);
+    r.body = answer;
     const QByteArrayView trimmed = QByteArrayView(answer).trimmed();
-    if (failed || !trimmed.startsWith('<')) r.body = answer;
     if (!trimmed.startsWith('<')) {
         if (failed) throw httpError();
         if (!op.result && trimmed.isEmpty())
@@ -279,9 +277,13 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
     // HTTP errors.
     envelope::Call located = call; // names the service in errors about its answer
     located.service = serviceLabel(request.url);
-    if (!failed && envelope::readDocumentResponse(located, answer, charsetOf(r), result, args))
-        return;
-    r.body = answer;
+    if (!failed) {
+        // The answer alone holds the bytes while they are read, so that a large one can go as
+        // it is read; the reply gets them back for the tree and the errors.
+        r.body = {};
+        if (envelope::readDocumentResponse(located, answer, charsetOf(r), result, args)) return;
+        r.body = answer;
+    }
     std::optional<xml::Document> doc;
     try {
         doc = xml::Document::parse(answer, charsetOf(r), located.service);
