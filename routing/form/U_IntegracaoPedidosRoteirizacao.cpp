@@ -30,6 +30,8 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -854,27 +856,38 @@ QString TF_IntegracaoPedidosRoteirizacao::exportFolder() const
 void TF_IntegracaoPedidosRoteirizacao::publicaArquivosGerados()
 {
     db::Database &database = Q_AtualizaPedidoIntegracao->database();
-    const QStringList published
-        = routing::publishStagedFiles(exportFolder(), [&](const QString &recorded) {
-              for (const char *table :
-                  { "VELKA_VEN.PEDIDO_INTEGRACAO", "VELKA_VEN.CLIENTE_INTEGRACAO" }) {
-                  db::Query q(database);
-                  q.setSql(u"SELECT COUNT(*) AS N FROM %1 WHERE NOME_ARQUIVO = :NOME_ARQUIVO"_s.arg(
-                      QString::fromLatin1(table)));
-                  q.param(u"NOME_ARQUIVO"_s).setString(recorded);
-                  q.open();
-                  if (q.fieldByName(u"N"_s).asFloat() > 0) return true;
-              }
-              return false;
-          });
-    if (published.isEmpty()) return;
-    QStringList names;
-    for (const QString &f : published)
-        names << QDir::toNativeSeparators(f);
-    ui::Dialogs::information(u"Uma geração anterior foi interrompida depois de registrar os "
-                             u"pedidos como enviados, antes de dar os nomes aos seus arquivos. "
-                             u"Os arquivos foram gravados agora:\r"_s
-        + names.join(u"\r"_s));
+    const routing::StagedFiles found = routing::publishStagedFiles(
+        exportFolder(), [&](const QString &mark) { return routing::commitOf(database, mark); });
+    const auto names = [](const QStringList &files) {
+        QStringList shown;
+        for (const QString &f : files)
+            shown << QDir::toNativeSeparators(f);
+        return shown.join(u"\r"_s);
+    };
+    QStringList said;
+    if (!found.published.isEmpty())
+        said << u"Uma geração anterior foi interrompida depois de registrar os pedidos como "
+                u"enviados, antes de terminar de gravar os seus arquivos. Os arquivos foram "
+                u"gravados agora:\r"_s
+                + names(found.published);
+    if (!found.failed.isEmpty())
+        said << u"Uma geração anterior foi interrompida depois de registrar os pedidos como "
+                u"enviados, e nem todos os seus arquivos puderam ser gravados agora: "_s
+                + found.failed.join(u"; "_s)
+                + u". Renomeie o arquivo ou gere os pedidos novamente pela aba Enviados."_s;
+    for (const routing::StagedFiles::Left &left : found.left)
+        said << (left.thisStation
+                        ? u"Uma geração ainda em andamento neste computador está gravando os "
+                          u"arquivos abaixo; eles foram deixados como estão:\r"_s
+                        : u"Uma geração da estação %1 pode ainda estar em andamento: os seus "
+                          u"arquivos foram deixados como estão, até que ela termine ou que esta "
+                          u"tela seja aberta naquela estação:\r"_s.arg(left.station))
+                + names(left.files);
+    if (said.isEmpty()) return;
+    if (found.failed.isEmpty())
+        ui::Dialogs::information(said.join(u"\r\r"_s));
+    else
+        ui::Dialogs::warning(said.join(u"\r\r"_s));
 }
 
 QString TF_IntegracaoPedidosRoteirizacao::semEmpresa() const
@@ -1285,6 +1298,11 @@ bool sentByAnotherStation(const db::Error &e)
     return false;
 }
 
+const auto kGravadoComOSistema
+    = u"Os pedidos só ficam registrados como enviados quando o sistema gravar a operação em "
+      u"andamento. Se ela for cancelada, eles voltam a ficar pendentes, embora os arquivos já "
+      u"tenham sido gravados."_s;
+
 const auto kOutraEstacao
     = u"Registro já cadastrado. Outra estação acabou de enviar ao roteirizador os mesmos pedidos "
       u"(ou pedidos dos mesmos clientes): este envio não foi registrado e nenhum arquivo foi "
@@ -1362,10 +1380,8 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     try {
         if (!sent.customerFile.isEmpty())
             atualizaClienteIntegracao(sent.customers, sent.customerFile, pendentes);
-        atualizaPedidoIntegracao(sent.orders, sent.orderFile, readsKey);
-        // The name the bookkeeping records, for a run killed between the commit and the names.
-        files.prepareCommit(
-            sent.orderFile.isEmpty() ? sent.customerFile : sent.orderFile.left(100));
+        // What shows whether the commit went through, for a run killed before its files' names.
+        files.prepareCommit(atualizaPedidoIntegracao(sent.orders, sent.orderFile, readsKey));
         unit.commit();
     } catch (const db::Error &e) {
         if (!sentByAnotherStation(e)) throw;
@@ -1379,7 +1395,10 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
                                  u"novamente pela aba Enviados."_s.arg(QString::fromUtf8(e.what()))
                                      .toStdString());
     }
-    ui::Dialogs::information(QString::fromUtf16(format.success));
+    // Inside the host's transaction the orders are recorded only by the host's own commit, which
+    // the library does not see.
+    ui::Dialogs::information(QString::fromUtf16(format.success)
+        + (unit.ownTransaction() ? QString() : u"\r"_s + kGravadoComOSistema));
 }
 
 routing::Bookkeeping routing::orderBookkeeping(const db::Dialect &dialect, bool remessa)
@@ -1404,12 +1423,64 @@ routing::Bookkeeping routing::customerBookkeeping(const db::Dialect &dialect, bo
             .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)) };
 }
 
-void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
+namespace {
+
+// A Gerar's mark: what shows in its bookkeeping whether its commit went through, for a run killed
+// before its files took their names. The file names do not tell it: a name cut to its column is
+// shared by every file of a long folder, and a name recurs once the planner has taken its file.
+// The mark is a row the run alone wrote: the key of an order's row it inserted (drawn from the
+// sequence, never another run's); else, when it only updated rows, one row whose file name it
+// changes, with the names before and after; else nothing (every row already held the run's
+// name: the bookkeeping reads the same whether or not it committed).
+constexpr auto kLinhaInserida = R"(SELECT MIN(PI.ID_PEDIDO_INTEGRACAO) ID
+  FROM VELKA_VEN.PEDIDO_INTEGRACAO PI
+ WHERE PI.SEQUENCIAL_PEDIDO = (SELECT MIN(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7))";
+constexpr auto kLinhaAlterada = R"(SELECT PI.ID_PEDIDO_INTEGRACAO ID, PI.NOME_ARQUIVO
+  FROM VELKA_VEN.PEDIDO_INTEGRACAO PI
+ WHERE PI.ID_PEDIDO_INTEGRACAO = (SELECT MIN(X.ID_PEDIDO_INTEGRACAO)
+                                    FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+                                   WHERE X.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
+                                     AND COALESCE(X.NOME_ARQUIVO, ' ') <> :NOME_ARQUIVO))";
+constexpr auto kLinhaDaMarca = R"(SELECT COUNT(*) N, MAX(NOME_ARQUIVO) NOME_ARQUIVO
+  FROM VELKA_VEN.PEDIDO_INTEGRACAO WHERE ID_PEDIDO_INTEGRACAO = :ID_PEDIDO_INTEGRACAO)";
+
+QString idText(const db::Field &id)
+{
+    return id.isNull() ? QString() : QString::number(std::llround(id.asFloat()));
+}
+
+} // namespace
+
+QString routing::recordedFileName(const QString &name)
+{
+    return text::cutToColumn(name, 100);
+}
+
+routing::Commit routing::commitOf(db::Database &database, const QString &mark)
+{
+    const QJsonObject m = QJsonDocument::fromJson(mark.toUtf8()).object();
+    const bool inserted = m.contains(u"inserted"_s);
+    const QString id = m.value(inserted ? u"inserted"_s : u"changed"_s).toString();
+    if (id.isEmpty()) return Commit::Unknown;
+    db::Query q(database);
+    q.setSql(QString::fromUtf8(kLinhaDaMarca));
+    q.param(u"ID_PEDIDO_INTEGRACAO"_s).setKey(id.toDouble());
+    q.open();
+    const bool found = q.fieldByName(u"N"_s).asFloat() > 0;
+    if (inserted) return found ? Commit::Through : Commit::NotThrough;
+    const QString now = q.fieldByName(u"NOME_ARQUIVO"_s).asString();
+    if (found && now == m.value(u"after"_s).toString()) return Commit::Through;
+    if (found && now == m.value(u"before"_s).toString()) return Commit::NotThrough;
+    return Commit::Unknown; // the row went, or a later run named it again
+}
+
+QString TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
     size_t count, const QString &nomeArquivo, bool remessa)
 {
     recorded_ = true;
     db::Database &database = Q_AtualizaPedidoIntegracao->database();
     const routing::Bookkeeping sql = routing::orderBookkeeping(database.dialect(), remessa);
+    const QString recorded = routing::recordedFileName(nomeArquivo);
     db::Query novos(database);
     novos.setSql(sql.novos);
     db::Query &atualiza = *Q_AtualizaPedidoIntegracao;
@@ -1419,13 +1490,37 @@ void TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
     LimpaClausulaIn(7);
     if (remessa) novos.param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
     novos.execSql();
+    const bool inserts = novos.rowsAffected() > 0;
+    db::Query marca(database);
+    QJsonObject mark;
+    if (!inserts) {
+        // Read before the update changes it.
+        marca.setSql(
+            QString::fromUtf8(kLinhaAlterada)
+                .replace(u"%PEDIDOS%"_s,
+                    QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados)));
+        if (remessa) marca.param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
+        marca.param(u"NOME_ARQUIVO"_s).setString(recorded);
+        marca.open();
+        if (!marca.isEmpty())
+            mark = { { u"changed"_s, idText(marca.fieldByName(u"ID"_s)) },
+                { u"before"_s, marca.fieldByName(u"NOME_ARQUIVO"_s).asString() },
+                { u"after"_s, recorded } };
+    }
     for (db::Query *q : { &atualiza, &insere }) {
         q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
-        q->param(u"NOME_ARQUIVO"_s).setString(text::cutToColumn(nomeArquivo, 100));
+        q->param(u"NOME_ARQUIVO"_s).setString(recorded);
         if (remessa && q == &atualiza) q->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
         q->execSql();
     }
     checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
+    if (inserts) {
+        marca.close();
+        marca.setSql(QString::fromUtf8(kLinhaInserida));
+        marca.open();
+        mark = { { u"inserted"_s, idText(marca.fieldByName(u"ID"_s)) } };
+    }
+    return QString::fromUtf8(QJsonDocument(mark).toJson(QJsonDocument::Compact));
 }
 
 void TF_IntegracaoPedidosRoteirizacao::atualizaClienteIntegracao(
@@ -1444,7 +1539,7 @@ void TF_IntegracaoPedidosRoteirizacao::atualizaClienteIntegracao(
     novos.execSql();
     for (db::Query *q : { &atualiza, &insere }) {
         q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
-        q->param(u"NOME_ARQUIVO"_s).setString(nomeArquivo);
+        q->param(u"NOME_ARQUIVO"_s).setString(routing::recordedFileName(nomeArquivo));
         q->execSql();
     }
     checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"clientes"_s);

@@ -75,6 +75,12 @@ struct Bookkeeping {
 Bookkeeping orderBookkeeping(const db::Dialect &dialect, bool remessa);
 Bookkeeping customerBookkeeping(const db::Dialect &dialect, bool pendentes);
 
+// A file name as the bookkeeping records it (NOME_ARQUIVO of the orders' and the customers'
+// rows): cut to the columns' 100 bytes.
+QString recordedFileName(const QString &name);
+// What the bookkeeping shows of the commit of the Gerar whose mark this is.
+Commit commitOf(db::Database &database, const QString &mark);
+
 } // namespace routing
 
 class TF_IntegracaoPedidosRoteirizacao : public TF_Single_Form5 {
@@ -219,12 +225,13 @@ private:
     routing::PlannerRun plannerRun(bool pendentes);
     // The bookkeeping of the orders under IN-clause key 1 (those the order file carries when its
     // writer read them from the key: `remessa`) and of their Visilog customers; `count` is what
-    // the file carries.
-    void atualizaPedidoIntegracao(size_t count, const QString &nomeArquivo, bool remessa);
+    // the file carries. The orders' gives the run's mark (routing::commitOf).
+    QString atualizaPedidoIntegracao(size_t count, const QString &nomeArquivo, bool remessa);
     void atualizaClienteIntegracao(size_t count, const QString &nomeArquivo, bool pendentes);
     QString exportFolder() const;
-    // Finishes the runs killed between their commit and their files' names (their bookkeeping
-    // has the name) and removes the files of those that did not commit; tells what it gave.
+    // Finishes the runs killed between their commit and their files' names and removes the files
+    // of those gone without committing; tells what it gave names to, what it could not, and the
+    // runs it left because they may still be going.
     void publicaArquivosGerados();
     // The row of the chosen company's layout; nullptr when none has it.
     const routing::PlannerFormat *format() const;

@@ -9,9 +9,14 @@
 #include "ui/Dialogs.h"
 #include "ui/ErrorText.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cmath>
@@ -20,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -169,6 +175,132 @@ bool writeAll(int fd, const char *data, qsizetype size)
 
 constexpr auto kListPattern = u".gerar_*.lista";
 
+QString rejectedName(const QString &name, const QString &temporary, int error)
+{
+    const QString reason = error == EEXIST
+        ? u"outro programa gravou um arquivo com esse nome enquanto ele era gerado"_s
+        : net::fileFailureReason(net::FileAction::Write, name, error);
+    return u"o arquivo %1 não recebeu o seu nome (%2); o seu conteúdo ficou em %3"_s.arg(
+        QDir::toNativeSeparators(name), reason, QDir::toNativeSeparators(temporary));
+}
+
+QByteArray jsonLine(const QJsonObject &line)
+{
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QString firstLine(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readLine()).trimmed() : QString();
+}
+
+// When a process started, in clock ticks after the boot; empty when there is none (or it has
+// ended and waits to be reaped).
+QString processStart(qint64 pid)
+{
+    QFile f(u"/proc/%1/stat"_s.arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray stat = f.readAll();
+    // The fields after the command's name, which may hold blanks and brackets: its state first,
+    // its start the 20th.
+    const qsizetype name = stat.lastIndexOf(')');
+    const QList<QByteArray> fields
+        = name < 0 ? QList<QByteArray> {} : stat.mid(name + 2).split(' ');
+    if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X") return {};
+    return QString::fromLatin1(fields[19]);
+}
+
+// Who runs a list: the machine (its id; without one, its boot), the boot, the process and its
+// start (a later process may be given its number), and the station's name for messages.
+struct Owner {
+    QString machine, boot, station, start;
+    qint64 pid = 0;
+};
+
+const Owner &thisProcess()
+{
+    static const Owner me = [] {
+        Owner o;
+        o.boot = firstLine(u"/proc/sys/kernel/random/boot_id"_s);
+        o.machine = firstLine(u"/etc/machine-id"_s);
+        if (o.machine.isEmpty()) o.machine = firstLine(u"/var/lib/dbus/machine-id"_s);
+        if (o.machine.isEmpty()) o.machine = o.boot;
+        o.station = QSysInfo::machineHostName();
+        o.pid = ::getpid();
+        o.start = processStart(o.pid);
+        return o;
+    }();
+    return me;
+}
+
+QJsonObject ownerLine(const Owner &o)
+{
+    return { { u"run"_s,
+        QJsonObject { { u"machine"_s, o.machine }, { u"boot"_s, o.boot },
+            { u"station"_s, o.station }, { u"pid"_s, QString::number(o.pid) },
+            { u"start"_s, o.start } } } };
+}
+
+// Which file a descriptor is: its device, inode and (where the file system keeps it) birth, as
+// text; its size and whether it is a plain file.
+struct FileStat {
+    QString dev, ino, birth;
+    qint64 size = 0;
+    bool regular = false;
+    QJsonObject id() const
+    {
+        return { { u"dev"_s, dev }, { u"ino"_s, ino }, { u"birth"_s, birth } };
+    }
+};
+
+std::optional<FileStat> statOf(int fd)
+{
+    struct statx s { };
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &s) != 0)
+        return std::nullopt;
+    FileStat f;
+    f.dev = u"%1:%2"_s.arg(s.stx_dev_major).arg(s.stx_dev_minor);
+    f.ino = QString::number(s.stx_ino);
+    if (s.stx_mask & STATX_BTIME)
+        f.birth = u"%1.%2"_s.arg(s.stx_btime.tv_sec).arg(s.stx_btime.tv_nsec);
+    f.size = qint64(s.stx_size);
+    f.regular = S_ISREG(s.stx_mode);
+    return f;
+}
+
+// Whether the file now under a staged name is the one recorded. A device number holds within a
+// boot only (a share's is its mount's); a birth is compared where both are known.
+bool sameFile(const FileStat &now, const QJsonObject &recorded, bool sameBoot)
+{
+    const QString birth = recorded.value(u"birth"_s).toString();
+    return now.ino == recorded.value(u"ino"_s).toString()
+        && (!sameBoot || now.dev == recorded.value(u"dev"_s).toString())
+        && (birth.isEmpty() || now.birth.isEmpty() || now.birth == birth);
+}
+
+// The digest of what a descriptor's file holds; empty when it cannot be read.
+QString digestOf(int fd)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) break;
+        hash.addData(QByteArrayView(buffer, n));
+        at += n;
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// The file of a staged name, opened without following a link; -1 when it is none.
+int openStaged(const QString &temporary)
+{
+    return ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 } // namespace
 
 FileRun::FileRun()
@@ -186,37 +318,40 @@ FileRun::~FileRun()
     dropList();
 }
 
-// The list is made under another name and locked before it takes its own, so that no one finds
-// it unlocked while the run lives.
-void FileRun::note(const QString &folder, const QString &line)
+// A folder's list is made under another name, with its owner, and locked before it takes its
+// own, so that no one finds it unlocked or without its owner while the run lives.
+void FileRun::note(const QString &folder, const QByteArray &line)
 {
-    if (m_listFd < 0) {
+    auto list = std::find_if(
+        m_lists.begin(), m_lists.end(), [&](const List &l) { return l.folder == folder; });
+    if (list == m_lists.end()) {
         const QString base = QDir(folder).filePath(
             u".gerar_%1_%2"_s.arg(QDateTime::currentMSecsSinceEpoch()).arg(qint64(::getpid())));
         const QByteArray made = QFile::encodeName(base + u".tmp"_s);
         const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) failWriting(base + u".lista"_s, errno);
-        if (::flock(fd, LOCK_EX) != 0
+        const QByteArray owner = jsonLine(ownerLine(thisProcess()));
+        if (::flock(fd, LOCK_EX) != 0 || !writeAll(fd, owner.constData(), owner.size())
             || ::rename(made.constData(), QFile::encodeName(base + u".lista"_s).constData()) != 0) {
             const int error = errno;
             ::unlink(made.constData());
             ::close(fd);
             failWriting(base + u".lista"_s, error);
         }
-        m_list = base + u".lista"_s;
-        m_listFd = fd;
+        m_lists.push_back({ folder, base + u".lista"_s, fd });
+        list = m_lists.end() - 1;
     }
-    const QByteArray bytes = (line + u'\n').toUtf8();
-    if (!writeAll(m_listFd, bytes.constData(), bytes.size())) failWriting(m_list, errno);
+    if (!writeAll(list->fd, line.constData(), line.size())) failWriting(list->path, errno);
 }
 
-// Unlinked before it is closed: never left unlocked under its name.
+// Unlinked before they are closed: never left unlocked under their names.
 void FileRun::dropList()
 {
-    if (m_listFd < 0) return;
-    ::unlink(QFile::encodeName(m_list).constData());
-    ::close(m_listFd);
-    m_listFd = -1;
+    for (const List &l : m_lists) {
+        ::unlink(QFile::encodeName(l.path).constData());
+        ::close(l.fd);
+    }
+    m_lists.clear();
 }
 
 void FileRun::syncFiles()
@@ -227,13 +362,43 @@ void FileRun::syncFiles()
     m_synced = true;
 }
 
-void FileRun::prepareCommit(const QString &recorded)
+void FileRun::written(const QString &path)
+{
+    const File *f = find(path);
+    if (!f || m_lists.empty()) return;
+    const int fd = openStaged(f->temporary);
+    if (fd < 0) return; // the flush before the commit says why
+    const std::optional<FileStat> now = statOf(fd);
+    ::close(fd);
+    if (now)
+        note(QFileInfo(path).absolutePath(),
+            jsonLine({ { u"staged"_s, QFileInfo(path).fileName() }, { u"id"_s, now->id() } }));
+}
+
+void FileRun::prepareCommit(const QString &mark)
 {
     syncFiles();
-    if (m_listFd < 0) return; // no file staged
-    note(QString(), u"N "_s + recorded);
-    if (::fsync(m_listFd) != 0) failWriting(m_list, errno);
-    syncFolder(QFileInfo(m_list).absolutePath());
+    if (m_lists.empty()) return; // no file staged
+    // What each file holds now, so that a recovery publishes it only while it is still that.
+    for (File &f : m_files) {
+        const int fd = openStaged(f.temporary);
+        if (fd < 0) failWriting(f.name, errno);
+        const std::optional<FileStat> now = statOf(fd);
+        const QString digest = now ? digestOf(fd) : QString();
+        const int error = errno;
+        ::close(fd);
+        if (!now || digest.isEmpty()) failWriting(f.name, error);
+        f.id = now->dev + u'/' + now->ino;
+        note(QFileInfo(f.name).absolutePath(),
+            jsonLine({ { u"flushed"_s, QFileInfo(f.name).fileName() }, { u"id"_s, now->id() },
+                { u"size"_s, QString::number(now->size) }, { u"sha256"_s, digest } }));
+    }
+    const QByteArray line = jsonLine({ { u"mark"_s, mark } });
+    for (const List &l : m_lists) {
+        if (!writeAll(l.fd, line.constData(), line.size())) failWriting(l.path, errno);
+        if (::fsync(l.fd) != 0) failWriting(l.path, errno);
+        syncFolder(l.folder);
+    }
 }
 
 FileRun *FileRun::current()
@@ -263,17 +428,18 @@ bool FileRun::claim(const QString &path, Existing existing)
             withFolderAdvice(net::fileFailure(net::FileAction::Write, path, err), err)
                 .toStdString());
     }
+    const std::optional<FileStat> made = statOf(fd);
     ::close(fd);
     // A run that published the name between the test above and the claim took it first.
     if (keep && QFileInfo::exists(path)) {
         QFile::remove(temporary);
         return false;
     }
-    m_files.push_back({ temporary, path, existing });
+    m_files.push_back({ temporary, path, existing, {} });
     try {
         note(QFileInfo(path).absolutePath(),
-            (keep ? u"K "_s : u"R "_s)
-                + QFileInfo(m_list.isEmpty() ? path : m_list).absoluteDir().relativeFilePath(path));
+            jsonLine({ { u"claim"_s, QFileInfo(path).fileName() }, { u"replace"_s, !keep },
+                { u"id"_s, made ? made->id() : QJsonObject {} } }));
     } catch (...) {
         QFile::remove(temporary);
         m_files.pop_back();
@@ -300,14 +466,16 @@ void FileRun::publish()
     m_published = true;
     QStringList failed;
     for (const File &f : m_files) {
-        const int error = f.existing == Existing::Replace ? renameOver(f.temporary, f.name)
-                                                          : renameNoReplace(f.temporary, f.name);
-        if (error == 0) continue;
-        const QString reason = error == EEXIST
-            ? u"outro programa gravou um arquivo com esse nome enquanto ele era gerado"_s
-            : net::fileFailureReason(net::FileAction::Write, f.name, error);
-        failed << u"o arquivo %1 não recebeu o seu nome (%2); o seu conteúdo ficou em %3"_s.arg(
-            QDir::toNativeSeparators(f.name), reason, QDir::toNativeSeparators(f.temporary));
+        int error = f.existing == Existing::Replace ? renameOver(f.temporary, f.name)
+                                                    : renameNoReplace(f.temporary, f.name);
+        // Another station's recovery, which saw the run's commit, may have named it already.
+        if (error == ENOENT && !f.id.isEmpty()) {
+            const int fd = openStaged(f.name);
+            const std::optional<FileStat> there = fd < 0 ? std::nullopt : statOf(fd);
+            if (fd >= 0) ::close(fd);
+            if (there && there->dev + u'/' + there->ino == f.id) error = 0;
+        }
+        if (error != 0) failed << rejectedName(f.name, f.temporary, error);
     }
     QStringList folders;
     for (const File &f : m_files)
@@ -330,6 +498,7 @@ void writeStaged(const QString &path, FileRun::Existing existing,
     FileRun *run = FileRun::current();
     if (!run) run = &alone.emplace();
     write(run->stage(path, existing));
+    run->written(path);
     if (alone) alone->publish();
 }
 
@@ -346,56 +515,148 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
     });
 }
 
-QStringList publishStagedFiles(
-    const QString &folder, const std::function<bool(const QString &recorded)> &recorded)
+namespace {
+
+// A name as a list may give it: one file directly in the list's folder.
+bool plainName(const QString &name)
 {
-    QStringList published;
-    const QDir dir(folder);
-    if (folder.trimmed().isEmpty() || !dir.exists()) return published;
-    for (const QString &entry :
-        dir.entryList({ QString::fromUtf16(kListPattern) }, QDir::Files | QDir::Hidden)) {
-        const QString list = dir.filePath(entry);
-        const int fd = ::open(QFile::encodeName(list).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // a run still going
-            ::close(fd);
+    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/')
+        && !name.contains(QChar(0));
+}
+
+// What a run's list says: its owner, each name it staged with every file it had under the
+// temporary name and what the file held at the commit, and its mark.
+struct RunList {
+    std::optional<Owner> owner;
+    struct Staged {
+        QString name;
+        bool replace = false;
+        std::vector<QJsonObject> ids;
+        std::optional<QJsonObject> flushed;
+    };
+    std::vector<Staged> files;
+    std::optional<QString> mark;
+};
+
+RunList readList(int fd)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    RunList run;
+    bool first = true;
+    for (const QByteArray &raw : bytes.split('\n')) {
+        const QJsonObject line = QJsonDocument::fromJson(raw).object();
+        // The owner is the list's first line, written before the list took its name.
+        if (std::exchange(first, false) && line.value(u"run"_s).isObject()) {
+            const QJsonObject o = line.value(u"run"_s).toObject();
+            run.owner = Owner { o.value(u"machine"_s).toString(), o.value(u"boot"_s).toString(),
+                o.value(u"station"_s).toString(), o.value(u"start"_s).toString(),
+                o.value(u"pid"_s).toString().toLongLong() };
             continue;
         }
-        QByteArray bytes;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, n);
-        QString name;
-        QList<std::pair<QString, FileRun::Existing>> files;
-        for (const QByteArray &raw : bytes.split('\n')) {
-            const QString line = QString::fromUtf8(raw);
-            if (line.startsWith(u"N "_s)) name = line.mid(2);
-            if (line.startsWith(u"K "_s) || line.startsWith(u"R "_s))
-                files.append({ QDir::cleanPath(dir.filePath(line.mid(2))),
-                    line[0] == u'R' ? FileRun::Existing::Replace : FileRun::Existing::Keep });
+        if (line.value(u"mark"_s).isString()) run.mark = line.value(u"mark"_s).toString();
+        for (const QString &kind : { u"claim"_s, u"staged"_s, u"flushed"_s }) {
+            const QString name = line.value(kind).toString();
+            if (!plainName(name)) continue;
+            auto staged = std::find_if(run.files.begin(), run.files.end(),
+                [&](const RunList::Staged &s) { return s.name == name; });
+            if (staged == run.files.end()) {
+                // Only a claimed name is the run's (and says whether it may replace a file).
+                if (kind != u"claim"_s) continue;
+                run.files.push_back({ name, line.value(u"replace"_s).toBool(), {}, {} });
+                staged = run.files.end() - 1;
+            }
+            staged->ids.push_back(line.value(u"id"_s).toObject());
+            if (kind == u"flushed"_s) staged->flushed = line;
         }
-        bool committed = false;
-        try {
-            committed = !name.isEmpty() && recorded(name);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        for (const auto &[final, existing] : files) {
-            const QString temporary = final + u".gerando"_s;
-            if (!QFileInfo::exists(temporary)) continue;
-            if (!committed)
-                QFile::remove(temporary);
-            else if ((existing == FileRun::Existing::Replace ? renameOver(temporary, final)
-                                                             : renameNoReplace(temporary, final))
-                == 0)
-                published << final;
-        }
-        if (committed) syncFolder(folder);
-        ::unlink(QFile::encodeName(list).constData());
-        ::close(fd);
     }
-    return published;
+    return run;
+}
+
+// Whether the staged file holds what the run flushed before its commit, by its size and its
+// content: the same on every station, whatever numbers a share's client gives its files.
+bool holdsWhatWasFlushed(int fd, const QJsonObject &flushed)
+{
+    const std::optional<FileStat> now = statOf(fd);
+    return now && now->regular && QString::number(now->size) == flushed.value(u"size"_s).toString()
+        && digestOf(fd) == flushed.value(u"sha256"_s).toString();
+}
+
+} // namespace
+
+StagedFiles publishStagedFiles(
+    const QString &folder, const std::function<Commit(const QString &mark)> &commit)
+{
+    StagedFiles result;
+    const QDir dir(folder);
+    if (folder.trimmed().isEmpty() || !dir.exists()) return result;
+    const Owner &me = thisProcess();
+    bool renamed = false;
+    for (const QString &entry : dir.entryList(
+             { QString::fromUtf16(kListPattern) }, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString list = dir.filePath(entry);
+        const int fd
+            = ::open(QFile::encodeName(list).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        const auto closeList = qScopeGuard([fd] { ::close(fd); });
+        // Locked: its run is going (on this machine, or on a share that keeps the lock).
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        const RunList run = readList(fd);
+        const bool here = run.owner && run.owner->machine == me.machine;
+        const bool sameBoot = here && run.owner->boot == me.boot;
+        // Gone: this machine started again since, or the process has ended (its number may be
+        // another's now). Another station's run cannot be told to be gone from here.
+        const QString start = sameBoot ? processStart(run.owner->pid) : QString();
+        const bool gone = here && !locked && (start.isEmpty() || start != run.owner->start);
+        bool publishing = false, removing = false;
+        if (!locked) {
+            const Commit c = run.mark ? commit(*run.mark) : Commit::NotThrough;
+            publishing = c == Commit::Through || (c == Commit::Unknown && gone);
+            removing = !publishing && gone;
+        }
+        if (!publishing && !removing) {
+            StagedFiles::Left left { run.owner ? run.owner->station : QString(), here, {} };
+            for (const RunList::Staged &s : run.files)
+                if (QFileInfo::exists(dir.filePath(s.name + u".gerando"_s)))
+                    left.files << dir.filePath(s.name);
+            if (!left.files.isEmpty()) result.left.push_back(left);
+            continue;
+        }
+        for (const RunList::Staged &s : run.files) {
+            const QString name = dir.filePath(s.name), temporary = name + u".gerando"_s;
+            const int staged = openStaged(temporary);
+            if (staged < 0) continue; // gone, or a link: not the run's file
+            bool ours = false;
+            if (publishing) {
+                ours = s.flushed && holdsWhatWasFlushed(staged, *s.flushed);
+            } else {
+                const std::optional<FileStat> now = statOf(staged);
+                ours = now && now->regular
+                    && std::any_of(s.ids.begin(), s.ids.end(),
+                        [&](const QJsonObject &id) { return sameFile(*now, id, sameBoot); })
+                    && (!s.flushed || holdsWhatWasFlushed(staged, *s.flushed));
+            }
+            ::close(staged);
+            if (!ours) continue;
+            if (removing) {
+                ::unlink(QFile::encodeName(temporary).constData());
+                continue;
+            }
+            const int error
+                = s.replace ? renameOver(temporary, name) : renameNoReplace(temporary, name);
+            if (error == 0) {
+                result.published << name;
+                renamed = true;
+            } else if (error != ENOENT) { // ENOENT: its own run named it meanwhile
+                result.failed << rejectedName(name, temporary, error);
+            }
+        }
+        ::unlink(QFile::encodeName(list).constData());
+    }
+    if (renamed) syncFolder(folder);
+    return result;
 }
 
 void savePlannerFile(const QString &path, const QString &text)

@@ -78,9 +78,11 @@ struct OrderFileResult {
 // publish() never replaces a file the run did not write.
 //
 // A run killed between its commit and publish() must lose nothing: the run keeps a list of its
-// files beside the first one (".gerar_*.lista", locked while the run lives), and
-// prepareCommit() puts on it the name its bookkeeping records; publishStagedFiles() then
-// finishes such a run, or removes the files of one that never committed.
+// files in their folder (".gerar_*.lista", locked while the run lives), with the machine and
+// process that run it and which file each staged name is; prepareCommit() puts on it what each
+// file holds and the run's mark, which tells from the bookkeeping whether its commit went
+// through. publishStagedFiles() then finishes such a run, or removes the files of one that never
+// committed.
 class FileRun {
 public:
     FileRun();
@@ -97,14 +99,18 @@ public:
     // The temporary name `path` is written under, claimed first; raises naming the file when the
     // name is taken.
     QString stage(const QString &path, Existing existing = Existing::Keep);
+    // After the content of `path` is written: which file its temporary name now holds (a writer
+    // may have put a new one there).
+    void written(const QString &path);
     // Gives every file its name, never replacing another's (unless Existing::Replace); raises
     // naming each file that could not take its name, whose content then stays under its
     // temporary name.
     void publish();
-    // Just before the commit of the run's bookkeeping: every file on the disk, and `recorded`
-    // (the file name the bookkeeping records) on the run's list. Raises naming the file that
-    // could not be flushed; nothing is then to be committed.
-    void prepareCommit(const QString &recorded);
+    // Just before the commit of the run's bookkeeping: every file on the disk, and on the run's
+    // list what each file holds and `mark`, what shows in the bookkeeping whether the commit went
+    // through (publishStagedFiles hands it back). Raises naming the file that could not be
+    // flushed; nothing is then to be committed.
+    void prepareCommit(const QString &mark);
     // The run open now; nullptr when none.
     static FileRun *current();
 
@@ -112,9 +118,14 @@ private:
     struct File {
         QString temporary, name;
         Existing existing;
+        QString id; // which file the temporary name held at prepareCommit(); empty before
+    };
+    struct List {
+        QString folder, path;
+        int fd;
     };
     const File *find(const QString &path) const;
-    void note(const QString &folder, const QString &line);
+    void note(const QString &folder, const QByteArray &line);
     void syncFiles();
     void dropList();
 
@@ -122,15 +133,40 @@ private:
     std::vector<File> m_files;
     bool m_published = false;
     bool m_synced = false;
-    QString m_list; // the run's list of files, locked through m_listFd
-    int m_listFd = -1;
+    std::vector<List> m_lists; // one per folder, each locked through its fd
 };
 
-// What runs killed before publish() left in `folder`: the files of a run whose bookkeeping
-// `recorded` finds (its commit went through) take their names, never over another's; those of a
-// run that did not commit are removed. A run still going is left alone. The names given.
-QStringList publishStagedFiles(
-    const QString &folder, const std::function<bool(const QString &recorded)> &recorded);
+// What the bookkeeping shows of a killed run's commit, by its mark.
+enum class Commit {
+    Through,    // the commit went through
+    NotThrough, // it did not
+    Unknown     // the bookkeeping reads the same either way
+};
+
+// What publishStagedFiles did with the files of runs killed before their names.
+struct StagedFiles {
+    QStringList published; // the full names given
+    // Per file that could not take its name: why, and where its content stays.
+    QStringList failed;
+    // Runs that may still be going, whose files were left as they are.
+    struct Left {
+        QString station;          // the workstation's name, as the run gave it
+        bool thisStation = false; // the run is this machine's
+        QStringList files;        // the full names the run is writing
+    };
+    std::vector<Left> left;
+};
+
+// What runs killed before publish() left in `folder`. A list is read only for plain files
+// directly in its folder, and only a staged file that is still the one the run staged (a plain
+// file, not a link, with what the run wrote) is touched. A run whose commit went through
+// (`commit` of its mark) has its files take their names, never over another's; one that did not,
+// or never reached it, has them removed. A run that may still be going (its list locked; its
+// process on this machine alive; another station's, its commit not seen) is left alone. When the
+// commit cannot be told, a run that is certainly gone has its files published: its orders are
+// recorded as sent either way.
+StagedFiles publishStagedFiles(
+    const QString &folder, const std::function<Commit(const QString &mark)> &commit);
 
 // Writes the file `path` through `write`, given the name to write it under: staged in the open
 // FileRun, else published at once the same way.

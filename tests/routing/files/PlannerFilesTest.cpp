@@ -8,12 +8,16 @@
 #include "routing/plannerfiles/PlannerFilesRoadnet.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,22 +300,31 @@ TEST_F(PlannerFiles, RoadnetLineHelpers)
 // this test stages the files of a run and is killed by SIGKILL at the case's point.
 constexpr const char *kKillFolder = "VK_TEST_KILLED_RUN_FOLDER";
 constexpr const char *kKillPoint = "VK_TEST_KILLED_RUN_POINT";
+constexpr const char *kKillReplacing = "VK_TEST_KILLED_RUN_REPLACING";
 
 TEST(KilledRun, DISABLED_StagesAndIsKilled)
 {
     const QDir folder(qEnvironmentVariable(kKillFolder));
     routing::FileRun run;
-    routing::writeWholeFile(folder.filePath(u"PED01.txt"_s), "pedidos\r\n");
+    // A Visilog workbook the user said may replace the file of its name.
+    const auto existing = qEnvironmentVariableIsSet(kKillReplacing)
+        ? routing::FileRun::Existing::Replace
+        : routing::FileRun::Existing::Keep;
+    routing::writeStaged(folder.filePath(u"PED01.txt"_s), existing, [](const QString &written) {
+        QFile f(written);
+        if (f.open(QIODevice::WriteOnly)) f.write("pedidos\r\n");
+    });
     routing::writeWholeFile(folder.filePath(u"CLI01.txt"_s), "clientes\r\n");
-    if (qEnvironmentVariable(kKillPoint) == u"after"_s) run.prepareCommit(u"PED01.txt"_s);
+    if (qEnvironmentVariable(kKillPoint) == u"after"_s) run.prepareCommit(u"marca da geração"_s);
     std::raise(SIGKILL); // where the commit ran
 }
 
 // Runs the child with the case's folder and point; true when SIGKILL ended it.
-bool killedRun(const QString &folder, const char *point)
+bool killedRun(const QString &folder, const char *point, bool replacing = false)
 {
     qputenv(kKillFolder, QFile::encodeName(folder));
     qputenv(kKillPoint, point);
+    if (replacing) qputenv(kKillReplacing, "1");
     char exe[4096] = {};
     if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return false;
     std::string also = "--gtest_also_run_disabled_tests";
@@ -319,50 +332,91 @@ bool killedRun(const QString &folder, const char *point)
     char *argv[] = { exe, also.data(), only.data(), nullptr };
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, exe, nullptr, nullptr, argv, environ);
-    qunsetenv(kKillFolder);
-    qunsetenv(kKillPoint);
+    for (const char *name : { kKillFolder, kKillPoint, kKillReplacing })
+        qunsetenv(name);
     int status = 0;
     return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status)
         && WTERMSIG(status) == SIGKILL;
+}
+
+// The recovery of the next run, every list's commit answered `commit`; the marks it asked.
+routing::StagedFiles recover(
+    const QString &folder, routing::Commit commit, QStringList *asked = nullptr)
+{
+    return routing::publishStagedFiles(folder, [&](const QString &mark) {
+        if (asked) *asked << mark;
+        return commit;
+    });
+}
+
+QStringList inFolder(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QString listOf(const QString &folder)
+{
+    return QDir(folder).filePath(inFolder(folder).filter(u".lista"_s).value(0));
+}
+
+// The run's list with `from` written as `to` wherever it stands (a list edited by hand).
+void editList(const QString &folder, const QByteArray &from, const QByteArray &to)
+{
+    const QString list = listOf(folder);
+    QByteArray bytes = readFile(list);
+    ASSERT_TRUE(bytes.contains(from)) << bytes.toStdString();
+    bytes.replace(from, to);
+    QFile f(list);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
 }
 
 TEST(KilledRun, TheNextRunPublishesWhatWasCommittedAndRemovesTheRest)
 {
     struct Case {
         const char *label;
-        const char *point;    // "after": the run's list names its bookkeeping
-        bool recorded;        // the bookkeeping has the name (the commit went through)
-        QStringList expected; // the folder afterwards
+        const char *point;      // "after": the run's list holds its mark
+        routing::Commit commit; // what its bookkeeping shows
+        QStringList expected;   // the folder afterwards
     };
     const Case cases[] = {
-        { "killed after its commit", "after", true, { u"CLI01.txt"_s, u"PED01.txt"_s } },
-        { "killed in a commit that did not go through", "after", false, {} },
-        { "killed before its commit", "before", true, {} },
+        { "killed after its commit", "after", routing::Commit::Through,
+            { u"CLI01.txt"_s, u"PED01.txt"_s } },
+        { "killed in a commit that did not go through", "after", routing::Commit::NotThrough, {} },
+        // Its rows read the same either way (orders sent again under the names they had): the
+        // orders are sent whichever it was, and so are its files.
+        { "killed in a commit that cannot be told", "after", routing::Commit::Unknown,
+            { u"CLI01.txt"_s, u"PED01.txt"_s } },
+        { "killed before its commit", "before", routing::Commit::Through, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         QTemporaryDir dir;
         ASSERT_TRUE(killedRun(dir.path(), c.point));
         // What the kill left: the staged files and the run's list.
-        const auto all
-            = [&] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
-        EXPECT_EQ(all().filter(u".gerando"_s).size(), 2) << all().join(u' ').toStdString();
-        EXPECT_EQ(all().filter(u".lista"_s).size(), 1) << all().join(u' ').toStdString();
+        EXPECT_EQ(inFolder(dir.path()).filter(u".gerando"_s).size(), 2)
+            << inFolder(dir.path()).join(u' ').toStdString();
+        EXPECT_EQ(inFolder(dir.path()).filter(u".lista"_s).size(), 1)
+            << inFolder(dir.path()).join(u' ').toStdString();
         QStringList asked;
-        const QStringList published
-            = routing::publishStagedFiles(dir.path(), [&](const QString &name) {
-                  asked << name;
-                  return c.recorded && name == u"PED01.txt"_s;
-              });
-        EXPECT_EQ(all(), c.expected);
+        const routing::StagedFiles r = recover(dir.path(), c.commit, &asked);
+        EXPECT_EQ(inFolder(dir.path()), c.expected);
         QStringList expectedPaths;
         for (const QString &name : c.expected)
             expectedPaths << QDir(dir.path()).filePath(name);
-        QStringList sorted = published;
+        QStringList sorted = r.published;
         sorted.sort();
         EXPECT_EQ(sorted, expectedPaths);
+        EXPECT_TRUE(r.failed.isEmpty() && r.left.empty());
         EXPECT_EQ(asked,
-            QString::fromLatin1(c.point) == u"after"_s ? QStringList { u"PED01.txt"_s }
+            QString::fromLatin1(c.point) == u"after"_s ? QStringList { u"marca da geração"_s }
                                                        : QStringList {});
         if (!c.expected.isEmpty()) {
             EXPECT_EQ(
@@ -371,19 +425,212 @@ TEST(KilledRun, TheNextRunPublishesWhatWasCommittedAndRemovesTheRest)
     }
 }
 
-TEST(KilledRun, ARunStillGoingIsLeftAlone)
+// A list is trusted for plain files directly in its folder that are still what the run staged:
+// a line edited to reach outside, a staged file or a sub-folder made a link, a staged file
+// whose content changed, publish and remove nothing there. The list's other, plain line still
+// takes its name.
+TEST(KilledRun, AListLineReachesNothingOutsideItsFolder)
 {
+    struct Case {
+        const char *label;
+        bool replacing;         // the line may replace the file of its name
+        routing::Commit commit; // what the run's bookkeeping shows
+        // Makes the staged PED01.txt.gerando the case's (in `folder`, beside `outside`).
+        std::function<void(const QString &folder, const QString &outside)> make;
+        QStringList expected; // the export folder afterwards, lists and the "sub" link aside
+    };
+    const auto moveOut = [](const QString &folder, const QString &to, const QByteArray &line) {
+        ASSERT_TRUE(QFile::rename(QDir(folder).filePath(u"PED01.txt.gerando"_s), to));
+        editList(folder, "PED01.txt", line);
+    };
+    const Case cases[] = {
+        { "\"..\" to a file beside the folder", false, routing::Commit::Through,
+            [&](const QString &folder, const QString &outside) {
+                moveOut(folder, outside + u"/novo.ini.gerando"_s, "../fora/novo.ini");
+            },
+            { u"CLI01.txt"_s } },
+        { "\"..\" replacing the user's config.ini", true, routing::Commit::Through,
+            [&](const QString &folder, const QString &outside) {
+                moveOut(folder, outside + u"/config.ini.gerando"_s, "../fora/config.ini");
+            },
+            { u"CLI01.txt"_s } },
+        { "an absolute path", true, routing::Commit::Through,
+            [&](const QString &folder, const QString &outside) {
+                moveOut(folder, outside + u"/config.ini.gerando"_s,
+                    QFile::encodeName(outside + u"/config.ini"_s));
+            },
+            { u"CLI01.txt"_s } },
+        { "\"..\" removing a file outside, not committed", false, routing::Commit::NotThrough,
+            [&](const QString &folder, const QString &outside) {
+                moveOut(folder, outside + u"/novo.ini.gerando"_s, "../fora/novo.ini");
+            },
+            {} },
+        { "a staged file made a link to a file outside", false, routing::Commit::Through,
+            [](const QString &folder, const QString &outside) {
+                const QString staged = QDir(folder).filePath(u"PED01.txt.gerando"_s);
+                QFile::remove(staged);
+                ASSERT_TRUE(QFile::link(outside + u"/config.ini"_s, staged));
+            },
+            { u"CLI01.txt"_s, u"PED01.txt.gerando"_s } },
+        { "a sub-folder made a link to a folder outside", false, routing::Commit::Through,
+            [&](const QString &folder, const QString &outside) {
+                ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath(u"sub"_s)));
+                moveOut(folder, outside + u"/PED01.txt.gerando"_s, "sub/PED01.txt");
+            },
+            { u"CLI01.txt"_s } },
+        { "a staged file whose content is another's, of the same size", false,
+            routing::Commit::Through,
+            [](const QString &folder, const QString &) {
+                writeFile(QDir(folder).filePath(u"PED01.txt.gerando"_s), "PEDIDOS\r\n");
+            },
+            { u"CLI01.txt"_s, u"PED01.txt.gerando"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"exportacao"_s), outside = dir.filePath(u"fora"_s);
+        ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(outside));
+        writeFile(outside + u"/config.ini"_s, "[usuário]\n");
+        ASSERT_TRUE(killedRun(folder, "after", c.replacing));
+        c.make(folder, outside);
+        const QStringList before = inFolder(outside);
+        QHash<QString, QByteArray> bytes;
+        for (const QString &f : before)
+            bytes[f] = readFile(outside + u'/' + f);
+
+        const routing::StagedFiles r = recover(folder, c.commit);
+        EXPECT_EQ(inFolder(outside), before);
+        for (const QString &f : before)
+            EXPECT_EQ(readFile(outside + u'/' + f), bytes[f]) << f.toStdString();
+        QStringList left = inFolder(folder);
+        left.removeIf([&](const QString &f) { return f == u"sub"_s || f.endsWith(u".lista"_s); });
+        EXPECT_EQ(left, c.expected);
+        for (const QString &f : r.published)
+            EXPECT_EQ(QFileInfo(f).absolutePath(), folder) << f.toStdString();
+    }
+}
+
+// The lock of a run's list finds a live run only where the file system keeps locks; a network
+// share may not. A list found unlocked is finished only when its run cannot be going: its commit
+// went through, or its process on this machine is gone. Another station's run that shows no
+// commit, or this machine's live one, is left, and said.
+TEST(KilledRun, ARunThatMayStillBeGoingIsLeftAndSaid)
+{
+    struct Case {
+        const char *label;
+        routing::Commit commit;
+        bool otherStation; // the list is another machine's
+        bool published;    // its files take their names
+        bool left;         // left, and said
+    };
+    const Case cases[] = {
+        { "another station's run, its commit not seen", routing::Commit::NotThrough, true, false,
+            true },
+        { "another station's run, its commit not to be told", routing::Commit::Unknown, true, false,
+            true },
+        { "another station's run whose commit went through", routing::Commit::Through, true, true,
+            false },
+        { "this machine's dead run, its commit not seen", routing::Commit::NotThrough, false, false,
+            false },
+    };
+    const QByteArray machine = readFile(u"/etc/machine-id"_s).trimmed();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        ASSERT_TRUE(killedRun(dir.path(), "after"));
+        if (c.otherStation) {
+            if (machine.isEmpty()) GTEST_SKIP() << "this machine has no machine id";
+            editList(dir.path(), machine, QByteArray(machine.size(), 'f'));
+        }
+        const routing::StagedFiles r = recover(dir.path(), c.commit);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(u"PED01.txt"_s)), c.published);
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(u"PED01.txt.gerando"_s)), c.left);
+        EXPECT_EQ(inFolder(dir.path()).filter(u".lista"_s).size(), c.left ? 1 : 0);
+        ASSERT_EQ(r.left.size(), c.left ? 1u : 0u);
+        if (c.left) {
+            EXPECT_EQ(r.left[0].station, QSysInfo::machineHostName());
+            EXPECT_FALSE(r.left[0].thisStation);
+            QStringList files = r.left[0].files;
+            files.sort();
+            EXPECT_EQ(files,
+                (QStringList { dir.filePath(u"CLI01.txt"_s), dir.filePath(u"PED01.txt"_s) }));
+        }
+    }
+
+    // This process's own live run, its lock not kept (as on such a share): left while it
+    // lives, and then published by itself.
     QTemporaryDir dir;
     routing::FileRun run;
-    const QString path = QDir(dir.path()).filePath(u"PED02.txt"_s);
+    const QString path = dir.filePath(u"PED02.txt"_s);
     routing::writeWholeFile(path, "pedidos\r\n");
-    run.prepareCommit(u"PED02.txt"_s);
-    EXPECT_TRUE(
-        routing::publishStagedFiles(dir.path(), [](const QString &) { return false; }).isEmpty());
+    run.prepareCommit(u"marca"_s);
+    const QString list = listOf(dir.path());
+    for (const QFileInfo &fd : QDir(u"/proc/self/fd"_s).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == list) ::flock(fd.fileName().toInt(), LOCK_UN);
+    const routing::StagedFiles r = recover(dir.path(), routing::Commit::NotThrough);
     EXPECT_TRUE(QFileInfo::exists(path + u".gerando"_s));
+    ASSERT_EQ(r.left.size(), 1u);
+    EXPECT_EQ(r.left[0].files, QStringList { path });
+    EXPECT_TRUE(r.left[0].thisStation);
     run.publish();
-    EXPECT_EQ(
-        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"PED02.txt"_s });
+    EXPECT_EQ(inFolder(dir.path()), QStringList { u"PED02.txt"_s });
+}
+
+// A dead run's list outlives its files (removed by hand), and a live run draws the same names: the
+// stale list touches none of the live run's files, whatever its own run's commit, and the live
+// run commits and publishes as if it were alone.
+TEST(KilledRun, ALiveRunBesideAStaleListKeepsItsFiles)
+{
+    struct Case {
+        const char *label;
+        const char *point;
+        routing::Commit commit;
+    };
+    const Case cases[] = {
+        { "a stale list of a run killed before its commit", "before", routing::Commit::NotThrough },
+        { "a stale list whose commit went through", "after", routing::Commit::Through },
+        { "a stale list whose commit did not go through", "after", routing::Commit::NotThrough },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        ASSERT_TRUE(killedRun(dir.path(), c.point));
+        for (const QString &f : inFolder(dir.path()).filter(u".gerando"_s))
+            QFile::remove(dir.filePath(f));
+        try {
+            routing::FileRun live;
+            routing::writeWholeFile(dir.filePath(u"PED01.txt"_s), "pedidos ao vivo\r\n");
+            routing::writeWholeFile(dir.filePath(u"CLI01.txt"_s), "clientes ao vivo\r\n");
+            const routing::StagedFiles r = recover(dir.path(), c.commit);
+            EXPECT_TRUE(r.published.isEmpty()) << r.published.join(u' ').toStdString();
+            for (const char *name : { "PED01.txt.gerando", "CLI01.txt.gerando" })
+                EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromLatin1(name)))) << name;
+            live.prepareCommit(u"marca"_s);
+            live.publish();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "the live run failed: " << e.what();
+        }
+        EXPECT_EQ(inFolder(dir.path()), (QStringList { u"CLI01.txt"_s, u"PED01.txt"_s }));
+        EXPECT_EQ(readFile(dir.filePath(u"PED01.txt"_s)), QByteArray("pedidos ao vivo\r\n"));
+    }
+}
+
+// A committed run's file that cannot take its name (another program wrote a file of that name
+// meanwhile) is said, with where its content stays; the other file takes its name.
+TEST(KilledRun, ARenameThatFailsIsSaid)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(killedRun(dir.path(), "after"));
+    writeFile(dir.filePath(u"PED01.txt"_s), "de outro programa");
+    const routing::StagedFiles r = recover(dir.path(), routing::Commit::Through);
+    EXPECT_EQ(r.published, QStringList { dir.filePath(u"CLI01.txt"_s) });
+    ASSERT_EQ(r.failed.size(), 1);
+    EXPECT_TRUE(r.failed[0].startsWith(
+        u"o arquivo "_s + dir.filePath(u"PED01.txt"_s) + u" não recebeu o seu nome"_s))
+        << r.failed[0].toStdString();
+    EXPECT_TRUE(r.failed[0].contains(dir.filePath(u"PED01.txt.gerando"_s)));
+    EXPECT_EQ(readFile(dir.filePath(u"PED01.txt"_s)), QByteArray("de outro programa"));
+    EXPECT_EQ(readFile(dir.filePath(u"PED01.txt.gerando"_s)), QByteArray("pedidos\r\n"));
 }
 
 // A disk that takes the bytes and refuses them when they are flushed (an ext4 image whose own

@@ -22,6 +22,7 @@
 #include "framework/U_Erro.h"
 #include "framework/U_Library.h"
 #include "tests/support/database/TestDatabase.h"
+#include "text/Characters.h"
 #include "text/DateTime.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
@@ -31,8 +32,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -50,13 +53,23 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <functional>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 using namespace Qt::StringLiterals;
 using testsupport::whenModal;
@@ -132,13 +145,9 @@ constexpr auto kReset = R"(
     UPDATE velka_fin.cliente SET razao_social = 'Açougue Irmãos Araújo Ltda', nome_fantazia = 'Araújo',
         endereco = 'Rua São João', bairro = 'Centro', cidade = 'São Paulo' WHERE codigo_cliente = 501;)";
 
-class RoutePlanningForm : public ::testing::Test {
+// The form open on the host's connection, with what the tests do to it.
+class OpenForm : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        testdb::psql(readText(QStringLiteral(FIXTURES_DIR "/orders.sql")));
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(settingsDir.isValid() && exportDir.isValid());
@@ -246,6 +255,14 @@ protected:
     ui::DialogScript script;
     QList<QPointer<QTimer>> polls;
     TF_IntegracaoPedidosRoteirizacao *form = nullptr;
+};
+
+class RoutePlanningForm : public OpenForm {
+protected:
+    static void SetUpTestSuite()
+    {
+        testdb::psql(readText(QStringLiteral(FIXTURES_DIR "/orders.sql")));
+    }
 };
 
 TEST_F(RoutePlanningForm, ListsTakeTheOrdersTheirRulesSelect)
@@ -1818,6 +1835,349 @@ TEST_F(RoutePlanningForm, NoCompanyIsSaidWithItsReasonFirst)
         }
         EXPECT_FALSE(other->Q_Pedidos->active());
         other->close();
+    }
+}
+
+// Inside a transaction the host holds, Gerar's orders are recorded only by the host's own
+// commit, which the library does not see: the success says so. The files are written either
+// way; the host's rollback leaves the orders pending, its commit records them.
+TEST_F(RoutePlanningForm, InsideTheHostsTransactionTheSuccessSaysTheHostRecordsTheOrders)
+{
+    struct Case {
+        const char *label;
+        bool hostCommits;
+    };
+    const Case cases[] = {
+        { "the host rolls back", false },
+        { "the host commits", true },
+    };
+    useExportFolder(1, exportDir.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        chooseCompany(1);
+        showPage(form->tabPedidoPendente);
+        tick(form->cxGridPendentesDBTV, 1001);
+        host->setAutocommit(false); // the host's own transaction
+        script.answer(ui::Button::Yes);
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        EXPECT_EQ(texts().value(1),
+            u"Arquivo gerado com sucesso!\rOs pedidos só ficam registrados como enviados quando o "
+            u"sistema gravar a operação em andamento. Se ela for cancelada, eles voltam a ficar "
+            u"pendentes, embora os arquivos já tenham sido gravados."_s);
+        if (c.hostCommits)
+            host->commit();
+        else
+            host->rollback();
+        host->setAutocommit(true);
+        EXPECT_EQ(exported().size(), 2) << exported().join(u' ').toStdString();
+        EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao WHERE "
+                               u"sequencial_pedido = 1001"_s),
+            c.hostCommits ? u"1"_s : u"0"_s);
+        showPage(form->tabPedidoPendente);
+        EXPECT_EQ(shown(form->cxGridPendentesDBTV).contains(1001), !c.hostCommits);
+        for (const QString &f : exported())
+            QFile::remove(exportDir.filePath(f));
+    }
+}
+
+// ---- a Gerar killed in its commit -----------------------------------------------------------
+
+// The child's part: a Gerar of one order of a company, on the Pendentes page or (sent again) on
+// Enviados, which blocks in its COMMIT until the parent kills it there. The company, the order
+// and the page come from the environment.
+constexpr const char *kGerarCompany = "VK_TEST_GERAR_COMPANY";
+constexpr const char *kGerarOrder = "VK_TEST_GERAR_ORDER";
+constexpr const char *kGerarAgain = "VK_TEST_GERAR_AGAIN";
+
+using KilledGerar = OpenForm;
+
+TEST_F(KilledGerar, DISABLED_GerarsUntilKilledInItsCommit)
+{
+    chooseCompany(qEnvironmentVariableIntValue(kGerarCompany));
+    const bool again = qEnvironmentVariableIsSet(kGerarAgain);
+    showPage(again ? form->tabPedidoEnviado : form->tabPedidoPendente);
+    tick(again ? form->cxGridEnviadosDBTV : form->cxGridPendentesDBTV,
+        qEnvironmentVariableIntValue(kGerarOrder));
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    ADD_FAILURE() << "the Gerar ended: " << texts().join(u'\n').toStdString();
+}
+
+// Every COMMIT that wrote an order's bookkeeping waits, in a deferred trigger, for an advisory
+// lock this object holds; a child process of the test runs a Gerar into that wait and is killed
+// (SIGKILL) there. Then its session's commit goes through (the lock is let go) or not (the
+// session is ended first), as a connection dropped before or after the server committed.
+class CommitHeld {
+public:
+    explicit CommitHeld(testdb::HostConnection &host)
+        : host_(host)
+    {
+        locker_.exec(u"SELECT pg_advisory_lock(5050)"_s);
+        host_.exec(u"CREATE FUNCTION velka_ven.commit_retido() RETURNS trigger LANGUAGE plpgsql "
+                   u"AS $$ BEGIN PERFORM pg_advisory_xact_lock(5050); RETURN NULL; END $$; "
+                   u"CREATE CONSTRAINT TRIGGER commit_retido AFTER INSERT OR UPDATE ON "
+                   u"velka_ven.pedido_integracao DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+                   u"EXECUTE FUNCTION velka_ven.commit_retido();"_s);
+    }
+    ~CommitHeld()
+    {
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+        if (backend_ > 0) end(false);
+        host_.exec(u"DROP TRIGGER IF EXISTS commit_retido ON velka_ven.pedido_integracao; "
+                   u"DROP FUNCTION IF EXISTS velka_ven.commit_retido();"_s);
+        locker_.exec(u"SELECT pg_advisory_unlock_all()"_s);
+        std::remove(output_.c_str());
+    }
+
+    // Runs the child's Gerar of `order` of `company` until its COMMIT waits; false (with the
+    // child's output in the failure) when it ended before.
+    bool gerarUntilTheCommit(int company, int order, bool again = false)
+    {
+        char path[] = "/tmp/vk-gerar-XXXXXX";
+        const int out = mkstemp(path);
+        if (out < 0) return false;
+        output_ = path;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
+        char exe[4096] = {};
+        if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return false;
+        std::string also = "--gtest_also_run_disabled_tests";
+        std::string only = "--gtest_filter=KilledGerar.DISABLED_GerarsUntilKilledInItsCommit";
+        char *argv[] = { exe, also.data(), only.data(), nullptr };
+        qputenv(testdb::kChildDatabase, testdb::databaseName().toUtf8());
+        qputenv(kGerarCompany, QByteArray::number(company));
+        qputenv(kGerarOrder, QByteArray::number(order));
+        if (again) qputenv(kGerarAgain, "1");
+        const int spawned = posix_spawn(&child_, exe, &actions, nullptr, argv, environ);
+        for (const char *name : { testdb::kChildDatabase, kGerarCompany, kGerarOrder, kGerarAgain })
+            qunsetenv(name);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out);
+        if (spawned != 0) return false;
+        // Waits for the lock, not for a time: the deadline only keeps a broken child from
+        // hanging the suite.
+        const QDeadlineTimer deadline(std::chrono::minutes(3));
+        while (!deadline.hasExpired()) {
+            backend_ = watcher_
+                           .scalar(u"SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND "
+                                   u"objid = 5050 AND NOT granted"_s)
+                           .toInt();
+            if (backend_ > 0) return true;
+            if (waitpid(child_, nullptr, WNOHANG) == child_) {
+                child_ = 0;
+                ADD_FAILURE() << "the child ended before its commit:\n" << childOutput();
+                return false;
+            }
+            QThread::msleep(20);
+        }
+        ADD_FAILURE() << "the child's commit never came:\n" << childOutput();
+        return false;
+    }
+
+    // Kills the child, then lets its session's COMMIT go through or ends the session first.
+    void killChild(bool commitGoesThrough)
+    {
+        kill(child_, SIGKILL);
+        int status = 0;
+        waitpid(child_, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << childOutput();
+        child_ = 0;
+        end(commitGoesThrough);
+    }
+
+private:
+    void end(bool commitGoesThrough)
+    {
+        if (commitGoesThrough)
+            locker_.exec(u"SELECT pg_advisory_unlock(5050)"_s);
+        else
+            watcher_.exec(u"SELECT pg_terminate_backend(%1)"_s.arg(backend_));
+        const QDeadlineTimer deadline(std::chrono::minutes(1));
+        while (!deadline.hasExpired()
+            && watcher_.scalar(
+                   u"SELECT count(*) FROM pg_stat_activity WHERE pid = %1"_s.arg(backend_))
+                != u"0"_s)
+            QThread::msleep(20);
+        backend_ = 0;
+    }
+    std::string childOutput() const
+    {
+        QFile f(QString::fromStdString(output_));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+
+    testdb::HostConnection &host_;
+    testdb::HostConnection locker_, watcher_;
+    pid_t child_ = 0;
+    int backend_ = 0;
+    std::string output_;
+};
+
+// A PathFind Gerar of order 2003 killed in its commit, in the users' folders (short; long enough
+// that the recorded names of a day's files are cut to one; accented past the column's 100 bytes),
+// its commit gone through or not, the name it drew recorded before by an earlier run of 2002
+// (whose files the planner has since taken) or not. The next opening of the form finishes it:
+// the files are the run's exactly when its orders are recorded.
+TEST_F(RoutePlanningForm, AGerarKilledInItsCommitLeavesFilesExactlyWhenItRecorded)
+{
+    const QString base = exportDir.path() + u'/';
+    struct Shape {
+        const char *label;
+        QString folder;
+    };
+    const Shape shapes[] = {
+        { "short ASCII", base + u"exp"_s },
+        { "ASCII of 80 characters", base + QString(80 - base.size(), u'x') },
+        { "accented past 100 bytes",
+            base + u"Exportação Roteirização São João - Açougue Irmãos Araújo"_s },
+    };
+    const QString day = host->scalar(u"SELECT to_char(current_date, 'DD-MM-YYYY')"_s);
+    const auto inFolder = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    };
+    for (const Shape &shape : shapes)
+        for (const bool committed : { true, false })
+            for (const bool earlier : { false, true }) {
+                SCOPED_TRACE(std::string(shape.label)
+                    + (committed ? ", committed" : ", not committed")
+                    + (earlier ? ", a name an earlier run recorded" : ""));
+                ASSERT_TRUE(QDir().mkpath(shape.folder));
+                useExportFolder(2, shape.folder);
+                chooseCompany(2);
+                const QString ped
+                    = QDir(shape.folder).filePath(u"REMESSA_PEDIDO-"_s + day + u".txt"_s);
+                const QString recorded = text::cutToColumn(ped, 100);
+                if (earlier) {
+                    showPage(form->tabPedidoPendente);
+                    tick(form->cxGridPendentesDBTV, 2002);
+                    script.answer(ui::Button::Yes);
+                    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+                    ASSERT_TRUE(texts().contains(u"Arquivos gerados com sucesso!"_s));
+                    ASSERT_TRUE(QFileInfo::exists(ped));
+                    for (const QString &f : inFolder(shape.folder)) // the planner takes them
+                        QFile::remove(QDir(shape.folder).filePath(f));
+                }
+                script.messages.clear();
+                {
+                    CommitHeld held(*host);
+                    ASSERT_TRUE(held.gerarUntilTheCommit(2, 2003));
+                    EXPECT_EQ(inFolder(shape.folder).filter(u".gerando"_s).size(), 3)
+                        << inFolder(shape.folder).join(u' ').toStdString();
+                    held.killChild(committed);
+                }
+
+                host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
+                ExFIntegracaoPedidosRoteirizacaoImpl(false);
+                TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
+                host->exec(u"CALL velka.pkg_velka__set_empresa(1)"_s);
+
+                const QStringList expected = committed
+                    ? QStringList { u"REMESSA_CLIENTE-"_s + day + u".txt"_s,
+                          u"REMESSA_PEDIDO-"_s + day + u".txt"_s,
+                          u"REMESSA_PRODUTO-"_s + day + u".txt"_s }
+                    : QStringList {};
+                EXPECT_EQ(inFolder(shape.folder), expected)
+                    << inFolder(shape.folder).join(u' ').toStdString();
+                if (committed) {
+                    EXPECT_TRUE(readBytes(ped).contains("2003"));
+                }
+                QStringList rows;
+                if (earlier) rows << u"2002 E "_s + recorded;
+                if (committed) rows << u"2003 E "_s + recorded;
+                EXPECT_EQ(host->scalar(u"SELECT string_agg(sequencial_pedido || ' ' || "
+                                       u"situacao_integracao || ' ' || nome_arquivo, ',' ORDER BY "
+                                       u"sequencial_pedido) FROM velka_ven.pedido_integracao "
+                                       u"WHERE id_pedido_integracao > 3"_s),
+                    rows.join(u','));
+                if (committed) {
+                    EXPECT_EQ(script.messages.size(), 1) << texts().join(u'\n').toStdString();
+                    const QString said = texts().value(0);
+                    EXPECT_TRUE(said.startsWith(u"Uma geração anterior foi interrompida depois de "
+                                                u"registrar os pedidos como enviados, antes de "
+                                                u"terminar de gravar os seus arquivos. Os arquivos "
+                                                u"foram gravados agora:\r"_s))
+                        << said.toStdString();
+                    for (const QString &f : expected)
+                        EXPECT_TRUE(said.contains(QDir(shape.folder).filePath(f)))
+                            << f.toStdString();
+                } else {
+                    EXPECT_EQ(texts(), QStringList {});
+                }
+                next->close();
+                host->exec(QString::fromUtf8(kReset));
+                QDir(shape.folder).removeRecursively();
+            }
+}
+
+// Order 2003 sent again from Enviados, the run killed in its commit: its rows were there before,
+// so its mark is a row whose file name it changes. Where the earlier files are still in the
+// folder the run draws "_1", and the bookkeeping tells its commit; where the planner has taken
+// them the run draws the same name, the row reads the same either way, and the files of the dead
+// run are published whichever it was (the order is sent in both).
+TEST_F(RoutePlanningForm, AGerarSentAgainAndKilledInItsCommitIsToldByTheNameItChanges)
+{
+    struct Case {
+        const char *label;
+        bool taken;     // the planner took the first run's files
+        bool committed; // the killed run's commit went through
+        bool published; // its files take their names
+    };
+    const Case cases[] = {
+        { "a new name, committed", false, true, true },
+        { "a new name, not committed", false, false, false },
+        { "the same name, committed", true, true, true },
+        { "the same name, not committed", true, false, true },
+    };
+    const QString folder = exportDir.filePath(u"exp"_s);
+    const QString day = host->scalar(u"SELECT to_char(current_date, 'DD-MM-YYYY')"_s);
+    const QString first = QDir(folder).filePath(u"REMESSA_PEDIDO-"_s + day + u".txt"_s);
+    const QString second = QDir(folder).filePath(u"REMESSA_PEDIDO-"_s + day + u"_1.txt"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        script.messages.clear();
+        useExportFolder(2, folder);
+        chooseCompany(2);
+        showPage(form->tabPedidoPendente);
+        tick(form->cxGridPendentesDBTV, 2003);
+        script.answer(ui::Button::Yes);
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        ASSERT_TRUE(QFileInfo::exists(first)) << texts().join(u'\n').toStdString();
+        if (c.taken)
+            for (const QString &f : QDir(folder).entryList(QDir::Files))
+                QFile::remove(QDir(folder).filePath(f));
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        script.messages.clear();
+        {
+            CommitHeld held(*host);
+            ASSERT_TRUE(held.gerarUntilTheCommit(2, 2003, true));
+            held.killChild(c.committed);
+        }
+        host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
+        ExFIntegracaoPedidosRoteirizacaoImpl(false);
+        TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
+        host->exec(u"CALL velka.pkg_velka__set_empresa(1)"_s);
+
+        const QString drawn = c.taken ? first : second;
+        EXPECT_EQ(QFileInfo::exists(drawn), c.published);
+        EXPECT_TRUE(QDir(folder)
+                        .entryList({ u"*.gerando"_s, u".gerar_*"_s }, QDir::Files | QDir::Hidden)
+                        .isEmpty());
+        if (!c.published) {
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        }
+        EXPECT_EQ(host->scalar(u"SELECT nome_arquivo FROM velka_ven.pedido_integracao WHERE "
+                               u"sequencial_pedido = 2003"_s),
+            c.committed ? drawn : first);
+        EXPECT_EQ(texts().size(), c.published ? 1 : 0) << texts().join(u'\n').toStdString();
+        next->close();
+        host->exec(QString::fromUtf8(kReset));
+        QDir(folder).removeRecursively();
     }
 }
 

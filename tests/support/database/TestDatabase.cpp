@@ -82,6 +82,11 @@ const Cluster &cluster()
         if (!location.open(QIODevice::ReadOnly))
             fail(QStringLiteral("no pgtest.location in the build folder"));
         c.socket = QString::fromLocal8Bit(location.readAll()).trimmed() + QStringLiteral("/socket");
+        // A child process of a test works on its parent's rows (kChildDatabase).
+        if (const QByteArray parent = qgetenv(kChildDatabase); !parent.isEmpty()) {
+            c.database = QString::fromUtf8(parent);
+            return;
+        }
         // The process id in the name: two runs of one build folder share the cluster.
         c.database = QStringLiteral("t_%1_%2")
                          .arg(QString::fromLocal8Bit(program_invocation_short_name).toLower())

@@ -20,6 +20,9 @@ QString socketDir();
 // This executable's database ("t_" + executable name + process id), created on first call and
 // dropped at exit.
 QString databaseName();
+// Set in a child process's environment: the database it works in, its parent's (not made or
+// dropped by the child).
+constexpr const char *kChildDatabase = "VK_TEST_PARENT_DATABASE";
 
 // ODBC connection attributes for a database of the cluster.
 QString odbcAttributes(const QString &database = databaseName());
