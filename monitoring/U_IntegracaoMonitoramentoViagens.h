@@ -195,6 +195,8 @@ private:
     monitoring::ParametrosRavex parametrosRavex() const;
 
     int estadoRomaneio() const; // status_monitoramento as ValidaParametrizacao read it
+    // The upgrade the provider's parameters wait for, as FormShow found it (empty: none).
+    QString m_parametrosPendentes;
 
     void abrirStatusRomaneio();
 
