@@ -159,7 +159,6 @@ public:
     static Resultado falha(const Resultado &interno);
 
     void exibirLog(const QString &texto, const QColor &cor) { m_log.exibirLog(texto, cor); }
-    QString textoDoErro(const std::exception &e) const { return m_log.textoDoErro(e); }
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
         bool moverPonteiro = true, const std::optional<QString> &mensagemRetorno = std::nullopt);

@@ -344,9 +344,8 @@ monitoring::Operacao TF_IntegracaoMonitoramentoViagens::operacao()
         return *Q_ValidaStatusRomaneio;
     };
     op.parametro = [this](const QString &coluna) {
-        return Q_Parametros->active() && !Q_Parametros->isEmpty()
-            ? Q_Parametros->fieldByName(coluna).asString()
-            : QString();
+        const db::Field *f = parametro(coluna);
+        return f ? f->asString() : QString();
     };
     return op;
 }
@@ -668,11 +667,19 @@ monitoring::Contexto TF_IntegracaoMonitoramentoViagens::contexto() const
         tempoLimiteMs, p.login, p.nome.toString() };
 }
 
+db::Field *TF_IntegracaoMonitoramentoViagens::parametro(const QString &coluna) const
+{
+    if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return nullptr;
+    return Q_Parametros->findField(coluna);
+}
+
 monitoring::ParametrosRavex TF_IntegracaoMonitoramentoViagens::parametrosRavex() const
 {
-    if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return {};
-    return { monitoring::textoValor(Q_Parametros->fieldByName(u"frete_padrao"_s).value()),
-        monitoring::textoValor(Q_Parametros->fieldByName(u"id_empresa_ravex"_s).value()) };
+    auto valor = [this](const QString &coluna) {
+        const db::Field *f = parametro(coluna);
+        return f ? monitoring::textoValor(f->value()) : QString();
+    };
+    return { valor(u"frete_padrao"_s), valor(u"id_empresa_ravex"_s) };
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(
