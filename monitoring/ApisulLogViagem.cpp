@@ -179,9 +179,9 @@ Resultado ApisulLog::falhaChamadaApisul(const std::exception &e, int status, con
     const QString &operacao, const QString &envio,
     const std::function<void(const QString &, int)> &log)
 {
-    const QString msg = textoDoErro(e);
-    exibirLog(u"Erro: "_s + msg, clVermelho());
-    log(u"Erro: "_s + msg, status);
+    const Resultado erro = falhaDoErro(m_log, e);
+    exibirLog(u"Erro: "_s + erro.texto, clVermelho());
+    log(u"Erro: "_s + erro.textoDoRegistro(), status);
     return Resultado::parado(status, recurso, operacao, envio);
 }
 
@@ -280,9 +280,9 @@ Resultado ApisulLog::enviarSmp()
         return Resultado::feito(smpInserido);
     } catch (const std::exception &e) {
         // The request not built or its number not kept: shown and logged here.
-        const QString msg = textoDoErro(e);
-        exibirLog(u"Erro: "_s + msg, clVermelho());
-        log(u"Erro: "_s + msg, 500);
+        const Resultado erro = falhaDoErro(m_log, e);
+        exibirLog(u"Erro: "_s + erro.texto, clVermelho());
+        log(u"Erro: "_s + erro.textoDoRegistro(), 500);
         return Resultado::parado(500, recursoLog, u"InsereSMP"_s, m_pedidoApisul).encerrado();
     }
 }

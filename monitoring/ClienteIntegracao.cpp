@@ -185,19 +185,23 @@ Resultado ClienteIntegracao::recusa(
     return monitoring::recusa(m_log, rotulo, identificador, linha);
 }
 
-Resultado ClienteIntegracao::falhaDaChamada(const Resposta &resposta, const QString &rotulo,
-    const QString &envio, const QString &identificador, const QString &linha)
+Resultado falhaDoErro(const IntegrationLog &log, const std::exception &e)
 {
-    exibirLog(linha, clVermelho());
-    return Resultado::parado(
-        resposta.status, rotulo, identificador, m_log.mascarar(envio), resposta.falhaHttp);
+    return Resultado::erro(log.textoDoErro(e), log.detalheDoErro(e));
+}
+
+Resultado ClienteIntegracao::falha(const Resultado &interno)
+{
+    if (interno.estado != Resultado::Estado::Erro) return falha();
+    Resultado r = interno;
+    r.recurso.clear();
+    return r;
 }
 
 Resultado ClienteIntegracao::falhaDoPasso(
-    const Passo &passo, const Resposta &r, const QString &motivo, Resultado fim)
+    const Passo &passo, const Resposta &r, const QString &linha, Resultado fim)
 {
-    if (fim.estado != Resultado::Estado::Encerrado)
-        exibirLog(passo.linha + motivo + passo.depois, clVermelho());
+    if (fim.estado != Resultado::Estado::Encerrado) exibirLog(linha, clVermelho());
     fim.status = r.status;
     fim.falhaHttp = r.falhaHttp;
     fim.recurso = passo.rotulo;
@@ -208,17 +212,34 @@ Resultado ClienteIntegracao::falhaDoPasso(
     return fim;
 }
 
-QString ClienteIntegracao::motivoDaResposta(const Passo &passo, const Resposta &r)
+Resultado ClienteIntegracao::falhaDoErroNoPasso(
+    const Passo &passo, const Resposta &r, const std::exception &e)
 {
+    Resultado fim = falhaDoErro(m_log, e);
+    // A line that names no reason leaves the text to the form's line after it.
+    fim.textoNaLinha = passo.motivo != Passo::Motivo::Nenhum;
+    const QString linha = passo.linha + (fim.textoNaLinha ? fim.texto : QString()) + passo.depois;
+    return falhaDoPasso(passo, r, linha, std::move(fim));
+}
+
+QString ClienteIntegracao::linhaDaRecusa(const Passo &passo, const Resposta &r)
+{
+    QString motivo;
     switch (passo.motivo) {
     case Passo::Motivo::Resposta:
-        return r.textoExibivel();
+        motivo = r.textoExibivel();
+        break;
     case Passo::Motivo::SemResposta:
-        return r.status == 0 ? r.textoExibivel() : QString();
+        if (r.status == 0) motivo = r.textoExibivel();
+        break;
     case Passo::Motivo::Nenhum:
         break;
+    case Passo::Motivo::SoResposta:
+        if (r.status != 0) return r.textoExibivel();
+        motivo = r.textoExibivel();
+        break;
     }
-    return {};
+    return passo.linha + motivo + passo.depois;
 }
 
 Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &endereco,
@@ -324,33 +345,43 @@ Resultado Autenticador::pedirToken(const QString &ARecurso)
         chave = u"token"_s;
     }
     const QString envio = QString::fromUtf8(corpo);
-    const Resposta r = executar({ "POST", recurso(), corpo, tipo, true });
-    const QString novo = idJson(r.texto, chave);
-    m_log.lembrarSegredo(novo);
-    const QString recusa
-        = statusDeSucesso(r.status) ? recusaDoToken(novo, nomeProvedor()) : QString();
-    if (statusDeSucesso(r.status) && !novo.isEmpty() && recusa.isEmpty()) {
-        m_tokens.accessToken = novo;
-        db::Query q(u"Data_Base"_s);
-        q.setSql(QString::fromUtf16(kGravaToken));
-        q.setSensitive(true);
-        q.param(u"token"_s).setString(novo);
-        q.param(u"id_integracao_api"_s).setKey(m_ctx.idApi);
-        q.execSql();
-        GravarLogIntegracao(
-            ARecurso, 0, u"Atualização Token"_s, r.texto, envio, textoRomaneio(), r.status);
-        return Resultado::feito();
-    }
-    // A redirect left unfollowed has no text of its own to show.
-    const QString motivo
-        = r.status >= 300 && r.status <= 399 ? textoRedirecionamento(r.status) : r.textoExibivel();
-    Resultado falhou = falhaDaChamada(r, u"Authenticate"_s, envio, u"Validação Token Pendente"_s,
-        recusa.isEmpty() ? u"Erro ao executar "_s + motivo : recusa)
-                           .encerrado();
-    // A failed login must not restart the stored token's 120 minutes.
-    GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.textoExibivel(), envio,
-        textoRomaneio(), 999, false);
-    return falhou;
+    // A failed login ends the operation with its line and its row (written here); an error
+    // raised on the way is left to the button's row.
+    const Passo passo { .chamada = { .metodo = "POST",
+                            .endereco = recurso(),
+                            .corpo = corpo,
+                            .tipoConteudo = tipo,
+                            .soNaOrigem = true },
+        .rotulo = u"Authenticate"_s,
+        .envio = envio,
+        .pendente = u"Validação Token Pendente"_s,
+        .linha = u"Erro ao executar "_s };
+    return executarPasso(passo, [&](const Resposta &r) {
+        const QString novo = idJson(r.texto, chave);
+        m_log.lembrarSegredo(novo);
+        const QString recusa
+            = statusDeSucesso(r.status) ? recusaDoToken(novo, nomeProvedor()) : QString();
+        if (statusDeSucesso(r.status) && !novo.isEmpty() && recusa.isEmpty()) {
+            m_tokens.accessToken = novo;
+            db::Query q(u"Data_Base"_s);
+            q.setSql(QString::fromUtf16(kGravaToken));
+            q.setSensitive(true);
+            q.param(u"token"_s).setString(novo);
+            q.param(u"id_integracao_api"_s).setKey(m_ctx.idApi);
+            q.execSql();
+            GravarLogIntegracao(
+                ARecurso, 0, u"Atualização Token"_s, r.texto, envio, textoRomaneio(), r.status);
+            return Resultado::feito();
+        }
+        // A redirect left unfollowed has no text of its own to show.
+        const QString motivo = r.status >= 300 && r.status <= 399 ? textoRedirecionamento(r.status)
+                                                                  : r.textoExibivel();
+        exibirLog(recusa.isEmpty() ? passo.linha + motivo : recusa, clVermelho());
+        // A failed login must not restart the stored token's 120 minutes.
+        GravarLogIntegracao(ARecurso, 0, u"Atualização Token Falha"_s, r.textoExibivel(), envio,
+            textoRomaneio(), 999, false);
+        return falhaMostrada();
+    });
 }
 
 } // namespace monitoring

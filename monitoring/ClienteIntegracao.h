@@ -40,6 +40,7 @@ struct Resposta {
 };
 
 // One step of a client as its base runs it: the call, and what its failure records and shows.
+// Built with named fields (`Passo { .chamada = ..., .rotulo = ..., .encerra = true }`).
 struct Passo {
     // What the failure's red line gives as the reason of an answer the step refused (an error
     // raised on the way always gives its own text).
@@ -47,6 +48,9 @@ struct Passo {
         Resposta,    // the answer's text, or why nothing arrived
         SemResposta, // only why nothing arrived; nothing for an answer
         Nenhum,      // no reason: the line says it all
+        // The answer's text alone is the red line (the platform's words say what failed); without
+        // an answer, the line with why nothing arrived, as for Resposta.
+        SoResposta,
     };
     Chamada chamada;
     QString rotulo;       // the failure's resource label
@@ -95,6 +99,10 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
     const QList<QPair<QByteArray, QByteArray>> &cabecalhos, const QString &nomeProvedor,
     int tempoLimiteMs, IntegrationLog &log);
 
+// A raised error as a failure: its text as its user reads it, and what support reads of it in the
+// log row (the driver's message, the SQLSTATE, the statement), both masked.
+Resultado falhaDoErro(const IntegrationLog &log, const std::exception &e);
+
 // A refusal before any call: its red line shown; status 999, no request.
 Resultado recusa(
     IntegrationLog &log, const QString &rotulo, const QString &identificador, const QString &linha);
@@ -121,17 +129,17 @@ public:
     // A refusal before any call (status 999, no request): the red line shown, the failure
     // (stopping the operation) returned.
     Resultado recusa(const QString &rotulo, const QString &identificador, const QString &linha);
-    // A failed call: its status and the HTTP layer's failure, the request masked.
-    Resultado falhaDaChamada(const Resposta &resposta, const QString &rotulo, const QString &envio,
-        const QString &identificador, const QString &linha);
 
     // Runs one step: makes its call and hands the answer to `tratar`, which does what the answer
-    // asks and returns the step's end. A failure `tratar` returns without a resource label is the
-    // step's own: falha() where the answer does not hold what the step needs, falha(texto) where
-    // the user must read a text of its own, falhaMostrada() where `tratar` has shown (and logged)
-    // the failure itself. The base fills it in from the step (status, label, identifier, request)
-    // and shows the step's red line; an error raised on the way (a database that refused a
-    // write) is the step's failure too, its line and its text the error's as its user reads it.
+    // asks and returns the step's end. A failure of the step's own is said in one of these words,
+    // never built by hand: falha() where the answer does not hold what the step needs,
+    // falha(texto) where the user must read a text of its own, falhaMostrada() where `tratar` has
+    // shown (and logged) the failure itself, falha(interno) for the failure of a step it ran
+    // inside its own. The base fills the failure in from the step (status, label, identifier,
+    // request) and shows the step's red line. A failure that already names its resource (an
+    // inner step's that ended the operation) passes as it is. An error raised on the way (a
+    // database that refused a write) is the step's failure too, its line and its text the error's
+    // as its user reads it, and what support needs of it kept for the row.
     template<typename Tratar> Resultado executarPasso(const Passo &passo, Tratar &&tratar)
     {
         Resposta r;
@@ -139,21 +147,18 @@ public:
             r = executar(passo.chamada);
             Resultado fim = tratar(r);
             if (fim.ok() || !fim.recurso.isEmpty()) return fim;
-            return falhaDoPasso(passo, r, motivoDaResposta(passo, r), std::move(fim));
+            return falhaDoPasso(passo, r, linhaDaRecusa(passo, r), std::move(fim));
         } catch (const std::exception &e) {
-            const QString texto = textoDoErro(e);
-            // A line that names no reason leaves the text to the form's line after it.
-            const QString motivo = passo.motivo == Passo::Motivo::Nenhum ? QString() : texto;
-            return falhaDoPasso(passo, r, motivo, Resultado::erro(texto));
+            return falhaDoErroNoPasso(passo, r, e);
         }
     }
     // What `tratar` returns for the step's failure (see executarPasso).
     static Resultado falha() { return Resultado::parado(0, {}, {}); }
     static Resultado falha(QString texto) { return Resultado::erro(std::move(texto)); }
     static Resultado falhaMostrada() { return falha().encerrado(); }
+    static Resultado falha(const Resultado &interno);
 
     void exibirLog(const QString &texto, const QColor &cor) { m_log.exibirLog(texto, cor); }
-    QString textoDoErro(const std::exception &e) const { return m_log.textoDoErro(e); }
     bool GravarLogIntegracao(const QString &resource, int kind, const QString &identifier,
         const QString &response, const QString &request, const QString &key, int status,
         bool moverPonteiro = true, const std::optional<QString> &mensagemRetorno = std::nullopt);
@@ -173,11 +178,13 @@ public:
 
 protected:
     void gravarStatusRomaneio(int estado);
-    // The step's failure `fim` filled in from the step and its answer, its red line shown with
-    // `motivo` (none for a failure the step showed itself).
+    // The step's failure `fim` filled in from the step and its answer, its red line `linha`
+    // shown (none for a failure the step showed itself).
     Resultado falhaDoPasso(
-        const Passo &passo, const Resposta &r, const QString &motivo, Resultado fim);
-    static QString motivoDaResposta(const Passo &passo, const Resposta &r);
+        const Passo &passo, const Resposta &r, const QString &linha, Resultado fim);
+    Resultado falhaDoErroNoPasso(const Passo &passo, const Resposta &r, const std::exception &e);
+    // The red line of an answer the step refused.
+    static QString linhaDaRecusa(const Passo &passo, const Resposta &r);
     // Headers every call of this client carries.
     QList<QPair<QByteArray, QByteArray>> m_cabecalhos;
     // Why no call may go (a missing setting): every call fails with it.

@@ -224,16 +224,21 @@ void gravarId(const char16_t *sql, const QString &id, double chave)
     q.execSql();
 }
 
-void exigirColuna(const QString &coluna, const QString &atualizacao)
+QString colunaPendente(const QString &coluna, const QString &atualizacao)
 {
     db::Query q(u"Data_Base"_s);
     q.setSql(q.database().dialect().columnExistsQuery(coluna));
     q.open();
-    if (q.fieldByName(u"EXISTE"_s).asInteger() > 0) return;
-    throw Exception(
-        u"O banco de dados precisa ser atualizado: falta a coluna %1. Peça ao administrador "
-        u"do sistema que aplique a atualização %2 (.oracle.sql no Oracle, .postgresql.sql "
-        u"no PostgreSQL)."_s.arg(coluna.toUpper(), atualizacao));
+    if (q.fieldByName(u"EXISTE"_s).asInteger() > 0) return {};
+    return u"O banco de dados precisa ser atualizado: falta a coluna %1. Peça ao administrador "
+           u"do sistema que aplique a atualização %2 (.oracle.sql no Oracle, .postgresql.sql "
+           u"no PostgreSQL)."_s.arg(coluna.toUpper(), atualizacao);
+}
+
+void exigirColuna(const QString &coluna, const QString &atualizacao)
+{
+    if (const QString falta = colunaPendente(coluna, atualizacao); !falta.isEmpty())
+        throw Exception(falta);
 }
 
 QString getCamposJsonString(const QString &json, const QString &value)

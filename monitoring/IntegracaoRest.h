@@ -25,8 +25,10 @@ QString idJson(const QString &json, const QString &value);
 // it raises (Exception) and writes nothing.
 void gravarId(const char16_t *sql, const QString &id, double chave);
 
-// Raises the user message (Exception) naming the upgrade script of the host's database when the
-// column SCHEMA.TABLE.COLUMN is missing, before anything needs it.
+// Why the column SCHEMA.TABLE.COLUMN cannot be used: the user message naming it and the upgrade
+// script of the host's database that adds it; empty when the database has it. Asks the catalog.
+QString colunaPendente(const QString &coluna, const QString &atualizacao);
+// Raises that message (Exception) when the column is missing, before anything needs it.
 void exigirColuna(const QString &coluna, const QString &atualizacao);
 
 // A status of the 2xx class: the only answers that say a request went through.

@@ -74,6 +74,14 @@ QString IntegrationLog::textoDoErro(const std::exception &e) const
     return mascarar(ui::errorText(e).text);
 }
 
+QString IntegrationLog::detalheDoErro(const std::exception &e) const
+{
+    const ui::ErrorText t = ui::errorText(e);
+    if (t.detail == t.text) return {};
+    // The driver's words may echo a value bound to the statement, a secret among them.
+    return textoDoServico(t.detail);
+}
+
 void IntegrationLog::lembrarSegredo(const QString &segredo)
 {
     m_segredos.add(segredo.trimmed());

@@ -44,6 +44,10 @@ public:
     // A raised error as its user reads it: the library's own text, or the Portuguese sentence
     // for a driver's or the runtime's (ui/ErrorText.h), masked.
     QString textoDoErro(const std::exception &e) const;
+    // What support reads of a raised error beside that text (the driver's message, the SQLSTATE,
+    // the statement and its values), masked as a service's text; empty where the text is the
+    // library's own words and says it all.
+    QString detalheDoErro(const std::exception &e) const;
 
     // Secrets (passwords, tokens) never shown or logged as they stand, in any form a peer may
     // echo them in.

@@ -129,10 +129,12 @@ Resultado PathFind::ConfirmarCarregamento(const QString &ARecurso)
     const QByteArray corpo = "[" + QByteArray::fromStdString(item.dump()) + "]";
     const QString envio = QString::fromUtf8(corpo);
 
-    const Passo passo { { "POST", recurso(), corpo }, u"confirmarCarregamento"_s, envio,
-        u"Confirmação de Careregamento Pendente"_s,
-        u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "_s,
-        u", verique no console de integração"_s };
+    const Passo passo { .chamada = { "POST", recurso(), corpo },
+        .rotulo = u"confirmarCarregamento"_s,
+        .envio = envio,
+        .pendente = u"Confirmação de Careregamento Pendente"_s,
+        .linha = u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "_s,
+        .depois = u", verique no console de integração"_s };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status != 200) return falha();
         atualizarStatusRomaneio(EstadoPathFind::Carregada);
@@ -148,9 +150,11 @@ Resultado PathFind::LiberarViagem(const QString &ARecurso)
     exibirLog(u"Enviando Liberação de Viagem"_s, clPreto());
     if (auto v = checarRegistro(ARecurso, u"liberarViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
-    const Passo passo { { "POST", endereco, "{}" }, u"confirmarCarregamento"_s,
-        u"Apenas url: "_s + endereco, u"Liberação de Viagem Pendente"_s,
-        u"Atenção! Falha na Liberação da Viagem - "_s };
+    const Passo passo { .chamada = { "POST", endereco, "{}" },
+        .rotulo = u"confirmarCarregamento"_s,
+        .envio = u"Apenas url: "_s + endereco,
+        .pendente = u"Liberação de Viagem Pendente"_s,
+        .linha = u"Atenção! Falha na Liberação da Viagem - "_s };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status != 202) return falha();
         atualizarStatusRomaneio(EstadoPathFind::EmLiberacao);
@@ -168,9 +172,11 @@ Resultado PathFind::ConsultarLiberacaoViagem(const QString &ARecurso)
     exibirLog(u"Consultando Liberação de Viagem"_s, clPreto());
     if (auto v = checarRegistro(ARecurso, u"ConsultarLiberacaoViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
-    const Passo passo { { "GET", endereco, "{}" }, u"confirmarCarregamento"_s,
-        u"Apenas url: "_s + endereco, u"Processo de Liberação de Viagem Pendente"_s,
-        u"Atenção! Falha na Liberação da Viagem - "_s };
+    const Passo passo { .chamada = { "GET", endereco, "{}" },
+        .rotulo = u"confirmarCarregamento"_s,
+        .envio = u"Apenas url: "_s + endereco,
+        .pendente = u"Processo de Liberação de Viagem Pendente"_s,
+        .linha = u"Atenção! Falha na Liberação da Viagem - "_s };
     return executarPasso(passo, [&](const Resposta &r) {
         const QString status = getCamposJsonString(r.texto, u"status"_s);
         // A failing status is no word on the release, whatever its body says.
@@ -193,9 +199,12 @@ Resultado PathFind::ReverterLiberacaoViagem(const QString &ARecurso)
     if (auto v = checarRegistro(ARecurso, u"ReverterLiberacaoViagem"_s); !v) return v;
     const QString endereco = enderecoDaRota();
     // A failed revert ends the operation with its red line only.
-    const Passo passo { { "POST", endereco, "{}" }, u"confirmarCarregamento"_s,
-        u"Apenas url: "_s + endereco, u"Processo de Cancelamento da Liberação de Viagem Pendente"_s,
-        u"Atenção! Falha no Cancelamento da Liberação da Viagem - "_s, {}, true };
+    const Passo passo { .chamada = { "POST", endereco, "{}" },
+        .rotulo = u"confirmarCarregamento"_s,
+        .envio = u"Apenas url: "_s + endereco,
+        .pendente = u"Processo de Cancelamento da Liberação de Viagem Pendente"_s,
+        .linha = u"Atenção! Falha no Cancelamento da Liberação da Viagem - "_s,
+        .encerra = true };
     return executarPasso(passo, [&](const Resposta &r) {
         const QString status = getCamposJsonString(r.texto, u"status"_s);
         if (status.isEmpty()) return falha();

@@ -2,6 +2,7 @@
 #include "monitoring/Provedores.h"
 
 #include "monitoring/ApisulLog.h"
+#include "monitoring/IntegracaoRest.h"
 #include "monitoring/PathFind.h"
 #include "monitoring/Ravex.h"
 #include "monitoring/Trafegus.h"
@@ -125,21 +126,48 @@ std::span<const Provedor> provedores()
     return tabela;
 }
 
-QString sqlParametros()
+namespace {
+
+// The provider's columns of the company parameters, each once.
+QStringList colunasDe(const Provedor &p)
 {
-    QStringList colunas { u"layout_integracao"_s };
+    QStringList colunas;
     auto junta = [&](QStringView c) {
         if (!c.isEmpty() && !colunas.contains(c)) colunas << c.toString();
     };
-    for (const Provedor &p : provedores()) {
-        junta(p.colunaApi);
-        for (const ParametroExigido &e : p.parametros)
-            junta(e.coluna);
-        for (const char16_t *c : p.colunas)
-            junta(c);
-    }
+    junta(p.colunaApi);
+    for (const ParametroExigido &e : p.parametros)
+        junta(e.coluna);
+    for (const char16_t *c : p.colunas)
+        junta(c);
+    return colunas;
+}
+
+} // namespace
+
+QString sqlLayoutIntegracao()
+{
+    return u"SELECT layout_integracao FROM velka_ven.parametros "
+           u"WHERE codigo_empresa = :codigo_empresa"_s;
+}
+
+QString sqlParametros(const Provedor &p)
+{
+    const QStringList colunas = QStringList { u"layout_integracao"_s } + colunasDe(p);
     return u"SELECT "_s + colunas.join(u", "_s)
         + u" FROM velka_ven.parametros WHERE codigo_empresa = :codigo_empresa"_s;
+}
+
+QString parametrosPendentes(const Provedor &p)
+{
+    // Only the columns an upgrade adds are asked for; the host's own are there.
+    for (const ColunaDeAtualizacao &a : p.atualizacoes)
+        if (QString falta
+            = colunaPendente(u"velka_ven.parametros."_s + QString::fromUtf16(a.coluna),
+                QString::fromUtf16(a.atualizacao));
+            !falta.isEmpty())
+            return falta;
+    return {};
 }
 
 const Provedor &provedor(QStringView layoutIntegracao)

@@ -33,6 +33,11 @@ struct RegraEstado {
     bool soComParametros = false; // only when every parameter was there
 };
 
+// A column of the company parameters that an upgrade script of the host's database adds.
+struct ColunaDeAtualizacao {
+    const char16_t *coluna, *atualizacao; // "id_api_x", "hostdb/upgrade/NNN_id_api_x"
+};
+
 // One provider: one row of the table.
 struct Provedor {
     QStringView layoutIntegracao {}; // its letter in velka_ven.parametros.layout_integracao
@@ -50,12 +55,20 @@ struct Provedor {
     const OperacoesProvedor *operacoes = nullptr;
     // Other company parameters its steps read (Operacao::parametro, ParametrosRavex).
     std::span<const char16_t *const> colunas {};
+    // Those of its columns (any of the above) that an upgrade script adds, with the script.
+    std::span<const ColunaDeAtualizacao> atualizacoes {};
 };
 
 std::span<const Provedor> provedores();
-// The company's monitoring parameters as the form reads them: the layout and every column the
-// providers' rows name, each once (:codigo_empresa).
-QString sqlParametros();
+// The company's monitoring layout (:codigo_empresa), read before its provider's columns.
+QString sqlLayoutIntegracao();
+// The company's monitoring parameters as the form reads them: the layout and the columns the
+// provider's row names, each once (:codigo_empresa). Another provider's columns are not named,
+// so that a column one provider lacks breaks no other.
+QString sqlParametros(const Provedor &p);
+// Why the provider's parameters cannot be read: the user message naming the first column of its
+// upgrades that the database lacks and the script that adds it; empty when none is missing.
+QString parametrosPendentes(const Provedor &p);
 // The provider of a company's layout_integracao; for any other letter, the row without one (the
 // login's registry check only, nothing to send).
 const Provedor &provedor(QStringView layoutIntegracao);

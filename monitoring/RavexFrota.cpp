@@ -113,9 +113,12 @@ Resultado RavexFrota::enviarTipoVeiculo(const QString &ARecurso)
     body["descricao"] = "";
     body["ehCavalo"] = false;
     const QString envio = QString::fromUtf8(corpo(body));
-    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarTipoVeiculo"_s, envio,
-        u"Envio de Tipo Veículo Pendente"_s, u"Atenção! Falha no Envio do Tipo Veículo - "_s,
-        u", verifique no console de integração"_s };
+    const Passo passo { .chamada = { "POST", recurso(), corpo(body) },
+        .rotulo = u"enviarTipoVeiculo"_s,
+        .envio = envio,
+        .pendente = u"Envio de Tipo Veículo Pendente"_s,
+        .linha = u"Atenção! Falha no Envio do Tipo Veículo - "_s,
+        .depois = u", verifique no console de integração"_s };
     return executarPasso(passo, [&](const Resposta &r) {
         if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
@@ -135,10 +138,12 @@ Resultado RavexFrota::localizarTransportadora(const QString &ARecurso, bool &enc
     if (auto c = checarRegistro(ARecurso, u"localizarTransportadora"_s); !c) return c;
     const QString endereco
         = recurso() + codificarUrl(Q_TipoVeiculo->fieldByName(u"cnpj_cpf"_s).asString());
-    const Passo passo { { "GET", endereco, "{}" }, u"localizarTransportadora"_s, u"{}"_s,
-        u"Consulta de Transportadora Pendente"_s,
-        u"Atenção! Falha na Consulta da Transportadora - "_s,
-        u", verifique no console de integração"_s };
+    const Passo passo { .chamada = { "GET", endereco, "{}" },
+        .rotulo = u"localizarTransportadora"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Consulta de Transportadora Pendente"_s,
+        .linha = u"Atenção! Falha na Consulta da Transportadora - "_s,
+        .depois = u", verifique no console de integração"_s };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha(); // nothing arrived: a failure, not a carrier unknown
         if (!sucessoRavex(r)) return Resultado::feito();
@@ -169,9 +174,12 @@ Resultado RavexFrota::enviarVeiculoRavex(const QString &ARecurso)
     body["spot"] = false;
     body["estrangeiro"] = false;
     const QString envio = QString::fromUtf8(corpo(body));
-    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarVeiculo"_s, envio,
-        u"Envio de Veículo Pendente"_s, u"Atenção! Falha no Envio do Veículo - "_s,
-        u", verifique no console de integração"_s };
+    const Passo passo { .chamada = { "POST", recurso(), corpo(body) },
+        .rotulo = u"enviarVeiculo"_s,
+        .envio = envio,
+        .pendente = u"Envio de Veículo Pendente"_s,
+        .linha = u"Atenção! Falha no Envio do Veículo - "_s,
+        .depois = u", verifique no console de integração"_s };
     return executarPasso(passo, [&](const Resposta &r) {
         if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
@@ -198,9 +206,12 @@ Resultado RavexFrota::alterarVeiculoRavex(const QString &ARecurso)
     body["tara"] = campo(*Q_Veiculo, u"tara"_s);
     body["spot"] = true;
     const QString envio = QString::fromUtf8(corpo(body));
-    const Passo passo { { "PUT", endereco, corpo(body) }, u"alterarVeiculo"_s, envio,
-        u"Atualização de Veículo Pendente"_s, u"Atenção! Falha na Atualização do Veículo - "_s,
-        u", verifique no console de integração"_s };
+    const Passo passo { .chamada = { "PUT", endereco, corpo(body) },
+        .rotulo = u"alterarVeiculo"_s,
+        .envio = envio,
+        .pendente = u"Atualização de Veículo Pendente"_s,
+        .linha = u"Atenção! Falha na Atualização do Veículo - "_s,
+        .depois = u", verifique no console de integração"_s };
     return executarPasso(passo, [&](const Resposta &r) {
         if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);

@@ -321,9 +321,12 @@ Resultado RavexPedidos::enviarGrupoReferencia(const QString &ARecurso, const Ped
     Json body;
     body["nome"] = s(t.isEmpty() ? QString() : t.fieldByName(u"descricao"_s).asString());
     const QString envio = QString::fromUtf8(corpo(body));
-    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarGrupoReferencia"_s, envio,
-        u"Envio de Grupo de Referência Pendente"_s,
-        u"Atenção! Falha no Envio do Grupo de Referência - "_s, kConsole };
+    const Passo passo { .chamada = { "POST", recurso(), corpo(body) },
+        .rotulo = u"enviarGrupoReferencia"_s,
+        .envio = envio,
+        .pendente = u"Envio de Grupo de Referência Pendente"_s,
+        .linha = u"Atenção! Falha no Envio do Grupo de Referência - "_s,
+        .depois = kConsole };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r))
@@ -346,8 +349,13 @@ Resultado RavexPedidos::ObterEstado(const QString &ARecurso, const PedidoRavex &
         = substituirMarcador(recurso(), u":sigla"_s, Q_Pedido->fieldByName(u"uf"_s).asString());
     endereco = substituirMarcador(endereco, u":pais"_s, u"Brasil"_s);
     // A failed call stops the order run quietly: its red line says it all.
-    const Passo passo { { "GET", endereco, "{}" }, u"ObterEstado"_s, u"{}"_s,
-        u"Localiza ObterEstado Pendente"_s, u"Atenção! Falha no ObterEstado - "_s, kConsole, true };
+    const Passo passo { .chamada = { "GET", endereco, "{}" },
+        .rotulo = u"ObterEstado"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Localiza ObterEstado Pendente"_s,
+        .linha = u"Atenção! Falha no ObterEstado - "_s,
+        .depois = kConsole,
+        .encerra = true };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r)) {
@@ -373,8 +381,13 @@ Resultado RavexPedidos::ObterCidade(const QString &ARecurso, const PedidoRavex &
     endereco
         = substituirMarcador(endereco, u":nome"_s, Q_Pedido->fieldByName(u"cidade"_s).asString());
     // A failed call stops the order run quietly: its red line says it all.
-    const Passo passo { { "GET", endereco, "{}" }, u"obterCidade"_s, u"{}"_s,
-        u"Localiza ObterCidade Pendente"_s, u"Atenção! Falha no ObterCidade - "_s, kConsole, true };
+    const Passo passo { .chamada = { "GET", endereco, "{}" },
+        .rotulo = u"obterCidade"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Localiza ObterCidade Pendente"_s,
+        .linha = u"Atenção! Falha no ObterCidade - "_s,
+        .depois = kConsole,
+        .encerra = true };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
         if (!sucessoRavex(r)) {
@@ -397,8 +410,11 @@ Resultado RavexPedidos::validarPontoReferencia(
     exibirLog(u"Alterando Ponto de Referência..."_s, clPreto());
     if (auto c = checarRegistro(ARecurso, u"AlterarPontoReferencia"_s); !c) return c;
     const QString endereco = recurso() + codificarUrl(campo(*Q_Pedido, u"codigo_cliente"_s));
-    const Passo passo { { "GET", endereco, "{}" }, u"ValidarPontoReferencia"_s, u"{}"_s,
-        textoRomaneio(), u"Atenção! Falha na Validação do Ponto de Referência - "_s };
+    const Passo passo { .chamada = { "GET", endereco, "{}" },
+        .rotulo = u"ValidarPontoReferencia"_s,
+        .envio = u"{}"_s,
+        .pendente = textoRomaneio(),
+        .linha = u"Atenção! Falha na Validação do Ponto de Referência - "_s };
     return executarPasso(passo, [&](const Resposta &r) {
         if (!sucessoRavex(r)) return falha();
         if (getCamposJsonString(r.texto, u"data"_s) == u"null"_s) return Resultado::feito();
@@ -423,9 +439,12 @@ Resultado RavexPedidos::enviarPontoReferencia(const QString &ARecurso, const Ped
     }
     const QByteArray body = corpoPontoReferencia();
     const QString envio = QString::fromUtf8(body);
-    const Passo passo { { "POST", recurso(), body }, u"enviarPontoReferencia"_s, envio,
-        u"Envio de Ponto de Referência Pendente"_s,
-        u"Atenção! Falha no Envio do Ponto de Referência - "_s, kConsole };
+    const Passo passo { .chamada = { "POST", recurso(), body },
+        .rotulo = u"enviarPontoReferencia"_s,
+        .envio = envio,
+        .pendente = u"Envio de Ponto de Referência Pendente"_s,
+        .linha = u"Atenção! Falha no Envio do Ponto de Referência - "_s,
+        .depois = kConsole };
     return executarPasso(passo, [&](const Resposta &r) {
         if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
@@ -471,9 +490,13 @@ Resultado RavexPedidos::enviarProdutos(const QString &ARecurso, double sequencia
     body["pesoBruto"] = s(campo(*Q_ItemPedido, u"peso_bruto"_s));
     const QString envio = QString::fromUtf8(corpo(body));
     // A failed call stops the order run quietly: its red line says it all.
-    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarProdutos"_s, envio,
-        u"Envio de Produto Pendente"_s, u"Atenção! Falha no Envio do Produto - "_s, kConsole,
-        true };
+    const Passo passo { .chamada = { "POST", recurso(), corpo(body) },
+        .rotulo = u"enviarProdutos"_s,
+        .envio = envio,
+        .pendente = u"Envio de Produto Pendente"_s,
+        .linha = u"Atenção! Falha no Envio do Produto - "_s,
+        .depois = kConsole,
+        .encerra = true };
     return executarPasso(passo, [&](const Resposta &r) {
         if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
@@ -518,9 +541,13 @@ Resultado RavexPedidos::enviarPedido(const QString &ARecurso, const PedidoRavex 
     body["pontoReferenciaId"] = s(campo(*Q_Pedido, u"pontoReferenciaId"_s));
     const QString envio = QString::fromUtf8(corpo(body));
     // A failed call stops the order run quietly: its red line says it all.
-    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarPedido"_s, envio,
-        u"Envio de Pedido Pendente"_s, u"Atenção! Falha no Envio do Pedido - "_s,
-        u", verique no console de integração"_s, true };
+    const Passo passo { .chamada = { "POST", recurso(), corpo(body) },
+        .rotulo = u"enviarPedido"_s,
+        .envio = envio,
+        .pendente = u"Envio de Pedido Pendente"_s,
+        .linha = u"Atenção! Falha no Envio do Pedido - "_s,
+        .depois = u", verique no console de integração"_s,
+        .encerra = true };
     return executarPasso(passo, [&](const Resposta &r) {
         if (!sucessoRavex(r)) return falha();
         const QString id = idJson(r.texto, u"data"_s);
@@ -551,9 +578,13 @@ Resultado RavexPedidos::enviarItensPedido(
     body["pesoLiquido"] = s(duasCasas(peso));
     const QString envio = QString::fromUtf8(corpo(body));
     // A failed call stops the order run quietly: its red line says it all.
-    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarItensPedido"_s, envio,
-        u"Envio de Itens do Pedido Pendente"_s, u"Atenção! Falha no Envio de Itens do Pedido - "_s,
-        kConsole, true };
+    const Passo passo { .chamada = { "POST", endereco, corpo(body) },
+        .rotulo = u"enviarItensPedido"_s,
+        .envio = envio,
+        .pendente = u"Envio de Itens do Pedido Pendente"_s,
+        .linha = u"Atenção! Falha no Envio de Itens do Pedido - "_s,
+        .depois = kConsole,
+        .encerra = true };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha(); // nothing arrived: an error, not a "no"
         // The platform's no stops the run without a line of its own.

@@ -177,9 +177,12 @@ Resultado RavexRotas::obterRotas(const QString &ARecurso, const QString &idRotaA
     const QString endereco = recurso() + u"pDataInicial="_s + codificarUrl(textoIsoRavex(inicio))
         + u"&pDataFinal="_s + codificarUrl(textoIsoRavex(fim));
 
-    const Passo passo { { "GET", endereco, "{}" }, u"obterRotas"_s, u"{}"_s,
-        u"Atualização de Rotas Pendente"_s, u"Atenção! Falha na Atualização de Rotas"_s, {}, false,
-        Passo::Motivo::Nenhum };
+    const Passo passo { .chamada = { "GET", endereco, "{}" },
+        .rotulo = u"obterRotas"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Atualização de Rotas Pendente"_s,
+        .linha = u"Atenção! Falha na Atualização de Rotas"_s,
+        .motivo = Passo::Motivo::Nenhum };
     return executarPasso(passo, [&](const Resposta &r) {
         if (!sucessoRavex(r)) {
             // Without a usable answer the line alone would not say why.
@@ -259,7 +262,7 @@ Resultado RavexRotas::importarRota(const Json &rota, QString &identificador, boo
             t.rollback();
             gravarLogsRota(atual);
             // The items' failure is the return's, an error's text kept.
-            return itens.estado == Resultado::Estado::Erro ? falha(itens.texto) : falha();
+            return falha(itens);
         }
         if (atual.pedidoRecusado || atual.pedidosVinculados == 0) rotaRecusada = true;
         if (atual.pedidosVinculados > 0)
@@ -312,10 +315,12 @@ Resultado RavexRotas::obterItensRota(const QString &ARecurso, RotaRavex &rota)
     exibirLog(u"Localizando Ítens Rotas..."_s, clPreto());
     if (auto c = checarRegistro(ARecurso, u"obterItensRotas"_s); !c) return c;
     const QString endereco = substituirMarcador(recurso(), u":id_rota"_s, rota.id);
-    const Passo passo { { "GET", endereco, "{}" }, u"obterRotas"_s, u"{}"_s,
-        u"Atualização de Ítens Rotas Pendente"_s,
-        u"Atenção! Falha na Atualização de Ítens Rotas - "_s,
-        u", verifique no console de integração"_s };
+    const Passo passo { .chamada = { "GET", endereco, "{}" },
+        .rotulo = u"obterRotas"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Atualização de Ítens Rotas Pendente"_s,
+        .linha = u"Atenção! Falha na Atualização de Ítens Rotas - "_s,
+        .depois = u", verifique no console de integração"_s };
     return executarPasso(passo, [&](const Resposta &r) {
         if (!sucessoRavex(r)) return falha();
         const Json doc = net::parseJson<Json>(r.texto.toStdString(), u"Ravex"_s);
@@ -379,10 +384,12 @@ Resultado RavexRotas::cancelarRota(const QString &ARecurso, const CancelamentoRo
     if (auto reg = checarRegistro(ARecurso, u"cancelarRota"_s); !reg) return reg;
     const QString endereco = substituirMarcador(
         recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(c.idRetorno));
-    const Passo passo { { "PUT", endereco, "{}" }, u"cancelarRota"_s, u"{}"_s,
-        u"Cancelamento da Roteirização Pendente"_s,
-        u"Atenção! Falha no Cancelamento da Roteirização - "_s,
-        u", verifique no console de integração"_s };
+    const Passo passo { .chamada = { "PUT", endereco, "{}" },
+        .rotulo = u"cancelarRota"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Cancelamento da Roteirização Pendente"_s,
+        .linha = u"Atenção! Falha no Cancelamento da Roteirização - "_s,
+        .depois = u", verifique no console de integração"_s };
     QString resposta;
     if (auto r = executarPasso(passo,
             [&](const Resposta &r) {
@@ -404,10 +411,12 @@ Resultado RavexRotas::cancelarPedido(const QString &ARecurso, const Cancelamento
     if (auto reg = checarRegistro(ARecurso, u"cancelarPedido"_s); !reg) return reg;
     const QString endereco = substituirMarcador(
         recurso(), u":roteiro_integracao_ravex"_s, text::floatToStr(c.idRetorno));
-    const Passo passo { { "PUT", endereco, "{}" }, u"cancelarPedido"_s, u"{}"_s,
-        u"Cancelamento da Roteirização Pendente"_s,
-        u"Atenção! Falha na Atualização do Veículo - "_s,
-        u", verifique no console de integração"_s };
+    const Passo passo { .chamada = { "PUT", endereco, "{}" },
+        .rotulo = u"cancelarPedido"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Cancelamento da Roteirização Pendente"_s,
+        .linha = u"Atenção! Falha na Atualização do Veículo - "_s,
+        .depois = u", verifique no console de integração"_s };
     return executarPasso(passo, [&](const Resposta &r) {
         if (!sucessoRavex(r)) return falha();
         exibirLog(u"Roteirização Cancelada com sucesso..."_s, clVerde());

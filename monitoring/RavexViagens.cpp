@@ -236,9 +236,12 @@ Resultado RavexViagens::localizarViagemFaturadaIdentificador(const QString &ARec
     exibirLog(u"Localizando Viagem Faturada"_s, clPreto());
     if (auto c = checarRegistro(ARecurso, u"localizarViagemFaturadaIdentificador"_s); !c) return c;
     const QString endereco = recurso() + codificarUrl(texto(*Q_ViagemFaturada, "identificador"));
-    const Passo passo { { "GET", endereco, "{}" }, u"localizarViagemFaturadaIdentificador"_s,
-        u"{}"_s, u"Localiza Viagem Faturada Pendente"_s,
-        u"Atenção! Falha no Localiza Viagem Faturada - "_s, kConsole };
+    const Passo passo { .chamada = { "GET", endereco, "{}" },
+        .rotulo = u"localizarViagemFaturadaIdentificador"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Localiza Viagem Faturada Pendente"_s,
+        .linha = u"Atenção! Falha no Localiza Viagem Faturada - "_s,
+        .depois = kConsole };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha(); // nothing arrived: a failure, not "not found"
         if (!sucessoRavex(r)) {
@@ -292,15 +295,15 @@ Resultado RavexViagens::enviarViagemFaturada(const QString &ARecurso)
     body["viagemPlanejadaId"] = campo(v, "viagemplanejadaid");
     body["projetoId"] = campo(v, "projetoid");
     const QString envio = QString::fromUtf8(corpo(body));
-    const Passo passo { { "POST", recurso(), corpo(body) }, u"enviarViagemFaturada"_s, envio,
-        u"Envio de Viagem Faturada Pendente"_s, u"Atenção! Falha no Envio de Viagem Faturada - "_s,
-        kConsoleVerique };
+    const Passo passo { .chamada = { "POST", recurso(), corpo(body) },
+        .rotulo = u"enviarViagemFaturada"_s,
+        .envio = envio,
+        .pendente = u"Envio de Viagem Faturada Pendente"_s,
+        .linha = u"Atenção! Falha no Envio de Viagem Faturada - "_s,
+        .depois = kConsoleVerique,
+        .motivo = Passo::Motivo::SoResposta };
     return executarPasso(passo, [&](const Resposta &r) {
-        if (r.status == 0) return falha();
-        if (!sucessoRavex(r)) {
-            return falhaDaChamada(r, u"enviarViagemFaturada"_s, envio,
-                u"Envio de Viagem Faturada Pendente"_s, r.texto);
-        }
+        if (!sucessoRavex(r)) return falha();
         gravarId(kGravaViagem, idJson(r.texto, u"data"_s), m_ctx.sequencialRomaneio);
         exibirLog(u"Viagem Faturada enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Viagem Faturada Concluído"_s,
@@ -318,8 +321,12 @@ Resultado RavexViagens::localizarEntrega(
         recurso(), u":id_viagem_monitoramento"_s, texto(*Q_ViagemFaturada, "id_monitoramento"));
     endereco = substituirMarcador(
         endereco, u":id_integracao_ravex_pedido"_s, texto(*Q_Entregas, "pontoreferenciaid"));
-    const Passo passo { { "GET", endereco, "{}" }, u"localizarEntrega"_s, u"{}"_s,
-        u"Localiza Entrega Pendente"_s, u"Atenção! Falha no Localiza Entrega - "_s, kConsole };
+    const Passo passo { .chamada = { "GET", endereco, "{}" },
+        .rotulo = u"localizarEntrega"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Localiza Entrega Pendente"_s,
+        .linha = u"Atenção! Falha no Localiza Entrega - "_s,
+        .depois = kConsole };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha();
         if (!sucessoRavex(r)) {
@@ -361,15 +368,15 @@ Resultado RavexViagens::enviarEntrega(const QString &ARecurso, double sequencial
     body["pontoReferenciaId"] = campo(e, "pontoreferenciaid");
     body["agendamentoDataHora"] = nullptr;
     const QString envio = QString::fromUtf8(corpo(body));
-    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarEntrega"_s, envio,
-        u"Envio de Entrega Pendente"_s, u"Atenção! Falha no Envio de Entrega - "_s,
-        kConsoleVerique };
+    const Passo passo { .chamada = { "POST", endereco, corpo(body) },
+        .rotulo = u"enviarEntrega"_s,
+        .envio = envio,
+        .pendente = u"Envio de Entrega Pendente"_s,
+        .linha = u"Atenção! Falha no Envio de Entrega - "_s,
+        .depois = kConsoleVerique,
+        .motivo = Passo::Motivo::SoResposta };
     return executarPasso(passo, [&](const Resposta &r) {
-        if (r.status == 0) return falha();
-        if (!sucessoRavex(r)) {
-            return falhaDaChamada(
-                r, u"enviarEntrega"_s, envio, u"Envio de Entrega Pendente"_s, r.texto);
-        }
+        if (!sucessoRavex(r)) return falha();
         gravarId(kGravaEntrega, idJson(r.texto, u"data"_s), sequencialPedido);
         exibirLog(u"Entrega enviada com sucesso"_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Confirmação de Envio de Entrega Concluído"_s, r.texto,
@@ -413,9 +420,12 @@ Resultado RavexViagens::enviarNotasFiscais(const QString &ARecurso, double idNot
     body["vendedorId"] = 0;
     body["numeroPedido"] = campo(n, "numeroPedido");
     const QString envio = QString::fromUtf8(corpo(body));
-    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarNotasFiscais"_s, envio,
-        u"Envio de Notas Fiscais Pendente"_s, u"Atenção! Falha no Envio de Notas Fiscais - "_s,
-        kConsoleVerique };
+    const Passo passo { .chamada = { "POST", endereco, corpo(body) },
+        .rotulo = u"enviarNotasFiscais"_s,
+        .envio = envio,
+        .pendente = u"Envio de Notas Fiscais Pendente"_s,
+        .linha = u"Atenção! Falha no Envio de Notas Fiscais - "_s,
+        .depois = kConsoleVerique };
     if (auto r = executarPasso(passo,
             [&](const Resposta &r) {
                 if (!sucessoRavex(r)) return falha();
@@ -481,15 +491,15 @@ Resultado RavexViagens::enviarItensNotasFiscais(
     body["dataFabricacao"] = nullptr;
     body["produtoId"] = campo(i, "produtoId");
     const QString envio = QString::fromUtf8(corpo(body));
-    const Passo passo { { "POST", endereco, corpo(body) }, u"enviarItensNotasFiscais"_s, envio,
-        u"Envio de Itens da Nota Fiscal Pendente"_s,
-        u"Atenção! Falha no Envio de Itens da Nota Fiscal - "_s, kConsoleVerique };
+    const Passo passo { .chamada = { "POST", endereco, corpo(body) },
+        .rotulo = u"enviarItensNotasFiscais"_s,
+        .envio = envio,
+        .pendente = u"Envio de Itens da Nota Fiscal Pendente"_s,
+        .linha = u"Atenção! Falha no Envio de Itens da Nota Fiscal - "_s,
+        .depois = kConsoleVerique,
+        .motivo = Passo::Motivo::SoResposta };
     return executarPasso(passo, [&](const Resposta &r) {
-        if (r.status == 0) return falha();
-        if (!sucessoRavex(r)) {
-            return falhaDaChamada(r, u"enviarItensNotasFiscais"_s, envio,
-                u"Envio de Itens da Nota Fiscal Pendente"_s, r.texto);
-        }
+        if (!sucessoRavex(r)) return falha();
         gravarId(kGravaItem, idJson(r.texto, u"data"_s), idItemNota);
         exibirLog(u"Itens da Nota Fiscal enviado com sucesso..."_s, clVerde());
         GravarLogIntegracao(ARecurso, 0, u"Envio Itens da Nota Fiscal Concluído"_s, r.texto, envio,
@@ -509,9 +519,12 @@ Resultado RavexViagens::cancelarViagemFaturada(const QString &ARecurso)
     const QString envio = QString::fromUtf8(body);
     // A failed cancellation writes its own row; the operation ends without the button's. An
     // error raised on the way is left to the button's row, which then records its text.
-    const Passo passo { { "PUT", endereco, body }, u"cancelarViagemFaturada"_s, envio,
-        u"Cancelamento Viagem Faturada Pendente"_s,
-        u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s, kConsoleVerique };
+    const Passo passo { .chamada = { "PUT", endereco, body },
+        .rotulo = u"cancelarViagemFaturada"_s,
+        .envio = envio,
+        .pendente = u"Cancelamento Viagem Faturada Pendente"_s,
+        .linha = u"Atenção! Falha no Cancelamento da Viagem Faturada - "_s,
+        .depois = kConsoleVerique };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) {
             exibirLog(passo.linha + r.textoExibivel() + passo.depois, clVermelho());

@@ -299,8 +299,11 @@ Resultado Trafegus::buscarCadastro(const CadastroTrafegus &c, const QString &ARe
     }
     const QString endereco = recurso() + codificarUrl(chave);
     // Any failure of the look-up, the registration it led to included, is the look-up's.
-    const Passo passo { { "GET", endereco, "{}" }, s(c.rotuloBusca), s(c.envioFalhaBusca),
-        identificador, s(c.falhaBusca) };
+    const Passo passo { .chamada = { "GET", endereco, "{}" },
+        .rotulo = s(c.rotuloBusca),
+        .envio = s(c.envioFalhaBusca),
+        .pendente = identificador,
+        .linha = s(c.falhaBusca) };
     return executarPasso(passo, [&](const Resposta &r) {
         // Only an answer of the provider can say "not found": no answer, a redirect that was not
         // followed and a server error fail the look-up, so the party is not registered again.
@@ -333,8 +336,7 @@ Resultado Trafegus::buscarCadastro(const CadastroTrafegus &c, const QString &ARe
         // A registration Trafegus refused ends the operation as it is; one that failed is the
         // look-up's failure, with the error's text where one was raised.
         if (enviado.estado == Resultado::Estado::Encerrado) return enviado;
-        if (enviado.estado == Resultado::Estado::Erro) return falha(enviado.texto);
-        if (!enviado) return falha();
+        if (!enviado) return falha(enviado);
         return Resultado::feito();
     });
 }
@@ -359,8 +361,12 @@ Resultado Trafegus::enviarCadastro(const CadastroTrafegus &c, const QString &ARe
     const bool registraRecusa = c.parte != Parte::Veiculo;
 
     // The red line names why nothing arrived; a refused answer is named by the line alone.
-    const Passo passo { { "POST", recurso(), corpo }, s(c.rotuloEnvio), envio, identificador,
-        s(c.falhaEnvio), {}, false, Passo::Motivo::SemResposta };
+    const Passo passo { .chamada = { "POST", recurso(), corpo },
+        .rotulo = s(c.rotuloEnvio),
+        .envio = envio,
+        .pendente = identificador,
+        .linha = s(c.falhaEnvio),
+        .motivo = Passo::Motivo::SemResposta };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha(); // nothing arrived, or nothing usable
         const auto json = lerJson(r.texto);
@@ -394,7 +400,7 @@ Resultado Trafegus::enviarCadastro(const CadastroTrafegus &c, const QString &ARe
         if (registraRecusa)
             GravarLogIntegracao(ARecurso, 0, identificador, r.texto, envio, chaveLog, 999, kFalha);
         if (!paraOperacao) return Resultado::feito();
-        return Resultado::parado(999, s(c.rotuloEnvio), identificador, envio).encerrado();
+        return falhaMostrada();
     });
 }
 
@@ -411,8 +417,11 @@ Resultado Trafegus::atualizarCadastro(const CadastroTrafegus &c, const QString &
     const QString endereco = recurso() + codificarUrl(campoCadastro(c, c.chaveAtualiza));
     const QString identificador = c.porPlaca ? campoCadastro(c, u"placa_veiculo") : textoRomaneio();
     const QString chaveLog = c.colunaLog ? campoCadastro(c, c.colunaLog) : textoRomaneio();
-    const Passo passo { { "PUT", endereco, corpo }, s(c.rotuloAtualiza), envio, identificador,
-        s(c.falhaAtualiza) };
+    const Passo passo { .chamada = { "PUT", endereco, corpo },
+        .rotulo = s(c.rotuloAtualiza),
+        .envio = envio,
+        .pendente = identificador,
+        .linha = s(c.falhaAtualiza) };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha();
         const auto json = lerJson(r.texto);

@@ -310,9 +310,10 @@ Resultado Trafegus::InserirViagem(const QString &ARecurso)
     // A trip Trafegus created and the load list could not record is not created again unasked.
     if (const QString criada = viagemNaoGravada(); !criada.isEmpty()) {
         const ui::Button escolha = ui::Dialogs::message(ui::MessageKind::Confirmation,
-            u"A viagem %1 já foi criada na Trafegus para o romaneio %2, mas não foi gravada no "
-            u"romaneio.\nSim: gravar a viagem %1 no romaneio e seguir com ela.\nNão: criar outra "
-            u"viagem na Trafegus.\nCancelar: não fazer nada agora."_s.arg(criada, textoRomaneio()),
+            u"A viagem %1 já foi criada na Trafegus para o romaneio %2, mas não foi gravada nele. "
+            u"Deseja gravá-la agora e seguir com ela?\nSim: gravar a viagem %1 e seguir com "
+            u"ela.\nNão: criar outra viagem na Trafegus.\nCancelar: não fazer nada agora."_s.arg(
+                criada, textoRomaneio()),
             { ui::Button::Yes, ui::Button::No, ui::Button::Cancel });
         if (escolha == ui::Button::Yes)
             return gravarViagem(criada, ARecurso, identificador, {}, {}, 200);
@@ -327,8 +328,12 @@ Resultado Trafegus::InserirViagem(const QString &ARecurso)
     const QString envio = QString::fromUtf8(corpo);
 
     // The answer's messages name a refusal; the failure's line names none.
-    const Passo passo { { "POST", recurso(), corpo }, u"enviarViagem"_s, envio, identificador,
-        u"Atenção! Falha no Envio de Viagem - "_s, {}, false, Passo::Motivo::Nenhum };
+    const Passo passo { .chamada = { "POST", recurso(), corpo },
+        .rotulo = u"enviarViagem"_s,
+        .envio = envio,
+        .pendente = identificador,
+        .linha = u"Atenção! Falha no Envio de Viagem - "_s,
+        .motivo = Passo::Motivo::Nenhum };
     Resposta resposta;
     QString mensagens, codigo;
     if (auto f = executarPasso(passo,
@@ -373,15 +378,30 @@ Resultado Trafegus::gravarViagem(const QString &codigo, const QString &ARecurso,
     try {
         gravarId(kGravaViagem, codigo, m_ctx.sequencialRomaneio);
     } catch (const std::exception &e) {
-        // The trip exists at Trafegus from here on: the text and the row say so and name it, so
-        // that nobody sends it a second time unawares.
-        const QString texto = u"Atenção! A viagem %1 foi criada na Trafegus, mas o romaneio %2 "
-                              u"não pôde gravá-la: %3 A viagem %1 existe na Trafegus; o próximo "
-                              u"Envia pergunta se a grava no romaneio antes de criar outra."_s.arg(
-                                  codigo, textoRomaneio(), m_log.textoDoErro(e));
-        exibirLog(texto, clVermelho());
-        GravarLogIntegracao(
-            ARecurso, 0, kViagemNaoGravada + codigo, resposta, envio, textoRomaneio(), 999, texto);
+        // The trip exists at Trafegus from here on. Its row lets the next Envia ask before it
+        // creates another; where that row cannot be written either (the connection lost), the
+        // line names the trip and says what to do, and promises nothing.
+        const Resultado erro = falhaDoErro(m_log, e);
+        const QString gravada
+            = u"Atenção! A viagem %1 foi criada na Trafegus, mas não foi possível gravá-la no "
+              u"romaneio %2: %3 Ao utilizar o botão Envia novamente, o sistema perguntará se a "
+              u"viagem %1 deve ser gravada no romaneio antes de criar outra."_s.arg(
+                  codigo, textoRomaneio(), erro.texto);
+        bool marcada = false;
+        try {
+            marcada = GravarLogIntegracao(ARecurso, 0, kViagemNaoGravada + codigo, resposta, envio,
+                textoRomaneio(), 999, Resultado::erro(gravada, erro.detalhe).textoDoRegistro());
+        } catch (const std::exception &) {
+            // The row's own failure is the one the line below tells.
+        }
+        exibirLog(marcada
+                ? gravada
+                : u"Atenção! A viagem %1 foi criada na Trafegus, mas não foi possível gravá-la no "
+                  u"romaneio %2 nem registrar isso no log de integração: %3 Anote o código da "
+                  u"viagem, %1. Antes de utilizar o botão Envia novamente, peça ao suporte que "
+                  u"grave a viagem %1 no romaneio %2 ou cancele-a na Trafegus; sem isso, o Envia "
+                  u"criará outra viagem."_s.arg(codigo, textoRomaneio(), erro.texto),
+            clVermelho());
         return Resultado::parado(999, u"InserirViagem"_s, identificador, envio).encerrado();
     }
     exibirLog(u"Viagem enviado com sucesso!"_s, clVerde());
@@ -561,8 +581,11 @@ Resultado Trafegus::AtualizarViagem(const QString &ARecurso)
     if (auto v = checarRegistro(ARecurso, u"AtualizarViagem"_s); !v) return v;
     const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
-    const Passo passo { { "PUT", endereco, corpoStatus(1) }, u"efetivarviagem"_s, u"{}"_s,
-        u"Efetivando viagem Pendente"_s, u"Atenção! Falha na efetivação da viagem - "_s };
+    const Passo passo { .chamada = { "PUT", endereco, corpoStatus(1) },
+        .rotulo = u"efetivarviagem"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Efetivando viagem Pendente"_s,
+        .linha = u"Atenção! Falha na efetivação da viagem - "_s };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha();
         // An answer that is no JSON is judged by its status alone.
@@ -579,8 +602,7 @@ Resultado Trafegus::AtualizarViagem(const QString &ARecurso)
         exibirLog(r.texto, clVermelho());
         GravarLogIntegracao(
             ARecurso, 0, u"Efetivando viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, kFalha);
-        return Resultado::parado(999, u"AtualizarViagem"_s, u"Efetivando viagem"_s, u"{}"_s)
-            .encerrado();
+        return falhaMostrada();
     });
 }
 
@@ -592,9 +614,13 @@ Resultado Trafegus::CancelarViagem(const QString &ARecurso)
     const QString endereco = substituirMarcador(recurso(), u":id_viagem"_s,
         QString::fromStdString(texto(*Q_Romaneio, "id_viagem_trafegus")));
     // A failed cancel ends the operation with its red line only.
-    const Passo passo { { "PUT", endereco, corpoStatus(2) }, u"CancelarViagem"_s, u"{}"_s,
-        u"Cancelamento viagem Pendente"_s, u"Atenção! Falha no cancelamento da viagem - "_s,
-        u", verique no console de integração"_s, true };
+    const Passo passo { .chamada = { "PUT", endereco, corpoStatus(2) },
+        .rotulo = u"CancelarViagem"_s,
+        .envio = u"{}"_s,
+        .pendente = u"Cancelamento viagem Pendente"_s,
+        .linha = u"Atenção! Falha no cancelamento da viagem - "_s,
+        .depois = u", verique no console de integração"_s,
+        .encerra = true };
     return executarPasso(passo, [&](const Resposta &r) {
         if (r.status == 0) return falha();
         // An answer that is no JSON is judged by its status alone.
@@ -610,8 +636,7 @@ Resultado Trafegus::CancelarViagem(const QString &ARecurso)
         exibirLog(r.texto, clVermelho());
         GravarLogIntegracao(
             ARecurso, 0, u"Cancelamento viagem"_s, r.texto, u"{}"_s, textoRomaneio(), 999, {});
-        return Resultado::parado(999, u"CancelarViagem"_s, u"Cancelamento viagem"_s, u"{}"_s)
-            .encerrado();
+        return falhaMostrada();
     });
 }
 
@@ -649,29 +674,30 @@ public:
     Resultado enviar(Operacao &op) const override
     {
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(trafegus, [&] { return trafegus.operacaoEnviaTrafegus(); });
+        return passo(op, trafegus, [&] { return trafegus.operacaoEnviaTrafegus(); });
     }
     Resultado resolver(Operacao &op) const override
     {
         if (!op.em(EstadoTrafegus::Agendada)) return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(trafegus, [&] { return trafegus.AtualizarViagem(u"AtualizarViagem"_s); });
+        return passo(op, trafegus, [&] { return trafegus.AtualizarViagem(u"AtualizarViagem"_s); });
     }
     Resultado cancelar(Operacao &op) const override
     {
         if (!op.em(EstadoTrafegus::Agendada) && !op.em(EstadoTrafegus::Efetivada))
             return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(trafegus, [&] { return trafegus.CancelarViagem(u"cancelarViagem"_s); });
+        return passo(op, trafegus, [&] { return trafegus.CancelarViagem(u"cancelarViagem"_s); });
     }
 
 private:
-    template<typename Passo> static Resultado passo(const Trafegus &trafegus, Passo &&executar)
+    template<typename Passo>
+    static Resultado passo(const Operacao &op, const Trafegus &trafegus, Passo &&executar)
     {
         try {
             return trafegus.comMensagem(executar());
         } catch (const std::exception &e) {
-            return trafegus.comMensagem(Resultado::erro(trafegus.textoDoErro(e)));
+            return trafegus.comMensagem(falhaDoErro(op.log, e));
         }
     }
 };

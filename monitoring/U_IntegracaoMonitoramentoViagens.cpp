@@ -108,7 +108,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QWidget *pa
         if (!sql.isEmpty()) q->setSql(sql);
         return q;
     };
-    Q_Parametros = query(u"Q_Parametros"_s, monitoring::sqlParametros());
+    Q_Parametros = query(u"Q_Parametros"_s); // the provider's columns, set when shown
     Q_Romaneio = query(u"Q_Romaneio"_s, monitoring::sqlRomaneio());
     Q_ValidaStatusRomaneio = query(u"Q_ValidaStatusRomaneio"_s); // text set when opened
 
@@ -255,12 +255,24 @@ QString TF_IntegracaoMonitoramentoViagens::textoRomaneio() const
 
 void TF_IntegracaoMonitoramentoViagens::FormShow()
 {
+    // Only the company's own provider's columns are read: a column that another provider's
+    // upgrade adds breaks nobody else, and a missing one of its own is named, not an SQL error.
+    db::Query layout(u"Data_Base"_s);
+    layout.setSql(monitoring::sqlLayoutIntegracao());
+    layout.param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
+    layout.open();
+    const monitoring::Provedor &p = monitoring::provedor(layout.isEmpty()
+            ? QString()
+            : layout.fieldByName(u"layout_integracao"_s).asString().trimmed());
+    m_parametrosPendentes = monitoring::parametrosPendentes(p);
     Q_Parametros->close();
+    Q_Parametros->setSql(monitoring::sqlParametros(
+        m_parametrosPendentes.isEmpty() ? p : monitoring::provedor(QString())));
     Q_Parametros->param(u"codigo_empresa"_s).setInteger(vCodigoEmpresa);
     Q_Parametros->open();
-    const monitoring::Provedor &p = monitoring::provedor(layoutIntegracao());
     if (!p.layoutIntegracao.isEmpty()) {
-        vIdApi = Q_Parametros->fieldByName(p.colunaApi.toString()).asInteger();
+        if (m_parametrosPendentes.isEmpty())
+            vIdApi = Q_Parametros->fieldByName(p.colunaApi.toString()).asInteger();
         ui::Form *target
             = F_IntegracaoMonitoramentoViagens ? F_IntegracaoMonitoramentoViagens : this;
         target->setWindowTitle(kCaption + u" - "_s + p.nome.toString());
@@ -332,9 +344,8 @@ monitoring::Operacao TF_IntegracaoMonitoramentoViagens::operacao()
         return *Q_ValidaStatusRomaneio;
     };
     op.parametro = [this](const QString &coluna) {
-        return Q_Parametros->active() && !Q_Parametros->isEmpty()
-            ? Q_Parametros->fieldByName(coluna).asString()
-            : QString();
+        const db::Field *f = parametro(coluna);
+        return f ? f->asString() : QString();
     };
     return op;
 }
@@ -446,13 +457,18 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
     m_registroLogin.reset();
     monitoring::Resultado r;
     try {
-        r = (this->*op)(vIdApi, layoutIntegracao());
+        // Without the provider's parameters nothing of it can run: the missing upgrade is named.
+        if (!m_parametrosPendentes.isEmpty())
+            r = monitoring::recusa(
+                *this, u"Parametrização"_s, u"Atualização Pendente"_s, m_parametrosPendentes)
+                    .encerrado();
+        else
+            r = (this->*op)(vIdApi, layoutIntegracao());
     } catch (const std::exception &e) {
-        // A database error or another unexpected one: its text is the failure.
-        r = monitoring::Resultado::erro(textoDoErro(e));
+        // A database error or another unexpected one raised outside any step: the failure.
+        r = monitoring::falhaDoErro(*this, e);
     }
     if (r) return;
-    r.recursoLido = recursoLido();
     concluirFalha(acao, r);
 }
 
@@ -460,6 +476,8 @@ void TF_IntegracaoMonitoramentoViagens::concluirFalha(
     const QString &acao, const monitoring::Resultado &r)
 {
     using Estado = monitoring::Resultado::Estado;
+    // The registry row the operation read last, before the row below reads another.
+    const QString ultimo = recursoLido();
     vStatusCode = r.status;
     vRecurso = r.recurso;
     vIdentificador = r.identificador;
@@ -468,20 +486,25 @@ void TF_IntegracaoMonitoramentoViagens::concluirFalha(
     if (r.estado == Estado::Encerrado) return;
     // A stop is recorded with the system's own text for it.
     vJsonRetorno = textoDaFalha(r.estado == Estado::Parado ? kParado : r.texto);
+    // An error's text that its step's red line gave is not shown a second time.
+    const bool mostrado = r.estado == Estado::Erro && r.textoNaLinha;
     if (acao == u"Envia"_s || acao == u"Envia Carga"_s) {
         // The status of the failure itself: of its call, 999 for one that made none.
         const QString doStatus = monitoring::textoDoStatusHttp(r.status, true);
-        exibirLog(!doStatus.isEmpty()        ? doStatus
-                : r.estado == Estado::Parado ? QString()
-                                             : vJsonRetorno,
-            clVermelho());
-    } else {
+        if (!doStatus.isEmpty() || !mostrado)
+            exibirLog(!doStatus.isEmpty()        ? doStatus
+                    : r.estado == Estado::Parado ? QString()
+                                                 : vJsonRetorno,
+                clVermelho());
+    } else if (!mostrado) {
         exibirLog(vJsonRetorno, clPreto());
     }
+    // What support reads in the row: the text, and what the database or the runtime said.
+    const QString retorno
+        = r.estado == Estado::Erro ? textoDaFalha(r.textoDoRegistro()) : vJsonRetorno;
     // The row goes under the resource that failed; a label the registry does not know
     // ("Parametrização", "Validação Romaneio") falls back to the registry row last read, so
     // that no failure goes unlogged.
-    const QString &ultimo = r.recursoLido;
     // A failure after an answer with a success status (a refusal in its body, a write-back
     // that failed) is still a failure: its row waits to be resolved.
     const int status = r.status >= 200 && r.status <= 299 ? 999 : r.status;
@@ -491,10 +514,10 @@ void TF_IntegracaoMonitoramentoViagens::concluirFalha(
     try {
         bool gravado = false;
         if (!r.recurso.isEmpty())
-            gravado = GravarLogIntegracao(r.recurso, 0, r.identificador, vJsonRetorno, r.envio,
-                textoRomaneio(), status, vIdApi);
+            gravado = GravarLogIntegracao(
+                r.recurso, 0, r.identificador, retorno, r.envio, textoRomaneio(), status, vIdApi);
         if (!gravado && !ultimo.isEmpty())
-            GravarLogIntegracao(ultimo, 0, r.identificador, vJsonRetorno, r.envio, textoRomaneio(),
+            GravarLogIntegracao(ultimo, 0, r.identificador, retorno, r.envio, textoRomaneio(),
                 status, vIdApi, true, mensagemRetorno);
     } catch (const std::exception &logError) {
         exibirLog(textoDoErro(logError), clVermelho());
@@ -644,11 +667,19 @@ monitoring::Contexto TF_IntegracaoMonitoramentoViagens::contexto() const
         tempoLimiteMs, p.login, p.nome.toString() };
 }
 
+db::Field *TF_IntegracaoMonitoramentoViagens::parametro(const QString &coluna) const
+{
+    if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return nullptr;
+    return Q_Parametros->findField(coluna);
+}
+
 monitoring::ParametrosRavex TF_IntegracaoMonitoramentoViagens::parametrosRavex() const
 {
-    if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return {};
-    return { monitoring::textoValor(Q_Parametros->fieldByName(u"frete_padrao"_s).value()),
-        monitoring::textoValor(Q_Parametros->fieldByName(u"id_empresa_ravex"_s).value()) };
+    auto valor = [this](const QString &coluna) {
+        const db::Field *f = parametro(coluna);
+        return f ? monitoring::textoValor(f->value()) : QString();
+    };
+    return { valor(u"frete_padrao"_s), valor(u"id_empresa_ravex"_s) };
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(

@@ -193,8 +193,13 @@ private:
     QString m_idRota;       // the route the last route return of this form took
     // The company's Ravex parameters as FormShow read them.
     monitoring::ParametrosRavex parametrosRavex() const;
+    // A company parameter as FormShow read it; nullptr when there is no row, or the company's
+    // provider does not read that column.
+    db::Field *parametro(const QString &coluna) const;
 
     int estadoRomaneio() const; // status_monitoramento as ValidaParametrizacao read it
+    // The upgrade the provider's parameters wait for, as FormShow found it (empty: none).
+    QString m_parametrosPendentes;
 
     void abrirStatusRomaneio();
 

@@ -28,6 +28,23 @@ bool raisedByDatabaseCode(const db::Error &e)
     return false;
 }
 
+// PostgreSQL's driver words a RAISE as "ERROR: <text>;\n<what the driver was doing>": the user
+// reads the text its author wrote, without the driver's English around it.
+QString raisedText(const db::Error &e)
+{
+    QString text = e.message();
+    for (const db::DiagnosticRecord &r : e.diagnostics().records)
+        if (r.sqlState == u"P0001") {
+            text = r.message;
+            break;
+        }
+    static const QRegularExpression severity(QStringLiteral("^ERROR:\\s*"));
+    if (!text.contains(severity)) return e.message();
+    text.remove(severity);
+    if (const qsizetype end = text.lastIndexOf(QStringLiteral(";\n")); end >= 0) text.truncate(end);
+    return text.trimmed();
+}
+
 // The standard library's runtime errors carry its own English words.
 bool fromTheStandardLibrary(const std::exception &e)
 {
@@ -94,8 +111,11 @@ ErrorText errorText(const std::exception &e)
 {
     ErrorText out { QString(), technicalText(e), false };
     if (const auto *dbError = dynamic_cast<const db::Error *>(&e)) {
-        out.own = dbError->diagnostics().records.empty() || raisedByDatabaseCode(*dbError);
-        out.text = out.own ? dbError->message() : databaseSentence(*dbError);
+        const bool raised = raisedByDatabaseCode(*dbError);
+        out.own = dbError->diagnostics().records.empty() || raised;
+        out.text = raised ? raisedText(*dbError)
+            : out.own     ? dbError->message()
+                          : databaseSentence(*dbError);
         return out;
     }
     if (dynamic_cast<const std::bad_alloc *>(&e)) {

@@ -3,6 +3,7 @@
 #include "monitoring/RavexRotas.h"
 #include "tests/monitoring/integracao/MonitoringFixture.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -455,6 +456,49 @@ TEST_F(Log, TheRouteReturnPointerMovesOnlyWithTheReturnItself)
     EXPECT_EQ(scalar(u"SELECT ponteiro_integracao FROM velka_mat.integracao_recurso "
                      u"WHERE nome_recurso = 'obterRotas'"_s),
         u"01/12/2026 00:00:00"_s);
+}
+
+class Parametros : public MonitoringTest { };
+
+// A provider whose API id column comes with an upgrade script: until the script runs, its companies
+// read which upgrade is missing, and every other provider's parameters still open.
+TEST_F(Parametros, AProviderColumnAnUpgradeAddsIsNamedUntilTheUpgradeRuns)
+{
+    static constexpr monitoring::ColunaDeAtualizacao kAtualizacoes[] = {
+        { u"id_api_vigia", u"hostdb/upgrade/009_id_api_vigia" },
+    };
+    const monitoring::Provedor vigia { .layoutIntegracao = u"V",
+        .colunaApi = u"id_api_vigia",
+        .nome = u"Vigia",
+        .atualizacoes = kAtualizacoes };
+    parametros(u"T"_s, 1);
+    const auto abre = [](const monitoring::Provedor &p) {
+        db::Query q(u"Data_Base"_s);
+        q.setSql(monitoring::sqlParametros(p));
+        q.param(u"codigo_empresa"_s).setInteger(1);
+        q.open();
+        return q.fieldByName(u"layout_integracao"_s).asString();
+    };
+
+    EXPECT_EQ(monitoring::parametrosPendentes(vigia),
+        u"O banco de dados precisa ser atualizado: falta a coluna "
+        u"VELKA_VEN.PARAMETROS.ID_API_VIGIA. Peça ao administrador do sistema que aplique a "
+        u"atualização hostdb/upgrade/009_id_api_vigia (.oracle.sql no Oracle, .postgresql.sql no "
+        u"PostgreSQL)."_s);
+    EXPECT_EQ(monitoring::sqlParametros(vigia),
+        u"SELECT layout_integracao, id_api_vigia FROM velka_ven.parametros "
+        u"WHERE codigo_empresa = :codigo_empresa"_s);
+    for (const monitoring::Provedor &p : monitoring::provedores()) {
+        SCOPED_TRACE(p.nome.toString().toStdString());
+        EXPECT_TRUE(monitoring::parametrosPendentes(p).isEmpty());
+        EXPECT_EQ(abre(p), u"T"_s);
+    }
+
+    host->exec(u"ALTER TABLE velka_ven.parametros ADD COLUMN id_api_vigia integer"_s);
+    const auto remove = qScopeGuard(
+        [&] { host->exec(u"ALTER TABLE velka_ven.parametros DROP COLUMN id_api_vigia"_s); });
+    EXPECT_TRUE(monitoring::parametrosPendentes(vigia).isEmpty());
+    EXPECT_EQ(abre(vigia), u"T"_s);
 }
 
 class Progresso : public MonitoringTest { };

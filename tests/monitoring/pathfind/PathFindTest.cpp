@@ -370,9 +370,88 @@ TEST_F(PathFindSemLog, ADatabaseErrorReadsInPortuguese)
     const QString texto
         = u"O comando no banco de dados falhou. Contate o suporte com as informações técnicas do "
           u"erro."_s;
-    EXPECT_GE(lines().count(texto), 2) << lines().join(u'\n').toStdString();
+    // The operation's failure and the failure of its row.
+    EXPECT_GE(lines().filter(texto).size(), 2) << lines().join(u'\n').toStdString();
     for (const QString &l : lines())
         EXPECT_FALSE(l.contains(u"division"_s, Qt::CaseInsensitive) || l.contains(u"ERROR"_s)
             || l.contains(u"22012"_s))
             << l.toStdString();
+}
+
+namespace {
+
+// A step whose write the database refuses, and what the user and support then read.
+struct EscritaRecusada {
+    const char *label;
+    const char16_t *recusar;  // SQL that makes the write fail
+    const char16_t *desfazer; // SQL that undoes it
+    const char16_t *linha;    // what the user reads of the failure
+    const char16_t *doBanco;  // what the database said, for support
+    const char16_t *recurso;  // the resource of the failure's row
+};
+const EscritaRecusada kEscritasRecusadas[] = {
+    { "the loading's state, refused by the database's own code",
+        u"CREATE FUNCTION public.recusar() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        u"IF NEW.status_monitoramento = 1 THEN RAISE EXCEPTION 'Romaneio bloqueado pela "
+        u"expedição'; END IF; RETURN NEW; END $$; CREATE TRIGGER recusar BEFORE UPDATE ON "
+        u"velka_ven.romaneio FOR EACH ROW EXECUTE FUNCTION public.recusar()",
+        u"DROP TRIGGER recusar ON velka_ven.romaneio; DROP FUNCTION public.recusar()",
+        u"Romaneio bloqueado pela expedição", u"P0001", u"confirmarCarregamento" },
+    { "the release's state, refused by a constraint",
+        u"ALTER TABLE velka_ven.romaneio ADD CONSTRAINT romaneio_sem_liberacao "
+        u"CHECK (status_monitoramento <> 2)",
+        u"ALTER TABLE velka_ven.romaneio DROP CONSTRAINT romaneio_sem_liberacao",
+        u"O comando no banco de dados falhou. Contate o suporte com as informações técnicas do "
+        u"erro.",
+        u"romaneio_sem_liberacao", u"confirmarCarregamento" },
+    { "the login's token, by a trigger that fails",
+        u"CREATE FUNCTION public.recusar() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        u"PERFORM 1 / 0; RETURN NEW; END $$; CREATE TRIGGER recusar BEFORE UPDATE ON "
+        u"velka_mat.integracao_api FOR EACH ROW EXECUTE FUNCTION public.recusar()",
+        u"DROP TRIGGER recusar ON velka_mat.integracao_api; DROP FUNCTION public.recusar()",
+        u"O comando no banco de dados falhou. Contate o suporte com as informações técnicas do "
+        u"erro.",
+        u"22012", u"Authenticate" },
+    { "the loading's own log row, refused by the database's own code",
+        u"CREATE FUNCTION public.recusar() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        u"IF NEW.identificador LIKE 'Confirmação de Careregamento Concluído%' THEN "
+        u"RAISE EXCEPTION 'Log de integração cheio'; END IF; RETURN NEW; END $$; "
+        u"CREATE TRIGGER recusar BEFORE INSERT ON velka_mat.integracao_log FOR EACH ROW "
+        u"EXECUTE FUNCTION public.recusar()",
+        u"DROP TRIGGER recusar ON velka_mat.integracao_log; DROP FUNCTION public.recusar()",
+        u"Log de integração cheio", u"P0001", u"confirmarCarregamento" },
+};
+
+} // namespace
+
+// The user reads the failure once, in Portuguese and without the database's English prefix;
+// support finds what the database said in the failure's row.
+TEST_F(PathFind, AStepsRefusedWriteIsReadOnceAndDetailedInTheRow)
+{
+    peer.route("POST", "/loading", ravex(200, R"({"ok":true})"));
+    peer.route("POST", "/routes/77/release", ravex(202, R"({"accepted":true})"));
+    for (const EscritaRecusada &c : kEscritasRecusadas) {
+        SCOPED_TRACE(c.label);
+        setEstado(0);
+        host->exec(u"UPDATE velka_mat.integracao_api SET token = NULL; "
+                   u"TRUNCATE velka_mat.integracao_log"_s);
+        form->memoRetorno->clear();
+        host->exec(QString::fromUtf16(c.recusar));
+        form->btn_EnviaClick();
+        host->exec(QString::fromUtf16(c.desfazer));
+
+        const QString linha = QString::fromUtf16(c.linha);
+        const QStringList shown = lines();
+        EXPECT_EQ(shown.filter(linha).size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(linhaVermelha(shown.filter(linha).value(0))) << shown.join(u'\n').toStdString();
+        for (const QString &l : shown)
+            EXPECT_FALSE(l.contains(u"ERROR"_s) || l.contains(QString::fromUtf16(c.doBanco)))
+                << l.toStdString();
+        const auto rows = logRows();
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.last().recurso, QString::fromUtf16(c.recurso));
+        EXPECT_TRUE(rows.last().retorno.startsWith(linha)) << rows.last().retorno.toStdString();
+        EXPECT_TRUE(rows.last().retorno.contains(QString::fromUtf16(c.doBanco)))
+            << rows.last().retorno.toStdString();
+    }
 }

@@ -6,6 +6,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimeZone>
 
@@ -444,14 +445,19 @@ TEST_F(Trafegus, ATripCreatedThatTheLoadListCannotRecordIsNotCreatedTwiceUnasked
         recusar(false);
         EXPECT_FALSE(linhaVermelha(u"Atenção! Falha no Envio de Viagem"_s))
             << lines().join(u'\n').toStdString();
-        EXPECT_TRUE(linhaVermelha(u"Atenção! A viagem VG1 foi criada na Trafegus, mas o romaneio "
-                                  u"500 não pôde gravá-la: O comando no banco de dados falhou."_s))
+        EXPECT_TRUE(linhaVermelha(u"Atenção! A viagem VG1 foi criada na Trafegus, mas não foi "
+                                  u"possível gravá-la no romaneio 500: O comando no banco de dados "
+                                  u"falhou."_s))
             << lines().join(u'\n').toStdString();
         const auto row = logRows().last();
         EXPECT_EQ(row.recurso, u"InserirViagem"_s);
         EXPECT_EQ(row.identificador,
             u"Viagem criada na Trafegus e não gravada no romaneio: VG1 INCLUSÃO"_s);
-        EXPECT_TRUE(row.mensagemRetorno.contains(u"A viagem VG1 existe na Trafegus"_s))
+        // The row keeps the promise the line makes, and what the database said.
+        EXPECT_TRUE(row.mensagemRetorno.contains(
+            u"o sistema perguntará se a viagem VG1 deve ser gravada no romaneio"_s))
+            << row.mensagemRetorno.toStdString();
+        EXPECT_TRUE(row.mensagemRetorno.contains(u"division by zero"_s))
             << row.mensagemRetorno.toStdString();
         EXPECT_EQ(row.resolve, u"1"_s);
         EXPECT_TRUE(sent("PUT", "/viagens/VG1/status").isEmpty());
@@ -468,6 +474,40 @@ TEST_F(Trafegus, ATripCreatedThatTheLoadListCannotRecordIsNotCreatedTwiceUnasked
         EXPECT_EQ(romaneio(u"COALESCE(id_viagem_trafegus, '-')"_s), QString::fromLatin1(c.gravada));
         EXPECT_EQ(sent("PUT", "/viagens/VG1/status").size(), c.efetivacoes);
     }
+}
+
+// The connection ends as the trip's id is written: neither the id nor the row that would make the
+// next Envia ask can be kept, so the line promises nothing, names the trip and says what to do.
+TEST_F(Trafegus, ATripCreatedAsTheConnectionIsLostIsNamedWithWhatToDo)
+{
+    const auto desfazer = qScopeGuard([] {
+        testdb::psql(u"DROP TRIGGER IF EXISTS perder_conexao ON velka_ven.romaneio; "
+                     u"DROP FUNCTION IF EXISTS public.perder_conexao()"_s);
+    });
+    host->exec(u"CREATE FUNCTION public.perder_conexao() RETURNS trigger LANGUAGE plpgsql AS $$ "
+               u"BEGIN IF NEW.id_viagem_trafegus IS NOT NULL THEN "
+               u"PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(30); END IF; "
+               u"RETURN NEW; END $$; CREATE TRIGGER perder_conexao BEFORE UPDATE ON "
+               u"velka_ven.romaneio FOR EACH ROW EXECUTE FUNCTION public.perder_conexao()"_s);
+    form->btn_EnviaClick();
+
+    EXPECT_EQ(sent("POST", "/viagens").size(), 1);
+    EXPECT_TRUE(sent("PUT", "/viagens/VG1/status").isEmpty());
+    const QString inicio = u"Atenção! A viagem VG1 foi criada na Trafegus, mas não foi possível "
+                           u"gravá-la no romaneio 500 nem registrar isso no log de integração: "
+                           u"A conexão com o banco de dados foi perdida"_s;
+    EXPECT_TRUE(linhaVermelha(inicio)) << lines().join(u'\n').toStdString();
+    const QString linha = lines().filter(inicio).value(0);
+    EXPECT_TRUE(linha.contains(u"Anote o código da viagem, VG1."_s)) << linha.toStdString();
+    EXPECT_TRUE(linha.contains(u"peça ao suporte que grave a viagem VG1 no romaneio 500 ou "
+                               u"cancele-a na Trafegus"_s))
+        << linha.toStdString();
+    for (const QString &l : lines())
+        EXPECT_FALSE(l.contains(u"pergunta"_s)) << l.toStdString();
+    // Nothing of the trip was kept: neither its id nor a row naming it.
+    EXPECT_EQ(romaneio(u"COALESCE(id_viagem_trafegus, '-')"_s), u"-"_s);
+    for (const LogRow &row : logRows())
+        EXPECT_NE(row.recurso, u"InserirViagem"_s) << row.identificador.toStdString();
 }
 
 // Only an answer that went through creates the trip: a failing status with a trip id in its
@@ -810,6 +850,40 @@ TEST_F(Trafegus, WithoutTheApplicationCodeNothingIsSentAndTheSettingIsNamed)
                 && l.contains(u"[trafegus]"_s));
     EXPECT_TRUE(nomeada) << lines().join(u'\n').toStdString();
     EXPECT_EQ(romaneio(u"COALESCE(status_monitoramento, 0)"_s), u"0"_s);
+}
+
+// A column of another provider that the database lacks (an upgrade not run yet, a host of another
+// version) leaves a Trafegus company's form whole: only its own provider's columns are read.
+TEST_F(Trafegus, AnotherProvidersMissingColumnBreaksNothingHere)
+{
+    const struct {
+        const char *label;
+        const char *coluna;
+    } casos[] = {
+        { "ApisulLog's API id", "id_api_apisul" },
+        { "Ravex's shipper", "id_embarcador_ravex" },
+        { "PathFind's API id", "id_api_carga_pathfind" },
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.label);
+        const QString coluna = QString::fromLatin1(c.coluna);
+        host->exec(
+            u"ALTER TABLE velka_ven.parametros RENAME COLUMN %1 TO %1_ausente"_s.arg(coluna));
+        const auto restaura = qScopeGuard([&] {
+            host->exec(
+                u"ALTER TABLE velka_ven.parametros RENAME COLUMN %1_ausente TO %1"_s.arg(coluna));
+        });
+        host->exec(u"UPDATE velka_ven.romaneio SET status_monitoramento = NULL, "
+                   u"id_viagem_trafegus = NULL"_s);
+        peer.clearRequests();
+        script.messages.clear();
+        reshow();
+        EXPECT_TRUE(script.messages.isEmpty()) << script.messages.value(0).text.toStdString();
+        EXPECT_TRUE(form->windowTitle().endsWith(u" - Trafegus"_s));
+        form->btn_EnviaClick();
+        EXPECT_EQ(sent("POST", "/viagens").size(), 1);
+        EXPECT_EQ(romaneio(u"status_monitoramento"_s), u"2"_s);
+    }
 }
 
 // A host without the upgrade that stores the assistant's id: the operation stops before the

@@ -46,7 +46,7 @@ TEST(ErrorText, OwnMessagesStayAndForeignOnesBecomeSentences)
             true, u"O campo X"_s },
         { "raised by the database's code (PostgreSQL)",
             make(driverError(u"P0001"_s, 7, u"ERROR: Pedido bloqueado"_s)), true,
-            u"ERROR: Pedido bloqueado"_s },
+            u"Pedido bloqueado"_s },
         { "raised by the database's code (Oracle)",
             make(driverError(u"HY000"_s, 20001, u"ORA-20001: Pedido bloqueado"_s)), true,
             u"ORA-20001: Pedido bloqueado"_s },
@@ -73,6 +73,37 @@ TEST(ErrorText, OwnMessagesStayAndForeignOnesBecomeSentences)
         EXPECT_TRUE(t.text.startsWith(c.text)) << t.text.toStdString();
         // The original text always stays in the detail.
         EXPECT_TRUE(t.detail.startsWith(QString::fromUtf8(c.error->what())));
+    }
+}
+
+// What the database's own code raised reaches its user as its author wrote it: PostgreSQL's
+// driver puts its severity before it and what it was doing after it, both in English.
+TEST(ErrorText, ARaisedMessageReadsAsItsAuthorWroteIt)
+{
+    const struct {
+        const char *label;
+        db::Error error;
+        QString text;
+    } cases[] = {
+        { "as the driver words a failed statement",
+            driverError(u"P0001"_s, 1,
+                u"ERROR: Romaneio bloqueado pela expedição;\nError while executing the query"_s),
+            u"Romaneio bloqueado pela expedição"_s },
+        { "its own lines and semicolons kept",
+            driverError(
+                u"P0001"_s, 1, u"ERROR: Pedido 12; ver a\nexpedição;\nError while executing"_s),
+            u"Pedido 12; ver a\nexpedição"_s },
+        { "without the driver's note", driverError(u"P0001"_s, 7, u"ERROR:  Pedido bloqueado"_s),
+            u"Pedido bloqueado"_s },
+        { "Oracle's number stays", driverError(u"HY000"_s, 20001, u"ORA-20001: Pedido bloqueado"_s),
+            u"ORA-20001: Pedido bloqueado"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const ui::ErrorText t = ui::errorText(c.error);
+        EXPECT_TRUE(t.own);
+        EXPECT_EQ(t.text, c.text);
+        EXPECT_TRUE(t.detail.startsWith(c.error.message()));
     }
 }
 
