@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -103,6 +104,56 @@ TEST(FileDialog, SavedNameGetsTheFilterExtension)
     }
 }
 
+// The real dialog proposes the caller's name with the suffix of the type chosen, in lower case as
+// the host's files are named (not the host's "*.XLSX"), also when the user changes the type; in
+// an export folder of a long accented path.
+TEST(FileDialog, TheProposedNameTakesTheChosenTypesSuffix)
+{
+    ui::ensureApplication();
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"Área de Trabalho/Roteirização São José dos Campos/"
+                                         u"Exportação dos pedidos de dezembro/Conferência"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_GT(folder.toUtf8().size(), 100);
+    struct Case {
+        const char *label;
+        QList<int> filters;   // chosen in turn
+        QStringList proposed; // the name shown after each
+    };
+    const QString name = u"Pedidos Pendentes 17-12-2026"_s;
+    const Case cases[] = {
+        { "as opened", {}, { name + u".xlsx"_s } },
+        { "XLS chosen", { 1 }, { name + u".xlsx"_s, name + u".xls"_s } },
+        { "XLS, then XLSX again", { 1, 0 },
+            { name + u".xlsx"_s, name + u".xls"_s, name + u".xlsx"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList proposed;
+        int tries = 0;
+        std::function<void()> look = [&] {
+            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!fd) {
+                if (++tries < 200) QTimer::singleShot(10, look);
+                return;
+            }
+            auto *edit = fd->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            proposed << edit->text();
+            for (int f : c.filters) {
+                fd->selectNameFilter(fd->nameFilters().at(f));
+                proposed << edit->text();
+            }
+            QMetaObject::invokeMethod(fd, "accept");
+        };
+        QTimer::singleShot(10, look);
+        const QString path = ui::Dialogs::saveFileName(u"Exportar dados do grid"_s,
+            u"Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"_s, u"Null"_s, folder,
+            name + u".xlsx"_s);
+        EXPECT_EQ(proposed.join(u" | "_s).toStdString(), c.proposed.join(u" | "_s).toStdString());
+        EXPECT_EQ(path.toStdString(), QDir(folder).filePath(c.proposed.last()).toStdString());
+    }
+}
+
 // Waits for the file dialog with its list read, hands it to `look` and closes it.
 void whenFileDialog(const std::function<void(QFileDialog *)> &look)
 {
@@ -173,7 +224,7 @@ TEST(FileDialog, OpensWithWholeColumnsAndAtTheSizeTheUserGave)
     EXPECT_EQ(first.size, QSize(960, 600).boundedTo(screen));
     EXPECT_TRUE(first.cut.isEmpty()) << first.cut.join(u", "_s).toStdString();
     EXPECT_EQ(first.filters,
-        (QStringList { u"Arquivos de Texto (*.TXT *.txt)"_s, u"Todos os arquivos (*)"_s }));
+        (QStringList { u"Arquivos de Texto (*.txt *.TXT)"_s, u"Todos os arquivos (*)"_s }));
     EXPECT_EQ(open(false).size, QSize(720, 480));
     // The save dialog keeps its own.
     EXPECT_EQ(open(true).size, QSize(960, 600).boundedTo(screen));
