@@ -62,6 +62,23 @@ TEST(DialogScript, FileDialogsAnswerPathsOrCancel)
     EXPECT_FALSE(script.files[1].save);
 }
 
+// Runs `step` on the modal dialog of type T once it is up; gives up after two seconds (the test
+// then fails on what the step would have seen).
+template<typename T> void whenUp(std::function<void(T *)> step)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(
+        poll, &QTimer::timeout, poll, [poll, step = std::move(step), tries = 0]() mutable {
+            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!dialog && ++tries < 200) return;
+            poll->stop();
+            poll->deleteLater();
+            if (dialog) step(dialog);
+        });
+    poll->start();
+}
+
 // The real dialog: a name typed without extension gets the chosen filter's extension, and the
 // dialog itself never asks about overwriting.
 TEST(FileDialog, SavedNameGetsTheFilterExtension)
@@ -85,19 +102,12 @@ TEST(FileDialog, SavedNameGetsTheFilterExtension)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        int tries = 0;
-        std::function<void()> accept = [&] {
-            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!fd) {
-                if (++tries < 200) QTimer::singleShot(10, accept);
-                return;
-            }
+        whenUp<QFileDialog>([&](QFileDialog *fd) {
             const QStringList filters = fd->nameFilters();
             fd->selectNameFilter(filters.at(c.filter));
             fd->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(c.typed);
             QMetaObject::invokeMethod(fd, "accept");
-        };
-        QTimer::singleShot(10, accept);
+        });
         const QString path = ui::Dialogs::saveFileName(u"Exportar dados do grid"_s,
             u"Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"_s, u"Null"_s, dir.path());
         EXPECT_EQ(path, dir.filePath(c.expected));
@@ -130,13 +140,7 @@ TEST(FileDialog, TheProposedNameTakesTheChosenTypesSuffix)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         QStringList proposed;
-        int tries = 0;
-        std::function<void()> look = [&] {
-            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!fd) {
-                if (++tries < 200) QTimer::singleShot(10, look);
-                return;
-            }
+        whenUp<QFileDialog>([&](QFileDialog *fd) {
             auto *edit = fd->findChild<QLineEdit *>(u"fileNameEdit"_s);
             proposed << edit->text();
             for (int f : c.filters) {
@@ -144,8 +148,7 @@ TEST(FileDialog, TheProposedNameTakesTheChosenTypesSuffix)
                 proposed << edit->text();
             }
             QMetaObject::invokeMethod(fd, "accept");
-        };
-        QTimer::singleShot(10, look);
+        });
         const QString path = ui::Dialogs::saveFileName(u"Exportar dados do grid"_s,
             u"Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"_s, u"Null"_s, folder,
             name + u".xlsx"_s);
@@ -237,20 +240,13 @@ TEST(Dialogs, APlainBoxHasNoIcon)
     QMessageBox::Icon icon = QMessageBox::Warning;
     QString title;
     QStringList buttons;
-    int tries = 0;
-    std::function<void()> look = [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (++tries < 200) QTimer::singleShot(10, look);
-            return;
-        }
+    whenUp<QMessageBox>([&](QMessageBox *box) {
         icon = box->icon();
         title = box->windowTitle();
         for (QAbstractButton *b : box->buttons())
             buttons << b->text();
         box->buttons().value(0)->click();
-    };
-    QTimer::singleShot(10, look);
+    });
     ui::Dialogs::plain(u"ATENÇÃO! Nada a imprimir"_s);
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(title, QGuiApplication::applicationDisplayName());
@@ -264,37 +260,23 @@ TEST(Dialogs, SpeakPortuguese)
 {
     ui::ensureApplication();
     QStringList buttons;
-    int tries = 0;
-    std::function<void()> answer = [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (++tries < 200) QTimer::singleShot(10, answer);
-            return;
-        }
+    whenUp<QMessageBox>([&](QMessageBox *box) {
         for (QAbstractButton *b : box->buttons())
             buttons << b->text();
         box->button(QMessageBox::No)->click();
-    };
-    QTimer::singleShot(10, answer);
+    });
     EXPECT_FALSE(ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s));
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList { u"&Não"_s, u"&Sim"_s }));
 
     QTemporaryDir dir;
     QStringList labels;
-    tries = 0;
-    std::function<void()> look = [&] {
-        auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!fd) {
-            if (++tries < 200) QTimer::singleShot(10, look);
-            return;
-        }
+    whenUp<QFileDialog>([&](QFileDialog *fd) {
         labels << fd->labelText(QFileDialog::LookIn) << fd->labelText(QFileDialog::FileName)
                << fd->labelText(QFileDialog::Accept) << fd->labelText(QFileDialog::Reject);
         EXPECT_EQ(QDir(fd->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
         fd->reject();
-    };
-    QTimer::singleShot(10, look);
+    });
     ui::Dialogs::openFileName(
         u"Arquivo de retorno"_s, u"Arquivos de Texto (*.txt)|*.TXT"_s, dir.path());
     ASSERT_EQ(labels.size(), 4);
