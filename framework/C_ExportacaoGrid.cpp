@@ -20,15 +20,16 @@ QString SelecionaArquivoExportacao(const QString &folder, const QString &name)
     return path;
 }
 
-void ExportaGridExcel(ui::DataGrid *grid, const QString &folder, const QString &name)
+void ExportaGridExcel(
+    ui::DataGrid *grid, const QString &folder, const QString &name, const QString &sheet)
 {
     const QString path = SelecionaArquivoExportacao(folder, name);
     if (path.isEmpty()) return;
     const QString ext = QFileInfo(path).suffix().toUpper();
     if (ext == QLatin1String("XLS"))
-        office::writeXls(path, grid->toSheet());
+        office::writeXls(path, grid->toSheet(sheet));
     else if (ext == QLatin1String("XLSX"))
-        office::writeXlsx(path, grid->toSheet());
+        office::writeXlsx(path, grid->toSheet(sheet));
     else
         throw std::runtime_error("Extensão de arquivo não suportada!");
     ui::Dialogs::information(QStringLiteral("Exportação do grid concluída."));

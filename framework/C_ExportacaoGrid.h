@@ -13,6 +13,8 @@ class DataGrid;
 QString SelecionaArquivoExportacao(const QString &folder = {}, const QString &name = {});
 
 // Writes every row and visible column of the grid, in the order shown, as XLS or XLSX by the
-// chosen name's extension; raises "Extensão de arquivo não suportada!" for any other, and the
-// writer's error when the file cannot be written.
-void ExportaGridExcel(ui::DataGrid *grid, const QString &folder = {}, const QString &name = {});
+// chosen name's extension, on a sheet named `sheet` (the grid's name when empty); raises
+// "Extensão de arquivo não suportada!" for any other, and the writer's error when the file
+// cannot be written.
+void ExportaGridExcel(ui::DataGrid *grid, const QString &folder = {}, const QString &name = {},
+    const QString &sheet = {});

@@ -15,8 +15,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -59,6 +65,40 @@ QPixmap background(QSize size)
     return pm;
 }
 
+// The design's box, memo and button; a longer text makes the box and the memo taller, the button
+// staying as far from the bottom.
+constexpr QSize kBox(479, 208);
+constexpr QRect kMemo(110, 45, 305, 90);
+constexpr QRect kButton(360, 160, 75, 28);
+
+// The height the memo needs to show the whole text, laid out as it lays it out.
+int textHeight(const QPlainTextEdit &memo)
+{
+    const qreal margin = memo.document()->documentMargin();
+    QTextOption option = memo.document()->defaultTextOption();
+    option.setWrapMode(memo.wordWrapMode());
+    // Laid out as wide as the memo is beside its scroll bar: the memo wraps at that width while
+    // it shows the bar (its text set before it grew), and keeps the bar if the text does not
+    // fit there.
+    const int bar = memo.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &memo);
+    const qreal width
+        = memo.width() - 2 * memo.frameWidth() - bar - 2 * margin - memo.cursorWidth();
+    qreal height = 0;
+    for (const QString &paragraph : memo.toPlainText().split(u'\n')) {
+        QTextLayout layout(paragraph, memo.font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            height += line.height();
+            if (line.leading() < 0) height += std::ceil(line.leading());
+        }
+        layout.endLayout();
+    }
+    return int(std::ceil(height + 2 * margin)) + 2 * memo.frameWidth() + 2;
+}
+
 } // namespace
 
 TF_Erro::TF_Erro(QWidget *parent)
@@ -67,7 +107,7 @@ TF_Erro::TF_Erro(QWidget *parent)
     setObjectName(QStringLiteral("F_Erro"));
     setWindowTitle(QStringLiteral("Mensagem"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(479, 208);
+    setFixedSize(kBox);
     setCentred(true);
 
     Image1 = new QLabel(this);
@@ -83,13 +123,13 @@ TF_Erro::TF_Erro(QWidget *parent)
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(110, 45, 305, 90);
+    Memo1->setGeometry(kMemo);
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     SpeedButton1 = new ui::SpeedButton(QStringLiteral("SpeedButton1"), QStringLiteral("&OK"), this);
-    SpeedButton1->setGeometry(360, 160, 75, 28);
+    SpeedButton1->setGeometry(kButton);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     QFont bold = SpeedButton1->font();
     bold.setBold(true);
@@ -159,7 +199,33 @@ void TF_Erro::Translate(QObject *Sender, const std::exception &E)
     if (!error.own && (!translated || trimmed.isEmpty() || message.contains(trimmed)))
         shown = ui::failedAction(Sender, error.text);
     Memo1->setPlainText(shown);
+    fitToText();
     showModal();
+}
+
+void TF_Erro::fitToText()
+{
+    // A text longer than the design's five lines makes the box taller, up to the screen's height,
+    // instead of hiding its last sentence (what to do) under a scroll bar.
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    int memo = std::max(kMemo.height(), textHeight(*Memo1));
+    int height = kBox.height() - kMemo.height() + memo;
+    if (screen.isValid() && height > screen.height()) {
+        height = screen.height();
+        memo = height - (kBox.height() - kMemo.height());
+    }
+    if (height == this->height()) return;
+    setFixedSize(kBox.width(), height);
+    Memo1->setGeometry(kMemo.x(), kMemo.y(), kMemo.width(), memo);
+    SpeedButton1->move(kButton.x(), height - (kBox.height() - kButton.y()));
+    Image1->setGeometry(rect());
+    Image1->setPixmap(background(size()));
+    // A frameless box cannot be moved: it stays in the middle of the screen whatever its height.
+    if (screen.isValid()) {
+        QRect r = frameGeometry();
+        r.moveCenter(screen.center());
+        move(r.topLeft());
+    }
 }
 
 void TF_Erro::showInconsistencies()

@@ -38,6 +38,8 @@ public slots:
 
 private:
     void showInconsistencies();
+    // The box as tall as its text needs, within the screen.
+    void fitToText();
 
     QString sMensagemTecnica;
 };

@@ -31,7 +31,7 @@ inline double numeroJson(const Json &v)
         const double d = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
         if (ok) return d;
     }
-    throw std::runtime_error("a resposta traz um valor que não é número: " + v.dump());
+    throw std::runtime_error("a resposta traz um valor que não é um número: " + v.dump());
 }
 
 // The answer as a JSON value; nullopt when it is no JSON at all (the probe, not an error). An

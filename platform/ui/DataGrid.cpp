@@ -9,6 +9,8 @@
 #include "text/Numbers.h"
 
 #include <QAbstractProxyModel>
+#include <QDateTime>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,6 +23,7 @@
 #include <QStyledItemDelegate>
 
 #include <array>
+#include <cmath>
 
 namespace ui {
 
@@ -365,6 +368,8 @@ DataGrid::DataGrid(const QString &name, QWidget *parent, Kind kind)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control, as in every other control: the arrows move in the grid.
+    setTabKeyNavigation(false);
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);
@@ -630,8 +635,23 @@ void DataGrid::updateFooter()
 {
     if (!showFooter_) return;
     placeFooter();
-    for (int c = 0; c < model_->columns.size(); ++c)
-        if (!isColumnHidden(c)) footerLabels_[c]->setText(footerText(c));
+    footerTexts_.resize(model_->columns.size());
+    QHeaderView *h = horizontalHeader();
+    for (int c = 0; c < model_->columns.size(); ++c) {
+        if (isColumnHidden(c)) continue;
+        footerTexts_[c] = footerText(c);
+        // A total wider than its column widens it: cut on the left by its label, 12.052.556,40
+        // would read 2.052.556,40.
+        // Measured in fractions of a pixel, as the label lays it out.
+        const QLabel *l = footerLabels_[c];
+        const QMargins m = l->contentsMargins();
+        const int needed
+            = int(std::ceil(QFontMetricsF(l->font()).horizontalAdvance(footerTexts_[c]))) + m.left()
+            + m.right();
+        if (needed > columnWidth(c) && h->sectionResizeMode(c) == QHeaderView::Interactive)
+            setColumnWidth(c, needed);
+    }
+    placeFooter();
 }
 
 void DataGrid::placeFooter()
@@ -651,6 +671,13 @@ void DataGrid::placeFooter()
         const int x = horizontalHeader()->sectionViewportPosition(c);
         l->setGeometry(x, 0, columnWidth(c), footer_->height());
         l->setAlignment(model_->columns.at(c).align | Qt::AlignVCenter);
+        // A total the column cannot hold (narrowed by the user, or sharing the grid's width) is
+        // cut with a mark and whole in the tooltip.
+        const QString total = footerTexts_.value(c);
+        const QString shown = l->fontMetrics().elidedText(
+            total, Qt::ElideRight, std::max(0, l->contentsRect().width()));
+        l->setText(shown);
+        l->setToolTip(shown == total ? QString() : total);
         l->show();
     }
 }
@@ -779,30 +806,43 @@ bool DataGrid::toggleTicks()
     return true;
 }
 
-office::Sheet DataGrid::toSheet() const
+office::Sheet DataGrid::toSheet(const QString &name) const
 {
     office::Sheet sheet;
-    sheet.name = objectName();
+    sheet.name = name.isEmpty() ? objectName() : name;
     QList<int> cols;
     for (int v = 0; v < horizontalHeader()->count(); ++v) {
         const int logical = horizontalHeader()->logicalIndex(v);
         if (!isColumnHidden(logical)) cols.append(logical);
     }
     db::DataSet *ds = dataSet();
+    const QList<int> rows = visibleRows();
     for (int c : cols) {
         const GridColumn &gc = model_->columns.at(c);
-        office::Column oc { gc.caption, gc.displayFormat, officeAlign(gc.align) };
+        // A tick column shows no title in the grid; the sheet says what its 1 and 0 are.
+        const QString caption = gc.check && gc.caption.trimmed().isEmpty()
+            ? QStringLiteral("Selecionado")
+            : gc.caption;
+        office::Column oc { caption, gc.displayFormat, officeAlign(gc.align) };
         const int f = model_->fieldIndex.value(c, -1);
         if (ds && f >= 0) {
             const db::FieldType t = ds->field(f).dataType();
-            if (t == db::FieldType::Date)
+            // Days are shown as days, as the grid shows them: a time only where one has one.
+            const auto anyTime = [&] {
+                for (int r : rows) {
+                    const QVariant v = model_->rawValue(r, c);
+                    if (!isNullValue(v) && v.toDateTime().time() != QTime(0, 0)) return true;
+                }
+                return false;
+            };
+            if (t == db::FieldType::Date || (t == db::FieldType::DateTime && !anyTime()))
                 oc.numberFormat = QStringLiteral("dd/mm/yyyy");
             else if (t == db::FieldType::DateTime)
                 oc.numberFormat = QStringLiteral("dd/mm/yyyy hh:mm:ss");
         }
         sheet.columns.append(oc);
     }
-    for (int r : visibleRows()) {
+    for (int r : rows) {
         QVariantList row;
         row.reserve(cols.size());
         for (int c : cols) {

@@ -125,8 +125,9 @@ public:
     int focusedRow() const; // dataset row, -1 when none
 
     // The visible columns and rows as a sheet of values (numbers and dates as such, with the
-    // columns' formats), and as a report with the given title.
-    office::Sheet toSheet() const;
+    // columns' formats; days without a time as days), named `name` (the grid's own name when
+    // empty), and as a report with the given title.
+    office::Sheet toSheet(const QString &name = {}) const;
     BandedReport toReport(const QString &title) const;
 
     // A plain grid's Enter: the current column moves one to the right, back to the first after
@@ -162,6 +163,7 @@ private:
     QWidget *footer_;
     QAbstractItemDelegate *memoDelegate_;
     QList<QLabel *> footerLabels_;
+    QStringList footerTexts_; // the totals whole, per column
     bool showFooter_ = false;
     bool footerPending_ = false;
     bool autoWidth_ = true;

@@ -104,8 +104,9 @@ struct FilterEntry {
     QString firstExtension; // without the dot
 };
 
-// "Excel XLSX (*.xlsx)|*.XLSX|..." becomes Qt's "Excel XLSX (*.XLSX *.xlsx)" entries; patterns
-// match in either case, as they do on the host's file system.
+// "Excel XLSX (*.xlsx)|*.XLSX|..." becomes Qt's "Excel XLSX (*.xlsx *.XLSX)" entries; patterns
+// match in either case, as they do on the host's file system. The lower-case pattern comes first:
+// Qt's save dialog gives the proposed name the first pattern's suffix (".XLSX" otherwise).
 QList<FilterEntry> parseFilter(const QString &filter)
 {
     QList<FilterEntry> out;
@@ -117,7 +118,7 @@ QList<FilterEntry> parseFilter(const QString &filter)
         QString firstExt;
         for (const QString &p : parts.at(i + 1).split(u';', Qt::SkipEmptyParts)) {
             const QString t = p.trimmed();
-            for (const QString &variant : { t, t.toLower(), t.toUpper() })
+            for (const QString &variant : { t.toLower(), t, t.toUpper() })
                 if (!patterns.contains(variant)) patterns.append(variant);
             // A name typed without one gets it in lower case, as the host's files are named.
             if (firstExt.isEmpty() && t.startsWith(QLatin1String("*.")) && t.indexOf(u'*', 2) < 0)

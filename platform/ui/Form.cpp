@@ -31,11 +31,44 @@ QChar keyChar(const QKeyEvent *event)
     return t.isEmpty() || t.at(0).category() == QChar::Other_Control ? QChar() : t.at(0);
 }
 
+namespace {
+
+// An open list or menu over the form takes Esc first. Qt's combo box closes its list while the
+// key is still being offered to it as a shortcut and lets it go on, so the form's own Esc (Sair,
+// Cancela) closed the form under the list: the offer is taken here instead, and the key press
+// then closes the list alone.
+class PopupEscape : public QObject {
+public:
+    explicit PopupEscape(Form *form)
+        : QObject(form)
+        , form_(form)
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride
+            || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel))
+            return false;
+        const QWidget *popup = QApplication::activePopupWidget();
+        if (!popup || !popup->parentWidget() || popup->parentWidget()->window() != form_)
+            return false;
+        event->accept();
+        return true;
+    }
+
+private:
+    Form *form_;
+};
+
+} // namespace
+
 Form::Form(QWidget *parent)
     : QDialog(parent)
 {
     ensureApplication();
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    new PopupEscape(this);
 }
 
 int Form::showModal()

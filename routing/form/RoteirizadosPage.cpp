@@ -67,11 +67,13 @@ RoteirizadosPage::RoteirizadosPage(QWidget *parent)
     btnDetalhesRota = toolButton(
         QStringLiteral("btnDetalhesRota"), QString(), this, QStringLiteral("Visualizar Detalhes"));
     btnDetalhesRota->setGlyph(ui::Glyph::Details);
-    btnDetalhesRota->setAltKey('D');
+    // Letters of their own on the whole form: D and X are Desmarcar Todos and Excel on the
+    // order pages.
+    btnDetalhesRota->setAltKey('A');
     btnExcluirRota = toolButton(
         QStringLiteral("btnExcluirRota"), QString(), this, QStringLiteral("Excluir Rota"));
     btnExcluirRota->setGlyph(ui::Glyph::Delete);
-    btnExcluirRota->setAltKey('X');
+    btnExcluirRota->setAltKey('U');
     btnVisualizarArq = toolButton(QStringLiteral("btnVisualizarArq"), QString(), this,
         QStringLiteral("Visualizar Arquivo de Retorno"));
     btnVisualizarArq->setGlyph(ui::Glyph::File);

@@ -46,6 +46,7 @@
 #include <exception>
 #include <memory>
 #include <set>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -616,14 +617,20 @@ void TF_IntegracaoPedidosRoteirizacao::buildFilterPanel()
 {
     auto *row = new QHBoxLayout(pnlTop);
     row->setContentsMargins(2, 2, 2, 6);
-    row->addWidget(ui::child<QLabel>(pnlTop, u"lblEmpresa"_s, u"Empresa"_s));
+    // Alt+M and Alt+O reach the company and the period from anywhere on the form (E and P are
+    // Enviar's and Processar Retorno's).
+    auto *lblEmpresa = ui::child<QLabel>(pnlTop, u"lblEmpresa"_s, u"E&mpresa"_s);
+    row->addWidget(lblEmpresa);
     cmbEmpresa = ui::child<QComboBox>(pnlTop, u"cmbEmpresa"_s);
     cmbEmpresa->setMinimumWidth(280);
+    lblEmpresa->setBuddy(cmbEmpresa);
     row->addWidget(cmbEmpresa);
     row->addSpacing(12);
-    row->addWidget(ui::child<QLabel>(pnlTop, u"lblPeriodo"_s, u"Período"_s));
+    auto *lblPeriodo = ui::child<QLabel>(pnlTop, u"lblPeriodo"_s, u"Perí&odo"_s);
+    row->addWidget(lblPeriodo);
     edtDataInicial = dateEdit(pnlTop, u"edtDataInicial"_s);
     edtDataFinal = dateEdit(pnlTop, u"edtDataFinal"_s);
+    lblPeriodo->setBuddy(edtDataInicial);
     row->addWidget(edtDataInicial);
     row->addWidget(ui::child<QLabel>(pnlTop, u"lblAte"_s, u"a"_s));
     row->addWidget(edtDataFinal);
@@ -663,7 +670,8 @@ void TF_IntegracaoPedidosRoteirizacao::buildPendentesPage()
 
 void TF_IntegracaoPedidosRoteirizacao::buildInconsistentesPage()
 {
-    SpeedButton3 = toolButton(u"SpeedButton3"_s, u"&Imprimir"_s, tabPedidosInconsistente);
+    // Alt+I is Inverter Seleção on the other pages.
+    SpeedButton3 = toolButton(u"SpeedButton3"_s, u"Imp&rimir"_s, tabPedidosInconsistente);
     cxGridInsocnsistentesDBTV = orderPage(tabPedidosInconsistente, u"cxGridInsocnsistentesDBTV"_s,
         Q_PedidosInconsistente, { SpeedButton3 });
     setGridColumns(cxGridInsocnsistentesDBTV, kColunasInconsistentes);
@@ -734,8 +742,8 @@ void TF_IntegracaoPedidosRoteirizacao::connectHandlers()
     ui::on(B_Gerar, &QToolButton::clicked, this, [this] { B_GerarClick(); });
     ui::on(B_ProcessarRetorno, &QToolButton::clicked, this, [this] { B_ProcessarRetornoClick(); });
     // One company everywhere whoever changes the index; and every choice in the list reads the
-    // company's parameters, the same company's again too (after IT corrected them). A choice of
-    // another company reads them twice, one small statement.
+    // company's parameters, the same company's again too (after IT corrected them), keeping its
+    // lists. A choice of another company reads them twice, one small statement.
     ui::on(cmbEmpresa, &QComboBox::currentIndexChanged, this, [this] { cmbEmpresaCloseUp(); });
     ui::on(cmbEmpresa, &QComboBox::activated, this, [this] { cmbEmpresaCloseUp(); });
     ui::on(cbJanela, &QCheckBox::clicked, this, [this] { cbJanelaClick(); });
@@ -815,6 +823,7 @@ void TF_IntegracaoPedidosRoteirizacao::FormShow()
                                                                 : u"<Escolha a empresa>"_s);
         cmbEmpresa->setToolTip(semEmpresa());
     }
+    empresaLida_ = -1; // no list stays from before the show
     cmbEmpresaCloseUp();
 
     const text::DayCount day = text::dateOf(DataHoraServidor());
@@ -913,9 +922,11 @@ void TF_IntegracaoPedidosRoteirizacao::cmbEmpresaCloseUp()
     // One company everywhere: the combo's key, Q_Empresa's current row, the parameters.
     const int index = cmbEmpresa->currentIndex();
     if (Q_Empresa->active() && index >= 0) Q_Empresa->setRecNo(index + 1);
-    // The orders listed are always the chosen company's: another company's lists go.
-    for (db::Query *list : { Q_Pedidos, Q_PedidosEnviados, Q_PedidosInconsistente })
-        list->close();
+    // The orders listed are always the chosen company's: another company's lists go; the same
+    // company chosen again keeps its rows and ticks until the next Localizar.
+    if (std::exchange(empresaLida_, codigoEmpresa()) != codigoEmpresa())
+        for (db::Query *list : { Q_Pedidos, Q_PedidosEnviados, Q_PedidosInconsistente })
+            list->close();
     Q_Parametros->close();
     Q_Parametros->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
     Q_Parametros->open();
@@ -1138,12 +1149,16 @@ int TF_IntegracaoPedidosRoteirizacao::carregaPedidosSelecionados(db::DataSet *Da
 
 namespace {
 
-// The workbook's proposed name: the page's orders and the server's day ("Pedidos Pendentes
+// The page's conference workbook: its sheet named after the page's orders ("Pedidos
+// Pendentes"), the proposed file after them and the server's day ("Pedidos Pendentes
 // 17-12-2026.xlsx").
-QString sheetName(const QString &page)
+void exportPage(ui::DataGrid *grid, const QString &folder, const QString &page)
 {
-    return u"Pedidos %1 %2.xlsx"_s.arg(
-        page, text::toDate(text::dateOf(DataHoraServidor())).toString(u"dd-MM-yyyy"_s));
+    const QString sheet = u"Pedidos "_s + page;
+    ExportaGridExcel(grid, folder,
+        u"%1 %2.xlsx"_s.arg(
+            sheet, text::toDate(text::dateOf(DataHoraServidor())).toString(u"dd-MM-yyyy"_s)),
+        sheet);
 }
 
 } // namespace
@@ -1151,13 +1166,13 @@ QString sheetName(const QString &page)
 void TF_IntegracaoPedidosRoteirizacao::btnExportaExcelClick()
 {
     if (Q_Pedidos->active() && !Q_Pedidos->isEmpty())
-        ExportaGridExcel(cxGridPendentesDBTV, exportFolder(), sheetName(u"Pendentes"_s));
+        exportPage(cxGridPendentesDBTV, exportFolder(), u"Pendentes"_s);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton1Click()
 {
     if (Q_PedidosEnviados->active() && !Q_PedidosEnviados->isEmpty())
-        ExportaGridExcel(cxGridEnviadosDBTV, exportFolder(), sheetName(u"Enviados"_s));
+        exportPage(cxGridEnviadosDBTV, exportFolder(), u"Enviados"_s);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()

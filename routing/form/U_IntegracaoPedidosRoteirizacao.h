@@ -241,6 +241,7 @@ private:
     // This form's route details dialog (two modeless forms each have their own).
     QPointer<TF_RoteirizadosDetalhes> detalhes_;
     int empresaPadrao_ = 0;  // the session's default company at show (0: none)
+    int empresaLida_ = -1;   // the company whose parameters were read last
     bool running_ = false;   // a Gerar or Processar Retorno run is going on
     bool recorded_ = false;  // the run's order bookkeeping has begun
     bool panelHeld_ = false; // Gerar's progress panel stays up until its run ends

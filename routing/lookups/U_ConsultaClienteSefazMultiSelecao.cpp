@@ -14,9 +14,15 @@
 
 #include <QCloseEvent>
 #include <QDate>
+#include <QEventLoop>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <utility>
 
 TF_ConsultaClienteSefazMultiSelecao *F_ConsultaClienteSefazMultiSelecao = nullptr;
 
@@ -49,6 +55,30 @@ const QString kNaoConsultado = QStringLiteral(
     "conexão na Internet.");
 const QString kNao = QStringLiteral("NÃO");
 const QString kSim = QStringLiteral("SIM");
+
+// Lets the window reach the screen (mapped and painted) before a long run starts in it; a second
+// at most, for a window system that never says so.
+void waitUntilOnScreen(QWidget *w)
+{
+    const QPointer<QWindow> window = w->windowHandle();
+    if (!window || !w->isVisible() || window->isExposed()) return;
+    QEventLoop loop;
+    struct Exposed : QObject {
+        QEventLoop *loop = nullptr;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            // Quit after the exposure's own handling, which paints the window.
+            if (e->type() == QEvent::Expose)
+                QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+            return false;
+        }
+    } exposed;
+    exposed.loop = &loop;
+    window->installEventFilter(&exposed);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (window) window->removeEventFilter(&exposed);
+}
 
 db::Database &dataBase()
 {
@@ -131,7 +161,20 @@ void TF_ConsultaClienteSefazMultiSelecao::FormShow()
 {
     TF_Single_Form5::FormShow();
     limpaResultadoConsulta();
-    consultarDadosSefaz();
+    // The check runs once the window is on the screen: run from here, before Qt maps the window,
+    // it would show only at the end, however long the registry takes.
+    checkPending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { runPendingCheck(); }, Qt::QueuedConnection);
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::runPendingCheck()
+{
+    if (!std::exchange(checkPending_, false)) return;
+    ui::guard(this, [this] {
+        waitUntilOnScreen(this);
+        consultarDadosSefaz();
+    });
 }
 
 void TF_ConsultaClienteSefazMultiSelecao::FormDestroy()
@@ -151,6 +194,8 @@ void TF_ConsultaClienteSefazMultiSelecao::gerenciaConsultaClienteSefaz()
 {
     if (existePedidoParaConsulta()) {
         showModal();
+        // Closed before the check began: the orders are checked all the same, none goes unchecked.
+        runPendingCheck();
         return;
     }
     bloqueado = false;

@@ -50,6 +50,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The check the show handler leaves for when the window is on the screen, once.
+    void runPendingCheck();
     bool existePedidoParaConsulta();
     void consultarDadosSefaz();
     void limpaResultadoConsulta();
@@ -61,6 +63,7 @@ private:
     void atualizaSituacaoSintegra(const QString &situacao, double pedido);
 
     db::DataSet *pedidos_ = nullptr;
+    bool checkPending_ = false;
 };
 
 extern TF_ConsultaClienteSefazMultiSelecao *F_ConsultaClienteSefazMultiSelecao;

@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -256,6 +258,71 @@ TEST_F(ErrorDialog, EmptyAndLowerCaseMarkerTakeTheOrdinaryPath)
     ASSERT_TRUE(
         translate(u"falha ctb_online"_s, [&](TF_Erro *d) { shownText = d->Memo1->toPlainText(); }));
     EXPECT_EQ(shownText, u"falha ctb_online"_s);
+}
+
+// The box shows its whole text: a short one in the box's own size, a long one (a folder a clerk
+// may not write or that is under a file, with its path and what to do) in a box grown to it, and
+// one longer than the screen in a box as high as the screen, with its scroll bar. The button
+// stays below the text.
+TEST_F(ErrorDialog, TheBoxGrowsToShowItsWholeTextWithinTheScreen)
+{
+    const QString folder
+        = u"/mnt/servidor/Expedição/Área de Trabalho/Roteirização São José dos Campos/"
+          u"Exportação dos pedidos de dezembro/Remessas da manhã"_s;
+    const QString denied
+        = u"Não foi possível gravar o arquivo %1/PED17122026_081500.txt.gerando: "
+          u"sem permissão de gravação na pasta %1. Confira a pasta em \"Caminho "
+          u"Arquivo Exportação\" nos Parâmetros Venda, aba \"Roteirização\", ou "
+          u"peça ao administrador do sistema permissão de gravação nela."_s.arg(folder);
+    QStringList lines;
+    for (int i = 1; i <= 80; ++i)
+        lines << u"Pedido %1 não pôde ser enviado: cliente sem endereço de entrega."_s.arg(i);
+    struct Case {
+        const char *label;
+        QString text;
+        bool whole;
+    };
+    const QString underAFile
+        = u"Não foi possível gravar o arquivo /etc/hostname/Roteirização São José dos Campos/"
+          u"Exportação dos pedidos de dezembro/Remessas da manhã/CLI17122026_101040.txt: "
+          u"/etc/hostname é um arquivo, não uma pasta. Confira a pasta em \"Caminho Arquivo "
+          u"Exportação\" nos Parâmetros Venda, aba \"Roteirização\", ou peça ao administrador "
+          u"do sistema permissão de gravação nela."_s;
+    // One box for every error: each after the one before it, the longest too.
+    const Case cases[] = {
+        { "a short text", u"Disco cheio"_s, true },
+        { "a folder the clerk may not write", denied, true },
+        { "a folder under a file", underAFile, true },
+        { "eighty lines", lines.join(u'\n'), false },
+        { "a folder under a file, after the eighty lines", underAFile, true },
+        { "a short text again", u"Disco cheio"_s, true },
+    };
+    database.reset(); // the text as it comes
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QRect box, memo, button, screen;
+        int hidden = -1;
+        QString shownText;
+        ASSERT_TRUE(translate(c.text, [&](TF_Erro *d) {
+            shownText = d->Memo1->toPlainText();
+            box = d->frameGeometry();
+            memo = d->Memo1->geometry();
+            button = d->SpeedButton1->geometry();
+            screen = d->screen()->availableGeometry();
+            hidden = d->Memo1->verticalScrollBar()->maximum();
+        }));
+        EXPECT_EQ(shownText, c.text);
+        EXPECT_TRUE(screen.contains(box)) << box.height() << " in " << screen.height();
+        EXPECT_GE(button.top(), memo.bottom());
+        if (c.whole) {
+            EXPECT_EQ(hidden, 0) << "lines below the scroll bar";
+        } else {
+            EXPECT_GT(box.height(), screen.height() * 3 / 4);
+        }
+        if (c.text.size() < 20) {
+            EXPECT_EQ(box.size(), QSize(479, 208));
+        }
+    }
 }
 
 TEST_F(ErrorDialog, FailedTranslationStillShowsTheError)

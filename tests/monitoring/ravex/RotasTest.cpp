@@ -357,7 +357,8 @@ const RotaHostil kRotaHostil[] = {
         u"Atenção! Falha na Atualização de Rotas"_s },
     { "items whose order is an object", "/rotas/R1/itens",
         ravex(200, R"({"success":true,"data":[{"sequencia":1,"pedido":{"numero":{}}}]})"),
-        u"Atenção! Falha na Atualização de Ítens Rotas - "_s },
+        u"Atenção! Falha na Atualização de Ítens Rotas - a resposta traz um valor que não é um "
+        u"número: {}"_s },
     { "a redirect to another host", "/rotas",
         fake::Reply(302, { { "Location", "http://127.0.0.2:9/rotas" } }),
         u"Atenção! Falha na Atualização de Rotas"_s },

@@ -4,6 +4,8 @@
 #include "db/DataSet.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -12,6 +14,8 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using ui::GridColumn;
@@ -114,7 +118,8 @@ TEST_F(GridFixture, ShowsFormattedValuesAndHidesHiddenColumns)
 }
 
 // Columns fitted to their contents: the fit lays each distinct text out once, and every column
-// comes out as wide as measuring each row on its own makes it, the widest text far down too.
+// comes out as wide as measuring each row on its own makes it, the widest text far down too (or
+// its total, when that is wider).
 TEST_F(GridFixture, FittedColumnsAreAsWideAsTheirWidestCell)
 {
     const QStringList names { u"Açougue Central"_s, u"Mercado Bom Preço"_s, u"Frigorífico Sul"_s };
@@ -132,8 +137,13 @@ TEST_F(GridFixture, FittedColumnsAreAsWideAsTheirWidestCell)
     for (int c = 0; c < grid->columnCount(); ++c) {
         if (grid->isColumnHidden(c)) continue;
         SCOPED_TRACE(c);
+        // Or as wide as its total, with the footer label's margins.
+        const QString total = grid->footerText(c);
         EXPECT_EQ(grid->columnWidth(c),
-            std::max(view.sizeHintForColumn(c), grid->horizontalHeader()->sectionSizeHint(c)));
+            std::max({ view.sizeHintForColumn(c), grid->horizontalHeader()->sectionSizeHint(c),
+                total.isEmpty()
+                    ? 0
+                    : int(std::ceil(QFontMetricsF(grid->font()).horizontalAdvance(total))) + 6 }));
     }
 }
 
@@ -156,6 +166,94 @@ TEST_F(GridFixture, FooterLabelsFollowTheData)
     orders.post();
     QCoreApplication::processEvents();
     EXPECT_EQ(shown(), QStringList({ u"Total:3"_s, u"30,00"_s }));
+}
+
+// A day's totals in the order lists' own columns (Peso 78 pixels, Volumes 58): a total wider than
+// its column grows the column and shows whole; one the user narrows below it is cut with a mark
+// that says so, never a number with its first digits gone.
+TEST(GridFooter, ATotalIsShownWholeOrVisiblyCut)
+{
+    ui::ensureApplication();
+    struct Case {
+        const char *label;
+        double value; // of each of the 4,600 rows
+        int width;
+        QString format;
+        bool stretched; // the columns share the grid's width
+        QString total;
+        qreal points = 0; // the grid's font size; 0: the application's
+    };
+    // The lists' own font (Verdana 8, the data module's style sheet) measures in fractions of a
+    // pixel.
+    const Case cases[] = {
+        { "a weight that fits", 1.5, 78, u"##,##0.00"_s, false, u"6.900,00"_s },
+        { "a day's weight", 2620.12, 78, u"##,##0.00"_s, false, u"12.052.552,00"_s },
+        { "a day's volumes", 292.787, 58, u"##,##0"_s, false, u"1.346.820"_s },
+        { "a day's weight in the lists' font", 67946.41, 78, u"##,##0.00"_s, false,
+            u"312.553.486,00"_s, 8 },
+        { "a day's volumes in the lists' font", 8044.0, 58, u"##,##0"_s, false, u"37.002.400"_s,
+            8 },
+        { "a day's weight in a shared width", 2620.12, 0, u"##,##0.00"_s, true,
+            u"12.052.552,00"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        db::DataSet rows;
+        rows.createDataSet(
+            { { u"NOME"_s, db::FieldType::String, 40 }, { u"TOTAL"_s, db::FieldType::Float } });
+        for (int r = 0; r < 4600; ++r) {
+            rows.append();
+            rows.field(0).setValue(u"Pedido"_s);
+            rows.field(1).setValue(c.value);
+            rows.post();
+        }
+        ui::DataGrid grid(u"cxGridPendentesDBTV"_s, nullptr);
+        if (c.points > 0) grid.setFont(QFont(u"Verdana"_s, int(c.points)));
+        grid.setAutoWidth(c.stretched);
+        grid.setColumns({ ui::gridColumn("NOME", "Cliente", c.stretched ? 0 : 300),
+            ui::gridColumn("TOTAL", "Total", c.width,
+                { .displayFormat = c.format,
+                    .align = Qt::AlignRight,
+                    .summary = GridColumn::Summary::Sum,
+                    .summaryFormat = c.format }) });
+        grid.setDataSet(&rows);
+        grid.setShowFooter(true);
+        grid.resize(c.stretched ? 160 : 600, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(grid.footerText(1), c.total);
+        const auto labels
+            = grid.findChild<QWidget *>(u"cxGridPendentesDBTVFooter"_s)->findChildren<QLabel *>();
+        QLabel *footer = nullptr;
+        for (QLabel *l : labels)
+            if (l->isVisibleTo(&grid) && l->geometry().left() == grid.columnViewportPosition(1))
+                footer = l;
+        ASSERT_TRUE(footer);
+        const auto shownWhole = [&] {
+            return footer->text() == c.total
+                && footer->fontMetrics().horizontalAdvance(footer->text())
+                <= footer->contentsRect().width();
+        };
+        const auto cutVisibly = [&] {
+            return footer->text().endsWith(u'…') && c.total.startsWith(footer->text().chopped(1))
+                && footer->fontMetrics().horizontalAdvance(footer->text())
+                <= footer->contentsRect().width()
+                && footer->toolTip() == c.total;
+        };
+        if (c.stretched) {
+            EXPECT_TRUE(shownWhole() || cutVisibly()) << footer->text().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(shownWhole()) << footer->text().toStdString() << " in "
+                                  << footer->contentsRect().width();
+        EXPECT_GE(grid.columnWidth(1), c.width);
+        // The user narrows the column: the total is cut, with the mark.
+        grid.setColumnWidth(1, footer->fontMetrics().horizontalAdvance(c.total) / 2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(cutVisibly()) << footer->text().toStdString();
+        EXPECT_EQ(grid.columnWidth(1), footer->fontMetrics().horizontalAdvance(c.total) / 2);
+    }
 }
 
 TEST_F(GridFixture, TickColumnPostsOneAndZeroAtOnce)

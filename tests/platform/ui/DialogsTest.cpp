@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -61,6 +62,23 @@ TEST(DialogScript, FileDialogsAnswerPathsOrCancel)
     EXPECT_FALSE(script.files[1].save);
 }
 
+// Runs `step` on the modal dialog of type T once it is up; gives up after two seconds (the test
+// then fails on what the step would have seen).
+template<typename T> void whenUp(std::function<void(T *)> step)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(
+        poll, &QTimer::timeout, poll, [poll, step = std::move(step), tries = 0]() mutable {
+            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!dialog && ++tries < 200) return;
+            poll->stop();
+            poll->deleteLater();
+            if (dialog) step(dialog);
+        });
+    poll->start();
+}
+
 // The real dialog: a name typed without extension gets the chosen filter's extension, and the
 // dialog itself never asks about overwriting.
 TEST(FileDialog, SavedNameGetsTheFilterExtension)
@@ -84,22 +102,58 @@ TEST(FileDialog, SavedNameGetsTheFilterExtension)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        int tries = 0;
-        std::function<void()> accept = [&] {
-            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!fd) {
-                if (++tries < 200) QTimer::singleShot(10, accept);
-                return;
-            }
+        whenUp<QFileDialog>([&](QFileDialog *fd) {
             const QStringList filters = fd->nameFilters();
             fd->selectNameFilter(filters.at(c.filter));
             fd->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(c.typed);
             QMetaObject::invokeMethod(fd, "accept");
-        };
-        QTimer::singleShot(10, accept);
+        });
         const QString path = ui::Dialogs::saveFileName(u"Exportar dados do grid"_s,
             u"Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"_s, u"Null"_s, dir.path());
         EXPECT_EQ(path, dir.filePath(c.expected));
+    }
+}
+
+// The real dialog proposes the caller's name with the suffix of the type chosen, in lower case as
+// the host's files are named (not the host's "*.XLSX"), also when the user changes the type; in
+// an export folder of a long accented path.
+TEST(FileDialog, TheProposedNameTakesTheChosenTypesSuffix)
+{
+    ui::ensureApplication();
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"Área de Trabalho/Roteirização São José dos Campos/"
+                                         u"Exportação dos pedidos de dezembro/Conferência"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_GT(folder.toUtf8().size(), 100);
+    struct Case {
+        const char *label;
+        QList<int> filters;   // chosen in turn
+        QStringList proposed; // the name shown after each
+    };
+    const QString name = u"Pedidos Pendentes 17-12-2026"_s;
+    const Case cases[] = {
+        { "as opened", {}, { name + u".xlsx"_s } },
+        { "XLS chosen", { 1 }, { name + u".xlsx"_s, name + u".xls"_s } },
+        { "XLS, then XLSX again", { 1, 0 },
+            { name + u".xlsx"_s, name + u".xls"_s, name + u".xlsx"_s } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList proposed;
+        whenUp<QFileDialog>([&](QFileDialog *fd) {
+            auto *edit = fd->findChild<QLineEdit *>(u"fileNameEdit"_s);
+            proposed << edit->text();
+            for (int f : c.filters) {
+                fd->selectNameFilter(fd->nameFilters().at(f));
+                proposed << edit->text();
+            }
+            QMetaObject::invokeMethod(fd, "accept");
+        });
+        const QString path = ui::Dialogs::saveFileName(u"Exportar dados do grid"_s,
+            u"Excel XLSX (*.xlsx)|*.XLSX|Excel XLS (*.xls)|*.XLS"_s, u"Null"_s, folder,
+            name + u".xlsx"_s);
+        EXPECT_EQ(proposed.join(u" | "_s).toStdString(), c.proposed.join(u" | "_s).toStdString());
+        EXPECT_EQ(path.toStdString(), QDir(folder).filePath(c.proposed.last()).toStdString());
     }
 }
 
@@ -173,7 +227,7 @@ TEST(FileDialog, OpensWithWholeColumnsAndAtTheSizeTheUserGave)
     EXPECT_EQ(first.size, QSize(960, 600).boundedTo(screen));
     EXPECT_TRUE(first.cut.isEmpty()) << first.cut.join(u", "_s).toStdString();
     EXPECT_EQ(first.filters,
-        (QStringList { u"Arquivos de Texto (*.TXT *.txt)"_s, u"Todos os arquivos (*)"_s }));
+        (QStringList { u"Arquivos de Texto (*.txt *.TXT)"_s, u"Todos os arquivos (*)"_s }));
     EXPECT_EQ(open(false).size, QSize(720, 480));
     // The save dialog keeps its own.
     EXPECT_EQ(open(true).size, QSize(960, 600).boundedTo(screen));
@@ -186,20 +240,13 @@ TEST(Dialogs, APlainBoxHasNoIcon)
     QMessageBox::Icon icon = QMessageBox::Warning;
     QString title;
     QStringList buttons;
-    int tries = 0;
-    std::function<void()> look = [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (++tries < 200) QTimer::singleShot(10, look);
-            return;
-        }
+    whenUp<QMessageBox>([&](QMessageBox *box) {
         icon = box->icon();
         title = box->windowTitle();
         for (QAbstractButton *b : box->buttons())
             buttons << b->text();
         box->buttons().value(0)->click();
-    };
-    QTimer::singleShot(10, look);
+    });
     ui::Dialogs::plain(u"ATENÇÃO! Nada a imprimir"_s);
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(title, QGuiApplication::applicationDisplayName());
@@ -213,37 +260,23 @@ TEST(Dialogs, SpeakPortuguese)
 {
     ui::ensureApplication();
     QStringList buttons;
-    int tries = 0;
-    std::function<void()> answer = [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            if (++tries < 200) QTimer::singleShot(10, answer);
-            return;
-        }
+    whenUp<QMessageBox>([&](QMessageBox *box) {
         for (QAbstractButton *b : box->buttons())
             buttons << b->text();
         box->button(QMessageBox::No)->click();
-    };
-    QTimer::singleShot(10, answer);
+    });
     EXPECT_FALSE(ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s));
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList { u"&Não"_s, u"&Sim"_s }));
 
     QTemporaryDir dir;
     QStringList labels;
-    tries = 0;
-    std::function<void()> look = [&] {
-        auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!fd) {
-            if (++tries < 200) QTimer::singleShot(10, look);
-            return;
-        }
+    whenUp<QFileDialog>([&](QFileDialog *fd) {
         labels << fd->labelText(QFileDialog::LookIn) << fd->labelText(QFileDialog::FileName)
                << fd->labelText(QFileDialog::Accept) << fd->labelText(QFileDialog::Reject);
         EXPECT_EQ(QDir(fd->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
         fd->reject();
-    };
-    QTimer::singleShot(10, look);
+    });
     ui::Dialogs::openFileName(
         u"Arquivo de retorno"_s, u"Arquivos de Texto (*.txt)|*.TXT"_s, dir.path());
     ASSERT_EQ(labels.size(), 4);

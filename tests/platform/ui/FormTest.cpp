@@ -1,13 +1,18 @@
 #include "ui/Form.h"
 #include "ui/Application.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -92,6 +97,59 @@ TEST(Form, EscapeAndEnterDoNothingUnlessTheFormBindsThem)
     EXPECT_EQ(f.showModal(), ui::mrNo);
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(clicked);
+}
+
+// A form whose Esc closes it (a window-wide shortcut, as the working forms' Sair): an open list
+// or menu over it takes the key first and closes alone, the choice in the list unchanged; with
+// nothing open the form closes. The key comes as the window system gives it, to the focus window.
+TEST(Form, AnOpenListOrMenuTakesEscBeforeTheForm)
+{
+    ui::ensureApplication();
+    ui::Form f;
+    auto *combo = new QComboBox(&f);
+    combo->addItems({ u"01 - Frigorífico São João Ltda"_s, u"02 - Distribuidora Araújo"_s });
+    combo->setCurrentIndex(1);
+    auto *menu = new QMenu(&f);
+    QAction *sair = menu->addAction(u"&Sair"_s);
+    sair->setShortcut(QKeySequence(Qt::Key_Escape));
+    sair->setShortcutContext(Qt::WindowShortcut);
+    f.addAction(sair);
+    QObject::connect(sair, &QAction::triggered, &f, &QWidget::close);
+    struct Case {
+        const char *label;
+        std::function<QWidget *()> open;
+    };
+    const Case cases[] = {
+        { "a combo box's list",
+            [&] {
+                combo->setFocus();
+                combo->showPopup();
+                return combo->view()->window();
+            } },
+        { "the form's menu",
+            [&] {
+                menu->popup(f.mapToGlobal(QPoint(10, 10)));
+                return static_cast<QWidget *>(menu);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        QWidget *popup = c.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }));
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(combo->currentIndex(), 1);
+        popup->hide();
+    }
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    combo->setFocus();
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
 }
 
 } // namespace

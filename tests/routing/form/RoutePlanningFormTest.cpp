@@ -15,6 +15,7 @@
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
 #include "tests/framework/forms/FormDriver.h"
+#include "tests/platform/office/WorkbookReader.h"
 
 #include "db/Query.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -44,6 +45,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -1504,10 +1506,93 @@ void expectOwnAccelerators(QWidget *window, const std::string &where)
     }
 }
 
+// A keyboard user in the list reaches the company and the period by their Alt letters, and Tab
+// leaves the grid for the next control instead of walking along its row.
+TEST_F(RoutePlanningForm, TheKeyboardReachesTheFiltersFromTheList)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    const auto label
+        = [&](const char *name) { return form->findChild<QLabel *>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(label("lblEmpresa") && label("lblPeriodo"));
+    EXPECT_EQ(label("lblEmpresa")->buddy(), form->cmbEmpresa);
+    EXPECT_EQ(label("lblPeriodo")->buddy(), form->edtDataInicial);
+    struct Page {
+        QWidget *tab;
+        ui::DataGrid *grid;
+    };
+    const Page pages[] = { { form->tabPedidoPendente, form->cxGridPendentesDBTV },
+        { form->tabPedidosInconsistente, form->cxGridInsocnsistentesDBTV },
+        { form->tabPedidoEnviado, form->cxGridEnviadosDBTV } };
+    for (const Page &p : pages) {
+        SCOPED_TRACE(p.grid->objectName().toStdString());
+        showPage(p.tab);
+        ui::DataGrid *g = p.grid;
+        ASSERT_GT(g->model()->rowCount(), 0);
+        const auto inGrid = [g] {
+            for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+                if (w == g) return true;
+            return false;
+        };
+        struct Key {
+            const char *label;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QWidget *to; // nullptr: any control but the grid
+        };
+        const Key keys[] = {
+            { "Tab", Qt::Key_Tab, Qt::NoModifier, nullptr },
+            { "Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, nullptr },
+            { "Alt+M, the company", Qt::Key_M, Qt::AltModifier, form->cmbEmpresa },
+            { "Alt+O, the period", Qt::Key_O, Qt::AltModifier, form->edtDataInicial },
+        };
+        for (const Key &k : keys) {
+            SCOPED_TRACE(k.label);
+            g->setFocus();
+            g->setCurrentIndex(g->model()->index(0, 2));
+            ASSERT_TRUE(inGrid());
+            QTest::keyClick(QGuiApplication::focusWindow(), k.key, k.modifiers);
+            EXPECT_FALSE(inGrid());
+            if (k.to) {
+                EXPECT_EQ(QApplication::focusWidget(), k.to);
+            }
+            EXPECT_EQ(g->currentIndex().column(), 2);
+        }
+    }
+}
+
+// What each Alt letter of a window means, over all its pages, shown or not: a button's caption
+// (its hint where it shows only a picture), a label's text for the control it names.
+QHash<QString, QSet<QString>> altLetters(QWidget *window)
+{
+    QHash<QString, QSet<QString>> meanings;
+    const auto plain = [](QString text) {
+        return text.remove(QRegularExpression(u"\\s*\\(Alt\\+.\\)$"_s)).remove(u'&').trimmed();
+    };
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        const QString keys = b->shortcut().toString();
+        if (b->window() != window || !keys.startsWith(u"Alt+"_s)) continue;
+        meanings[keys] << plain(b->text().isEmpty() ? b->toolTip() : b->text());
+    }
+    for (QLabel *l : window->findChildren<QLabel *>()) {
+        const qsizetype amp = l->text().indexOf(u'&');
+        if (l->window() != window || !l->buddy() || amp < 0 || amp + 1 >= l->text().size())
+            continue;
+        meanings[u"Alt+"_s + l->text().at(amp + 1).toUpper()] << plain(l->text());
+    }
+    return meanings;
+}
+
 TEST_F(RoutePlanningForm, EveryButtonHasItsOwnAccelerator)
 {
     for (int company : { 1, 2, 4, 5 }) {
         chooseCompany(company);
+        // One meaning per letter on the whole form: Alt+X is not Excel on one page and another
+        // button's on the next.
+        for (const auto &[keys, meanings] : altLetters(form).asKeyValueRange())
+            EXPECT_EQ(meanings.size(), 1)
+                << form->windowTitle().toStdString() << ": " << keys.toStdString() << " is "
+                << QStringList(meanings.begin(), meanings.end()).join(u", "_s).toStdString();
         for (int top = 0; top < form->pgPrincipal->count(); ++top) {
             if (!form->pgPrincipal->isTabVisible(top)) continue;
             form->pgPrincipal->setCurrentIndex(top);
@@ -1523,6 +1608,118 @@ TEST_F(RoutePlanningForm, EveryButtonHasItsOwnAccelerator)
     }
     ASSERT_TRUE(F_RoteirizadosDetalhes);
     expectOwnAccelerators(F_RoteirizadosDetalhes, "Roteirizados Detalhes");
+}
+
+// The company already shown, picked again in its list (by the keyboard or the mouse), reads its
+// parameters again and leaves the three lists as they are, their rows and ticks with them, until
+// the next Localizar.
+TEST_F(RoutePlanningForm, TheSameCompanyAgainKeepsTheListsAndTheirTicks)
+{
+    struct Way {
+        const char *label;
+        std::function<void(QComboBox *, int)> pick;
+    };
+    const Way ways[] = {
+        { "Enter on its row of the open list",
+            [](QComboBox *combo, int row) {
+                combo->view()->setCurrentIndex(combo->model()->index(row, 0));
+                QTest::keyClick(combo->view(), Qt::Key_Return);
+            } },
+        { "a click on its row of the open list",
+            [](QComboBox *combo, int row) {
+                QAbstractItemView *view = combo->view();
+                const QModelIndex at = combo->model()->index(row, 0);
+                view->setCurrentIndex(at);
+                QTest::mouseClick(
+                    view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+            } },
+    };
+    for (const Way &w : ways) {
+        SCOPED_TRACE(w.label);
+        QTemporaryDir before;
+        useExportFolder(1, before.path());
+        chooseCompany(1);
+        showPage(form->tabPedidoEnviado);
+        tick(form->cxGridEnviadosDBTV, 1007);
+        showPage(form->tabPedidosInconsistente);
+        showPage(form->tabPedidoPendente);
+        tick(form->cxGridPendentesDBTV, 1005);
+        const QList<int> pendentes = shown(form->cxGridPendentesDBTV);
+        const QList<int> inconsistentes = shown(form->cxGridInsocnsistentesDBTV);
+        const QList<int> enviados = shown(form->cxGridEnviadosDBTV);
+        ASSERT_FALSE(pendentes.isEmpty() || inconsistentes.isEmpty() || enviados.isEmpty());
+        useExportFolder(1, exportDir.path());
+
+        QComboBox *combo = form->cmbEmpresa;
+        combo->setFocus();
+        combo->showPopup();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window()));
+        w.pick(combo, combo->findData(1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !combo->view()->isVisible(); }));
+        EXPECT_EQ(form->codigoEmpresa(), 1);
+        EXPECT_EQ(shown(form->cxGridPendentesDBTV), pendentes);
+        EXPECT_EQ(shown(form->cxGridInsocnsistentesDBTV), inconsistentes);
+        EXPECT_EQ(shown(form->cxGridEnviadosDBTV), enviados);
+        EXPECT_EQ(value(form->cxGridPendentesDBTV, 1005, u"SELECIONADO"_s).toInt(), 1);
+        EXPECT_EQ(value(form->cxGridEnviadosDBTV, 1007, u"SELECIONADO"_s).toInt(), 1);
+        // The ticks are sent to the folder read again.
+        script.answer(ui::Button::Yes);
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        EXPECT_EQ(exported().size(), 2) << texts().join(u'\n').toStdString();
+        EXPECT_TRUE(QDir(before.path()).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(host->scalar(u"SELECT string_agg(sequencial_pedido::text, ' ' ORDER BY 1) "
+                               u"FROM velka_ven.pedido_integracao WHERE nome_arquivo LIKE 'PED%' "
+                               u"AND id_pedido_integracao > 3"_s),
+            u"1005"_s);
+        host->exec(QString::fromUtf8(kReset));
+        for (const QString &f : exported())
+            QFile::remove(QDir(exportDir.path()).filePath(f));
+    }
+}
+
+// Esc closes what is open first: the company's list, the form's menu, then the form. The key
+// comes as the window system gives it, to the window that has the focus.
+TEST_F(RoutePlanningForm, EscClosesWhatIsOpenBeforeTheForm)
+{
+    struct Open {
+        const char *label;
+        std::function<QWidget *()> open; // the popup shown
+    };
+    const Open opened[] = {
+        { "the company's list",
+            [this] {
+                form->cmbEmpresa->setFocus();
+                form->cmbEmpresa->showPopup();
+                return form->cmbEmpresa->view()->window();
+            } },
+        { "the form's menu",
+            [this] {
+                form->edtDataInicial->setFocus();
+                form->PopupMenu3->popup(form->mapToGlobal(QPoint(40, 40)));
+                return static_cast<QWidget *>(form->PopupMenu3);
+            } },
+    };
+    for (const Open &o : opened) {
+        SCOPED_TRACE(o.label);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        QWidget *popup = o.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->isVisible(); }));
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(form->codigoEmpresa(), 1);
+        popup->hide();
+    }
+    // Nothing open: the form closes.
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->cmbEmpresa->setFocus();
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(RoutePlanningForm, LayoutsSetCaptionsPagesAndDispatch)
@@ -1694,6 +1891,65 @@ TEST_F(RoutePlanningForm, TwoModelessFormsKeepTheirOwnLists)
     EXPECT_EQ(form->codigoEmpresa(), 1);
     EXPECT_EQ(form->Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger(), 1);
     EXPECT_EQ(second->Q_Empresa->fieldByName(u"CODIGO_EMPRESA"_s).asInteger(), 2);
+}
+
+// The conference sheet of each page, read back by a spreadsheet reader: its sheet named after the
+// page, every column with its title (the ticks too), the orders' days as dates (with their time
+// where one has one: order 1005 is issued at 23:59), in both formats.
+TEST_F(RoutePlanningForm, TheConferenceSheetReadsAsThePageShowsIt)
+{
+    struct Page {
+        QWidget *tab;
+        ui::SpeedButton *button;
+        ui::DataGrid *grid;
+        QString sheet;
+        QString days; // the issue dates' format
+    };
+    const Page pages[] = {
+        { form->tabPedidoPendente, form->btnExportaExcel, form->cxGridPendentesDBTV,
+            u"Pedidos Pendentes"_s, u"dd/mm/yyyy hh:mm:ss"_s },
+        { form->tabPedidoEnviado, form->SpeedButton1, form->cxGridEnviadosDBTV,
+            u"Pedidos Enviados"_s, u"dd/mm/yyyy"_s },
+    };
+    for (const Page &p : pages) {
+        showPage(p.tab);
+        const QList<int> orders = shown(p.grid);
+        ASSERT_FALSE(orders.isEmpty());
+        tick(p.grid, orders.first());
+        for (const QString &type : { u"xlsx"_s, u"xls"_s }) {
+            SCOPED_TRACE((p.sheet + u' ' + type).toStdString());
+            const QString path = exportDir.filePath(p.sheet + u'.' + type);
+            script.answerFile(path);
+            QTest::mouseClick(p.button, Qt::LeftButton);
+            const testsupport::Workbook wb = testsupport::readWorkbook(path);
+            ASSERT_TRUE(wb.ok()) << wb.error.toStdString();
+            EXPECT_EQ(wb.sheet, p.sheet);
+            const QJsonArray titles = wb.cells.at(0).toArray();
+            QStringList names;
+            for (const QJsonValue &t : titles) {
+                EXPECT_FALSE(t.toString().trimmed().isEmpty()) << "a column without a title";
+                names << t.toString();
+            }
+            ASSERT_EQ(wb.cells.size(), orders.size() + 1);
+            const qsizetype pedido = names.indexOf(u"Pedido"_s);
+            const qsizetype emissao = names.indexOf(u"Emissão"_s);
+            const qsizetype tick = names.indexOf(u"Selecionado"_s);
+            ASSERT_GE(pedido, 0);
+            ASSERT_GE(emissao, 0);
+            ASSERT_GE(tick, 0);
+            for (qsizetype r = 0; r < orders.size(); ++r) {
+                const QJsonArray row = wb.cells.at(r + 1).toArray();
+                const int order = orders.at(r);
+                EXPECT_EQ(row.at(pedido).toInt(), order);
+                EXPECT_EQ(row.at(tick).toInt(), r == 0 ? 1 : 0);
+                const QDateTime issued = value(p.grid, order, u"DATA_EMISSAO"_s).toDateTime();
+                EXPECT_EQ(row.at(emissao).toObject().value(u"date"_s).toString(),
+                    issued.toString(Qt::ISODate))
+                    << "order " << order << ": " << QJsonDocument(row).toJson().toStdString();
+                EXPECT_EQ(wb.formats.at(r + 1).toArray().at(emissao).toString(), p.days);
+            }
+        }
+    }
 }
 
 TEST_F(RoutePlanningForm, ExportAndPrintout)

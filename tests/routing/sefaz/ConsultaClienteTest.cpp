@@ -8,8 +8,14 @@
 
 #include "ui/DataGrid.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSemaphore>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWindow>
 
 using namespace sefaz_test;
 
@@ -144,6 +150,67 @@ TEST_F(ConsultaCliente, ChecksTheTickedOrders)
         u"502:NEGATIVADO - INATIVO NA SEFAZ:B:7 506:NEGATIVADO - INATIVO NA SEFAZ:B:7"_s);
     delete form;
     EXPECT_EQ(F_ConsultaClienteSefazMultiSelecao, nullptr);
+}
+
+// A day's orders (19,500, a registry look-up for every 3,900th) against a registry that takes
+// its time: the window is on the screen before the first answer, and between two answers the
+// user sees its bar and its "Consultando o Pedido..." line move. The registry answers each
+// look-up only once the window has been looked at, however long that takes.
+TEST_F(ConsultaCliente, TheWindowShowsTheCheckGoingFromTheFirstAnswer)
+{
+    constexpr int kOrders = 19500;
+    constexpr int kEvery = 3900;
+    for (int n = 0; n < kOrders; ++n) {
+        const bool asked = n % kEvery == kEvery - 1;
+        const int cliente = 501 + n / kEvery;
+        order(1, 100000 + n, asked ? 1 : 0,
+            u"111111110001%1"_s.arg(asked ? cliente % 100 : 0, 2, 10, QChar(u'0')), u"J"_s,
+            cliente);
+    }
+    const QByteArray answer = registryReply(u"111"_s, { Cadastro() }).toUtf8();
+    QSemaphore asked, seen;
+    peer.setFallback([&](const fake::RecordedRequest &) {
+        asked.release();
+        seen.tryAcquire(1, 30000);
+        return fake::Reply(200, {}, answer);
+    });
+    struct Seen {
+        bool exposed;
+        int bar;
+        QString line;
+        QImage picture;
+    };
+    QList<Seen> looks;
+    TF_ConsultaClienteSefazMultiSelecao *form
+        = ui::createForm(F_ConsultaClienteSefazMultiSelecao, nullptr);
+    QTimer look;
+    look.setInterval(2);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!asked.tryAcquire()) return;
+        QWindow *window = form->windowHandle();
+        const bool exposed = window && window->isExposed();
+        looks.append(Seen { exposed, form->barraProgressoConsulta->value(),
+            form->lblConsultandoPedido->text(),
+            exposed ? form->screen()->grabWindow(form->winId()).toImage() : QImage() });
+        seen.release();
+    });
+    look.start();
+    check(*form, kOrders / kEvery);
+    look.stop();
+    ASSERT_EQ(looks.size(), kOrders / kEvery);
+    for (qsizetype i = 0; i < looks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(looks[i].exposed);
+        EXPECT_EQ(looks[i].bar, (i + 1) * kEvery);
+        EXPECT_EQ(
+            looks[i].line, u"Consultando o Pedido... %1"_s.arg(100000 + (i + 1) * kEvery - 1));
+        if (i > 0 && looks[i].exposed && looks[i - 1].exposed) {
+            EXPECT_NE(looks[i].picture, looks[i - 1].picture);
+        }
+    }
+    EXPECT_EQ(form->barraProgressoConsulta->maximum(), kOrders);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_fin.ocorrencia_cliente"_s), u"5"_s);
+    delete form;
 }
 
 TEST_F(ConsultaCliente, ABlockIsWrittenWholeInsideTheHostsTransaction)
