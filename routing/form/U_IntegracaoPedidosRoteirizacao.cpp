@@ -186,8 +186,13 @@ constexpr auto kFiltroProducao = R"(
 // a row are first put under a key of their own (7 for orders, 8 for customers), and the insert
 // reads only that key: no statement looks up the table it writes. Planned from the statistics of
 // an emptied table, a look-up beside the insert scanned the rows being inserted once per key
-// (223 s for a Gerar of 0.8); a look-up that only reads is an index probe or one pass whatever
-// the estimate.
+// (223 s for a Gerar of 0.8).
+// Those without a row are found by grouping the keys together with the rows that exist, not by
+// a NOT EXISTS beside each key: believing the bookkeeping table empty, the planner took a whole
+// scan of it per key as cheap as a look-up, and with rows deleted under another connection's
+// older snapshot each scan fetched every one of them again (307 s for a Gerar of 10,000). A
+// grouping has no inner side: each table is read once. The orders' rows are read in the keys'
+// range, by the index; the customers' table holds one row per customer ever sent.
 constexpr auto kPedidosGravados = "SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1";
 // The PathFind and Roadnet order files carry the orders of key 1 that are the company's and
 // have an item (their order statement's rule).
@@ -201,10 +206,17 @@ constexpr auto kAtualizaPedidoIntegracao = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO
                            WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
        SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE PI.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
+// A number every one of whose rows comes from the keys (NOVO 1) has no bookkeeping row.
 constexpr auto kPedidosNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
-SELECT 7, K.NUMERO FROM (%PEDIDOS%) K
- WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
-                    WHERE X.SEQUENCIAL_PEDIDO = K.NUMERO))";
+SELECT 7, U.NUMERO
+  FROM (SELECT K.NUMERO, 1 NOVO FROM (%PEDIDOS%) K
+        UNION ALL
+        SELECT X.SEQUENCIAL_PEDIDO, 0 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+         WHERE X.SEQUENCIAL_PEDIDO
+               BETWEEN (SELECT MIN(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)
+                   AND (SELECT MAX(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)) U
+ GROUP BY U.NUMERO
+HAVING MIN(U.NOVO) = 1)";
 constexpr auto kInserePedidoIntegracao = R"(INSERT INTO VELKA_VEN.PEDIDO_INTEGRACAO
        (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
 SELECT %ID%, P.SEQUENCIAL_PEDIDO, P.SITUACAO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
@@ -220,12 +232,14 @@ constexpr auto kAtualizaClienteIntegracao = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRAC
    SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE CODIGO_CLIENTE IN (%CLIENTES%)%REENVIO%)";
 constexpr auto kClientesNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
-SELECT 8, X.CODIGO_CLIENTE
-  FROM (SELECT DISTINCT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE
+SELECT 8, U.CODIGO_CLIENTE
+  FROM (SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE, 1 NOVO
           FROM VELKA_VEN.PEDIDO P
-         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)) X
- WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX
-                    WHERE CX.CODIGO_CLIENTE = X.CODIGO_CLIENTE))";
+         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
+        UNION ALL
+        SELECT CX.CODIGO_CLIENTE, 0 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX) U
+ GROUP BY U.CODIGO_CLIENTE
+HAVING MIN(U.NOVO) = 1)";
 constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEGRACAO
        (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
 SELECT %ID%, CI.NUMERO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
