@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -256,6 +257,7 @@ constexpr auto kCepLocal = VK_LOCAL("CEP");
 
 const auto kSelecioneUmPedido
     = u"É necessário selecionar ao menos um pedido. Por favor verifique."_s;
+const auto kLocalizando = u"Localizando os pedidos..."_s;
 const auto kSelecioneUmPedidoOperacao
     = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um pedido. Por favor verifique."_s;
 
@@ -1057,16 +1059,34 @@ void TF_IntegracaoPedidosRoteirizacao::B_LocalizarClick()
         routing::hooks().initialLoadList(*this);
         return;
     }
+    // A day's list takes seconds (100,000 orders: about ten) with nothing painted meanwhile:
+    // the page's grid says what the form is doing from the click on, or Gerar's panel when Gerar
+    // reads the list again. The grid's label lays nothing out again (the panel, shown and hidden
+    // at every list, took a fifth more of the client's work at a thousand orders).
+    const ui::HourglassCursor busy;
     QWidget *page = pgPedidos->currentWidget();
-    if (page == tabPedidoPendente)
-        openList(Q_Pedidos);
-    else if (page == tabPedidoEnviado)
-        openList(Q_PedidosEnviados);
-    else if (page == tabPedidosInconsistente)
-        openList(Q_PedidosInconsistente);
-    else
-        periodo();
-    roteirizados->reopen();
+    ui::DataGrid *grid = page == tabPedidoPendente ? cxGridPendentesDBTV
+        : page == tabPedidoEnviado                 ? cxGridEnviadosDBTV
+        : page == tabPedidosInconsistente          ? cxGridInsocnsistentesDBTV
+                                                   : nullptr;
+    if (panelHeld_)
+        progress(-1, -1, kLocalizando);
+    else if (grid)
+        grid->setBusyText(kLocalizando);
+    {
+        const auto said = qScopeGuard([grid] {
+            if (grid) grid->setBusyText({});
+        });
+        if (page == tabPedidoPendente)
+            openList(Q_Pedidos);
+        else if (page == tabPedidoEnviado)
+            openList(Q_PedidosEnviados);
+        else if (page == tabPedidosInconsistente)
+            openList(Q_PedidosInconsistente);
+        else
+            periodo();
+        roteirizados->reopen();
+    }
     if (panelHeld_) return;
     pnlProgressBar->hide();
     ui::processMessages();

@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -667,6 +668,70 @@ TEST_F(RoutePlanningForm, SelectionButtonsActOnTheShownRowsInDisplayOrder)
 
 // Coming back to the Pedidos tab shows Pendentes as it was left: not listed again, its ticks
 // kept, the window filter as Pendentes allows it, from whichever page the user left.
+// A list of a day's orders takes seconds, with nothing painted while its statement runs: from
+// the click, or the change of page, the page's grid says what the form is doing, painted before
+// the statement goes out, under the hourglass; both are gone once the rows are in.
+TEST_F(RoutePlanningForm, ListingSaysSoBeforeTheListIsRead)
+{
+    struct Case {
+        const char *label;
+        QWidget *from; // the page shown before; the case's own page lists again by a click
+        QWidget *page;
+        ui::DataGrid *grid;
+        db::Query *list;
+    };
+    const Case cases[] = {
+        { "Pendentes, Localizar", form->tabPedidoPendente, form->tabPedidoPendente,
+            form->cxGridPendentesDBTV, form->Q_Pedidos },
+        { "Enviados, its page chosen", form->tabPedidoPendente, form->tabPedidoEnviado,
+            form->cxGridEnviadosDBTV, form->Q_PedidosEnviados },
+        { "Inconsistentes, its page chosen", form->tabPedidoEnviado, form->tabPedidosInconsistente,
+            form->cxGridInsocnsistentesDBTV, form->Q_PedidosInconsistente },
+    };
+    chooseCompany(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        form->pgPedidos->setCurrentWidget(c.from);
+        QCoreApplication::processEvents();
+        const QString busyName = c.grid->objectName() + u"Busy"_s;
+        struct Seen : QObject {
+            QString name;
+            int clock = 0, painted = 0, firstReset = 0, resets = 0;
+            bool busyAtRows = false, shownAtRows = false;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint && !painted && o->objectName() == name)
+                    painted = ++clock;
+                return false;
+            }
+        } seen;
+        seen.name = busyName;
+        qApp->installEventFilter(&seen);
+        const auto connection = QObject::connect(c.list, &db::DataSet::layoutReset, [&] {
+            if (!seen.firstReset) seen.firstReset = ++seen.clock;
+            ++seen.resets;
+            const QCursor *cursor = QApplication::overrideCursor();
+            seen.busyAtRows = cursor && cursor->shape() == Qt::WaitCursor;
+            const auto *label = c.grid->findChild<QWidget *>(seen.name);
+            seen.shownAtRows = label && label->isVisible();
+        });
+        if (c.from == c.page)
+            QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
+        else
+            form->pgPedidos->setCurrentWidget(c.page);
+        QObject::disconnect(connection);
+        qApp->removeEventFilter(&seen);
+        EXPECT_GT(c.list->recordCount(), 0);
+        EXPECT_GT(seen.painted, 0) << "the grid's text was not painted";
+        EXPECT_LT(seen.painted, seen.firstReset) << "painted after the list was read";
+        EXPECT_TRUE(seen.busyAtRows && seen.shownAtRows);
+        const auto *label = c.grid->findChild<QWidget *>(busyName);
+        EXPECT_TRUE(label && !label->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(script.messages.isEmpty()) << texts().join(u'\n').toStdString();
+}
+
 TEST_F(RoutePlanningForm, ReturningToPedidosKeepsPendentesAsLeft)
 {
     chooseCompany(2); // PathFind: the Carga Inicial and Roteirizados tabs are shown
