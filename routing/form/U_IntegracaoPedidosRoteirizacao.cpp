@@ -258,6 +258,8 @@ constexpr auto kCepLocal = VK_LOCAL("CEP");
 const auto kSelecioneUmPedido
     = u"É necessário selecionar ao menos um pedido. Por favor verifique."_s;
 const auto kLocalizando = u"Localizando os pedidos..."_s;
+const auto kPreparando = u"Preparando os pedidos marcados..."_s;
+const auto kRegistrando = u"Registrando os pedidos enviados..."_s;
 const auto kSelecioneUmPedidoOperacao
     = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um pedido. Por favor verifique."_s;
 
@@ -1152,7 +1154,7 @@ int TF_IntegracaoPedidosRoteirizacao::carregaPedidosSelecionados(db::DataSet *Da
     }
     // The walk ends on the last row: the Ravex hand-off reads that row.
     DataSet->last();
-    return routing::fillOrderKey(Q_AtualizaPedidoIntegracao->database(), orders);
+    return routing::fillOrderKey(Q_AtualizaPedidoIntegracao->database(), orders, plannerProgress());
 }
 
 // ---- exports and printing ---------------------------------------------------------------------
@@ -1288,12 +1290,15 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivosEnviados()
 // A thousand orders in each statement (the most an IN list may hold in Oracle). The keys are
 // numbers read from the list, written by this code. An order deleted since it was listed is
 // left out.
-int routing::fillOrderKey(db::Database &database, const std::vector<qint64> &orders)
+int routing::fillOrderKey(
+    db::Database &database, const std::vector<qint64> &orders, const PlannerProgress &progress)
 {
     LimpaClausulaIn(1);
     constexpr size_t kPorComando = 1000;
     qint64 put = 0;
     for (size_t from = 0; from < orders.size(); from += kPorComando) {
+        if (progress.show)
+            progress.show(int(from), int(orders.size()), from == 0 ? kPreparando : QString());
         QStringList keys;
         for (size_t i = from; i < std::min(orders.size(), from + kPorComando); ++i)
             keys << QString::number(orders[i]);
@@ -1389,10 +1394,12 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
             return;
         }
         // The orders of the files under key 1, for the bookkeeping.
-        routing::fillOrderKey(database, walk.orders);
+        routing::fillOrderKey(database, walk.orders, run.progress);
     }
     const routing::PlannerOutput sent = format.write(walk.lists, run);
     if (!sent.written) return;
+    // A few statements whatever the orders, seconds at a day's (100,000 orders: about five).
+    progress(0, 0, kRegistrando);
     try {
         if (!sent.customerFile.isEmpty())
             atualizaClienteIntegracao(sent.customers, sent.customerFile, pendentes);

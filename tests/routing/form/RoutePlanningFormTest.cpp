@@ -759,6 +759,56 @@ TEST_F(RoutePlanningForm, ReturningToPedidosKeepsPendentesAsLeft)
     EXPECT_TRUE(script.messages.isEmpty()) << texts().join(u'\n').toStdString();
 }
 
+// Gerar at a day's orders spends seconds outside its files (the ticked orders put under the key,
+// the bookkeeping, the list read again): the panel says each step as it begins, and each text is
+// painted, so the user sees it, from Pendentes and from Enviados.
+TEST_F(RoutePlanningForm, GerarSaysEachStepOnItsPanel)
+{
+    useExportFolder(1, exportDir.path());
+    chooseCompany(1);
+    struct Case {
+        const char *label;
+        QWidget *page;
+        ui::DataGrid *grid;
+        int order;
+    };
+    const Case cases[] = {
+        { "Pendentes", form->tabPedidoPendente, form->cxGridPendentesDBTV, 1001 },
+        { "Enviados", form->tabPedidoEnviado, form->cxGridEnviadosDBTV, 1001 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        showPage(c.page);
+        tick(c.grid, c.order);
+        struct Painted : QObject {
+            QLabel *label = nullptr;
+            QStringList texts;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (o == label && e->type() == QEvent::Paint
+                    && (texts.isEmpty() || texts.last() != label->text()))
+                    texts << label->text();
+                return false;
+            }
+        } painted;
+        painted.label = form->cxLblProgressBar;
+        form->cxLblProgressBar->installEventFilter(&painted);
+        script.answer(ui::Button::Yes);
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        form->cxLblProgressBar->removeEventFilter(&painted);
+        const QStringList steps { u"Preparando os pedidos marcados..."_s, u"Gerando Arquivo CLI"_s,
+            u"Gerando Arquivo PED"_s, u"Registrando os pedidos enviados..."_s,
+            u"Localizando os pedidos..."_s };
+        qsizetype at = 0;
+        for (const QString &text : std::as_const(painted.texts))
+            if (at < steps.size() && text.startsWith(steps[at])) ++at;
+        EXPECT_EQ(at, steps.size()) << painted.texts.join(u" | "_s).toStdString();
+        EXPECT_TRUE(texts().contains(u"Arquivo gerado com sucesso!"_s))
+            << texts().join(u'\n').toStdString();
+        script.messages.clear();
+    }
+}
+
 TEST_F(RoutePlanningForm, GerarWritesTheGenericFilesAndMovesTheOrdersToEnviados)
 {
     useExportFolder(1, exportDir.path());
