@@ -10,7 +10,9 @@ the same clock (wall, or CPU where the benchmark takes it):
 
     runs | 1,000 orders | wall | 499.60/256.20 510.00/250.10
 
-This script pools the runs of all N invocations and prints, per case and clock, the median and
+A line headed "ratio" instead of "runs" times the path against a reference floor that it passes
+through (the driver's own part), not against its limit; its row carries "ratio" in the clock
+column. This script pools the runs of all N invocations and prints, per case and clock, the median and
 the worst time, the median and the worst limit, the median of the runs' ratios and their spread
 (least to greatest), and the one-minute load average around its runs. As each benchmark does, it fails a case whose worst run of either side took
 more than five times that side's median. Then the memory figures (the route-return imports of
@@ -31,7 +33,7 @@ WORST_OVER_MEDIAN = 5.0
 # Figures printed under the desktop's locale may carry a decimal comma (Qt sets the locale's
 # numbers for printf); the runs lines print a point whatever the locale, the others are read
 # either way.
-RUNS = re.compile(r"^runs \| (.+?) \| (wall|cpu) \|((?: [\d.,]+/[\d.,]+)*)\s*$", re.M)
+RUNS = re.compile(r"^(runs|ratio) \| (.+?) \| (wall|cpu) \|((?: [\d.,]+/[\d.,]+)*)\s*$", re.M)
 MEMORY = re.compile(r"^(\w+) return of ([\d.,]+) MiB \(([\d,.]+) orders\) imported whole in ([\d.,]+) s: "
                     r"peak ([\d.,]+) MiB, ([\d.,]+) x the file$", re.M)
 
@@ -99,7 +101,11 @@ def main():
                 break
             found = RUNS.findall(p.stdout)
             mem = MEMORY.findall(p.stdout)
-            for case, clock, pairs in found:
+            for word, case, clock, pairs in found:
+                # A "ratio" line weighs the path against a reference floor, not its limit: its
+                # row says so in the clock column.
+                if word == "ratio":
+                    clock = f"{clock}, ratio"
                 pooled.setdefault((case, clock), []).extend(
                     tuple(float(x.replace(",", ".")) for x in pair.split("/"))
                     for pair in pairs.split())

@@ -5,7 +5,9 @@
 // driver alone, as references: the statement run through the same connection and its rows
 // fetched into arrays bound as the query object binds them, every value fetched as text (the
 // least a driver is asked for, in blocks of 512 and in one block of every row), and the
-// statement run with nothing fetched; nothing is made of the values.
+// statement run with nothing fetched; nothing is made of the values. The query object is also
+// reported against the first of them, the floor it passes through, on a line of its own
+// ("ratio | ..."): the part of its time that the library owns.
 //
 //   bench_db_query [--runs N] [--odbc OPTIONS] [--alone N]
 //
@@ -102,6 +104,9 @@ int driverAlone(SQLHDBC dbc, const std::vector<Bound> &bound, SQLULEN block)
     return rows;
 }
 
+// The first reference: the floor under the query object.
+constexpr auto kFloor = "as the query object binds, blocks of 512";
+
 struct Variant {
     const char *label;
     const std::vector<Bound> *bound;
@@ -129,8 +134,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    std::vector<Variant> variants { { "as the query object binds, blocks of 512", &kAsQueryObject,
-                                        512, {}, {}, {} },
+    std::vector<Variant> variants { { kFloor, &kAsQueryObject, 512, {}, {}, {} },
         { "every value as text, blocks of 512", &kAsText, 512, {}, {}, {} },
         { "every value as text, one block of 100,000", &kAsText, kRows, {}, {}, {} },
         { "the statement run, nothing fetched", &kAsText, 0, {}, {}, {} } };
@@ -158,6 +162,12 @@ int main(int argc, char **argv)
 
     bench::Runs runs(bench::grouped(kRows) + " rows"
         + (queryObject ? std::string() : std::string(", the driver alone: ") + variants[0].label));
+    // The query object beside the floor it passes through: the driver fetching the same
+    // statement into arrays bound as the query object binds them, nothing made of the values.
+    // What is over 1 is the library's own.
+    const bool overFloor = queryObject && !variants.empty();
+    bench::Runs floor(bench::grouped(kRows) + " rows, over psqlODBC's floor (" + kFloor + ")",
+        bench::Clock::Wall, "ratio");
     std::vector<double> cpuMs;
     int rows = kRows;
     try {
@@ -192,6 +202,7 @@ int main(int argc, char **argv)
                 QStringLiteral("\\o /dev/null\n%1;\n").arg(QString::fromUtf8(kSelect)));
             if (psql.size() != 1) throw std::runtime_error("psql did not time the statement");
             runs.add(queryObject ? ms : variants[0].ms.back(), psql.front());
+            if (overFloor) floor.add(ms, variants[0].ms.back());
             for (Variant &v : variants)
                 v.ratios.push_back(v.ms.back() / psql.front());
         }
@@ -216,5 +227,6 @@ int main(int argc, char **argv)
             v.label, bench::median(v.ms), bench::worst(v.ms), bench::median(v.cpuMs),
             bench::median(v.ratios), *std::min_element(v.ratios.begin(), v.ratios.end()),
             bench::worst(v.ratios));
-    return runs.print() ? 0 : 1;
+    const bool ok = runs.print();
+    return (!overFloor || floor.print()) && ok ? 0 : 1;
 }

@@ -4,7 +4,9 @@
 // same key set-based and running the same two statements (psql's own \timing, so its start-up is
 // not counted) and writing the same bytes to a file. Prints the statements the writer sent, the
 // runs of each side (bench/support/Runs.h) and how the medians grow from the smallest size to the
-// largest. A limit that does not finish is an error.
+// largest. A limit that does not finish is an error. Each size runs again right after the tables
+// were emptied and analysed, which fails when its median passes three times the plain case's
+// (bench::nearPlain).
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/plannerfiles/PlannerFileQueries.h"
 #include "routing/plannerfiles/PlannerFilesPathFind.h"
@@ -139,6 +141,7 @@ int main(int argc, char **argv)
             for (const bool emptied : { false, true }) {
                 cases.push_back(measure(database, script, kOrders, emptied));
                 if (!cases.back().print()) status = 1;
+                if (emptied && !bench::nearPlain(cases.back(), cases[cases.size() - 2])) status = 1;
             }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());

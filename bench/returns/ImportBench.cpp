@@ -6,7 +6,9 @@
 // counted) and CPU to CPU (the benchmark's process with its server backend against psql with
 // its own, over the same work). Prints each size's runs on each clock (bench/support/Runs.h:
 // median, worst, ratio and its spread), the medians of the CPU figures' two parts, and how the
-// medians grow from the smallest size to the largest.
+// medians grow from the smallest size to the largest. Each size runs again right after the
+// tables the import fills were emptied and analysed, which fails when its median passes three
+// times the plain case's (bench::nearPlain).
 //
 // Then the memory of importing a PathFind return of about 200 MB (routes of 50 orders, each with
 // a polyline of 50,000 characters) and a Roadnet return of about 50 MB (37 bytes an order: 1.4
@@ -148,6 +150,12 @@ void seed(const Size &size)
              .arg(std::min(size.routes(), kPlates))
              .arg(size.orders)
              .arg(size.customers()));
+}
+
+std::string caseLabel(const Size &size, bool emptied)
+{
+    return bench::grouped(size.orders) + " orders (" + bench::grouped(size.routes())
+        + " load lists)" + (emptied ? ", tables emptied and analysed" : "");
 }
 
 // `emptied`: the tables the import fills (the return and its rows, the load lists, the
@@ -381,9 +389,7 @@ int main(int argc, char **argv)
         writePathFind(f, size);
         f.close();
         f.setPermissions(f.permissions() | QFile::ReadGroup | QFile::ReadOther);
-        const std::string label = bench::grouped(size.orders) + " orders ("
-            + bench::grouped(size.routes()) + " load lists)"
-            + (emptied ? ", tables emptied and analysed" : "");
+        const std::string label = caseLabel(size, emptied);
         std::vector<double> client, backend, psqlOwn, psqlBackend;
         for (int run = 0; run < runs; ++run) {
             reset(emptied);
@@ -429,6 +435,12 @@ int main(int argc, char **argv)
     if (runs > 0) {
         std::printf("PathFind return import beside psql set-based\n");
         status = report.print();
+        for (const Size &size : sizes)
+            for (const bench::Clock clock : { bench::Clock::Wall, bench::Clock::Cpu }) {
+                const bench::Runs *a = report.find(caseLabel(size, false), clock),
+                                  *b = report.find(caseLabel(size, true), clock);
+                if (a && b && !bench::nearPlain(*b, *a)) status = 1;
+            }
     }
     const std::vector<bench::Runs> &measured = report.cases();
     if (measured.size() > 4) {

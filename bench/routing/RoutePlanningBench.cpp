@@ -6,8 +6,11 @@
 // handled the events the run left (its last repaint). The listing is bench_routing_listing's.
 // Three runs each, on the wall clock and on CPU time (Gerar's process and its server backend
 // beside psql and its backend, the machine being shared), reported as every benchmark reports
-// its cases (bench/support/Runs.h); a limit that does not finish is an error. Prints how the
-// medians grow from the smallest size to the largest.
+// its cases (bench/support/Runs.h); a limit that does not finish is an error. Each size runs
+// again right after the tables were emptied and analysed, and once more so with another
+// connection's older snapshot keeping the rows deleted; each of those fails when its median
+// passes three times the plain case's (bench::nearPlain). Prints how the medians grow from the
+// smallest size to the largest.
 #include "routing/form/RoutingRegistration.h"
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
@@ -34,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,9 +79,12 @@ QString bookkeeping(int n, const QString &file)
         "situacao_integracao = 'E', nome_arquivo = '%2' WHERE pi.sequencial_pedido IN (SELECT "
         "ci.numero FROM velka.clausula_in ci WHERE ci.chave = 1);\n"
         "DELETE FROM velka.clausula_in WHERE chave = 7;\n"
-        "INSERT INTO velka.clausula_in (chave, numero) SELECT 7, k.numero FROM (SELECT ci.numero "
-        "FROM velka.clausula_in ci WHERE ci.chave = 1) k WHERE NOT EXISTS (SELECT 1 FROM "
-        "velka_ven.pedido_integracao x WHERE x.sequencial_pedido = k.numero);\n"
+        "INSERT INTO velka.clausula_in (chave, numero) SELECT 7, u.numero FROM (SELECT ci.numero, "
+        "1 novo FROM velka.clausula_in ci WHERE ci.chave = 1 UNION ALL SELECT x.sequencial_pedido, "
+        "0 FROM velka_ven.pedido_integracao x WHERE x.sequencial_pedido BETWEEN (SELECT "
+        "min(ci.numero) FROM velka.clausula_in ci WHERE ci.chave = 1) AND (SELECT max(ci.numero) "
+        "FROM velka.clausula_in ci WHERE ci.chave = 1)) u GROUP BY u.numero HAVING min(u.novo) = "
+        "1;\n"
         "INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, sequencial_pedido, "
         "situacao_pedido, situacao_integracao, nome_arquivo) SELECT "
         "nextval('velka_ven.sq_pedido_integracao'), p.sequencial_pedido, p.situacao, 'E', '%2' "
@@ -110,24 +117,59 @@ int main(int argc, char **argv)
     const qint64 backend = host->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
     const auto cpuNow = [backend] { return bench::processCpuMs() + bench::processCpuMs(backend); };
     try {
-        // Each size twice: then right after the tables were emptied and analysed (a purge, a new
-        // installation, the nightly statistics of a quiet day), both sides alike, where a plan
-        // resting on the statistics would scan the rows being inserted once per order.
-        for (const auto &[orders, analysed] : [&] {
-                 std::vector<std::pair<int, bool>> all;
+        // Each size three times: then right after the tables were emptied and analysed (a purge,
+        // a new installation, the nightly statistics of a quiet day), both sides alike, where a
+        // plan resting on the statistics would scan the rows being inserted once per order; and
+        // so again while another connection holds a snapshot from before each emptying (a report,
+        // a backup, a host connection left in a transaction), which keeps the rows deleted.
+        enum class State { Plain, Emptied, OldSnapshot };
+        for (const auto &[orders, state] : [&] {
+                 std::vector<std::pair<int, State>> all;
                  for (const int n : sizes)
-                     for (const bool a : { false, true })
+                     for (const State a : { State::Plain, State::Emptied, State::OldSnapshot })
                          all.push_back({ n, a });
                  return all;
              }()) {
-            if (!analysed) bench::routingOrders(orders);
-            const QString empty = analysed
-                ? QStringLiteral("DELETE FROM velka_ven.pedido_integracao; DELETE FROM "
+            if (state == State::Plain) bench::routingOrders(orders);
+            std::optional<testdb::OldSnapshot> old;
+            if (state == State::OldSnapshot)
+                old.emplace(QStringLiteral("velka_ven.pedido_integracao"));
+            const QString purge = state == State::Plain
+                ? QStringLiteral("DELETE FROM velka_ven.pedido_integracao")
+                : QStringLiteral("DELETE FROM velka_ven.pedido_integracao; DELETE FROM "
                                  "velka_sessao.clausula_in; ANALYZE velka_ven.pedido_integracao; "
-                                 "ANALYZE velka_sessao.clausula_in")
-                : QStringLiteral("DELETE FROM velka_ven.pedido_integracao");
-            const std::string label = bench::grouped(orders) + " orders"
-                + (analysed ? ", tables emptied and analysed" : "");
+                                 "ANALYZE velka_sessao.clausula_in");
+            // Each side meets the same rows deleted under a snapshot older than them: the
+            // snapshot is taken again (those only it kept left to VACUUM) while the table holds
+            // the rows of the run before, and besides them the orders' rows are written and
+            // deleted four more times, as orders sent again leave them.
+            const QString resent = QStringLiteral(
+                "INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, "
+                "sequencial_pedido, situacao_pedido, situacao_integracao, nome_arquivo) SELECT "
+                "nextval('velka_ven.sq_pedido_integracao'), sequencial_pedido, situacao, 'E', "
+                "'x' FROM velka_ven.pedido; DELETE FROM velka_ven.pedido_integracao");
+            const auto empty = [&] {
+                if (old) {
+                    old->end();
+                    host->exec(QStringLiteral(
+                        "VACUUM velka_ven.pedido_integracao, velka_sessao.clausula_in"));
+                    old->take();
+                }
+                host->exec(purge);
+                if (old) {
+                    for (int i = 0; i < 4; ++i)
+                        host->exec(resent);
+                    host->exec(QStringLiteral("ANALYZE velka_ven.pedido_integracao"));
+                }
+                if (old && !old->held())
+                    throw std::runtime_error("the older snapshot lost the rows deleted");
+            };
+            const std::string plain = bench::grouped(orders) + " orders";
+            const std::string label = plain
+                + (state == State::Emptied            ? ", tables emptied and analysed"
+                        : state == State::OldSnapshot ? ", tables emptied and analysed under "
+                                                        "another connection's older snapshot"
+                                                      : "");
             report(label); // the wall case first, as it prints
             bench::Runs &cpuRuns = report(label, bench::Clock::Cpu);
             bench::Runs &runs = report(label); // taken again: adding a case may move the others
@@ -136,7 +178,7 @@ int main(int argc, char **argv)
             bench::psqlTimings(bench::explained(bookkeeping(orders, QStringLiteral("x"))));
             // Gerar of every order, three times (the orders move to Enviados: put back between).
             for (int run = 0; run < kRuns; ++run) {
-                host->exec(empty);
+                empty();
                 for (const QString &file : QDir(out.path()).entryList(QDir::Files))
                     QFile::remove(out.filePath(file));
                 form->B_Localizar->click();
@@ -167,7 +209,7 @@ int main(int argc, char **argv)
                     bytes += in.readAll();
                 }
                 // The limit: the same bookkeeping set-based in psql, the same bytes written.
-                host->exec(empty);
+                empty();
                 const auto [statements, statementsCpu]
                     = psqlTimed(bookkeeping(orders, files.last()), 8);
                 const double writeCpuBefore = bench::processCpuMs();
@@ -185,14 +227,18 @@ int main(int argc, char **argv)
                     throw std::runtime_error("the psql limit recorded another number of orders");
             }
             if (!runs.print() || !cpuRuns.print()) status = 1;
+            if (state != State::Plain)
+                for (const bench::Clock clock : { bench::Clock::Wall, bench::Clock::Cpu })
+                    if (!bench::nearPlain(*report.find(label, clock), *report.find(plain, clock)))
+                        status = 1;
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "benchmark failed: %s\n", e.what());
         return 1;
     }
-    // The growth on the wall clock: the first size's wall case and the last size's (each size
-    // has four: wall and CPU, then both again after the emptying).
-    const bench::Runs &a = report.cases().front(), &b = report.cases()[report.cases().size() - 4];
+    // The growth on the wall clock: the first size's plain case and the last size's.
+    const bench::Runs &a = *report.find(bench::grouped(sizes.front()) + " orders"),
+                      &b = *report.find(bench::grouped(sizes.back()) + " orders");
     if (sizes.size() > 1)
         std::printf("from %d to %d orders (x%.1f, medians): Gerar x%.1f, its limit x%.1f\n",
             sizes.front(), sizes.back(), double(sizes.back()) / sizes.front(),

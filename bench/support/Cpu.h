@@ -68,8 +68,9 @@ inline QString backendCpuNsQuery()
 }
 
 struct PsqlCpu {
-    double backendMs = 0; // the script's backend, from before its first statement to its end
-    double psqlMs = 0;    // the psql process, over the same span (its start-up left out)
+    double backendMs = 0;   // the script's backend, from before its first statement to its end
+    double psqlMs = 0;      // the psql process, over the same span (its start-up left out)
+    std::vector<double> ms; // psql's \timing of each of the script's statements
 };
 
 // Runs `script` in one psql session and gives the CPU its backend and psql spent on it. psql
@@ -93,7 +94,10 @@ inline PsqlCpu psqlCpu(const QString &script)
         return (*std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end()))
             / 1e6;
     };
-    return { spanMs(backend), spanMs(psql) };
+    // The two marks' SELECTs are timed too: the first and the last.
+    std::vector<double> ms = timingsOf(out);
+    if (ms.size() >= 2) ms = std::vector<double>(ms.begin() + 1, ms.end() - 1);
+    return { spanMs(backend), spanMs(psql), ms };
 }
 
 } // namespace bench

@@ -8,9 +8,14 @@
 //       270.0 ms worst; ratio 1.96 (1.54-2.09), 3 runs
 //   runs | 1,000 orders | wall | 499.6/256.2 510.0/250.1 530.1/270.0
 //
+// A case timed against a reference floor instead of its limit (the driver's own part of a
+// path) heads that line with "ratio" instead of "runs".
+//
 // A case fails (the benchmark then exits with 1) when a run of either side took more than five
 // times that side's median, or when a limit is not above zero (it failed or did not finish): a
-// figure that rests on luck, or on a limit that did not run, is no figure.
+// figure that rests on luck, or on a limit that did not run, is no figure. A case run on
+// misleading statistics also fails when its median passes three times its plain case's
+// (nearPlain).
 
 #include <algorithm>
 #include <charconv>
@@ -53,9 +58,13 @@ inline std::string grouped(long long n)
 
 class Runs {
 public:
-    explicit Runs(std::string label, Clock clock = Clock::Wall)
+    // `word` heads the line of runs: "runs" for a case against its limit, "ratio" for one
+    // against a reference floor that the library's path must pass through (the table prints it
+    // as a row of its own kind).
+    explicit Runs(std::string label, Clock clock = Clock::Wall, std::string word = "runs")
         : m_label(std::move(label))
         , m_clock(clock)
+        , m_word(std::move(word))
     {
     }
 
@@ -102,7 +111,7 @@ public:
             r.empty() ? 0.0 : *std::min_element(r.begin(), r.end()), bench::worst(r), count());
         // The line scripts/bench-table.py reads: a decimal point whatever the locale (Qt sets
         // the desktop's, whose comma printf would follow).
-        std::printf("runs | %s | %s |", m_label.c_str(), clock);
+        std::printf("%s | %s | %s |", m_word.c_str(), m_label.c_str(), clock);
         for (std::size_t i = 0; i < m_times.size(); ++i)
             std::printf(" %s/%s", plain(m_times[i]).c_str(), plain(m_limits[i]).c_str());
         std::printf("\n");
@@ -126,8 +135,26 @@ public:
 private:
     std::string m_label;
     Clock m_clock;
+    std::string m_word;
     std::vector<double> m_times, m_limits;
 };
+
+// A case run where the statistics mislead the planner (its tables emptied and analysed, rows
+// deleted under another connection's older snapshot) beside the plain case of the same size:
+// one plan resting on the statistics slows both of its sides alike, which its ratio does not
+// show, so it also fails when its median passes this many times the plain case's.
+constexpr double kMisledOverPlain = 3.0;
+
+// Prints what failed; false when `misled`'s median passes kMisledOverPlain times `plain`'s.
+inline bool nearPlain(const Runs &misled, const Runs &plain)
+{
+    if (misled.median() <= kMisledOverPlain * plain.median()) return true;
+    std::printf("ERROR: %s: its median (%.1f ms) passes %.0f times the median of %s (%.1f ms)\n",
+        misled.label().c_str(), misled.median(), kMisledOverPlain, plain.label().c_str(),
+        plain.median());
+    std::fflush(stdout);
+    return false;
+}
 
 // The cases of a benchmark (a label on a clock: a case timed on both has two) in the order they
 // were first given, printed together; the exit status is 1 when any of them failed.
@@ -140,6 +167,13 @@ public:
         return m_cases.emplace_back(label, clock);
     }
     const std::vector<Runs> &cases() const { return m_cases; }
+    // The case of that label on that clock; null when there is none.
+    const Runs *find(const std::string &label, Clock clock = Clock::Wall) const
+    {
+        for (const Runs &r : m_cases)
+            if (r.label() == label && r.clock() == clock) return &r;
+        return nullptr;
+    }
 
     // Prints every case; 1 when one failed, else 0.
     int print() const

@@ -488,6 +488,7 @@ void DataGrid::setColumnVisible(int index, bool visible)
 {
     model_->columns[index].visible = visible;
     setColumnHidden(index, !visible);
+    if (visible && unfitted_.remove(index)) fit({ index });
     updateFooter();
 }
 
@@ -521,7 +522,23 @@ void DataGrid::setAutoWidth(bool on)
     rebuild();
 }
 
+// A hidden column is fitted when it is shown: measuring them all took the first list of a
+// thousand orders, with some eighty fields no column shows, 238 million instructions of its 361.
 void DataGrid::fitColumnsToContents()
+{
+    QList<int> columns;
+    unfitted_.clear();
+    for (int c = 0; c < model_->columns.size(); ++c) {
+        if (model_->columns.at(c).width > 0) continue;
+        if (model_->columns.at(c).visible)
+            columns << c;
+        else
+            unfitted_.insert(c);
+    }
+    fit(columns);
+}
+
+void DataGrid::fit(const QList<int> &columns)
 {
     // Hints are remembered for this fit only: fonts and styles may change before the next.
     struct Fit {
@@ -537,10 +554,10 @@ void DataGrid::fitColumnsToContents()
             for (FittingDelegate *f : delegates)
                 f->endFit();
         }
-    } fit({ static_cast<FittingDelegate *>(itemDelegate()),
+    } fitting({ static_cast<FittingDelegate *>(itemDelegate()),
         static_cast<FittingDelegate *>(memoDelegate_) });
-    for (int c = 0; c < model_->columns.size(); ++c)
-        if (model_->columns.at(c).width <= 0) resizeColumnToContents(c);
+    for (int c : columns)
+        resizeColumnToContents(c);
 }
 
 void DataGrid::rebuild()
@@ -559,6 +576,7 @@ void DataGrid::rebuild()
             if (col.width > 0) setColumnWidth(c, col.width);
         }
     }
+    unfitted_.clear();
     if (autoWidth_) {
         // Tick columns keep their width; the others share the rest.
         for (int c = 0; c < model_->columns.size(); ++c)
@@ -752,6 +770,34 @@ void DataGrid::moveToNextColumnWrapping()
     const qsizetype pos = at.isValid() ? shown.indexOf(at.column()) : -1;
     const int next = pos < 0 || pos + 1 >= shown.size() ? shown.first() : shown.at(pos + 1);
     setCurrentIndex(proxy_->index(at.isValid() ? at.row() : 0, next));
+}
+
+void DataGrid::setBusyText(const QString &text)
+{
+    if (text.isEmpty()) {
+        if (busy_) busy_->hide();
+        return;
+    }
+    if (!busy_) {
+        busy_ = new QLabel(viewport());
+        busy_->setObjectName(objectName() + QStringLiteral("Busy"));
+        busy_->setAlignment(Qt::AlignCenter);
+        busy_->setFrameShape(QFrame::StyledPanel);
+        busy_->setMargin(8);
+        busy_->setAutoFillBackground(true);
+        // Only the label is painted: the rows under it stay as they are until the list is in.
+        busy_->setAttribute(Qt::WA_OpaquePaintEvent);
+        QFont f = busy_->font();
+        f.setBold(true);
+        busy_->setFont(f);
+    }
+    busy_->setText(text);
+    busy_->adjustSize();
+    busy_->move((viewport()->width() - busy_->width()) / 2,
+        std::max(0, (viewport()->height() - busy_->height()) / 3));
+    busy_->show();
+    busy_->raise();
+    busy_->repaint();
 }
 
 void DataGrid::paintEvent(QPaintEvent *event)

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
 
 #include <functional>
@@ -91,7 +92,8 @@ public:
     // One column per field of the dataset, in field order, captioned by the field names.
     void createColumnsFromFields();
 
-    // On: the columns share the view's width. Off: each column fits its contents.
+    // On: the columns share the view's width. Off: each column fits its contents (a hidden one
+    // when it is shown).
     void setAutoWidth(bool on);
     void fitColumnsToContents();
 
@@ -117,6 +119,11 @@ public:
     void suspendDisplay();
     void resumeDisplay();
     bool displaySuspended() const;
+
+    // Said over the rows, and painted at once, while the grid's list is read (a day's orders
+    // take seconds, and nothing is painted meanwhile): nothing is laid out again for it. An
+    // empty text takes it away.
+    void setBusyText(const QString &text);
 
     // Dataset rows in the order the grid shows them.
     QList<int> visibleRows() const;
@@ -152,7 +159,8 @@ protected:
 
 private:
     void rebuild();
-    void updateFooter();      // totals and places
+    void fit(const QList<int> &columns); // each as wide as its widest cell
+    void updateFooter();                 // totals and places
     void placeFooter();       // places only: the columns moved, the totals did not change
     void footerDataChanged(); // totals again at the next turn of the event loop
     void syncFromDataSet();
@@ -164,6 +172,8 @@ private:
     QAbstractItemDelegate *memoDelegate_;
     QList<QLabel *> footerLabels_;
     QStringList footerTexts_; // the totals whole, per column
+    QSet<int> unfitted_; // hidden at the last fit: fitted when shown
+    QLabel *busy_ = nullptr;
     bool showFooter_ = false;
     bool footerPending_ = false;
     bool autoWidth_ = true;

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -189,8 +190,13 @@ constexpr auto kFiltroProducao = R"(
 // a row are first put under a key of their own (7 for orders, 8 for customers), and the insert
 // reads only that key: no statement looks up the table it writes. Planned from the statistics of
 // an emptied table, a look-up beside the insert scanned the rows being inserted once per key
-// (223 s for a Gerar of 0.8); a look-up that only reads is an index probe or one pass whatever
-// the estimate.
+// (223 s for a Gerar of 0.8).
+// Those without a row are found by grouping the keys together with the rows that exist, not by
+// a NOT EXISTS beside each key: believing the bookkeeping table empty, the planner took a whole
+// scan of it per key as cheap as a look-up, and with rows deleted under another connection's
+// older snapshot each scan fetched every one of them again (307 s for a Gerar of 10,000). A
+// grouping has no inner side: each table is read once. The orders' rows are read in the keys'
+// range, by the index; the customers' table holds one row per customer ever sent.
 constexpr auto kPedidosGravados = "SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1";
 // The PathFind and Roadnet order files carry the orders of key 1 that are the company's and
 // have an item (their order statement's rule).
@@ -204,10 +210,17 @@ constexpr auto kAtualizaPedidoIntegracao = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO
                            WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
        SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE PI.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
+// A number every one of whose rows comes from the keys (NOVO 1) has no bookkeeping row.
 constexpr auto kPedidosNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
-SELECT 7, K.NUMERO FROM (%PEDIDOS%) K
- WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
-                    WHERE X.SEQUENCIAL_PEDIDO = K.NUMERO))";
+SELECT 7, U.NUMERO
+  FROM (SELECT K.NUMERO, 1 NOVO FROM (%PEDIDOS%) K
+        UNION ALL
+        SELECT X.SEQUENCIAL_PEDIDO, 0 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+         WHERE X.SEQUENCIAL_PEDIDO
+               BETWEEN (SELECT MIN(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)
+                   AND (SELECT MAX(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)) U
+ GROUP BY U.NUMERO
+HAVING MIN(U.NOVO) = 1)";
 constexpr auto kInserePedidoIntegracao = R"(INSERT INTO VELKA_VEN.PEDIDO_INTEGRACAO
        (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
 SELECT %ID%, P.SEQUENCIAL_PEDIDO, P.SITUACAO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
@@ -223,12 +236,14 @@ constexpr auto kAtualizaClienteIntegracao = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRAC
    SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE CODIGO_CLIENTE IN (%CLIENTES%)%REENVIO%)";
 constexpr auto kClientesNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
-SELECT 8, X.CODIGO_CLIENTE
-  FROM (SELECT DISTINCT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE
+SELECT 8, U.CODIGO_CLIENTE
+  FROM (SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE, 1 NOVO
           FROM VELKA_VEN.PEDIDO P
-         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)) X
- WHERE NOT EXISTS (SELECT 1 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX
-                    WHERE CX.CODIGO_CLIENTE = X.CODIGO_CLIENTE))";
+         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
+        UNION ALL
+        SELECT CX.CODIGO_CLIENTE, 0 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX) U
+ GROUP BY U.CODIGO_CLIENTE
+HAVING MIN(U.NOVO) = 1)";
 constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEGRACAO
        (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
 SELECT %ID%, CI.NUMERO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
@@ -245,6 +260,9 @@ constexpr auto kCepLocal = VK_LOCAL("CEP");
 
 const auto kSelecioneUmPedido
     = u"É necessário selecionar ao menos um pedido. Por favor verifique."_s;
+const auto kLocalizando = u"Localizando os pedidos..."_s;
+const auto kPreparando = u"Preparando os pedidos marcados..."_s;
+const auto kRegistrando = u"Registrando os pedidos enviados..."_s;
 const auto kSelecioneUmPedidoOperacao
     = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um pedido. Por favor verifique."_s;
 
@@ -1067,16 +1085,34 @@ void TF_IntegracaoPedidosRoteirizacao::B_LocalizarClick()
         routing::hooks().initialLoadList(*this);
         return;
     }
+    // A day's list takes seconds (100,000 orders: about ten) with nothing painted meanwhile:
+    // the page's grid says what the form is doing from the click on, or Gerar's panel when Gerar
+    // reads the list again. The grid's label lays nothing out again (the panel, shown and hidden
+    // at every list, took a fifth more of the client's work at a thousand orders).
+    const ui::HourglassCursor busy;
     QWidget *page = pgPedidos->currentWidget();
-    if (page == tabPedidoPendente)
-        openList(Q_Pedidos);
-    else if (page == tabPedidoEnviado)
-        openList(Q_PedidosEnviados);
-    else if (page == tabPedidosInconsistente)
-        openList(Q_PedidosInconsistente);
-    else
-        periodo();
-    roteirizados->reopen();
+    ui::DataGrid *grid = page == tabPedidoPendente ? cxGridPendentesDBTV
+        : page == tabPedidoEnviado                 ? cxGridEnviadosDBTV
+        : page == tabPedidosInconsistente          ? cxGridInsocnsistentesDBTV
+                                                   : nullptr;
+    if (panelHeld_)
+        progress(-1, -1, kLocalizando);
+    else if (grid)
+        grid->setBusyText(kLocalizando);
+    {
+        const auto said = qScopeGuard([grid] {
+            if (grid) grid->setBusyText({});
+        });
+        if (page == tabPedidoPendente)
+            openList(Q_Pedidos);
+        else if (page == tabPedidoEnviado)
+            openList(Q_PedidosEnviados);
+        else if (page == tabPedidosInconsistente)
+            openList(Q_PedidosInconsistente);
+        else
+            periodo();
+        roteirizados->reopen();
+    }
     if (panelHeld_) return;
     pnlProgressBar->hide();
     ui::processMessages();
@@ -1142,7 +1178,7 @@ int TF_IntegracaoPedidosRoteirizacao::carregaPedidosSelecionados(db::DataSet *Da
     }
     // The walk ends on the last row: the Ravex hand-off reads that row.
     DataSet->last();
-    return routing::fillOrderKey(Q_AtualizaPedidoIntegracao->database(), orders);
+    return routing::fillOrderKey(Q_AtualizaPedidoIntegracao->database(), orders, plannerProgress());
 }
 
 // ---- exports and printing ---------------------------------------------------------------------
@@ -1282,12 +1318,15 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivosEnviados()
 // A thousand orders in each statement (the most an IN list may hold in Oracle). The keys are
 // numbers read from the list, written by this code. An order deleted since it was listed is
 // left out.
-int routing::fillOrderKey(db::Database &database, const std::vector<qint64> &orders)
+int routing::fillOrderKey(
+    db::Database &database, const std::vector<qint64> &orders, const PlannerProgress &progress)
 {
     LimpaClausulaIn(1);
     constexpr size_t kPorComando = 1000;
     qint64 put = 0;
     for (size_t from = 0; from < orders.size(); from += kPorComando) {
+        if (progress.show)
+            progress.show(int(from), int(orders.size()), from == 0 ? kPreparando : QString());
         QStringList keys;
         for (size_t i = from; i < std::min(orders.size(), from + kPorComando); ++i)
             keys << QString::number(orders[i]);
@@ -1388,10 +1427,12 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
             return;
         }
         // The orders of the files under key 1, for the bookkeeping.
-        routing::fillOrderKey(database, walk.orders);
+        routing::fillOrderKey(database, walk.orders, run.progress);
     }
     const routing::PlannerOutput sent = format.write(walk.lists, run);
     if (!sent.written) return;
+    // A few statements whatever the orders, seconds at a day's (100,000 orders: about five).
+    progress(0, 0, kRegistrando);
     try {
         if (!sent.customerFile.isEmpty())
             atualizaClienteIntegracao(sent.customers, sent.customerFile, pendentes);

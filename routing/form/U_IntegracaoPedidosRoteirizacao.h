@@ -61,8 +61,9 @@ QString orderListSql(OrderList list, const db::Dialect &dialect);
 QString companyListSql(const db::Dialect &dialect);
 
 // Puts the orders under IN-clause key 1 (cleared first) in a few set-based statements; the
-// number put.
-int fillOrderKey(db::Database &database, const std::vector<qint64> &orders);
+// number put. The bar, when given, moves at each statement (100,000 orders: some seconds).
+int fillOrderKey(db::Database &database, const std::vector<qint64> &orders,
+    const PlannerProgress &progress = {});
 
 // A Gerar's bookkeeping over the orders under key 1, in the order it runs: the rows still to
 // make put under their own key (7 orders, 8 customers; cleared first), the update of the rows

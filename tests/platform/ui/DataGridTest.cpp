@@ -147,6 +147,28 @@ TEST_F(GridFixture, FittedColumnsAreAsWideAsTheirWidestCell)
     }
 }
 
+// A column hidden while the others were fitted is fitted when it is shown, as wide as its
+// widest cell; hidden again and shown, it keeps the width it has.
+TEST_F(GridFixture, AHiddenColumnIsFittedWhenShown)
+{
+    for (int i = 0; i < 300; ++i)
+        add(0, 100 + i, u"Açougue Central"_s, i * 1.5, QDate(2024, 3, 1),
+            i == 200 ? u"Ativo e liberado para a roteirização"_s : u"1"_s);
+    grid->show();
+    grid->setAutoWidth(false);
+    ASSERT_TRUE(grid->isColumnHidden(5));
+    grid->setColumnVisible(5, true);
+    QAbstractItemView &view = *grid;
+    const int fitted
+        = std::max(view.sizeHintForColumn(5), grid->horizontalHeader()->sectionSizeHint(5));
+    EXPECT_EQ(grid->columnWidth(5), fitted);
+    EXPECT_GT(fitted, grid->fontMetrics().horizontalAdvance(u"Ativo e liberado"_s));
+    grid->setColumnWidth(5, 40);
+    grid->setColumnVisible(5, false);
+    grid->setColumnVisible(5, true);
+    EXPECT_EQ(grid->columnWidth(5), 40);
+}
+
 // The footer's labels: the totals of the rows once the edits of a turn of the event loop are in.
 TEST_F(GridFixture, FooterLabelsFollowTheData)
 {

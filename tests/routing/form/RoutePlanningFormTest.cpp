@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -685,6 +687,70 @@ TEST_F(RoutePlanningForm, SelectionButtonsActOnTheShownRowsInDisplayOrder)
 
 // Coming back to the Pedidos tab shows Pendentes as it was left: not listed again, its ticks
 // kept, the window filter as Pendentes allows it, from whichever page the user left.
+// A list of a day's orders takes seconds, with nothing painted while its statement runs: from
+// the click, or the change of page, the page's grid says what the form is doing, painted before
+// the statement goes out, under the hourglass; both are gone once the rows are in.
+TEST_F(RoutePlanningForm, ListingSaysSoBeforeTheListIsRead)
+{
+    struct Case {
+        const char *label;
+        QWidget *from; // the page shown before; the case's own page lists again by a click
+        QWidget *page;
+        ui::DataGrid *grid;
+        db::Query *list;
+    };
+    const Case cases[] = {
+        { "Pendentes, Localizar", form->tabPedidoPendente, form->tabPedidoPendente,
+            form->cxGridPendentesDBTV, form->Q_Pedidos },
+        { "Enviados, its page chosen", form->tabPedidoPendente, form->tabPedidoEnviado,
+            form->cxGridEnviadosDBTV, form->Q_PedidosEnviados },
+        { "Inconsistentes, its page chosen", form->tabPedidoEnviado, form->tabPedidosInconsistente,
+            form->cxGridInsocnsistentesDBTV, form->Q_PedidosInconsistente },
+    };
+    chooseCompany(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        form->pgPedidos->setCurrentWidget(c.from);
+        QCoreApplication::processEvents();
+        const QString busyName = c.grid->objectName() + u"Busy"_s;
+        struct Seen : QObject {
+            QString name;
+            int clock = 0, painted = 0, firstReset = 0, resets = 0;
+            bool busyAtRows = false, shownAtRows = false;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint && !painted && o->objectName() == name)
+                    painted = ++clock;
+                return false;
+            }
+        } seen;
+        seen.name = busyName;
+        qApp->installEventFilter(&seen);
+        const auto connection = QObject::connect(c.list, &db::DataSet::layoutReset, [&] {
+            if (!seen.firstReset) seen.firstReset = ++seen.clock;
+            ++seen.resets;
+            const QCursor *cursor = QApplication::overrideCursor();
+            seen.busyAtRows = cursor && cursor->shape() == Qt::WaitCursor;
+            const auto *label = c.grid->findChild<QWidget *>(seen.name);
+            seen.shownAtRows = label && label->isVisible();
+        });
+        if (c.from == c.page)
+            QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
+        else
+            form->pgPedidos->setCurrentWidget(c.page);
+        QObject::disconnect(connection);
+        qApp->removeEventFilter(&seen);
+        EXPECT_GT(c.list->recordCount(), 0);
+        EXPECT_GT(seen.painted, 0) << "the grid's text was not painted";
+        EXPECT_LT(seen.painted, seen.firstReset) << "painted after the list was read";
+        EXPECT_TRUE(seen.busyAtRows && seen.shownAtRows);
+        const auto *label = c.grid->findChild<QWidget *>(busyName);
+        EXPECT_TRUE(label && !label->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(script.messages.isEmpty()) << texts().join(u'\n').toStdString();
+}
+
 TEST_F(RoutePlanningForm, ReturningToPedidosKeepsPendentesAsLeft)
 {
     chooseCompany(2); // PathFind: the Carga Inicial and Roteirizados tabs are shown
@@ -710,6 +776,56 @@ TEST_F(RoutePlanningForm, ReturningToPedidosKeepsPendentesAsLeft)
         EXPECT_TRUE(form->cbJanela->isEnabled());
     }
     EXPECT_TRUE(script.messages.isEmpty()) << texts().join(u'\n').toStdString();
+}
+
+// Gerar at a day's orders spends seconds outside its files (the ticked orders put under the key,
+// the bookkeeping, the list read again): the panel says each step as it begins, and each text is
+// painted, so the user sees it, from Pendentes and from Enviados.
+TEST_F(RoutePlanningForm, GerarSaysEachStepOnItsPanel)
+{
+    useExportFolder(1, exportDir.path());
+    chooseCompany(1);
+    struct Case {
+        const char *label;
+        QWidget *page;
+        ui::DataGrid *grid;
+        int order;
+    };
+    const Case cases[] = {
+        { "Pendentes", form->tabPedidoPendente, form->cxGridPendentesDBTV, 1001 },
+        { "Enviados", form->tabPedidoEnviado, form->cxGridEnviadosDBTV, 1001 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        showPage(c.page);
+        tick(c.grid, c.order);
+        struct Painted : QObject {
+            QLabel *label = nullptr;
+            QStringList texts;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (o == label && e->type() == QEvent::Paint
+                    && (texts.isEmpty() || texts.last() != label->text()))
+                    texts << label->text();
+                return false;
+            }
+        } painted;
+        painted.label = form->cxLblProgressBar;
+        form->cxLblProgressBar->installEventFilter(&painted);
+        script.answer(ui::Button::Yes);
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        form->cxLblProgressBar->removeEventFilter(&painted);
+        const QStringList steps { u"Preparando os pedidos marcados..."_s, u"Gerando Arquivo CLI"_s,
+            u"Gerando Arquivo PED"_s, u"Registrando os pedidos enviados..."_s,
+            u"Localizando os pedidos..."_s };
+        qsizetype at = 0;
+        for (const QString &text : std::as_const(painted.texts))
+            if (at < steps.size() && text.startsWith(steps[at])) ++at;
+        EXPECT_EQ(at, steps.size()) << painted.texts.join(u" | "_s).toStdString();
+        EXPECT_TRUE(texts().contains(u"Arquivo gerado com sucesso!"_s))
+            << texts().join(u'\n').toStdString();
+        script.messages.clear();
+    }
 }
 
 TEST_F(RoutePlanningForm, GerarWritesTheGenericFilesAndMovesTheOrdersToEnviados)
@@ -1052,20 +1168,191 @@ TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
     }
 }
 
-// Each bookkeeping statement over the session's key rows keeps a plan that never scans the table
-// it writes more than once, whatever the statistics say: run right after the tables were emptied
-// and analysed, over two thousand keys (EXPLAIN ANALYZE, in a transaction rolled back).
+namespace {
+
+// The users' state of the work tables: rows that earlier days wrote (bookkeeping rows of orders
+// of a past year and of their customers, key rows of earlier runs of this session), deleted by a
+// purge while another connection held an older snapshot (a report, a backup, a host connection
+// left in a transaction), and the tables analysed after the purge. The deleted rows stay until
+// that snapshot ends, and a scan meets each of them again every time it runs. The orders of the
+// second half never had a bookkeeping row: they are the ones to be sent now.
+class PurgedUnderAnOldSnapshot {
+public:
+    static constexpr int kFirst = 700001, kOrders = 8000, kCustomers = kOrders / 4;
+
+    explicit PurgedUnderAnOldSnapshot(testdb::HostConnection &host)
+        : host_(host)
+    {
+        host_.exec(uR"(
+INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, nome_fantazia, endereco, numero,
+    bairro, cidade, uf, cep)
+  SELECT %1 + g, 'Cliente ' || g, 'C ' || g, 'Rua', g::text, 'Centro', 'Curitiba', 'PR', '80000-000'
+    FROM generate_series(0, %3 - 1) g;
+INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente,
+    sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, situacao)
+  SELECT %1 + g, 1, %1 + g % %3, 1, 1, current_date - 400 - g % 20, 1, 'F'
+    FROM generate_series(0, %2 - 1) g;
+INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, codigo_produto,
+    quantidade, valor_unitario)
+  SELECT %1 + g, 1, 1, 10, 2.5 FROM generate_series(0, %2 - 1) g;
+INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, sequencial_pedido,
+    situacao_pedido, situacao_integracao, nome_arquivo)
+  SELECT %1 + g, %1 + g, 'F', 'E', 'PED.txt' FROM generate_series(0, %2 / 2 - 1) g;
+INSERT INTO velka_ven.cliente_integracao (id_cliente_integracao, codigo_cliente,
+    situacao_integracao, nome_arquivo)
+  SELECT %1 + g, %1 + g, 'E', 'CLI.txt' FROM generate_series(0, %3 - 1) g;
+INSERT INTO velka.clausula_in (chave, numero)
+  SELECT k, %1 + g FROM generate_series(0, %2 / 2 - 1) g, (VALUES (1), (7), (8)) v (k);
+ANALYZE velka_fin.cliente, velka_ven.pedido, velka_ven.item_pedido;)"_s.arg(kFirst)
+                       .arg(kOrders)
+                       .arg(kCustomers));
+        old_.emplace(u"velka_ven.pedido_integracao"_s);
+        host_.exec(u"DELETE FROM velka_ven.pedido_integracao WHERE id_pedido_integracao >= %1; "
+                   u"DELETE FROM velka_ven.cliente_integracao WHERE id_cliente_integracao >= %1; "
+                   u"DELETE FROM velka.clausula_in; ANALYZE velka_ven.pedido_integracao, "
+                   u"velka_ven.cliente_integracao, velka_sessao.clausula_in"_s.arg(kFirst));
+    }
+    ~PurgedUnderAnOldSnapshot()
+    {
+        old_.reset();
+        host_.rollback();
+        host_.setAutocommit(true);
+        host_.exec(u"DELETE FROM velka_ven.item_pedido WHERE sequencial_pedido >= %1; "
+                   u"DELETE FROM velka_ven.pedido WHERE sequencial_pedido >= %1; "
+                   u"DELETE FROM velka_fin.cliente WHERE codigo_cliente >= %1; "
+                   u"ANALYZE velka_fin.cliente, velka_ven.pedido, velka_ven.item_pedido, "
+                   u"velka_ven.pedido_integracao, velka_ven.cliente_integracao, "
+                   u"velka_sessao.clausula_in"_s.arg(kFirst));
+    }
+    PurgedUnderAnOldSnapshot(const PurgedUnderAnOldSnapshot &) = delete;
+    PurgedUnderAnOldSnapshot &operator=(const PurgedUnderAnOldSnapshot &) = delete;
+
+    // Whether the other connection still sees the rows as they were before the purge.
+    bool held() { return old_->held(); }
+
+    // The rows of `relation` (schema.table) deleted and still held.
+    static double deleted(const QString &relation)
+    {
+        if (relation == u"velka_ven.pedido_integracao"_s) return kOrders / 2;
+        if (relation == u"velka_ven.cliente_integracao"_s) return kCustomers;
+        if (relation == u"velka_sessao.clausula_in"_s) return 3 * (kOrders / 2);
+        return 0;
+    }
+
+    // The rows `relation` holds for the statements of the host's connection, live or deleted.
+    double held(const QString &relation)
+    {
+        return host_.scalar(u"SELECT count(*) FROM %1"_s.arg(relation)).toDouble()
+            + deleted(relation);
+    }
+
+private:
+    testdb::HostConnection &host_;
+    std::optional<testdb::OldSnapshot> old_;
+};
+
+// The statistics of the tables' columns taken away, in the transaction, as a new installation
+// has them: ANALYZE of an empty table keeps what statistics it had and makes none, so tables
+// analysed only while empty have none (nor their purged rows). With none, the planner takes a
+// look-up by the key and a whole scan of a table it believes empty as costing the same.
+void forgetColumnStatistics(testdb::HostConnection &host, const QString &tables)
+{
+    QStringList ids;
+    for (const QString &t : tables.split(u", "_s))
+        ids << u"'%1'::regclass"_s.arg(t);
+    host.exec(u"DELETE FROM pg_statistic WHERE starelid IN (%1)"_s.arg(ids.join(u", "_s)));
+}
+
+// The aliases a condition names as alias.column (a schema's function, velka.id_sessao(), names
+// none; nor does a text between quotes).
+QSet<QString> aliasesNamed(QString condition)
+{
+    static const QRegularExpression quoted(u"'(?:[^']|'')*'"_s);
+    static const QRegularExpression reference(
+        uR"(\b([A-Za-z_][\w$]*)\.(?:"[^"]+"|[A-Za-z_][\w$]*+)(?!\s*\())"_s);
+    condition.remove(quoted);
+    QSet<QString> found;
+    for (auto it = reference.globalMatch(condition); it.hasNext();)
+        found.insert(it.next().captured(1));
+    return found;
+}
+
+// Whether a scan reads its table with the value of the row that runs it: an index condition
+// (its own or its bitmap's) that names another alias than its own.
+bool takesTheOuterRow(const QJsonObject &scan)
+{
+    QStringList conditions { scan.value(u"Index Cond"_s).toString() };
+    std::function<void(const QJsonObject &)> bitmaps = [&](const QJsonObject &node) {
+        for (const QJsonValue &child : node.value(u"Plans"_s).toArray()) {
+            const QJsonObject c = child.toObject();
+            if (!c.value(u"Node Type"_s).toString().startsWith(u"Bitmap"_s)) continue;
+            conditions << c.value(u"Index Cond"_s).toString();
+            bitmaps(c);
+        }
+    };
+    bitmaps(scan);
+    const QString own = scan.value(u"Alias"_s).toString();
+    for (const QString &condition : conditions)
+        for (const QString &alias : aliasesNamed(condition))
+            if (alias != own) return true;
+    return false;
+}
+
+// What a plan run under EXPLAIN (ANALYZE, BUFFERS, FORMAT JSON) does that grows with the product
+// of two tables: a scan run more than once that reads its table without the running row's value
+// and takes more than a few rows or blocks a run (each run reads the table again: a repeated
+// read of the company's one parameter row costs nothing), and heap fetches past three times the
+// rows the plan's tables hold, live or deleted (each deleted row fetched again at every run).
+QStringList planFaults(const QJsonObject &plan, const std::function<double(const QString &)> &held)
+{
+    QStringList faults;
+    double fetches = 0;
+    QSet<QString> relations;
+    std::function<void(const QJsonObject &)> walk = [&](const QJsonObject &node) {
+        const double loops = std::max(1.0, node.value(u"Actual Loops"_s).toDouble());
+        fetches += node.value(u"Heap Fetches"_s).toDouble();
+        if (node.contains(u"Relation Name"_s)) {
+            const QString relation = node.value(u"Schema"_s).toString() + u'.'
+                + node.value(u"Relation Name"_s).toString();
+            relations.insert(relation);
+            const double rows = node.value(u"Actual Rows"_s).toDouble()
+                + node.value(u"Rows Removed by Filter"_s).toDouble()
+                + node.value(u"Rows Removed by Index Recheck"_s).toDouble()
+                + node.value(u"Heap Fetches"_s).toDouble() / loops;
+            const double blocks = (node.value(u"Shared Hit Blocks"_s).toDouble()
+                                      + node.value(u"Shared Read Blocks"_s).toDouble())
+                / loops;
+            if (loops > 1 && !takesTheOuterRow(node) && (rows > 10 || blocks > 10))
+                faults << u"%1 on %2 run %3 times without the running row's value, %4 rows and "
+                          u"%5 blocks a run"_s.arg(node.value(u"Node Type"_s).toString(), relation)
+                              .arg(loops)
+                              .arg(rows)
+                              .arg(blocks);
+        }
+        for (const QJsonValue &child : node.value(u"Plans"_s).toArray())
+            walk(child.toObject());
+    };
+    walk(plan);
+    double rows = 0;
+    for (const QString &r : std::as_const(relations))
+        rows += held(r);
+    if (fetches > 3 * rows + 1000)
+        faults << u"%1 heap fetches for the %2 rows its tables hold"_s.arg(fetches).arg(rows);
+    return faults;
+}
+
+} // namespace
+
+// Each bookkeeping statement over the session's key rows keeps a plan that reads each table once
+// or by the key, whatever the statistics say: run over the users' state (the tables filled by
+// earlier days, purged by DELETE under another connection's older snapshot, analysed empty), over
+// four thousand orders never sent and two thousand numbers of no order, and never scans the table
+// it writes more than once (EXPLAIN ANALYZE, in a transaction rolled back).
 TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
 {
     db::Database *database = db::Database::find(u"Data_Base"_s);
     ASSERT_TRUE(database);
-    host->setAutocommit(false);
-    host->exec(
-        u"DELETE FROM velka_ven.pedido_integracao; DELETE FROM velka_ven.cliente_integracao; "
-        u"DELETE FROM velka.clausula_in; ANALYZE velka_ven.pedido_integracao; "
-        u"ANALYZE velka_ven.cliente_integracao; ANALYZE velka_sessao.clausula_in; "
-        u"INSERT INTO velka.clausula_in (chave, numero) SELECT 1, sequencial_pedido FROM "
-        u"velka_ven.pedido UNION ALL SELECT 1, g FROM generate_series(100000, 102000) g"_s);
+    PurgedUnderAnOldSnapshot purged(*host);
     // The sequential scans of `written` that ran more than once, as "node: loops".
     std::function<void(const QJsonObject &, const QString &, QStringList &)> repeated;
     repeated = [&](const QJsonObject &node, const QString &written, QStringList &found) {
@@ -1097,23 +1384,44 @@ TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
         { "the customers' update", customers.atualiza, u"cliente_integracao"_s, false, true },
         { "the customers' insert", customers.insere, u"cliente_integracao"_s, false, true },
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.label);
-        db::Query q(*database);
-        q.setSql(u"EXPLAIN (ANALYZE, FORMAT JSON) "_s + c.sql);
-        if (c.company) q.param(u"CODIGO_EMPRESA"_s).setKey(1);
-        if (c.values) {
-            q.param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
-            q.param(u"NOME_ARQUIVO"_s).setString(u"PED.txt"_s);
+    const QString work
+        = u"velka_ven.pedido_integracao, velka_ven.cliente_integracao, velka_sessao.clausula_in"_s;
+    for (bool columnStatistics : { true, false }) {
+        SCOPED_TRACE(columnStatistics ? "statistics of the rows before the purge"
+                                      : "no statistics of the columns");
+        host->setAutocommit(false);
+        host->exec(
+            u"DELETE FROM velka_ven.pedido_integracao; DELETE FROM "
+            u"velka_ven.cliente_integracao; DELETE FROM velka.clausula_in; ANALYZE %1"_s.arg(work));
+        if (!columnStatistics) forgetColumnStatistics(*host, work);
+        host->exec(u"INSERT INTO velka.clausula_in (chave, numero) SELECT 1, sequencial_pedido "
+                   u"FROM velka_ven.pedido WHERE sequencial_pedido < %1 OR sequencial_pedido >= "
+                   u"%1 + %2 / 2 UNION ALL SELECT 1, g FROM generate_series(100000, 102000) g"_s
+                       .arg(PurgedUnderAnOldSnapshot::kFirst)
+                       .arg(PurgedUnderAnOldSnapshot::kOrders));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.label);
+            db::Query q(*database);
+            q.setSql(u"EXPLAIN (ANALYZE, VERBOSE, BUFFERS, FORMAT JSON) "_s + c.sql);
+            if (c.company) q.param(u"CODIGO_EMPRESA"_s).setKey(1);
+            if (c.values) {
+                q.param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+                q.param(u"NOME_ARQUIVO"_s).setString(u"PED.txt"_s);
+            }
+            // Each statement meets the state as Gerar's does: none sees another's rows.
+            host->exec(u"SAVEPOINT plan"_s);
+            const QJsonObject plan = explainedPlan(q);
+            ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
+            QStringList found = planFaults(plan, [&](const QString &r) { return purged.held(r); });
+            host->exec(u"ROLLBACK TO SAVEPOINT plan"_s);
+            repeated(plan, c.written, found);
+            EXPECT_TRUE(found.isEmpty()) << found.join(u", "_s).toStdString()
+                                         << "; the plan: " << q.field(0).asString().toStdString();
         }
-        const QJsonObject plan = explainedPlan(q);
-        ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
-        QStringList found;
-        repeated(plan, c.written, found);
-        EXPECT_TRUE(found.isEmpty()) << found.join(u", "_s).toStdString();
+        EXPECT_TRUE(purged.held());
+        host->rollback();
+        host->setAutocommit(true);
     }
-    host->rollback();
-    host->setAutocommit(true);
 }
 
 namespace {
@@ -1146,12 +1454,15 @@ void relationsOf(const QJsonObject &node, QSet<QString> &found)
 // reads, whatever the statistics say. The work tables (the key rows, the bookkeeping, the route
 // rejections) are emptied and analysed and then filled, as after a purge, while the host's own
 // tables carry the statistics of the night; the key rows are taken believed empty and believed
-// full. Each statement runs under EXPLAIN ANALYZE, in a transaction rolled back, and may touch
-// at most ten times the rows of the tables it reads.
+// full. Before that, earlier days' rows of the work tables were purged by DELETE under another
+// connection's older snapshot, which keeps them. Each statement runs under EXPLAIN ANALYZE, in a
+// transaction rolled back, and may touch at most ten times the rows of the tables it reads, and
+// none of its plan's faults (planFaults) may show.
 TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
 {
     db::Database *database = db::Database::find(u"Data_Base"_s);
     ASSERT_TRUE(database);
+    PurgedUnderAnOldSnapshot purged(*host);
     const db::Dialect &dialect = database->dialect();
     constexpr int kOrders = 3000, kFirst = 900001;
     const auto bindCompany = [](db::Query &q) { q.param(u"CODIGO_EMPRESA"_s).setKey(1); };
@@ -1191,14 +1502,26 @@ TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
                          u"velka_ven.retorno_roteirizador_inconsis"_s;
     const QString master = u"velka_fin.cliente, velka_ven.produto, velka_mat.material, "
                            u"velka_ven.pedido, velka_ven.item_pedido, velka_fro.equipamento"_s;
-    for (bool keysBelievedFull : { false, true }) {
-        SCOPED_TRACE(keysBelievedFull ? "key rows analysed full" : "key rows analysed empty");
+    struct State {
+        const char *label;
+        bool keysBelievedFull;
+        bool columnStatistics; // of the work tables
+    };
+    const State states[] = {
+        { "key rows analysed empty", false, true },
+        { "key rows analysed full", true, true },
+        { "key rows analysed empty, no statistics of the work tables' columns", false, false },
+    };
+    for (const auto &[label, keysBelievedFull, columnStatistics] : states) {
+        SCOPED_TRACE(label);
         host->setAutocommit(false);
         host->exec(u"DELETE FROM velka_ven.pedido_integracao; "
                    u"DELETE FROM velka_ven.cliente_integracao; "
                    u"DELETE FROM velka_ven.retorno_roteirizador_inconsis; "
                    u"DELETE FROM velka_sessao.clausula_in; ANALYZE %1%2"_s.arg(
                        work, keysBelievedFull ? QString() : u", velka_sessao.clausula_in"_s));
+        if (!columnStatistics)
+            forgetColumnStatistics(*host, work + u", velka_sessao.clausula_in"_s);
         host->exec(uR"(
 INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, nome_fantazia, endereco, numero,
     bairro, cidade, uf, cep)
@@ -1239,7 +1562,7 @@ INSERT INTO velka.clausula_in (chave, caracter) SELECT 5, '/' FROM generate_seri
         for (const Case &c : cases) {
             SCOPED_TRACE(c.label);
             db::Query q(*database);
-            q.setSql(u"EXPLAIN (ANALYZE, VERBOSE, FORMAT JSON) "_s + c.sql);
+            q.setSql(u"EXPLAIN (ANALYZE, VERBOSE, BUFFERS, FORMAT JSON) "_s + c.sql);
             c.bind(q);
             const QJsonObject plan = explainedPlan(q);
             ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
@@ -1252,11 +1575,17 @@ INSERT INTO velka.clausula_in (chave, caracter) SELECT 5, '/' FROM generate_seri
                 << "tables "
                 << QStringList(relations.begin(), relations.end()).join(u", "_s).toStdString()
                 << " hold " << read << " rows; the plan: " << q.field(0).asString().toStdString();
+            const QStringList faults
+                = planFaults(plan, [&](const QString &r) { return purged.held(r); });
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u", "_s).toStdString()
+                                          << "; the plan: " << q.field(0).asString().toStdString();
         }
+        EXPECT_TRUE(purged.held());
         host->rollback();
         host->setAutocommit(true);
     }
-    // The statistics of the tables as they are again, for the tests after this one.
+    // The statistics of the tables as they are again, for the tests after this one (the purge's
+    // end takes them again).
     host->exec(u"ANALYZE %1, %2, velka_sessao.clausula_in"_s.arg(work, master));
 }
 

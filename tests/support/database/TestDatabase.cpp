@@ -266,6 +266,42 @@ void HostConnection::rollback()
     check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_dbc, "rollback");
 }
 
+OldSnapshot::OldSnapshot(const QString &table, const QString &attributes)
+    : m_connection(attributes)
+    , m_table(table)
+{
+    m_connection.exec(QStringLiteral(
+        "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+    m_connection.setAutocommit(false);
+    take();
+}
+
+// A connection in a transaction does not disconnect: ended first.
+OldSnapshot::~OldSnapshot()
+{
+    try {
+        end();
+    } catch (const std::exception &) {
+    }
+}
+
+bool OldSnapshot::held()
+{
+    return m_connection.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(m_table)) == m_seen;
+}
+
+void OldSnapshot::end()
+{
+    m_connection.rollback();
+}
+
+void OldSnapshot::take()
+{
+    m_connection.rollback();
+    // The snapshot is taken at the transaction's first read.
+    m_seen = m_connection.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(m_table));
+}
+
 OwnerTransaction::OwnerTransaction(SQLHDBC dbc, const QString &ownRow)
     : m_dbc(dbc)
 {

@@ -63,6 +63,27 @@ private:
     SQLHDBC m_dbc = nullptr;
 };
 
+// Another connection idle in a REPEATABLE READ transaction that has read `table` (a user's
+// report, a backup, a host connection left in a transaction): the rows deleted anywhere after it
+// was taken stay until it ends, and every scan that meets them visits them again.
+class OldSnapshot {
+public:
+    explicit OldSnapshot(const QString &table, const QString &attributes = odbcAttributes());
+    ~OldSnapshot();
+    OldSnapshot(const OldSnapshot &) = delete;
+    OldSnapshot &operator=(const OldSnapshot &) = delete;
+    // Whether it still sees the rows `table` held when it was taken.
+    bool held();
+    // Ended: the rows only it kept are VACUUM's to take. take() takes a new one.
+    void end();
+    void take();
+
+private:
+    HostConnection m_connection;
+    QString m_table;
+    QString m_seen;
+};
+
 // The host's own transaction on a connection the library works on: auto-commit turned off by
 // the host and not through the library, and `ownRow` (an INSERT) run in it. Rolled back at the
 // end unless committed.
