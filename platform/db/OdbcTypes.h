@@ -17,6 +17,7 @@ struct OdbcTypeUse {
     int position = 0;  // the marker's or the column's, from 1
     QStringView name;  // the parameter's; empty for a column
     QStringView sql;   // the statement's text as written (named parameters)
+    unsigned long long columnSize = 0; // a parameter's, as bound; 0 for a column
 };
 
 using OdbcTypeSink = std::function<void(const OdbcTypeUse &)>;

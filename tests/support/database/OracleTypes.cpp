@@ -187,6 +187,14 @@ QString oracleRefusal(const db::OdbcTypeUse &use)
         return QStringLiteral("C type %1 is not among those Oracle's ODBC driver converts")
             .arg(use.cType);
     if (use.kind == db::OdbcTypeUse::Bind
+        && (use.sqlType == SQL_WCHAR || use.sqlType == SQL_WVARCHAR
+            || use.sqlType == SQL_WLONGVARCHAR))
+        return QStringLiteral("SQL type %1: national text, which Oracle's ODBC driver binds as "
+                              "NCHAR, NVARCHAR2 or NCLOB (a VARCHAR2 column compared with it "
+                              "loses its index, and beside it in a union or CASE fails with "
+                              "ORA-12704)")
+            .arg(use.sqlType);
+    if (use.kind == db::OdbcTypeUse::Bind
         && (use.sqlType == SQL_DOUBLE || use.sqlType == SQL_FLOAT || use.sqlType == SQL_REAL)
         && isKeyName(use.name))
         return QStringLiteral("a key bound as a double (BINARY_DOUBLE on Oracle: the NUMBER "
