@@ -10,7 +10,14 @@ Two sources, checked together by tools/oracle-grammar/check.js:
     statement no test runs is parsed too: each %1 / %NAME% placeholder becomes a name, or a
     one-row query where it stands for a row source.
 
+The record of what ran must be whole: each process writes a file of its own, PROGRAM.PID.jsonl,
+one line per statement ({"text": ..., "binds": {marker: kind}}), and a line that is no whole
+record fails the check. Over the statements that ran it also refuses rows and branches that
+Oracle types apart where PostgreSQL takes them (row_type_findings).
+
     check-oracle-grammar.py --node NODE --ran DIR
+    check-oracle-grammar.py --clear DIR     empties the record for a new run (ctest's fixture)
+    check-oracle-grammar.py --self-test     the record's reader, the clear and the type rules
 """
 import glob
 import importlib.util
@@ -167,6 +174,33 @@ def ran_texts(folder):
             out.append({"origin": f"run by {program}", "text": text,
                         "binds": {k.lower(): v for k, v in binds.items()}})
     return out, damaged
+
+
+def process_start(pid):
+    """When the process started (seconds since the epoch), or None when there is none."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="ascii") as f:
+            ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+        with open("/proc/stat", encoding="ascii") as f:
+            boot = next(int(line.split()[1]) for line in f if line.startswith("btime "))
+    except (OSError, ValueError, IndexError, StopIteration):
+        return None
+    return boot + ticks / os.sysconf("SC_CLK_TCK")
+
+
+def clear(folder):
+    """Empties the record for a new run, but for the files of processes still writing them (a
+    run of the same build folder at the same time): a file is a live process's when that pid
+    runs and started before the file was last written."""
+    for path in glob.glob(os.path.join(folder, "*.jsonl")):
+        parts = os.path.basename(path).split(".")
+        start = process_start(int(parts[-2])) if len(parts) >= 3 and parts[-2].isdigit() else None
+        try:
+            if start is None or start > os.stat(path).st_mtime + 1:
+                os.unlink(path)
+        except FileNotFoundError:
+            pass
+    return 0
 
 
 # --- The types of a statement's rows and branches ----------------------------------------------
@@ -471,6 +505,20 @@ def self_test():
         if len(texts) != 4 or sorted({os.path.basename(d.split(":")[0]) for d in damaged}) != wanted:
             bad += 1
             print(f"self-test: the damaged lines read as {damaged}, {len(texts)} statements")
+    with tempfile.TemporaryDirectory() as folder:
+        # This process is alive and started before its file; pid 1 started before the file too
+        # but its file was written before it started; no process has a pid past pid_max.
+        kept = f"test_x.{os.getpid()}.jsonl"
+        names = [kept, "test_x.1.jsonl", "test_x.99999999.jsonl", "test_x.jsonl"]
+        for name in names:
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                f.write("\n")
+        os.utime(os.path.join(folder, "test_x.1.jsonl"), (0, 0))
+        clear(folder)
+        left = sorted(os.listdir(folder))
+        if left != [kept]:
+            bad += 1
+            print(f"self-test: the clear left {left}, not [{kept}]")
     print(f"self-test {'FAILED' if bad else 'passed'}")
     return 1 if bad else 0
 
@@ -482,6 +530,8 @@ def main(argv):
         a = args.pop(0)
         if a == "--self-test":
             return self_test()
+        if a == "--clear":
+            return clear(args.pop(0))
         if a == "--node":
             node = args.pop(0)
         elif a == "--ran":
