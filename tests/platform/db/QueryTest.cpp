@@ -748,7 +748,7 @@ TEST_F(QueryTest, TextsGoInTheCharacterTypesSizedInBytes)
     check->exec(u"CREATE TABLE IF NOT EXISTS qt_textos (id integer PRIMARY KEY, "
                 "curto varchar(4000), longo text)"_s);
     check->exec(u"TRUNCATE qt_textos"_s);
-    const QString folder = u"/home/usuário/Área de Trabalho/Importações do Roteirizador/"
+    const QString folder = u"/mnt/rede/Área de Trabalho/Importações do Roteirizador/"
                            "Distribuição São João/2026/Dezembro/Rotas Visilog"_s;
     const QString oneMegabyte = QString(1 << 19, u'ã');
     struct Case {
@@ -760,13 +760,13 @@ TEST_F(QueryTest, TextsGoInTheCharacterTypesSizedInBytes)
     const Case cases[] = {
         { "a plate", u"ABC1D23"_s, false, 7 },
         { "a name with accents", u"Açougue São José"_s, false, 19 },
-        { "an accented folder past 100 bytes", folder, false, 116 },
+        { "an accented folder past 100 bytes", folder, false, 111 },
         { "a letter and its combining accent", u"José"_s, false, 6 },
         { "a character outside the basic plane", u"Caf🍵"_s, false, 7 },
         { "2,000 accented letters: 4,000 bytes", QString(2000, u'ç'), false, 4000 },
         { "an empty text", u""_s, false, 1 },
         { "a long text of a megabyte of accented letters", oneMegabyte, true, 1 << 20 },
-        { "a long text with a folder", folder, true, 116 },
+        { "a long text with a folder", folder, true, 111 },
     };
     int id = 0;
     for (const Case &c : cases) {
