@@ -363,11 +363,11 @@ public:
         return parts.join(u'.');
     }
     short blobSqlType() const override { return SQL_VARBINARY; } // bytea
-    // As Oracle's: psqlODBC converts a wide text to the connection's UTF-8 and sends it untyped
-    // whichever character type names it, so the suite binds what Oracle's driver is handed.
+    // psqlODBC sends a wide text untyped whichever character type names it; with the non-national
+    // ones it leaks a buffer at every statement that fails (psqlODBC 13.02), so these stay.
     short textSqlType(bool longText) const override
     {
-        return longText ? SQL_LONGVARCHAR : SQL_VARCHAR;
+        return longText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
     }
     short wideIntegerSqlType() const override { return SQL_BIGINT; }
     QChar textDecimalSeparator(QChar) const override { return u'.'; }

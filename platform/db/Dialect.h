@@ -79,8 +79,8 @@ public:
 
     // ODBC SQL type used to bind a blob parameter.
     virtual short blobSqlType() const = 0;
-    // ODBC SQL type of a text parameter (its value handed over as UTF-16, SQL_C_WCHAR): a
-    // character type, never a national one, so that the value reaches the database in its own
+    // ODBC SQL type of a text parameter (its value handed over as UTF-16, SQL_C_WCHAR). On Oracle
+    // a character type, never a national one, so that the value reaches the database in its own
     // character set and meets a VARCHAR2 column as one of its own kind (docs/oracle.md).
     virtual short textSqlType(bool longText) const = 0;
     // ODBC SQL type of an integer parameter past 32 bits, bound as its digits.

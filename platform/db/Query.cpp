@@ -942,8 +942,15 @@ void Query::bindValues(Statement &st, const Dialect &dialect)
         b.indicator = p.isNull() ? SQL_NULL_DATA : bind.length;
         b.sqlType = bind.sqlType;
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
-        odbc::reportType(
-            OdbcTypeUse::Bind, bind.cType, bind.sqlType, number, p.name(), m_sql, bind.columnSize);
+        if (odbc::typeSink()) {
+            // The suite's check is of the bind Oracle's driver would be handed.
+            BoundValue scratch;
+            const SQLSMALLINT oracle = dialect.kind() == Dialect::Kind::Oracle
+                ? bind.sqlType
+                : bindingOf(p, scratch, Dialect::oracle()).sqlType;
+            odbc::reportType(OdbcTypeUse::Bind, bind.cType, bind.sqlType, number, p.name(), m_sql,
+                bind.columnSize, oracle);
+        }
         const SQLRETURN rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, bind.cType,
             bind.sqlType, bind.columnSize, bind.digits, bind.data, bind.length, &b.indicator);
         // The message is made only for a failure: a batch binds thousands of values.

@@ -183,9 +183,10 @@ TEST(Dialect, OracleText)
     EXPECT_EQ(o.routineName(u"velka.pkg_erro.mensagem_erro"_s), u"velka.pkg_erro.mensagem_erro"_s);
 }
 
-// A text goes in the character SQL types on both databases: Oracle's driver binds the national
-// ones (SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR) as NCHAR, NVARCHAR2 and NCLOB.
-TEST(Dialect, TextBindsInTheCharacterTypes)
+// A text goes to Oracle in the character SQL types: its driver binds the national ones
+// (SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR) as NCHAR, NVARCHAR2 and NCLOB. psqlODBC takes
+// either alike, and the national ones stay there.
+TEST(Dialect, TextBindTypes)
 {
     struct Case {
         const char *label;
@@ -196,9 +197,8 @@ TEST(Dialect, TextBindsInTheCharacterTypes)
     const Case cases[] = {
         { "Oracle, a text: VARCHAR2", db::Dialect::oracle(), false, SQL_VARCHAR },
         { "Oracle, a long text: CLOB", db::Dialect::oracle(), true, SQL_LONGVARCHAR },
-        { "PostgreSQL, a text, as Oracle's", db::Dialect::postgresql(), false, SQL_VARCHAR },
-        { "PostgreSQL, a long text, as Oracle's", db::Dialect::postgresql(), true,
-            SQL_LONGVARCHAR },
+        { "PostgreSQL, a text", db::Dialect::postgresql(), false, SQL_WVARCHAR },
+        { "PostgreSQL, a long text", db::Dialect::postgresql(), true, SQL_WLONGVARCHAR },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

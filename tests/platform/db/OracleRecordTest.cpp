@@ -47,7 +47,7 @@ Record recordOfThisProgram(const QString &folder, const QString &onlyFile = {})
         if (!ours.match(name).hasMatch()) continue;
         QFile file(QDir(folder).filePath(name));
         if (!file.open(QIODevice::ReadOnly)) continue;
-        QByteArray data = file.readAll();
+        const QByteArray data = file.readAll();
         if (!data.isEmpty() && !data.endsWith('\n'))
             out.damaged << name + u": its last line has no end"_s;
         for (const QByteArray &line : data.split('\n')) {
