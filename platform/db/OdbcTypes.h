@@ -19,8 +19,7 @@ struct OdbcTypeUse {
     QStringView name;  // the parameter's; empty for a column
     QStringView sql;   // the statement's text as written (named parameters)
     unsigned long long columnSize = 0; // a parameter's, as bound; 0 for a column
-    short oracleSqlType
-        = 0; // the SQL type Oracle's dialect binds the parameter with; 0 for a column
+    short oracleSqlType = 0;           // a parameter's SQL type in Oracle's dialect; 0 for a column
 };
 
 using OdbcTypeSink = std::function<void(const OdbcTypeUse &)>;
