@@ -10,7 +10,14 @@ Two sources, checked together by tools/oracle-grammar/check.js:
     statement no test runs is parsed too: each %1 / %NAME% placeholder becomes a name, or a
     one-row query where it stands for a row source.
 
+The record of what ran must be whole: each process writes a file of its own, PROGRAM.PID.jsonl,
+one line per statement ({"text": ..., "binds": {marker: kind}}), and a line that is no whole
+record fails the check. Over the statements that ran it also refuses rows and branches that
+Oracle types apart where PostgreSQL takes them (row_type_findings).
+
     check-oracle-grammar.py --node NODE --ran DIR
+    check-oracle-grammar.py --clear DIR     empties the record for a new run (ctest's fixture)
+    check-oracle-grammar.py --self-test     the record's reader, the clear and the type rules
 """
 import glob
 import importlib.util
@@ -142,19 +149,378 @@ def is_tests(text, heads):
 
 
 def ran_texts(folder):
-    out = []
+    """The statements of every process's file (PROGRAM.PID.jsonl), and the damaged lines: a line
+    that is no whole record is a statement lost, and fails the check."""
+    out, damaged = [], []
     for path in sorted(glob.glob(os.path.join(folder, "*.jsonl"))):
-        program = os.path.splitext(os.path.basename(path))[0]
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                if not line.strip():
-                    continue
-                try:
-                    out.append({"origin": f"run by {program}", "text": json.loads(line)["text"]})
-                except ValueError:
-                    print(f"check-oracle-grammar: {path}: a line cut short (a test that stopped "
-                          "while writing it) left out")
+        program = os.path.basename(path).split(".")[0]
+        with open(path, "rb") as f:
+            data = f.read()
+        lines = data.split(b"\n")
+        if lines and lines[-1] == b"":
+            lines.pop()
+        elif lines:
+            damaged.append(f"{path}: its last line has no end (the process stopped while writing it)")
+        for number, raw in enumerate(lines, 1):
+            try:
+                record = json.loads(raw.decode("utf-8"))
+                text = record["text"]
+                binds = record.get("binds", {})
+                if not isinstance(text, str) or not isinstance(binds, dict):
+                    raise ValueError
+            except (ValueError, KeyError, TypeError, UnicodeDecodeError):
+                damaged.append(f"{path}:{number}: not a whole record: {raw[:80]!r}")
+                continue
+            out.append({"origin": f"run by {program}", "text": text,
+                        "binds": {k.lower(): v for k, v in binds.items()}})
+    return out, damaged
+
+
+def process_start(pid):
+    """When the process started (seconds since the epoch), or None when there is none."""
+    try:
+        with open(f"/proc/{pid}/stat", encoding="ascii") as f:
+            ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+        with open("/proc/stat", encoding="ascii") as f:
+            boot = next(int(line.split()[1]) for line in f if line.startswith("btime "))
+    except (OSError, ValueError, IndexError, StopIteration):
+        return None
+    return boot + ticks / os.sysconf("SC_CLK_TCK")
+
+
+def clear(folder):
+    """Empties the record for a new run, but for the files of processes still writing them (a
+    run of the same build folder at the same time): a file is a live process's when that pid
+    runs and started before the file was last written."""
+    for path in glob.glob(os.path.join(folder, "*.jsonl")):
+        parts = os.path.basename(path).split(".")
+        start = process_start(int(parts[-2])) if len(parts) >= 3 and parts[-2].isdigit() else None
+        try:
+            if start is None or start > os.stat(path).st_mtime + 1:
+                os.unlink(path)
+        except FileNotFoundError:
+            pass
+    return 0
+
+
+# --- The types of a statement's rows and branches ----------------------------------------------
+#
+# Oracle gives a set operation's column, and a CASE's, DECODE's, COALESCE's or NVL's value, one
+# type from all its rows or branches; PostgreSQL takes what it is given. A cast in some rows
+# only, or a text marker beside a cast to a character type, is what Oracle refuses when the two
+# arrive in different character sets (ORA-12704) or types (ORA-01790).
+
+TOKEN = re.compile(r"""
+    (?P<space>\s+)
+  | (?P<comment>--[^\n]*|/\*.*?\*/)
+  | (?P<string>'(?:[^']|'')*')
+  | (?P<quoted>"[^"]*")
+  | (?P<marker>:[A-Za-z_]\w*)
+  | (?P<word>[A-Za-z_][\w$#]*)
+  | (?P<number>\d+(?:\.\d+)?)
+  | (?P<other>:=|<>|!=|<=|>=|\|\||.)
+""", re.S | re.X)
+
+SET_OPERATORS = {"UNION", "INTERSECT", "MINUS", "EXCEPT"}
+CHARACTER_TYPES = re.compile(r"^(N?CHAR|N?VARCHAR2?|CHARACTER|N?CLOB|LONG)\b")
+
+
+def tokens(text):
+    out = []
+    for m in TOKEN.finditer(text):
+        kind = m.lastgroup
+        if kind in ("space", "comment"):
+            continue
+        out.append((kind, m.group(), m.group().upper()))
     return out
+
+
+def partners(toks):
+    """For each parenthesis, the index of its partner (unbalanced ones have none)."""
+    pair, stack = {}, []
+    for i, (_, t, _) in enumerate(toks):
+        if t == "(":
+            stack.append(i)
+        elif t == ")" and stack:
+            j = stack.pop()
+            pair[i], pair[j] = j, i
+    return pair
+
+
+def split_at(toks, pair, lo, hi, is_separator):
+    """The pieces of toks[lo:hi] between the separators that stand outside any parenthesis,
+    each as (start, end, the separator before it or None)."""
+    pieces, start, before, i = [], lo, None, lo
+    while i < hi:
+        if toks[i][1] == "(" and i in pair:
+            i = pair[i] + 1
+            continue
+        width = is_separator(toks, i)
+        if width:
+            pieces.append((start, i, before))
+            before = " ".join(t[2] for t in toks[i:i + width])
+            start = i + width
+            i += width
+            continue
+        i += 1
+    pieces.append((start, hi, before))
+    return pieces
+
+
+def comma(toks, i):
+    return 1 if toks[i][1] == "," else 0
+
+
+def alias_only(rest):
+    """Whether what follows a value is nothing or its alias."""
+    if not rest:
+        return True
+    if len(rest) == 2 and rest[0][2] == "AS" and rest[1][0] in ("word", "quoted"):
+        return True
+    return len(rest) == 1 and rest[0][0] in ("word", "quoted") and rest[0][2] not in ("END",)
+
+
+def describe(toks, pair, lo, hi, binds):
+    """What a value is: ("cast", TYPE), ("marker", KIND or None), or ("other", None)."""
+    item = toks[lo:hi]
+    if len(item) >= 2 and item[0][2] == "CAST" and item[1][1] == "(" and lo + 1 in pair:
+        close = pair[lo + 1]
+        if alias_only(toks[close + 1:hi]):
+            inner = split_at(toks, pair, lo + 2, close, lambda t, i: 1 if t[i][2] == "AS" else 0)
+            if len(inner) >= 2:
+                start, end, _ = inner[-1]
+                kind = "".join(t[2] for t in toks[start:end])
+                kind = re.sub(r"^VARCHAR2\b", "VARCHAR", kind)
+                kind = re.sub(r"^(NUMBER|DECIMAL)\b", "NUMERIC", kind)
+                return ("cast", kind)
+    if item and item[0][0] == "marker" and alias_only(item[1:]):
+        return ("marker", binds.get(item[0][1][1:].lower()))
+    return ("other", None)
+
+
+def shown(d):
+    if d[0] == "cast":
+        return f"CAST(... AS {d[1]})"
+    if d[0] == "marker":
+        return f"a bare marker ({d[1]})" if d[1] else "a bare marker"
+    return "an expression without a cast"
+
+
+def select_list(toks, pair, lo, hi):
+    """The select list of one branch of a set operation: (start, end) or None."""
+    while lo < hi and toks[lo][1] == "(" and pair.get(lo) == hi - 1:
+        lo, hi = lo + 1, hi - 1
+    depth_zero = [i for i in range(lo, hi) if toks[i][2] == "SELECT"
+                  and not any(a < i < pair[a] for a in range(lo, i) if toks[a][1] == "(" and a in pair)]
+    if not depth_zero:
+        return None
+    start = depth_zero[0] + 1
+    while start < hi and toks[start][2] in ("DISTINCT", "UNIQUE", "ALL"):
+        start += 1
+    ends = split_at(toks, pair, start, hi, lambda t, i: 1 if t[i][2] == "FROM" else 0)
+    return start, ends[0][1]
+
+
+def set_operator(toks, i):
+    if toks[i][2] not in SET_OPERATORS:
+        return 0
+    return 2 if i + 1 < len(toks) and toks[i + 1][2] == "ALL" else 1
+
+
+def set_findings(toks, pair, lo, hi, binds):
+    branches = split_at(toks, pair, lo, hi, set_operator)
+    if len(branches) < 2:
+        return []
+    rows = []
+    for start, end, _ in branches:
+        found = select_list(toks, pair, start, end)
+        if found is None:
+            return []
+        items = split_at(toks, pair, found[0], found[1], comma)
+        rows.append([(a, b) for a, b, _ in items])
+    findings = []
+    if any(len(r) != len(rows[0]) for r in rows):
+        if not any(t[1] == "*" for t in toks[lo:hi]):
+            findings.append("a set operation whose rows have "
+                            + " and ".join(sorted({str(len(r)) for r in rows})) + " columns")
+        return findings
+    for column in range(len(rows[0])):
+        described = [describe(toks, pair, a, b, binds) for a, b in (r[column] for r in rows)]
+        casts = {d[1] for d in described if d[0] == "cast"}
+        kinds = {d[1] for d in described if d[0] == "marker" and d[1]}
+        odd = None
+        if casts and (len(casts) > 1 or any(d[0] != "cast" for d in described)):
+            odd = next(i for i, d in enumerate(described) if d != described[0])
+        elif not casts and len(kinds) > 1:
+            first = next(d for d in described if d[0] == "marker" and d[1])
+            odd = next(i for i, d in enumerate(described) if d[0] == "marker" and d[1]
+                       and d[1] != first[1])
+        if odd is not None:
+            findings.append(f"a set operation whose column {column + 1} is {shown(described[0])} "
+                            f"in row 1 and {shown(described[odd])} in row {odd + 1}: every row "
+                            "must give it one type")
+    return findings
+
+
+def mixes_character_cast(described):
+    return (any(d[0] == "cast" and CHARACTER_TYPES.match(d[1]) for d in described)
+            and any(d[0] == "marker" and d[1] in (None, "text") for d in described))
+
+
+def case_end(toks, i):
+    """The END of the CASE at i."""
+    nesting, depth = 0, 0
+    for j in range(i + 1, len(toks)):
+        t = toks[j][2]
+        if toks[j][1] == "(":
+            depth += 1
+        elif toks[j][1] == ")":
+            depth -= 1
+        elif depth == 0 and t == "CASE":
+            nesting += 1
+        elif depth == 0 and t == "END":
+            if nesting == 0:
+                return j
+            nesting -= 1
+    return None
+
+
+def branch_findings(toks, pair, binds):
+    findings = []
+    for i, (kind, _, word) in enumerate(toks):
+        groups = []
+        if word == "CASE":
+            end = case_end(toks, i)
+            if end is None:
+                continue
+
+            def keyword(t, k, _i=i):
+                if t[k][2] not in ("WHEN", "THEN", "ELSE"):
+                    return 0
+                nested = 0
+                for x in range(_i + 1, k):
+                    if t[x][2] == "CASE":
+                        nested += 1
+                    elif t[x][2] == "END":
+                        nested -= 1
+                return 0 if nested else 1
+            parts = split_at(toks, pair, i + 1, end, keyword)
+            results = [(a, b) for a, b, before in parts if before in ("THEN", "ELSE")]
+            compared = [(a, b) for a, b, before in parts if before in (None, "WHEN")]
+            simple = parts[0][1] > parts[0][0]
+            groups = [("CASE", results)] + ([("CASE", compared)] if simple else [])
+        elif kind == "word" and word in ("DECODE", "COALESCE", "NVL") and i + 1 < len(toks) \
+                and toks[i + 1][1] == "(" and i + 1 in pair:
+            args = [(a, b) for a, b, _ in split_at(toks, pair, i + 2, pair[i + 1], comma)]
+            if word == "DECODE" and len(args) >= 3:
+                rest = args[1:]
+                default = [rest[-1]] if len(rest) % 2 else []
+                pairs = rest[:len(rest) - len(default)]
+                groups = [(word, pairs[1::2] + default), (word, [args[0]] + pairs[0::2])]
+            else:
+                groups = [(word, args)]
+        for name, values in groups:
+            described = [describe(toks, pair, a, b, binds) for a, b in values]
+            if mixes_character_cast(described):
+                findings.append(f"a {name} whose values mix a CAST to a character type with a "
+                                "bare text marker: cast each, or none")
+    return findings
+
+
+def row_type_findings(text, binds):
+    """Why Oracle would refuse the statement's rows or branches for their types: [] when it
+    would not."""
+    toks = tokens(text)
+    pair = partners(toks)
+    findings = set_findings(toks, pair, 0, len(toks), binds)
+    for i in sorted(k for k, v in pair.items() if toks[k][1] == "(" and v > k):
+        findings += set_findings(toks, pair, i + 1, pair[i], binds)
+    return findings + branch_findings(toks, pair, binds)
+
+
+SELF_TEST = [
+    ("a row source cast in every row", False,
+     "SELECT CAST(:a0 AS VARCHAR(10)) AS a, :k0 AS k FROM DUAL UNION ALL "
+     "SELECT CAST(:a1 AS VARCHAR(10)), :k1 FROM DUAL", {"a0": "text", "a1": "text"}),
+    ("a row source cast in its first row only", True,
+     "INSERT INTO t (a) SELECT x.a FROM (SELECT CAST(:a0 AS VARCHAR(10)) AS a FROM DUAL "
+     "UNION ALL SELECT :a1 FROM DUAL) x", {"a0": "text", "a1": "text"}),
+    ("rows cast to two types", True,
+     "SELECT CAST(:a0 AS NUMERIC(15)) a FROM DUAL UNION ALL SELECT CAST(:a1 AS VARCHAR(10)) "
+     "FROM DUAL", {}),
+    ("VARCHAR2 and VARCHAR of one length", False,
+     "SELECT CAST(:a0 AS VARCHAR2(10)) a FROM DUAL UNION SELECT CAST(:a1 AS VARCHAR(10)) FROM DUAL",
+     {}),
+    ("bare markers of one kind", False,
+     "SELECT :p0 AS placa FROM DUAL UNION ALL SELECT :p1 FROM DUAL", {"p0": "text", "p1": "text"}),
+    ("a number bound where the other rows hold text", True,
+     "SELECT :p0 AS placa FROM DUAL UNION ALL SELECT :p1 FROM DUAL", {"p0": "text", "p1": "number"}),
+    ("rows of two widths", True, "SELECT 1 a, 2 b FROM DUAL UNION SELECT 1 FROM DUAL", {}),
+    ("a union inside a MERGE's source", True,
+     "MERGE INTO t USING (SELECT CAST(:k0 AS NUMERIC(15)) k FROM DUAL UNION ALL SELECT :k1 "
+     "FROM DUAL) x ON (t.k = x.k) WHEN MATCHED THEN UPDATE SET a = 1", {"k0": "number", "k1": "number"}),
+    ("subqueries in a row leave the row's own columns alone", False,
+     "SELECT (SELECT CAST(:a AS VARCHAR(5)) FROM DUAL) v FROM DUAL UNION ALL "
+     "SELECT (SELECT :b FROM DUAL) FROM DUAL", {"a": "text", "b": "text"}),
+    ("a CASE with a cast and a bare text marker", True,
+     "SELECT CASE WHEN a = 1 THEN CAST(:x AS VARCHAR(10)) ELSE :y END v FROM t",
+     {"x": "text", "y": "text"}),
+    ("a CASE with a marker in its condition only", False,
+     "SELECT CASE WHEN a = :n THEN CAST(b AS VARCHAR(10)) ELSE 'x' END v FROM t", {"n": "number"}),
+    ("a simple CASE comparing a cast with a marker", True,
+     "SELECT CASE CAST(c AS VARCHAR(3)) WHEN :s THEN 1 ELSE 0 END v FROM t", {"s": "text"}),
+    ("a nested CASE is its own", False,
+     "SELECT CASE WHEN a = 1 THEN CASE WHEN b = 2 THEN :y ELSE :z END ELSE CAST(c AS VARCHAR(9)) "
+     "END v FROM t", {"y": "text", "z": "text"}),
+    ("COALESCE of a cast and a text marker", True,
+     "SELECT COALESCE(CAST(a AS VARCHAR(20)), :padrao) v FROM t", {"padrao": "text"}),
+    ("NVL of a cast to a number and a number", False,
+     "SELECT NVL(CAST(a AS NUMERIC(15)), :zero) v FROM t", {"zero": "number"}),
+    ("DECODE's results mixing", True,
+     "SELECT DECODE(a, 1, CAST(b AS CHAR(1)), :outro) v FROM t", {"outro": "text"}),
+    ("DECODE's search values apart from its results", False,
+     "SELECT DECODE(a, :um, CAST(b AS CHAR(1)), 'N') v FROM t", {"um": "number"}),
+]
+
+
+def self_test():
+    bad = 0
+    for label, refused, text, binds in SELF_TEST:
+        found = row_type_findings(text, binds)
+        if bool(found) != refused:
+            bad += 1
+            print(f"self-test: {label}: {'took' if refused else 'refused'}: {text} {found}")
+    with tempfile.TemporaryDirectory() as folder:
+        good = json.dumps({"text": "SELECT 1 a FROM DUAL"}) + "\n"
+        files = {
+            "whole.1.jsonl": (good * 2).encode(),
+            "holed.2.jsonl": good.encode() + b"\0" * 40 + good.encode(),
+            "cut.3.jsonl": good.encode() + good.encode()[:10],
+        }
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        texts, damaged = ran_texts(folder)
+        wanted = sorted(["cut.3.jsonl", "holed.2.jsonl"])
+        if len(texts) != 4 or sorted({os.path.basename(d.split(":")[0]) for d in damaged}) != wanted:
+            bad += 1
+            print(f"self-test: the damaged lines read as {damaged}, {len(texts)} statements")
+    with tempfile.TemporaryDirectory() as folder:
+        # This process is alive and started before its file; pid 1 started before the file too
+        # but its file was written before it started; no process has a pid past pid_max.
+        kept = f"test_x.{os.getpid()}.jsonl"
+        names = [kept, "test_x.1.jsonl", "test_x.99999999.jsonl", "test_x.jsonl"]
+        for name in names:
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                f.write("\n")
+        os.utime(os.path.join(folder, "test_x.1.jsonl"), (0, 0))
+        clear(folder)
+        left = sorted(os.listdir(folder))
+        if left != [kept]:
+            bad += 1
+            print(f"self-test: the clear left {left}, not [{kept}]")
+    print(f"self-test {'FAILED' if bad else 'passed'}")
+    return 1 if bad else 0
 
 
 def main(argv):
@@ -162,6 +528,10 @@ def main(argv):
     args = list(argv)
     while args:
         a = args.pop(0)
+        if a == "--self-test":
+            return self_test()
+        if a == "--clear":
+            return clear(args.pop(0))
         if a == "--node":
             node = args.pop(0)
         elif a == "--ran":
@@ -170,7 +540,9 @@ def main(argv):
         print("check-oracle-grammar: tools/oracle-grammar has no node_modules: ./dev build installs them")
         return 1
     texts = static_texts()
-    run = ran_texts(ran) if ran else []
+    run, damaged = ran_texts(ran) if ran else ([], [])
+    for d in damaged:
+        print(f"check-oracle-grammar: {d}")
     tests, postgresql = test_heads(), postgresql_heads()
     # The library defines no objects: a definition run is the stand-in schema's, loaded by a test.
     ddl = re.compile(r"\s*(create|drop|alter|truncate)\b", re.IGNORECASE)
@@ -187,11 +559,16 @@ def main(argv):
         print(f"check-oracle-grammar: no statement was recorded in {ran}: run the database tests "
               "first (ctest runs them before this test)")
         return 1
+    typed = 0
+    for t in run:
+        for finding in row_type_findings(t["text"], t["binds"]):
+            typed += 1
+            print(f"{t['origin']}: {finding}\n    {' '.join(t['text'].split())[:160]}")
     seen, unique = set(), []
     for t in texts + run:
         if t["text"] not in seen:
             seen.add(t["text"])
-            unique.append(t)
+            unique.append({"origin": t["origin"], "text": t["text"]})
     print(f"check-oracle-grammar: {len(texts)} statement text(s) of the source, "
           f"{len(run)} statement(s) the tests ran, {len(unique)} distinct")
     # A few parsers side by side: the grammar is large, and one parser takes minutes.
@@ -205,11 +582,14 @@ def main(argv):
                 names.append(f.name)
             procs.append(subprocess.Popen([node, CHECKER, f.name], stdout=subprocess.PIPE,
                                           text=True))
-        failed = 0
+        failed = bool(damaged) or typed > 0
         for p in procs:
             out, _ = p.communicate()
             sys.stdout.write(out)
             failed |= p.returncode != 0
+        if damaged or typed:
+            print(f"check-oracle-grammar: {len(damaged)} damaged line(s) in the record, "
+                  f"{typed} row or branch type finding(s)")
         return 1 if failed else 0
     finally:
         for n in names:

@@ -2,6 +2,7 @@
 
 #include "db/DataSet.h"
 #include "db/Odbc_p.h"
+#include "db/OracleText.h"
 
 #include <QtGlobal>
 
@@ -330,6 +331,18 @@ UnitOfWork::~UnitOfWork()
 
 void UnitOfWork::exec(const QString &sql)
 {
+    oracletext::ranStatement(m_database.dialect(), sql); // the suite's Oracle checks only
+    run(sql);
+}
+
+// Oracle has no RELEASE SAVEPOINT: its savepoints last until the transaction ends.
+void UnitOfWork::release()
+{
+    run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+}
+
+void UnitOfWork::run(const QString &sql)
+{
     SQLHDBC dbc = m_database.handle();
     SQLHSTMT stmt = nullptr;
     odbc::check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), Error::Transaction, SQL_HANDLE_DBC,
@@ -355,10 +368,9 @@ void UnitOfWork::commit()
         m_database.commit();
         return;
     }
-    // Oracle has no RELEASE SAVEPOINT: its savepoints last until the transaction ends.
     if (m_database.dialect().kind() == Dialect::Kind::PostgreSQL) {
         try {
-            exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+            release();
         } catch (...) {
             rollback();
             throw;
@@ -379,8 +391,7 @@ void UnitOfWork::rollback()
     --m_database.m_savepoints;
     // After it the savepoint still stands; releasing it keeps the owner's transaction as it was.
     exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
-    if (m_database.dialect().kind() == Dialect::Kind::PostgreSQL)
-        exec(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    if (m_database.dialect().kind() == Dialect::Kind::PostgreSQL) release();
 }
 
 } // namespace db

@@ -120,7 +120,9 @@ public:
     void rollback();
 
 private:
-    void exec(const QString &sql);
+    void exec(const QString &sql); // a statement both databases run
+    void release();                // PostgreSQL's RELEASE SAVEPOINT
+    void run(const QString &sql);
 
     Database &m_database;
     QString m_savepoint; // empty for an own transaction

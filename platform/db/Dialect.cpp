@@ -1,6 +1,7 @@
 #include "db/Dialect.h"
 #include "db/OracleText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,26 +71,36 @@ public:
         return text;
     }
 
-    void ran(const QString &sql)
+    void ran(const QString &sql, const oracletext::BindKinds &binds)
     {
-        const QString oracle = render(sql);
+        QJsonObject line;
+        line.insert(QStringLiteral("text"), render(sql));
+        if (!binds.isEmpty()) {
+            QJsonObject kinds;
+            for (const auto &[name, kind] : binds)
+                kinds.insert(name.toLower(), kind);
+            line.insert(QStringLiteral("binds"), kinds);
+        }
+        const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
         QMutexLocker lock(&m_mutex);
-        if (m_written.contains(oracle)) return;
-        m_written.insert(oracle);
+        if (m_written.contains(json)) return;
+        m_written.insert(json);
         if (!m_file.isOpen()) {
             QDir().mkpath(m_folder);
-            // One file per program, written anew by each run of it.
+            // A file of this process's own, only added to: a child process of a test (the same
+            // program, the same folder) keeps its statements beside its parent's, and neither
+            // empties the other's. The suite empties the folder before its first database test.
             const QString program
                 = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
-            m_file.setFileName(
-                QDir(m_folder).filePath((program.isEmpty() ? QStringLiteral("program") : program)
-                    + QStringLiteral(".jsonl")));
-            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+            m_file.setFileName(QDir(m_folder).filePath(
+                QStringLiteral("%1.%2.jsonl")
+                    .arg(program.isEmpty() ? QStringLiteral("program") : program)
+                    .arg(QCoreApplication::applicationPid())));
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+                return;
         }
-        QJsonObject line;
-        line.insert(QStringLiteral("text"), oracle);
-        m_file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
-        m_file.flush();
+        // One write per line: a process stopped between two statements leaves whole lines.
+        m_file.write(json);
     }
 
 private:
@@ -107,7 +118,7 @@ private:
     QString m_folder;
     mutable QMutex m_mutex;
     std::map<Key, QString> m_twins;
-    QSet<QString> m_written;
+    QSet<QByteArray> m_written;
     QFile m_file;
 };
 
@@ -222,6 +233,12 @@ public:
     }
     QString routineName(const QString &name) const override { return checked(name); }
     short blobSqlType() const override { return SQL_LONGVARBINARY; }
+    // The driver takes SQL_WVARCHAR for NVARCHAR2: compared with a VARCHAR2 column it would be
+    // converted (no index), and beside one in a union or CASE refused (ORA-12704).
+    short textSqlType(bool longText) const override
+    {
+        return longText ? SQL_LONGVARCHAR : SQL_VARCHAR;
+    }
     short wideIntegerSqlType() const override { return SQL_NUMERIC; } // NUMBER(19)
     QChar textDecimalSeparator(QChar processSeparator) const override { return processSeparator; }
 };
@@ -346,6 +363,12 @@ public:
         return parts.join(u'.');
     }
     short blobSqlType() const override { return SQL_VARBINARY; } // bytea
+    // psqlODBC sends a wide text untyped whichever character type names it; with the non-national
+    // ones it leaks a buffer at every statement that fails (psqlODBC 13.02), so these stay.
+    short textSqlType(bool longText) const override
+    {
+        return longText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+    }
     short wideIntegerSqlType() const override { return SQL_BIGINT; }
     QChar textDecimalSeparator(QChar) const override { return u'.'; }
 
@@ -418,9 +441,32 @@ QString render(const QString &postgresqlText)
     return tw(postgresqlText);
 }
 
-void ranStatement(const Dialect &dialect, const QString &sql)
+void ranStatement(const Dialect &dialect, const QString &sql, const BindKinds &binds)
 {
-    if (recording() && dialect.kind() == Dialect::Kind::PostgreSQL) Twins::instance().ran(sql);
+    if (recording() && dialect.kind() == Dialect::Kind::PostgreSQL)
+        Twins::instance().ran(sql, binds);
+}
+
+QString kindOf(short sqlType)
+{
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return QStringLiteral("text");
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+        return QStringLiteral("date");
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return QStringLiteral("bytes");
+    default:
+        return QStringLiteral("number");
+    }
 }
 
 } // namespace oracletext

@@ -58,8 +58,9 @@ public:
     // SQL expressions, usually :markers), its columns named `names`. Oracle: "SELECT a AS n1,
     // b AS n2 FROM DUAL UNION ALL SELECT c, d FROM DUAL ..."; PostgreSQL: a VALUES list, which
     // its planner takes in one piece where a union of a thousand selects costs it more than the
-    // rows do. The column types are the first row's: give its values a CAST where the driver
-    // may send them untyped.
+    // rows do. Every row must give a column the same type: Oracle's union refuses rows that
+    // differ (ORA-01790, ORA-12704), so a CAST where the driver may send a value untyped goes
+    // in every row.
     virtual QString rowsQuery(const QList<QStringList> &rows, const QStringList &names) const = 0;
     // Runs a stored procedure (an anonymous block in Oracle).
     virtual QString procedureCall(const QString &name, const QStringList &args = {}) const = 0;
@@ -78,6 +79,10 @@ public:
 
     // ODBC SQL type used to bind a blob parameter.
     virtual short blobSqlType() const = 0;
+    // ODBC SQL type of a text parameter (its value handed over as UTF-16, SQL_C_WCHAR). On Oracle
+    // a character type, never a national one, so that the value reaches the database in its own
+    // character set and meets a VARCHAR2 column as one of its own kind (docs/oracle.md).
+    virtual short textSqlType(bool longText) const = 0;
     // ODBC SQL type of an integer parameter past 32 bits, bound as its digits.
     virtual short wideIntegerSqlType() const = 0;
 

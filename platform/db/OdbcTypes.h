@@ -1,7 +1,8 @@
 #pragma once
-// The C and SQL types of every value the library hands to the ODBC driver (a parameter's bind)
-// and takes from it (a column's bind or read), reported while a sink is set: the suite holds
-// them to the types Oracle's own ODBC driver documents as supported, which it cannot run.
+// The C and SQL types of every value the library hands to the ODBC driver (a parameter's bind,
+// with the SQL type it would have on Oracle) and takes from it (a column's bind or read), reported
+// while a sink is set: the suite holds them to the types Oracle's own ODBC driver documents as
+// supported, which it cannot run.
 
 #include <QStringView>
 
@@ -17,6 +18,8 @@ struct OdbcTypeUse {
     int position = 0;  // the marker's or the column's, from 1
     QStringView name;  // the parameter's; empty for a column
     QStringView sql;   // the statement's text as written (named parameters)
+    unsigned long long columnSize = 0; // a parameter's, as bound; 0 for a column
+    short oracleSqlType = 0;           // a parameter's SQL type in Oracle's dialect; 0 for a column
 };
 
 using OdbcTypeSink = std::function<void(const OdbcTypeUse &)>;

@@ -44,10 +44,10 @@ inline void check(SQLRETURN rc, Error::Kind kind, SQLSMALLINT handleType, SQLHAN
 const OdbcTypeSink *typeSink();
 
 inline void reportType(OdbcTypeUse::Kind kind, SQLSMALLINT cType, SQLSMALLINT sqlType, int position,
-    QStringView name, QStringView sql)
+    QStringView name, QStringView sql, SQLULEN columnSize = 0, SQLSMALLINT oracleSqlType = 0)
 {
     if (const OdbcTypeSink *sink = typeSink())
-        (*sink)({ kind, cType, sqlType, position, name, sql });
+        (*sink)({ kind, cType, sqlType, position, name, sql, columnSize, oracleSqlType });
 }
 
 // SQL_DBMS_NAME of a connection; empty when the handle cannot answer.

@@ -1,21 +1,33 @@
 #pragma once
-// For the suite's Oracle grammar check (tools/oracle-grammar): with VK_ORACLE_SQL_DIR naming a
-// folder, the PostgreSQL dialect keeps the Oracle text of every point it renders, and each
-// statement a query runs is written to a file of that folder (one per program) in its Oracle
-// form: the text with each PostgreSQL point replaced by its Oracle twin. Without the variable
-// nothing is kept or written.
+// For the suite's Oracle checks (scripts/check-oracle-grammar.py): with VK_ORACLE_SQL_DIR naming
+// a folder, the PostgreSQL dialect keeps the Oracle text of every point it renders, and each
+// statement run on a PostgreSQL connection (a query's, a unit of work's savepoints) is written to
+// a file of that folder in its Oracle form: the text with each PostgreSQL point replaced by its
+// Oracle twin, and the kind of value bound to each of its markers. Each process writes a file of
+// its own, named after its program and its process id, and only adds to it. Without the
+// variable nothing is kept or written.
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace db {
 
 class Dialect;
 
 namespace oracletext {
+
+// Each marker's name and the kind of value bound to it: "text", "number", "date" or "bytes".
+using BindKinds = QList<std::pair<QString, QString>>;
+// The kind of a value bound with this ODBC SQL type.
+QString kindOf(short sqlType);
+
 bool recording();
 // The Oracle form of a text made with the PostgreSQL dialect (the text itself when not recording).
 QString render(const QString &postgresqlText);
-// Called by Query for every statement it runs.
-void ranStatement(const Dialect &dialect, const QString &sql);
+// Called for every statement run on a connection, once its values are bound.
+void ranStatement(const Dialect &dialect, const QString &sql, const BindKinds &binds = {});
+
 } // namespace oracletext
 
 } // namespace db

@@ -5,6 +5,7 @@
 #include "db/Odbc_p.h"
 #include "db/OracleText.h"
 #include "text/CNumeric.h"
+#include "text/Characters.h"
 #include "text/Numbers.h"
 
 #include <QDateTime>
@@ -530,7 +531,7 @@ private:
 // How one value is handed to the driver.
 struct Binding {
     SQLSMALLINT cType = SQL_C_WCHAR;
-    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLSMALLINT sqlType = SQL_VARCHAR;
     SQLULEN columnSize = 1;
     SQLSMALLINT digits = 0;
     SQLPOINTER data = nullptr;
@@ -583,13 +584,25 @@ Binding bindingOf(const Param &p, BoundValue &b, const Dialect &dialect)
     case ParamType::String:
     case ParamType::Unknown:
         b.text = p.value().toString();
-        bind = { SQL_C_WCHAR,
-            static_cast<SQLSMALLINT>(p.type() == ParamType::Clob ? SQL_WLONGVARCHAR : SQL_WVARCHAR),
-            static_cast<SQLULEN>(std::max<qsizetype>(b.text.size(), 1)), 0, odbc::wide(b.text),
-            b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR)) };
+        // Sized in bytes of UTF-8, the most the text takes in the database's character set: a
+        // size in characters would understate an accented text to a column counted in bytes.
+        bind = { SQL_C_WCHAR, dialect.textSqlType(p.type() == ParamType::Clob),
+            static_cast<SQLULEN>(std::max<qsizetype>(text::utf8Length(b.text), 1)), 0,
+            odbc::wide(b.text), b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR)) };
         break;
     }
     return bind;
+}
+
+// The kind of value behind each marker, for the suite's record of the statements' Oracle texts.
+oracletext::BindKinds boundKinds(const std::vector<qsizetype> &markers,
+    const std::vector<Param> &params, const std::vector<BoundValue> &values)
+{
+    oracletext::BindKinds kinds;
+    for (size_t i = 0; i < markers.size(); ++i)
+        kinds.append({ params[static_cast<size_t>(markers[i])].name(),
+            oracletext::kindOf(values[i].sqlType) });
+    return kinds;
 }
 
 // The columns of a result, as the driver describes them.
@@ -867,7 +880,6 @@ void Query::run(bool wantRows)
     requireValues();
     std::unique_ptr<Statement> once; // the statement of this run only, when not kept prepared
     Statement &st = statementOn(db.ensureConnected(), once);
-    oracletext::ranStatement(db.dialect(), m_sql); // the suite's Oracle grammar check only
     // A statement kept prepared gives back its cursor on every way out.
     struct CloseCursor {
         SQLHSTMT stmt;
@@ -878,6 +890,8 @@ void Query::run(bool wantRows)
         }
     } closeCursor { st.handle, m_keepPrepared };
     bindValues(st, db.dialect());
+    if (oracletext::recording()) // the suite's Oracle checks only
+        oracletext::ranStatement(db.dialect(), m_sql, boundKinds(m_markers, m_params, st.values));
     const SQLRETURN rc = execute(st);
     const SQLLEN counted = countRows(st, rc);
     if (!wantRows) return;
@@ -928,7 +942,15 @@ void Query::bindValues(Statement &st, const Dialect &dialect)
         b.indicator = p.isNull() ? SQL_NULL_DATA : bind.length;
         b.sqlType = bind.sqlType;
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
-        odbc::reportType(OdbcTypeUse::Bind, bind.cType, bind.sqlType, number, p.name(), m_sql);
+        if (odbc::typeSink()) {
+            // The suite's check is of the bind Oracle's driver would be handed.
+            BoundValue scratch;
+            const SQLSMALLINT oracle = dialect.kind() == Dialect::Kind::Oracle
+                ? bind.sqlType
+                : bindingOf(p, scratch, Dialect::oracle()).sqlType;
+            odbc::reportType(OdbcTypeUse::Bind, bind.cType, bind.sqlType, number, p.name(), m_sql,
+                bind.columnSize, oracle);
+        }
         const SQLRETURN rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, bind.cType,
             bind.sqlType, bind.columnSize, bind.digits, bind.data, bind.length, &b.indicator);
         // The message is made only for a failure: a batch binds thousands of values.

@@ -3,6 +3,17 @@
 #include <QTextBoundaryFinder>
 
 namespace text {
+namespace {
+
+// The UTF-8 bytes of the character at unit `at` of `s`; `pair` tells whether it takes two units.
+qsizetype utf8Bytes(QStringView s, qsizetype at, bool &pair)
+{
+    const char16_t c = s[at].unicode();
+    pair = QChar::isHighSurrogate(c) && at + 1 < s.size() && s[at + 1].isLowSurrogate();
+    return pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+} // namespace
 
 QString cutToLength(QStringView s, qsizetype length)
 {
@@ -21,10 +32,8 @@ QString cutToColumn(QStringView s, qsizetype length)
     if (s.size() * 3 <= length) return s.toString();
     qsizetype bytes = 0, units = 0;
     for (; units < s.size(); ++units) {
-        const char16_t c = s[units].unicode();
-        const bool pair
-            = QChar::isHighSurrogate(c) && units + 1 < s.size() && s[units + 1].isLowSurrogate();
-        const qsizetype size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        bool pair = false;
+        const qsizetype size = utf8Bytes(s, units, pair);
         if (bytes + size > length) break;
         bytes += size;
         if (pair) ++units;
@@ -46,6 +55,17 @@ qsizetype codePointCount(QStringView s)
             ++i;
         }
     return n;
+}
+
+qsizetype utf8Length(QStringView s)
+{
+    qsizetype bytes = 0;
+    for (qsizetype at = 0; at < s.size(); ++at) {
+        bool pair = false;
+        bytes += utf8Bytes(s, at, pair);
+        if (pair) ++at;
+    }
+    return bytes;
 }
 
 } // namespace text

@@ -23,6 +23,9 @@ QString cutToColumn(QStringView s, qsizetype length);
 // Characters counted as code points: a surrogate pair is one.
 qsizetype codePointCount(QStringView s);
 
+// The bytes of the UTF-8 form of `s` (a lone surrogate counted as the three of its replacement).
+qsizetype utf8Length(QStringView s);
+
 // Whether a piece ending at unit `at` (exclusive) of `s` would end inside a surrogate pair.
 inline bool splitsPair(QStringView s, qsizetype at)
 {

@@ -430,8 +430,8 @@ QString RouteImport::rowSource(
         QStringList row;
         for (const Column &c : columns) {
             QString v = QStringLiteral(":%1%2").arg(QLatin1String(c.marker)).arg(i);
-            if (i == 0 && c.type)
-                v = QStringLiteral("CAST(%1 AS %2)").arg(v, QLatin1String(c.type));
+            // Every row: Oracle's union takes no column typed in its first row only.
+            if (c.type) v = QStringLiteral("CAST(%1 AS %2)").arg(v, QLatin1String(c.type));
             row << v;
         }
         values << row;

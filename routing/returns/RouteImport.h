@@ -192,14 +192,15 @@ public:
     void failWithMessage(const QString &message) { failMessage_ = message; }
 
     // A column of a batch's rows: its markers' name (row i's marker is the name and i), the
-    // type its first row's value is cast to (none: as bound) and its name in the rows.
+    // type every row's value is cast to (none: as bound) and its name in the rows.
     struct Column {
         const char *marker;
         const char *type;
         const char *alias;
     };
-    // A batch of `rows` rows as one source (Dialect::rowsQuery), each value a marker; the first
-    // row's values cast to their column's type, as the driver may send the values untyped.
+    // A batch of `rows` rows as one source (Dialect::rowsQuery), each value a marker, cast to its
+    // column's type in every row, as the driver may send the values untyped and Oracle's union
+    // refuses rows whose types differ.
     static QString rowSource(
         const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns);
     // The markers of one column of `rows` rows, as a list for IN (":k0, :k1, ...").

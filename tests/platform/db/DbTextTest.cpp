@@ -167,10 +167,11 @@ TEST(Dialect, OracleText)
         o.procedureCall(u"VELKA.SET_NLS_PARAMETERS"_s), u"BEGIN VELKA.SET_NLS_PARAMETERS; END;"_s);
     EXPECT_EQ(
         o.setRole(u"VELKA_USER"_s, u"ABC123"_s), u"SET ROLE VELKA_USER IDENTIFIED BY \"ABC123\""_s);
-    EXPECT_EQ(o.rowsQuery({ { u"CAST(:a0 AS NUMERIC(15))"_s, u":b0"_s }, { u":a1"_s, u":b1"_s } },
+    EXPECT_EQ(o.rowsQuery({ { u"CAST(:a0 AS NUMERIC(15))"_s, u":b0"_s },
+                              { u"CAST(:a1 AS NUMERIC(15))"_s, u":b1"_s } },
                   { u"pedido"_s, u"placa"_s }),
         u"SELECT CAST(:a0 AS NUMERIC(15)) AS pedido, :b0 AS placa FROM DUAL UNION ALL "
-        "SELECT :a1, :b1 FROM DUAL"_s);
+        "SELECT CAST(:a1 AS NUMERIC(15)), :b1 FROM DUAL"_s);
     EXPECT_EQ(o.now(), u"SYSDATE"_s);
     EXPECT_EQ(o.truncDate(u"p.data_entrega"_s), u"TRUNC(p.data_entrega)"_s);
     EXPECT_EQ(o.addDays(u"SYSDATE"_s, u":dias"_s), u"(SYSDATE + :dias)"_s);
@@ -180,6 +181,29 @@ TEST(Dialect, OracleText)
         "AND TABLE_NAME = 'FUNCIONARIO' AND COLUMN_NAME = 'ID_AJUDANTE_TRAFEGUS'"_s);
     EXPECT_EQ(o.sessionContext(u"terminal"_s), u"SYS_CONTEXT('USERENV', 'TERMINAL')"_s);
     EXPECT_EQ(o.routineName(u"velka.pkg_erro.mensagem_erro"_s), u"velka.pkg_erro.mensagem_erro"_s);
+}
+
+// A text goes to Oracle in the character SQL types: its driver binds the national ones
+// (SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR) as NCHAR, NVARCHAR2 and NCLOB. psqlODBC takes
+// either alike, and the national ones stay there.
+TEST(Dialect, TextBindTypes)
+{
+    struct Case {
+        const char *label;
+        const db::Dialect &dialect;
+        bool longText;
+        short sqlType;
+    };
+    const Case cases[] = {
+        { "Oracle, a text: VARCHAR2", db::Dialect::oracle(), false, SQL_VARCHAR },
+        { "Oracle, a long text: CLOB", db::Dialect::oracle(), true, SQL_LONGVARCHAR },
+        { "PostgreSQL, a text", db::Dialect::postgresql(), false, SQL_WVARCHAR },
+        { "PostgreSQL, a long text", db::Dialect::postgresql(), true, SQL_WLONGVARCHAR },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.dialect.textSqlType(c.longText), c.sqlType);
+    }
 }
 
 TEST(Dialect, PackagedNamesInPostgreSql)

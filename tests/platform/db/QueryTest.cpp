@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 
 #include <functional>
@@ -647,7 +648,8 @@ public:
     TypeRecorder()
     {
         m_previous = db::setOdbcTypeSink([this](const db::OdbcTypeUse &use) {
-            uses.push_back({ use.kind, use.cType, use.sqlType, use.name.toString() });
+            uses.push_back({ use.kind, use.cType, use.sqlType, use.name.toString(), use.columnSize,
+                use.oracleSqlType });
             if (m_previous) m_previous(use);
         });
     }
@@ -656,6 +658,8 @@ public:
         db::OdbcTypeUse::Kind kind;
         short cType, sqlType;
         QString name;
+        unsigned long long columnSize;
+        short oracleSqlType;
     };
     std::vector<Use> uses;
 
@@ -670,46 +674,53 @@ TEST_F(QueryTest, BindsUseTheTypesOraclesDriverTakes)
         const char *label;
         const char *column;
         std::function<void(db::Param &)> set;
-        short cType, sqlType;
+        short cType;
+        short sqlType;       // on this connection (psqlODBC)
+        short oracleSqlType; // what Oracle's dialect binds it with
         QString stored;
     };
     const short wide = database.dialect().wideIntegerSqlType();
+    const short blob = database.dialect().blobSqlType();
     const Case cases[] = {
         { "an integer within 32 bits", "grande", [](db::Param &p) { p.setInteger(2147483647); },
-            SQL_C_SLONG, SQL_INTEGER, u"2147483647"_s },
+            SQL_C_SLONG, SQL_INTEGER, SQL_INTEGER, u"2147483647"_s },
         { "the least within 32 bits", "grande", [](db::Param &p) { p.setInteger(-2147483648LL); },
-            SQL_C_SLONG, SQL_INTEGER, u"-2147483648"_s },
+            SQL_C_SLONG, SQL_INTEGER, SQL_INTEGER, u"-2147483648"_s },
         { "an integer past 32 bits", "grande", [](db::Param &p) { p.setInteger(2147483648LL); },
-            SQL_C_WCHAR, wide, u"2147483648"_s },
+            SQL_C_WCHAR, wide, SQL_NUMERIC, u"2147483648"_s },
         { "the least 64-bit integer", "grande", [&](db::Param &p) { p.setInteger(least); },
-            SQL_C_WCHAR, wide, u"-9223372036854775808"_s },
+            SQL_C_WCHAR, wide, SQL_NUMERIC, u"-9223372036854775808"_s },
         { "an integer null", "grande", [](db::Param &p) { p.setNull(db::ParamType::Integer); },
-            SQL_C_SLONG, SQL_INTEGER, u""_s },
+            SQL_C_SLONG, SQL_INTEGER, SQL_INTEGER, u""_s },
         { "a key held as a double", "grande", [](db::Param &p) { p.setKey(123456.0); }, SQL_C_SLONG,
-            SQL_INTEGER, u"123456"_s },
+            SQL_INTEGER, SQL_INTEGER, u"123456"_s },
         { "a key past 32 bits held as a double", "grande",
-            [](db::Param &p) { p.setKey(9'000'000'000.0); }, SQL_C_WCHAR, wide, u"9000000000"_s },
+            [](db::Param &p) { p.setKey(9'000'000'000.0); }, SQL_C_WCHAR, wide, SQL_NUMERIC,
+            u"9000000000"_s },
         { "a fraction given as a key stays a number", "valor", [](db::Param &p) { p.setKey(1.5); },
-            SQL_C_DOUBLE, SQL_DOUBLE, u"1.5000"_s },
+            SQL_C_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, u"1.5000"_s },
         { "a number", "valor", [](db::Param &p) { p.setFloat(1234.5678); }, SQL_C_DOUBLE,
-            SQL_DOUBLE, u"1234.5678"_s },
+            SQL_DOUBLE, SQL_DOUBLE, u"1234.5678"_s },
         { "a whole number from a variant", "grande",
             [](db::Param &p) { p.setValue(QVariant(qlonglong(77))); }, SQL_C_SLONG, SQL_INTEGER,
-            u"77"_s },
+            SQL_INTEGER, u"77"_s },
         { "a text", "texto", [](db::Param &p) { p.setString(u"Ação"_s); }, SQL_C_WCHAR,
-            SQL_WVARCHAR, u"Ação"_s },
+            SQL_WVARCHAR, SQL_VARCHAR, u"Ação"_s },
         { "a long text", "memo", [](db::Param &p) { p.setClob(u"ç"_s); }, SQL_C_WCHAR,
-            SQL_WLONGVARCHAR, u"ç"_s },
+            SQL_WLONGVARCHAR, SQL_LONGVARCHAR, u"ç"_s },
+        { "a text null", "texto", [](db::Param &p) { p.setNull(); }, SQL_C_WCHAR, SQL_WVARCHAR,
+            SQL_VARCHAR, u""_s },
         { "a date", "dia", [](db::Param &p) { p.setDate(text::encodeDate(2026, 12, 15)); },
-            SQL_C_TYPE_DATE, SQL_TYPE_DATE, u"2026-12-15"_s },
+            SQL_C_TYPE_DATE, SQL_TYPE_DATE, SQL_TYPE_DATE, u"2026-12-15"_s },
         { "a date and time", "quando",
             [](db::Param &p) {
                 p.setDateTime(text::encodeDate(2026, 12, 15) + text::encodeTime(13, 45, 10, 250));
             },
-            SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, u"2026-12-15 13:45:10.25"_s },
+            SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+            u"2026-12-15 13:45:10.25"_s },
         // psqlODBC reads bytea back as hex digits
         { "bytes", "dados", [](db::Param &p) { p.setBlob(QByteArray("\x01\xff", 2)); },
-            SQL_C_BINARY, database.dialect().blobSqlType(), u"01ff"_s },
+            SQL_C_BINARY, blob, SQL_LONGVARBINARY, u"01ff"_s },
     };
     int id = 0;
     for (const auto &c : cases) {
@@ -726,12 +737,81 @@ TEST_F(QueryTest, BindsUseTheTypesOraclesDriverTakes)
         EXPECT_EQ(use.name, u"v"_s);
         EXPECT_EQ(use.cType, c.cType);
         EXPECT_EQ(use.sqlType, c.sqlType);
-        EXPECT_EQ(testdb::oracleRefusal({ use.kind, use.cType, use.sqlType, 1, use.name, {} })
-                      .toStdString(),
-            "");
+        EXPECT_EQ(use.oracleSqlType, c.oracleSqlType);
+        db::OdbcTypeUse onOracle { use.kind, use.cType, use.sqlType, 1, use.name, {} };
+        onOracle.oracleSqlType = use.oracleSqlType;
+        EXPECT_EQ(testdb::oracleRefusal(onOracle).toStdString(), "");
         EXPECT_EQ(check->scalar(u"SELECT %1 FROM qt_tipos WHERE id = %2"_s.arg(column).arg(id))
                       .toStdString(),
             c.stored.toStdString());
+    }
+}
+
+// A text goes to Oracle in the database's character types at every length and mix of letters the
+// users write, sized in bytes of UTF-8 (what an accented text takes in an AL32UTF8 database); on
+// this connection it is found by a comparison with a column, stored whole and read back whole by
+// an independent client.
+TEST_F(QueryTest, TextsGoToOracleInTheCharacterTypesSizedInBytes)
+{
+    check->exec(u"CREATE TABLE IF NOT EXISTS qt_textos (id integer PRIMARY KEY, "
+                "curto varchar(4000), longo text)"_s);
+    check->exec(u"TRUNCATE qt_textos"_s);
+    const QString folder = u"/mnt/rede/Área de Trabalho/Importações do Roteirizador/"
+                           "Distribuição São João/2026/Dezembro/Rotas Visilog"_s;
+    const QString oneMegabyte = QString(1 << 19, u'ã');
+    struct Case {
+        const char *label;
+        QString value;
+        bool clob;
+        unsigned long long columnSize;
+    };
+    const Case cases[] = {
+        { "a plate", u"ABC1D23"_s, false, 7 },
+        { "a name with accents", u"Açougue São José"_s, false, 19 },
+        { "an accented folder past 100 bytes", folder, false, 111 },
+        { "a letter and its combining accent", u"José"_s, false, 6 },
+        { "a character outside the basic plane", u"Caf🍵"_s, false, 7 },
+        { "2,000 accented letters: 4,000 bytes", QString(2000, u'ç'), false, 4000 },
+        { "an empty text", u""_s, false, 1 },
+        { "a long text of a megabyte of accented letters", oneMegabyte, true, 1 << 20 },
+        { "a long text with a folder", folder, true, 111 },
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ++id;
+        const QString column = c.clob ? u"longo"_s : u"curto"_s;
+        {
+            TypeRecorder recorder;
+            db::Query insert(database);
+            insert.setSql(u"INSERT INTO qt_textos (id, %1) VALUES (:id, :v)"_s.arg(column));
+            insert.param(u"id"_s).setInteger(id);
+            if (c.clob)
+                insert.param(u"v"_s).setClob(c.value);
+            else
+                insert.param(u"v"_s).setString(c.value);
+            insert.execSql();
+            ASSERT_EQ(recorder.uses.size(), 2u);
+            const auto &use = recorder.uses.back();
+            EXPECT_EQ(use.cType, SQL_C_WCHAR);
+            EXPECT_EQ(use.oracleSqlType, c.clob ? SQL_LONGVARCHAR : SQL_VARCHAR);
+            EXPECT_EQ(use.columnSize, c.columnSize);
+        }
+        EXPECT_EQ(
+            check->scalar(
+                u"SELECT octet_length(%1) FROM qt_textos WHERE id = %2"_s.arg(column).arg(id)),
+            QString::number(c.value.toUtf8().size()));
+        EXPECT_EQ(
+            check->scalar(u"SELECT md5(%1) FROM qt_textos WHERE id = %2"_s.arg(column).arg(id)),
+            QString::fromLatin1(
+                QCryptographicHash::hash(c.value.toUtf8(), QCryptographicHash::Md5).toHex()));
+        db::Query found(database);
+        found.setSql(u"SELECT id, %1 AS v FROM qt_textos WHERE %1 = :v"_s.arg(column));
+        found.param(u"v"_s).setString(c.value);
+        found.open();
+        ASSERT_EQ(found.recordCount(), 1);
+        EXPECT_EQ(found.fieldByName(u"id"_s).asInteger(), id);
+        EXPECT_EQ(found.fieldByName(u"v"_s).asString(), c.value);
     }
 }
 
@@ -797,6 +877,24 @@ TEST(OracleTypes, RefuseWhatOraclesDriverDoesNotTake)
             false },
         { "a double column fetched as a double",
             { db::OdbcTypeUse::Fetch, SQL_C_DOUBLE, SQL_DOUBLE, 1, {}, {} }, false },
+        { "a text bound as national text (NVARCHAR2)",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WVARCHAR, 1, u"placa", {} }, true },
+        { "a long text bound as national text (NCLOB)",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WLONGVARCHAR, 1, u"polyline", {} }, true },
+        { "a fixed text bound as national text (NCHAR)",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WCHAR, 1, u"situacao", {} }, true },
+        { "a text bound as VARCHAR2 from wide characters",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_VARCHAR, 1, u"placa", {} }, false },
+        { "a long text bound as CLOB from wide characters",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_LONGVARCHAR, 1, u"polyline", {} }, false },
+        { "national text on PostgreSQL that Oracle's dialect binds as VARCHAR2",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WVARCHAR, 1, u"placa", {}, 7, SQL_VARCHAR },
+            false },
+        { "a text that Oracle's dialect would bind as national text",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_VARCHAR, 1, u"placa", {}, 7, SQL_WVARCHAR },
+            true },
+        { "a national text column fetched as wide characters",
+            { db::OdbcTypeUse::Fetch, SQL_C_WCHAR, SQL_WVARCHAR, 1, {}, {} }, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);

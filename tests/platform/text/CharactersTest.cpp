@@ -76,6 +76,29 @@ TEST(CutToColumn, FitsCharactersAndBytesAlike)
     }
 }
 
+// The bytes a text takes in UTF-8, as Qt's own encoder writes it.
+TEST(Utf8Length, CountsWhatTheEncoderWrites)
+{
+    const struct {
+        const char *label;
+        QString text;
+    } cases[] = {
+        { "plain letters", u"ABC1D23"_s },
+        { "accents", u"Açougue São João"_s },
+        { "three bytes each", u"€€€"_s },
+        { "a pair", u"Caf\U0001F375"_s },
+        { "a combining accent", u"Jose\u0301"_s },
+        { "nothing", QString() },
+        { "a megabyte of accented letters", QString(1 << 19, u'ã') },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(text::utf8Length(c.text), c.text.toUtf8().size());
+    }
+    // A lone half (Qt writes "?"): the three bytes of the replacement a converter may write.
+    EXPECT_EQ(text::utf8Length(u"a"_s + QChar(0xD83D) + u"b"_s), 5);
+}
+
 TEST(CodePointCount, APairIsOneCharacter)
 {
     EXPECT_EQ(text::codePointCount(u"a\U0001F600b"_s), 3);

@@ -186,6 +186,16 @@ QString oracleRefusal(const db::OdbcTypeUse &use)
     if (!takesCType(use.cType))
         return QStringLiteral("C type %1 is not among those Oracle's ODBC driver converts")
             .arg(use.cType);
+    // The Oracle side of the bind: the SQL type the Oracle dialect gives the value.
+    const short oracleSqlType = use.oracleSqlType ? use.oracleSqlType : use.sqlType;
+    if (use.kind == db::OdbcTypeUse::Bind
+        && (oracleSqlType == SQL_WCHAR || oracleSqlType == SQL_WVARCHAR
+            || oracleSqlType == SQL_WLONGVARCHAR))
+        return QStringLiteral("SQL type %1 on Oracle: national text, which Oracle's ODBC driver "
+                              "binds as NCHAR, NVARCHAR2 or NCLOB (a VARCHAR2 column compared "
+                              "with it loses its index, and beside it in a union or CASE fails "
+                              "with ORA-12704)")
+            .arg(oracleSqlType);
     if (use.kind == db::OdbcTypeUse::Bind
         && (use.sqlType == SQL_DOUBLE || use.sqlType == SQL_FLOAT || use.sqlType == SQL_REAL)
         && isKeyName(use.name))
