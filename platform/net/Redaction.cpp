@@ -1,7 +1,9 @@
 #include "net/Redaction.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSharedData>
 
 using namespace Qt::StringLiterals;
 
@@ -205,23 +207,12 @@ constexpr uint32_t kEscapeMark = 1u << 24;
 constexpr uint32_t kEnds = 1u << 31;
 constexpr uint32_t kRow = ~kEnds;
 
-// The case folding of every UTF-16 unit, made once.
-const std::vector<char16_t> &foldedUnits()
-{
-    static const std::vector<char16_t> table = [] {
-        std::vector<char16_t> t(0x10000);
-        for (uint c = 0; c < 0x10000; ++c)
-            t[c] = c < 0x80 ? (c >= 'A' && c <= 'Z' ? char16_t(c + 32) : char16_t(c))
-                            : QChar::toCaseFolded(char16_t(c));
-        return t;
-    }();
-    return table;
-}
-
 // How a plain form and the text are compared: unit by unit, case-folded, '+' as a blank.
 char16_t plainUnit(char16_t c)
 {
-    return c == u'+' ? u' ' : foldedUnits()[c];
+    if (c == u'+') return u' ';
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return QChar::toCaseFolded(c);
 }
 
 // The forms of one kind as one automaton (Aho-Corasick, every transition resolved), over the
@@ -294,7 +285,7 @@ struct Automaton {
 namespace detail {
 
 // The automata of a set of secrets' forms and the class of every UTF-16 unit in each.
-class RedactionForms {
+class RedactionForms : public QSharedData {
 public:
     explicit RedactionForms(const QStringList &secrets);
 
@@ -303,15 +294,20 @@ public:
     // Every span of `text` that holds a form.
     void find(QStringView text, std::vector<Span> &spans) const;
 
+    // A unit's class in each kind, and the mark of one that may start an escape.
+    uint32_t classes(char16_t c) const { return c < 0x80 ? ascii_[c] : wideClasses(c); }
     uint32_t classOf(char16_t c, int kind) const
     {
-        return (classes_[c] >> kShift[kind]) & kMask[kind];
+        return (classes(c) >> kShift[kind]) & kMask[kind];
     }
     const Automaton &automaton(int kind) const { return automata_[kind]; }
-    const uint32_t *classes() const { return classes_.data(); }
+    const uint32_t *ascii() const { return ascii_.data(); }
+    // Beyond ASCII only plain forms have characters, and no unit is passed over.
+    uint32_t wideClasses(char16_t c) const;
 
 private:
-    std::vector<uint32_t> classes_; // per UTF-16 unit: its class in each kind, the escape mark
+    std::array<uint32_t, 0x80> ascii_ {};
+    std::vector<std::pair<char16_t, uint32_t>> wide_; // a plain form's units beyond ASCII, in order
     std::array<Automaton, kKinds> automata_;
     qsizetype longest_ = 0;
 };
@@ -363,13 +359,14 @@ public:
 
     void run()
     {
-        const uint32_t *classes = f_.classes();
+        const uint32_t *ascii = f_.ascii();
         const uint32_t *plain = next_[Plain], *hex = next_[Hex], *base64 = next_[Base64];
         uint32_t s[kKinds] = { 0, 0, 0 };
         bool readings = false; // a reading is out of step with the text
         const qsizetype n = text_.size();
         for (qsizetype i = 0; i < n; ++i) {
-            const uint32_t k = classes[t_[i]];
+            const char16_t c = t_[i];
+            const uint32_t k = c < 0x80 ? ascii[c] : f_.wideClasses(c);
             const std::array<uint32_t, kKinds> before { s[0], s[1], s[2] };
             s[Plain] = plain[(s[Plain] & kRow) + (k & kMask[Plain])];
             s[Hex] = hex[(s[Hex] & kRow) + ((k >> kShift[Hex]) & kMask[Hex])];
@@ -477,8 +474,7 @@ private:
             r.own.push_back(u);
         }
         for (int j = 0; j < u.n; ++j) {
-            const uint32_t *classes = f_.classes();
-            const uint32_t k = classes[u.c[j]];
+            const uint32_t k = f_.classes(u.c[j]);
             for (int kind = 0; kind < kKinds; ++kind) {
                 const uint32_t cls = (k >> kShift[kind]) & kMask[kind];
                 r.s[kind] = next_[kind][(r.s[kind] & kRow) + cls];
@@ -563,40 +559,50 @@ RedactionForms::RedactionForms(const QStringList &secrets)
 
     // The classes: each character of a form its own (2 and above), the same for every unit read
     // as it; the rest none, or passed over.
-    classes_.assign(0x10000, 0);
-    std::array<std::vector<uint32_t>, kKinds> classOfChar;
     for (int kind = 0; kind < kKinds; ++kind) {
-        std::vector<uint32_t> &ofChar = classOfChar[kind];
-        ofChar.assign(0x10000, kOther);
+        QHash<char16_t, uint32_t> ofChar;
+        const auto formUnit = [kind](QChar c) {
+            return kind == Hex && c.unicode() < 0x80 ? char16_t(QChar::toLower(c.unicode()))
+                                                     : c.unicode();
+        };
         uint32_t classes = 2;
         for (const QString &form : formsOf[kind])
-            for (QChar c : form) {
-                uint32_t &k = ofChar[kind == Hex ? c.toLower().unicode() : c.unicode()];
-                if (k == kOther) k = std::min(classes++, kMask[kind]);
-            }
+            for (QChar c : form)
+                if (!ofChar.contains(formUnit(c)))
+                    ofChar.insert(formUnit(c), std::min(classes++, kMask[kind]));
         automata_[kind].classes = std::min(classes, kMask[kind] + 1);
-        for (uint c = 0; c < 0x10000; ++c) {
-            const char16_t u = char16_t(c);
+        for (char16_t c = 0; c < 0x80; ++c) {
             uint32_t k = kOther;
             if (kind == Plain)
-                k = ofChar[plainUnit(u)];
+                k = ofChar.value(plainUnit(c), kOther);
             else if (kind == Hex)
-                k = isHexSeparator(u) ? kPassed
-                                      : ofChar[c < 0x80 ? QChar(u).toLower().unicode() : u];
+                k = isHexSeparator(c) ? kPassed : ofChar.value(formUnit(QChar(c)), kOther);
             else
-                k = isBlank(u) ? kPassed : ofChar[u];
-            classes_[c] |= k << kShift[kind];
+                k = isBlank(c) ? kPassed : ofChar.value(c, kOther);
+            ascii_[c] |= k << kShift[kind];
         }
+        if (kind == Plain)
+            for (auto it = ofChar.cbegin(); it != ofChar.cend(); ++it)
+                if (it.key() >= 0x80) wide_.emplace_back(it.key(), it.value() << kShift[Plain]);
         std::vector<std::vector<uint32_t>> symbols;
         for (const QString &form : formsOf[kind]) {
             std::vector<uint32_t> &s = symbols.emplace_back();
             for (QChar c : form)
-                s.push_back(ofChar[kind == Hex ? c.toLower().unicode() : c.unicode()]);
+                s.push_back(ofChar.value(formUnit(c)));
         }
         automata_[kind].build(symbols);
     }
+    std::sort(wide_.begin(), wide_.end());
     for (const char16_t c : { u'&', u'%', u'\\' })
-        classes_[c] |= kEscapeMark;
+        ascii_[c] |= kEscapeMark;
+}
+
+uint32_t RedactionForms::wideClasses(char16_t c) const
+{
+    const char16_t folded = plainUnit(c);
+    if (folded < 0x80) return ascii_[folded] & (kMask[Plain] << kShift[Plain]);
+    const auto it = std::lower_bound(wide_.begin(), wide_.end(), std::pair { folded, 0u });
+    return it != wide_.end() && it->first == folded ? it->second : 0;
 }
 
 void RedactionForms::find(QStringView text, std::vector<Span> &spans) const
@@ -674,6 +680,11 @@ qsizetype endOfCut(const std::vector<Span> &spans, qsizetype length, qsizetype l
 
 } // namespace
 
+Redaction::Redaction() = default;
+Redaction::~Redaction() = default;
+Redaction::Redaction(const Redaction &other) = default;
+Redaction &Redaction::operator=(const Redaction &other) = default;
+
 void Redaction::add(const QString &secret)
 {
     bool added = false;
@@ -711,7 +722,8 @@ void Redaction::addField(const QString &name)
 
 void Redaction::rebuild()
 {
-    forms_ = std::make_shared<const detail::RedactionForms>(secrets_);
+    forms_ = QExplicitlySharedDataPointer<const detail::RedactionForms>(
+        new detail::RedactionForms(secrets_));
 }
 
 bool Redaction::holdsShortSecret() const

@@ -24,7 +24,7 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <memory>
+#include <QExplicitlySharedDataPointer>
 
 namespace net {
 
@@ -35,6 +35,12 @@ class RedactionForms;
 class Redaction {
 public:
     static constexpr qsizetype kMinimumLength = 6;
+
+    Redaction();
+    ~Redaction();
+    Redaction(const Redaction &other);
+    Redaction &operator=(const Redaction &other);
+
     static constexpr const char16_t *kMask = u"******";
 
     // A secret of the call; empty and blank values are ignored.
@@ -74,7 +80,7 @@ private:
     QStringList secrets_; // longest first
     QStringList fields_;
     // The automaton of the secrets' forms, shared by the copies of this object.
-    std::shared_ptr<const detail::RedactionForms> forms_;
+    QExplicitlySharedDataPointer<const detail::RedactionForms> forms_;
 };
 
 // For a log writer: `text` (a peer's answer, a request it echoed) with every form of every one
