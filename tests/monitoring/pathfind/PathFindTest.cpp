@@ -282,6 +282,11 @@ const RespostaGrande kRespostasGrandes[] = {
     { "10 MB", 10 << 20, u" […] (texto cortado: exibidos 2.000 de 10.485.760 caracteres)" },
 };
 
+void PrintTo(const RespostaGrande &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class PathFindRespostaGrande : public PathFind,
                                public ::testing::WithParamInterface<RespostaGrande> {
 protected:
