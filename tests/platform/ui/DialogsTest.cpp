@@ -1,5 +1,6 @@
 #include "ui/Dialogs.h"
 #include "ui/Application.h"
+#include "ui/Unattended.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -66,6 +67,8 @@ TEST(DialogScript, FileDialogsAnswerPathsOrCancel)
 TEST(FileDialog, SavedNameGetsTheFilterExtension)
 {
     ui::ensureApplication();
+    // The real dialog, answered by the steps below.
+    const ui::ModalWatch answered(QFileDialog::staticMetaObject);
     QTemporaryDir dir;
     QFile existing(dir.filePath(u"relatorio.xls"_s));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
@@ -126,6 +129,7 @@ void whenFileDialog(const std::function<void(QFileDialog *)> &look)
 TEST(FileDialog, OpensWithWholeColumnsAndAtTheSizeTheUserGave)
 {
     ui::ensureApplication();
+    const ui::ModalWatch answered(QFileDialog::staticMetaObject);
     QTemporaryDir settings, dir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QFile file(dir.filePath(u"retorno-roadnet-16-12-2026.txt"_s));
@@ -183,6 +187,7 @@ TEST(FileDialog, OpensWithWholeColumnsAndAtTheSizeTheUserGave)
 TEST(Dialogs, APlainBoxHasNoIcon)
 {
     ui::ensureApplication();
+    const ui::ModalWatch answered(QMessageBox::staticMetaObject);
     QMessageBox::Icon icon = QMessageBox::Warning;
     QString title;
     QStringList buttons;
@@ -212,6 +217,7 @@ TEST(Dialogs, APlainBoxHasNoIcon)
 TEST(Dialogs, SpeakPortuguese)
 {
     ui::ensureApplication();
+    const ui::ModalWatch box(QMessageBox::staticMetaObject), files(QFileDialog::staticMetaObject);
     QStringList buttons;
     int tries = 0;
     std::function<void()> answer = [&] {
@@ -256,6 +262,7 @@ TEST(Dialogs, SpeakPortuguese)
 TEST(FileDialog, ListsSizesTypesAndDatesInPortuguese)
 {
     ui::ensureApplication();
+    const ui::ModalWatch answered(QFileDialog::staticMetaObject);
     EXPECT_EQ(QLocale().name(), u"pt_BR"_s);
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"remessas"_s));

@@ -1,5 +1,6 @@
 #include "ui/Form.h"
 #include "ui/Application.h"
+#include "ui/Unattended.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -8,6 +9,8 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -39,10 +42,11 @@ public:
     bool swallowEnter = true;
 };
 
-// Runs `step` once the form's modal loop is running.
+// Runs `step` once the form's modal loop is running; until then the form may wait for it.
 void whenShown(ui::Form &f, std::function<void()> step)
 {
-    QTimer::singleShot(0, &f, [step = std::move(step)] { step(); });
+    auto watch = std::make_shared<ui::ModalWatch>(ui::Form::staticMetaObject);
+    QTimer::singleShot(0, &f, [watch, step = std::move(step)] { step(); });
 }
 
 TEST(Form, ModalResultEndsTheRunAndClosingGivesCancel)
