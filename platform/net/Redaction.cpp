@@ -355,6 +355,8 @@ public:
             next_[k] = forms.automaton(k).next.data();
         readings_[0].level = 1;
         readings_[1].level = 2;
+        for (auto &slot : once_)
+            slot.first = -1;
     }
 
     void run()
@@ -396,20 +398,12 @@ private:
     // The unit of the reading that starts at `p`.
     Unit unitAt(int level, qsizetype p) const
     {
-        Unit u;
-        u.begin = p;
-        u.end = p + 1;
-        u.c[0] = t_[p];
-        if (!startsEscape(u.c[0])) return u;
-        char32_t cp = 0;
-        if (const qsizetype n = escapeAt(text_, p, cp)) {
-            u.end = p + n;
-            u.n = toUtf16(cp, u.c);
-            u.asItStands = false;
-        }
+        const Unit u = onceAt(p);
         if (level == 1 || u.n != 1 || !startsEscape(u.c[0])) return u;
         // Read once more: the characters of the first reading from here, as many as an escape
-        // takes, each with where its unit ends.
+        // takes, each with where its unit ends. Where the first reading decodes nothing that far,
+        // its characters are the text's, which read as they stand here already.
+        if (u.asItStands && !onceDecodesWithin(p + 1, p + 16)) return u;
         char16_t chars[20];
         qsizetype ends[20];
         int count = 0;
@@ -419,8 +413,9 @@ private:
                 ends[count++] = v.end;
             }
             if (v.end >= text_.size()) break;
-            v = unitAt(1, v.end);
+            v = onceAt(v.end);
         }
+        char32_t cp = 0;
         const qsizetype n = escapeAt(QStringView(chars, count), 0, cp);
         if (n == 0) return u;
         Unit twice;
@@ -429,6 +424,37 @@ private:
         twice.n = toUtf16(cp, twice.c);
         twice.asItStands = false;
         return twice;
+    }
+
+    // The first reading's unit that starts at `p`, kept for the few places around it that ask.
+    Unit onceAt(qsizetype p) const
+    {
+        auto &[at, u] = once_[std::size_t(p) % once_.size()];
+        if (at == p) return u;
+        at = p;
+        u = Unit();
+        u.begin = p;
+        u.end = p + 1;
+        u.c[0] = t_[p];
+        char32_t cp = 0;
+        if (startsEscape(u.c[0]))
+            if (const qsizetype n = escapeAt(text_, p, cp)) {
+                u.end = p + n;
+                u.n = toUtf16(cp, u.c);
+                u.asItStands = false;
+            }
+        return u;
+    }
+
+    // Whether the first reading decodes an escape that starts between `from` and `to` (the
+    // places asked for only grow).
+    bool onceDecodesWithin(qsizetype from, qsizetype to) const
+    {
+        for (to = std::min(to, text_.size() - 1); checked_ < to;) {
+            const qsizetype p = ++checked_;
+            if (startsEscape(t_[p]) && !onceAt(p).asItStands) lastDecoded_ = p;
+        }
+        return lastDecoded_ >= from;
     }
 
     // Moves a reading over the text's unit `i` (its classes `k`; the text's states before and
@@ -524,6 +550,8 @@ private:
     const qsizetype reach_;
     const uint32_t *next_[kKinds];
     std::array<Reading, 2> readings_;
+    mutable std::array<std::pair<qsizetype, Unit>, 64> once_;
+    mutable qsizetype checked_ = 0, lastDecoded_ = -1;
 };
 
 } // namespace
