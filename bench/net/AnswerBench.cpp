@@ -25,6 +25,7 @@
 
 #include "bench/support/CargoAnswer.h"
 #include "bench/support/ChildMemory.h"
+#include "bench/support/Sizes.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -181,21 +182,7 @@ const Path kPaths[] = {
 
 int main(int argc, char **argv)
 {
-    int runs = 3;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        bool ok = false;
-        if (a == QStringLiteral("--runs") && i + 1 < argc)
-            runs = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
-        else
-            sizes.push_back(a.toInt(&ok));
-        if (!ok || runs < 1 || (!sizes.empty() && (sizes.back() < 1 || sizes.back() > 63))) {
-            std::fprintf(stderr, "usage: %s [--runs N] [MB (1 to 63)...]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (sizes.empty()) sizes = { 20, 60 };
+    const auto [runs, sizes] = bench::runsAndSizesFromArguments(argc, argv, 3, { 20, 60 }, 63);
     bench::cargo::registerBinding();
     pid_t peer = 0;
     const quint16 port = startPeer(sizes, peer);

@@ -18,6 +18,7 @@
 #include "net/Redaction.h"
 
 #include "bench/support/Runs.h"
+#include "bench/support/Sizes.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -229,22 +230,7 @@ QString answerOf(int mb, const QStringList &secrets)
 
 int main(int argc, char **argv)
 {
-    int runs = 5;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        bool ok = false;
-        if (a == QStringLiteral("--runs") && i + 1 < argc)
-            runs = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
-        else
-            sizes.push_back(a.toInt(&ok));
-        if (!ok || runs < 1 || (!sizes.empty() && sizes.back() < 1)) {
-            std::fprintf(stderr, "usage: %s [--runs N] [MB...]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (sizes.empty()) sizes = { 1, 10, 60 };
-    std::sort(sizes.begin(), sizes.end());
+    const auto [runs, sizes] = bench::runsAndSizesFromArguments(argc, argv, 5, { 1, 10, 60 }, 1024);
 
     bench::Report report;
     int status = 0;

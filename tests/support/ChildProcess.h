@@ -97,16 +97,24 @@ inline ChildRun runChild(const char *filter, int limitSeconds)
     return run;
 }
 
+// Whether the child ended by itself, as a process ends: it neither hung nor crashed.
+inline ::testing::AssertionResult endedByItself(const ChildRun &run)
+{
+    if (!run.finished) return ::testing::AssertionFailure() << "it hung:\n" << run.output;
+    if (!WIFEXITED(run.status))
+        return ::testing::AssertionFailure()
+            << "it crashed (signal " << WTERMSIG(run.status) << "):\n"
+            << run.output;
+    return ::testing::AssertionSuccess();
+}
+
 // Runs the tests that `filter` names, alone, in a child process of this executable and expects
 // all `count` of them to pass: a crash, a hang past `limitSeconds` or a failed expectation fails
 // the caller's test with the child's output (which names the case that was running).
 inline void expectPasses(const char *filter, size_t count, int limitSeconds = 300)
 {
     const ChildRun run = runChild(filter, limitSeconds);
-    ASSERT_TRUE(run.finished) << "a case hung:\n" << run.output;
-    ASSERT_TRUE(WIFEXITED(run.status))
-        << "a case crashed (signal " << WTERMSIG(run.status) << "):\n"
-        << run.output;
+    ASSERT_TRUE(endedByItself(run));
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     // A filter that matched nothing also exits with 0.
     const std::string passed
@@ -120,10 +128,7 @@ inline void expectPasses(const char *filter, size_t count, int limitSeconds = 30
 inline void expectFails(const char *filter, const std::string &text, int limitSeconds = 300)
 {
     const ChildRun run = runChild(filter, limitSeconds);
-    ASSERT_TRUE(run.finished) << "the case hung:\n" << run.output;
-    ASSERT_TRUE(WIFEXITED(run.status))
-        << "the case crashed (signal " << WTERMSIG(run.status) << "):\n"
-        << run.output;
+    ASSERT_TRUE(endedByItself(run));
     EXPECT_NE(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_NE(run.output.find("[  FAILED  ] 1 test,"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
