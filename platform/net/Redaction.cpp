@@ -220,8 +220,8 @@ char16_t plainUnit(char16_t c)
 struct Automaton {
     uint32_t classes = 2;
     std::vector<uint32_t> next;    // a row of `classes` transitions per state
-    std::vector<uint16_t> longest; // per state: the longest form that ends there (0: none)
-    std::vector<uint16_t> depth;   // per state: the length of the prefix it stands for
+    std::vector<uint32_t> longest; // per state: the longest form that ends there (0: none)
+    std::vector<uint32_t> depth;   // per state: the length of the prefix it stands for
 
     uint32_t state(uint32_t t) const { return (t & kRow) / classes; }
 
@@ -240,11 +240,11 @@ struct Automaton {
                     t = uint32_t(longest.size());
                     next.resize(next.size() + classes, kUnset);
                     longest.push_back(0);
-                    depth.push_back(uint16_t(std::min<int>(depth[s] + 1, 0xFFFF)));
+                    depth.push_back(depth[s] + 1);
                 }
                 s = next[s * classes + k];
             }
-            longest[s] = uint16_t(std::min<std::size_t>(form.size(), 0xFFFF));
+            longest[s] = uint32_t(form.size());
         }
         // Breadth first: a state's failure is resolved before its children's.
         std::vector<uint32_t> fail(longest.size(), 0), queue;

@@ -249,7 +249,8 @@ Button Dialogs::message(MessageKind kind, const QString &text, const QList<Butto
 {
     const QString caption = title.isEmpty() ? defaultTitle(kind) : title;
     if (gScript) return gScript->take({ kind, caption, text, buttons, Button::None, details });
-    if (!mayWaitFor(QMessageBox::staticMetaObject, caption + QStringLiteral(": ") + text))
+    if (!mayWaitFor(
+            QMessageBox::staticMetaObject, [&] { return caption + QStringLiteral(": ") + text; }))
         return buttons.isEmpty() ? Button::None : buttons.last();
 
     requireApplication();
@@ -295,7 +296,7 @@ QString Dialogs::saveFileName(const QString &title, const QString &filter,
     const QString &defaultExt, const QString &folder, const QString &name)
 {
     if (gScript) return gScript->takeFile({ true, title, filter, defaultExt, {}, folder, name });
-    if (!mayWaitFor(QFileDialog::staticMetaObject, title)) return {};
+    if (!mayWaitFor(QFileDialog::staticMetaObject, [&] { return title; })) return {};
 
     requireApplication();
     const QList<FilterEntry> entries = parseFilter(filter);
@@ -318,7 +319,7 @@ QString Dialogs::saveFileName(const QString &title, const QString &filter,
 QString Dialogs::openFileName(const QString &title, const QString &filter, const QString &folder)
 {
     if (gScript) return gScript->takeFile({ false, title, filter, {}, {}, folder, {} });
-    if (!mayWaitFor(QFileDialog::staticMetaObject, title)) return {};
+    if (!mayWaitFor(QFileDialog::staticMetaObject, [&] { return title; })) return {};
 
     requireApplication();
     QStringList qtFilters;

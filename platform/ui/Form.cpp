@@ -50,9 +50,10 @@ int Form::showModal()
     // the run before it starts.
     if (modalResult_ == mrNone && isVisible()) {
         // A run nobody attends closes a form that nothing of it answers (ui/Unattended.h).
-        if (!mayWaitFor(*metaObject(),
-                QString::fromLatin1(metaObject()->className()) + QStringLiteral(": ")
-                    + windowText(*this))) {
+        if (!mayWaitFor(*metaObject(), [this] {
+                return QString::fromLatin1(metaObject()->className()) + QStringLiteral(": ")
+                    + windowText(*this);
+            })) {
             modalResult_ = mrCancel;
         } else {
             QEventLoop loop;

@@ -41,14 +41,14 @@ ModalWatch::~ModalWatch()
     kinds.erase(std::find(kinds.begin(), kinds.end(), kind_));
 }
 
-bool mayWaitFor(const QMetaObject &kind, const QString &what)
+bool mayWaitFor(const QMetaObject &kind, const std::function<QString()> &what)
 {
     if (!gReport) return true;
     const auto &kinds = watches();
     if (std::any_of(
             kinds.begin(), kinds.end(), [&](const QMetaObject *k) { return kind.inherits(k); }))
         return true;
-    gReport(what);
+    gReport(what());
     return false;
 }
 

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct QMetaObject;
 class QWidget;
 
@@ -33,8 +35,9 @@ private:
 };
 
 // Whether a modal window of `kind` may wait for its answer: always, unless the run is unattended
-// and no watch expects it; then `what` is reported and the caller closes the window at once.
-bool mayWaitFor(const QMetaObject &kind, const QString &what);
+// and no watch expects it; then what `what` says of the window is reported and the caller closes
+// the window at once.
+bool mayWaitFor(const QMetaObject &kind, const std::function<QString()> &what);
 // What a modal window says: its title and the texts of its labels and text boxes, for a report.
 QString windowText(const QWidget &window);
 
