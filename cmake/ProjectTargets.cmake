@@ -43,11 +43,22 @@ function(vk_add_shared_library)
     vk_target_defaults(R40718_KP63925)
 endfunction()
 
+# The seconds a test may take before ctest stops it, by kind: generous, so that a run on two slow
+# cores under the sanitizers (several times slower) still passes, and a test that hangs still
+# ends the suite.
+set(VK_TEST_TIMEOUT 300)
+set(VK_TEST_TIMEOUT_DATABASE 600)
+set(VK_TEST_TIMEOUT_DISPLAY 900)
+set(VK_TEST_TIMEOUT_SANITIZED_FACTOR 4)
+
 # A GoogleTest executable registered as one ctest test.
 #   DATABASE  the test needs the private PostgreSQL cluster
-#   DISPLAY   the test shows widgets (runs with QT_QPA_PLATFORM=offscreen)
+#   DISPLAY   the test shows widgets (runs with QT_QPA_PLATFORM=offscreen); nobody answers its
+#             modal windows: one that no step of the test answers fails it at once
+#             (tests/support/Unattended.cpp)
 #   C_LOCALE  the test is also one of the quick run under C.UTF-8 (./dev test-c): it writes or
 #             reads texts of numbers (files, wire formats)
+#   TIMEOUT   its own time-out in seconds, instead of its kind's (VK_TEST_TIMEOUT*)
 # Every test runs in the locale cmake/TestLocale.cmake gives, and its process takes the C library's
 # locale from it before the first test (tests/support/ProcessLocale.cpp).
 function(vk_add_test name)
@@ -56,6 +67,9 @@ function(vk_add_test name)
     vk_include_roots(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
         vk_process_locale)
+    if(T_DISPLAY)
+        target_link_libraries(${name} PRIVATE vk_unattended)
+    endif()
     vk_target_defaults(${name})
     if(VK_SANITIZE)
         add_test(NAME ${name}
@@ -66,8 +80,18 @@ function(vk_add_test name)
     set(env "QT_QPA_PLATFORM=offscreen")
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
     if(T_TIMEOUT)
-        set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+        set(timeout ${T_TIMEOUT})
+    elseif(T_DISPLAY)
+        set(timeout ${VK_TEST_TIMEOUT_DISPLAY})
+    elseif(T_DATABASE)
+        set(timeout ${VK_TEST_TIMEOUT_DATABASE})
+    else()
+        set(timeout ${VK_TEST_TIMEOUT})
     endif()
+    if(VK_SANITIZE)
+        math(EXPR timeout "${timeout} * ${VK_TEST_TIMEOUT_SANITIZED_FACTOR}")
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
     if(T_DATABASE)
         set_property(TEST ${name} APPEND PROPERTY LABELS database)
         if(COMMAND vk_database_test)

@@ -138,7 +138,8 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
         r.texto = resp.takeText();
     }
     r.motivo = log.textoDaFalha(r.motivo);
-    r.exibivel = r.status != 0 ? log.textoDoServico(r.texto) : r.motivo;
+    // Only what a line shows of the answer is masked, and only that is held twice.
+    r.exibivel = r.status != 0 ? log.trechoDoServico(r.texto) : r.motivo;
     r.redigida = true;
     return r;
 }

@@ -32,7 +32,7 @@ struct Resposta {
     int status = 0;   // 0 when nothing arrived
     QString texto;    // the answer's text
     QString motivo;   // why nothing arrived
-    QString exibivel; // what may be shown or logged of the two, secrets taken out
+    QString exibivel; // what may be shown or logged of the two: secrets taken out, an answer cut
     bool redigida = false;
     // Why nothing arrived, as the HTTP layer tells it.
     net::Response::Failure falhaHttp = net::Response::Failure::None;

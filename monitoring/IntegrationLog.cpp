@@ -10,6 +10,7 @@
 #include "ui/ErrorText.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QPalette>
 
 using namespace Qt::StringLiterals;
@@ -53,7 +54,11 @@ QColor IntegrationLog::clAzul()
 
 void IntegrationLog::exibirLog(const QString &texto, const QColor &cor)
 {
-    mostrarLinha(mascarar(texto), cor);
+    if (texto.size() <= kLinha) {
+        mostrarLinha(mascarar(texto), cor);
+        return;
+    }
+    mostrarLinha(m_segredos.masked(texto, kLinha) + sinalDeCorte(kLinha, texto.size()), cor);
 }
 
 QString IntegrationLog::textoDaFalha(const QString &erro) const
@@ -102,6 +107,21 @@ QString IntegrationLog::textoDoServico(const QString &texto, qsizetype limite) c
     return m_segredos.peerText(texto, limite);
 }
 
+QString IntegrationLog::trechoDoServico(const QString &texto) const
+{
+    const QString trecho = textoDoServico(texto, kTrechoDoServico);
+    // The notice that stands for the text while a short secret is held is no cut of it.
+    if (texto.size() <= kTrechoDoServico || m_segredos.holdsShortSecret()) return trecho;
+    return trecho + sinalDeCorte(trecho.size(), texto.size());
+}
+
+QString IntegrationLog::sinalDeCorte(qsizetype mostrados, qsizetype total)
+{
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    return u" […] (texto cortado: exibidos %1 de %2 caracteres)"_s.arg(
+        brasil.toString(mostrados), brasil.toString(total));
+}
+
 bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
     const QString &identifier, const QString &response, const QString &request, const QString &key,
     int status, int AIdAPI, bool moverPonteiro, const std::optional<QString> &mensagemRetorno)
@@ -125,8 +145,9 @@ bool IntegrationLog::GravarLogIntegracao(const QString &resource, int kind,
     q.param(u"json_envio"_s).setClob(mascarar(request));
     q.param(u"json_retorno"_s).setString(resposta);
     q.param(u"mensagem_retorno"_s)
-        .setString(
-            mensagemRetorno ? text::cutToColumn(mascarar(*mensagemRetorno), 2000) : resposta);
+        .setString(mensagemRetorno
+                ? text::cutToColumn(m_segredos.masked(*mensagemRetorno, 2000), 2000)
+                : resposta);
     q.param(u"resolve_integracao"_s).setInteger(status >= 200 && status <= 299 ? 0 : 1);
     q.execSql();
 

@@ -27,7 +27,15 @@ public:
     static QColor clDestaque(); // the system highlight colour
     static QColor clAzul();
 
-    // One progress line, secrets masked.
+    // What a line shows of a service's text (an answer, an echo of the request), and what the
+    // log row keeps of it: a line of text with no blanks takes the console a time that grows with
+    // the square of its length to lay out (a megabyte froze the host for minutes).
+    static constexpr qsizetype kTrechoDoServico = 2000;
+    // No line is longer: the library's words around one service's text fit in it.
+    static constexpr qsizetype kLinha = 3 * kTrechoDoServico / 2;
+
+    // One progress line, secrets masked; a longer one is cut (and says so), and only what it
+    // shows is masked.
     void exibirLog(const QString &texto, const QColor &cor);
 
     // Writes one log row and moves the resource's pointer (not for the route return, and not
@@ -59,6 +67,11 @@ public:
     // What a service sent back (an answer, an echo of the request), as it may be shown or
     // stored: masked, cut to `limite`, or left out while a secret too short to mask is held.
     QString textoDoServico(const QString &texto, qsizetype limite = -1) const;
+    // The same as a line shows it: at most kTrechoDoServico characters of it, masked, and a sign
+    // after a cut; only that start of it is read.
+    QString trechoDoServico(const QString &texto) const;
+    // The sign after a text cut to `mostrados` of its `total` characters.
+    static QString sinalDeCorte(qsizetype mostrados, qsizetype total);
 
     // Reads the registry row of one resource of one API; its password is held as a secret.
     RegistroRecurso lerRegistro(int idApi, const QString &nome);

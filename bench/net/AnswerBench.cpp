@@ -1,12 +1,13 @@
 // The memory a service's answer costs, beside its size: a JSON answer of N MB (a list of routes,
 // as a planner or a monitoring provider sends it) read by the HTTP layer alone, and by the one
 // call of the monitoring clients with a field looked up in it, as every client step does, with a
-// token held for masking; and a cargo SOAP answer of N MB (a page of loads) read by the SOAP
-// client into its objects, which the peak includes. Each run is a child process whose peak resident
-// memory above what it held before is the run's; what the path takes for an answer of 1 kB (the
-// network stack's own, the same whatever the answer) is measured the same way and taken out. The
-// worst of the runs is printed beside the size and the limit (3 times the size). A fake peer in a
-// process of its own serves the answers on 127.0.0.1.
+// token held for masking (also with the token echoed in the answer, which is masked); and a cargo
+// SOAP answer of N MB (a page of loads) read by the SOAP client into its objects, which the peak
+// includes. Each run is a child process whose peak resident memory above what it held before is the
+// run's; what the path takes for an answer of 1 kB (the network stack's own, the same whatever the
+// answer) is measured the same way and taken out. The worst of the runs is printed beside the size
+// and the limit (3 times the size). A fake peer in a process of its own serves the answers on
+// 127.0.0.1.
 //
 //   bench_net_answers [--runs N] [MB...]   (default: 3 runs, 20 and 60 MB)
 // Prints, per path and size, the fixed part, the worst and the median peak, and the worst above
@@ -24,6 +25,7 @@
 
 #include "bench/support/CargoAnswer.h"
 #include "bench/support/ChildMemory.h"
+#include "bench/support/Sizes.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,6 +52,14 @@ QByteArray routesOf(qint64 bytes)
             + "\"lat\":-23.5505,\"lng\":-46.6333,\"peso\":1250.5,\"entregue\":false}";
     }
     return out + "]}";
+}
+
+const QByteArray kToken = "token-de-acesso-0123456789";
+
+// The answer with the token echoed once near its start, as a failing service echoes a request.
+QByteArray echoed(QByteArray routes)
+{
+    return routes.insert(routes.indexOf("\"motorista\":"), "\"eco\":\"" + kToken + "\",");
 }
 
 // A cargo answer page of as many loads as make `bytes` (one at least), as the service sends it
@@ -80,6 +90,14 @@ quint16 startPeer(const std::vector<int> &sizes, pid_t &pid)
         peer.route("GET", "/rotas/0",
             fake::Reply(
                 200, { { "Content-Type", "application/json; charset=utf-8" } }, routesOf(1024)));
+        // The same answers with the token echoed near their start.
+        for (const int mb : sizes)
+            peer.route("GET", "/eco/" + QByteArray::number(mb),
+                fake::Reply(200, { { "Content-Type", "application/json; charset=utf-8" } },
+                    echoed(routesOf(qint64(mb) << 20))));
+        peer.route("GET", "/eco/0",
+            fake::Reply(200, { { "Content-Type", "application/json; charset=utf-8" } },
+                echoed(routesOf(1024))));
         for (const bool wcf : { false, true }) {
             const QByteArray at = wcf ? "/cargas-wcf/" : "/cargas/";
             for (const int mb : sizes)
@@ -128,6 +146,24 @@ long readCargo(const QUrl &url)
     return r && r->Objeto.value() && !r->Objeto->Itens->empty() ? size : 0L;
 }
 
+// The one call of the monitoring clients with a token held for masking, and a field of the
+// answer looked up, as every client step does; the answer's size, 0 when the call failed.
+long readMonitoring(const QUrl &url)
+{
+    SilentLog log;
+    log.lembrarSegredo(QString::fromLatin1(kToken));
+    monitoring::TokenCache tokens;
+    tokens.tipo = monitoring::TokenCache::Tipo::Portador;
+    tokens.accessToken = QString::fromLatin1(kToken);
+    const monitoring::Resposta r = monitoring::executarChamada(
+        { "GET", url.toString(), {} }, tokens, {}, QStringLiteral("Bench"), 120000, log);
+    const bool ok = r.status == 200
+        && monitoring::getCamposJsonString(r.texto, QStringLiteral("success"))
+            == QStringLiteral("true")
+        && !r.textoExibivel().contains(QString::fromLatin1(kToken));
+    return ok ? long(r.texto.size()) : 0L;
+}
+
 const Path kPaths[] = {
     { "the HTTP layer", "/rotas/",
         [](const QUrl &url) {
@@ -136,20 +172,8 @@ const Path kPaths[] = {
             const net::Response res = net::send(r);
             return res.status == 200 ? long(res.body.size()) : 0L;
         } },
-    { "a monitoring call and a field of it", "/rotas/",
-        [](const QUrl &url) {
-            SilentLog log;
-            log.lembrarSegredo(QStringLiteral("token-de-acesso-0123456789"));
-            monitoring::TokenCache tokens;
-            tokens.tipo = monitoring::TokenCache::Tipo::Portador;
-            tokens.accessToken = QStringLiteral("token-de-acesso-0123456789");
-            const monitoring::Resposta r = monitoring::executarChamada(
-                { "GET", url.toString(), {} }, tokens, {}, QStringLiteral("Bench"), 120000, log);
-            const bool ok = r.status == 200
-                && monitoring::getCamposJsonString(r.texto, QStringLiteral("success"))
-                    == QStringLiteral("true");
-            return ok ? long(r.texto.size()) : 0L;
-        } },
+    { "a monitoring call and a field of it", "/rotas/", &readMonitoring },
+    { "the same, the token echoed in the answer", "/eco/", &readMonitoring },
     { "cargo SOAP answer, every member", "/cargas-wcf/", &readCargo },
     { "cargo SOAP answer, members set", "/cargas/", &readCargo },
 };
@@ -158,21 +182,7 @@ const Path kPaths[] = {
 
 int main(int argc, char **argv)
 {
-    int runs = 3;
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        bool ok = false;
-        if (a == QStringLiteral("--runs") && i + 1 < argc)
-            runs = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
-        else
-            sizes.push_back(a.toInt(&ok));
-        if (!ok || runs < 1 || (!sizes.empty() && (sizes.back() < 1 || sizes.back() > 63))) {
-            std::fprintf(stderr, "usage: %s [--runs N] [MB (1 to 63)...]\n", argv[0]);
-            return 2;
-        }
-    }
-    if (sizes.empty()) sizes = { 20, 60 };
+    const auto [runs, sizes] = bench::runsAndSizesFromArguments(argc, argv, 3, { 20, 60 }, 63);
     bench::cargo::registerBinding();
     pid_t peer = 0;
     const quint16 port = startPeer(sizes, peer);
@@ -205,7 +215,7 @@ int main(int argc, char **argv)
                         .arg(mb));
     };
     int status = 0;
-    std::printf("%-36s %8s %11s %11s %11s %7s %6s\n", "path", "answer", "fixed", "worst", "median",
+    std::printf("%-42s %8s %11s %11s %11s %7s %6s\n", "path", "answer", "fixed", "worst", "median",
         "ratio", "limit");
     for (const Path &path : kPaths) {
         double ignored = 0;
@@ -219,7 +229,7 @@ int main(int argc, char **argv)
                 continue;
             }
             const double ratio = (worst - fixed) / mb;
-            std::printf("%-36s %5d MB %8.1f MB %8.1f MB %8.1f MB %6.2fx %5.1fx%s\n", path.name, mb,
+            std::printf("%-42s %5d MB %8.1f MB %8.1f MB %8.1f MB %6.2fx %5.1fx%s\n", path.name, mb,
                 fixed, worst, median, ratio, kLimit, ratio > kLimit ? "  OVER" : "");
         }
     }

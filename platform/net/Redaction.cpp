@@ -1,11 +1,15 @@
 #include "net/Redaction.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSharedData>
 
 using namespace Qt::StringLiterals;
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -13,18 +17,10 @@ namespace net {
 
 namespace {
 
-// One character of a decoded view of a text, and the span of the text it was decoded from.
-struct Unit {
-    qsizetype begin;
-    qsizetype end;
-    char16_t c;
-    char16_t alt; // a second reading ('+' is a space in form encoding)
-};
-using View = std::vector<Unit>;
+using Span = std::pair<qsizetype, qsizetype>;
 
-int hexValue(QChar c)
+int hexValue(char16_t u)
 {
-    const char16_t u = c.unicode();
     if (u >= '0' && u <= '9') return u - '0';
     if (u >= 'a' && u <= 'f') return u - 'a' + 10;
     if (u >= 'A' && u <= 'F') return u - 'A' + 10;
@@ -32,32 +28,21 @@ int hexValue(QChar c)
 }
 
 // A byte escaped as "%HH" (width 3) or "\xHH" (width 4): its value, or -1.
-int hexByteAt(const QString &s, qsizetype i, qsizetype width)
+int hexByteAt(QStringView s, qsizetype i, qsizetype width)
 {
     if (i + width > s.size()) return -1;
     if (width == 3 ? s[i] != u'%' : (s[i] != u'\\' || s[i + 1] != u'x')) return -1;
-    const int hi = hexValue(s[i + width - 2]), lo = hexValue(s[i + width - 1]);
+    const int hi = hexValue(s[i + width - 2].unicode()), lo = hexValue(s[i + width - 1].unicode());
     return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
-void appendCodePoint(View &out, qsizetype begin, qsizetype end, char32_t cp)
+// "&amp;", "&#38;", "&#x26;": the character and the reference's length, or 0. The ';' is looked
+// for only as far as a reference reaches, so a text of bare '&' is read once.
+qsizetype characterReference(QStringView s, qsizetype i, char32_t &cp)
 {
-    if (cp > 0xFFFF && cp <= 0x10FFFF) {
-        const char16_t hi = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-        const char16_t lo = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        out.push_back({ begin, end, hi, hi });
-        out.push_back({ begin, end, lo, lo });
-    } else {
-        out.push_back({ begin, end, char16_t(cp), char16_t(cp) });
-    }
-}
-
-// "&amp;", "&#38;", "&#x26;": the character and the reference's length, or 0.
-qsizetype characterReference(const QString &s, qsizetype i, char32_t &cp)
-{
-    const qsizetype semi = s.indexOf(u';', i + 1);
-    if (semi < 0 || semi - i > 12) return 0;
-    const QStringView body = QStringView(s).sliced(i + 1, semi - i - 1);
+    const qsizetype semi = s.sliced(i + 1, std::min<qsizetype>(12, s.size() - i - 1)).indexOf(u';');
+    if (semi < 0) return 0;
+    const QStringView body = s.sliced(i + 1, semi);
     if (body.startsWith(u'#')) {
         const bool hex = body.size() > 1 && (body[1] == u'x' || body[1] == u'X');
         const QStringView digits = body.sliced(hex ? 2 : 1);
@@ -65,21 +50,21 @@ qsizetype characterReference(const QString &s, qsizetype i, char32_t &cp)
         const uint v = digits.toUInt(&ok, hex ? 16 : 10);
         if (!ok || digits.isEmpty() || v > 0x10FFFF) return 0;
         cp = v;
-        return semi - i + 1;
+        return semi + 2;
     }
     static const std::pair<const char16_t *, char32_t> kNamed[] = { { u"amp", '&' }, { u"lt", '<' },
         { u"gt", '>' }, { u"quot", '"' }, { u"apos", '\'' }, { u"nbsp", 0xA0 } };
     for (const auto &[name, value] : kNamed)
         if (body.compare(QStringView(name), Qt::CaseInsensitive) == 0) {
             cp = value;
-            return semi - i + 1;
+            return semi + 2;
         }
     return 0;
 }
 
 // A run of %HH (or \xHH) bytes that makes one UTF-8 character: the character and the run's
 // length, or 0.
-qsizetype escapedUtf8(const QString &s, qsizetype i, qsizetype width, char32_t &cp)
+qsizetype escapedUtf8(QStringView s, qsizetype i, qsizetype width, char32_t &cp)
 {
     const int lead = hexByteAt(s, i, width);
     if (lead < 0) return 0;
@@ -110,7 +95,7 @@ qsizetype escapedUtf8(const QString &s, qsizetype i, qsizetype width, char32_t &
 }
 
 // JSON's escapes: "\u00e9", "\"", "\\", "\/" and the control letters.
-qsizetype jsonEscape(const QString &s, qsizetype i, char32_t &cp)
+qsizetype jsonEscape(QStringView s, qsizetype i, char32_t &cp)
 {
     if (i + 1 >= s.size()) return 0;
     const char16_t next = s[i + 1].unicode();
@@ -118,7 +103,7 @@ qsizetype jsonEscape(const QString &s, qsizetype i, char32_t &cp)
         if (i + 6 > s.size()) return 0;
         uint v = 0;
         for (qsizetype k = i + 2; k < i + 6; ++k) {
-            const int h = hexValue(s[k]);
+            const int h = hexValue(s[k].unicode());
             if (h < 0) return 0;
             v = v * 16 + uint(h);
         }
@@ -136,72 +121,25 @@ qsizetype jsonEscape(const QString &s, qsizetype i, char32_t &cp)
     return 0;
 }
 
-bool needsDecoding(QStringView s)
+bool startsEscape(char16_t u)
 {
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u == u'&' || u == u'%' || u == u'\\' || u == u'+') return true;
+    return u == u'&' || u == u'%' || u == u'\\';
+}
+
+// The escape at `i` (a character reference, %HH bytes, a JSON escape, C's and Python's "\xHH"
+// bytes): its length and the character it stands for, or 0.
+qsizetype escapeAt(QStringView s, qsizetype i, char32_t &cp)
+{
+    switch (s[i].unicode()) {
+    case u'&':
+        return characterReference(s, i, cp);
+    case u'%':
+        return escapedUtf8(s, i, 3, cp);
+    case u'\\':
+        if (const qsizetype n = jsonEscape(s, i, cp)) return n;
+        return escapedUtf8(s, i, 4, cp);
     }
-    return false;
-}
-
-// The text with every escape of the kinds above read as the character it stands for.
-View decode(const QString &s)
-{
-    View out;
-    out.reserve(std::size_t(s.size()));
-    for (qsizetype i = 0; i < s.size();) {
-        const char16_t u = s[i].unicode();
-        char32_t cp = 0;
-        qsizetype n = 0;
-        if (u == u'&')
-            n = characterReference(s, i, cp);
-        else if (u == u'%')
-            n = escapedUtf8(s, i, 3, cp);
-        else if (u == u'\\') {
-            n = jsonEscape(s, i, cp);
-            // C's and Python's "\xHH" bytes.
-            if (n == 0) n = escapedUtf8(s, i, 4, cp);
-        }
-        if (n > 0) {
-            appendCodePoint(out, i, i + n, cp);
-            i += n;
-        } else {
-            out.push_back({ i, i + 1, u, u == u'+' ? u' ' : u });
-            ++i;
-        }
-    }
-    return out;
-}
-
-QString textOf(const View &v)
-{
-    QString s;
-    s.reserve(qsizetype(v.size()));
-    for (const Unit &u : v)
-        s.append(QChar(u.c));
-    return s;
-}
-
-// A view of a view, its spans taken back to the first text.
-View decodeAgain(const View &first)
-{
-    View second = decode(textOf(first));
-    for (Unit &u : second) {
-        u.begin = first[std::size_t(u.begin)].begin;
-        u.end = first[std::size_t(u.end - 1)].end;
-    }
-    return second;
-}
-
-// The text as it stands, one unit per character.
-View identity(QStringView s)
-{
-    View out;
-    out.reserve(std::size_t(s.size()));
-    for (qsizetype i = 0; i < s.size(); ++i)
-        out.push_back({ i, i + 1, s[i].unicode(), s[i].unicode() });
-    return out;
+    return 0;
 }
 
 bool isBlank(char16_t c)
@@ -213,63 +151,6 @@ bool isBlank(char16_t c)
 bool isHexSeparator(char16_t c)
 {
     return isBlank(c) || c == u':' || c == u'-' || c == u'.' || c == u',';
-}
-
-// A view without its blanks: base64 has none of its own, so base64 that MIME or .NET wrapped
-// (at 76 letters), indented in an XML echo or parted by a space reads whole.
-View withoutBlanks(const View &v)
-{
-    View out;
-    out.reserve(v.size());
-    for (const Unit &u : v)
-        if (!isBlank(u.c)) out.push_back(u);
-    return out;
-}
-
-// A view without the separators of a hex dump, its digits in lower case.
-View hexDigits(const View &v)
-{
-    View out;
-    out.reserve(v.size());
-    for (Unit u : v) {
-        if (isHexSeparator(u.c)) continue;
-        if (u.c >= u'A' && u.c <= u'F') u.c = char16_t(u.c - u'A' + u'a');
-        u.alt = u.c;
-        out.push_back(u);
-    }
-    return out;
-}
-
-using Span = std::pair<qsizetype, qsizetype>;
-
-char16_t folded(char16_t c)
-{
-    return c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) : QChar::toCaseFolded(c);
-}
-
-// Every place of the view that reads `form`; with `anyCase`, in any letter case (the form then
-// given case-folded).
-void findIn(const View &view, const QString &form, std::vector<Span> &spans, bool anyCase = false)
-{
-    const std::size_t m = std::size_t(form.size());
-    if (m == 0 || view.size() < m) return;
-    const auto same
-        = [anyCase](char16_t t, char16_t f) { return t == f || (anyCase && folded(t) == f); };
-    for (std::size_t p = 0; p + m <= view.size(); ++p) {
-        std::size_t k = 0;
-        while (k < m
-            && (same(view[p + k].c, form[qsizetype(k)].unicode())
-                || same(view[p + k].alt, form[qsizetype(k)].unicode())))
-            ++k;
-        if (k == m) spans.emplace_back(view[p].begin, view[p + m - 1].end);
-    }
-}
-
-void findRaw(QStringView text, const QString &form, std::vector<Span> &spans,
-    Qt::CaseSensitivity cs = Qt::CaseSensitive)
-{
-    for (qsizetype at = text.indexOf(form, 0, cs); at >= 0; at = text.indexOf(form, at + 1, cs))
-        spans.emplace_back(at, at + form.size());
 }
 
 // The base64 letters that depend on the secret's bytes alone, for each of the three places it
@@ -306,20 +187,544 @@ QString jsonEscaped(const QString &s)
 // What one character of a form can take in the text: a character reference, a run of %HH of
 // up to 12 characters or of \xHH of up to 16, each of which may be escaped once more.
 constexpr qsizetype kWidestCharacter = 16 * 12;
-// Texts longer than this are masked a window at a time, so that the decoded views stay small
-// whatever the text's size.
-constexpr qsizetype kWindow = 1 << 16;
+
+// The three kinds of form, each read in the text its own way: the secret in any letter case (a
+// '+' read as the blank form encoding makes it); the hexadecimal of its UTF-8 in either case,
+// through the marks that part a dump's bytes; its base64 letters, through the blanks that wrap
+// or part them.
+enum Kind { Plain, Hex, Base64, kKinds };
+
+// The unit classes of a kind: 0 reads as no form's character, 1 is passed over (Hex, Base64).
+constexpr uint32_t kOther = 0, kPassed = 1;
+
+// Where each kind's class sits in a unit's entry of the class table, and the mark of a unit that
+// may start an escape.
+constexpr int kShift[kKinds] = { 0, 12, 17 };
+constexpr uint32_t kMask[kKinds] = { 0xFFF, 0x1F, 0x7F };
+constexpr uint32_t kEscapeMark = 1u << 24;
+
+// A transition's target is the offset of its row; the high bit says that a form ends there.
+constexpr uint32_t kEnds = 1u << 31;
+constexpr uint32_t kRow = ~kEnds;
+
+// How a plain form and the text are compared: unit by unit, case-folded, '+' as a blank.
+char16_t plainUnit(char16_t c)
+{
+    if (c == u'+') return u' ';
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return QChar::toCaseFolded(c);
+}
+
+// The forms of one kind as one automaton (Aho-Corasick, every transition resolved), over the
+// kind's classes of units.
+struct Automaton {
+    uint32_t classes = 2;
+    std::vector<uint32_t> next;    // a row of `classes` transitions per state
+    std::vector<uint32_t> longest; // per state: the longest form that ends there (0: none)
+    std::vector<uint32_t> depth;   // per state: the length of the prefix it stands for
+
+    uint32_t state(uint32_t t) const { return (t & kRow) / classes; }
+
+    // `forms` as sequences of classes (2 and above).
+    void build(const std::vector<std::vector<uint32_t>> &forms)
+    {
+        constexpr uint32_t kUnset = ~0u;
+        next.assign(classes, kUnset);
+        longest.assign(1, 0);
+        depth.assign(1, 0);
+        for (const auto &form : forms) {
+            uint32_t s = 0;
+            for (const uint32_t k : form) {
+                uint32_t &t = next[s * classes + k];
+                if (t == kUnset) {
+                    t = uint32_t(longest.size());
+                    next.resize(next.size() + classes, kUnset);
+                    longest.push_back(0);
+                    depth.push_back(depth[s] + 1);
+                }
+                s = next[s * classes + k];
+            }
+            longest[s] = uint32_t(form.size());
+        }
+        // Breadth first: a state's failure is resolved before its children's.
+        std::vector<uint32_t> fail(longest.size(), 0), queue;
+        queue.reserve(longest.size());
+        for (uint32_t k = 0; k < classes; ++k) {
+            uint32_t &t = next[k];
+            if (t == kUnset || k == kPassed)
+                t = 0;
+            else
+                queue.push_back(t);
+        }
+        for (std::size_t at = 0; at < queue.size(); ++at) {
+            const uint32_t u = queue[at];
+            for (uint32_t k = 0; k < classes; ++k) {
+                uint32_t &t = next[u * classes + k];
+                const uint32_t viaFailure = next[fail[u] * classes + k];
+                if (t == kUnset) {
+                    t = viaFailure;
+                } else {
+                    fail[t] = viaFailure;
+                    if (!longest[t]) longest[t] = longest[viaFailure];
+                    queue.push_back(t);
+                }
+            }
+        }
+        // Rows by offset, the mark of a form's end on the way in; a unit passed over leaves the
+        // state as it is and reports nothing again.
+        for (uint32_t s = 0; s < longest.size(); ++s)
+            for (uint32_t k = 0; k < classes; ++k) {
+                uint32_t &t = next[s * classes + k];
+                t = k == kPassed ? s * classes : t * classes | (longest[t] ? kEnds : 0);
+            }
+    }
+};
 
 } // namespace
 
+namespace detail {
+
+// The automata of a set of secrets' forms and the class of every UTF-16 unit in each.
+class RedactionForms : public QSharedData {
+public:
+    explicit RedactionForms(const QStringList &secrets);
+
+    bool empty() const { return longest_ == 0; }
+    qsizetype longest() const { return longest_; }
+    // Every span of `text` that holds a form.
+    void find(QStringView text, std::vector<Span> &spans) const;
+
+    // A unit's class in each kind, and the mark of one that may start an escape.
+    uint32_t classes(char16_t c) const { return c < 0x80 ? ascii_[c] : wideClasses(c); }
+    uint32_t classOf(char16_t c, int kind) const
+    {
+        return (classes(c) >> kShift[kind]) & kMask[kind];
+    }
+    const Automaton &automaton(int kind) const { return automata_[kind]; }
+    const uint32_t *ascii() const { return ascii_.data(); }
+    // Beyond ASCII only plain forms have characters, and no unit is passed over.
+    uint32_t wideClasses(char16_t c) const;
+
+private:
+    std::array<uint32_t, 0x80> ascii_ {};
+    std::vector<std::pair<char16_t, uint32_t>> wide_; // a plain form's units beyond ASCII, in order
+    std::array<Automaton, kKinds> automata_;
+    qsizetype longest_ = 0;
+};
+
+} // namespace detail
+
+namespace {
+
+using detail::RedactionForms;
+
+// One unit of a reading of the text: its characters (two for a surrogate pair) and the span of
+// the text it was read from.
+struct Unit {
+    qsizetype begin = 0, end = 0;
+    char16_t c[2] {};
+    int n = 1;
+    bool asItStands = true; // the text's own character
+};
+
+int toUtf16(char32_t cp, char16_t out[2])
+{
+    if (cp > 0xFFFF && cp <= 0x10FFFF) {
+        out[0] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+        out[1] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        return 2;
+    }
+    out[0] = char16_t(cp);
+    return 1;
+}
+
+// One pass over a text: the automata run on the text as it stands, and on its decoded readings
+// (every escape read once, and the result read once more) only from an escape on until each
+// reading is back in the state the text is in, its units since then the text's own: away from
+// escapes a reading is the text itself.
+class Scanner {
+public:
+    Scanner(const RedactionForms &forms, QStringView text, std::vector<Span> &spans)
+        : f_(forms)
+        , text_(text)
+        , t_(text.utf16())
+        , spans_(spans)
+        , reach_((forms.longest() + 1) * kWidestCharacter)
+    {
+        for (int k = 0; k < kKinds; ++k)
+            next_[k] = forms.automaton(k).next.data();
+        readings_[0].level = 1;
+        readings_[1].level = 2;
+        for (auto &slot : once_)
+            slot.first = -1;
+    }
+
+    void run()
+    {
+        const uint32_t *ascii = f_.ascii();
+        const uint32_t *plain = next_[Plain], *hex = next_[Hex], *base64 = next_[Base64];
+        uint32_t s[kKinds] = { 0, 0, 0 };
+        bool readings = false; // a reading is out of step with the text
+        const qsizetype n = text_.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = t_[i];
+            const uint32_t k = c < 0x80 ? ascii[c] : f_.wideClasses(c);
+            const std::array<uint32_t, kKinds> before { s[0], s[1], s[2] };
+            s[Plain] = plain[(s[Plain] & kRow) + (k & kMask[Plain])];
+            s[Hex] = hex[(s[Hex] & kRow) + ((k >> kShift[Hex]) & kMask[Hex])];
+            s[Base64] = base64[(s[Base64] & kRow) + ((k >> kShift[Base64]) & kMask[Base64])];
+            if ((((s[0] | s[1] | s[2]) & kEnds) | (k & kEscapeMark)) == 0 && !readings) continue;
+            for (int kind = 0; kind < kKinds; ++kind)
+                if (s[kind] & kEnds) found(nullptr, i + 1, kind, s[kind]);
+            const std::array<uint32_t, kKinds> after { s[0], s[1], s[2] };
+            readings = false;
+            for (Reading &r : readings_)
+                readings |= !step(r, i, k, before, after);
+        }
+    }
+
+private:
+    // A decoded reading: once (level 1) or twice (level 2).
+    struct Reading {
+        int level = 1;
+        uint32_t s[kKinds] {};
+        bool inStep = true;       // its state and units are the text's
+        qsizetype next = 0;       // where its next unit starts, while out of step
+        qsizetype run[kKinds] {}; // units of each kind read since its last unit of its own
+        std::vector<Unit> own;    // its units that are not the text's, since it left the text
+        qsizetype dropped = -1;   // where the oldest unit dropped from `own` ended
+    };
+
+    // The unit of the reading that starts at `p`.
+    Unit unitAt(int level, qsizetype p) const
+    {
+        const Unit u = onceAt(p);
+        if (level == 1 || u.n != 1 || !startsEscape(u.c[0])) return u;
+        // Read once more: the characters of the first reading from here, as many as an escape
+        // takes, each with where its unit ends. Where the first reading decodes nothing that far,
+        // its characters are the text's, which read as they stand here already.
+        if (u.asItStands && !onceDecodesWithin(p + 1, p + 16)) return u;
+        char16_t chars[20];
+        qsizetype ends[20];
+        int count = 0;
+        for (Unit v = u; count < 16;) {
+            for (int k = 0; k < v.n; ++k) {
+                chars[count] = v.c[k];
+                ends[count++] = v.end;
+            }
+            if (v.end >= text_.size()) break;
+            v = onceAt(v.end);
+        }
+        char32_t cp = 0;
+        const qsizetype n = escapeAt(QStringView(chars, count), 0, cp);
+        if (n == 0) return u;
+        Unit twice;
+        twice.begin = p;
+        twice.end = ends[n - 1];
+        twice.n = toUtf16(cp, twice.c);
+        twice.asItStands = false;
+        return twice;
+    }
+
+    // The first reading's unit that starts at `p`, kept for the few places around it that ask.
+    Unit onceAt(qsizetype p) const
+    {
+        auto &[at, u] = once_[std::size_t(p) % once_.size()];
+        if (at == p) return u;
+        at = p;
+        u = Unit();
+        u.begin = p;
+        u.end = p + 1;
+        u.c[0] = t_[p];
+        char32_t cp = 0;
+        if (startsEscape(u.c[0]))
+            if (const qsizetype n = escapeAt(text_, p, cp)) {
+                u.end = p + n;
+                u.n = toUtf16(cp, u.c);
+                u.asItStands = false;
+            }
+        return u;
+    }
+
+    // Whether the first reading decodes an escape that starts between `from` and `to` (the
+    // places asked for only grow).
+    bool onceDecodesWithin(qsizetype from, qsizetype to) const
+    {
+        for (to = std::min(to, text_.size() - 1); checked_ < to;) {
+            const qsizetype p = ++checked_;
+            if (startsEscape(t_[p]) && !onceAt(p).asItStands) lastDecoded_ = p;
+        }
+        return lastDecoded_ >= from;
+    }
+
+    // Moves a reading over the text's unit `i` (its classes `k`; the text's states before and
+    // after it); whether the reading is in step with the text afterwards.
+    bool step(Reading &r, qsizetype i, uint32_t k, const std::array<uint32_t, kKinds> &before,
+        const std::array<uint32_t, kKinds> &after)
+    {
+        if (r.inStep) {
+            if (!(k & kEscapeMark)) return true;
+            const Unit u = unitAt(r.level, i);
+            if (u.asItStands) return true;
+            std::copy(before.begin(), before.end(), r.s);
+            r.inStep = false;
+            r.own.clear();
+            r.dropped = -1;
+            read(r, u);
+            r.next = u.end;
+        } else {
+            while (r.next <= i) {
+                const Unit u = unitAt(r.level, r.next);
+                read(r, u);
+                r.next = u.end;
+            }
+        }
+        // Back in step when it is where the text is, in the same states, and each state's prefix
+        // lies in units that are the text's own: what it finds from here the text finds.
+        if (r.next != i + 1) return false;
+        for (int kind = 0; kind < kKinds; ++kind) {
+            const Automaton &a = f_.automaton(kind);
+            if (r.s[kind] != after[kind] || a.depth[a.state(r.s[kind])] > r.run[kind]) return false;
+        }
+        r.inStep = true;
+        return true;
+    }
+
+    void read(Reading &r, const Unit &u)
+    {
+        if (!u.asItStands) {
+            if (r.own.size() >= 8192) {
+                r.dropped = r.own[4095].end;
+                r.own.erase(r.own.begin(), r.own.begin() + 4096);
+            }
+            r.own.push_back(u);
+        }
+        for (int j = 0; j < u.n; ++j) {
+            const uint32_t k = f_.classes(u.c[j]);
+            for (int kind = 0; kind < kKinds; ++kind) {
+                const uint32_t cls = (k >> kShift[kind]) & kMask[kind];
+                r.s[kind] = next_[kind][(r.s[kind] & kRow) + cls];
+                if (r.s[kind] & kEnds) found(&r, u.end, kind, r.s[kind]);
+                if (!u.asItStands)
+                    r.run[kind] = 0;
+                else if (cls != kPassed)
+                    ++r.run[kind];
+            }
+        }
+    }
+
+    // A form of `kind` ends at `end` of the text (`r`: in that reading), in `state`.
+    void found(const Reading *r, qsizetype end, int kind, uint32_t state)
+    {
+        const Automaton &a = f_.automaton(kind);
+        const qsizetype symbols = a.longest[a.state(state)];
+        spans_.emplace_back(start(r, end, kind, symbols), end);
+    }
+
+    // Where a form of `symbols` units of `kind` (those passed over not counted) ending at `end`
+    // starts: back over the reading's own units and the text's.
+    qsizetype start(const Reading *r, qsizetype end, int kind, qsizetype symbols) const
+    {
+        qsizetype at = end;
+        std::size_t own = r ? r->own.size() : 0;
+        while (symbols > 0 && at > 0) {
+            if (own > 0 && r->own[own - 1].end == at) {
+                const Unit &u = r->own[--own];
+                for (int j = 0; j < u.n; ++j)
+                    symbols -= f_.classOf(u.c[j], kind) != kPassed;
+                at = u.begin;
+                continue;
+            }
+            // Units dropped from memory: the widest the form can be.
+            if (r && own == 0 && at <= r->dropped) return std::max<qsizetype>(0, end - reach_);
+            symbols -= f_.classOf(t_[at - 1], kind) != kPassed;
+            --at;
+        }
+        return at;
+    }
+
+    const RedactionForms &f_;
+    QStringView text_;
+    const char16_t *t_;
+    std::vector<Span> &spans_;
+    const qsizetype reach_;
+    const uint32_t *next_[kKinds];
+    std::array<Reading, 2> readings_;
+    mutable std::array<std::pair<qsizetype, Unit>, 64> once_;
+    mutable qsizetype checked_ = 0, lastDecoded_ = -1;
+};
+
+} // namespace
+
+namespace detail {
+
+RedactionForms::RedactionForms(const QStringList &secrets)
+{
+    std::array<QStringList, kKinds> formsOf;
+    for (const QString &secret : secrets) {
+        if (secret.size() < Redaction::kMinimumLength) continue;
+        // An echo may change the letters' case (an upper-cased field).
+        for (const QString &cased : { secret, secret.toCaseFolded(), secret.toUpper() }) {
+            QString form = cased;
+            for (QChar &c : form)
+                c = QChar(plainUnit(c.unicode()));
+            formsOf[Plain] << form;
+        }
+        formsOf[Hex] << QString::fromLatin1(secret.toUtf8().toHex());
+        // A base64'd request carries the secret as the request wrote it.
+        QString xmlText = secret;
+        xmlText.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+        for (const QString &written :
+            { secret, xmlText, secret.toHtmlEscaped(), jsonEscaped(secret) })
+            formsOf[Base64] << base64Cores(written);
+    }
+    for (QStringList &forms : formsOf) {
+        forms.removeDuplicates();
+        for (const QString &form : forms)
+            longest_ = std::max(longest_, form.size());
+    }
+    if (longest_ == 0) return;
+
+    // The classes: each character of a form its own (2 and above), the same for every unit read
+    // as it; the rest none, or passed over.
+    for (int kind = 0; kind < kKinds; ++kind) {
+        QHash<char16_t, uint32_t> ofChar;
+        const auto formUnit = [kind](QChar c) {
+            return kind == Hex && c.unicode() < 0x80 ? char16_t(QChar::toLower(c.unicode()))
+                                                     : c.unicode();
+        };
+        uint32_t classes = 2;
+        for (const QString &form : formsOf[kind])
+            for (QChar c : form)
+                if (!ofChar.contains(formUnit(c)))
+                    ofChar.insert(formUnit(c), std::min(classes++, kMask[kind]));
+        automata_[kind].classes = std::min(classes, kMask[kind] + 1);
+        for (char16_t c = 0; c < 0x80; ++c) {
+            uint32_t k = kOther;
+            if (kind == Plain)
+                k = ofChar.value(plainUnit(c), kOther);
+            else if (kind == Hex)
+                k = isHexSeparator(c) ? kPassed : ofChar.value(formUnit(QChar(c)), kOther);
+            else
+                k = isBlank(c) ? kPassed : ofChar.value(c, kOther);
+            ascii_[c] |= k << kShift[kind];
+        }
+        if (kind == Plain)
+            for (auto it = ofChar.cbegin(); it != ofChar.cend(); ++it)
+                if (it.key() >= 0x80) wide_.emplace_back(it.key(), it.value() << kShift[Plain]);
+        std::vector<std::vector<uint32_t>> symbols;
+        for (const QString &form : formsOf[kind]) {
+            std::vector<uint32_t> &s = symbols.emplace_back();
+            for (QChar c : form)
+                s.push_back(ofChar.value(formUnit(c)));
+        }
+        automata_[kind].build(symbols);
+    }
+    std::sort(wide_.begin(), wide_.end());
+    for (const char16_t c : { u'&', u'%', u'\\' })
+        ascii_[c] |= kEscapeMark;
+}
+
+uint32_t RedactionForms::wideClasses(char16_t c) const
+{
+    const char16_t folded = plainUnit(c);
+    if (folded < 0x80) return ascii_[folded] & (kMask[Plain] << kShift[Plain]);
+    const auto it = std::lower_bound(wide_.begin(), wide_.end(), std::pair { folded, 0u });
+    return it != wide_.end() && it->first == folded ? it->second : 0;
+}
+
+void RedactionForms::find(QStringView text, std::vector<Span> &spans) const
+{
+    if (!empty() && !text.isEmpty()) Scanner(*this, text, spans).run();
+}
+
+} // namespace detail
+
+namespace {
+
+// The spans in order, those that overlap or touch as one.
+std::vector<Span> merged(std::vector<Span> spans)
+{
+    std::sort(spans.begin(), spans.end());
+    std::vector<Span> out;
+    for (const Span &s : spans) {
+        if (!out.empty() && s.first <= out.back().second)
+            out.back().second = std::max(out.back().second, s.second);
+        else
+            out.push_back(s);
+    }
+    return out;
+}
+
+// The text with each span replaced by the mask; in the text's own memory when it is its only
+// holder and no mask is longer than what it replaces.
+QString applied(QString text, const std::vector<Span> &spans)
+{
+    if (spans.empty()) return text;
+    const std::vector<Span> parts = merged(spans);
+    const QStringView mask(Redaction::kMask);
+    const bool inPlace = text.isDetached()
+        && std::all_of(parts.begin(), parts.end(),
+            [&](const Span &s) { return s.second - s.first >= mask.size(); });
+    if (!inPlace) {
+        QString out;
+        out.reserve(text.size());
+        qsizetype at = 0;
+        for (const auto &[begin, end] : parts) {
+            out.append(QStringView(text).sliced(at, begin - at));
+            out.append(mask);
+            at = end;
+        }
+        out.append(QStringView(text).sliced(at));
+        return out;
+    }
+    QChar *d = text.data();
+    qsizetype to = 0, at = 0;
+    for (const auto &[begin, end] : parts) {
+        std::copy(d + at, d + begin, d + to);
+        to += begin - at;
+        std::copy(mask.begin(), mask.end(), d + to);
+        to += mask.size();
+        at = end;
+    }
+    std::copy(d + at, d + text.size(), d + to);
+    text.truncate(to + text.size() - at);
+    return text;
+}
+
+// Where in the text the masked text's first `limit` characters end.
+qsizetype endOfCut(const std::vector<Span> &spans, qsizetype length, qsizetype limit)
+{
+    const qsizetype mask = QStringView(Redaction::kMask).size();
+    qsizetype shown = 0, at = 0;
+    for (const auto &[begin, end] : merged(spans)) {
+        if (shown + (begin - at) >= limit) return at + (limit - shown);
+        shown += begin - at + mask;
+        at = end;
+        if (shown >= limit) return at;
+    }
+    return std::min(length, at + (limit - shown));
+}
+
+} // namespace
+
+Redaction::Redaction() = default;
+Redaction::~Redaction() = default;
+Redaction::Redaction(const Redaction &other) = default;
+Redaction &Redaction::operator=(const Redaction &other) = default;
+
 void Redaction::add(const QString &secret)
 {
+    bool added = false;
     for (const QString &s : { secret, secret.trimmed() }) {
         if (s.trimmed().isEmpty() || secrets_.contains(s)) continue;
         secrets_.append(s);
+        added = true;
     }
+    if (!added) return;
     std::stable_sort(secrets_.begin(), secrets_.end(),
         [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    rebuild();
 }
 
 void Redaction::addCredentials(const QString &user, const QString &password)
@@ -343,6 +748,12 @@ void Redaction::addField(const QString &name)
         fields_.append(name.trimmed());
 }
 
+void Redaction::rebuild()
+{
+    forms_ = QExplicitlySharedDataPointer<const detail::RedactionForms>(
+        new detail::RedactionForms(secrets_));
+}
+
 bool Redaction::holdsShortSecret() const
 {
     return std::any_of(secrets_.begin(), secrets_.end(),
@@ -359,20 +770,25 @@ QString Redaction::peerText(const QString &whole, qsizetype limit) const
 {
     if (isEmpty() || whole.isEmpty()) return limit >= 0 ? whole.left(limit) : whole;
     if (holdsShortSecret()) return omittedNotice();
-    // A mask never shortens a form to less than a sixteenth of it ("\xHH" bytes), so the start
-    // of the text decides everything the cut keeps.
-    const QString masked = mask(limit >= 0 ? whole.left(limit * 16 + 1024) : whole);
-    return limit >= 0 ? masked.left(limit) : masked;
+    return limit >= 0 ? maskedStart(whole, limit) : mask(whole);
 }
 
-QString Redaction::masked(const QString &text) const
+QString Redaction::masked(QString text) const
 {
-    return isEmpty() || text.isEmpty() ? text : mask(text);
+    return isEmpty() || text.isEmpty() ? text : mask(std::move(text));
 }
 
-void Redaction::findFields(const QString &text, std::vector<Span> &spans) const
+QString Redaction::masked(const QString &text, qsizetype limit) const
 {
-    for (const QString &field : fields_) {
+    if (limit < 0) return masked(text);
+    return isEmpty() || text.isEmpty() ? text.left(limit) : maskedStart(text, limit);
+}
+
+namespace {
+
+void findFields(const QStringList &fields, QStringView text, std::vector<Span> &spans)
+{
+    for (const QString &field : fields) {
         const QString name = QRegularExpression::escape(field);
         const QRegularExpression element(u"<(?:[\\w.-]+:)?"_s + name + u"\\b[^>]*>([^<]*)</"_s);
         const QRegularExpression header(
@@ -387,100 +803,32 @@ void Redaction::findFields(const QString &text, std::vector<Span> &spans) const
     }
 }
 
-Redaction::Forms Redaction::forms() const
-{
-    Forms f;
-    for (const QString &secret : secrets_) {
-        if (secret.size() < kMinimumLength) continue;
-        // An echo may change the letters' case (an upper-cased field).
-        f.plain << secret.toCaseFolded();
-        f.hex << QString::fromLatin1(secret.toUtf8().toHex());
-        // A base64'd request carries the secret as the request wrote it.
-        QString xmlText = secret;
-        xmlText.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
-        for (const QString &written :
-            { secret, xmlText, secret.toHtmlEscaped(), jsonEscaped(secret) })
-            f.base64 << base64Cores(written);
-    }
-    f.plain.removeDuplicates();
-    f.hex.removeDuplicates();
-    f.base64.removeDuplicates();
-    for (const QStringList *list : { &f.plain, &f.hex, &f.base64 })
-        for (const QString &form : *list)
-            f.longest = std::max(f.longest, form.size());
-    return f;
-}
+} // namespace
 
-// The spans of one piece of the text that hold a form, as offsets into the piece.
-void Redaction::find(QStringView text, const Forms &forms, std::vector<Span> &spans)
-{
-    View once, twice;
-    if (needsDecoding(text)) {
-        once = decode(text.toString());
-        twice = decodeAgain(once);
-    }
-    for (const QString &form : forms.plain) {
-        findRaw(text, form, spans, Qt::CaseInsensitive);
-        findIn(once, form, spans, true);
-        findIn(twice, form, spans, true);
-    }
-    // Hex and base64 read through the marks and blanks that part or wrap them; each view is made
-    // once for all the forms.
-    const bool blanks = std::any_of(
-        text.begin(), text.end(), [](QChar c) { return isHexSeparator(c.unicode()); });
-    const View raw = blanks ? identity(text) : View();
-    const auto each = [&](const QStringList &list, const View &view) {
-        for (const QString &form : list)
-            findIn(view, form, spans);
-    };
-    if (blanks) {
-        each(forms.hex, hexDigits(raw));
-        each(forms.base64, withoutBlanks(raw));
-    } else {
-        for (const QString &form : forms.hex)
-            findRaw(text, form, spans, Qt::CaseInsensitive);
-        for (const QString &form : forms.base64)
-            findRaw(text, form, spans);
-    }
-    for (const View *view : { &once, &twice }) {
-        if (view->empty()) continue;
-        each(forms.hex, hexDigits(*view));
-        each(forms.base64, withoutBlanks(*view));
-    }
-}
-
-QString Redaction::mask(const QString &text) const
+QString Redaction::mask(QString text) const
 {
     std::vector<Span> spans;
-    findFields(text, spans);
-    const Forms forms = this->forms();
-    // Windows overlap by the most a form can take, so every form lies whole in one of them.
-    const qsizetype reach = (forms.longest + 1) * kWidestCharacter;
-    const qsizetype step = std::max(kWindow, 4 * reach);
-    for (qsizetype start = 0; forms.longest > 0 && start < text.size(); start += step) {
-        const qsizetype end = std::min(text.size(), start + step + reach);
-        std::vector<Span> found;
-        find(QStringView(text).sliced(start, end - start), forms, found);
-        for (const auto &[b, e] : found)
-            spans.emplace_back(start + b, start + e);
-        if (end == text.size()) break;
-    }
-    if (spans.empty()) return text;
+    findFields(fields_, text, spans);
+    if (forms_) forms_->find(text, spans);
+    return applied(std::move(text), spans);
+}
 
-    std::sort(spans.begin(), spans.end());
-    QString out;
-    out.reserve(text.size());
-    qsizetype at = 0;
-    for (std::size_t i = 0; i < spans.size();) {
-        qsizetype begin = spans[i].first, end = spans[i].second;
-        for (++i; i < spans.size() && spans[i].first <= end; ++i)
-            end = std::max(end, spans[i].second);
-        out.append(QStringView(text).sliced(at, begin - at));
-        out.append(QString::fromUtf16(kMask));
-        at = end;
+QString Redaction::maskedStart(const QString &text, qsizetype limit) const
+{
+    // Every form that reaches into what the cut keeps lies whole in what is read: a form takes at
+    // most `reach` characters of the text.
+    const qsizetype reach = ((forms_ ? forms_->longest() : 0) + 1) * kWidestCharacter;
+    qsizetype read = std::min(text.size(), std::max(limit * 16 + 1024, limit + reach));
+    for (;;) {
+        const QStringView start = QStringView(text).first(read);
+        std::vector<Span> spans;
+        findFields(fields_, start, spans);
+        if (forms_) forms_->find(start, spans);
+        const qsizetype cut = endOfCut(spans, read, limit);
+        if (read == text.size() || cut + reach <= read)
+            return applied(start.toString(), spans).left(limit);
+        read = std::min(text.size(), std::max(2 * read, cut + reach));
     }
-    out.append(QStringView(text).sliced(at));
-    return out;
 }
 
 QString redact(const QString &text, const QStringList &secrets, qsizetype limit)

@@ -9,8 +9,10 @@
 // base64'd (the Basic header's user:password among them), also where blanks wrap or part the
 // base64 (MIME and .NET wrap at 76, an indented XML echo adds its indent); and in upper or lower
 // case. Every such form is masked, wherever it starts.
-// The text is masked before it is cut, so no prefix survives at the edge; a long text is read a
-// window at a time, so masking it takes memory near its own size.
+// The text is masked before it is cut, so no prefix survives at the edge. Every form of every
+// secret is found in one pass over the text (an automaton of the forms, run on the text as it
+// stands and, only around an escape, on its decoded readings), so masking costs about what
+// reading the text costs; a text to be cut is read only as far as the cut needs.
 //
 // A secret shorter than kMinimumLength cannot be masked safely: its letters occur in ordinary
 // text and its base64 has no fixed form. While the call holds one, the peer's text is not shown
@@ -22,14 +24,23 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <utility>
-#include <vector>
+#include <QExplicitlySharedDataPointer>
 
 namespace net {
+
+namespace detail {
+class RedactionForms;
+}
 
 class Redaction {
 public:
     static constexpr qsizetype kMinimumLength = 6;
+
+    Redaction();
+    ~Redaction();
+    Redaction(const Redaction &other);
+    Redaction &operator=(const Redaction &other);
+
     static constexpr const char16_t *kMask = u"******";
 
     // A secret of the call; empty and blank values are ignored.
@@ -49,28 +60,27 @@ public:
     bool holdsShortSecret() const;
 
     // The peer's text with every form of every secret masked, then cut to `limit` characters
-    // (no cut when negative).
+    // (no cut when negative). With a limit only the start of the text that the cut keeps is
+    // read.
     QString peerText(const QString &text, qsizetype limit = -1) const;
     // What a peer's excerpt is replaced with while a short secret is held.
     static QString omittedNotice();
     // A text of mixed origin (the library's words around a peer's excerpt that went through
     // peerText() already): the forms of the secrets long enough to mask, masked; nothing dropped.
-    QString masked(const QString &text) const;
+    // A text handed over (moved in) is masked in its own memory where the masks take no more
+    // room than what they replace, so a large one is not held twice.
+    QString masked(QString text) const;
+    // The same, cut to `limit` characters; only the start that the cut keeps is read.
+    QString masked(const QString &text, qsizetype limit) const;
 
 private:
-    struct Forms {
-        QStringList plain;  // the secret, case-folded
-        QStringList hex;    // the hexadecimal of its UTF-8, lower case
-        QStringList base64; // the base64 letters of the secret's written forms
-        qsizetype longest = 0;
-    };
-    Forms forms() const;
-    static void find(
-        QStringView text, const Forms &forms, std::vector<std::pair<qsizetype, qsizetype>> &spans);
-    QString mask(const QString &text) const;
-    void findFields(const QString &text, std::vector<std::pair<qsizetype, qsizetype>> &spans) const;
+    QString mask(QString text) const;
+    QString maskedStart(const QString &text, qsizetype limit) const;
+    void rebuild();
     QStringList secrets_; // longest first
     QStringList fields_;
+    // The automaton of the secrets' forms, shared by the copies of this object.
+    QExplicitlySharedDataPointer<const detail::RedactionForms> forms_;
 };
 
 // For a log writer: `text` (a peer's answer, a request it echoed) with every form of every one

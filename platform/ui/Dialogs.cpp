@@ -1,5 +1,7 @@
 #include "ui/Dialogs.h"
 
+#include "ui/Unattended.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -248,6 +250,9 @@ Button Dialogs::message(MessageKind kind, const QString &text, const QList<Butto
 {
     const QString caption = title.isEmpty() ? defaultTitle(kind) : title;
     if (gScript) return gScript->take({ kind, caption, text, buttons, Button::None, details });
+    if (!mayWaitFor(
+            QMessageBox::staticMetaObject, [&] { return caption + QStringLiteral(": ") + text; }))
+        return buttons.isEmpty() ? Button::None : buttons.last();
 
     requireApplication();
     QMessageBox box(
@@ -292,6 +297,7 @@ QString Dialogs::saveFileName(const QString &title, const QString &filter,
     const QString &defaultExt, const QString &folder, const QString &name)
 {
     if (gScript) return gScript->takeFile({ true, title, filter, defaultExt, {}, folder, name });
+    if (!mayWaitFor(QFileDialog::staticMetaObject, [&] { return title; })) return {};
 
     requireApplication();
     const QList<FilterEntry> entries = parseFilter(filter);
@@ -314,6 +320,7 @@ QString Dialogs::saveFileName(const QString &title, const QString &filter,
 QString Dialogs::openFileName(const QString &title, const QString &filter, const QString &folder)
 {
     if (gScript) return gScript->takeFile({ false, title, filter, {}, {}, folder, {} });
+    if (!mayWaitFor(QFileDialog::staticMetaObject, [&] { return title; })) return {};
 
     requireApplication();
     QStringList qtFilters;

@@ -7,6 +7,8 @@
 //
 // Test mode: while a DialogScript exists, nothing is shown; each box and file dialog is recorded
 // and answered from the script, in order.
+// Without a script in a run nobody attends (ui/Unattended.h), a box or file dialog that nothing
+// of the run answers is reported and closed at once instead of waiting for ever.
 
 #include <QList>
 #include <QString>

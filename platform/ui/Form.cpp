@@ -1,6 +1,7 @@
 #include "ui/Form.h"
 
 #include "ui/Application.h"
+#include "ui/Unattended.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -81,10 +82,18 @@ int Form::showModal()
     // A result set while the form was being shown (its show handler confirmed at once) ends
     // the run before it starts.
     if (modalResult_ == mrNone && isVisible()) {
-        QEventLoop loop;
-        loop_ = &loop;
-        loop.exec(QEventLoop::DialogExec);
-        loop_ = nullptr;
+        // A run nobody attends closes a form that nothing of it answers (ui/Unattended.h).
+        if (!mayWaitFor(*metaObject(), [this] {
+                return QString::fromLatin1(metaObject()->className()) + QStringLiteral(": ")
+                    + windowText(*this);
+            })) {
+            modalResult_ = mrCancel;
+        } else {
+            QEventLoop loop;
+            loop_ = &loop;
+            loop.exec(QEventLoop::DialogExec);
+            loop_ = nullptr;
+        }
     }
     hide();
     setAttribute(Qt::WA_ShowModal, wasModal);

@@ -40,7 +40,8 @@ class Form : public QDialog {
 public:
     explicit Form(QWidget *parent = nullptr);
 
-    // Shows the form modally and returns its modal result; closing the window gives mrCancel.
+    // Shows the form modally and returns its modal result; closing the window gives mrCancel (so
+    // does a run nobody attends, at once, when nothing of it answers the form: ui/Unattended.h).
     int showModal();
     int modalResult() const { return modalResult_; }
     // A non-zero result ends a modal run.

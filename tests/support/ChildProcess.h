@@ -1,7 +1,7 @@
 #pragma once
 // A table of cases run by this test executable again, in a child process, so that a case that
 // crashes the process (a stack overflow on a hostile answer, say) or hangs fails the table's
-// test and not the whole suite.
+// test and not the whole suite; or a case that must fail, run so to see that it does.
 //
 // The cases are a parameterised test named DISABLED_... so that a normal run skips them; the
 // parent runs them all in one child:
@@ -42,55 +42,96 @@ inline QByteArray nested(
     return open.repeated(levels) + middle + close.repeated(levels);
 }
 
-// Runs the tests that `filter` names, alone, in a child process of this executable and expects
-// all `count` of them to pass: a crash, a hang past `limitSeconds` or a failed expectation fails
-// the caller's test with the child's output (which names the case that was running).
-inline void expectPasses(const char *filter, size_t count, int limitSeconds = 300)
+// What a child process of this executable did: whether it finished before its limit (it is
+// killed after it), how it ended (waitpid's status) and what it wrote.
+struct ChildRun {
+    bool finished = false;
+    int status = 0;
+    std::string output;
+};
+
+// Runs the tests that `filter` names, alone, in a child process of this executable, disabled ones
+// included.
+inline ChildRun runChild(const char *filter, int limitSeconds)
 {
+    ChildRun run;
     char outputPath[] = "/tmp/vk-child-XXXXXX";
     const int out = mkstemp(outputPath);
-    ASSERT_GE(out, 0);
+    if (out < 0) {
+        run.output = "could not make the child's output file";
+        return run;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out, STDERR_FILENO);
     char exe[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    ASSERT_GT(n, 0);
     std::string also = "--gtest_also_run_disabled_tests";
     std::string only = std::string("--gtest_filter=") + filter;
     char *argv[] = { exe, also.data(), only.data(), nullptr };
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv, environ);
+    const int spawned = n > 0 ? posix_spawn(&pid, exe, &actions, nullptr, argv, environ) : -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out);
-    ASSERT_EQ(spawned, 0) << "could not start " << exe;
-
-    int status = 0;
-    bool finished = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-    while (!finished && std::chrono::steady_clock::now() < end) {
-        finished = waitpid(pid, &status, WNOHANG) == pid;
-        if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (spawned != 0) {
+        std::remove(outputPath);
+        run.output = std::string("could not start ") + exe;
+        return run;
     }
-    if (!finished) {
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    while (!run.finished && std::chrono::steady_clock::now() < end) {
+        run.finished = waitpid(pid, &run.status, WNOHANG) == pid;
+        if (!run.finished) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!run.finished) {
         kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        waitpid(pid, &run.status, 0);
     }
     std::ifstream file(outputPath);
     std::stringstream text;
     text << file.rdbuf();
     std::remove(outputPath);
-    const std::string output = text.str();
+    run.output = text.str();
+    return run;
+}
 
-    ASSERT_TRUE(finished) << "a case hung:\n" << output;
-    ASSERT_TRUE(WIFEXITED(status)) << "a case crashed (signal " << WTERMSIG(status) << "):\n"
-                                   << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+// Whether the child ended by itself, as a process ends: it neither hung nor crashed.
+inline ::testing::AssertionResult endedByItself(const ChildRun &run)
+{
+    if (!run.finished) return ::testing::AssertionFailure() << "it hung:\n" << run.output;
+    if (!WIFEXITED(run.status))
+        return ::testing::AssertionFailure()
+            << "it crashed (signal " << WTERMSIG(run.status) << "):\n"
+            << run.output;
+    return ::testing::AssertionSuccess();
+}
+
+// Runs the tests that `filter` names, alone, in a child process of this executable and expects
+// all `count` of them to pass: a crash, a hang past `limitSeconds` or a failed expectation fails
+// the caller's test with the child's output (which names the case that was running).
+inline void expectPasses(const char *filter, size_t count, int limitSeconds = 300)
+{
+    const ChildRun run = runChild(filter, limitSeconds);
+    ASSERT_TRUE(endedByItself(run));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     // A filter that matched nothing also exits with 0.
     const std::string passed
         = "[  PASSED  ] " + std::to_string(count) + (count == 1 ? " test." : " tests.");
-    EXPECT_NE(output.find(passed), std::string::npos) << output;
+    EXPECT_NE(run.output.find(passed), std::string::npos) << run.output;
+}
+
+// Runs the one test that `filter` names in a child process of this executable and expects it to
+// fail as a test fails, saying `text`: neither passing, nor crashing, nor hanging past
+// `limitSeconds`.
+inline void expectFails(const char *filter, const std::string &text, int limitSeconds = 300)
+{
+    const ChildRun run = runChild(filter, limitSeconds);
+    ASSERT_TRUE(endedByItself(run));
+    EXPECT_NE(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_NE(run.output.find("[  FAILED  ] 1 test,"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
 }
 
 } // namespace childtest

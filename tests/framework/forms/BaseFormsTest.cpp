@@ -4,6 +4,7 @@
 #include "db/DataSet.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
+#include "ui/Unattended.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -67,6 +68,7 @@ public:
 // that the step failed to end.
 int runModal(ui::Form &f, std::function<void()> step)
 {
+    const ui::ModalWatch answered(ui::Form::staticMetaObject);
     QTimer::singleShot(0, &f, [&f, step = std::move(step)] {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
         step();

@@ -376,6 +376,44 @@ TEST_F(Autenticacao, AnAddressWithoutSchemeIsTakenAsHttps)
         EXPECT_FALSE(r.body.contains("senha")) << r.body.toStdString();
 }
 
+// The one call keeps the whole answer for the step that reads it, and masks only what a line
+// shows of it: its start, cut and marked, whatever the answer's size and wherever a secret echoes.
+class Chamada : public MonitoringTest { };
+
+TEST_F(Chamada, MasksOnlyTheStartOfTheAnswerThatALineShows)
+{
+    struct Caso {
+        const char *label;
+        qsizetype bytes;
+        const char16_t *sinal;
+    };
+    const Caso casos[] = {
+        { "1 KB", 1 << 10, u"" },
+        { "64 KB", 64 << 10, u" […] (texto cortado: exibidos 2.000 de 65.536 caracteres)" },
+        { "1 MB", 1 << 20, u" […] (texto cortado: exibidos 2.000 de 1.048.576 caracteres)" },
+        { "10 MB", 10 << 20, u" […] (texto cortado: exibidos 2.000 de 10.485.760 caracteres)" },
+    };
+    const QByteArray token = "tk-0123456789";
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.label);
+        const QByteArray inicio = R"({"eco":")" + token + R"(","dados":")";
+        const QByteArray fim = R"(","fim":")" + token + R"("})";
+        const QByteArray corpo
+            = inicio + QByteArray(c.bytes - inicio.size() - fim.size(), 'd') + fim;
+        fake::HttpPeer peer;
+        peer.route("GET", "/status", ravex(200, corpo));
+        TestLog log;
+        log.lembrarSegredo(QString::fromLatin1(token));
+        const monitoring::Resposta r = monitoring::executarChamada(
+            { "GET", peer.url(u"/status"_s).toString(), {} }, {}, {}, u"Ravex"_s, 5000, log);
+        ASSERT_EQ(r.status, 200);
+        EXPECT_EQ(r.texto, QString::fromLatin1(corpo));
+        QString masked
+            = QString::fromLatin1(corpo).replace(QString::fromLatin1(token), u"******"_s);
+        EXPECT_EQ(r.textoExibivel(), masked.left(2000) + QString::fromUtf16(c.sinal));
+    }
+}
+
 class Log : public MonitoringTest { };
 
 TEST_F(Log, CutsTheAnswerAtTwoThousandCharactersAndKeepsTheRequestWhole)

@@ -267,6 +267,98 @@ TEST_F(PathFind, TheCaptionNamesTheProvider)
     EXPECT_EQ(form->vIdApi, 2);
 }
 
+// A failing answer of any size, through the form's progress pane and through the host's
+// console: the red line shows the start of the answer, masked, with a sign that it was cut, so the
+// console lays out a short line however long the answer; the rows keep what their column holds.
+struct RespostaGrande {
+    const char *label;
+    qsizetype bytes;
+    const char16_t *sinal; // after the cut start; none for an answer shown whole
+};
+const RespostaGrande kRespostasGrandes[] = {
+    { "1 KB", 1 << 10, u"" },
+    { "64 KB", 64 << 10, u" […] (texto cortado: exibidos 2.000 de 65.536 caracteres)" },
+    { "1 MB", 1 << 20, u" […] (texto cortado: exibidos 2.000 de 1.048.576 caracteres)" },
+    { "10 MB", 10 << 20, u" […] (texto cortado: exibidos 2.000 de 10.485.760 caracteres)" },
+};
+
+void PrintTo(const RespostaGrande &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
+class PathFindRespostaGrande : public PathFind,
+                               public ::testing::WithParamInterface<RespostaGrande> {
+protected:
+    // An answer of that many characters and no blank: the password and the token echoed at its
+    // start, then letters.
+    static QByteArray resposta(qsizetype bytes)
+    {
+        QByteArray b = "erro:uuid-1;pf-token;";
+        const QByteArray letras = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        b.reserve(bytes);
+        while (b.size() < bytes)
+            b += letras.left(bytes - b.size());
+        return b;
+    }
+    // The answer as the line shows it: the secrets masked, at most 2,000 characters, the sign.
+    static QString mostrada(qsizetype bytes, const QString &sinal)
+    {
+        QString masked = QString::fromLatin1(resposta(bytes))
+                             .replace(u"uuid-1"_s, u"******"_s)
+                             .replace(u"pf-token"_s, u"******"_s);
+        return masked.left(2000) + sinal;
+    }
+};
+
+TEST_P(PathFindRespostaGrande, TheLineShowsACutOfTheAnswerAndTheRowsKeepTheirColumn)
+{
+    const RespostaGrande &c = GetParam();
+    const QString sinal = QString::fromUtf16(c.sinal);
+
+    // A release status answered 200 with a body that is no JSON, in the progress pane.
+    setEstado(2);
+    peer.route("GET", "/routes/77/status",
+        fake::Reply(200, { { "Content-Type", "text/plain" } }, resposta(c.bytes)));
+    form->btnCorrigeClick();
+    EXPECT_EQ(estado(), 2);
+    const QString linha = u"Atenção! Falha na Liberação da Viagem - "_s + mostrada(c.bytes, sinal);
+    EXPECT_TRUE(lines().contains(linha)) << lines().join(u'\n').left(3000).toStdString();
+    EXPECT_EQ(colourOf(linha), TF_IntegracaoMonitoramentoViagens::clVermelho());
+    // The operation's row is the stop's, as for any failed step.
+    LogRow row = logRows().last();
+    EXPECT_EQ(row.identificador, u"Processo de Liberação de Viagem Pendente INCLUSÃO"_s);
+    EXPECT_EQ(row.retorno, u"Operation aborted"_s);
+
+    // A login refused with such a body, in the host's console and its box.
+    host->exec(u"TRUNCATE velka_mat.integracao_log"_s);
+    host->exec(u"UPDATE velka_mat.integracao_api SET token = NULL"_s);
+    host->exec(u"UPDATE velka.config_velka SET codigo_pais_empresa = 5860"_s);
+    setEstado(0);
+    peer.route("POST", "/login",
+        fake::Reply(500, { { "Content-Type", "text/plain" } }, resposta(c.bytes)));
+    QTextEdit console;
+    console.show();
+    registrarConsoleIntegracao(&console);
+    form->btn_EnviaClick();
+    registrarConsoleIntegracao(nullptr);
+    const QString login = u"Erro ao executar "_s + mostrada(c.bytes, sinal);
+    EXPECT_TRUE(console.toPlainText().split(u'\n').contains(login))
+        << console.toPlainText().left(3000).toStdString();
+    ASSERT_FALSE(script.messages.isEmpty());
+    EXPECT_TRUE(script.messages.last().text.endsWith(u'\r' + login));
+    // The failed login's row keeps the answer's first 2,000 characters, masked.
+    row = logRows().last();
+    EXPECT_EQ(row.identificador, u"Atualização Token Falha INCLUSÃO"_s);
+    EXPECT_EQ(row.retorno, mostrada(c.bytes, {}));
+    EXPECT_EQ(row.mensagemRetorno, row.retorno);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tamanhos, PathFindRespostaGrande, ::testing::ValuesIn(kRespostasGrandes),
+    [](const ::testing::TestParamInfo<RespostaGrande> &i) {
+        return QByteArray(i.param.label).replace(' ', "").toStdString();
+    });
+
 } // namespace
 
 namespace {

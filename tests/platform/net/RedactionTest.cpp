@@ -180,6 +180,107 @@ TEST(Redaction, MasksEverywhereInALongText)
     }
 }
 
+// A secret beyond the basic plane travels as a surrogate pair: each form of it is masked as well.
+TEST(Redaction, MasksASecretBeyondTheBasicPlane)
+{
+    const QString secret = u"chave\U0001F511x9"_s;
+    net::Redaction r;
+    r.add(secret);
+    const QString forms[] = {
+        secret,
+        secret.toUpper(),
+        u"chave\\ud83d\\udd11x9"_s,
+        u"chave&#128273;x9"_s,
+        u"chave&#x1f511;x9"_s,
+        QString::fromLatin1(QUrl::toPercentEncoding(secret)),
+        hex(secret),
+        base64(secret),
+        byteEscapes(secret),
+    };
+    for (const QString &form : forms) {
+        const QString out = r.peerText(u"{\"eco\":\""_s + form + u"\"}"_s);
+        EXPECT_TRUE(out.startsWith(u"{\"eco\":\"******"_s) && out.endsWith(u"\"}"_s))
+            << form.toStdString() << " -> " << out.toStdString();
+    }
+}
+
+// Whole answers of escapes, read once and twice, never back in the text's state for long: what
+// is no secret stays as it came, and an echo after them is masked.
+TEST(Redaction, MasksAnEchoAfterAMegabyteOfEscapes)
+{
+    net::Redaction r;
+    r.add(kSenha);
+    struct Case {
+        const char *label;
+        QString unit; // repeated to a megabyte
+    };
+    const Case cases[] = {
+        { "%HH bytes", u"%41"_s },
+        { "\\uXXXX escapes", u"\\u00e9"_s },
+        { "references twice escaped", u"&amp;#38;"_s },
+        { "\\xHH bytes in a JSON string", u"\\\\x41"_s },
+        { "bare ampersands", u"&"_s },
+        { "references never closed", u"&#1234567890"_s },
+        { "bare percent signs", u"%"_s },
+        { "backslashes", u"\\"_s },
+        { "hexadecimal digits", u"0123456789abcdef:"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString escapes = c.unit.repeated((1 << 20) / c.unit.size());
+        // Every form after them, each masked as where it stands alone.
+        QString text = escapes, expected = escapes;
+        for (const Form &f : forms()) {
+            if (f.echoed.startsWith(u"Basic "_s)) continue; // the pair is not a secret here
+            text += u" ("_s + f.echoed + u')';
+            expected += u" ("_s + r.peerText(f.echoed) + u')';
+        }
+        const QString out = r.peerText(text);
+        EXPECT_TRUE(out == expected) << out.right(300).toStdString();
+    }
+}
+
+// A text handed over is masked in its own memory: an echo in a large answer leaves no second
+// copy of it beside the first. The masks are laid in place, what follows moved up.
+TEST(Redaction, MasksAHandedOverTextInItsOwnMemory)
+{
+    net::Redaction r;
+    r.add(kSenha);
+    for (const qsizetype size : { qsizetype(1) << 10, qsizetype(1) << 20, qsizetype(16) << 20 }) {
+        SCOPED_TRACE(size);
+        const QString filler = u"{\"id\":1,\"nome\":\"Frigor\u00edfico\"},"_s;
+        QString text = filler.repeated(size / filler.size() / 2) + kSenha.toHtmlEscaped();
+        text += filler.repeated(size / filler.size() / 2) + numericReferences(kSenha, false);
+        const QString expected = QString(text)
+                                     .replace(kSenha.toHtmlEscaped(), u"******"_s)
+                                     .replace(numericReferences(kSenha, false), u"******"_s);
+        const QChar *before = text.constData();
+        const QString out = r.masked(std::move(text));
+        EXPECT_EQ(out.constData(), before);
+        EXPECT_EQ(out, expected);
+    }
+}
+
+// A cut text of mixed origin: masked before the cut wherever a form falls at it, however long
+// the text after it.
+TEST(Redaction, MasksAMixedTextBeforeItsCut)
+{
+    net::Redaction r;
+    r.add(kSenha);
+    const QString after = QString(1 << 20, u'y');
+    for (const Form &f : forms()) {
+        if (f.echoed.startsWith(u"Basic "_s) || QByteArray(f.name).startsWith("base64 after"))
+            continue;
+        for (qsizetype before : { 2990, 2995, 2999 }) {
+            const QString out = r.masked(QString(before, u'x') + f.echoed + after, 3000);
+            EXPECT_EQ(out.size(), 3000) << f.name;
+            EXPECT_FALSE(out.mid(before).startsWith(f.echoed.left(3000 - before)))
+                << f.name << " at " << before;
+            EXPECT_EQ(out.left(before), QString(before, u'x')) << f.name;
+        }
+    }
+}
+
 TEST(Redaction, ASecretTooShortToMaskDropsTheExcerpt)
 {
     for (const QString &secret : { u"a"_s, u"1234"_s, u"12345"_s }) {

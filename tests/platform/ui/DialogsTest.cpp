@@ -1,5 +1,6 @@
 #include "ui/Dialogs.h"
 #include "ui/Application.h"
+#include "ui/Unattended.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -84,6 +85,8 @@ template<typename T> void whenUp(std::function<void(T *)> step)
 TEST(FileDialog, SavedNameGetsTheFilterExtension)
 {
     ui::ensureApplication();
+    // The real dialog, answered by the steps below.
+    const ui::ModalWatch answered(QFileDialog::staticMetaObject);
     QTemporaryDir dir;
     QFile existing(dir.filePath(u"relatorio.xls"_s));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
@@ -180,6 +183,7 @@ void whenFileDialog(const std::function<void(QFileDialog *)> &look)
 TEST(FileDialog, OpensWithWholeColumnsAndAtTheSizeTheUserGave)
 {
     ui::ensureApplication();
+    const ui::ModalWatch answered(QFileDialog::staticMetaObject);
     QTemporaryDir settings, dir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QFile file(dir.filePath(u"retorno-roadnet-16-12-2026.txt"_s));
@@ -237,6 +241,7 @@ TEST(FileDialog, OpensWithWholeColumnsAndAtTheSizeTheUserGave)
 TEST(Dialogs, APlainBoxHasNoIcon)
 {
     ui::ensureApplication();
+    const ui::ModalWatch answered(QMessageBox::staticMetaObject);
     QMessageBox::Icon icon = QMessageBox::Warning;
     QString title;
     QStringList buttons;
@@ -259,6 +264,7 @@ TEST(Dialogs, APlainBoxHasNoIcon)
 TEST(Dialogs, SpeakPortuguese)
 {
     ui::ensureApplication();
+    const ui::ModalWatch box(QMessageBox::staticMetaObject), files(QFileDialog::staticMetaObject);
     QStringList buttons;
     whenUp<QMessageBox>([&](QMessageBox *box) {
         for (QAbstractButton *b : box->buttons())
@@ -289,6 +295,7 @@ TEST(Dialogs, SpeakPortuguese)
 TEST(FileDialog, ListsSizesTypesAndDatesInPortuguese)
 {
     ui::ensureApplication();
+    const ui::ModalWatch answered(QFileDialog::staticMetaObject);
     EXPECT_EQ(QLocale().name(), u"pt_BR"_s);
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"remessas"_s));

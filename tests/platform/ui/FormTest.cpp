@@ -1,5 +1,6 @@
 #include "ui/Form.h"
 #include "ui/Application.h"
+#include "ui/Unattended.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -44,10 +46,11 @@ public:
     bool swallowEnter = true;
 };
 
-// Runs `step` once the form's modal loop is running.
+// Runs `step` once the form's modal loop is running; until then the form may wait for it.
 void whenShown(ui::Form &f, std::function<void()> step)
 {
-    QTimer::singleShot(0, &f, [step = std::move(step)] { step(); });
+    auto watch = std::make_shared<ui::ModalWatch>(ui::Form::staticMetaObject);
+    QTimer::singleShot(0, &f, [watch, step = std::move(step)] { step(); });
 }
 
 TEST(Form, ModalResultEndsTheRunAndClosingGivesCancel)

@@ -116,6 +116,7 @@ TEST_F(Opening, ScreenshotRunSavesTheFormAndClosesItOffscreen)
 {
     QTemporaryDir pictures;
     hostdemo::startScreenshots(pictures.path().toStdString());
+    const ui::ModalWatch closedByTheRun(ui::Form::staticMetaObject);
     ExFIntegracaoPedidosRoteirizacaoImpl(true); // nobody closes it but the screenshot run
     hostdemo::stopScreenshots();
     const QImage shot(pictures.filePath(u"01-F_IntegracaoPedidosRoteirizacao.png"_s));

@@ -8,6 +8,7 @@
 #include "routing/lookups/WS_CEP.h"
 
 #include "ui/DataGrid.h"
+#include "ui/Unattended.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -169,6 +170,8 @@ TEST_F(Cep, SearchByAddress)
                        { cepStruct({}, u"13010111"_s, u"RUA BARAO DE JAGUARA"_s, u"BOTAFOGO"_s) }));
     });
     TF_CEP cep;
+    // The steps below answer the dialogs.
+    const ui::ModalWatch answered(TF_CEP::staticMetaObject);
     int result = 0;
     QTimer::singleShot(0, &cep, [&] {
         QTest::keyClicks(cep.edtEnd, u"barao de jaguara"_s);
@@ -237,6 +240,7 @@ TEST_F(Cep, RegistryDialogTakesThePostalCodesAddress)
             u"3550308"_s) }));
     TF_SEFAZ form;
     form.runCreate();
+    const ui::ModalWatch answered(TF_SEFAZ::staticMetaObject);
     QTimer::singleShot(0, &form, [&] {
         form.cmbUF->setCurrentText(u"SP"_s);
         form.cxButton1->click();

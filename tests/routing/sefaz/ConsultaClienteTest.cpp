@@ -7,6 +7,7 @@
 #include "routing/lookups/U_ExpedicaoLogin.h"
 
 #include "ui/DataGrid.h"
+#include "ui/Unattended.h"
 
 #include <QImage>
 #include <QLabel>
@@ -74,6 +75,7 @@ protected:
     void check(TF_ConsultaClienteSefazMultiSelecao &form, int rows, const QString &png = {})
     {
         form.setPedidos(&pedidos);
+        const ui::ModalWatch answered(TF_ConsultaClienteSefazMultiSelecao::staticMetaObject);
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, &form, [&] {
@@ -288,6 +290,7 @@ TEST_F(ConsultaCliente, ReleaseWithoutCheckNeedsTheRight)
 
     exec(u"INSERT INTO velka_rh.funcionario (codigo_funcionario, nome, username, "
          "libera_pedido_sem_sintegra) VALUES (90, 'Supervisor', session_user, 1)"_s);
+    const ui::ModalWatch answered(TF_ExpedicaoLogin::staticMetaObject);
     QTimer::singleShot(0, [] {
         ASSERT_NE(F_ExpedicaoLogin, nullptr);
         F_ExpedicaoLogin->B_CancelaClick();

@@ -4,6 +4,8 @@
 
 #include "routing/lookups/U_ExpedicaoLogin.h"
 
+#include "ui/Unattended.h"
+
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +34,7 @@ protected:
     // accepted.
     bool attempt(TF_ExpedicaoLogin &dialog, const QString &password)
     {
+        const ui::ModalWatch answered(TF_ExpedicaoLogin::staticMetaObject);
         bool closed = false;
         QTimer::singleShot(0, &dialog, [&] {
             dialog.Senha->setText(password);
@@ -105,6 +108,8 @@ TEST_F(ExpedicaoLogin, DrivenByTheKeyboard)
     sharedParams(testdb::params(u"conferente"_s));
     TF_ExpedicaoLogin dialog;
     dialog.runCreate();
+    // The steps below answer the dialog.
+    const ui::ModalWatch answered(TF_ExpedicaoLogin::staticMetaObject);
     bool shown = false;
     QTimer::singleShot(0, &dialog, [&] {
         shown = true;

@@ -5,6 +5,8 @@
 
 #include "routing/lookups/U_SEFAZ.h"
 
+#include "ui/Unattended.h"
+
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -416,6 +418,7 @@ TEST_F(Registry, DialogDrivenByTheUser)
     execOne(u"TRUNCATE velka_fin.cep"_s);
     answer(registryReply(u"111"_s, { Cadastro {} }));
     form.runCreate();
+    const ui::ModalWatch answered(TF_SEFAZ::staticMetaObject);
     bool shown = false;
     QTimer::singleShot(0, &form, [&] {
         shown = form.isVisible();
