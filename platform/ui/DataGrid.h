@@ -172,7 +172,7 @@ private:
     QAbstractItemDelegate *memoDelegate_;
     QList<QLabel *> footerLabels_;
     QStringList footerTexts_; // the totals whole, per column
-    QSet<int> unfitted_; // hidden at the last fit: fitted when shown
+    QSet<int> unfitted_;      // hidden at the last fit: fitted when shown
     QLabel *busy_ = nullptr;
     bool showFooter_ = false;
     bool footerPending_ = false;
