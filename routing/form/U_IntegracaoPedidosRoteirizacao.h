@@ -77,7 +77,8 @@ Bookkeeping orderBookkeeping(const db::Dialect &dialect, bool remessa);
 Bookkeeping customerBookkeeping(const db::Dialect &dialect, bool pendentes);
 
 // A file name as the bookkeeping records it (NOME_ARQUIVO of the orders' and the customers'
-// rows): cut to the columns' 100 bytes.
+// rows): cut to the 100 bytes of the orders' column (the customers' holds more), so that both
+// rows of one run record the same name.
 QString recordedFileName(const QString &name);
 // What the bookkeeping shows of the commit of the Gerar whose mark this is.
 Commit commitOf(db::Database &database, const QString &mark);
