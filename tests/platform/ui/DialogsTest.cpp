@@ -123,6 +123,8 @@ TEST(FileDialog, SavedNameGetsTheFilterExtension)
 TEST(FileDialog, TheProposedNameTakesTheChosenTypesSuffix)
 {
     ui::ensureApplication();
+    // The real dialog, answered by the steps below.
+    const ui::ModalWatch answered(QFileDialog::staticMetaObject);
     QTemporaryDir root;
     const QString folder = root.filePath(u"Área de Trabalho/Roteirização São José dos Campos/"
                                          u"Exportação dos pedidos de dezembro/Conferência"_s);
