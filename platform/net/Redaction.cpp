@@ -803,13 +803,20 @@ void findFields(const QStringList &fields, QStringView text, std::vector<Span> &
     }
 }
 
+// Every span of `text` to mask: the named fields' values and the secrets' forms.
+std::vector<Span> spansIn(const QStringList &fields, const RedactionForms *forms, QStringView text)
+{
+    std::vector<Span> spans;
+    findFields(fields, text, spans);
+    if (forms) forms->find(text, spans);
+    return spans;
+}
+
 } // namespace
 
 QString Redaction::mask(QString text) const
 {
-    std::vector<Span> spans;
-    findFields(fields_, text, spans);
-    if (forms_) forms_->find(text, spans);
+    const std::vector<Span> spans = spansIn(fields_, forms_.data(), text);
     return applied(std::move(text), spans);
 }
 
@@ -821,9 +828,7 @@ QString Redaction::maskedStart(const QString &text, qsizetype limit) const
     qsizetype read = std::min(text.size(), std::max(limit * 16 + 1024, limit + reach));
     for (;;) {
         const QStringView start = QStringView(text).first(read);
-        std::vector<Span> spans;
-        findFields(fields_, start, spans);
-        if (forms_) forms_->find(start, spans);
+        const std::vector<Span> spans = spansIn(fields_, forms_.data(), start);
         const qsizetype cut = endOfCut(spans, read, limit);
         if (read == text.size() || cut + reach <= read)
             return applied(start.toString(), spans).left(limit);

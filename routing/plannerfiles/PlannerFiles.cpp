@@ -248,6 +248,8 @@ struct FileStat {
     QString dev, ino, birth;
     qint64 size = 0;
     bool regular = false;
+    // Which file it is within one boot, as a run keeps it between its commit and its names.
+    QString key() const { return dev + u'/' + ino; }
     QJsonObject id() const
     {
         return { { u"dev"_s, dev }, { u"ino"_s, ino }, { u"birth"_s, birth } };
@@ -299,6 +301,16 @@ QString digestOf(int fd)
 int openStaged(const QString &temporary)
 {
     return ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Which file a name holds, the name not followed when it is a link; nullopt when it holds none.
+std::optional<FileStat> statOfStaged(const QString &name)
+{
+    const int fd = openStaged(name);
+    if (fd < 0) return std::nullopt;
+    const std::optional<FileStat> s = statOf(fd);
+    ::close(fd);
+    return s;
 }
 
 } // namespace
@@ -366,11 +378,8 @@ void FileRun::written(const QString &path)
 {
     const File *f = find(path);
     if (!f || m_lists.empty()) return;
-    const int fd = openStaged(f->temporary);
-    if (fd < 0) return; // the flush before the commit says why
-    const std::optional<FileStat> now = statOf(fd);
-    ::close(fd);
-    if (now)
+    // None there: the flush before the commit says why.
+    if (const std::optional<FileStat> now = statOfStaged(f->temporary))
         note(QFileInfo(path).absolutePath(),
             jsonLine({ { u"staged"_s, QFileInfo(path).fileName() }, { u"id"_s, now->id() } }));
 }
@@ -388,7 +397,7 @@ void FileRun::prepareCommit(const QString &mark)
         const int error = errno;
         ::close(fd);
         if (!now || digest.isEmpty()) failWriting(f.name, error);
-        f.id = now->dev + u'/' + now->ino;
+        f.id = now->key();
         note(QFileInfo(f.name).absolutePath(),
             jsonLine({ { u"flushed"_s, QFileInfo(f.name).fileName() }, { u"id"_s, now->id() },
                 { u"size"_s, QString::number(now->size) }, { u"sha256"_s, digest } }));
@@ -470,10 +479,8 @@ void FileRun::publish()
                                                     : renameNoReplace(f.temporary, f.name);
         // Another station's recovery, which saw the run's commit, may have named it already.
         if (error == ENOENT && !f.id.isEmpty()) {
-            const int fd = openStaged(f.name);
-            const std::optional<FileStat> there = fd < 0 ? std::nullopt : statOf(fd);
-            if (fd >= 0) ::close(fd);
-            if (there && there->dev + u'/' + there->ino == f.id) error = 0;
+            const std::optional<FileStat> there = statOfStaged(f.name);
+            if (there && there->key() == f.id) error = 0;
         }
         if (error != 0) failed << rejectedName(f.name, f.temporary, error);
     }
