@@ -179,25 +179,6 @@ void OcorrenciaInvalida(const TbsTitulo &t)
         t.NossoNumero, t.SeuNumero));
 }
 
-namespace {
-
-// clang-format off
-constexpr text::Field kTrailer400[] = {
-    text::constant("registro", u"9"),
-    text::blanks(393),
-    text::numeric("sequência", 6),
-};
-// clang-format on
-static_assert(text::widthOf(kTrailer400) == 400);
-constexpr text::Layout kLayoutTrailer400 { "trailer CNAB400", 400, kTrailer400 };
-
-} // namespace
-
-QString TrailerCNAB400(int titulos)
-{
-    return (text::RecordWriter(kLayoutTrailer400) << titulos + 2).finish();
-}
-
 DayCount Data(const text::LinhaRetorno &l, const text::Campo &c)
 {
     const QStringView v = l.vista(c);
@@ -235,20 +216,10 @@ void RetornoVazio()
     throw EBoletoError(u"O retorno está vazio. Não há dados para processar"_s);
 }
 
-void LerValoresCNAB400(const text::LinhaRetorno &l, TbsTitulo &t)
+QString RetornoDeOutroBanco(const Banco &banco)
 {
-    // clang-format off
-    static constexpr text::Campo kIOF             { "IOF",             215, 227 };
-    static constexpr text::Campo kAbatimento      { "abatimento",      228, 240 };
-    static constexpr text::Campo kDesconto        { "desconto",        241, 253 };
-    static constexpr text::Campo kJuros           { "juros",           267, 279 };
-    static constexpr text::Campo kOutrosCreditos  { "outros créditos", 280, 292 };
-    // clang-format on
-    t.ValorIOF = Valor(l, kIOF);
-    t.ValorAbatimento = Valor(l, kAbatimento);
-    t.ValorDesconto = Valor(l, kDesconto);
-    t.ValorMoraJuros = Valor(l, kJuros);
-    t.ValorOutrosCreditos = Valor(l, kOutrosCreditos);
+    return u"Este não é um retorno de cobrança do banco %1 - %2"_s.arg(
+        banco.Codigo(), banco.Nome());
 }
 
 } // namespace billing

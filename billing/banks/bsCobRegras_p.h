@@ -251,8 +251,6 @@ QString EnderecoSacado(const TbsPessoa &p);
 QString InstrucoesTexto(const TbsTitulo &t);
 // A remittance asked for an occurrence the bank's layout has no code for.
 [[noreturn]] void OcorrenciaInvalida(const TbsTitulo &t);
-// The CNAB 400 trailer: "9", blanks, and its sequence number after the header and the entries.
-QString TrailerCNAB400(int titulos);
 
 // Return fields of digits alone, as the banks write them, are read in one pass; any other (blanks
 // around the digits, a blank or zero date, a non-digit) goes to the line's own reading, which
@@ -278,31 +276,6 @@ inline Currency Valor(const text::LinhaRetorno &l, const text::Campo &c)
 // blank or zeros is "not set" (0), any other impossible date raises "uma data válida".
 DayCount Data(const text::LinhaRetorno &l, const text::Campo &c);
 
-// CNAB 400 return: the amounts that every bank's entry carries at the same places, IOF to other
-// credits.
-void LerValoresCNAB400(const text::LinhaRetorno &l, TbsTitulo &t);
-
-// CNAB 400 return: the assignor that consecutive entries carry alike is held once, as the CNAB
-// 240 reader holds the header's, and every slip holds it until one of them writes to it.
-// `chave` views the entry's assignor fields; `preencher(cedente)` fills a new assignor when they
-// differ from the entry before.
-class CedenteRepetido {
-public:
-    template<typename Preencher> void aplicar(TbsTitulo &t, QStringView chave, Preencher preencher)
-    {
-        if (!m_modelo || chave != m_chave) {
-            m_modelo = std::make_unique<TbsTitulo>();
-            preencher(m_modelo->Cedente());
-            m_chave = chave.toString();
-        }
-        t.PartilharCedente(*m_modelo);
-    }
-
-private:
-    std::unique_ptr<TbsTitulo> m_modelo;
-    QString m_chave;
-};
-
 // A field that consecutive entries mostly carry alike (a carteira, an occurrence): the same
 // text is held once for all of them.
 class TextoRepetido {
@@ -323,40 +296,7 @@ private:
 
 // A return without lines.
 [[noreturn]] void RetornoVazio();
-
-// A CNAB 400 return read a line at a time: the header (the first line) by `cabecalho`, then
-// every entry line (those starting with "1") before the trailer (the last line) by `entrada`
-// into a new slip, which then joins the batch. The batch is emptied first.
-class LeitorCNAB400 : public LeitorRetorno {
-public:
-    void linha(int indice, QStringView texto, int seguintes) final
-    {
-        if (indice == 0) {
-            cabecalho(texto);
-            return;
-        }
-        if (seguintes == 0 || !texto.startsWith(u'1')) return;
-        const text::LinhaRetorno l(m_cobranca.NomeArquivo, indice + 1, texto, 400);
-        auto t = std::make_unique<TbsTitulo>(); // nothing of the previous entry carries over
-        entrada(l, *t);
-        m_cobranca.Titulos.Insert(m_cobranca.Titulos.Count(), std::move(t));
-    }
-    void fim(int linhas) final
-    {
-        if (linhas == 0) RetornoVazio();
-    }
-
-protected:
-    explicit LeitorCNAB400(TbsCobranca &cobranca)
-        : m_cobranca(cobranca)
-    {
-        cobranca.Titulos.Clear();
-    }
-    virtual void cabecalho(QStringView linha) = 0;
-    virtual void entrada(const text::LinhaRetorno &l, TbsTitulo &t) = 0;
-
-    TbsCobranca &m_cobranca;
-    TextosEmBlocos m_textos; // the entries' own texts
-};
+// What a return of another bank than the reader's is told.
+QString RetornoDeOutroBanco(const Banco &banco);
 
 } // namespace billing

@@ -1,6 +1,6 @@
 // Caixa's remittance and return files (bank 104): CNAB 240 (segments P and Q out, T and U back)
 // and CNAB 400.
-#include "billing/banks/bsCobRegras_p.h"
+#include "billing/files/Cnab400.h"
 
 #include "text/FixedWidth.h"
 
@@ -8,12 +8,6 @@ using namespace Qt::StringLiterals;
 using namespace billing;
 
 namespace {
-
-QString mensagemOutroBanco(const Banco &banco)
-{
-    return u"Este não é um retorno de cobrança do banco %1 - %2"_s.arg(
-        banco.Codigo(), banco.Nome());
-}
 
 QString digitoConta(const TbsContaBancaria &a)
 {
@@ -271,62 +265,6 @@ constexpr text::Field kTrailerArquivo240[] = {
     text::numeric("quantidade de registros", 6),
     text::blanks(211),
 };
-// CNAB 400 header and detail.
-constexpr text::Field kCabecalho400[] = {
-    text::constant("identificação", u"01REMESSA01"),
-    esq("serviço", 15),
-    num("agência", 4),
-    num("conta", 11),
-    esq("dígito da conta", 1),
-    text::blanks(4),
-    esq("nome do cedente", 30),
-    num("banco", 3),
-    esq("nome do banco", 15),
-    text::numeric("data de gravação", 6),
-    text::blanks(289),
-    text::numeric("número do arquivo", 5),
-    text::constant("sequência", u"000001"),
-};
-constexpr text::Field kDetalhe400[] = {
-    text::constant("registro", u"1"),
-    text::alpha("tipo de inscrição", 2),
-    num("CPF/CNPJ", 14),
-    num("agência", 4),
-    num("conta", 11),
-    esq("dígito da conta", 1),
-    text::blanks(2),
-    text::constant("taxa de permanência", u"00"),
-    esq("uso da empresa", 25),
-    num("nosso número", 10),
-    num("dígito do nosso número", 1),
-    text::blanks(3),
-    esq("mensagem", 30),
-    num("carteira", 2),
-    text::constant("ocorrência", u"01"), // the bank's layout sends "01" whatever the occurrence
-    esq("seu número", 10),
-    text::numeric("vencimento", 6),
-    text::numeric("valor do título", 13),
-    num("banco", 3),
-    text::zeros(5),
-    text::constant("espécie", u"09"),
-    text::constant("aceite", u"N"),
-    text::numeric("data de emissão", 6),
-    text::blanks(4),
-    text::zeros(58),
-    text::alpha("tipo de inscrição do sacado", 2),
-    num("CPF/CNPJ do sacado", 14),
-    esq("nome do sacado", 40),
-    esq("endereço", 40),
-    esq("bairro", 12),
-    numEsq("CEP", 8),
-    esq("cidade", 15),
-    dir("UF", 2),
-    text::zeros(16),
-    text::blanks(22),
-    text::constant("prazo", u"0000"),
-    text::constant("moeda", u"1"),
-    text::numeric("sequência", 6),
-};
 // clang-format on
 
 constexpr text::Layout kLayoutCabecalhoArquivo240 { "header de arquivo CNAB240", 240,
@@ -337,16 +275,12 @@ constexpr text::Layout kLayoutSegmentoQ { "segmento Q", 240, kSegmentoQ };
 constexpr text::Layout kLayoutTrailerLote240 { "trailer de lote CNAB240", 240, kTrailerLote240 };
 constexpr text::Layout kLayoutTrailerArquivo240 { "trailer de arquivo CNAB240", 240,
     kTrailerArquivo240 };
-constexpr text::Layout kLayoutCabecalho400 { "header CNAB400", 400, kCabecalho400 };
-constexpr text::Layout kLayoutDetalhe400 { "detalhe CNAB400", 400, kDetalhe400 };
 static_assert(text::widthOf(kCabecalhoArquivo240) == 240);
 static_assert(text::widthOf(kCabecalhoLote240) == 240);
 static_assert(text::widthOf(kSegmentoP) == 240);
 static_assert(text::widthOf(kSegmentoQ) == 240);
 static_assert(text::widthOf(kTrailerLote240) == 240);
 static_assert(text::widthOf(kTrailerArquivo240) == 240);
-static_assert(text::widthOf(kCabecalho400) == 400);
-static_assert(text::widthOf(kDetalhe400) == 400);
 
 QString cabecalhoArquivo240(const TbsCobranca &c, const TbsTitulo &t)
 {
@@ -464,56 +398,116 @@ TTipoOcorrencia ocorrencia240(QStringView codigo)
     }
 }
 
-TTipoOcorrencia ocorrencia400(int codigo)
-{
-    using enum TTipoOcorrencia;
-    switch (codigo) {
-    case 1:
-        return toRetornoRegistroConfirmado;
-    case 2:
-    case 23:
-    case 24:
-        return toRetornoBaixado;
-    case 3:
-        return toRetornoAbatimentoConcedido;
-    case 4:
-        return toRetornoAbatimentoCancelado;
-    case 5:
-        return toRetornoVencimentoAlterado;
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 30:
-        return toRetornoDadosAlterados;
-    case 20:
-        return toRetornoTituloEmSer;
-    case 21:
-    case 22:
-        return toRetornoLiquidado;
-    case 25:
-        return toRetornoProtestado;
-    case 26:
-        return toRetornoEncaminhadoACartorio;
-    case 27:
-        return toRetornoProtestoSustado;
-    case 28:
-    case 29:
-        return toRetornoProtestoOuSustacaoEstornado;
-    case 31:
-    case 32:
-        return toRetornoDebitoTarifas;
-    case 33:
-        return toRetornoBaixaOuLiquidacaoEstornada;
-    case 99:
-        return toRetornoRegistroRecusado;
-    default:
-        return toRetornoOutrasOcorrencias;
-    }
-}
+// CNAB 400: its tables for the CNAB 400 writer and reader (Cnab400.h).
+namespace caixa400 {
+using namespace cnab400;
+using enum TTipoOcorrencia;
+
+// clang-format off
+constexpr ValorDe<TTipoOcorrencia> kOcorrenciasRetorno[] = {
+    { 1, toRetornoRegistroConfirmado }, { 2, toRetornoBaixado }, { 23, toRetornoBaixado },
+    { 24, toRetornoBaixado }, { 3, toRetornoAbatimentoConcedido },
+    { 4, toRetornoAbatimentoCancelado }, { 5, toRetornoVencimentoAlterado },
+    { 6, toRetornoDadosAlterados }, { 7, toRetornoDadosAlterados }, { 8, toRetornoDadosAlterados },
+    { 9, toRetornoDadosAlterados }, { 10, toRetornoDadosAlterados },
+    { 11, toRetornoDadosAlterados }, { 12, toRetornoDadosAlterados },
+    { 30, toRetornoDadosAlterados }, { 20, toRetornoTituloEmSer }, { 21, toRetornoLiquidado },
+    { 22, toRetornoLiquidado }, { 25, toRetornoProtestado }, { 26, toRetornoEncaminhadoACartorio },
+    { 27, toRetornoProtestoSustado }, { 28, toRetornoProtestoOuSustacaoEstornado },
+    { 29, toRetornoProtestoOuSustacaoEstornado }, { 31, toRetornoDebitoTarifas },
+    { 32, toRetornoDebitoTarifas }, { 33, toRetornoBaixaOuLiquidacaoEstornada },
+    { 99, toRetornoRegistroRecusado },
+};
+constexpr CampoRemessa kCabecalho[] = {
+    { text::constant("identificação", u"01REMESSA01") },
+    { text::constant("serviço", u"COBRANCA       ") },
+    { num("agência", 4), De::Agencia },
+    { num("conta", 11), De::Conta },
+    { esq("dígito da conta", 1), De::DigitoConta },
+    { text::blanks(4) },
+    { esq("nome do cedente", 30), De::NomeCedente },
+    { num("banco", 3), De::CodigoBanco },
+    { text::constant("nome do banco", u"C ECON FEDERAL ") },
+    { text::numeric("data de gravação", 6), De::DataArquivo },
+    { text::blanks(289) },
+    { text::numeric("número do arquivo", 5), De::NumeroArquivo },
+    { text::constant("sequência", u"000001") },
+};
+constexpr CampoRemessa kDetalhe[] = {
+    { text::constant("registro", u"1") },
+    { text::alpha("tipo de inscrição", 2), De::InscricaoCedente },
+    { num("CPF/CNPJ", 14), De::CpfCnpjCedente },
+    { num("agência", 4), De::Agencia },
+    { num("conta", 11), De::Conta },
+    { esq("dígito da conta", 1), De::DigitoConta },
+    { text::blanks(2) },
+    { text::constant("taxa de permanência", u"00") },
+    { esq("uso da empresa", 25), De::SeuNumero },
+    { num("nosso número", 10), De::NossoNumero },
+    { num("dígito do nosso número", 1), De::DigitoNossoNumero },
+    { text::blanks(3) },
+    { esq("mensagem", 30), De::Instrucoes },
+    { num("carteira", 2), De::Carteira },
+    { text::constant("ocorrência", u"01") }, // the bank's layout sends "01" whatever the occurrence
+    { esq("seu número", 10), De::SeuNumero },
+    { text::numeric("vencimento", 6), De::Vencimento },
+    { text::numeric("valor do título", 13), De::Valor },
+    { num("banco", 3), De::CodigoBanco },
+    { text::zeros(5) },
+    { text::constant("espécie", u"09") },
+    { text::constant("aceite", u"N") },
+    { text::numeric("data de emissão", 6), De::Emissao },
+    { text::blanks(4) },
+    { text::zeros(58) },
+    { text::alpha("tipo de inscrição do sacado", 2), De::InscricaoSacado },
+    { num("CPF/CNPJ do sacado", 14), De::CpfCnpjSacado },
+    { esq("nome do sacado", 40), De::NomeSacado },
+    { esq("endereço", 40), De::EnderecoSacado },
+    { esq("bairro", 12), De::Bairro },
+    { numEsq("CEP", 8), De::CEP },
+    { esq("cidade", 15), De::Cidade },
+    { dir("UF", 2), De::UF },
+    { text::zeros(16) },
+    { text::blanks(22) },
+    { text::constant("prazo", u"0000") },
+    { text::constant("moeda", u"1") },
+    { text::numeric("sequência", 6), De::Sequencia },
+};
+// The occurrence's code is kept as the reason.
+constexpr CampoRetorno kEntrada[] = {
+    { { "tipo de inscrição", 2,   3 },   Para::InscricaoCedente },
+    { { "CPF/CNPJ",          4,   17 },  Para::CpfCnpjCedente },
+    { { "agência",           18,  21 },  Para::Agencia },
+    { { "conta",             22,  32 },  Para::Conta },
+    { { "dígito da conta",   33,  33 },  Para::DigitoConta },
+    { { "seu número",        38,  62 },  Para::SeuNumero },
+    { { "valor do título",   153, 165 }, Para::Valor },
+    { { "IOF",               215, 227 }, Para::IOF },
+    { { "abatimento",        228, 240 }, Para::Abatimento },
+    { { "desconto",          241, 253 }, Para::Desconto },
+    { { "juros",             267, 279 }, Para::Juros },
+    { { "outros créditos",   280, 292 }, Para::OutrosCreditos },
+    { { "nosso número",      63,  72 },  Para::NossoNumero },
+    { { "ocorrência",        80,  82 },  Para::Ocorrencia },
+    { { "ocorrência",        80,  82 },  Para::MotivoRejeicao },
+    { { "carteira",          107, 108 }, Para::Carteira },
+    { { "tarifa",            176, 188 }, Para::Tarifa },
+    { { "data do crédito",   294, 299 }, Para::DataCredito },
+    { { "nome do sacado",    325, 354 }, Para::NomeSacado },
+};
+// clang-format on
+
+constexpr Layout kLayout {
+    .cabecalho = kCabecalho,
+    .detalhe = kDetalhe,
+    .naoERetorno = u" não é um arquivo de retorno de cobrança com layout CNAB400",
+    .numeroArquivo = { "número do arquivo", 390, 394 },
+    .entrada = kEntrada,
+    .ocorrenciasRetorno = kOcorrenciasRetorno,
+};
+static_assert(valido(kLayout));
+
+} // namespace caixa400
 
 bool GerarRemessaCNAB240(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remessa)
 {
@@ -570,29 +564,6 @@ constexpr text::Campo kOutrasDespesas { "outras despesas",   108, 122 };
 constexpr text::Campo kOutrosCreditos { "outros créditos",   123, 137 };
 constexpr text::Campo kDataCredito    { "data do crédito",   146, 153 };
 } // namespace segmentoU
-namespace header400 {
-constexpr text::Campo kIdentificacao  { "identificação",     1,   19 };
-constexpr text::Campo kNome           { "nome do cedente",   47,  76 };
-constexpr text::Campo kBanco          { "banco",             77,  79 };
-constexpr text::Campo kData           { "data do arquivo",   95,  100 };
-constexpr text::Campo kNumero         { "número do arquivo", 390, 394 };
-} // namespace header400
-namespace detalhe400 {
-constexpr text::Campo kTipoInscricao  { "tipo de inscrição", 2,   3 };
-constexpr text::Campo kCpfCnpj        { "CPF/CNPJ",          4,   17 };
-constexpr text::Campo kAgencia        { "agência",           18,  21 };
-constexpr text::Campo kConta          { "conta",             22,  32 };
-constexpr text::Campo kDigitoConta    { "dígito da conta",   33,  33 };
-constexpr text::Campo kSeuNumero      { "seu número",        38,  62 };
-constexpr text::Campo kNossoNumero    { "nosso número",      63,  72 };
-constexpr text::Campo kOcorrencia     { "ocorrência",        80,  82 };
-constexpr text::Campo kCarteira       { "carteira",          107, 108 };
-constexpr text::Campo kValor          { "valor do título",   153, 165 };
-constexpr text::Campo kTarifa         { "tarifa",            176, 188 };
-constexpr text::Campo kDataCredito    { "data do crédito",   294, 299 };
-constexpr text::Campo kNomeSacado     { "nome do sacado",    325, 354 };
-} // namespace detalhe400
-// clang-format on
 
 // The segment letter of a CNAB 240 detail line (position 14), 0 for a shorter line.
 char16_t segmento(QStringView linha)
@@ -647,7 +618,7 @@ private:
             throw EBoletoError(
                 arquivo + u" não é um arquivo de retorno de cobrança com layout CNAB240"_s);
         if (h.vista(header240::kBanco) != QStringView(m_banco.codigo))
-            throw EBoletoError(mensagemOutroBanco(m_banco));
+            throw EBoletoError(RetornoDeOutroBanco(m_banco));
         if (h.caractere(8) != u'0')
             throw EBoletoError(
                 u"Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240"_s);
@@ -720,97 +691,6 @@ private:
     TextosEmBlocos m_textos;             // the entries' own texts
 };
 
-bool GerarRemessaCNAB400(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remessa)
-{
-    Remessa.clear();
-    const TbsTituloList &titulos = ACobranca.Titulos;
-    const TbsTitulo &primeiro = titulos[0]; // the driver never hands over an empty batch
-    const TbsContaBancaria &conta = primeiro.Cedente().ContaBancaria();
-    text::RecordWriter h(kLayoutCabecalho400);
-    h << u"COBRANCA" << conta.CodigoAgencia << conta.NumeroConta << conta.DigitoConta
-      << primeiro.Cedente().Nome << conta.Banco.Codigo() << u"C ECON FEDERAL"
-      << CampoData(ACobranca.DataArquivo, u"ddmmyy"_s) << ACobranca.NumeroArquivo;
-    Remessa << h.finish();
-
-    for (int i = 0; i < titulos.Count(); ++i) {
-        const TbsTitulo &t = titulos[i];
-        if (t.CodigoBancoCedente() != QStringView(banco.codigo))
-            throw EBoletoError(
-                u"Titulo não pertence ao banco %1 - %2"_s.arg(banco.Codigo(), banco.Nome()));
-        const TbsCedente &ced = t.Cedente();
-        const TbsContaBancaria &a = ced.ContaBancaria();
-        const TbsPessoa &s = t.Sacado;
-        text::RecordWriter r(kLayoutDetalhe400);
-        r << CodigoInscricao(ced.TipoInscricao, u"01"_s, u"02"_s, u"03"_s) << ced.NumeroCPFCGC
-          << a.CodigoAgencia << a.NumeroConta << a.DigitoConta << t.SeuNumero << t.NossoNumero
-          << t.DigitoNossoNumero() << InstrucoesTexto(t) << t.Carteira << t.SeuNumero
-          << CampoData(t.DataVencimento, u"ddmmyy"_s) << CampoValor(t.ValorDocumento, 13, t)
-          << a.Banco.Codigo() << CampoData(t.DataDocumento, u"ddmmyy"_s)
-          << CodigoInscricao(s.TipoInscricao, u"01"_s, u"02"_s, u"03"_s) << s.NumeroCPFCGC << s.Nome
-          << EnderecoSacado(s) << s.Endereco().Bairro << s.Endereco().CEP.str()
-          << s.Endereco().Cidade << s.Endereco().Estado.str() << i + 2;
-        Remessa << r.finish();
-    }
-    Remessa << TrailerCNAB400(titulos.Count());
-    return true;
-}
-
-class Leitor400 : public LeitorCNAB400 {
-public:
-    Leitor400(const Banco &banco, TbsCobranca &cobranca)
-        : LeitorCNAB400(cobranca)
-        , m_banco(banco)
-    {
-    }
-
-private:
-    void cabecalho(QStringView linha) override
-    {
-        TbsCobranca &c = m_cobranca;
-        c.LayoutArquivo = TLayoutArquivo::laCNAB400;
-        const text::LinhaRetorno h(c.NomeArquivo, 1, linha, 400);
-        if (h.vista(header400::kIdentificacao) != u"02RETORNO01COBRANCA")
-            throw EBoletoError(
-                c.NomeArquivo + u" não é um arquivo de retorno de cobrança com layout CNAB400"_s);
-        m_codigo = h.texto(header400::kBanco);
-        if (m_codigo != QStringView(m_banco.codigo))
-            throw EBoletoError(mensagemOutroBanco(m_banco));
-        m_nomeCedente = h.aparado(header400::kNome);
-        c.DataArquivo = h.data(header400::kData);
-        c.NumeroArquivo = h.inteiro(header400::kNumero);
-    }
-
-    void entrada(const text::LinhaRetorno &l, TbsTitulo &t) override
-    {
-        using namespace detalhe400;
-        m_cedente.aplicar(
-            t, l.vista({ "cedente", kTipoInscricao.de, kDigitoConta.ate }), [&](TbsCedente &c) {
-                c.TipoInscricao = TipoInscricaoDe(l.vista(kTipoInscricao), u"01", u"02");
-                c.NumeroCPFCGC = l.texto(kCpfCnpj);
-                c.ContaBancaria().Banco.setCodigo(m_codigo);
-                c.Nome = m_nomeCedente;
-                c.ContaBancaria().CodigoAgencia = l.texto(kAgencia);
-                c.ContaBancaria().NumeroConta = l.texto(kConta);
-                c.ContaBancaria().DigitoConta = l.texto(kDigitoConta);
-            });
-        t.SeuNumero = m_textos(l.vista(kSeuNumero));
-        t.ValorDocumento = Valor(l, kValor);
-        LerValoresCNAB400(l, t);
-        t.NossoNumero = m_textos(l.vista(kNossoNumero));
-        t.TipoOcorrencia = ocorrencia400(l.inteiro(kOcorrencia));
-        t.MotivoRejeicaoComando = m_ocorrencia(l.vista(kOcorrencia));
-        t.Carteira = m_carteira(l.vista(kCarteira));
-        t.ValorDespesaCobranca = Valor(l, kTarifa);
-        t.DataCredito = Data(l, kDataCredito);
-        t.Sacado.Nome = m_textos(l.vista(kNomeSacado));
-    }
-
-    const Banco &m_banco;
-    QString m_codigo, m_nomeCedente;
-    CedenteRepetido m_cedente;
-    TextoRepetido m_ocorrencia, m_carteira;
-};
-
 // Caixa's return reader: CNAB 240 or CNAB 400 by the length of the first line.
 class LeitorCaixa : public LeitorRetorno {
 public:
@@ -827,7 +707,8 @@ public:
             if (texto.size() == 240) {
                 m_leitor = std::make_unique<Leitor240>(m_banco, m_cobranca);
             } else if (texto.size() == 400) {
-                m_leitor = std::make_unique<Leitor400>(m_banco, m_cobranca);
+                m_cobranca.LayoutArquivo = TLayoutArquivo::laCNAB400;
+                m_leitor = cnab400::LerRetorno(caixa400::kLayout, m_banco, m_cobranca);
             } else {
                 m_cobranca.LayoutArquivo = TLayoutArquivo::laOutro;
                 throw EBoletoError(u"Tamanho de registro inválido: %1"_s.arg(texto.size()));
@@ -855,7 +736,7 @@ bool GerarRemessa(const Banco &banco, TbsCobranca &ACobranca, QStringList &Remes
     case TLayoutArquivo::laCNAB240:
         return GerarRemessaCNAB240(banco, ACobranca, Remessa);
     case TLayoutArquivo::laCNAB400:
-        return GerarRemessaCNAB400(banco, ACobranca, Remessa);
+        return cnab400::GerarRemessa(caixa400::kLayout, banco, ACobranca, Remessa);
     default:
         return false;
     }

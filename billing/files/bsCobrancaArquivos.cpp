@@ -2,6 +2,7 @@
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/bsCobRegras_p.h"
 #include "billing/banks/bsCobranca.h"
+#include "billing/files/Cnab400.h"
 
 #include "net/FailureText.h"
 
@@ -385,10 +386,11 @@ bool TbsCobranca::LerRetorno()
         codigo = primeira.left(3);
     } else if (primeira.size() == 400) {
         LayoutArquivo = TLayoutArquivo::laCNAB400;
-        if (!primeira.startsWith(u"02RETORNO01COBRANCA"_s))
+        if (!primeira.startsWith(billing::cnab400::kRetorno))
             throw EBoletoError(
                 NomeArquivo + u" não é um arquivo de retorno de cobrança com layout CNAB400"_s);
-        codigo = primeira.mid(76, 3);
+        const text::Campo &banco = billing::cnab400::kBancoRetorno;
+        codigo = primeira.mid(banco.de - 1, banco.ate - banco.de + 1);
     } else {
         LayoutArquivo = TLayoutArquivo::laOutro;
         throw EBoletoError(NomeArquivo
