@@ -12,6 +12,10 @@ extern const RegrasBanco kRegras001, kRegras004, kRegras021, kRegras033, kRegras
     kRegras457, kRegras479, kRegras594, kRegras604, kRegras643, kRegras653, kRegras707, kRegras745,
     kRegras748, kRegras756;
 
+// The file layouts of files/: Itaú's CNAB 400 (bsCobItau.cpp), Caixa's CNAB 240 and CNAB 400
+// (bsCob104Arquivos.cpp).
+extern const ArquivosBanco kArquivosItau, kArquivosCaixa;
+
 namespace {
 
 constexpr CorrespondenteImpresso kCorrespondentes237[] = {

@@ -71,10 +71,8 @@ bool LerRetornoDasLinhas(const Banco &banco, TbsCobranca &ACobranca, const QStri
 extern const ArquivosBanco kSemArquivos;
 // Both raise the bank's not-available messages and change nothing.
 extern const ArquivosBanco kArquivosIndisponiveis;
-// CNAB 400 remittance and return of Itaú (files/bsCobItau.cpp).
-extern const ArquivosBanco kArquivosItau;
-// CNAB 240 and CNAB 400 remittance and return of Caixa (files/bsCob104Arquivos.cpp).
-extern const ArquivosBanco kArquivosCaixa;
+// The layouts of files/ are declared where the table names them (Bancos.cpp), so that a new one
+// recompiles the table alone.
 
 // The form a bank's slips print on.
 enum class Formulario { Generico, Caixa, Banestes };

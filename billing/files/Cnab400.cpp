@@ -22,23 +22,15 @@ QString inscricao(TTipoInscricao t)
 
 QString ocorrencia(const Layout &layout, const TbsTitulo &t)
 {
-    for (const auto &o : layout.ocorrencias)
-        if (o.valor == t.TipoOcorrencia) return QString::fromUtf16(o.codigo);
-    OcorrenciaInvalida(t);
+    const char16_t *codigo = codigoDe(layout.ocorrencias, t.TipoOcorrencia);
+    if (!codigo) OcorrenciaInvalida(t);
+    return QString::fromUtf16(codigo);
 }
 
 QString especie(const Layout &layout, TEspecieDocumento e)
 {
-    for (const auto &o : layout.especies)
-        if (o.valor == e) return QString::fromUtf16(o.codigo);
-    return QString::fromUtf16(layout.outraEspecie);
-}
-
-template<typename E> E valorDe(std::span<const ValorDe<E>> mapa, int codigo, E outro)
-{
-    for (const auto &v : mapa)
-        if (v.codigo == codigo) return v.valor;
-    return outro;
+    const char16_t *codigo = codigoDe(layout.especies, e);
+    return QString::fromUtf16(codigo ? codigo : layout.outraEspecie);
 }
 
 // The value of field `c` of the slip `t` (for the header: the first slip) into the record.
@@ -176,8 +168,8 @@ public:
     Registro(const Registro &) = delete;
     Registro &operator=(const Registro &) = delete;
 
-    QString escrito(const Layout &layout, const TbsCobranca &c, const TbsTitulo &t,
-        int sequencia) const
+    QString escrito(
+        const Layout &layout, const TbsCobranca &c, const TbsTitulo &t, int sequencia) const
     {
         text::RecordWriter r(m_layout);
         for (const CampoRemessa &campo : m_campos)

@@ -7,6 +7,7 @@
 // the assignor held once for consecutive entries alike. docs/architecture.md, "Adding a bank".
 
 #include "billing/banks/bsCobRegras_p.h"
+#include "billing/files/CodigosArquivo.h"
 
 #include <cstdint>
 #include <span>
@@ -93,16 +94,6 @@ struct CampoRetorno {
     Para para;
 };
 
-// A remittance's code for a value, and what a return's code reads as.
-template<typename E> struct CodigoDe {
-    E valor;
-    const char16_t *codigo;
-};
-template<typename E> struct ValorDe {
-    int codigo;
-    E valor;
-};
-
 struct Layout {
     std::span<const CampoRemessa> cabecalho {}; // the remittance's header, as the first slip has it
     std::span<const CampoRemessa> detalhe {};   // one per slip
@@ -131,21 +122,10 @@ constexpr bool valido(std::span<const CampoRemessa> registro)
     }
     return largura == 400;
 }
-// No code or value stands twice in a map.
-template<typename Par, typename Chave> constexpr bool unicos(std::span<const Par> mapa, Chave chave)
-{
-    for (std::size_t i = 0; i < mapa.size(); ++i)
-        for (std::size_t j = i + 1; j < mapa.size(); ++j)
-            if (chave(mapa[i]) == chave(mapa[j])) return false;
-    return true;
-}
 constexpr bool valido(const Layout &l)
 {
-    const auto valor = [](const auto &p) { return p.valor; };
-    const auto codigo = [](const auto &p) { return p.codigo; };
-    return valido(l.cabecalho) && valido(l.detalhe) && !l.entrada.empty()
-        && unicos(l.ocorrencias, valor) && unicos(l.especies, valor)
-        && unicos(l.ocorrenciasRetorno, codigo) && unicos(l.especiesRetorno, codigo);
+    return valido(l.cabecalho) && valido(l.detalhe) && !l.entrada.empty() && unicos(l.ocorrencias)
+        && unicos(l.especies) && unicos(l.ocorrenciasRetorno) && unicos(l.especiesRetorno);
 }
 
 // The return header's identification and bank, as the driver tells a CNAB 400 return by them.
@@ -153,8 +133,7 @@ inline constexpr char16_t kRetorno[] = u"02RETORNO01COBRANCA";
 inline constexpr text::Campo kBancoRetorno { "banco", 77, 79 };
 
 bool GerarRemessa(const Layout &layout, const Banco &banco, TbsCobranca &c, QStringList &Remessa);
-std::unique_ptr<LeitorRetorno> LerRetorno(
-    const Layout &layout, const Banco &banco, TbsCobranca &c);
+std::unique_ptr<LeitorRetorno> LerRetorno(const Layout &layout, const Banco &banco, TbsCobranca &c);
 
 // A bank's files in one CNAB 400 layout.
 template<const Layout &L> constexpr ArquivosBanco arquivos()

@@ -9,6 +9,9 @@ using namespace billing;
 
 namespace {
 
+using enum TTipoOcorrencia;
+using enum TEspecieDocumento;
+
 QString digitoConta(const TbsContaBancaria &a)
 {
     return M11(Num(a.CodigoAgencia, 5) + Num(a.NumeroConta, 12), 9);
@@ -21,103 +24,65 @@ void verificarBanco(const Banco &banco, const TbsTitulo &t)
             t.NossoNumero, banco.Codigo(), banco.Nome()));
 }
 
+// clang-format off
+constexpr CodigoDe<TTipoOcorrencia> kMovimentos240[] = {
+    { toRemessaRegistrar, u"01" }, { toRemessaBaixar, u"02" },
+    { toRemessaConcederAbatimento, u"04" }, { toRemessaCancelarAbatimento, u"05" },
+    { toRemessaAlterarVencimento, u"06" }, { toRemessaConcederDesconto, u"07" },
+    { toRemessaCancelarDesconto, u"08" }, { toRemessaProtestar, u"09" },
+    { toRemessaCancelarInstrucaoProtesto, u"10" }, { toRemessaDispensarJuros, u"31" },
+    { toRemessaAlterarNomeEnderecoSacado, u"31" }, // shares the code, as the bank has it
+};
+constexpr CodigoDe<TEmissaoBoleto> kEmissoes[] = {
+    { TEmissaoBoleto::ebBancoEmite, u"11" }, { TEmissaoBoleto::ebClienteEmite, u"22" },
+    { TEmissaoBoleto::ebBancoReemite, u"41" }, { TEmissaoBoleto::ebBancoNaoReemite, u"52" },
+};
+constexpr CodigoDe<TEspecieDocumento> kEspecies240[] = {
+    { edCheque, u"01" }, { edDuplicataMercantil, u"02" }, { edDuplicataMercantialIndicacao, u"03" },
+    { edDuplicataServico, u"04" }, { edDuplicataServicoIndicacao, u"05" },
+    { edDuplicataRural, u"06" }, { edLetraCambio, u"07" }, { edNotaCreditoComercial, u"08" },
+    { edNotaCreditoExportacao, u"09" }, { edNotaCreditoIndustrial, u"10" },
+    { edNotaCreditoRural, u"11" }, { edNotaPromissoria, u"12" },
+    { edNotaPromissoriaRural, u"13" }, { edTriplicataMercantil, u"14" },
+    { edTriplicataServico, u"15" }, { edNotaSeguro, u"16" }, { edRecibo, u"17" },
+    { edFatura, u"18" }, { edNotaDebito, u"19" }, { edApoliceSeguro, u"20" },
+    { edMensalidadeEscolar, u"21" }, { edParcelaConsorcio, u"22" },
+};
+constexpr ValorDe<TTipoOcorrencia> kOcorrencias240[] = {
+    { 2, toRetornoRegistroConfirmado }, { 3, toRetornoRegistroRecusado },
+    { 30, toRetornoRegistroRecusado }, { 6, toRetornoLiquidado }, { 17, toRetornoLiquidado },
+    { 9, toRetornoBaixado }, { 12, toRetornoRecebimentoInstrucaoConcederAbatimento },
+    { 13, toRetornoRecebimentoInstrucaoCancelarAbatimento },
+    { 14, toRetornoRecebimentoInstrucaoAlterarVencimento },
+    { 19, toRetornoRecebimentoInstrucaoProtestar },
+    { 20, toRetornoRecebimentoInstrucaoSustarProtesto }, { 23, toRetornoEncaminhadoACartorio },
+    { 24, toRetornoRetiradoDeCartorio }, { 25, toRetornoProtestado },
+    { 26, toRetornoComandoRecusado }, { 27, toRetornoRecebimentoInstrucaoAlterarDados },
+    { 28, toRetornoDebitoTarifas }, { 36, toRetornoRecebimentoInstrucaoConcederDesconto },
+    { 37, toRetornoRecebimentoInstrucaoCancelarDesconto },
+    { 43, toRetornoProtestoOuSustacaoEstornado }, { 44, toRetornoBaixaOuLiquidacaoEstornada },
+    { 45, toRetornoDadosAlterados },
+};
+// clang-format on
+static_assert(unicos(kEspecies240) && unicos(kEmissoes) && unicos(kOcorrencias240));
+
 QString movimento240(const TbsTitulo &t)
 {
-    using enum TTipoOcorrencia;
-    switch (t.TipoOcorrencia) {
-    case toRemessaRegistrar:
-        return u"01"_s;
-    case toRemessaBaixar:
-        return u"02"_s;
-    case toRemessaConcederAbatimento:
-        return u"04"_s;
-    case toRemessaCancelarAbatimento:
-        return u"05"_s;
-    case toRemessaAlterarVencimento:
-        return u"06"_s;
-    case toRemessaConcederDesconto:
-        return u"07"_s;
-    case toRemessaCancelarDesconto:
-        return u"08"_s;
-    case toRemessaProtestar:
-        return u"09"_s;
-    case toRemessaCancelarInstrucaoProtesto:
-        return u"10"_s;
-    case toRemessaDispensarJuros:
-        return u"31"_s;
-    case toRemessaAlterarNomeEnderecoSacado:
-        return u"31"_s; // shares the code, as the bank has it
-    default:
-        OcorrenciaInvalida(t);
-    }
+    const char16_t *codigo = codigoDe(kMovimentos240, t.TipoOcorrencia);
+    if (!codigo) OcorrenciaInvalida(t);
+    return QString::fromUtf16(codigo);
 }
 
 QString emissao(TEmissaoBoleto e)
 {
-    switch (e) {
-    case TEmissaoBoleto::ebBancoEmite:
-        return u"11"_s;
-    case TEmissaoBoleto::ebClienteEmite:
-        return u"22"_s;
-    case TEmissaoBoleto::ebBancoReemite:
-        return u"41"_s;
-    case TEmissaoBoleto::ebBancoNaoReemite:
-        return u"52"_s;
-    }
-    return u"22"_s;
+    const char16_t *codigo = codigoDe(kEmissoes, e);
+    return QString::fromUtf16(codigo ? codigo : u"22");
 }
 
 QString especie240(TEspecieDocumento e)
 {
-    using enum TEspecieDocumento;
-    switch (e) {
-    case edCheque:
-        return u"01"_s;
-    case edDuplicataMercantil:
-        return u"02"_s;
-    case edDuplicataMercantialIndicacao:
-        return u"03"_s;
-    case edDuplicataServico:
-        return u"04"_s;
-    case edDuplicataServicoIndicacao:
-        return u"05"_s;
-    case edDuplicataRural:
-        return u"06"_s;
-    case edLetraCambio:
-        return u"07"_s;
-    case edNotaCreditoComercial:
-        return u"08"_s;
-    case edNotaCreditoExportacao:
-        return u"09"_s;
-    case edNotaCreditoIndustrial:
-        return u"10"_s;
-    case edNotaCreditoRural:
-        return u"11"_s;
-    case edNotaPromissoria:
-        return u"12"_s;
-    case edNotaPromissoriaRural:
-        return u"13"_s;
-    case edTriplicataMercantil:
-        return u"14"_s;
-    case edTriplicataServico:
-        return u"15"_s;
-    case edNotaSeguro:
-        return u"16"_s;
-    case edRecibo:
-        return u"17"_s;
-    case edFatura:
-        return u"18"_s;
-    case edNotaDebito:
-        return u"19"_s;
-    case edApoliceSeguro:
-        return u"20"_s;
-    case edMensalidadeEscolar:
-        return u"21"_s;
-    case edParcelaConsorcio:
-        return u"22"_s;
-    default:
-        return u"99"_s;
-    }
+    const char16_t *codigo = codigoDe(kEspecies240, e);
+    return QString::fromUtf16(codigo ? codigo : u"99");
 }
 
 // Whole days between two dates, the remainder dropped.
@@ -344,60 +309,16 @@ QString segmentoQ(const TbsTitulo &t, int sequencia)
     return r.finish();
 }
 
+// Two digits, or another occurrence.
 TTipoOcorrencia ocorrencia240(QStringView codigo)
 {
-    using enum TTipoOcorrencia;
     if (codigo.size() != 2 || !codigo[0].isDigit() || !codigo[1].isDigit()
         || codigo[0].unicode() > u'9' || codigo[1].unicode() > u'9')
-        return toRetornoOutrasOcorrencias;
-    switch ((codigo[0].unicode() - u'0') * 10 + (codigo[1].unicode() - u'0')) {
-    case 2:
-        return toRetornoRegistroConfirmado;
-    case 3:
-    case 30:
-        return toRetornoRegistroRecusado;
-    case 6:
-    case 17:
-        return toRetornoLiquidado;
-    case 9:
-        return toRetornoBaixado;
-    case 12:
-        return toRetornoRecebimentoInstrucaoConcederAbatimento;
-    case 13:
-        return toRetornoRecebimentoInstrucaoCancelarAbatimento;
-    case 14:
-        return toRetornoRecebimentoInstrucaoAlterarVencimento;
-    case 19:
-        return toRetornoRecebimentoInstrucaoProtestar;
-    case 20:
-        return toRetornoRecebimentoInstrucaoSustarProtesto;
-    case 23:
-        return toRetornoEncaminhadoACartorio;
-    case 24:
-        return toRetornoRetiradoDeCartorio;
-    case 25:
-        return toRetornoProtestado;
-    case 26:
-        return toRetornoComandoRecusado;
-    case 27:
-        return toRetornoRecebimentoInstrucaoAlterarDados;
-    case 28:
-        return toRetornoDebitoTarifas;
-    case 36:
-        return toRetornoRecebimentoInstrucaoConcederDesconto;
-    case 37:
-        return toRetornoRecebimentoInstrucaoCancelarDesconto;
-    case 43:
-        return toRetornoProtestoOuSustacaoEstornado;
-    case 44:
-        return toRetornoBaixaOuLiquidacaoEstornada;
-    case 45:
-        return toRetornoDadosAlterados;
-    default:
-        return toRetornoOutrasOcorrencias;
-    }
+        return TTipoOcorrencia::toRetornoOutrasOcorrencias;
+    return valorDe(kOcorrencias240,
+        (codigo[0].unicode() - u'0') * 10 + (codigo[1].unicode() - u'0'),
+        TTipoOcorrencia::toRetornoOutrasOcorrencias);
 }
-
 // CNAB 400: its tables for the CNAB 400 writer and reader (Cnab400.h).
 namespace caixa400 {
 using namespace cnab400;
@@ -750,5 +671,5 @@ std::unique_ptr<LeitorRetorno> LerRetorno(const Banco &banco, TbsCobranca &ACobr
 } // namespace
 
 namespace billing {
-const ArquivosBanco kArquivosCaixa = { GerarRemessa, LerRetorno };
+extern const ArquivosBanco kArquivosCaixa = { GerarRemessa, LerRetorno };
 } // namespace billing

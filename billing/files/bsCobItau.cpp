@@ -148,6 +148,6 @@ static_assert(valido(kItau));
 
 } // namespace
 
-const ArquivosBanco kArquivosItau = arquivos<kItau>();
+extern const ArquivosBanco kArquivosItau = arquivos<kItau>();
 
 } // namespace billing
