@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Refuses a kind's code tested outside its table: planner layouts, provider letters, trip states.
+"""Refuses a kind's code tested outside its table: planner layouts, provider letters, trip states,
+bank codes in the billing tests.
 
 Each kind the library knows several of is a row in one table (docs/architecture.md, "Adding a
 kind of thing"): the code elsewhere reads the row and never tests the kind's code, so adding one
@@ -37,6 +38,7 @@ class Rule:
 
 PLANNER_VALUES = r"(?:Generic|Visilog|PathFind|Ravex|Roadnet)"
 LETTER = r'(?:QStringLiteral\s*\(\s*)?u?"[A-Z]"(?:_s)?'
+CODE = r'(?:QStringLiteral\s*\(\s*)?u?"\d{3}"(?:_s)?'
 RAW = re.compile(r'R"([^(\s]*)\((.*?)\)\1"', re.S)
 
 RULES = [
@@ -82,6 +84,20 @@ RULES = [
             (re.compile(r"\bestado\(\s*\d+\s*\)"), "a state written as a number"),
         ],
         advice="name it by its enum in monitoring/OperacoesProvedor.h",
+        sql=False,
+    ),
+    Rule(
+        kind="bank code",
+        table=["billing/banks/Bancos.cpp"],
+        roots=["tests/billing"],
+        patterns=[
+            (re.compile(r"(?:==|!=)\s*" + CODE), "a bank's code compared"),
+            (re.compile(CODE + r"\s*\)?\s*(?:==|!=)"), "a bank's code compared"),
+            (re.compile(r"\{\s*" + CODE + r"\s*,[^{}]*\}\s*\)?\s*\.\s*contains\s*\("),
+             "a list of banks' codes searched"),
+            (re.compile(r"#\s*(?:el)?if\b[^\n]*(?:==|!=)"), "a bank chosen by the preprocessor"),
+        ],
+        advice="ask the bank's row (billing::bancoDoCodigo) or the test's table of layouts",
         sql=False,
     ),
 ]
@@ -189,6 +205,15 @@ SELF_TEST = [
     ("trip state", "if (2 == estadoViagem) x();", 1),
     ("trip state", 'auto s = uR"(UPDATE t SET status_monitoramento = 1 WHERE estado = 2)";', 0),
     ("trip state", "if (op.em(EstadoTrafegus::Agendada)) x();", 0),
+    ("bank code", 'if (b.code == u"104"_s || b.code == u"341"_s) continue;', 2),
+    ("bank code", 't.Carteira = banco == u"104"_s ? u"9"_s : u"109"_s;', 1),
+    ("bank code", 'if (u"021"_s != c.banco) x();', 1),
+    ("bank code", 'if (QStringList { u"104"_s, u"341"_s }.contains(code)) x();', 1),
+    ("bank code", "#if FUZZ_LAYOUT == 3", 1),
+    ("bank code", 'TbsTitulo t = makeSlip(u"104"_s, {});', 0),
+    ("bank code", 'EXPECT_EQ(cb.Codigo.left(3), c.banco);', 0),
+    ("bank code", 'if (row && row->chaveAsbace) x();', 0),
+    ("bank code", 'EXPECT_EQ(t.NossoNumero, u"1400000001"_s);', 0),
 ]
 
 

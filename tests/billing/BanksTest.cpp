@@ -129,7 +129,8 @@ TEST(BankRules, DigitFreeFieldBarcodeAndLine)
         EXPECT_EQ(cb.Codigo.mid(5, 4), u"1016"_s);        // due 10/03/2025
         EXPECT_EQ(cb.Codigo.mid(9, 10), u"0000123456"_s); // 1.234,56
         EXPECT_EQ(cb.Codigo.mid(19), c.freeField);
-        EXPECT_EQ(t.ChaveASBACE, c.banco == u"021"_s ? c.freeField : QString());
+        const billing::Banco *row = billing::bancoDoCodigo(c.banco);
+        EXPECT_EQ(t.ChaveASBACE, row && row->chaveAsbace ? c.freeField : QString()); // 021's key
     }
 }
 

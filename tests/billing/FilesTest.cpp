@@ -1,5 +1,5 @@
-// Remittance and return files: the batch driver, bank 104's CNAB 240 and CNAB 400, the CNAB 400
-// of banks 341 and 653, the report.
+// Remittance and return files: the batch driver, each file layout against its golden files (a
+// table over the layouts of the bank table), the report.
 #include "tests/billing/SlipCase.h"
 #include "tests/support/English.h"
 #include "tests/support/FailingPaths.h"
@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,14 +31,112 @@ QString golden(const char *name)
     return QStringLiteral(GOLDEN_DIR "/") + QString::fromLatin1(name);
 }
 
+// What a return's entry reads, every member the readers fill.
+struct Entrada {
+    TTipoOcorrencia ocorrencia;
+    QString motivo;
+    QString nossoNumero, seuNumero, carteira;
+    DayCount vencimento, credito;
+    std::int64_t valor, tarifa, juros, desconto, abatimento, iof, outrasDespesas, outrosCreditos;
+    TEspecieDocumento especie;
+    TTipoInscricao inscricaoSacado;
+    QString cpfCnpjSacado, nomeSacado;
+    // The assignor's account and code (its inscription, number and name are the batch's).
+    QString agencia, digitoAgencia, conta, digitoConta, codigoCedente, digitoCodigoCedente;
+};
+
+// The file layouts, one row per bank and layout that has files (billing::bancos() is the bank
+// table; Files.EveryLayoutHasItsRow holds this table to it): what its batch's slips carry of
+// their own, its golden remittance, the return read back and its entries. A new layout joins
+// with its row (its golden files from tests/billing/golden/make_golden.py).
+struct LayoutCase {
+    const char *label;
+    QString banco;
+    TLayoutArquivo layout;
+    int largura;
+    QString carteira;
+    QString nossoNumero[2];
+    QString seuNumero[2];
+    const char *remessa;
+    const char *retorno; // nullptr: the layout's return is read in another bank's row
+    std::vector<Entrada> entradas;
+};
+
 DayCount dia(int d, int m, int y)
 {
     return text::encodeDate(y, m, d);
 }
 
-// The batch of the golden files (tests/billing/golden/make_golden.py holds the same values).
+QString cortado(const QString &s, int n)
+{
+    return FormatarCampo(s, n, true, u' ');
+}
+
+const std::vector<LayoutCase> &layouts()
+{
+    using enum TTipoOcorrencia;
+    using enum TEspecieDocumento;
+    using enum TTipoInscricao;
+    // clang-format off
+    static const std::vector<LayoutCase> rows = {
+        { "104 CNAB 240", u"104"_s, TLayoutArquivo::laCNAB240, 240, u"9"_s,
+            { u"1400000001"_s, u"1400000002"_s }, { u"1001"_s, u"1002"_s },
+            "remessa_104_cnab240.txt", "retorno_104_cnab240.txt", {
+            { toRetornoLiquidado, QString(10, u' '), u"1400000001"_s, u"00000001001"_s, {},
+                dia(10, 4, 2025), dia(11, 4, 2025), 150075, 250, 120, 0, 0, 0, 100, 30, edRecibo,
+                tiPessoaFisica, u"000012345678901"_s, u"JOSE DA SILVA"_s,
+                u"01234"_s, u"5"_s, u"000012345678"_s, u"9"_s, u"0000000000123456"_s, {} },
+            { toRetornoRegistroRecusado, u"A1B2C3D4E5"_s, u"1400000002"_s, u"00000001002"_s, {},
+                dia(10, 4, 2025), 0, 20000, 0, 0, 1000, 500, 0, 0, 0, edRecibo,
+                tiPessoaJuridica, u"098765432000110"_s, u"ACOUGUE BOI GORDO ME"_s,
+                u"01234"_s, u"5"_s, u"000012345678"_s, u"9"_s, u"0000000000123456"_s, {} },
+        } },
+        { "104 CNAB 400", u"104"_s, TLayoutArquivo::laCNAB400, 400, u"9"_s,
+            { u"1400000001"_s, u"1400000002"_s }, { u"1001"_s, u"1002"_s },
+            "remessa_104_cnab400.txt", "retorno_104_cnab400.txt", {
+            { toRetornoLiquidado, u"021"_s, u"1400000001"_s, cortado(u"1001"_s, 25), u"09"_s,
+                0, dia(11, 4, 2025), 150075, 250, 120, 0, 0, 0, 0, 30, edRecibo,
+                tiPessoaFisica, {}, cortado(u"JOSE DA SILVA"_s, 30),
+                u"1234"_s, {}, u"00012345678"_s, u"9"_s, {}, {} },
+            { toRetornoOutrasOcorrencias, u"013"_s, u"1400000002"_s, cortado(u"1002"_s, 25), u"09"_s,
+                0, 0, 20000, 0, 0, 1000, 500, 0, 0, 0, edRecibo,
+                tiPessoaFisica, {}, cortado(u"ACOUGUE BOI GORDO ME"_s, 30),
+                u"1234"_s, {}, u"00012345678"_s, u"9"_s, {}, {} },
+        } },
+        { "341 CNAB 400", u"341"_s, TLayoutArquivo::laCNAB400, 400, u"109"_s,
+            { u"12345678"_s, u"12345679"_s }, { u"NF-1001"_s, u"NF-1002"_s },
+            "remessa_341_cnab400.txt", "retorno_341_cnab400.txt", {
+            { toRetornoLiquidado, {}, u"12345678"_s, cortado(u"NF-1001"_s, 25), u"109"_s,
+                0, dia(11, 4, 2025), 150075, 250, 120, 0, 0, 0, 0, 30, edDuplicataMercantil,
+                tiOutro, {}, cortado(u"JOSE DA SILVA"_s, 30),
+                u"1234"_s, {}, u"45678"_s, u"9"_s, u"45678"_s, u"9"_s },
+            { toRetornoOutrasOcorrencias, {}, u"12345679"_s, cortado(u"NF-1002"_s, 25), u"109"_s,
+                0, 0, 20000, 0, 0, 1000, 500, 0, 0, 0, edOutros, // a blank kind
+                tiOutro, {}, cortado(u"ACOUGUE BOI GORDO ME"_s, 30),
+                u"1234"_s, {}, u"45678"_s, u"9"_s, u"45678"_s, u"9"_s },
+        } },
+        { "653 CNAB 400", u"653"_s, TLayoutArquivo::laCNAB400, 400, u"109"_s,
+            { u"12345678"_s, u"12345679"_s }, { u"NF-1001"_s, u"NF-1002"_s },
+            "remessa_653_cnab400.txt", nullptr, {} },
+    };
+    // clang-format on
+    return rows;
+}
+
+// The row of a bank's layout; the first of the bank's for the slips of a batch of any layout.
+const LayoutCase *layoutOf(const QString &banco, std::optional<TLayoutArquivo> layout = {})
+{
+    for (const LayoutCase &c : layouts())
+        if (c.banco == banco && (!layout || c.layout == *layout)) return &c;
+    return nullptr;
+}
+
+// The batch of the golden files (tests/billing/golden/make_golden.py holds the same values):
+// a bank without files takes the values of the first layout's slips.
 TbsTitulo slipOf(const QString &banco, int n)
 {
+    const LayoutCase *row = layoutOf(banco);
+    const LayoutCase &v = row ? *row : layouts().back();
     TbsTitulo t = makeSlip(banco, {});
     TbsCedente &c = t.Cedente();
     c.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
@@ -48,9 +149,9 @@ TbsTitulo slipOf(const QString &banco, int n)
     a.DigitoAgencia = u"5"_s;
     a.NumeroConta = u"12345678"_s;
     a.DigitoConta = u"9"_s;
-    t.Carteira = banco == u"104"_s ? u"9"_s : u"109"_s;
-    t.NossoNumero = banco == u"104"_s ? u"140000000%1"_s.arg(n) : u"1234567%1"_s.arg(7 + n);
-    t.SeuNumero = banco == u"104"_s ? u"100%1"_s.arg(n) : u"NF-100%1"_s.arg(n);
+    t.Carteira = v.carteira;
+    t.NossoNumero = v.nossoNumero[n - 1];
+    t.SeuNumero = v.seuNumero[n - 1];
     t.NumeroDocumento = u"100%1"_s.arg(n);
     t.DataVencimento = dia(10, 4, 2025);
     t.DataDocumento = dia(10, 3, 2025);
@@ -134,23 +235,9 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Remittances against the golden files
 
-struct RemessaCase {
-    const char *label;
-    QString banco;
-    TLayoutArquivo layout;
-    const char *golden;
-    int length;
-};
-
 TEST_F(Files, RemittancesMatchTheGoldenFiles)
 {
-    const RemessaCase cases[] = {
-        { "104 CNAB 240", u"104"_s, TLayoutArquivo::laCNAB240, "remessa_104_cnab240.txt", 240 },
-        { "104 CNAB 400", u"104"_s, TLayoutArquivo::laCNAB400, "remessa_104_cnab400.txt", 400 },
-        { "341 CNAB 400", u"341"_s, TLayoutArquivo::laCNAB400, "remessa_341_cnab400.txt", 400 },
-        { "653 CNAB 400", u"653"_s, TLayoutArquivo::laCNAB400, "remessa_653_cnab400.txt", 400 },
-    };
-    for (const auto &c : cases) {
+    for (const LayoutCase &c : layouts()) {
         SCOPED_TRACE(c.label);
         TbsCobranca cob = batch(c.banco, c.layout);
         ASSERT_TRUE(cob.GerarRemessa());
@@ -158,12 +245,22 @@ TEST_F(Files, RemittancesMatchTheGoldenFiles)
         const QStringList lines = QString::fromLatin1(written).split(u"\r\n"_s);
         ASSERT_EQ(lines.last(), QString()); // every line, the last too, ends with CR LF
         for (qsizetype i = 0; i + 1 < lines.size(); ++i)
-            EXPECT_EQ(lines[i].size(), c.length) << "line " << i + 1;
+            EXPECT_EQ(lines[i].size(), c.largura) << "line " << i + 1;
         const QStringList expected
-            = QString::fromLatin1(readFile(golden(c.golden))).split(u"\r\n"_s);
+            = QString::fromLatin1(readFile(golden(c.remessa))).split(u"\r\n"_s);
         ASSERT_EQ(lines.size(), expected.size());
         for (qsizetype i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    }
+}
+
+// Every bank whose row names a file layout has its row above.
+TEST_F(Files, EveryLayoutHasItsRow)
+{
+    for (const billing::Banco &b : billing::bancos()) {
+        const bool arquivos = &b.arquivos != &billing::kSemArquivos
+            && &b.arquivos != &billing::kArquivosIndisponiveis;
+        EXPECT_EQ(layoutOf(b.Codigo()) != nullptr, arquivos) << qPrintable(b.Codigo());
     }
 }
 
@@ -300,98 +397,50 @@ void expectAssignor(const TbsTitulo &t, const QString &banco)
     EXPECT_EQ(t.Cedente().ContaBancaria().Banco.Codigo(), banco);
 }
 
-TEST_F(Files, Cnab240ReturnOf104)
+TEST_F(Files, ReturnsReadTheirEntries)
 {
-    const TbsCobranca cob = read(golden("retorno_104_cnab240.txt"));
-    const TbsCobranca sent = batch(u"104"_s, TLayoutArquivo::laCNAB240);
-    EXPECT_EQ(cob.LayoutArquivo, TLayoutArquivo::laCNAB240);
-    EXPECT_EQ(cob.TipoMovimento, TTipoMovimento::tmRetorno);
-    EXPECT_EQ(cob.NumeroArquivo, 42);
-    EXPECT_EQ(cob.DataArquivo, dia(15, 3, 2025));
-    ASSERT_EQ(cob.Titulos.Count(), 2);
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        const TbsTitulo &t = cob.Titulos[i];
-        const TbsTitulo &s = sent.Titulos[i];
-        expectAssignor(t, u"104"_s);
-        EXPECT_EQ(t.NossoNumero, s.NossoNumero);
-        EXPECT_EQ(t.SeuNumero, FormatarCampo(s.SeuNumero, 11, false, u'0'));
-        EXPECT_EQ(t.DataVencimento, s.DataVencimento);
-        EXPECT_EQ(t.ValorDocumento, s.ValorDocumento);
-        EXPECT_EQ(t.Sacado.TipoInscricao, s.Sacado.TipoInscricao);
-        EXPECT_EQ(t.Sacado.NumeroCPFCGC, FormatarCampo(s.Sacado.NumeroCPFCGC, 15, false, u'0'));
-        EXPECT_EQ(t.Sacado.Nome, FormatarCampo(s.Sacado.Nome, 40, true, u' ').trimmed());
-        EXPECT_EQ(t.Cedente().CodigoCedente, u"0000000000123456"_s);
-        EXPECT_EQ(t.Cedente().ContaBancaria().CodigoAgencia, u"01234"_s);
-        EXPECT_EQ(t.Cedente().ContaBancaria().NumeroConta, u"000012345678"_s);
+    for (const LayoutCase &c : layouts()) {
+        if (!c.retorno) continue;
+        SCOPED_TRACE(c.label);
+        const TbsCobranca cob = read(golden(c.retorno));
+        EXPECT_EQ(cob.LayoutArquivo, c.layout);
+        EXPECT_EQ(cob.TipoMovimento, TTipoMovimento::tmRetorno);
+        EXPECT_EQ(cob.NumeroArquivo, 42);
+        EXPECT_EQ(cob.DataArquivo, dia(15, 3, 2025));
+        ASSERT_EQ(cob.Titulos.Count(), qsizetype(c.entradas.size()));
+        for (int i = 0; i < cob.Titulos.Count(); ++i) {
+            SCOPED_TRACE(i);
+            const TbsTitulo &t = cob.Titulos[i];
+            const Entrada &e = c.entradas[std::size_t(i)];
+            expectAssignor(t, c.banco);
+            EXPECT_EQ(t.TipoOcorrencia, e.ocorrencia);
+            EXPECT_EQ(t.MotivoRejeicaoComando, e.motivo);
+            EXPECT_EQ(t.NossoNumero, e.nossoNumero);
+            EXPECT_EQ(t.SeuNumero, e.seuNumero);
+            EXPECT_EQ(t.Carteira, e.carteira);
+            EXPECT_EQ(t.DataVencimento, e.vencimento);
+            EXPECT_EQ(t.DataCredito, e.credito); // "000000", "00000000": not set
+            EXPECT_EQ(t.ValorDocumento, Currency::fromCents(e.valor));
+            EXPECT_EQ(t.ValorDespesaCobranca, Currency::fromCents(e.tarifa));
+            EXPECT_EQ(t.ValorMoraJuros, Currency::fromCents(e.juros));
+            EXPECT_EQ(t.ValorDesconto, Currency::fromCents(e.desconto));
+            EXPECT_EQ(t.ValorAbatimento, Currency::fromCents(e.abatimento));
+            EXPECT_EQ(t.ValorIOF, Currency::fromCents(e.iof));
+            EXPECT_EQ(t.ValorOutrasDespesas, Currency::fromCents(e.outrasDespesas));
+            EXPECT_EQ(t.ValorOutrosCreditos, Currency::fromCents(e.outrosCreditos));
+            EXPECT_EQ(t.EspecieDocumento, e.especie);
+            EXPECT_EQ(t.Sacado.TipoInscricao, e.inscricaoSacado);
+            EXPECT_EQ(t.Sacado.NumeroCPFCGC, e.cpfCnpjSacado);
+            EXPECT_EQ(t.Sacado.Nome, e.nomeSacado);
+            const TbsContaBancaria &a = t.Cedente().ContaBancaria();
+            EXPECT_EQ(a.CodigoAgencia, e.agencia);
+            EXPECT_EQ(a.DigitoAgencia, e.digitoAgencia);
+            EXPECT_EQ(a.NumeroConta, e.conta);
+            EXPECT_EQ(a.DigitoConta, e.digitoConta);
+            EXPECT_EQ(t.Cedente().CodigoCedente, e.codigoCedente);
+            EXPECT_EQ(t.Cedente().DigitoCodigoCedente, e.digitoCodigoCedente);
+        }
     }
-    const TbsTitulo &a = cob.Titulos[0];
-    EXPECT_EQ(a.TipoOcorrencia, TTipoOcorrencia::toRetornoLiquidado);
-    EXPECT_EQ(a.ValorDespesaCobranca, Currency::fromCents(250));
-    EXPECT_EQ(a.ValorMoraJuros, Currency::fromCents(120));
-    EXPECT_EQ(a.ValorOutrasDespesas, Currency::fromCents(100));
-    EXPECT_EQ(a.ValorOutrosCreditos, Currency::fromCents(30));
-    EXPECT_EQ(a.DataCredito, dia(11, 4, 2025));
-    const TbsTitulo &b = cob.Titulos[1];
-    EXPECT_EQ(b.TipoOcorrencia, TTipoOcorrencia::toRetornoRegistroRecusado);
-    EXPECT_EQ(b.MotivoRejeicaoComando, u"A1B2C3D4E5"_s);
-    EXPECT_EQ(b.ValorDesconto, sent.Titulos[1].ValorDesconto);
-    EXPECT_EQ(b.ValorAbatimento, sent.Titulos[1].ValorAbatimento);
-    EXPECT_EQ(b.DataCredito, 0); // "00000000": not set
-}
-
-TEST_F(Files, Cnab400ReturnOf104)
-{
-    const TbsCobranca cob = read(golden("retorno_104_cnab400.txt"));
-    EXPECT_EQ(cob.LayoutArquivo, TLayoutArquivo::laCNAB400);
-    EXPECT_EQ(cob.NumeroArquivo, 42);
-    EXPECT_EQ(cob.DataArquivo, dia(15, 3, 2025));
-    ASSERT_EQ(cob.Titulos.Count(), 2);
-    const TbsCobranca sent = batch(u"104"_s, TLayoutArquivo::laCNAB400);
-    for (int i = 0; i < 2; ++i) {
-        const TbsTitulo &t = cob.Titulos[i];
-        expectAssignor(t, u"104"_s);
-        EXPECT_EQ(t.NossoNumero, sent.Titulos[i].NossoNumero);
-        EXPECT_EQ(t.SeuNumero.trimmed(), sent.Titulos[i].SeuNumero);
-        EXPECT_EQ(t.ValorDocumento, sent.Titulos[i].ValorDocumento);
-        EXPECT_EQ(t.Carteira, u"09"_s);
-        EXPECT_EQ(t.Cedente().ContaBancaria().NumeroConta, u"00012345678"_s);
-    }
-    EXPECT_EQ(cob.Titulos[0].TipoOcorrencia, TTipoOcorrencia::toRetornoLiquidado);
-    EXPECT_EQ(cob.Titulos[0].DataCredito, dia(11, 4, 2025));
-    EXPECT_EQ(cob.Titulos[0].ValorDespesaCobranca, Currency::fromCents(250));
-    EXPECT_EQ(cob.Titulos[1].TipoOcorrencia, TTipoOcorrencia::toRetornoOutrasOcorrencias);
-    EXPECT_EQ(cob.Titulos[1].MotivoRejeicaoComando, u"013"_s);
-    EXPECT_EQ(cob.Titulos[1].DataCredito, 0); // "000000": not set
-    EXPECT_EQ(cob.Titulos[1].ValorDesconto, Currency::fromCents(1000));
-}
-
-TEST_F(Files, Cnab400ReturnOf341)
-{
-    const TbsCobranca cob = read(golden("retorno_341_cnab400.txt"));
-    EXPECT_EQ(cob.NumeroArquivo, 42);
-    EXPECT_EQ(cob.DataArquivo, dia(15, 3, 2025));
-    ASSERT_EQ(cob.Titulos.Count(), 2);
-    const TbsCobranca sent = batch(u"341"_s, TLayoutArquivo::laCNAB400);
-    for (int i = 0; i < 2; ++i) {
-        const TbsTitulo &t = cob.Titulos[i];
-        expectAssignor(t, u"341"_s);
-        EXPECT_EQ(t.NossoNumero, sent.Titulos[i].NossoNumero);
-        EXPECT_EQ(t.SeuNumero, FormatarCampo(sent.Titulos[i].SeuNumero, 25, true, u' '));
-        EXPECT_EQ(t.ValorDocumento, sent.Titulos[i].ValorDocumento);
-        EXPECT_EQ(t.Carteira, u"109"_s);
-        EXPECT_EQ(t.Cedente().CodigoCedente, u"45678"_s);
-        EXPECT_EQ(t.Cedente().DigitoCodigoCedente, u"9"_s);
-        EXPECT_EQ(t.Sacado.TipoInscricao, TTipoInscricao::tiOutro);
-    }
-    EXPECT_EQ(cob.Titulos[0].TipoOcorrencia, TTipoOcorrencia::toRetornoLiquidado);
-    EXPECT_EQ(cob.Titulos[0].EspecieDocumento, TEspecieDocumento::edDuplicataMercantil);
-    EXPECT_EQ(cob.Titulos[0].DataCredito, dia(11, 4, 2025));
-    EXPECT_EQ(cob.Titulos[0].ValorMoraJuros, Currency::fromCents(120));
-    EXPECT_EQ(cob.Titulos[1].TipoOcorrencia, TTipoOcorrencia::toRetornoOutrasOcorrencias);
-    EXPECT_EQ(cob.Titulos[1].EspecieDocumento, TEspecieDocumento::edOutros); // blank kind
-    EXPECT_EQ(cob.Titulos[1].DataCredito, 0);
-    EXPECT_EQ(cob.Titulos[1].Sacado.Nome, FormatarCampo(u"ACOUGUE BOI GORDO ME"_s, 30, true, u' '));
 }
 
 // Each CNAB 400 entry keeps the account it carries, and writing to one slip's assignor changes

@@ -220,8 +220,11 @@ TEST(BankRegistry, NamesAndFileAnswersOfEachBank)
         for (const char *op : { "GetNomeBanco", "CalcularDigitoNossoNumero",
                  "GetCampoLivreCodigoBarra", "FormatarBoleto" })
             EXPECT_TRUE(c->operations.contains(QString::fromLatin1(op))) << op;
-        if (b.code == u"104"_s || b.code == u"341"_s || b.code == u"653"_s)
-            continue; // the banks with file layouts are tested with their files
+        const billing::Banco *row = billing::bancoDoCodigo(b.code);
+        ASSERT_NE(row, nullptr);
+        if (&row->arquivos != &billing::kSemArquivos
+            && &row->arquivos != &billing::kArquivosIndisponiveis)
+            continue; // a bank with a file layout is tested with its files (FilesTest.cpp)
         const auto gerar = c->find<billing::GerarRemessaOp>(u"GerarRemessa"_s);
         const auto ler = c->find<billing::LerRetornoOp>(u"LerRetorno"_s);
         ASSERT_TRUE(gerar && ler);

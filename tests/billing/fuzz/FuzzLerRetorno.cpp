@@ -1,12 +1,15 @@
 // Fuzz target: the return readers take any bytes as a file's lines. Errors are expected
 // (std::exception with the user's message); anything else, a crash or a sanitizer report, is a
-// fault. FUZZ_LAYOUT picks the reader: 1 bank 104 CNAB 240, 2 bank 104 CNAB 400, 3 bank 341 (the
-// bank's reader tells CNAB 240 from CNAB 400 by the first line; each corpus holds one layout).
+// fault. FUZZ_BANCO is the bank whose reader it drives, from the target's row in CMakeLists.txt
+// (its three digits as written there: a leading zero is no octal number, the token is quoted).
 #include "billing/banks/BankRegistry.h"
 #include "billing/banks/bsCobranca.h"
 
 #include <cstddef>
 #include <cstdint>
+
+#define BANCO_(codigo) u## #codigo
+#define BANCO(codigo) BANCO_(codigo)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -17,11 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TbsCobranca cobranca;
     cobranca.NomeArquivo = QStringLiteral("fuzz.ret");
     try {
-#if FUZZ_LAYOUT == 3
-        const char16_t *banco = u"341";
-#else
-        const char16_t *banco = u"104";
-#endif
+        const char16_t *banco = BANCO(FUZZ_BANCO);
         billing::findBankClassOfCode(banco)->find<billing::LerRetornoOp>(
             billing::BankOp::LerRetorno)(cobranca, lines);
     } catch (const std::exception &) {
