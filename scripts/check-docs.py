@@ -13,6 +13,9 @@
     check-docs.py runtime LIBRARY   docs/install.md's runtime packages hold every library the
                                     built LIBRARY needs, Qt's translations and the fonts the
                                     code asks for (by dpkg, on this machine)
+    check-docs.py banks             docs/billing.md's lists of the bank table: the codes in load
+                                    order, each file layout with its file and the codes of the
+                                    rows naming it, the fuzz target's layouts of its CMake row
     check-docs.py --self-test       the host-parameter reading on a small fixture
 
 Prints each finding with its file (and line where there is one) and exits 1 when there is one.
@@ -278,6 +281,53 @@ def self_test():
     return 0
 
 
+# --- docs/billing.md's lists of the bank table ----------------------------------------------------
+
+BANK_ROW = re.compile(r'\{\s*u"(\d{3})",\s*u"[^"]*",\s*kRegras\d{3},\s*(k\w+)')
+NO_LAYOUT = {"kSemArquivos", "kArquivosIndisponiveis"}
+
+
+def words(text):
+    return " ".join(text.split())
+
+
+def bank_findings(root):
+    """docs/billing.md against billing/banks/Bancos.cpp's rows, the layouts of billing/files/ and
+    the fuzz row of tests/billing/fuzz/CMakeLists.txt."""
+    doc_rel = "docs/billing.md"
+    doc = words(read(doc_rel, root))
+    rows = BANK_ROW.findall(read("billing/banks/Bancos.cpp", root))
+    findings = []
+    m = re.search(r"in the product's load order \(([\d, ]+)\)", doc)
+    listed = m.group(1).replace(" ", "").split(",") if m else []
+    codes = [code for code, _ in rows]
+    if listed != codes:
+        findings.append(f"{doc_rel}: the load order lists {', '.join(listed) or 'nothing'}; the"
+                        f" table has {', '.join(codes)}")
+    for layout in dict.fromkeys(layout for _, layout in rows if layout not in NO_LAYOUT):
+        its = ", ".join(code for code, l in rows if l == layout)
+        if f"`{layout}` ({its})" not in doc:
+            findings.append(f"{doc_rel}: the bank table's layouts do not say `{layout}` ({its})")
+    for path in sorted(glob.glob(os.path.join(root, "billing", "files", "*.cpp"))):
+        with open(path, encoding="utf-8") as f:
+            for layout in re.findall(r"extern const ArquivosBanco (k\w+)", f.read()):
+                name = os.path.basename(path)
+                if f"`{name}` (`{layout}`" not in doc:
+                    findings.append(f"{doc_rel}: the files' list does not say `{name}`"
+                                    f" (`{layout}`")
+    fuzz = read("tests/billing/fuzz/CMakeLists.txt", root)
+    m = re.search(r"^set\(layouts ([^)]*)\)", fuzz, re.M)
+    section = doc[doc.find("## Fuzzing"):doc.find("## Golden files")]
+    for layout in (m.group(1).split() if m else []):
+        if f"`{layout}`" not in section:
+            findings.append(f"{doc_rel}: Fuzzing does not name the fuzz row `{layout}`")
+    return findings
+
+
+def check_banks():
+    return report(bank_findings(ROOT))
+
+
 # --- docs/oracle.md's ODBC files ----------------------------------------------------------------
 
 def ini_blocks(doc):
@@ -413,7 +463,7 @@ def check_runtime(library):
 
 def main(argv):
     checks = {"index": check_index, "settings": check_settings,
-              "host-parameters": check_host_parameters, "odbc": check_odbc,
+              "host-parameters": check_host_parameters, "odbc": check_odbc, "banks": check_banks,
               "--self-test": self_test}
     if len(argv) == 3 and argv[1] == "runtime":
         return check_runtime(argv[2])
