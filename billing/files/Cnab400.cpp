@@ -348,21 +348,21 @@ private:
         case Para::Tarifa:
             t.ValorDespesaCobranca = Valor(l, f);
             return;
-        case Para::IOF:
-            t.ValorIOF = Valor(l, f);
+        case Para::Valores: {
+            // clang-format off
+            static constexpr text::Campo kIOF            { "IOF",             215, 227 };
+            static constexpr text::Campo kAbatimento     { "abatimento",      228, 240 };
+            static constexpr text::Campo kDesconto       { "desconto",        241, 253 };
+            static constexpr text::Campo kJuros          { "juros",           267, 279 };
+            static constexpr text::Campo kOutrosCreditos { "outros créditos", 280, 292 };
+            // clang-format on
+            t.ValorIOF = Valor(l, kIOF);
+            t.ValorAbatimento = Valor(l, kAbatimento);
+            t.ValorDesconto = Valor(l, kDesconto);
+            t.ValorMoraJuros = Valor(l, kJuros);
+            t.ValorOutrosCreditos = Valor(l, kOutrosCreditos);
             return;
-        case Para::Abatimento:
-            t.ValorAbatimento = Valor(l, f);
-            return;
-        case Para::Desconto:
-            t.ValorDesconto = Valor(l, f);
-            return;
-        case Para::Juros:
-            t.ValorMoraJuros = Valor(l, f);
-            return;
-        case Para::OutrosCreditos:
-            t.ValorOutrosCreditos = Valor(l, f);
-            return;
+        }
         case Para::DataCredito:
             t.DataCredito = Data(l, f);
             return;

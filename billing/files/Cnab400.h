@@ -80,11 +80,7 @@ enum class Para : std::uint8_t {
     Valor,
     Especie, // by the layout's `especiesRetorno`; blank or another code edOutros
     Tarifa,
-    IOF,
-    Abatimento,
-    Desconto,
-    Juros,
-    OutrosCreditos,
+    Valores, // the amounts of kValores
     DataCredito,
     NomeSacado,
 };
@@ -127,6 +123,11 @@ constexpr bool valido(const Layout &l)
     return valido(l.cabecalho) && valido(l.detalhe) && !l.entrada.empty() && unicos(l.ocorrencias)
         && unicos(l.especies) && unicos(l.ocorrenciasRetorno) && unicos(l.especiesRetorno);
 }
+
+// The amounts every CNAB 400 entry carries at the same places: IOF (215-227), abatement
+// (228-240), discount (241-253), interest (267-279) and other credits (280-292). A layout's row
+// {kValores, Para::Valores} reads them.
+inline constexpr text::Campo kValores { "valores", 215, 292 };
 
 // The return header's identification and bank, as the driver tells a CNAB 400 return by them.
 inline constexpr char16_t kRetorno[] = u"02RETORNO01COBRANCA";

@@ -123,11 +123,7 @@ constexpr CampoRetorno kEntrada[] = {
     { { "valor do título",   153, 165 }, Para::Valor },
     { { "espécie",           174, 175 }, Para::Especie },
     { { "tarifa",            176, 188 }, Para::Tarifa },
-    { { "IOF",               215, 227 }, Para::IOF },
-    { { "abatimento",        228, 240 }, Para::Abatimento },
-    { { "desconto",          241, 253 }, Para::Desconto },
-    { { "juros",             267, 279 }, Para::Juros },
-    { { "outros créditos",   280, 292 }, Para::OutrosCreditos },
+    { kValores,                           Para::Valores },
     { { "data do crédito",   296, 301 }, Para::DataCredito },
     { { "nome do sacado",    325, 354 }, Para::NomeSacado },
 };
