@@ -3,6 +3,7 @@
 #include "billing/banks/bsCobRegras_p.h"
 #include "billing/banks/bsCobranca.h"
 #include "billing/files/Cnab400.h"
+#include "billing/files/CodigosArquivo.h"
 
 #include "net/FailureText.h"
 
@@ -421,121 +422,81 @@ bool TbsCobranca::LerRetorno()
 
 namespace {
 
+// What the report says of each occurrence.
+constexpr billing::CodigoDe<TTipoOcorrencia> kOcorrencias[] = {
+    { TTipoOcorrencia::toRemessaRegistrar, u"Registrar o título no banco" },
+    { TTipoOcorrencia::toRemessaBaixar, u"Baixar o título no banco" },
+    { TTipoOcorrencia::toRemessaDebitarEmConta, u"Debitar em conta" },
+    { TTipoOcorrencia::toRemessaConcederAbatimento, u"Conceder abatimento" },
+    { TTipoOcorrencia::toRemessaCancelarAbatimento, u"Cancelar abatimento" },
+    { TTipoOcorrencia::toRemessaConcederDesconto, u"Conceder desconto" },
+    { TTipoOcorrencia::toRemessaCancelarDesconto, u"Cancelar desconto" },
+    { TTipoOcorrencia::toRemessaAlterarVencimento, u"Alterar vencimento" },
+    { TTipoOcorrencia::toRemessaProtestar, u"Protestar o título" },
+    { TTipoOcorrencia::toRemessaCancelarInstrucaoProtesto, u"Cancelar instrução de protesto" },
+    { TTipoOcorrencia::toRemessaDispensarJuros, u"Dispensar juros" },
+    { TTipoOcorrencia::toRemessaAlterarNomeEnderecoSacado, u"Alterar nome e endereço do sacado" },
+    { TTipoOcorrencia::toRemessaOutrasOcorrencias, u"Outras ocorrências de remessa" },
+    { TTipoOcorrencia::toRetornoRegistroConfirmado, u"Registro do título foi confirmado" },
+    { TTipoOcorrencia::toRetornoRegistroRecusado, u"Registro do título foi recusado" },
+    { TTipoOcorrencia::toRetornoComandoRecusado, u"Comando recusado" },
+    { TTipoOcorrencia::toRetornoLiquidado, u"O título foi liquidado" },
+    { TTipoOcorrencia::toRetornoBaixado, u"O título foi baixado" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoBaixar,
+        u"Recebimento de instrução para baixar título" },
+    { TTipoOcorrencia::toRetornoBaixaOuLiquidacaoEstornada, u"Baixa / liquidação estornada" },
+    { TTipoOcorrencia::toRetornoTituloEmSer, u"Título em ser" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoConcederAbatimento,
+        u"Recebimento de instrução para conceder abatimento" },
+    { TTipoOcorrencia::toRetornoAbatimentoConcedido, u"Abatimento concedido" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoCancelarAbatimento,
+        u"Recebimento de instrução para cancelar abatimento" },
+    { TTipoOcorrencia::toRetornoAbatimentoCancelado, u"Abatimento cancelado" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoConcederDesconto,
+        u"Recebimento de instrução para conceder desconto" },
+    { TTipoOcorrencia::toRetornoDescontoConcedido, u"Desconto concedido" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoCancelarDesconto,
+        u"Recebimento de instrução para cancelar desconto" },
+    { TTipoOcorrencia::toRetornoDescontoCancelado, u"Desconto cancelado" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoAlterarDados,
+        u"Recebimento de instrução para alterar dados" },
+    { TTipoOcorrencia::toRetornoDadosAlterados, u"Dados alterados" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoAlterarVencimento,
+        u"Recebimento de instrução para alterar vencimento" },
+    { TTipoOcorrencia::toRetornoVencimentoAlterado, u"Vencimento alterado" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoProtestar,
+        u"Recebimento de instrução para protestar título" },
+    { TTipoOcorrencia::toRetornoProtestado, u"Título protestado" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoSustarProtesto,
+        u"Recebimento de instrução para sustar protesto" },
+    { TTipoOcorrencia::toRetornoProtestoSustado, u"Protesto sustado" },
+    { TTipoOcorrencia::toRetornoDebitoEmConta, u"Debitado em conta" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoAlterarNomeSacado,
+        u"Recebimento de instrução para alterar nome do sacado" },
+    { TTipoOcorrencia::toRetornoNomeSacadoAlterado, u"Nome do sacado alterado" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoAlterarEnderecoSacado,
+        u"Recebimento instrução para alterar endereço do sacado" },
+    { TTipoOcorrencia::toRetornoEnderecoSacadoAlterado, u"Endereço do sacado alterado" },
+    { TTipoOcorrencia::toRetornoEncaminhadoACartorio, u"Título encaminhado para cartório" },
+    { TTipoOcorrencia::toRetornoRetiradoDeCartorio, u"Título retirado do cartório" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoDispensarJuros,
+        u"Recebimento de instrucão para dispensar juros" }, // the product's spelling
+    { TTipoOcorrencia::toRetornoJurosDispensados, u"Juros dispensados" },
+    { TTipoOcorrencia::toRetornoManutencaoTituloVencido, u"Manutenção de título vencido" },
+    { TTipoOcorrencia::toRetornoRecebimentoInstrucaoAlterarTipoCobranca,
+        u"Recebimento de instrução para alterar tipo de cobrança" },
+    { TTipoOcorrencia::toRetornoTipoCobrancaAlterado, u"Tipo de cobrança alterado" },
+    { TTipoOcorrencia::toRetornoDespesasProtesto, u"Despesas com protesto" },
+    { TTipoOcorrencia::toRetornoDespesasSustacaoProtesto, u"Despesas com sustação de protesto" },
+    { TTipoOcorrencia::toRetornoProtestoOuSustacaoEstornado, u"Protesto ou sustação estornado" },
+    { TTipoOcorrencia::toRetornoDebitoTarifas, u"Débito de tarifas" },
+    { TTipoOcorrencia::toRetornoOutrasOcorrencias, u"Outra ocorrência de retorno" },
+};
+
 QString ocorrencia(TTipoOcorrencia t)
 {
-    using enum TTipoOcorrencia;
-    switch (t) {
-    case toRemessaRegistrar:
-        return u"Registrar o título no banco"_s;
-    case toRemessaBaixar:
-        return u"Baixar o título no banco"_s;
-    case toRemessaDebitarEmConta:
-        return u"Debitar em conta"_s;
-    case toRemessaConcederAbatimento:
-        return u"Conceder abatimento"_s;
-    case toRemessaCancelarAbatimento:
-        return u"Cancelar abatimento"_s;
-    case toRemessaConcederDesconto:
-        return u"Conceder desconto"_s;
-    case toRemessaCancelarDesconto:
-        return u"Cancelar desconto"_s;
-    case toRemessaAlterarVencimento:
-        return u"Alterar vencimento"_s;
-    case toRemessaProtestar:
-        return u"Protestar o título"_s;
-    case toRemessaCancelarInstrucaoProtesto:
-        return u"Cancelar instrução de protesto"_s;
-    case toRemessaDispensarJuros:
-        return u"Dispensar juros"_s;
-    case toRemessaAlterarNomeEnderecoSacado:
-        return u"Alterar nome e endereço do sacado"_s;
-    case toRemessaOutrasOcorrencias:
-        return u"Outras ocorrências de remessa"_s;
-    case toRetornoRegistroConfirmado:
-        return u"Registro do título foi confirmado"_s;
-    case toRetornoRegistroRecusado:
-        return u"Registro do título foi recusado"_s;
-    case toRetornoComandoRecusado:
-        return u"Comando recusado"_s;
-    case toRetornoLiquidado:
-        return u"O título foi liquidado"_s;
-    case toRetornoBaixado:
-        return u"O título foi baixado"_s;
-    case toRetornoRecebimentoInstrucaoBaixar:
-        return u"Recebimento de instrução para baixar título"_s;
-    case toRetornoBaixaOuLiquidacaoEstornada:
-        return u"Baixa / liquidação estornada"_s;
-    case toRetornoTituloEmSer:
-        return u"Título em ser"_s;
-    case toRetornoRecebimentoInstrucaoConcederAbatimento:
-        return u"Recebimento de instrução para conceder abatimento"_s;
-    case toRetornoAbatimentoConcedido:
-        return u"Abatimento concedido"_s;
-    case toRetornoRecebimentoInstrucaoCancelarAbatimento:
-        return u"Recebimento de instrução para cancelar abatimento"_s;
-    case toRetornoAbatimentoCancelado:
-        return u"Abatimento cancelado"_s;
-    case toRetornoRecebimentoInstrucaoConcederDesconto:
-        return u"Recebimento de instrução para conceder desconto"_s;
-    case toRetornoDescontoConcedido:
-        return u"Desconto concedido"_s;
-    case toRetornoRecebimentoInstrucaoCancelarDesconto:
-        return u"Recebimento de instrução para cancelar desconto"_s;
-    case toRetornoDescontoCancelado:
-        return u"Desconto cancelado"_s;
-    case toRetornoRecebimentoInstrucaoAlterarDados:
-        return u"Recebimento de instrução para alterar dados"_s;
-    case toRetornoDadosAlterados:
-        return u"Dados alterados"_s;
-    case toRetornoRecebimentoInstrucaoAlterarVencimento:
-        return u"Recebimento de instrução para alterar vencimento"_s;
-    case toRetornoVencimentoAlterado:
-        return u"Vencimento alterado"_s;
-    case toRetornoRecebimentoInstrucaoProtestar:
-        return u"Recebimento de instrução para protestar título"_s;
-    case toRetornoProtestado:
-        return u"Título protestado"_s;
-    case toRetornoRecebimentoInstrucaoSustarProtesto:
-        return u"Recebimento de instrução para sustar protesto"_s;
-    case toRetornoProtestoSustado:
-        return u"Protesto sustado"_s;
-    case toRetornoDebitoEmConta:
-        return u"Debitado em conta"_s;
-    case toRetornoRecebimentoInstrucaoAlterarNomeSacado:
-        return u"Recebimento de instrução para alterar nome do sacado"_s;
-    case toRetornoNomeSacadoAlterado:
-        return u"Nome do sacado alterado"_s;
-    case toRetornoRecebimentoInstrucaoAlterarEnderecoSacado:
-        return u"Recebimento instrução para alterar endereço do sacado"_s;
-    case toRetornoEnderecoSacadoAlterado:
-        return u"Endereço do sacado alterado"_s;
-    case toRetornoEncaminhadoACartorio:
-        return u"Título encaminhado para cartório"_s;
-    case toRetornoRetiradoDeCartorio:
-        return u"Título retirado do cartório"_s;
-    case toRetornoRecebimentoInstrucaoDispensarJuros:
-        return u"Recebimento de instrucão para dispensar juros"_s; // the product's spelling
-    case toRetornoJurosDispensados:
-        return u"Juros dispensados"_s;
-    case toRetornoManutencaoTituloVencido:
-        return u"Manutenção de título vencido"_s;
-    case toRetornoRecebimentoInstrucaoAlterarTipoCobranca:
-        return u"Recebimento de instrução para alterar tipo de cobrança"_s;
-    case toRetornoTipoCobrancaAlterado:
-        return u"Tipo de cobrança alterado"_s;
-    case toRetornoDespesasProtesto:
-        return u"Despesas com protesto"_s;
-    case toRetornoDespesasSustacaoProtesto:
-        return u"Despesas com sustação de protesto"_s;
-    case toRetornoProtestoOuSustacaoEstornado:
-        return u"Protesto ou sustação estornado"_s;
-    case toRetornoDebitoTarifas:
-        return u"Débito de tarifas"_s;
-    case toRetornoOutrasOcorrencias:
-        return u"Outra ocorrência de retorno"_s;
-    default:
-        return u"Outra ocorrência não identificada"_s;
-    }
+    const char16_t *texto = billing::codigoDe(std::span(kOcorrencias), t);
+    return QString::fromUtf16(texto ? texto : u"Outra ocorrência não identificada");
 }
 
 QString valor(Currency v)
