@@ -20,6 +20,8 @@
 //
 // Only the peer's text goes through here: the library's own words are never masked.
 
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -79,6 +81,8 @@ private:
     void rebuild();
     QStringList secrets_; // longest first
     QStringList fields_;
+    // Each field's two expressions (its elements, its header lines).
+    QList<QRegularExpression> fieldPatterns_;
     // The automaton of the secrets' forms, shared by the copies of this object.
     QExplicitlySharedDataPointer<const detail::RedactionForms> forms_;
 };
