@@ -30,6 +30,14 @@ protected:
         contexto.idApi = api;
         return monitoring::Autenticador(*form, contexto, form->tokens()).Autenticacao(recurso);
     }
+    // A case of its own: no log row, registry, API or company parameters left by the one before.
+    void semCadastro()
+    {
+        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
+        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+    }
     int logins(const fake::HttpPeer &peer)
     {
         int n = 0;
@@ -154,10 +162,7 @@ TEST_F(Autenticacao, ALoginRedirectedToAnotherHostFails)
     };
     for (const Caso &c : { Caso { "X", 302 }, Caso { "X", 301 }, Caso { "P", 303 } }) {
         SCOPED_TRACE(std::string(c.layoutIntegracao) + " " + std::to_string(c.status));
-        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
-        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        semCadastro();
         form->vErro = false; // each case a fresh operation
         fake::HttpPeer outro;
         outro.setFallback([](const fake::RecordedRequest &) {
@@ -193,10 +198,7 @@ TEST_F(Autenticacao, ANullOrFalseTokenIsNoToken)
     for (const Caso &c : { Caso { "X", R"({"access_token":null,"token_type":"bearer"})" },
              Caso { "P", R"({"token":false})" } }) {
         SCOPED_TRACE(c.layoutIntegracao);
-        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
-        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        semCadastro();
         form->vErro = false; // each case a fresh operation
         fake::HttpPeer peer;
         peer.route("POST", "/login", ravex(200, c.resposta));
@@ -235,10 +237,7 @@ TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.label);
-        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
-        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        semCadastro();
         form->vErro = false; // each case a fresh operation
         form->memoRetorno->clear();
         nlohmann::json answer;
@@ -300,10 +299,7 @@ TEST_F(Autenticacao, ATokenInTheAnswerIsMaskedWhereverTheAnswerIsCut)
     quint32 seed = 1;
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.label);
-        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
-        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        semCadastro();
         form->vErro = false; // each case a fresh operation
         form->memoRetorno->clear();
         const QString token = tokenOf(c.tamanho, seed++);
@@ -350,10 +346,7 @@ TEST_F(Autenticacao, AnEchoedPasswordIsMaskedInEveryFormOrTheAnswerLeftOut)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.senha.toStdString());
-        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
-        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        semCadastro();
         delete form;
         form = new TF_IntegracaoMonitoramentoViagens;
         F_IntegracaoMonitoramentoViagens = form;
