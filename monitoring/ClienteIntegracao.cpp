@@ -137,6 +137,12 @@ Resposta executarChamada(const Chamada &chamada, const TokenCache &tokens,
         // The body goes as its text is made: the two are never held whole together.
         r.texto = resp.takeText();
     }
+    // A secret the answer brings is known before any of the answer is cut: a cut one is no
+    // longer recognised by what it has left.
+    if (!chamada.segredoNaResposta.isEmpty()) {
+        r.segredo = idJson(r.texto, chamada.segredoNaResposta);
+        log.lembrarSegredo(r.segredo);
+    }
     r.motivo = log.textoDaFalha(r.motivo);
     // Only what a line shows of the answer is masked, and only that is held twice.
     r.exibivel = r.status != 0 ? log.trechoDoServico(r.texto) : r.motivo;
@@ -352,14 +358,14 @@ Resultado Autenticador::pedirToken(const QString &ARecurso)
                             .endereco = recurso(),
                             .corpo = corpo,
                             .tipoConteudo = tipo,
-                            .soNaOrigem = true },
+                            .soNaOrigem = true,
+                            .segredoNaResposta = chave },
         .rotulo = u"Authenticate"_s,
         .envio = envio,
         .pendente = u"Validação Token Pendente"_s,
         .linha = u"Erro ao executar "_s };
     return executarPasso(passo, [&](const Resposta &r) {
-        const QString novo = idJson(r.texto, chave);
-        m_log.lembrarSegredo(novo);
+        const QString novo = r.segredo;
         const QString recusa
             = statusDeSucesso(r.status) ? recusaDoToken(novo, nomeProvedor()) : QString();
         if (statusDeSucesso(r.status) && !novo.isEmpty() && recusa.isEmpty()) {

@@ -27,11 +27,15 @@ struct Chamada {
     QByteArray tipoConteudo = "application/json";
     // A redirect to another host comes back as it is (a login must be answered by its own host).
     bool soNaOrigem = false;
+    // The answer's field that holds a secret the step learns (a login's token): held for masking
+    // before anything of the answer is cut, shown or stored.
+    QString segredoNaResposta {};
 };
 struct Resposta {
     int status = 0;   // 0 when nothing arrived
     QString texto;    // the answer's text
     QString motivo;   // why nothing arrived
+    QString segredo;  // the value of the call's segredoNaResposta, held for masking
     QString exibivel; // what may be shown or logged of the two: secrets taken out, an answer cut
     bool redigida = false;
     // Why nothing arrived, as the HTTP layer tells it.

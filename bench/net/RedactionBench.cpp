@@ -1,10 +1,12 @@
 // Masking a service's answer (net::redact: its automaton of the secrets' forms made, the whole
 // text read, the masked text written) beside the least a program does for the same result: the
-// same text searched for the same secrets' encoded forms, each as a literal string, by a plain
-// multi-pattern search (Aho-Corasick over the text's UTF-16 units, one table step a unit), and
-// the masked text written from what it found. Both sides make their automaton in the run, read
-// the same text and write a copy of it with the same spans masked; each side runs once untimed
-// first, then in turn with the other, so both are equally warm.
+// same text searched for the same secrets' encoded forms, each as a literal string, and the
+// masked text written from what it found. The search is the faster, run by run, of two
+// multi-pattern matchers timed in the same run: Hyperscan (its literal matcher, vectorised) over
+// the text's UTF-16 bytes, and Aho-Corasick over its UTF-16 units (one table step a unit). Every
+// side makes its matcher in the run, reads the same text and writes a copy of it with the same
+// spans masked; each side runs once untimed first, then in turn with the others, so all are
+// equally warm.
 //
 // The answer is a planner's JSON list of routes (accented names, a JSON escape in every record)
 // of N MB, with every secret echoed in several of its forms at its start, middle and end. The
@@ -13,8 +15,8 @@
 //
 //   bench_net_redaction [--runs N] [MB...]   (default 5 runs, 1 10 60 MB)
 // Prints each case's runs as every benchmark does (bench/support/Runs.h), on the CPU clock of
-// the process and on the wall clock. Exits with 1 when a case failed, or when the two sides did
-// not mask the same text.
+// the process and on the wall clock, and each matcher's median beside it. Exits with 1 when a
+// case failed, or when the sides did not mask the same text.
 #include "net/Redaction.h"
 
 #include "bench/support/Runs.h"
@@ -23,6 +25,8 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QUrl>
+
+#include <hs/hs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,8 +114,29 @@ QStringList literalForms(const QString &s)
     return forms;
 }
 
-// The limit: Aho-Corasick over UTF-16 units, every transition resolved, the forms' units as
-// classes (one table step a unit); the spans it finds masked into a copy of the text.
+using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
+
+// A copy of the text with the spans (in any order, overlapping or not) masked.
+QString maskedCopy(const QString &text, Spans spans)
+{
+    std::sort(spans.begin(), spans.end());
+    QString out;
+    out.reserve(text.size());
+    qsizetype at = 0;
+    for (std::size_t i = 0; i < spans.size();) {
+        qsizetype begin = spans[i].first, end = spans[i].second;
+        for (++i; i < spans.size() && spans[i].first <= end; ++i)
+            end = std::max(end, spans[i].second);
+        out.append(QStringView(text).sliced(at, begin - at));
+        out.append(QStringView(net::Redaction::kMask));
+        at = end;
+    }
+    out.append(QStringView(text).sliced(at));
+    return out;
+}
+
+// One matcher of the limit: Aho-Corasick over UTF-16 units, every transition resolved, the forms'
+// units as classes (one table step a unit); the spans it finds masked into a copy of the text.
 class PlainSearch {
 public:
     explicit PlainSearch(const QStringList &forms)
@@ -165,7 +190,7 @@ public:
 
     QString masked(const QString &text) const
     {
-        std::vector<std::pair<qsizetype, qsizetype>> spans;
+        Spans spans;
         const char16_t *t = QStringView(text).utf16();
         const int *next = m_next.data();
         const uint16_t *cls = m_class.data();
@@ -175,20 +200,7 @@ public:
             if (const int length = m_length[std::size_t(s) / m_classes]) [[unlikely]]
                 spans.emplace_back(i + 1 - length, i + 1);
         }
-        std::sort(spans.begin(), spans.end());
-        QString out;
-        out.reserve(text.size());
-        qsizetype at = 0;
-        for (std::size_t i = 0; i < spans.size();) {
-            qsizetype begin = spans[i].first, end = spans[i].second;
-            for (++i; i < spans.size() && spans[i].first <= end; ++i)
-                end = std::max(end, spans[i].second);
-            out.append(QStringView(text).sliced(at, begin - at));
-            out.append(QStringView(net::Redaction::kMask));
-            at = end;
-        }
-        out.append(QStringView(text).sliced(at));
-        return out;
+        return maskedCopy(text, std::move(spans));
     }
 
 private:
@@ -196,6 +208,68 @@ private:
     uint32_t m_classes = 1;
     std::vector<int> m_next;
     std::vector<int> m_length; // per state: the longest form that ends there
+};
+
+// The other matcher: Hyperscan's literal matcher over the text's bytes, the forms as their
+// UTF-16 bytes; a match that starts inside a unit is none.
+class VectorSearch {
+public:
+    explicit VectorSearch(const QStringList &forms)
+    {
+        std::vector<const char *> bytes;
+        std::vector<std::size_t> lengths;
+        std::vector<unsigned> ids, flags(std::size_t(forms.size()), 0);
+        for (const QString &f : forms) {
+            bytes.push_back(reinterpret_cast<const char *>(f.utf16()));
+            lengths.push_back(std::size_t(f.size()) * 2);
+            ids.push_back(unsigned(ids.size()));
+            m_units.push_back(f.size());
+        }
+        hs_compile_error_t *error = nullptr;
+        if (hs_compile_lit_multi(bytes.data(), flags.data(), ids.data(), lengths.data(),
+                unsigned(forms.size()), HS_MODE_BLOCK, nullptr, &m_database, &error)
+            != HS_SUCCESS) {
+            std::printf("ERROR: Hyperscan: %s\n", error ? error->message : "no database");
+            hs_free_compile_error(error);
+            return;
+        }
+        hs_alloc_scratch(m_database, &m_scratch);
+    }
+    ~VectorSearch()
+    {
+        hs_free_scratch(m_scratch);
+        hs_free_database(m_database);
+    }
+    VectorSearch(const VectorSearch &) = delete;
+    VectorSearch &operator=(const VectorSearch &) = delete;
+
+    QString masked(const QString &text) const
+    {
+        struct Found {
+            const std::vector<qsizetype> &units;
+            Spans spans;
+        } found { m_units, {} };
+        const auto onMatch = [](unsigned id, unsigned long long, unsigned long long to, unsigned,
+                                 void *context) -> int {
+            Found &f = *static_cast<Found *>(context);
+            if (to % 2 == 0) {
+                const qsizetype end = qsizetype(to / 2);
+                f.spans.emplace_back(end - f.units[id], end);
+            }
+            return 0;
+        };
+        if (!m_database
+            || hs_scan(m_database, reinterpret_cast<const char *>(text.utf16()),
+                   unsigned(text.size() * 2), 0, m_scratch, onMatch, &found)
+                != HS_SUCCESS)
+            return {};
+        return maskedCopy(text, std::move(found.spans));
+    }
+
+private:
+    hs_database_t *m_database = nullptr;
+    hs_scratch_t *m_scratch = nullptr;
+    std::vector<qsizetype> m_units; // per form: its length in units
 };
 
 // A planner's answer of `mb` MB (characters), every secret echoed in several forms at its
@@ -243,27 +317,41 @@ int main(int argc, char **argv)
                 forms << literalForms(s);
             const std::string label = bench::grouped(mb) + " MB, "
                 + (secrets.size() == 1 ? "1 secret" : std::to_string(secrets.size()) + " secrets");
-            // Warm: each side once, untimed; the two must mask the same text.
+            // Warm: each side once, untimed; all must mask the same text.
             const QString library = net::redact(text, secrets);
-            const QString limit = PlainSearch(forms).masked(text);
-            if (library.contains(kSenha) || library != limit) {
-                std::printf("ERROR: %s: the redaction and the plain search masked differently "
-                            "(%lld and %lld characters)\n",
-                    label.c_str(), (long long)library.size(), (long long)limit.size());
+            const QString vector = VectorSearch(forms).masked(text);
+            const QString plain = PlainSearch(forms).masked(text);
+            if (library.contains(kSenha) || library != vector || library != plain) {
+                std::printf("ERROR: %s: the redaction and the matchers masked differently "
+                            "(%lld, %lld and %lld characters)\n",
+                    label.c_str(), (long long)library.size(), (long long)vector.size(),
+                    (long long)plain.size());
                 status = 1;
             }
+            std::vector<double> vectorMs, plainMs;
             for (int run = 0; run < runs; ++run) {
                 double c0 = cpuMs(), w0 = wallMs();
                 const QString a = net::redact(text, secrets);
                 const double libraryCpu = cpuMs() - c0, libraryWall = wallMs() - w0;
                 c0 = cpuMs();
                 w0 = wallMs();
-                const QString b = PlainSearch(forms).masked(text);
-                const double limitCpu = cpuMs() - c0, limitWall = wallMs() - w0;
-                report(label, bench::Clock::Cpu).add(libraryCpu, limitCpu);
-                report(label, bench::Clock::Wall).add(libraryWall, limitWall);
-                if (a.size() != b.size()) status = 1;
+                const QString b = VectorSearch(forms).masked(text);
+                const double vectorCpu = cpuMs() - c0, vectorWall = wallMs() - w0;
+                c0 = cpuMs();
+                w0 = wallMs();
+                const QString c = PlainSearch(forms).masked(text);
+                const double plainCpu = cpuMs() - c0, plainWall = wallMs() - w0;
+                // The limit is the faster matcher of this run, on each clock.
+                report(label, bench::Clock::Cpu).add(libraryCpu, std::min(vectorCpu, plainCpu));
+                report(label, bench::Clock::Wall).add(libraryWall, std::min(vectorWall, plainWall));
+                vectorMs.push_back(vectorWall);
+                plainMs.push_back(plainWall);
+                if (a.size() != b.size() || a.size() != c.size()) status = 1;
             }
+            std::printf("%s: matchers [wall]: Hyperscan %.1f ms median, %.1f ms worst; "
+                        "Aho-Corasick %.1f ms median, %.1f ms worst\n",
+                label.c_str(), bench::median(vectorMs), bench::worst(vectorMs),
+                bench::median(plainMs), bench::worst(plainMs));
         }
     return std::max(status, report.print());
 }

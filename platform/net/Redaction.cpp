@@ -304,9 +304,30 @@ public:
     const uint32_t *ascii() const { return ascii_.data(); }
     // Beyond ASCII only plain forms have characters, and no unit is passed over.
     uint32_t wideClasses(char16_t c) const;
+    // From `i` on, the first place where a form may start (its first two units, or an escape):
+    // before it every automaton stays at its root. `n` - 1 when there is none before the last.
+    qsizetype nextStart(const char16_t *t, qsizetype i, qsizetype n) const
+    {
+        for (; i + 1 < n; ++i) {
+            const char16_t a = t[i], b = t[i + 1];
+            if ((a | b) < 0x80) {
+                const uint32_t pair = uint32_t(a) << 7 | b;
+                if ((pairs_[pair >> 6] >> (pair & 63)) & 1) return i;
+            } else if (a >= 0x80 ? wideClasses(a) != 0 : ((starts_[a >> 6] >> (a & 63)) & 1)) {
+                return i;
+            }
+        }
+        return i;
+    }
 
 private:
+    void findStarts();
+
     std::array<uint32_t, 0x80> ascii_ {};
+    // The ASCII units that start a form of some kind or an escape, and the pairs of ASCII units
+    // that do (the second a form's next unit, one passed over, or the start of an escape).
+    std::array<uint64_t, 2> starts_ {};
+    std::array<uint64_t, 0x80 * 0x80 / 64> pairs_ {};
     std::vector<std::pair<char16_t, uint32_t>> wide_; // a plain form's units beyond ASCII, in order
     std::array<Automaton, kKinds> automata_;
     qsizetype longest_ = 0;
@@ -367,6 +388,8 @@ public:
         bool readings = false; // a reading is out of step with the text
         const qsizetype n = text_.size();
         for (qsizetype i = 0; i < n; ++i) {
+            // At the roots, in step: on to where a form may start.
+            if (!readings && (s[0] | s[1] | s[2]) == 0) i = f_.nextStart(t_, i, n);
             const char16_t c = t_[i];
             const uint32_t k = c < 0x80 ? ascii[c] : f_.wideClasses(c);
             const std::array<uint32_t, kKinds> before { s[0], s[1], s[2] };
@@ -623,6 +646,32 @@ RedactionForms::RedactionForms(const QStringList &secrets)
     std::sort(wide_.begin(), wide_.end());
     for (const char16_t c : { u'&', u'%', u'\\' })
         ascii_[c] |= kEscapeMark;
+    findStarts();
+}
+
+void RedactionForms::findStarts()
+{
+    const auto set = [](auto &bits, uint32_t at) { bits[at >> 6] |= uint64_t(1) << (at & 63); };
+    for (char16_t a = 0; a < 0x80; ++a) {
+        const bool escape = ascii_[a] & kEscapeMark;
+        for (int kind = 0; kind < kKinds && !escape; ++kind) {
+            const Automaton &m = automata_[kind];
+            const uint32_t ka = classOf(a, kind);
+            const uint32_t after = ka == kPassed ? 0 : m.next[ka];
+            if ((after & kRow) == 0) continue;
+            set(starts_, a);
+            for (char16_t b = 0; b < 0x80; ++b) {
+                const uint32_t kb = classOf(b, kind);
+                const uint32_t then = m.next[(after & kRow) + kb];
+                if (kb == kPassed || (ascii_[b] & kEscapeMark) || m.depth[m.state(then)] == 2)
+                    set(pairs_, uint32_t(a) << 7 | b);
+            }
+        }
+        if (!escape) continue;
+        set(starts_, a);
+        for (char16_t b = 0; b < 0x80; ++b)
+            set(pairs_, uint32_t(a) << 7 | b);
+    }
 }
 
 uint32_t RedactionForms::wideClasses(char16_t c) const
@@ -744,8 +793,15 @@ void Redaction::add(const Redaction &other)
 
 void Redaction::addField(const QString &name)
 {
-    if (!name.trimmed().isEmpty() && !fields_.contains(name.trimmed()))
-        fields_.append(name.trimmed());
+    const QString field = name.trimmed();
+    if (field.isEmpty() || fields_.contains(field)) return;
+    fields_.append(field);
+    // Made once, here: every text masked is searched with them.
+    const QString escaped = QRegularExpression::escape(field);
+    fieldPatterns_ << QRegularExpression(u"<(?:[\\w.-]+:)?"_s + escaped + u"\\b[^>]*>([^<]*)</"_s)
+                   << QRegularExpression(
+                          u"(?:^|\\n)[ \\t]*"_s + escaped + u"[ \\t]*:[ \\t]*([^\\r\\n]*)"_s,
+                          QRegularExpression::CaseInsensitiveOption);
 }
 
 void Redaction::rebuild()
@@ -786,25 +842,19 @@ QString Redaction::masked(const QString &text, qsizetype limit) const
 
 namespace {
 
-void findFields(const QStringList &fields, QStringView text, std::vector<Span> &spans)
+void findFields(
+    const QList<QRegularExpression> &patterns, QStringView text, std::vector<Span> &spans)
 {
-    for (const QString &field : fields) {
-        const QString name = QRegularExpression::escape(field);
-        const QRegularExpression element(u"<(?:[\\w.-]+:)?"_s + name + u"\\b[^>]*>([^<]*)</"_s);
-        const QRegularExpression header(
-            u"(?:^|\\n)[ \\t]*"_s + name + u"[ \\t]*:[ \\t]*([^\\r\\n]*)"_s,
-            QRegularExpression::CaseInsensitiveOption);
-        for (const QRegularExpression *re : { &element, &header })
-            for (auto it = re->globalMatch(text); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                if (m.capturedLength(1) > 0)
-                    spans.emplace_back(m.capturedStart(1), m.capturedEnd(1));
-            }
-    }
+    for (const QRegularExpression &re : patterns)
+        for (auto it = re.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.capturedLength(1) > 0) spans.emplace_back(m.capturedStart(1), m.capturedEnd(1));
+        }
 }
 
 // Every span of `text` to mask: the named fields' values and the secrets' forms.
-std::vector<Span> spansIn(const QStringList &fields, const RedactionForms *forms, QStringView text)
+std::vector<Span> spansIn(
+    const QList<QRegularExpression> &fields, const RedactionForms *forms, QStringView text)
 {
     std::vector<Span> spans;
     findFields(fields, text, spans);
@@ -816,7 +866,7 @@ std::vector<Span> spansIn(const QStringList &fields, const RedactionForms *forms
 
 QString Redaction::mask(QString text) const
 {
-    const std::vector<Span> spans = spansIn(fields_, forms_.data(), text);
+    const std::vector<Span> spans = spansIn(fieldPatterns_, forms_.data(), text);
     return applied(std::move(text), spans);
 }
 
@@ -828,7 +878,7 @@ QString Redaction::maskedStart(const QString &text, qsizetype limit) const
     qsizetype read = std::min(text.size(), std::max(limit * 16 + 1024, limit + reach));
     for (;;) {
         const QStringView start = QStringView(text).first(read);
-        const std::vector<Span> spans = spansIn(fields_, forms_.data(), start);
+        const std::vector<Span> spans = spansIn(fieldPatterns_, forms_.data(), start);
         const qsizetype cut = endOfCut(spans, read, limit);
         if (read == text.size() || cut + reach <= read)
             return applied(start.toString(), spans).left(limit);

@@ -11,8 +11,9 @@
 // case. Every such form is masked, wherever it starts.
 // The text is masked before it is cut, so no prefix survives at the edge. Every form of every
 // secret is found in one pass over the text (an automaton of the forms, run on the text as it
-// stands and, only around an escape, on its decoded readings), so masking costs about what
-// reading the text costs; a text to be cut is read only as far as the cut needs.
+// stands and, only around an escape, on its decoded readings; away from the pairs of units a form
+// may start with, only those pairs are looked at), so masking costs about what reading the text
+// costs; a text to be cut is read only as far as the cut needs.
 //
 // A secret shorter than kMinimumLength cannot be masked safely: its letters occur in ordinary
 // text and its base64 has no fixed form. While the call holds one, the peer's text is not shown
@@ -20,6 +21,8 @@
 //
 // Only the peer's text goes through here: the library's own words are never masked.
 
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -79,6 +82,8 @@ private:
     void rebuild();
     QStringList secrets_; // longest first
     QStringList fields_;
+    // Each field's two expressions (its elements, its header lines).
+    QList<QRegularExpression> fieldPatterns_;
     // The automaton of the secrets' forms, shared by the copies of this object.
     QExplicitlySharedDataPointer<const detail::RedactionForms> forms_;
 };

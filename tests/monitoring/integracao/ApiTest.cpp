@@ -30,6 +30,14 @@ protected:
         contexto.idApi = api;
         return monitoring::Autenticador(*form, contexto, form->tokens()).Autenticacao(recurso);
     }
+    // A case of its own: no log row, registry, API or company parameters left by the one before.
+    void semCadastro()
+    {
+        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
+        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+    }
     int logins(const fake::HttpPeer &peer)
     {
         int n = 0;
@@ -154,10 +162,7 @@ TEST_F(Autenticacao, ALoginRedirectedToAnotherHostFails)
     };
     for (const Caso &c : { Caso { "X", 302 }, Caso { "X", 301 }, Caso { "P", 303 } }) {
         SCOPED_TRACE(std::string(c.layoutIntegracao) + " " + std::to_string(c.status));
-        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
-        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        semCadastro();
         form->vErro = false; // each case a fresh operation
         fake::HttpPeer outro;
         outro.setFallback([](const fake::RecordedRequest &) {
@@ -193,10 +198,7 @@ TEST_F(Autenticacao, ANullOrFalseTokenIsNoToken)
     for (const Caso &c : { Caso { "X", R"({"access_token":null,"token_type":"bearer"})" },
              Caso { "P", R"({"token":false})" } }) {
         SCOPED_TRACE(c.layoutIntegracao);
-        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
-        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        semCadastro();
         form->vErro = false; // each case a fresh operation
         fake::HttpPeer peer;
         peer.route("POST", "/login", ravex(200, c.resposta));
@@ -235,10 +237,7 @@ TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.label);
-        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
-        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        semCadastro();
         form->vErro = false; // each case a fresh operation
         form->memoRetorno->clear();
         nlohmann::json answer;
@@ -259,6 +258,70 @@ TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
         EXPECT_EQ(colourOf(c.linha), TF_IntegracaoMonitoramentoViagens::clVermelho());
         EXPECT_EQ(r.identificador, u"Validação Token Pendente"_s);
         EXPECT_EQ(logRows().last().identificador, u"Atualização Token Falha INCLUSÃO"_s);
+    }
+}
+
+// A token the login's answer brings is masked wherever its answer lands, whole or cut: a short
+// one, one that the excerpt's cut at 2,000 characters parts, and one longer than its column
+// (refused); in an answer the login accepts and in one it refuses.
+TEST_F(Autenticacao, ATokenInTheAnswerIsMaskedWhereverTheAnswerIsCut)
+{
+    // Letters in no repeating pattern, so that any run of them shown betrays it; each case's its
+    // own (the form's log keeps the tokens it has met).
+    const auto tokenOf = [](qsizetype length, quint32 seed) {
+        const QString letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"_s;
+        QString token = u"tok-"_s;
+        for (quint32 x = seed; token.size() < length;) {
+            x = x * 1664525u + 1013904223u;
+            token += letters[int((x >> 24) % quint32(letters.size()))];
+        }
+        return token;
+    };
+    // Whether `texto` shows a run of the token's characters (any run of 23 holds one of these).
+    const auto mostraParte = [](const QString &texto, const QString &token) {
+        for (qsizetype i = 0; i + 12 <= token.size(); i += 12)
+            if (texto.contains(QStringView(token).sliced(i, 12))) return true;
+        return false;
+    };
+    struct Caso {
+        const char *label;
+        qsizetype tamanho;
+        int status;
+    };
+    const Caso casos[] = {
+        { "short, accepted", 36, 200 },
+        { "short, refused", 36, 401 },
+        { "at the cut, accepted", 2000, 200 },
+        { "at the cut, refused", 2000, 401 },
+        { "past its column, accepted", 4001, 200 },
+        { "past its column, refused", 4001, 401 },
+    };
+    quint32 seed = 1;
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.label);
+        semCadastro();
+        form->vErro = false; // each case a fresh operation
+        form->memoRetorno->clear();
+        const QString token = tokenOf(c.tamanho, seed++);
+        nlohmann::json answer;
+        answer["access_token"] = token.toStdString();
+        fake::HttpPeer peer;
+        peer.route("POST", "/login", ravex(c.status, QByteArray::fromStdString(answer.dump())));
+        parametros(u"X"_s, 1);
+        api(1, peer.url());
+        reshow(); // the company's layout read anew
+        const auto r = autenticar();
+        EXPECT_EQ(bool(r), c.status == 200 && c.tamanho <= 4000);
+        const QList<LogRow> rows = logRows();
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_TRUE(rows.last().retorno.contains(u"******"_s)) << rows.last().retorno.toStdString();
+        const std::pair<const char *, QString> lugares[] = {
+            { "the progress lines", lines().join(u'\n') },
+            { "json_retorno", rows.last().retorno },
+            { "mensagem_retorno", rows.last().mensagemRetorno },
+        };
+        for (const auto &[lugar, texto] : lugares)
+            EXPECT_FALSE(mostraParte(texto, token)) << lugar << ": " << texto.toStdString();
     }
 }
 
@@ -283,10 +346,7 @@ TEST_F(Autenticacao, AnEchoedPasswordIsMaskedInEveryFormOrTheAnswerLeftOut)
     };
     for (const Caso &c : casos) {
         SCOPED_TRACE(c.senha.toStdString());
-        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_recurso"_s);
-        host->exec(u"DELETE FROM velka_mat.integracao_api"_s);
-        host->exec(u"DELETE FROM velka_ven.parametros"_s);
+        semCadastro();
         delete form;
         form = new TF_IntegracaoMonitoramentoViagens;
         F_IntegracaoMonitoramentoViagens = form;

@@ -75,6 +75,11 @@ std::vector<Form> forms()
         { "decimal character references", numericReferences(kSenha, false) },
         { "hexadecimal character references", numericReferences(kSenha, true) },
         { "references mixed with letters", u"s3nh@&lt;&#38;&#x3E;&quot;&#233;"_s },
+        // Escaped from its second character on: the form starts at a letter as it stands.
+        { "every character but the first as a reference",
+            u"s"_s + numericReferences(kSenha.mid(1), false) },
+        { "every character but the first URL-encoded",
+            u"s"_s + QString::fromLatin1(QUrl::toPercentEncoding(kSenha.mid(1), {}, "s3nh")) },
         { "URL-encoded", QString::fromLatin1(QUrl::toPercentEncoding(kSenha)) },
         { "URL-encoded, lower-case hex",
             QString::fromLatin1(QUrl::toPercentEncoding(kSenha)).toLower() },
