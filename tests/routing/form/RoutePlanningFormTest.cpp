@@ -9,6 +9,7 @@
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
 #include "routing/plannerfiles/PlannerFileQueries.h"
+#include "routing/plannerfiles/RunBookkeeping.h"
 #include "routing/returns/U_ImportacaoRoadnetRotas.h"
 #include "routing/returns/U_ImportacaoVisilogRotas.h"
 

@@ -1,0 +1,254 @@
+#include "routing/plannerfiles/RunBookkeeping.h"
+
+#include "routing/plannerfiles/PlannerFormats.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "framework/U_Funcoes.h"
+#include "text/Characters.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace routing {
+
+namespace {
+
+// Bookkeeping of one Gerar, set-based over the orders of its files under IN-clause key 1
+// (%PEDIDOS%): the orders' rows take the file's name and their situation now, and the orders
+// without a row get one; then the same for the Visilog customers of those orders. Those without
+// a row are first put under a key of their own (7 for orders, 8 for customers), and the insert
+// reads only that key: no statement looks up the table it writes. Planned from the statistics of
+// an emptied table, a look-up beside the insert scanned the rows being inserted once per key
+// (223 s for a Gerar of 0.8).
+// Those without a row are found by grouping the keys together with the rows that exist, not by
+// a NOT EXISTS beside each key: believing the bookkeeping table empty, the planner took a whole
+// scan of it per key as cheap as a look-up, and with rows deleted under another connection's
+// older snapshot each scan fetched every one of them again (307 s for a Gerar of 10,000). A
+// grouping has no inner side: each table is read once. The orders' rows are read in the keys'
+// range, by the index; the customers' table holds one row per customer ever sent.
+constexpr auto kPedidosGravados = "SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1";
+// The PathFind and Roadnet order files carry the orders of key 1 that are the company's and
+// have an item (their order statement's rule).
+constexpr auto kPedidosGravadosRemessa = R"(SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI
+ WHERE CI.CHAVE = 1
+   AND EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO P
+                JOIN VELKA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
+               WHERE P.SEQUENCIAL_PEDIDO = CI.NUMERO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA))";
+constexpr auto kAtualizaPedidoIntegracao = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO PI
+   SET SITUACAO_PEDIDO = (SELECT P.SITUACAO FROM VELKA_VEN.PEDIDO P
+                           WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
+       SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
+ WHERE PI.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
+// A number every one of whose rows comes from the keys (NOVO 1) has no bookkeeping row.
+constexpr auto kPedidosNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
+SELECT 7, U.NUMERO
+  FROM (SELECT K.NUMERO, 1 NOVO FROM (%PEDIDOS%) K
+        UNION ALL
+        SELECT X.SEQUENCIAL_PEDIDO, 0 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+         WHERE X.SEQUENCIAL_PEDIDO
+               BETWEEN (SELECT MIN(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)
+                   AND (SELECT MAX(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)) U
+ GROUP BY U.NUMERO
+HAVING MIN(U.NOVO) = 1)";
+constexpr auto kInserePedidoIntegracao = R"(INSERT INTO VELKA_VEN.PEDIDO_INTEGRACAO
+       (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
+SELECT %ID%, P.SEQUENCIAL_PEDIDO, P.SITUACAO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
+  FROM VELKA_VEN.PEDIDO P
+ WHERE P.SEQUENCIAL_PEDIDO IN (SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7))";
+// The customers of the orders, as the lists name them. %REENVIO%: on Pendentes only the rows
+// at "P" are sent again.
+constexpr auto kClientesGravados = R"(SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE)
+  FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
+constexpr auto kAtualizaClienteIntegracao = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRACAO
+   SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
+ WHERE CODIGO_CLIENTE IN (%CLIENTES%)%REENVIO%)";
+constexpr auto kClientesNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
+SELECT 8, U.CODIGO_CLIENTE
+  FROM (SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE, 1 NOVO
+          FROM VELKA_VEN.PEDIDO P
+         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
+        UNION ALL
+        SELECT CX.CODIGO_CLIENTE, 0 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX) U
+ GROUP BY U.CODIGO_CLIENTE
+HAVING MIN(U.NOVO) = 1)";
+constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEGRACAO
+       (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
+SELECT %ID%, CI.NUMERO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
+  FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 8)";
+
+} // namespace
+
+Bookkeeping orderBookkeeping(const db::Dialect &dialect, bool remessa)
+{
+    const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
+    return { QString::fromUtf8(kPedidosNovos).replace(u"%PEDIDOS%"_s, pedidos),
+        QString::fromUtf8(kAtualizaPedidoIntegracao).replace(u"%PEDIDOS%"_s, pedidos),
+        QString::fromUtf8(kInserePedidoIntegracao)
+            .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)) };
+}
+
+Bookkeeping customerBookkeeping(const db::Dialect &dialect, bool pendentes)
+{
+    const QString pedidos = QString::fromUtf8(kPedidosGravados);
+    const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
+    return { QString::fromUtf8(kClientesNovos).replace(u"%PEDIDOS%"_s, pedidos),
+        QString::fromUtf8(kAtualizaClienteIntegracao)
+            .replace(u"%CLIENTES%"_s, clientes)
+            .replace(
+                u"%REENVIO%"_s, pendentes ? u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s : QString()),
+        QString::fromUtf8(kInsereClienteIntegracao)
+            .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)) };
+}
+
+namespace {
+
+// A Gerar's mark: what shows in its bookkeeping whether its commit went through, for a run killed
+// before its files took their names. The file names do not tell it: a name cut to its column is
+// shared by every file of a long folder, and a name recurs once the planner has taken its file.
+// The mark is a row the run alone wrote: the key of an order's row it inserted (drawn from the
+// sequence, never another run's); else, when it only updated rows, one row whose file name it
+// changes, with the names before and after; else nothing (every row already held the run's
+// name: the bookkeeping reads the same whether or not it committed).
+constexpr auto kLinhaInserida = R"(SELECT MIN(PI.ID_PEDIDO_INTEGRACAO) ID
+  FROM VELKA_VEN.PEDIDO_INTEGRACAO PI
+ WHERE PI.SEQUENCIAL_PEDIDO = (SELECT MIN(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7))";
+constexpr auto kLinhaAlterada = R"(SELECT PI.ID_PEDIDO_INTEGRACAO ID, PI.NOME_ARQUIVO
+  FROM VELKA_VEN.PEDIDO_INTEGRACAO PI
+ WHERE PI.ID_PEDIDO_INTEGRACAO = (SELECT MIN(X.ID_PEDIDO_INTEGRACAO)
+                                    FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+                                   WHERE X.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
+                                     AND COALESCE(X.NOME_ARQUIVO, ' ') <> :NOME_ARQUIVO))";
+constexpr auto kLinhaDaMarca = R"(SELECT COUNT(*) N, MAX(NOME_ARQUIVO) NOME_ARQUIVO
+  FROM VELKA_VEN.PEDIDO_INTEGRACAO WHERE ID_PEDIDO_INTEGRACAO = :ID_PEDIDO_INTEGRACAO)";
+
+QString idText(const db::Field &id)
+{
+    return id.isNull() ? QString() : QString::number(std::llround(id.asFloat()));
+}
+
+} // namespace
+
+QString recordedFileName(const QString &name)
+{
+    return text::cutToColumn(name, kNomeArquivoBytes);
+}
+
+Commit commitOf(db::Database &database, const QString &mark)
+{
+    const QJsonObject m = QJsonDocument::fromJson(mark.toUtf8()).object();
+    const bool inserted = m.contains(u"inserted"_s);
+    const QString id = m.value(inserted ? u"inserted"_s : u"changed"_s).toString();
+    if (id.isEmpty()) return Commit::Unknown;
+    db::Query q(database);
+    q.setSql(QString::fromUtf8(kLinhaDaMarca));
+    q.param(u"ID_PEDIDO_INTEGRACAO"_s).setKey(id.toDouble());
+    q.open();
+    const bool found = q.fieldByName(u"N"_s).asFloat() > 0;
+    if (inserted) return found ? Commit::Through : Commit::NotThrough;
+    const QString now = q.fieldByName(u"NOME_ARQUIVO"_s).asString();
+    if (found && now == m.value(u"after"_s).toString()) return Commit::Through;
+    if (found && now == m.value(u"before"_s).toString()) return Commit::NotThrough;
+    return Commit::Unknown; // the row went, or a later run named it again
+}
+
+namespace {
+
+// The rows recorded must be the files' own: a different count (an order changed hands while the
+// files were written) ends the run with nothing recorded.
+void checkRecorded(qint64 recorded, size_t expected, const QString &what)
+{
+    if (recorded == qint64(expected)) return;
+    throw std::runtime_error(u"A quantidade de %1 gravados nos arquivos (%2) é diferente da "
+                             u"quantidade marcada como enviada (%3); nenhum envio foi registrado. "
+                             u"Gere os arquivos novamente."_s.arg(what)
+                                 .arg(qulonglong(expected))
+                                 .arg(recorded)
+                                 .toStdString());
+}
+
+// The orders' bookkeeping (those the order file carries when its writer read them from the key:
+// `remessa`); `count` is what the file carries. Returns the run's mark.
+QString recordOrders(
+    db::Database &database, size_t count, const QString &nomeArquivo, bool remessa, int company)
+{
+    const Bookkeeping sql = orderBookkeeping(database.dialect(), remessa);
+    const QString recorded = recordedFileName(nomeArquivo);
+    db::Query novos(database);
+    novos.setSql(sql.novos);
+    db::Query atualiza(database);
+    atualiza.setSql(sql.atualiza);
+    db::Query insere(database);
+    insere.setSql(sql.insere);
+    LimpaClausulaIn(7);
+    if (remessa) novos.param(u"CODIGO_EMPRESA"_s).setKey(company);
+    novos.execSql();
+    const bool inserts = novos.rowsAffected() > 0;
+    db::Query marca(database);
+    QJsonObject mark;
+    if (!inserts) {
+        // Read before the update changes it.
+        marca.setSql(
+            QString::fromUtf8(kLinhaAlterada)
+                .replace(u"%PEDIDOS%"_s,
+                    QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados)));
+        if (remessa) marca.param(u"CODIGO_EMPRESA"_s).setKey(company);
+        marca.param(u"NOME_ARQUIVO"_s).setString(recorded);
+        marca.open();
+        if (!marca.isEmpty())
+            mark = { { u"changed"_s, idText(marca.fieldByName(u"ID"_s)) },
+                { u"before"_s, marca.fieldByName(u"NOME_ARQUIVO"_s).asString() },
+                { u"after"_s, recorded } };
+    }
+    for (db::Query *q : { &atualiza, &insere }) {
+        q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+        q->param(u"NOME_ARQUIVO"_s).setString(recorded);
+        if (remessa && q == &atualiza) q->param(u"CODIGO_EMPRESA"_s).setKey(company);
+        q->execSql();
+    }
+    checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
+    if (inserts) {
+        marca.close();
+        marca.setSql(QString::fromUtf8(kLinhaInserida));
+        marca.open();
+        mark = { { u"inserted"_s, idText(marca.fieldByName(u"ID"_s)) } };
+    }
+    return QString::fromUtf8(QJsonDocument(mark).toJson(QJsonDocument::Compact));
+}
+
+// The Visilog customers of the orders under key 1.
+void recordCustomers(
+    db::Database &database, size_t count, const QString &nomeArquivo, bool pendentes)
+{
+    const Bookkeeping sql = customerBookkeeping(database.dialect(), pendentes);
+    db::Query novos(database);
+    novos.setSql(sql.novos);
+    db::Query atualiza(database);
+    atualiza.setSql(sql.atualiza);
+    db::Query insere(database);
+    insere.setSql(sql.insere);
+    LimpaClausulaIn(8);
+    novos.execSql();
+    for (db::Query *q : { &atualiza, &insere }) {
+        q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+        q->param(u"NOME_ARQUIVO"_s).setString(recordedFileName(nomeArquivo));
+        q->execSql();
+    }
+    checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"clientes"_s);
+}
+
+} // namespace
+
+QString recordRun(db::Database &database, const PlannerOutput &sent, const RunRecord &run)
+{
+    if (!sent.customerFile.isEmpty())
+        recordCustomers(database, sent.customers, sent.customerFile, run.pendentes);
+    return recordOrders(database, sent.orders, sent.orderFile, run.remessa, run.company);
+}
+
+} // namespace routing
