@@ -1264,6 +1264,14 @@ TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
         q.param(u"DATA_FINAL"_s).setDate(text::today());
         q.param(u"ID_JANELA_ENTREGA"_s).setKey(0);
     };
+    const auto bindValues = [](db::Query &q) {
+        q.param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+        q.param(u"NOME_ARQUIVO"_s).setString(u"PED.txt"_s);
+    };
+    const auto bindCompanyValues = [&](db::Query &q) {
+        bindCompany(q);
+        bindValues(q);
+    };
     // The rejections read back by their ids, a list of them in one statement.
     const qsizetype rejections = 256;
     const auto bindRejections = [&](db::Query &q) {
@@ -1276,6 +1284,10 @@ TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
         std::function<void(db::Query &)> bind;
     };
     const std::function<void(db::Query &)> none = [](db::Query &) {};
+    const routing::Bookkeeping orders = routing::orderBookkeeping(dialect, false);
+    const routing::Bookkeeping remessa = routing::orderBookkeeping(dialect, true);
+    const routing::Bookkeeping customers = routing::customerBookkeeping(dialect, true);
+    const routing::Bookkeeping resent = routing::customerBookkeeping(dialect, false);
     const Case cases[] = {
         { "the planner's customers", routing::remessaClienteSql(dialect), bindCompany },
         { "the planner's products", routing::remessaProdutoSql(), bindCompany },
@@ -1289,6 +1301,15 @@ TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
             bindList },
         { "the orders sent", routing::orderListSql(routing::OrderList::Enviados, dialect),
             bindList },
+        { "the orders without a row", orders.novos, none },
+        { "the orders' update", orders.atualiza, bindValues },
+        { "the orders' insert", orders.insere, bindValues },
+        { "the remittance's orders without a row", remessa.novos, bindCompany },
+        { "the remittance's update", remessa.atualiza, bindCompanyValues },
+        { "the customers without a row", customers.novos, none },
+        { "the customers' update from Pendentes", customers.atualiza, bindValues },
+        { "the customers' update from Enviados", resent.atualiza, bindValues },
+        { "the customers' insert", customers.insere, bindValues },
     };
     testdb::PlanFixture fixture;
     fixture.work = u"velka_ven.pedido_integracao, velka_ven.cliente_integracao, "
