@@ -384,17 +384,23 @@ TEST(KilledRun, TheNextRunPublishesWhatWasCommittedAndRemovesTheRest)
         const char *label;
         const char *point;      // "after": the run's list holds its mark
         routing::Commit commit; // what its bookkeeping shows
-        QStringList expected;   // the folder afterwards
+        QStringList expected;   // the folder afterwards, lists aside
+        bool removed;           // its staged files removed, and said
+        routing::StagedFiles::Left::Why left; // why it was left (Going: not left)
     };
+    using Why = routing::StagedFiles::Left::Why;
     const Case cases[] = {
         { "killed after its commit", "after", routing::Commit::Through,
-            { u"CLI01.txt"_s, u"PED01.txt"_s } },
-        { "killed in a commit that did not go through", "after", routing::Commit::NotThrough, {} },
-        // Its rows read the same either way (orders sent again under the names they had): the
-        // orders are sent whichever it was, and so are its files.
+            { u"CLI01.txt"_s, u"PED01.txt"_s }, false, Why::Going },
+        { "killed in a commit that did not go through", "after", routing::Commit::NotThrough, {},
+            true, Why::Going },
+        // Its rows read the same either way (orders sent again under the names they had), or
+        // every row it inserted is gone: the files stay under the names they have, for the user.
         { "killed in a commit that cannot be told", "after", routing::Commit::Unknown,
-            { u"CLI01.txt"_s, u"PED01.txt"_s } },
-        { "killed before its commit", "before", routing::Commit::Through, {} },
+            { u"CLI01.txt.gerando"_s, u"PED01.txt.gerando"_s }, false, Why::Uncertain },
+        { "killed in a commit whose rows are all gone", "after", routing::Commit::Absent,
+            { u"CLI01.txt.gerando"_s, u"PED01.txt.gerando"_s }, false, Why::NotRecorded },
+        { "killed before its commit", "before", routing::Commit::Through, {}, true, Why::Going },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -407,18 +413,32 @@ TEST(KilledRun, TheNextRunPublishesWhatWasCommittedAndRemovesTheRest)
             << inFolder(dir.path()).join(u' ').toStdString();
         QStringList asked;
         const routing::StagedFiles r = recover(dir.path(), c.commit, &asked);
-        EXPECT_EQ(inFolder(dir.path()), c.expected);
+        QStringList now = inFolder(dir.path());
+        // The list goes once every file it names is settled.
+        EXPECT_EQ(now.filter(u".lista"_s).size(), c.left != Why::Going ? 1 : 0);
+        now.removeIf([](const QString &f) { return f.endsWith(u".lista"_s); });
+        EXPECT_EQ(now, c.expected);
         QStringList expectedPaths;
         for (const QString &name : c.expected)
             expectedPaths << QDir(dir.path()).filePath(name);
-        QStringList sorted = r.published;
+        QStringList sorted = c.left != Why::Going ? r.left.at(0).files : r.published;
         sorted.sort();
         EXPECT_EQ(sorted, expectedPaths);
-        EXPECT_TRUE(r.failed.isEmpty() && r.left.empty());
+        QStringList removed = r.removed;
+        removed.sort();
+        EXPECT_EQ(removed,
+            c.removed ? (QStringList { dir.filePath(u"CLI01.txt.gerando"_s),
+                            dir.filePath(u"PED01.txt.gerando"_s) })
+                      : QStringList {});
+        EXPECT_TRUE(r.failed.isEmpty() && r.untouched.isEmpty());
+        ASSERT_EQ(r.left.size(), c.left != Why::Going ? 1u : 0u);
+        if (c.left != Why::Going) {
+            EXPECT_EQ(r.left[0].why, c.left);
+        }
         EXPECT_EQ(asked,
             QString::fromLatin1(c.point) == u"after"_s ? QStringList { u"marca da geração"_s }
                                                        : QStringList {});
-        if (!c.expected.isEmpty()) {
+        if (c.commit == routing::Commit::Through && !c.expected.isEmpty()) {
             EXPECT_EQ(
                 readFile(QDir(dir.path()).filePath(u"PED01.txt"_s)), QByteArray("pedidos\r\n"));
         }
@@ -553,7 +573,9 @@ TEST(KilledRun, ARunThatMayStillBeGoingIsLeftAndSaid)
             QStringList files = r.left[0].files;
             files.sort();
             EXPECT_EQ(files,
-                (QStringList { dir.filePath(u"CLI01.txt"_s), dir.filePath(u"PED01.txt"_s) }));
+                (QStringList { dir.filePath(u"CLI01.txt.gerando"_s),
+                    dir.filePath(u"PED01.txt.gerando"_s) }));
+            EXPECT_EQ(r.left[0].why, routing::StagedFiles::Left::Why::OtherStation);
         }
     }
 
@@ -570,8 +592,9 @@ TEST(KilledRun, ARunThatMayStillBeGoingIsLeftAndSaid)
     const routing::StagedFiles r = recover(dir.path(), routing::Commit::NotThrough);
     EXPECT_TRUE(QFileInfo::exists(path + u".gerando"_s));
     ASSERT_EQ(r.left.size(), 1u);
-    EXPECT_EQ(r.left[0].files, QStringList { path });
+    EXPECT_EQ(r.left[0].files, QStringList { path + u".gerando"_s });
     EXPECT_TRUE(r.left[0].thisStation);
+    EXPECT_EQ(r.left[0].why, routing::StagedFiles::Left::Why::Going);
     run.publish();
     EXPECT_EQ(inFolder(dir.path()), QStringList { u"PED02.txt"_s });
 }

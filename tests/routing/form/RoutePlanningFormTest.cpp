@@ -2483,8 +2483,8 @@ TEST_F(KilledGerar, DISABLED_GerarsUntilKilledInItsCommit)
     chooseCompany(qEnvironmentVariableIntValue(kGerarCompany));
     const bool again = qEnvironmentVariableIsSet(kGerarAgain);
     showPage(again ? form->tabPedidoEnviado : form->tabPedidoPendente);
-    tick(again ? form->cxGridEnviadosDBTV : form->cxGridPendentesDBTV,
-        qEnvironmentVariableIntValue(kGerarOrder));
+    for (const QString &order : qEnvironmentVariable(kGerarOrder).split(u','))
+        tick(again ? form->cxGridEnviadosDBTV : form->cxGridPendentesDBTV, order.toInt());
     script.answer(ui::Button::Yes);
     QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
     ADD_FAILURE() << "the Gerar ended: " << texts().join(u'\n').toStdString();
@@ -2519,9 +2519,10 @@ public:
         std::remove(output_.c_str());
     }
 
-    // Runs the child's Gerar of `order` of `company` until its COMMIT waits; false (with the
-    // child's output in the failure) when it ended before.
-    bool gerarUntilTheCommit(int company, int order, bool again = false)
+    // Runs the child's Gerar of `orders` of `company` until its COMMIT waits; false (with the
+    // child's output in the failure) when it ended before. The lock is this test database's:
+    // test processes sharing the cluster hold their own.
+    bool gerarUntilTheCommit(int company, const QString &orders, bool again = false)
     {
         char path[] = "/tmp/vk-gerar-XXXXXX";
         const int out = mkstemp(path);
@@ -2538,7 +2539,7 @@ public:
         char *argv[] = { exe, also.data(), only.data(), nullptr };
         qputenv(testdb::kChildDatabase, testdb::databaseName().toUtf8());
         qputenv(kGerarCompany, QByteArray::number(company));
-        qputenv(kGerarOrder, QByteArray::number(order));
+        qputenv(kGerarOrder, orders.toUtf8());
         if (again) qputenv(kGerarAgain, "1");
         const int spawned = posix_spawn(&child_, exe, &actions, nullptr, argv, environ);
         for (const char *name : { testdb::kChildDatabase, kGerarCompany, kGerarOrder, kGerarAgain })
@@ -2552,7 +2553,8 @@ public:
         while (!deadline.hasExpired()) {
             backend_ = watcher_
                            .scalar(u"SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND "
-                                   u"objid = 5050 AND NOT granted"_s)
+                                   u"objid = 5050 AND NOT granted AND database = (SELECT oid "
+                                   u"FROM pg_database WHERE datname = current_database())"_s)
                            .toInt();
             if (backend_ > 0) return true;
             if (waitpid(child_, nullptr, WNOHANG) == child_) {
@@ -2652,12 +2654,15 @@ TEST_F(RoutePlanningForm, AGerarKilledInItsCommitLeavesFilesExactlyWhenItRecorde
                 script.messages.clear();
                 {
                     CommitHeld held(*host);
-                    ASSERT_TRUE(held.gerarUntilTheCommit(2, 2003));
+                    ASSERT_TRUE(held.gerarUntilTheCommit(2, u"2003"_s));
                     EXPECT_EQ(inFolder(shape.folder).filter(u".gerando"_s).size(), 3)
                         << inFolder(shape.folder).join(u' ').toStdString();
                     held.killChild(committed);
                 }
 
+                const QStringList staged = inFolder(shape.folder).filter(u".gerando"_s);
+                // Not committed, its rows are not there: the user is asked, and removes them.
+                if (!committed) script.answer(ui::Button::Yes);
                 host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
                 ExFIntegracaoPedidosRoteirizacaoImpl(false);
                 TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
@@ -2693,7 +2698,15 @@ TEST_F(RoutePlanningForm, AGerarKilledInItsCommitLeavesFilesExactlyWhenItRecorde
                         EXPECT_TRUE(said.contains(QDir(shape.folder).filePath(f)))
                             << f.toStdString();
                 } else {
-                    EXPECT_EQ(texts(), QStringList {});
+                    ASSERT_EQ(script.messages.size(), 1) << texts().join(u'\n').toStdString();
+                    const QString asked = texts().value(0);
+                    EXPECT_TRUE(asked.startsWith(u"Uma geração anterior foi interrompida, e os "
+                                                 u"seus pedidos não estão registrados como "
+                                                 u"enviados"_s))
+                        << asked.toStdString();
+                    for (const QString &f : staged)
+                        EXPECT_TRUE(asked.contains(QDir(shape.folder).filePath(f)))
+                            << f.toStdString();
                 }
                 next->close();
                 host->exec(QString::fromUtf8(kReset));
@@ -2713,12 +2726,19 @@ TEST_F(RoutePlanningForm, AGerarSentAgainAndKilledInItsCommitIsToldByTheNameItCh
         bool taken;     // the planner took the first run's files
         bool committed; // the killed run's commit went through
         bool published; // its files take their names
+        QString said;   // how what the user reads begins
     };
+    const QString through = u"Uma geração anterior foi interrompida depois de registrar"_s;
+    const QString asked = u"Uma geração anterior foi interrompida ao registrar os pedidos como "
+                          u"enviados, e não é possível saber"_s;
     const Case cases[] = {
-        { "a new name, committed", false, true, true },
-        { "a new name, not committed", false, false, false },
-        { "the same name, committed", true, true, true },
-        { "the same name, not committed", true, false, true },
+        { "a new name, committed", false, true, true, through },
+        { "a new name, not committed", false, false, false,
+            u"Uma geração anterior foi interrompida antes de registrar os pedidos como enviados; "
+            u"os arquivos que ela começou a gravar foram excluídos"_s },
+        // The rows read the same either way: the user is asked, and has them published.
+        { "the same name, committed", true, true, true, asked },
+        { "the same name, not committed", true, false, true, asked },
     };
     const QString folder = exportDir.filePath(u"exp"_s);
     const QString day = host->scalar(u"SELECT to_char(current_date, 'DD-MM-YYYY')"_s);
@@ -2741,9 +2761,10 @@ TEST_F(RoutePlanningForm, AGerarSentAgainAndKilledInItsCommitIsToldByTheNameItCh
         script.messages.clear();
         {
             CommitHeld held(*host);
-            ASSERT_TRUE(held.gerarUntilTheCommit(2, 2003, true));
+            ASSERT_TRUE(held.gerarUntilTheCommit(2, u"2003"_s, true));
             held.killChild(c.committed);
         }
+        if (c.taken) script.answer(ui::Button::Yes);
         host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
         ExFIntegracaoPedidosRoteirizacaoImpl(false);
         TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
@@ -2760,7 +2781,8 @@ TEST_F(RoutePlanningForm, AGerarSentAgainAndKilledInItsCommitIsToldByTheNameItCh
         EXPECT_EQ(host->scalar(u"SELECT nome_arquivo FROM velka_ven.pedido_integracao WHERE "
                                u"sequencial_pedido = 2003"_s),
             c.committed ? drawn : first);
-        EXPECT_EQ(texts().size(), c.published ? 1 : 0) << texts().join(u'\n').toStdString();
+        EXPECT_EQ(texts().size(), 1) << texts().join(u'\n').toStdString();
+        EXPECT_TRUE(texts().value(0).startsWith(c.said)) << texts().value(0).toStdString();
         next->close();
         host->exec(QString::fromUtf8(kReset));
         QDir(folder).removeRecursively();
