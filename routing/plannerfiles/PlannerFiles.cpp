@@ -378,7 +378,8 @@ FileRun::~FileRun()
 // own, so that no one finds it unlocked or without its owner while the run lives. 0 or the errno.
 int FileRun::makeList(const QString &folder)
 {
-    if (std::any_of(m_lists.begin(), m_lists.end(), [&](const List &l) { return l.folder == folder; }))
+    if (std::any_of(
+            m_lists.begin(), m_lists.end(), [&](const List &l) { return l.folder == folder; }))
         return 0;
     const QString base = QDir(folder).filePath(
         u".gerar_%1_%2"_s.arg(QDateTime::currentMSecsSinceEpoch()).arg(qint64(::getpid())));

@@ -382,10 +382,10 @@ TEST(KilledRun, TheNextRunPublishesWhatWasCommittedAndRemovesTheRest)
 {
     struct Case {
         const char *label;
-        const char *point;      // "after": the run's list holds its mark
-        routing::Commit commit; // what its bookkeeping shows
-        QStringList expected;   // the folder afterwards, lists aside
-        bool removed;           // its staged files removed, and said
+        const char *point;                    // "after": the run's list holds its mark
+        routing::Commit commit;               // what its bookkeeping shows
+        QStringList expected;                 // the folder afterwards, lists aside
+        bool removed;                         // its staged files removed, and said
         routing::StagedFiles::Left::Why left; // why it was left (Going: not left)
     };
     using Why = routing::StagedFiles::Left::Why;
@@ -427,8 +427,8 @@ TEST(KilledRun, TheNextRunPublishesWhatWasCommittedAndRemovesTheRest)
         QStringList removed = r.removed;
         removed.sort();
         EXPECT_EQ(removed,
-            c.removed ? (QStringList { dir.filePath(u"CLI01.txt.gerando"_s),
-                            dir.filePath(u"PED01.txt.gerando"_s) })
+            c.removed ? (QStringList {
+                dir.filePath(u"CLI01.txt.gerando"_s), dir.filePath(u"PED01.txt.gerando"_s) })
                       : QStringList {});
         EXPECT_TRUE(r.failed.isEmpty() && r.untouched.isEmpty());
         ASSERT_EQ(r.left.size(), c.left != Why::Going ? 1u : 0u);
@@ -573,8 +573,8 @@ TEST(KilledRun, ARunThatMayStillBeGoingIsLeftAndSaid)
             QStringList files = r.left[0].files;
             files.sort();
             EXPECT_EQ(files,
-                (QStringList { dir.filePath(u"CLI01.txt.gerando"_s),
-                    dir.filePath(u"PED01.txt.gerando"_s) }));
+                (QStringList {
+                    dir.filePath(u"CLI01.txt.gerando"_s), dir.filePath(u"PED01.txt.gerando"_s) }));
             EXPECT_EQ(r.left[0].why, routing::StagedFiles::Left::Why::OtherStation);
         }
     }
