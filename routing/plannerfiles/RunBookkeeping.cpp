@@ -3,6 +3,7 @@
 #include "routing/plannerfiles/PlannerFormats.h"
 
 #include "db/Database.h"
+#include "db/Dialect.h"
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
 #include "text/Characters.h"
@@ -41,11 +42,26 @@ constexpr auto kPedidosGravadosRemessa = R"(SELECT CI.NUMERO FROM VELKA.CLAUSULA
    AND EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO P
                 JOIN VELKA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
                WHERE P.SEQUENCIAL_PEDIDO = CI.NUMERO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA))";
-constexpr auto kAtualizaPedidoIntegracao = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO PI
+// The updates never join the key rows to the table they write. Joined, a table believed empty
+// while it held rows (emptied and analysed, then filled before the next analysis: an afternoon's
+// state) was the side the plan started from, and every key row was read again for each of its
+// rows (44 s for a Gerar of 10,000 orders on Pendentes, 77-101 s for a re-send from Enviados).
+// PostgreSQL reads the keys once into an array (the statement's first step) and finds the rows
+// by their index; Oracle, which has no array of a subquery, merges from the distinct keys, told
+// to start from them and to find each row by its key.
+constexpr auto kAtualizaPedidoIntegracaoPostgreSQL = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO PI
    SET SITUACAO_PEDIDO = (SELECT P.SITUACAO FROM VELKA_VEN.PEDIDO P
                            WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
        SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
- WHERE PI.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
+ WHERE PI.SEQUENCIAL_PEDIDO = ANY (ARRAY(%PEDIDOS%)))";
+constexpr auto kAtualizaPedidoIntegracaoOracle = R"(MERGE /*+ LEADING(K) USE_NL(PI) INDEX(PI) */
+ INTO VELKA_VEN.PEDIDO_INTEGRACAO PI
+USING (SELECT DISTINCT X.NUMERO FROM (%PEDIDOS%) X) K
+   ON (PI.SEQUENCIAL_PEDIDO = K.NUMERO)
+ WHEN MATCHED THEN UPDATE
+  SET SITUACAO_PEDIDO = (SELECT P.SITUACAO FROM VELKA_VEN.PEDIDO P
+                          WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
+      SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO)";
 // A number every one of whose rows comes from the keys (NOVO 1) has no bookkeeping row.
 constexpr auto kPedidosNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
 SELECT 7, U.NUMERO
@@ -64,11 +80,19 @@ SELECT %ID%, P.SEQUENCIAL_PEDIDO, P.SITUACAO, :SITUACAO_INTEGRACAO, :NOME_ARQUIV
  WHERE P.SEQUENCIAL_PEDIDO IN (SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7))";
 // The customers of the orders, as the lists name them. %REENVIO%: on Pendentes only the rows
 // at "P" are sent again.
-constexpr auto kClientesGravados = R"(SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE)
+constexpr auto kClientesGravados
+    = R"(SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE
   FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
-constexpr auto kAtualizaClienteIntegracao = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRACAO
+// The customers' update, as the orders' (%REENVIO%: each side's condition on the row).
+constexpr auto kAtualizaClienteIntegracaoPostgreSQL = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRACAO
    SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
- WHERE CODIGO_CLIENTE IN (%CLIENTES%)%REENVIO%)";
+ WHERE CODIGO_CLIENTE = ANY (ARRAY(%CLIENTES%))%REENVIO%)";
+constexpr auto kAtualizaClienteIntegracaoOracle = R"(MERGE /*+ LEADING(K) USE_NL(CX) INDEX(CX) */
+ INTO VELKA_VEN.CLIENTE_INTEGRACAO CX
+USING (SELECT DISTINCT X.CODIGO_CLIENTE FROM (%CLIENTES%) X) K
+   ON (CX.CODIGO_CLIENTE = K.CODIGO_CLIENTE)
+ WHEN MATCHED THEN UPDATE
+  SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO%REENVIO%)";
 constexpr auto kClientesNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
 SELECT 8, U.CODIGO_CLIENTE
   FROM (SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE, 1 NOVO
@@ -87,22 +111,29 @@ SELECT %ID%, CI.NUMERO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
 
 Bookkeeping orderBookkeeping(const db::Dialect &dialect, bool remessa)
 {
+    const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
     const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
     return { QString::fromUtf8(kPedidosNovos).replace(u"%PEDIDOS%"_s, pedidos),
-        QString::fromUtf8(kAtualizaPedidoIntegracao).replace(u"%PEDIDOS%"_s, pedidos),
+        QString::fromUtf8(
+            oracle ? kAtualizaPedidoIntegracaoOracle : kAtualizaPedidoIntegracaoPostgreSQL)
+            .replace(u"%PEDIDOS%"_s, pedidos),
         QString::fromUtf8(kInserePedidoIntegracao)
             .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)) };
 }
 
 Bookkeeping customerBookkeeping(const db::Dialect &dialect, bool pendentes)
 {
+    const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
     const QString pedidos = QString::fromUtf8(kPedidosGravados);
     const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
     return { QString::fromUtf8(kClientesNovos).replace(u"%PEDIDOS%"_s, pedidos),
-        QString::fromUtf8(kAtualizaClienteIntegracao)
+        QString::fromUtf8(
+            oracle ? kAtualizaClienteIntegracaoOracle : kAtualizaClienteIntegracaoPostgreSQL)
             .replace(u"%CLIENTES%"_s, clientes)
-            .replace(
-                u"%REENVIO%"_s, pendentes ? u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s : QString()),
+            .replace(u"%REENVIO%"_s,
+                !pendentes   ? QString()
+                    : oracle ? u"\n    WHERE CX.SITUACAO_INTEGRACAO = 'P'"_s
+                             : u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s),
         QString::fromUtf8(kInsereClienteIntegracao)
             .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)) };
 }
