@@ -205,6 +205,15 @@ QString recordedFileName(const QString &name)
     return text::cutToColumn(name, kNomeArquivoBytes);
 }
 
+MarkStatements markStatements(bool remessa)
+{
+    return { QString::fromUtf8(kLinhasInseridas),
+        QString::fromUtf8(kLinhaAlterada)
+            .replace(u"%PEDIDOS%"_s,
+                QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados)),
+        QString::fromUtf8(kLinhasDaMarca) };
+}
+
 Commit commitOf(db::Database &database, const QString &mark)
 {
     const QJsonObject m = QJsonDocument::fromJson(mark.toUtf8()).object();
@@ -212,7 +221,7 @@ Commit commitOf(db::Database &database, const QString &mark)
         // A row of the run's keys there: the commit went through (whatever the host removed
         // since). None: it did not, or the host removed them all.
         db::Query q(database);
-        q.setSql(QString::fromUtf8(kLinhasDaMarca));
+        q.setSql(markStatements(false).inRange);
         for (const QJsonValue &range : m.value(u"inserted"_s).toArray()) {
             const QJsonArray r = range.toArray();
             bool a = false, b = false;
@@ -278,10 +287,7 @@ QString recordOrders(
     QJsonObject mark;
     if (!inserts) {
         // Read before the update changes it.
-        marca.setSql(
-            QString::fromUtf8(kLinhaAlterada)
-                .replace(u"%PEDIDOS%"_s,
-                    QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados)));
+        marca.setSql(markStatements(remessa).changed);
         if (remessa) marca.param(u"CODIGO_EMPRESA"_s).setKey(company);
         marca.param(u"NOME_ARQUIVO"_s).setString(recorded);
         marca.open();
@@ -299,7 +305,7 @@ QString recordOrders(
     checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
     if (inserts) {
         marca.close();
-        marca.setSql(QString::fromUtf8(kLinhasInseridas));
+        marca.setSql(markStatements(remessa).inserted);
         marca.open();
         QJsonArray ranges;
         for (; !marca.eof() && ranges.size() < kMarkRanges; marca.next())

@@ -1310,6 +1310,19 @@ TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
         { "the customers' update from Pendentes", customers.atualiza, bindValues },
         { "the customers' update from Enviados", resent.atualiza, bindValues },
         { "the customers' insert", customers.insere, bindValues },
+        { "the mark: the rows inserted", routing::markStatements(false).inserted, none },
+        { "the mark: the row renamed", routing::markStatements(false).changed,
+            [](db::Query &q) { q.param(u"NOME_ARQUIVO"_s).setString(u"PED_1.txt"_s); } },
+        { "the remittance's mark: the row renamed", routing::markStatements(true).changed,
+            [&](db::Query &q) {
+                bindCompany(q);
+                q.param(u"NOME_ARQUIVO"_s).setString(u"PED_1.txt"_s);
+            } },
+        { "the mark read back", routing::markStatements(false).inRange,
+            [](db::Query &q) {
+                q.param(u"DE"_s).setKey(double(kFirst));
+                q.param(u"ATE"_s).setKey(double(kFirst + kOrders));
+            } },
     };
     testdb::PlanFixture fixture;
     fixture.work = u"velka_ven.pedido_integracao, velka_ven.cliente_integracao, "
