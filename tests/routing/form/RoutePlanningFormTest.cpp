@@ -2522,6 +2522,115 @@ TEST_F(RoutePlanningForm, AGerarKilledInItsCommitLeavesFilesExactlyWhenItRecorde
             }
 }
 
+// A PathFind Gerar of orders 2002 and 2003 killed in its commit, in the users' folders, and what
+// happens before the next opening: the host deletes one or both of its rows (an order taken back
+// to be sent again) or names another file in one; a staged file is changed; the run's list is
+// cut. The commit is told by the run's rows alone, an uncertain answer keeps the files under the
+// names they have and asks, and every file is in what the user reads.
+TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits)
+{
+    const QString base = exportDir.path() + u'/';
+    const QString shapes[] = { base + u"exp"_s, base + QString(80 - base.size(), u'x'),
+        base + u"Exportação Roteirização São João - Açougue Irmãos Araújo"_s };
+    const QString day = host->scalar(u"SELECT to_char(current_date, 'DD-MM-YYYY')"_s);
+    const QStringList files = { u"REMESSA_CLIENTE-"_s + day + u".txt"_s,
+        u"REMESSA_PEDIDO-"_s + day + u".txt"_s, u"REMESSA_PRODUTO-"_s + day + u".txt"_s };
+    const QStringList staged
+        = { files[0] + u".gerando"_s, files[1] + u".gerando"_s, files[2] + u".gerando"_s };
+    const QString through = u"Uma geração anterior foi interrompida depois de registrar os "
+                            u"pedidos como enviados"_s;
+    const QString notRecorded = u"Uma geração anterior foi interrompida, e os seus pedidos não "
+                                u"estão registrados como enviados"_s;
+    const QString uncertain = u"Uma geração anterior foi interrompida ao registrar os pedidos "
+                              u"como enviados, e não é possível saber"_s;
+    struct Case {
+        const char *label;
+        bool committed;
+        const char *hostEdit; // SQL the host runs before the next opening
+        std::function<void(const QString &folder)> edit {}; // what else happens
+        ui::Button answer = ui::Button::None;               // to the question, when asked
+        QStringList expected {};                            // the folder, lists aside
+        QString rows {};                                    // the orders with a row
+        QStringList said {};                                // how each text begins
+        QStringList named {};                               // files the texts name
+    };
+    const auto appendTo = [](const QString &path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append)) << path.toStdString();
+        f.write("9999\r\n");
+    };
+    const auto cutList = [](const QString &folder) {
+        const QStringList lists
+            = QDir(folder).entryList({ u".gerar_*.lista"_s }, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(lists.size(), 1);
+        QFile f(QDir(folder).filePath(lists[0]));
+        ASSERT_TRUE(f.resize(f.size() - 10));
+    };
+    const Case cases[] = {
+        { "committed", true, "", {}, ui::Button::None, files, u"2002,2003"_s, { through }, files },
+        { "committed, one of its rows deleted", true,
+            "DELETE FROM velka_ven.pedido_integracao WHERE sequencial_pedido = 2002", {},
+            ui::Button::None, files, u"2003"_s, { through }, files },
+        { "committed, both rows deleted, the files removed", true,
+            "DELETE FROM velka_ven.pedido_integracao WHERE sequencial_pedido IN (2002, 2003)", {},
+            ui::Button::Yes, {}, {}, { notRecorded }, staged },
+        { "committed, another file named in a row", true,
+            "UPDATE velka_ven.pedido_integracao SET nome_arquivo = 'OUTRO.txt' WHERE "
+            "sequencial_pedido = 2003",
+            {}, ui::Button::None, files, u"2002,2003"_s, { through }, files },
+        { "not committed, the files kept", false, "", {}, ui::Button::No, staged, {},
+            { notRecorded }, staged },
+        { "committed, a staged file changed", true, "",
+            [&](const QString &folder) { appendTo(QDir(folder).filePath(staged[1])); },
+            ui::Button::None, { files[0], staged[1], files[2] }, u"2002,2003"_s, { through },
+            { files[0], files[2], staged[1] } },
+        { "committed, its list cut, the files published", true, "", cutList, ui::Button::Yes, files,
+            u"2002,2003"_s, { uncertain }, staged },
+    };
+    for (const QString &folder : shapes)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.label + (" in " + folder.toStdString()));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            useExportFolder(2, folder);
+            chooseCompany(2);
+            script.messages.clear();
+            {
+                CommitHeld held(*host);
+                ASSERT_TRUE(held.gerarUntilTheCommit(2, u"2002,2003"_s));
+                held.killChild(c.committed);
+            }
+            if (*c.hostEdit) host->exec(QString::fromUtf8(c.hostEdit));
+            if (c.edit) c.edit(folder);
+            if (c.answer != ui::Button::None) script.answer(c.answer);
+            host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
+            ExFIntegracaoPedidosRoteirizacaoImpl(false);
+            TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
+            host->exec(u"CALL velka.pkg_velka__set_empresa(1)"_s);
+
+            QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            now.removeIf([](const QString &f) { return f.endsWith(u".lista"_s); });
+            QStringList expected = c.expected;
+            expected.sort();
+            EXPECT_EQ(now, expected) << now.join(u' ').toStdString();
+            EXPECT_EQ(host->scalar(u"SELECT string_agg(sequencial_pedido::text, ',' ORDER BY "
+                                   u"sequencial_pedido) FROM velka_ven.pedido_integracao WHERE "
+                                   u"id_pedido_integracao > 3"_s),
+                c.rows);
+            ASSERT_EQ(texts().size(), c.said.size()) << texts().join(u'\n').toStdString();
+            for (qsizetype i = 0; i < c.said.size(); ++i)
+                EXPECT_TRUE(texts()[i].startsWith(c.said[i])) << texts()[i].toStdString();
+            const QString all = texts().join(u'\n');
+            for (const QString &f : c.named)
+                EXPECT_TRUE(all.contains(QDir(folder).filePath(f))) << f.toStdString();
+            if (c.expected == files) {
+                EXPECT_TRUE(readBytes(QDir(folder).filePath(files[1])).contains("2003"));
+            }
+            next->close();
+            host->exec(QString::fromUtf8(kReset));
+            QDir(folder).removeRecursively();
+        }
+}
+
 // Order 2003 sent again from Enviados, the run killed in its commit: its rows were there before,
 // so its mark is a row whose file name it changes. Where the earlier files are still in the
 // folder the run draws "_1", and the bookkeeping tells its commit; where the planner has taken
