@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -817,38 +818,129 @@ QString TF_IntegracaoPedidosRoteirizacao::exportFolder() const
     return Q_Parametros->fieldByName(u"CAMINHO_GRAVACAO_ARQUIVO_EXP"_s).asString();
 }
 
+namespace {
+
+QString fileNames(const QStringList &files)
+{
+    QStringList shown;
+    for (const QString &f : files)
+        shown << QDir::toNativeSeparators(f);
+    return shown.join(u"\r"_s);
+}
+
+const auto kPerguntaVolta
+    = u"Não: eles ficam como estão, e a pergunta volta na próxima vez que esta "
+      u"tela for aberta ou que os arquivos forem gerados."_s;
+
+// The question about a run left as it is, by why it was left; the user's choice.
+routing::Settle askAboutRun(const routing::StagedFiles::Left &left)
+{
+    using Why = routing::StagedFiles::Left::Why;
+    const QString files = fileNames(left.files);
+    switch (left.why) {
+    case Why::Going:
+        break;
+    case Why::OtherStation:
+        return ui::Dialogs::confirm(
+                   u"Uma geração da estação %1 pode ainda estar em andamento, ou foi interrompida "
+                   u"antes de registrar os pedidos como enviados. Os seus arquivos têm estes "
+                   u"nomes:\r%2\r\rSe aquela estação não está gerando arquivos agora, eles podem "
+                   u"ser excluídos: os seus pedidos continuam pendentes. Excluir esses arquivos "
+                   u"agora?\rSim: eles são excluídos. "_s.arg(left.station, files)
+                   + kPerguntaVolta)
+            ? routing::Settle::Remove
+            : routing::Settle::Leave;
+    case Why::NotRecorded:
+        return ui::Dialogs::confirm(
+                   u"Uma geração anterior foi interrompida, e os seus pedidos não estão "
+                   u"registrados "
+                   u"como enviados: a gravação do registro não terminou, ou os registros foram "
+                   u"excluídos depois. Os seus arquivos, que o roteirizador não recebeu, têm estes "
+                   u"nomes:\r%1\r\rExcluir esses arquivos agora?\rSim: eles são excluídos, e os "
+                   u"pedidos continuam pendentes para serem gerados novamente. "_s.arg(files)
+                   + kPerguntaVolta)
+            ? routing::Settle::Remove
+            : routing::Settle::Leave;
+    case Why::Uncertain:
+        switch (ui::Dialogs::message(ui::MessageKind::Confirmation,
+            u"Uma geração anterior foi interrompida ao registrar os pedidos como enviados, e não "
+            u"é possível saber se o registro foi gravado. Os seus arquivos têm estes nomes:\r%1"
+            u"\r\rConfira na aba Enviados se os pedidos desses arquivos estão registrados como "
+            u"enviados com esse nome.\rSim: os arquivos são gravados com os seus nomes, para o "
+            u"roteirizador.\rNão: eles são excluídos.\rCancelar: eles ficam como estão, e a "
+            u"pergunta volta na próxima vez que esta tela for aberta ou que os arquivos forem "
+            u"gerados."_s.arg(files),
+            { ui::Button::Yes, ui::Button::No, ui::Button::Cancel })) {
+        case ui::Button::Yes:
+            return routing::Settle::Publish;
+        case ui::Button::No:
+            return routing::Settle::Remove;
+        default:
+            return routing::Settle::Leave;
+        }
+    }
+    return routing::Settle::Leave;
+}
+
+} // namespace
+
 void TF_IntegracaoPedidosRoteirizacao::publicaArquivosGerados()
 {
     db::Database &database = Q_AtualizaPedidoIntegracao->database();
+    // What the user settled is not said again.
+    QSet<QString> chosen;
     const routing::StagedFiles found = routing::publishStagedFiles(
-        exportFolder(), [&](const QString &mark) { return routing::commitOf(database, mark); });
-    const auto names = [](const QStringList &files) {
-        QStringList shown;
-        for (const QString &f : files)
-            shown << QDir::toNativeSeparators(f);
-        return shown.join(u"\r"_s);
+        exportFolder(), [&](const QString &mark) { return routing::commitOf(database, mark); },
+        [&](const routing::StagedFiles::Left &left) {
+            const routing::Settle answer = askAboutRun(left);
+            if (answer != routing::Settle::Leave)
+                for (const QString &f : left.files)
+                    chosen << f << f.chopped(8); // its name, without ".gerando"
+            return answer;
+        });
+    const auto notChosen = [&](QStringList files) {
+        files.removeIf([&](const QString &f) { return chosen.contains(f); });
+        return files;
     };
     QStringList said;
-    if (!found.published.isEmpty())
+    if (const QStringList published = notChosen(found.published); !published.isEmpty())
         said << u"Uma geração anterior foi interrompida depois de registrar os pedidos como "
                 u"enviados, antes de terminar de gravar os seus arquivos. Os arquivos foram "
                 u"gravados agora:\r"_s
-                + names(found.published);
+                + fileNames(published);
+    if (const QStringList removed = notChosen(found.removed); !removed.isEmpty())
+        said << u"Uma geração anterior foi interrompida antes de registrar os pedidos como "
+                u"enviados; os arquivos que ela começou a gravar foram excluídos, e os seus "
+                u"pedidos continuam pendentes:\r"_s
+                + fileNames(removed);
     if (!found.failed.isEmpty())
-        said << u"Uma geração anterior foi interrompida depois de registrar os pedidos como "
-                u"enviados, e nem todos os seus arquivos puderam ser gravados agora: "_s
+        said << u"Uma geração anterior foi interrompida, e nem todos os seus arquivos puderam ser "
+                u"gravados agora: "_s
                 + found.failed.join(u"; "_s)
-                + u". Renomeie o arquivo ou gere os pedidos novamente pela aba Enviados."_s;
+                + (found.failed.size() == 1
+                        ? u". Renomeie o arquivo, tirando o final \".gerando\" do nome, ou gere "
+                          u"os pedidos novamente pela aba Enviados."_s
+                        : u". Renomeie esses arquivos, tirando o final \".gerando\" de cada "
+                          u"nome, ou gere os pedidos novamente pela aba Enviados."_s);
+    if (!found.untouched.isEmpty())
+        said << u"Os arquivos abaixo, de uma geração interrompida, não são mais os que ela gravou "
+                u"(foram alterados, substituídos ou não podem ser lidos) e ficaram como estão. "
+                u"Confira cada um e exclua-o, ou renomeie-o tirando o final \".gerando\":\r"_s
+                + fileNames(found.untouched);
+    if (!found.setAside.isEmpty())
+        said << u"Uma lista de arquivos de geração não pôde ser lida (grande demais, ou de uma "
+                u"versão anterior desta tela) e foi posta de lado, com este nome:\r"_s
+                + fileNames(found.setAside);
     for (const routing::StagedFiles::Left &left : found.left)
-        said << (left.thisStation
-                        ? u"Uma geração ainda em andamento neste computador está gravando os "
-                          u"arquivos abaixo; eles foram deixados como estão:\r"_s
-                        : u"Uma geração da estação %1 pode ainda estar em andamento: os seus "
-                          u"arquivos foram deixados como estão, até que ela termine ou que esta "
-                          u"tela seja aberta naquela estação:\r"_s.arg(left.station))
-                + names(left.files);
+        if (left.why == routing::StagedFiles::Left::Why::Going)
+            said << (left.thisStation
+                            ? u"Uma geração ainda em andamento neste computador está gravando os "
+                              u"arquivos abaixo; eles foram deixados como estão:\r"_s
+                            : u"Uma geração da estação %1 ainda está em andamento: os seus "
+                              u"arquivos foram deixados como estão:\r"_s.arg(left.station))
+                    + fileNames(left.files);
     if (said.isEmpty()) return;
-    if (found.failed.isEmpty())
+    if (found.failed.isEmpty() && found.untouched.isEmpty() && found.setAside.isEmpty())
         ui::Dialogs::information(said.join(u"\r\r"_s));
     else
         ui::Dialogs::warning(said.join(u"\r\r"_s));

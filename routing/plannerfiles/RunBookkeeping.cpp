@@ -8,6 +8,7 @@
 #include "framework/U_Funcoes.h"
 #include "text/Characters.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -142,21 +143,55 @@ namespace {
 // A Gerar's mark: what shows in its bookkeeping whether its commit went through, for a run killed
 // before its files took their names. The file names do not tell it: a name cut to its column is
 // shared by every file of a long folder, and a name recurs once the planner has taken its file.
-// The mark is a row the run alone wrote: the key of an order's row it inserted (drawn from the
-// sequence, never another run's); else, when it only updated rows, one row whose file name it
-// changes, with the names before and after; else nothing (every row already held the run's
-// name: the bookkeeping reads the same whether or not it committed).
-constexpr auto kLinhaInserida = R"(SELECT MIN(PI.ID_PEDIDO_INTEGRACAO) ID
-  FROM VELKA_VEN.PEDIDO_INTEGRACAO PI
- WHERE PI.SEQUENCIAL_PEDIDO = (SELECT MIN(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7))";
+// The mark names rows the run alone wrote: every order's row it inserted, as ranges of keys
+// drawn from the sequence (never another run's), so that one row the host removes since does
+// not hide the commit; else, when it only updated rows, one row whose file name it changes, with
+// the names before and after; else nothing (every row already held the run's name: the
+// bookkeeping reads the same whether or not it committed).
+//
+// Each side is read once, whatever the statistics say: the rows of the keys' orders are read in
+// the keys' range and grouped with the keys, never looked up beside each key.
+//
+// The inserted rows: those of the orders under key 7 (the orders that had none), in runs of
+// consecutive keys.
+constexpr auto kLinhasInseridas = R"(SELECT MIN(R.ID) DE, MAX(R.ID) ATE, COUNT(*) N
+  FROM (SELECT G.ID, G.ID - ROW_NUMBER() OVER (ORDER BY G.ID) ILHA
+          FROM (SELECT MAX(U.ID) ID
+                  FROM (SELECT X.SEQUENCIAL_PEDIDO NUMERO, X.ID_PEDIDO_INTEGRACAO ID, 0 CHAVE
+                          FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+                         WHERE X.SEQUENCIAL_PEDIDO
+                               BETWEEN (SELECT MIN(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7)
+                                   AND (SELECT MAX(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7)
+                        UNION ALL
+                        SELECT CI.NUMERO, NULL, 1 FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7) U
+                 GROUP BY U.NUMERO
+                HAVING MAX(U.CHAVE) = 1 AND MAX(U.ID) IS NOT NULL) G) R
+ GROUP BY R.ILHA
+ ORDER BY 1)";
+// The row of lowest key among the keys' orders whose file name the run changes.
 constexpr auto kLinhaAlterada = R"(SELECT PI.ID_PEDIDO_INTEGRACAO ID, PI.NOME_ARQUIVO
   FROM VELKA_VEN.PEDIDO_INTEGRACAO PI
- WHERE PI.ID_PEDIDO_INTEGRACAO = (SELECT MIN(X.ID_PEDIDO_INTEGRACAO)
-                                    FROM VELKA_VEN.PEDIDO_INTEGRACAO X
-                                   WHERE X.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
-                                     AND COALESCE(X.NOME_ARQUIVO, ' ') <> :NOME_ARQUIVO))";
+ WHERE PI.ID_PEDIDO_INTEGRACAO = (
+       SELECT MIN(G.ID)
+         FROM (SELECT MIN(U.ID) ID
+                 FROM (SELECT X.SEQUENCIAL_PEDIDO NUMERO, X.ID_PEDIDO_INTEGRACAO ID, 0 CHAVE
+                         FROM VELKA_VEN.PEDIDO_INTEGRACAO X
+                        WHERE X.SEQUENCIAL_PEDIDO
+                              BETWEEN (SELECT MIN(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)
+                                  AND (SELECT MAX(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)
+                          AND COALESCE(X.NOME_ARQUIVO, ' ') <> :NOME_ARQUIVO
+                       UNION ALL
+                       SELECT K.NUMERO, NULL, 1 FROM (%PEDIDOS%) K) U
+                GROUP BY U.NUMERO
+               HAVING MAX(U.CHAVE) = 1) G))";
+// How many of the rows in a range of keys are there.
+constexpr auto kLinhasDaMarca = R"(SELECT COUNT(*) N FROM VELKA_VEN.PEDIDO_INTEGRACAO
+ WHERE ID_PEDIDO_INTEGRACAO BETWEEN :DE AND :ATE)";
 constexpr auto kLinhaDaMarca = R"(SELECT COUNT(*) N, MAX(NOME_ARQUIVO) NOME_ARQUIVO
   FROM VELKA_VEN.PEDIDO_INTEGRACAO WHERE ID_PEDIDO_INTEGRACAO = :ID_PEDIDO_INTEGRACAO)";
+// A mark's ranges, at most: far more than a run's keys ever split into (other stations drawing
+// from the sequence at the same moment), and still a small list.
+constexpr int kMarkRanges = 1000;
 
 QString idText(const db::Field &id)
 {
@@ -170,10 +205,38 @@ QString recordedFileName(const QString &name)
     return text::cutToColumn(name, kNomeArquivoBytes);
 }
 
+MarkStatements markStatements(bool remessa)
+{
+    return { QString::fromUtf8(kLinhasInseridas),
+        QString::fromUtf8(kLinhaAlterada)
+            .replace(u"%PEDIDOS%"_s,
+                QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados)),
+        QString::fromUtf8(kLinhasDaMarca) };
+}
+
 Commit commitOf(db::Database &database, const QString &mark)
 {
     const QJsonObject m = QJsonDocument::fromJson(mark.toUtf8()).object();
-    const bool inserted = m.contains(u"inserted"_s);
+    if (m.value(u"inserted"_s).isArray()) {
+        // A row of the run's keys there: the commit went through (whatever the host removed
+        // since). None: it did not, or the host removed them all.
+        db::Query q(database);
+        q.setSql(markStatements(false).inRange);
+        for (const QJsonValue &range : m.value(u"inserted"_s).toArray()) {
+            const QJsonArray r = range.toArray();
+            bool a = false, b = false;
+            const qint64 from = r.at(0).toString().toLongLong(&a);
+            const qint64 to = r.at(1).toString().toLongLong(&b);
+            if (!a || !b || from > to) return Commit::Unknown; // not a mark this code wrote
+            q.close();
+            q.param(u"DE"_s).setKey(double(from));
+            q.param(u"ATE"_s).setKey(double(to));
+            q.open();
+            if (q.fieldByName(u"N"_s).asFloat() > 0) return Commit::Through;
+        }
+        return m.value(u"inserted"_s).toArray().isEmpty() ? Commit::Unknown : Commit::Absent;
+    }
+    const bool inserted = m.contains(u"inserted"_s); // one key, as lists of an earlier version
     const QString id = m.value(inserted ? u"inserted"_s : u"changed"_s).toString();
     if (id.isEmpty()) return Commit::Unknown;
     db::Query q(database);
@@ -181,7 +244,7 @@ Commit commitOf(db::Database &database, const QString &mark)
     q.param(u"ID_PEDIDO_INTEGRACAO"_s).setKey(id.toDouble());
     q.open();
     const bool found = q.fieldByName(u"N"_s).asFloat() > 0;
-    if (inserted) return found ? Commit::Through : Commit::NotThrough;
+    if (inserted) return found ? Commit::Through : Commit::Absent;
     const QString now = q.fieldByName(u"NOME_ARQUIVO"_s).asString();
     if (found && now == m.value(u"after"_s).toString()) return Commit::Through;
     if (found && now == m.value(u"before"_s).toString()) return Commit::NotThrough;
@@ -224,10 +287,7 @@ QString recordOrders(
     QJsonObject mark;
     if (!inserts) {
         // Read before the update changes it.
-        marca.setSql(
-            QString::fromUtf8(kLinhaAlterada)
-                .replace(u"%PEDIDOS%"_s,
-                    QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados)));
+        marca.setSql(markStatements(remessa).changed);
         if (remessa) marca.param(u"CODIGO_EMPRESA"_s).setKey(company);
         marca.param(u"NOME_ARQUIVO"_s).setString(recorded);
         marca.open();
@@ -245,9 +305,13 @@ QString recordOrders(
     checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
     if (inserts) {
         marca.close();
-        marca.setSql(QString::fromUtf8(kLinhaInserida));
+        marca.setSql(markStatements(remessa).inserted);
         marca.open();
-        mark = { { u"inserted"_s, idText(marca.fieldByName(u"ID"_s)) } };
+        QJsonArray ranges;
+        for (; !marca.eof() && ranges.size() < kMarkRanges; marca.next())
+            ranges.append(QJsonArray {
+                idText(marca.fieldByName(u"DE"_s)), idText(marca.fieldByName(u"ATE"_s)) });
+        mark = { { u"inserted"_s, ranges } };
     }
     return QString::fromUtf8(QJsonDocument(mark).toJson(QJsonDocument::Compact));
 }

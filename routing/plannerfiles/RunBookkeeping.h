@@ -50,6 +50,14 @@ struct RunRecord {
 // then to be committed).
 QString recordRun(db::Database &database, const PlannerOutput &sent, const RunRecord &run);
 
+// The statements of a run's mark, for the connection's dialect: the ranges of keys of the rows
+// the run inserted (the orders under key 7), the row whose file name it changes (:NOME_ARQUIVO;
+// `remessa` as in orderBookkeeping) and the rows there are in a range (:DE, :ATE).
+struct MarkStatements {
+    QString inserted, changed, inRange;
+};
+MarkStatements markStatements(bool remessa);
+
 // What the bookkeeping shows of the commit of the Gerar whose mark this is.
 Commit commitOf(db::Database &database, const QString &mark);
 

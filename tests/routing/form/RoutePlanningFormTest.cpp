@@ -1310,6 +1310,19 @@ TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
         { "the customers' update from Pendentes", customers.atualiza, bindValues },
         { "the customers' update from Enviados", resent.atualiza, bindValues },
         { "the customers' insert", customers.insere, bindValues },
+        { "the mark: the rows inserted", routing::markStatements(false).inserted, none },
+        { "the mark: the row renamed", routing::markStatements(false).changed,
+            [](db::Query &q) { q.param(u"NOME_ARQUIVO"_s).setString(u"PED_1.txt"_s); } },
+        { "the remittance's mark: the row renamed", routing::markStatements(true).changed,
+            [&](db::Query &q) {
+                bindCompany(q);
+                q.param(u"NOME_ARQUIVO"_s).setString(u"PED_1.txt"_s);
+            } },
+        { "the mark read back", routing::markStatements(false).inRange,
+            [](db::Query &q) {
+                q.param(u"DE"_s).setKey(double(kFirst));
+                q.param(u"ATE"_s).setKey(double(kFirst + kOrders));
+            } },
     };
     testdb::PlanFixture fixture;
     fixture.work = u"velka_ven.pedido_integracao, velka_ven.cliente_integracao, "
@@ -2278,8 +2291,8 @@ TEST_F(KilledGerar, DISABLED_GerarsUntilKilledInItsCommit)
     chooseCompany(qEnvironmentVariableIntValue(kGerarCompany));
     const bool again = qEnvironmentVariableIsSet(kGerarAgain);
     showPage(again ? form->tabPedidoEnviado : form->tabPedidoPendente);
-    tick(again ? form->cxGridEnviadosDBTV : form->cxGridPendentesDBTV,
-        qEnvironmentVariableIntValue(kGerarOrder));
+    for (const QString &order : qEnvironmentVariable(kGerarOrder).split(u','))
+        tick(again ? form->cxGridEnviadosDBTV : form->cxGridPendentesDBTV, order.toInt());
     script.answer(ui::Button::Yes);
     QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
     ADD_FAILURE() << "the Gerar ended: " << texts().join(u'\n').toStdString();
@@ -2314,9 +2327,10 @@ public:
         std::remove(output_.c_str());
     }
 
-    // Runs the child's Gerar of `order` of `company` until its COMMIT waits; false (with the
-    // child's output in the failure) when it ended before.
-    bool gerarUntilTheCommit(int company, int order, bool again = false)
+    // Runs the child's Gerar of `orders` of `company` until its COMMIT waits; false (with the
+    // child's output in the failure) when it ended before. The lock is this test database's:
+    // test processes sharing the cluster hold their own.
+    bool gerarUntilTheCommit(int company, const QString &orders, bool again = false)
     {
         char path[] = "/tmp/vk-gerar-XXXXXX";
         const int out = mkstemp(path);
@@ -2333,7 +2347,7 @@ public:
         char *argv[] = { exe, also.data(), only.data(), nullptr };
         qputenv(testdb::kChildDatabase, testdb::databaseName().toUtf8());
         qputenv(kGerarCompany, QByteArray::number(company));
-        qputenv(kGerarOrder, QByteArray::number(order));
+        qputenv(kGerarOrder, orders.toUtf8());
         if (again) qputenv(kGerarAgain, "1");
         const int spawned = posix_spawn(&child_, exe, &actions, nullptr, argv, environ);
         for (const char *name : { testdb::kChildDatabase, kGerarCompany, kGerarOrder, kGerarAgain })
@@ -2347,7 +2361,8 @@ public:
         while (!deadline.hasExpired()) {
             backend_ = watcher_
                            .scalar(u"SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND "
-                                   u"objid = 5050 AND NOT granted"_s)
+                                   u"objid = 5050 AND NOT granted AND database = (SELECT oid "
+                                   u"FROM pg_database WHERE datname = current_database())"_s)
                            .toInt();
             if (backend_ > 0) return true;
             if (waitpid(child_, nullptr, WNOHANG) == child_) {
@@ -2447,12 +2462,15 @@ TEST_F(RoutePlanningForm, AGerarKilledInItsCommitLeavesFilesExactlyWhenItRecorde
                 script.messages.clear();
                 {
                     CommitHeld held(*host);
-                    ASSERT_TRUE(held.gerarUntilTheCommit(2, 2003));
+                    ASSERT_TRUE(held.gerarUntilTheCommit(2, u"2003"_s));
                     EXPECT_EQ(inFolder(shape.folder).filter(u".gerando"_s).size(), 3)
                         << inFolder(shape.folder).join(u' ').toStdString();
                     held.killChild(committed);
                 }
 
+                const QStringList staged = inFolder(shape.folder).filter(u".gerando"_s);
+                // Not committed, its rows are not there: the user is asked, and removes them.
+                if (!committed) script.answer(ui::Button::Yes);
                 host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
                 ExFIntegracaoPedidosRoteirizacaoImpl(false);
                 TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
@@ -2488,12 +2506,129 @@ TEST_F(RoutePlanningForm, AGerarKilledInItsCommitLeavesFilesExactlyWhenItRecorde
                         EXPECT_TRUE(said.contains(QDir(shape.folder).filePath(f)))
                             << f.toStdString();
                 } else {
-                    EXPECT_EQ(texts(), QStringList {});
+                    ASSERT_EQ(script.messages.size(), 1) << texts().join(u'\n').toStdString();
+                    const QString asked = texts().value(0);
+                    EXPECT_TRUE(asked.startsWith(u"Uma geração anterior foi interrompida, e os "
+                                                 u"seus pedidos não estão registrados como "
+                                                 u"enviados"_s))
+                        << asked.toStdString();
+                    for (const QString &f : staged)
+                        EXPECT_TRUE(asked.contains(QDir(shape.folder).filePath(f)))
+                            << f.toStdString();
                 }
                 next->close();
                 host->exec(QString::fromUtf8(kReset));
                 QDir(shape.folder).removeRecursively();
             }
+}
+
+// A PathFind Gerar of orders 2002 and 2003 killed in its commit, in the users' folders, and what
+// happens before the next opening: the host deletes one or both of its rows (an order taken back
+// to be sent again) or names another file in one; a staged file is changed; the run's list is
+// cut. The commit is told by the run's rows alone, an uncertain answer keeps the files under the
+// names they have and asks, and every file is in what the user reads.
+TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits)
+{
+    const QString base = exportDir.path() + u'/';
+    const QString shapes[] = { base + u"exp"_s, base + QString(80 - base.size(), u'x'),
+        base + u"Exportação Roteirização São João - Açougue Irmãos Araújo"_s };
+    const QString day = host->scalar(u"SELECT to_char(current_date, 'DD-MM-YYYY')"_s);
+    const QStringList files = { u"REMESSA_CLIENTE-"_s + day + u".txt"_s,
+        u"REMESSA_PEDIDO-"_s + day + u".txt"_s, u"REMESSA_PRODUTO-"_s + day + u".txt"_s };
+    const QStringList staged
+        = { files[0] + u".gerando"_s, files[1] + u".gerando"_s, files[2] + u".gerando"_s };
+    const QString through = u"Uma geração anterior foi interrompida depois de registrar os "
+                            u"pedidos como enviados"_s;
+    const QString notRecorded = u"Uma geração anterior foi interrompida, e os seus pedidos não "
+                                u"estão registrados como enviados"_s;
+    const QString uncertain = u"Uma geração anterior foi interrompida ao registrar os pedidos "
+                              u"como enviados, e não é possível saber"_s;
+    struct Case {
+        const char *label;
+        bool committed;
+        const char *hostEdit; // SQL the host runs before the next opening
+        std::function<void(const QString &folder)> edit {}; // what else happens
+        ui::Button answer = ui::Button::None;               // to the question, when asked
+        QStringList expected {};                            // the folder, lists aside
+        QString rows {};                                    // the orders with a row
+        QStringList said {};                                // how each text begins
+        QStringList named {};                               // files the texts name
+    };
+    const auto appendTo = [](const QString &path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append)) << path.toStdString();
+        f.write("9999\r\n");
+    };
+    const auto cutList = [](const QString &folder) {
+        const QStringList lists
+            = QDir(folder).entryList({ u".gerar_*.lista"_s }, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(lists.size(), 1);
+        QFile f(QDir(folder).filePath(lists[0]));
+        ASSERT_TRUE(f.resize(f.size() - 10));
+    };
+    const Case cases[] = {
+        { "committed", true, "", {}, ui::Button::None, files, u"2002,2003"_s, { through }, files },
+        { "committed, one of its rows deleted", true,
+            "DELETE FROM velka_ven.pedido_integracao WHERE sequencial_pedido = 2002", {},
+            ui::Button::None, files, u"2003"_s, { through }, files },
+        { "committed, both rows deleted, the files removed", true,
+            "DELETE FROM velka_ven.pedido_integracao WHERE sequencial_pedido IN (2002, 2003)", {},
+            ui::Button::Yes, {}, {}, { notRecorded }, staged },
+        { "committed, another file named in a row", true,
+            "UPDATE velka_ven.pedido_integracao SET nome_arquivo = 'OUTRO.txt' WHERE "
+            "sequencial_pedido = 2003",
+            {}, ui::Button::None, files, u"2002,2003"_s, { through }, files },
+        { "not committed, the files kept", false, "", {}, ui::Button::No, staged, {},
+            { notRecorded }, staged },
+        { "committed, a staged file changed", true, "",
+            [&](const QString &folder) { appendTo(QDir(folder).filePath(staged[1])); },
+            ui::Button::None, { files[0], staged[1], files[2] }, u"2002,2003"_s, { through },
+            { files[0], files[2], staged[1] } },
+        { "committed, its list cut, the files published", true, "", cutList, ui::Button::Yes, files,
+            u"2002,2003"_s, { uncertain }, staged },
+    };
+    for (const QString &folder : shapes)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.label + (" in " + folder.toStdString()));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            useExportFolder(2, folder);
+            chooseCompany(2);
+            script.messages.clear();
+            {
+                CommitHeld held(*host);
+                ASSERT_TRUE(held.gerarUntilTheCommit(2, u"2002,2003"_s));
+                held.killChild(c.committed);
+            }
+            if (*c.hostEdit) host->exec(QString::fromUtf8(c.hostEdit));
+            if (c.edit) c.edit(folder);
+            if (c.answer != ui::Button::None) script.answer(c.answer);
+            host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
+            ExFIntegracaoPedidosRoteirizacaoImpl(false);
+            TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
+            host->exec(u"CALL velka.pkg_velka__set_empresa(1)"_s);
+
+            QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            now.removeIf([](const QString &f) { return f.endsWith(u".lista"_s); });
+            QStringList expected = c.expected;
+            expected.sort();
+            EXPECT_EQ(now, expected) << now.join(u' ').toStdString();
+            EXPECT_EQ(host->scalar(u"SELECT string_agg(sequencial_pedido::text, ',' ORDER BY "
+                                   u"sequencial_pedido) FROM velka_ven.pedido_integracao WHERE "
+                                   u"id_pedido_integracao > 3"_s),
+                c.rows);
+            ASSERT_EQ(texts().size(), c.said.size()) << texts().join(u'\n').toStdString();
+            for (qsizetype i = 0; i < c.said.size(); ++i)
+                EXPECT_TRUE(texts()[i].startsWith(c.said[i])) << texts()[i].toStdString();
+            const QString all = texts().join(u'\n');
+            for (const QString &f : c.named)
+                EXPECT_TRUE(all.contains(QDir(folder).filePath(f))) << f.toStdString();
+            if (c.expected == files) {
+                EXPECT_TRUE(readBytes(QDir(folder).filePath(files[1])).contains("2003"));
+            }
+            next->close();
+            host->exec(QString::fromUtf8(kReset));
+            QDir(folder).removeRecursively();
+        }
 }
 
 // Order 2003 sent again from Enviados, the run killed in its commit: its rows were there before,
@@ -2508,12 +2643,19 @@ TEST_F(RoutePlanningForm, AGerarSentAgainAndKilledInItsCommitIsToldByTheNameItCh
         bool taken;     // the planner took the first run's files
         bool committed; // the killed run's commit went through
         bool published; // its files take their names
+        QString said;   // how what the user reads begins
     };
+    const QString through = u"Uma geração anterior foi interrompida depois de registrar"_s;
+    const QString asked = u"Uma geração anterior foi interrompida ao registrar os pedidos como "
+                          u"enviados, e não é possível saber"_s;
     const Case cases[] = {
-        { "a new name, committed", false, true, true },
-        { "a new name, not committed", false, false, false },
-        { "the same name, committed", true, true, true },
-        { "the same name, not committed", true, false, true },
+        { "a new name, committed", false, true, true, through },
+        { "a new name, not committed", false, false, false,
+            u"Uma geração anterior foi interrompida antes de registrar os pedidos como enviados; "
+            u"os arquivos que ela começou a gravar foram excluídos"_s },
+        // The rows read the same either way: the user is asked, and has them published.
+        { "the same name, committed", true, true, true, asked },
+        { "the same name, not committed", true, false, true, asked },
     };
     const QString folder = exportDir.filePath(u"exp"_s);
     const QString day = host->scalar(u"SELECT to_char(current_date, 'DD-MM-YYYY')"_s);
@@ -2536,9 +2678,10 @@ TEST_F(RoutePlanningForm, AGerarSentAgainAndKilledInItsCommitIsToldByTheNameItCh
         script.messages.clear();
         {
             CommitHeld held(*host);
-            ASSERT_TRUE(held.gerarUntilTheCommit(2, 2003, true));
+            ASSERT_TRUE(held.gerarUntilTheCommit(2, u"2003"_s, true));
             held.killChild(c.committed);
         }
+        if (c.taken) script.answer(ui::Button::Yes);
         host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
         ExFIntegracaoPedidosRoteirizacaoImpl(false);
         TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
@@ -2555,7 +2698,8 @@ TEST_F(RoutePlanningForm, AGerarSentAgainAndKilledInItsCommitIsToldByTheNameItCh
         EXPECT_EQ(host->scalar(u"SELECT nome_arquivo FROM velka_ven.pedido_integracao WHERE "
                                u"sequencial_pedido = 2003"_s),
             c.committed ? drawn : first);
-        EXPECT_EQ(texts().size(), c.published ? 1 : 0) << texts().join(u'\n').toStdString();
+        EXPECT_EQ(texts().size(), 1) << texts().join(u'\n').toStdString();
+        EXPECT_TRUE(texts().value(0).startsWith(c.said)) << texts().value(0).toStdString();
         next->close();
         host->exec(QString::fromUtf8(kReset));
         QDir(folder).removeRecursively();
