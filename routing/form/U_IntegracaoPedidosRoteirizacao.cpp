@@ -5,6 +5,7 @@
 #include "routing/form/RoteirizadosPage.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
+#include "routing/plannerfiles/RunBookkeeping.h"
 
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
@@ -30,8 +31,6 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +38,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -184,70 +184,8 @@ constexpr auto kFiltroProducao = R"(
    AND (COALESCE(PP.UTILIZA_PRODUCAO_ENCOMENDA, 0) <> 1
         OR COALESCE(P.SITUACAO_PRODUCAO, 'ES') IN ('ES', 'FI')))";
 
-// Bookkeeping of one Gerar, set-based over the orders of its files under IN-clause key 1
-// (%PEDIDOS%): the orders' rows take the file's name and their situation now, and the orders
-// without a row get one; then the same for the Visilog customers of those orders. Those without
-// a row are first put under a key of their own (7 for orders, 8 for customers), and the insert
-// reads only that key: no statement looks up the table it writes. Planned from the statistics of
-// an emptied table, a look-up beside the insert scanned the rows being inserted once per key
-// (223 s for a Gerar of 0.8).
-// Those without a row are found by grouping the keys together with the rows that exist, not by
-// a NOT EXISTS beside each key: believing the bookkeeping table empty, the planner took a whole
-// scan of it per key as cheap as a look-up, and with rows deleted under another connection's
-// older snapshot each scan fetched every one of them again (307 s for a Gerar of 10,000). A
-// grouping has no inner side: each table is read once. The orders' rows are read in the keys'
-// range, by the index; the customers' table holds one row per customer ever sent.
-constexpr auto kPedidosGravados = "SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1";
-// The PathFind and Roadnet order files carry the orders of key 1 that are the company's and
-// have an item (their order statement's rule).
-constexpr auto kPedidosGravadosRemessa = R"(SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI
- WHERE CI.CHAVE = 1
-   AND EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO P
-                JOIN VELKA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
-               WHERE P.SEQUENCIAL_PEDIDO = CI.NUMERO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA))";
-constexpr auto kAtualizaPedidoIntegracao = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO PI
-   SET SITUACAO_PEDIDO = (SELECT P.SITUACAO FROM VELKA_VEN.PEDIDO P
-                           WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
-       SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
- WHERE PI.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
-// A number every one of whose rows comes from the keys (NOVO 1) has no bookkeeping row.
-constexpr auto kPedidosNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
-SELECT 7, U.NUMERO
-  FROM (SELECT K.NUMERO, 1 NOVO FROM (%PEDIDOS%) K
-        UNION ALL
-        SELECT X.SEQUENCIAL_PEDIDO, 0 FROM VELKA_VEN.PEDIDO_INTEGRACAO X
-         WHERE X.SEQUENCIAL_PEDIDO
-               BETWEEN (SELECT MIN(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)
-                   AND (SELECT MAX(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)) U
- GROUP BY U.NUMERO
-HAVING MIN(U.NOVO) = 1)";
-constexpr auto kInserePedidoIntegracao = R"(INSERT INTO VELKA_VEN.PEDIDO_INTEGRACAO
-       (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, SITUACAO_PEDIDO, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
-SELECT %ID%, P.SEQUENCIAL_PEDIDO, P.SITUACAO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
-  FROM VELKA_VEN.PEDIDO P
- WHERE P.SEQUENCIAL_PEDIDO IN (SELECT CI.NUMERO FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7))";
 constexpr auto kVerificaClienteIntegrado = R"(SELECT SITUACAO_INTEGRACAO
   FROM VELKA_VEN.CLIENTE_INTEGRACAO WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE)";
-// The customers of the orders, as the lists name them. %REENVIO%: on Pendentes only the rows
-// at "P" are sent again.
-constexpr auto kClientesGravados = R"(SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE)
-  FROM VELKA_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%))";
-constexpr auto kAtualizaClienteIntegracao = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRACAO
-   SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
- WHERE CODIGO_CLIENTE IN (%CLIENTES%)%REENVIO%)";
-constexpr auto kClientesNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
-SELECT 8, U.CODIGO_CLIENTE
-  FROM (SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE, 1 NOVO
-          FROM VELKA_VEN.PEDIDO P
-         WHERE P.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
-        UNION ALL
-        SELECT CX.CODIGO_CLIENTE, 0 FROM VELKA_VEN.CLIENTE_INTEGRACAO CX) U
- GROUP BY U.CODIGO_CLIENTE
-HAVING MIN(U.NOVO) = 1)";
-constexpr auto kInsereClienteIntegracao = R"(INSERT INTO VELKA_VEN.CLIENTE_INTEGRACAO
-       (ID_CLIENTE_INTEGRACAO, CODIGO_CLIENTE, SITUACAO_INTEGRACAO, NOME_ARQUIVO)
-SELECT %ID%, CI.NUMERO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
-  FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 8)";
 
 // Active delivery windows and "<Todas>" for the search dialog.
 constexpr auto kJanelas
@@ -880,38 +818,129 @@ QString TF_IntegracaoPedidosRoteirizacao::exportFolder() const
     return Q_Parametros->fieldByName(u"CAMINHO_GRAVACAO_ARQUIVO_EXP"_s).asString();
 }
 
+namespace {
+
+QString fileNames(const QStringList &files)
+{
+    QStringList shown;
+    for (const QString &f : files)
+        shown << QDir::toNativeSeparators(f);
+    return shown.join(u"\r"_s);
+}
+
+const auto kPerguntaVolta
+    = u"Não: eles ficam como estão, e a pergunta volta na próxima vez que esta "
+      u"tela for aberta ou que os arquivos forem gerados."_s;
+
+// The question about a run left as it is, by why it was left; the user's choice.
+routing::Settle askAboutRun(const routing::StagedFiles::Left &left)
+{
+    using Why = routing::StagedFiles::Left::Why;
+    const QString files = fileNames(left.files);
+    switch (left.why) {
+    case Why::Going:
+        break;
+    case Why::OtherStation:
+        return ui::Dialogs::confirm(
+                   u"Uma geração da estação %1 pode ainda estar em andamento, ou foi interrompida "
+                   u"antes de registrar os pedidos como enviados. Os seus arquivos têm estes "
+                   u"nomes:\r%2\r\rSe aquela estação não está gerando arquivos agora, eles podem "
+                   u"ser excluídos: os seus pedidos continuam pendentes. Excluir esses arquivos "
+                   u"agora?\rSim: eles são excluídos. "_s.arg(left.station, files)
+                   + kPerguntaVolta)
+            ? routing::Settle::Remove
+            : routing::Settle::Leave;
+    case Why::NotRecorded:
+        return ui::Dialogs::confirm(
+                   u"Uma geração anterior foi interrompida, e os seus pedidos não estão "
+                   u"registrados "
+                   u"como enviados: a gravação do registro não terminou, ou os registros foram "
+                   u"excluídos depois. Os seus arquivos, que o roteirizador não recebeu, têm estes "
+                   u"nomes:\r%1\r\rExcluir esses arquivos agora?\rSim: eles são excluídos, e os "
+                   u"pedidos continuam pendentes para serem gerados novamente. "_s.arg(files)
+                   + kPerguntaVolta)
+            ? routing::Settle::Remove
+            : routing::Settle::Leave;
+    case Why::Uncertain:
+        switch (ui::Dialogs::message(ui::MessageKind::Confirmation,
+            u"Uma geração anterior foi interrompida ao registrar os pedidos como enviados, e não "
+            u"é possível saber se o registro foi gravado. Os seus arquivos têm estes nomes:\r%1"
+            u"\r\rConfira na aba Enviados se os pedidos desses arquivos estão registrados como "
+            u"enviados com esse nome.\rSim: os arquivos são gravados com os seus nomes, para o "
+            u"roteirizador.\rNão: eles são excluídos.\rCancelar: eles ficam como estão, e a "
+            u"pergunta volta na próxima vez que esta tela for aberta ou que os arquivos forem "
+            u"gerados."_s.arg(files),
+            { ui::Button::Yes, ui::Button::No, ui::Button::Cancel })) {
+        case ui::Button::Yes:
+            return routing::Settle::Publish;
+        case ui::Button::No:
+            return routing::Settle::Remove;
+        default:
+            return routing::Settle::Leave;
+        }
+    }
+    return routing::Settle::Leave;
+}
+
+} // namespace
+
 void TF_IntegracaoPedidosRoteirizacao::publicaArquivosGerados()
 {
     db::Database &database = Q_AtualizaPedidoIntegracao->database();
+    // What the user settled is not said again.
+    QSet<QString> chosen;
     const routing::StagedFiles found = routing::publishStagedFiles(
-        exportFolder(), [&](const QString &mark) { return routing::commitOf(database, mark); });
-    const auto names = [](const QStringList &files) {
-        QStringList shown;
-        for (const QString &f : files)
-            shown << QDir::toNativeSeparators(f);
-        return shown.join(u"\r"_s);
+        exportFolder(), [&](const QString &mark) { return routing::commitOf(database, mark); },
+        [&](const routing::StagedFiles::Left &left) {
+            const routing::Settle answer = askAboutRun(left);
+            if (answer != routing::Settle::Leave)
+                for (const QString &f : left.files)
+                    chosen << f << f.chopped(8); // its name, without ".gerando"
+            return answer;
+        });
+    const auto notChosen = [&](QStringList files) {
+        files.removeIf([&](const QString &f) { return chosen.contains(f); });
+        return files;
     };
     QStringList said;
-    if (!found.published.isEmpty())
+    if (const QStringList published = notChosen(found.published); !published.isEmpty())
         said << u"Uma geração anterior foi interrompida depois de registrar os pedidos como "
                 u"enviados, antes de terminar de gravar os seus arquivos. Os arquivos foram "
                 u"gravados agora:\r"_s
-                + names(found.published);
+                + fileNames(published);
+    if (const QStringList removed = notChosen(found.removed); !removed.isEmpty())
+        said << u"Uma geração anterior foi interrompida antes de registrar os pedidos como "
+                u"enviados; os arquivos que ela começou a gravar foram excluídos, e os seus "
+                u"pedidos continuam pendentes:\r"_s
+                + fileNames(removed);
     if (!found.failed.isEmpty())
-        said << u"Uma geração anterior foi interrompida depois de registrar os pedidos como "
-                u"enviados, e nem todos os seus arquivos puderam ser gravados agora: "_s
+        said << u"Uma geração anterior foi interrompida, e nem todos os seus arquivos puderam ser "
+                u"gravados agora: "_s
                 + found.failed.join(u"; "_s)
-                + u". Renomeie o arquivo ou gere os pedidos novamente pela aba Enviados."_s;
+                + (found.failed.size() == 1
+                        ? u". Renomeie o arquivo, tirando o final \".gerando\" do nome, ou gere "
+                          u"os pedidos novamente pela aba Enviados."_s
+                        : u". Renomeie esses arquivos, tirando o final \".gerando\" de cada "
+                          u"nome, ou gere os pedidos novamente pela aba Enviados."_s);
+    if (!found.untouched.isEmpty())
+        said << u"Os arquivos abaixo, de uma geração interrompida, não são mais os que ela gravou "
+                u"(foram alterados, substituídos ou não podem ser lidos) e ficaram como estão. "
+                u"Confira cada um e exclua-o, ou renomeie-o tirando o final \".gerando\":\r"_s
+                + fileNames(found.untouched);
+    if (!found.setAside.isEmpty())
+        said << u"Uma lista de arquivos de geração não pôde ser lida (grande demais, ou de uma "
+                u"versão anterior desta tela) e foi posta de lado, com este nome:\r"_s
+                + fileNames(found.setAside);
     for (const routing::StagedFiles::Left &left : found.left)
-        said << (left.thisStation
-                        ? u"Uma geração ainda em andamento neste computador está gravando os "
-                          u"arquivos abaixo; eles foram deixados como estão:\r"_s
-                        : u"Uma geração da estação %1 pode ainda estar em andamento: os seus "
-                          u"arquivos foram deixados como estão, até que ela termine ou que esta "
-                          u"tela seja aberta naquela estação:\r"_s.arg(left.station))
-                + names(left.files);
+        if (left.why == routing::StagedFiles::Left::Why::Going)
+            said << (left.thisStation
+                            ? u"Uma geração ainda em andamento neste computador está gravando os "
+                              u"arquivos abaixo; eles foram deixados como estão:\r"_s
+                            : u"Uma geração da estação %1 ainda está em andamento: os seus "
+                              u"arquivos foram deixados como estão:\r"_s.arg(left.station))
+                    + fileNames(left.files);
     if (said.isEmpty()) return;
-    if (found.failed.isEmpty())
+    if (found.failed.isEmpty() && found.untouched.isEmpty() && found.setAside.isEmpty())
         ui::Dialogs::information(said.join(u"\r\r"_s));
     else
         ui::Dialogs::warning(said.join(u"\r\r"_s));
@@ -1363,19 +1392,6 @@ const auto kOutraEstacao
       u"gravado. A lista foi atualizada: confira os pedidos pendentes e gere os arquivos "
       u"novamente se ainda faltar algum."_s;
 
-// The rows recorded must be the files' own: a different count (an order changed hands while the
-// files were written) ends the run with nothing recorded.
-void checkRecorded(qint64 recorded, size_t expected, const QString &what)
-{
-    if (recorded == qint64(expected)) return;
-    throw std::runtime_error(u"A quantidade de %1 gravados nos arquivos (%2) é diferente da "
-                             u"quantidade marcada como enviada (%3); nenhum envio foi registrado. "
-                             u"Gere os arquivos novamente."_s.arg(what)
-                                 .arg(qulonglong(expected))
-                                 .arg(recorded)
-                                 .toStdString());
-}
-
 } // namespace
 
 routing::PlannerRun TF_IntegracaoPedidosRoteirizacao::plannerRun(bool pendentes)
@@ -1434,10 +1450,10 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     // A few statements whatever the orders, seconds at a day's (100,000 orders: about five).
     progress(0, 0, kRegistrando);
     try {
-        if (!sent.customerFile.isEmpty())
-            atualizaClienteIntegracao(sent.customers, sent.customerFile, pendentes);
+        recorded_ = true;
         // What shows whether the commit went through, for a run killed before its files' names.
-        files.prepareCommit(atualizaPedidoIntegracao(sent.orders, sent.orderFile, readsKey));
+        files.prepareCommit(
+            routing::recordRun(database, sent, { readsKey, pendentes, codigoEmpresa() }));
         unit.commit();
     } catch (const db::Error &e) {
         if (!sentByAnotherStation(e)) throw;
@@ -1455,150 +1471,6 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     // the library does not see.
     ui::Dialogs::information(QString::fromUtf16(format.success)
         + (unit.ownTransaction() ? QString() : u"\r"_s + kGravadoComOSistema));
-}
-
-routing::Bookkeeping routing::orderBookkeeping(const db::Dialect &dialect, bool remessa)
-{
-    const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
-    return { QString::fromUtf8(kPedidosNovos).replace(u"%PEDIDOS%"_s, pedidos),
-        QString::fromUtf8(kAtualizaPedidoIntegracao).replace(u"%PEDIDOS%"_s, pedidos),
-        QString::fromUtf8(kInserePedidoIntegracao)
-            .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)) };
-}
-
-routing::Bookkeeping routing::customerBookkeeping(const db::Dialect &dialect, bool pendentes)
-{
-    const QString pedidos = QString::fromUtf8(kPedidosGravados);
-    const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
-    return { QString::fromUtf8(kClientesNovos).replace(u"%PEDIDOS%"_s, pedidos),
-        QString::fromUtf8(kAtualizaClienteIntegracao)
-            .replace(u"%CLIENTES%"_s, clientes)
-            .replace(
-                u"%REENVIO%"_s, pendentes ? u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s : QString()),
-        QString::fromUtf8(kInsereClienteIntegracao)
-            .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)) };
-}
-
-namespace {
-
-// A Gerar's mark: what shows in its bookkeeping whether its commit went through, for a run killed
-// before its files took their names. The file names do not tell it: a name cut to its column is
-// shared by every file of a long folder, and a name recurs once the planner has taken its file.
-// The mark is a row the run alone wrote: the key of an order's row it inserted (drawn from the
-// sequence, never another run's); else, when it only updated rows, one row whose file name it
-// changes, with the names before and after; else nothing (every row already held the run's
-// name: the bookkeeping reads the same whether or not it committed).
-constexpr auto kLinhaInserida = R"(SELECT MIN(PI.ID_PEDIDO_INTEGRACAO) ID
-  FROM VELKA_VEN.PEDIDO_INTEGRACAO PI
- WHERE PI.SEQUENCIAL_PEDIDO = (SELECT MIN(CI.NUMERO) FROM VELKA.CLAUSULA_IN CI WHERE CI.CHAVE = 7))";
-constexpr auto kLinhaAlterada = R"(SELECT PI.ID_PEDIDO_INTEGRACAO ID, PI.NOME_ARQUIVO
-  FROM VELKA_VEN.PEDIDO_INTEGRACAO PI
- WHERE PI.ID_PEDIDO_INTEGRACAO = (SELECT MIN(X.ID_PEDIDO_INTEGRACAO)
-                                    FROM VELKA_VEN.PEDIDO_INTEGRACAO X
-                                   WHERE X.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
-                                     AND COALESCE(X.NOME_ARQUIVO, ' ') <> :NOME_ARQUIVO))";
-constexpr auto kLinhaDaMarca = R"(SELECT COUNT(*) N, MAX(NOME_ARQUIVO) NOME_ARQUIVO
-  FROM VELKA_VEN.PEDIDO_INTEGRACAO WHERE ID_PEDIDO_INTEGRACAO = :ID_PEDIDO_INTEGRACAO)";
-
-QString idText(const db::Field &id)
-{
-    return id.isNull() ? QString() : QString::number(std::llround(id.asFloat()));
-}
-
-} // namespace
-
-QString routing::recordedFileName(const QString &name)
-{
-    return text::cutToColumn(name, 100);
-}
-
-routing::Commit routing::commitOf(db::Database &database, const QString &mark)
-{
-    const QJsonObject m = QJsonDocument::fromJson(mark.toUtf8()).object();
-    const bool inserted = m.contains(u"inserted"_s);
-    const QString id = m.value(inserted ? u"inserted"_s : u"changed"_s).toString();
-    if (id.isEmpty()) return Commit::Unknown;
-    db::Query q(database);
-    q.setSql(QString::fromUtf8(kLinhaDaMarca));
-    q.param(u"ID_PEDIDO_INTEGRACAO"_s).setKey(id.toDouble());
-    q.open();
-    const bool found = q.fieldByName(u"N"_s).asFloat() > 0;
-    if (inserted) return found ? Commit::Through : Commit::NotThrough;
-    const QString now = q.fieldByName(u"NOME_ARQUIVO"_s).asString();
-    if (found && now == m.value(u"after"_s).toString()) return Commit::Through;
-    if (found && now == m.value(u"before"_s).toString()) return Commit::NotThrough;
-    return Commit::Unknown; // the row went, or a later run named it again
-}
-
-QString TF_IntegracaoPedidosRoteirizacao::atualizaPedidoIntegracao(
-    size_t count, const QString &nomeArquivo, bool remessa)
-{
-    recorded_ = true;
-    db::Database &database = Q_AtualizaPedidoIntegracao->database();
-    const routing::Bookkeeping sql = routing::orderBookkeeping(database.dialect(), remessa);
-    const QString recorded = routing::recordedFileName(nomeArquivo);
-    db::Query novos(database);
-    novos.setSql(sql.novos);
-    db::Query &atualiza = *Q_AtualizaPedidoIntegracao;
-    atualiza.setSql(sql.atualiza);
-    db::Query insere(database);
-    insere.setSql(sql.insere);
-    LimpaClausulaIn(7);
-    if (remessa) novos.param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
-    novos.execSql();
-    const bool inserts = novos.rowsAffected() > 0;
-    db::Query marca(database);
-    QJsonObject mark;
-    if (!inserts) {
-        // Read before the update changes it.
-        marca.setSql(
-            QString::fromUtf8(kLinhaAlterada)
-                .replace(u"%PEDIDOS%"_s,
-                    QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados)));
-        if (remessa) marca.param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
-        marca.param(u"NOME_ARQUIVO"_s).setString(recorded);
-        marca.open();
-        if (!marca.isEmpty())
-            mark = { { u"changed"_s, idText(marca.fieldByName(u"ID"_s)) },
-                { u"before"_s, marca.fieldByName(u"NOME_ARQUIVO"_s).asString() },
-                { u"after"_s, recorded } };
-    }
-    for (db::Query *q : { &atualiza, &insere }) {
-        q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
-        q->param(u"NOME_ARQUIVO"_s).setString(recorded);
-        if (remessa && q == &atualiza) q->param(u"CODIGO_EMPRESA"_s).setKey(codigoEmpresa());
-        q->execSql();
-    }
-    checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
-    if (inserts) {
-        marca.close();
-        marca.setSql(QString::fromUtf8(kLinhaInserida));
-        marca.open();
-        mark = { { u"inserted"_s, idText(marca.fieldByName(u"ID"_s)) } };
-    }
-    return QString::fromUtf8(QJsonDocument(mark).toJson(QJsonDocument::Compact));
-}
-
-void TF_IntegracaoPedidosRoteirizacao::atualizaClienteIntegracao(
-    size_t count, const QString &nomeArquivo, bool pendentes)
-{
-    recorded_ = true;
-    db::Database &database = Q_AtualizaClienteIntegracao->database();
-    const routing::Bookkeeping sql = routing::customerBookkeeping(database.dialect(), pendentes);
-    db::Query novos(database);
-    novos.setSql(sql.novos);
-    db::Query &atualiza = *Q_AtualizaClienteIntegracao;
-    atualiza.setSql(sql.atualiza);
-    db::Query insere(database);
-    insere.setSql(sql.insere);
-    LimpaClausulaIn(8);
-    novos.execSql();
-    for (db::Query *q : { &atualiza, &insere }) {
-        q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
-        q->param(u"NOME_ARQUIVO"_s).setString(routing::recordedFileName(nomeArquivo));
-        q->execSql();
-    }
-    checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"clientes"_s);
 }
 
 // ---- Processar Retorno ------------------------------------------------------------------------

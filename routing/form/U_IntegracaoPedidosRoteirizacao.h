@@ -65,24 +65,6 @@ QString companyListSql(const db::Dialect &dialect);
 int fillOrderKey(db::Database &database, const std::vector<qint64> &orders,
     const PlannerProgress &progress = {});
 
-// A Gerar's bookkeeping over the orders under key 1, in the order it runs: the rows still to
-// make put under their own key (7 orders, 8 customers; cleared first), the update of the rows
-// there are, the insert of those under the key. `remessa`: the order file carries only the
-// company's orders with an item (:CODIGO_EMPRESA); `pendentes`: only customers at "P" are sent
-// again.
-struct Bookkeeping {
-    QString novos, atualiza, insere;
-};
-Bookkeeping orderBookkeeping(const db::Dialect &dialect, bool remessa);
-Bookkeeping customerBookkeeping(const db::Dialect &dialect, bool pendentes);
-
-// A file name as the bookkeeping records it (NOME_ARQUIVO of the orders' and the customers'
-// rows): cut to the 100 bytes of the orders' column (the customers' holds more), so that both
-// rows of one run record the same name.
-QString recordedFileName(const QString &name);
-// What the bookkeeping shows of the commit of the Gerar whose mark this is.
-Commit commitOf(db::Database &database, const QString &mark);
-
 } // namespace routing
 
 class TF_IntegracaoPedidosRoteirizacao : public TF_Single_Form5 {
@@ -225,11 +207,6 @@ private:
     void gerarArquivos(db::Query *list, ui::DataGrid *grid, bool pendentes);
     // What a Gerar of the page takes from the form.
     routing::PlannerRun plannerRun(bool pendentes);
-    // The bookkeeping of the orders under IN-clause key 1 (those the order file carries when its
-    // writer read them from the key: `remessa`) and of their Visilog customers; `count` is what
-    // the file carries. The orders' gives the run's mark (routing::commitOf).
-    QString atualizaPedidoIntegracao(size_t count, const QString &nomeArquivo, bool remessa);
-    void atualizaClienteIntegracao(size_t count, const QString &nomeArquivo, bool pendentes);
     QString exportFolder() const;
     // Finishes the runs killed between their commit and their files' names and removes the files
     // of those gone without committing; tells what it gave names to, what it could not, and the

@@ -1,6 +1,7 @@
 #include "routing/plannerfiles/PlannerFiles.h"
 
 #include "db/Query.h"
+#include "framework/LibrarySettings.h"
 #include "framework/U_FuncoesString.h"
 #include "net/FailureText.h"
 #include "text/CodePage.h"
@@ -13,10 +14,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSysInfo>
+#include <QUuid>
 
 #include <cerrno>
 #include <cmath>
@@ -211,21 +216,60 @@ QString processStart(qint64 pid)
     return QString::fromLatin1(fields[19]);
 }
 
-// Who runs a list: the machine (its id; without one, its boot), the boot, the process and its
-// start (a later process may be given its number), and the station's name for messages.
+// Who runs a list: the station (stationId()), the boot, the process and its start (a later
+// process may be given its number), and the station's name for messages.
 struct Owner {
     QString machine, boot, station, start;
     qint64 pid = 0;
 };
+
+// A random id made once for a station whose machine has none, kept in `path`; empty when it can
+// be neither read nor made there.
+QString storedStationId(const QString &path)
+{
+    if (const QString kept = firstLine(path); kept.size() >= 32) return kept;
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSaveFile f(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly)
+        || f.write(made.toLatin1() + '\n') < 0 || !f.commit())
+        return {};
+    return firstLine(path); // another process of the station may have made it first
+}
+
+} // namespace
+
+QString stationId(
+    const QStringList &machineIdFiles, const QStringList &stores, const QString &hostName)
+{
+    QString id;
+    for (const QString &f : machineIdFiles)
+        if (id.isEmpty()) id = firstLine(f);
+    // Without a machine id (containers, minimal images) the station keeps one of its own; the
+    // host name beside it keeps apart two stations cloned from one image.
+    for (const QString &f : stores)
+        if (id.isEmpty()) id = storedStationId(f);
+    if (id.isEmpty()) id = firstLine(u"/proc/sys/kernel/random/boot_id"_s);
+    return id + u'/' + hostName;
+}
+
+QString stationId()
+{
+    static const QString id = stationId({ u"/etc/machine-id"_s, u"/var/lib/dbus/machine-id"_s },
+        { QFileInfo(LibrarySettings::filePath()).absolutePath() + u"/R40718_KP63925.estacao"_s,
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                + u"/R40718_KP63925/estacao"_s },
+        QSysInfo::machineHostName());
+    return id;
+}
+
+namespace {
 
 const Owner &thisProcess()
 {
     static const Owner me = [] {
         Owner o;
         o.boot = firstLine(u"/proc/sys/kernel/random/boot_id"_s);
-        o.machine = firstLine(u"/etc/machine-id"_s);
-        if (o.machine.isEmpty()) o.machine = firstLine(u"/var/lib/dbus/machine-id"_s);
-        if (o.machine.isEmpty()) o.machine = o.boot;
+        o.machine = stationId();
         o.station = QSysInfo::machineHostName();
         o.pid = ::getpid();
         o.start = processStart(o.pid);
@@ -331,28 +375,35 @@ FileRun::~FileRun()
 }
 
 // A folder's list is made under another name, with its owner, and locked before it takes its
-// own, so that no one finds it unlocked or without its owner while the run lives.
+// own, so that no one finds it unlocked or without its owner while the run lives. 0 or the errno.
+int FileRun::makeList(const QString &folder)
+{
+    if (std::any_of(
+            m_lists.begin(), m_lists.end(), [&](const List &l) { return l.folder == folder; }))
+        return 0;
+    const QString base = QDir(folder).filePath(
+        u".gerar_%1_%2"_s.arg(QDateTime::currentMSecsSinceEpoch()).arg(qint64(::getpid())));
+    const QByteArray made = QFile::encodeName(base + u".tmp"_s);
+    const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    const QByteArray owner = jsonLine(ownerLine(thisProcess()));
+    if (::flock(fd, LOCK_EX) != 0 || !writeAll(fd, owner.constData(), owner.size())
+        || ::rename(made.constData(), QFile::encodeName(base + u".lista"_s).constData()) != 0) {
+        const int error = errno;
+        ::unlink(made.constData());
+        ::close(fd);
+        return error;
+    }
+    m_lists.push_back({ folder, base + u".lista"_s, fd });
+    return 0;
+}
+
 void FileRun::note(const QString &folder, const QByteArray &line)
 {
-    auto list = std::find_if(
+    if (const int error = makeList(folder))
+        failWriting(QDir(folder).filePath(u".gerar.lista"_s), error);
+    const auto list = std::find_if(
         m_lists.begin(), m_lists.end(), [&](const List &l) { return l.folder == folder; });
-    if (list == m_lists.end()) {
-        const QString base = QDir(folder).filePath(
-            u".gerar_%1_%2"_s.arg(QDateTime::currentMSecsSinceEpoch()).arg(qint64(::getpid())));
-        const QByteArray made = QFile::encodeName(base + u".tmp"_s);
-        const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) failWriting(base + u".lista"_s, errno);
-        const QByteArray owner = jsonLine(ownerLine(thisProcess()));
-        if (::flock(fd, LOCK_EX) != 0 || !writeAll(fd, owner.constData(), owner.size())
-            || ::rename(made.constData(), QFile::encodeName(base + u".lista"_s).constData()) != 0) {
-            const int error = errno;
-            ::unlink(made.constData());
-            ::close(fd);
-            failWriting(base + u".lista"_s, error);
-        }
-        m_lists.push_back({ folder, base + u".lista"_s, fd });
-        list = m_lists.end() - 1;
-    }
     if (!writeAll(list->fd, line.constData(), line.size())) failWriting(list->path, errno);
 }
 
@@ -398,6 +449,8 @@ void FileRun::prepareCommit(const QString &mark)
         ::close(fd);
         if (!now || digest.isEmpty()) failWriting(f.name, error);
         f.id = now->key();
+        f.size = now->size;
+        f.digest = digest;
         note(QFileInfo(f.name).absolutePath(),
             jsonLine({ { u"flushed"_s, QFileInfo(f.name).fileName() }, { u"id"_s, now->id() },
                 { u"size"_s, QString::number(now->size) }, { u"sha256"_s, digest } }));
@@ -428,6 +481,14 @@ bool FileRun::claim(const QString &path, Existing existing)
     const bool keep = existing == Existing::Keep;
     if (keep && QFileInfo::exists(path)) return false;
     const QString temporary = path + u".gerando"_s;
+    // On the list before the file is made: a run killed between the two leaves no file that no
+    // list names. A folder that refuses the list refuses the file.
+    if (const int err = makeList(QFileInfo(path).absolutePath()))
+        throw std::runtime_error(
+            withFolderAdvice(net::fileFailure(net::FileAction::Write, path, err), err)
+                .toStdString());
+    note(QFileInfo(path).absolutePath(),
+        jsonLine({ { u"claiming"_s, QFileInfo(path).fileName() } }));
     const int fd = ::open(
         QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -444,7 +505,7 @@ bool FileRun::claim(const QString &path, Existing existing)
         QFile::remove(temporary);
         return false;
     }
-    m_files.push_back({ temporary, path, existing, {} });
+    m_files.push_back({ temporary, path, existing, {}, 0, {} });
     try {
         note(QFileInfo(path).absolutePath(),
             jsonLine({ { u"claim"_s, QFileInfo(path).fileName() }, { u"replace"_s, !keep },
@@ -468,6 +529,18 @@ QString FileRun::stage(const QString &path, Existing existing)
     return find(path)->temporary;
 }
 
+bool FileRun::stillFlushed(const File &f) const
+{
+    const int fd = openStaged(f.temporary);
+    // None there: another station's recovery may have named it (publish() checks that name).
+    if (fd < 0) return errno == ENOENT;
+    const std::optional<FileStat> now = statOf(fd);
+    const bool same = now && now->regular && now->key() == f.id && now->size == f.size
+        && digestOf(fd) == f.digest;
+    ::close(fd);
+    return same;
+}
+
 void FileRun::publish()
 {
     // A file the disk did not take whole never takes its name.
@@ -475,6 +548,13 @@ void FileRun::publish()
     m_published = true;
     QStringList failed;
     for (const File &f : m_files) {
+        // What the recovery checks: the staged name still holds the file flushed before the
+        // commit, with what it held then.
+        if (!f.id.isEmpty() && !stillFlushed(f)) {
+            failed << u"o arquivo %1 foi alterado depois de gravado e não recebeu o seu nome; "
+                      u"ficou como está"_s.arg(QDir::toNativeSeparators(f.temporary));
+            continue;
+        }
         int error = f.existing == Existing::Replace ? renameOver(f.temporary, f.name)
                                                     : renameNoReplace(f.temporary, f.name);
         // Another station's recovery, which saw the run's commit, may have named it already.
@@ -531,6 +611,12 @@ bool plainName(const QString &name)
         && !name.contains(QChar(0));
 }
 
+// A list far above a real run's (a handful of files, a few lines each) is not read: a damaged
+// or hostile file on a shared folder must not hold the form.
+constexpr qint64 kListLimit = 1 << 20;
+// Another station's run whose list has not changed for this long is gone.
+constexpr qint64 kStaleSeconds = 24 * 60 * 60;
+
 // What a run's list says: its owner, each name it staged with every file it had under the
 // temporary name and what the file held at the commit, and its mark.
 struct RunList {
@@ -538,45 +624,61 @@ struct RunList {
     struct Staged {
         QString name;
         bool replace = false;
+        bool made = false; // its "claim" line: the run made the staged file
         std::vector<QJsonObject> ids;
         std::optional<QJsonObject> flushed;
     };
     std::vector<Staged> files;
+    bool flushed = false; // the run reached prepareCommit()
     std::optional<QString> mark;
+    QStringList oldFormat; // names of a list written before this format
 };
 
-RunList readList(int fd)
+RunList readList(const QByteArray &bytes)
 {
-    QByteArray bytes;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, n);
     RunList run;
+    QHash<QString, size_t> at;
     bool first = true;
     for (const QByteArray &raw : bytes.split('\n')) {
         const QJsonObject line = QJsonDocument::fromJson(raw).object();
-        // The owner is the list's first line, written before the list took its name.
-        if (std::exchange(first, false) && line.value(u"run"_s).isObject()) {
-            const QJsonObject o = line.value(u"run"_s).toObject();
-            run.owner = Owner { o.value(u"machine"_s).toString(), o.value(u"boot"_s).toString(),
-                o.value(u"station"_s).toString(), o.value(u"start"_s).toString(),
-                o.value(u"pid"_s).toString().toLongLong() };
+        if (std::exchange(first, false)) {
+            // The owner is the list's first line, written before the list took its name.
+            if (line.value(u"run"_s).isObject()) {
+                const QJsonObject o = line.value(u"run"_s).toObject();
+                run.owner = Owner { o.value(u"machine"_s).toString(), o.value(u"boot"_s).toString(),
+                    o.value(u"station"_s).toString(), o.value(u"start"_s).toString(),
+                    o.value(u"pid"_s).toString().toLongLong() };
+                continue;
+            }
+        }
+        if (!run.owner) {
+            // "K name" or "R name" a line.
+            if ((raw.startsWith("K ") || raw.startsWith("R ")))
+                run.oldFormat << QFileInfo(QString::fromUtf8(raw.mid(2))).fileName();
             continue;
         }
         if (line.value(u"mark"_s).isString()) run.mark = line.value(u"mark"_s).toString();
-        for (const QString &kind : { u"claim"_s, u"staged"_s, u"flushed"_s }) {
+        for (const QString &kind : { u"claiming"_s, u"claim"_s, u"staged"_s, u"flushed"_s }) {
             const QString name = line.value(kind).toString();
             if (!plainName(name)) continue;
-            auto staged = std::find_if(run.files.begin(), run.files.end(),
-                [&](const RunList::Staged &s) { return s.name == name; });
-            if (staged == run.files.end()) {
+            auto found = at.constFind(name);
+            if (found == at.cend()) {
                 // Only a claimed name is the run's (and says whether it may replace a file).
-                if (kind != u"claim"_s) continue;
-                run.files.push_back({ name, line.value(u"replace"_s).toBool(), {}, {} });
-                staged = run.files.end() - 1;
+                if (kind != u"claiming"_s && kind != u"claim"_s) continue;
+                found = at.insert(name, run.files.size());
+                run.files.push_back({ name, false, false, {}, {} });
             }
-            staged->ids.push_back(line.value(u"id"_s).toObject());
-            if (kind == u"flushed"_s) staged->flushed = line;
+            RunList::Staged &staged = run.files[*found];
+            if (kind == u"claiming"_s) continue;
+            if (kind == u"claim"_s) {
+                staged.made = true;
+                staged.replace = line.value(u"replace"_s).toBool();
+            }
+            staged.ids.push_back(line.value(u"id"_s).toObject());
+            if (kind == u"flushed"_s) {
+                staged.flushed = line;
+                run.flushed = true;
+            }
         }
     }
     return run;
@@ -591,64 +693,193 @@ bool holdsWhatWasFlushed(int fd, const QJsonObject &flushed)
         && digestOf(fd) == flushed.value(u"sha256"_s).toString();
 }
 
+// A list found in the folder, read (within kListLimit) while its descriptor holds its lock
+// state.
+struct FoundList {
+    QString path;
+    int fd = -1; // held open, with its lock when it took one, until the folder is done
+    bool locked = false;
+    qint64 age = 0; // seconds since it last changed
+    RunList run;
+};
+
 } // namespace
 
-StagedFiles publishStagedFiles(
-    const QString &folder, const std::function<Commit(const QString &mark)> &commit)
+StagedFiles publishStagedFiles(const QString &folder,
+    const std::function<Commit(const QString &mark)> &commit,
+    const std::function<Settle(const StagedFiles::Left &)> &ask)
 {
     StagedFiles result;
     const QDir dir(folder);
     if (folder.trimmed().isEmpty() || !dir.exists()) return result;
     const Owner &me = thisProcess();
-    bool renamed = false;
-    for (const QString &entry : dir.entryList(
-             { QString::fromUtf16(kListPattern) }, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        const QString list = dir.filePath(entry);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const auto shown = [&](const QString &name) { return dir.filePath(name); };
+
+    // Every list first: a name claimed by one run and made by none may be another list's.
+    std::vector<FoundList> lists;
+    QHash<QString, int> madeBy; // name -> lists that made its staged file
+    for (const QString &entry :
+        dir.entryList({ QString::fromUtf16(kListPattern), u".gerar_*.tmp"_s },
+            QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString path = dir.filePath(entry);
         const int fd
-            = ::open(QFile::encodeName(list).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        const auto closeList = qScopeGuard([fd] { ::close(fd); });
+        auto closeList = qScopeGuard([fd] { ::close(fd); });
+        struct stat st { };
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        FoundList found;
+        found.path = path;
         // Locked: its run is going (on this machine, or on a share that keeps the lock).
-        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        const RunList run = readList(fd);
-        const bool here = run.owner && run.owner->machine == me.machine;
-        const bool sameBoot = here && run.owner->boot == me.boot;
-        // Gone: this machine started again since, or the process has ended (its number may be
-        // another's now). Another station's run cannot be told to be gone from here.
-        const QString start = sameBoot ? processStart(run.owner->pid) : QString();
-        const bool gone = here && !locked && (start.isEmpty() || start != run.owner->start);
-        bool publishing = false, removing = false;
-        if (!locked) {
-            const Commit c = run.mark ? commit(*run.mark) : Commit::NotThrough;
-            publishing = c == Commit::Through || (c == Commit::Unknown && gone);
-            removing = !publishing && gone;
+        found.locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        found.age = now - qint64(st.st_mtim.tv_sec);
+        if (st.st_size > kListLimit) {
+            const QString aside = path + u".ignorada"_s;
+            if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData())
+                == 0)
+                result.setAside << aside;
+            continue;
         }
-        if (!publishing && !removing) {
-            StagedFiles::Left left { run.owner ? run.owner->station : QString(), here, {} };
-            for (const RunList::Staged &s : run.files)
-                if (QFileInfo::exists(dir.filePath(s.name + u".gerando"_s)))
-                    left.files << dir.filePath(s.name);
+        QByteArray bytes;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, n);
+        found.run = readList(bytes);
+        if (!found.run.owner && entry.endsWith(u".tmp"_s)) {
+            // Killed while making it, before its first line.
+            if (!found.locked && found.age >= kStaleSeconds)
+                ::unlink(QFile::encodeName(path).constData());
+            continue;
+        }
+        if (!found.run.owner) {
+            // Written before this format: its files are named and left; the list is set aside.
+            const QString aside = path + u".ignorada"_s;
+            if (!found.locked && entry.endsWith(u".lista"_s)
+                && ::rename(
+                       QFile::encodeName(path).constData(), QFile::encodeName(aside).constData())
+                    == 0) {
+                result.setAside << aside;
+                for (const QString &name : found.run.oldFormat)
+                    if (plainName(name) && QFileInfo::exists(shown(name + u".gerando"_s)))
+                        result.untouched << shown(name + u".gerando"_s);
+            }
+            continue;
+        }
+        for (const RunList::Staged &s : found.run.files)
+            if (s.made) ++madeBy[s.name];
+        found.fd = fd;
+        closeList.dismiss();
+        lists.push_back(std::move(found));
+    }
+    const auto closeLists = qScopeGuard([&lists] {
+        for (const FoundList &l : lists)
+            ::close(l.fd);
+    });
+
+    bool renamed = false;
+    for (const FoundList &found : lists) {
+        if (found.locked) {
+            StagedFiles::Left left { StagedFiles::Left::Why::Going, found.run.owner->station,
+                found.run.owner->machine == me.machine, {} };
+            for (const RunList::Staged &s : found.run.files)
+                if (QFileInfo::exists(shown(s.name + u".gerando"_s)))
+                    left.files << shown(s.name + u".gerando"_s);
             if (!left.files.isEmpty()) result.left.push_back(left);
             continue;
         }
+        const RunList &run = found.run;
+        const bool here = run.owner->machine == me.machine;
+        const bool sameBoot = here && run.owner->boot == me.boot;
+        // Gone: this station started again since, or the process has ended (its number may be
+        // another's now); another station's, once its list has not changed for a day.
+        const QString start = sameBoot ? processStart(run.owner->pid) : QString();
+        const bool gone
+            = here ? start.isEmpty() || start != run.owner->start : found.age >= kStaleSeconds;
+        // A list still being made never reached a file.
+        if (found.path.endsWith(u".tmp"_s)) {
+            if (gone) ::unlink(QFile::encodeName(found.path).constData());
+            continue;
+        }
+        // The answer of the bookkeeping: a run that never reached its commit did not commit; one
+        // whose mark is lost (the list cut) cannot be told.
+        const Commit c = run.mark ? commit(*run.mark)
+            : run.flushed         ? Commit::Unknown
+                                  : Commit::NotThrough;
+        enum class Do { Publish, Remove, Leave } what = Do::Leave;
+        StagedFiles::Left left { StagedFiles::Left::Why::Going, run.owner->station, here, {} };
+        if (c == Commit::Through) {
+            what = Do::Publish;
+        } else if (c == Commit::NotThrough && gone) {
+            what = Do::Remove;
+        } else {
+            left.why = !gone
+                ? (here ? StagedFiles::Left::Why::Going : StagedFiles::Left::Why::OtherStation)
+                : c == Commit::Absent ? StagedFiles::Left::Why::NotRecorded
+                                      : StagedFiles::Left::Why::Uncertain;
+            for (const RunList::Staged &s : run.files)
+                if (QFileInfo::exists(shown(s.name + u".gerando"_s))
+                    && (s.made || madeBy.value(s.name) == 0))
+                    left.files << shown(s.name + u".gerando"_s);
+            if (left.files.isEmpty()) {
+                ::unlink(QFile::encodeName(found.path).constData()); // nothing of it is left
+                continue;
+            }
+            // This station's live run is never asked about.
+            const Settle answer
+                = left.why != StagedFiles::Left::Why::Going && ask ? ask(left) : Settle::Leave;
+            if (answer == Settle::Leave) {
+                result.left.push_back(left);
+                continue;
+            }
+            what = answer == Settle::Publish ? Do::Publish : Do::Remove;
+        }
+        // Settled: the staged name no longer holds a file of the run.
+        bool settled = true;
         for (const RunList::Staged &s : run.files) {
-            const QString name = dir.filePath(s.name), temporary = name + u".gerando"_s;
+            const QString name = shown(s.name), temporary = name + u".gerando"_s;
             const int staged = openStaged(temporary);
-            if (staged < 0) continue; // gone, or a link: not the run's file
+            if (staged < 0) {
+                if (errno != ENOENT) { // a link, or not to be opened: not the run's file
+                    result.untouched << temporary;
+                    settled = false;
+                }
+                continue;
+            }
+            const std::optional<FileStat> st = statOf(staged);
             bool ours = false;
-            if (publishing) {
+            if (!s.made) {
+                // Killed between the claim's line and the file's: the file is the run's only
+                // when no other run made it, and it is still empty.
+                ours = madeBy.value(s.name) == 0 && st && st->regular && st->size == 0
+                    && what == Do::Remove;
+                if (madeBy.value(s.name) > 0) {
+                    ::close(staged);
+                    continue; // another run's
+                }
+            } else if (what == Do::Publish) {
                 ours = s.flushed && holdsWhatWasFlushed(staged, *s.flushed);
             } else {
-                const std::optional<FileStat> now = statOf(staged);
-                ours = now && now->regular
+                ours = st && st->regular
                     && std::any_of(s.ids.begin(), s.ids.end(),
-                        [&](const QJsonObject &id) { return sameFile(*now, id, sameBoot); })
+                        [&](const QJsonObject &id) { return sameFile(*st, id, sameBoot); })
                     && (!s.flushed || holdsWhatWasFlushed(staged, *s.flushed));
             }
             ::close(staged);
-            if (!ours) continue;
-            if (removing) {
-                ::unlink(QFile::encodeName(temporary).constData());
+            // Another run that drew the name since (its list makes it too) owns what is there.
+            if (!ours && s.made && madeBy.value(s.name) > 1) continue;
+            if (!ours) {
+                result.untouched << temporary;
+                settled = false;
+                continue;
+            }
+            if (what == Do::Remove) {
+                if (::unlink(QFile::encodeName(temporary).constData()) == 0 || errno == ENOENT) {
+                    result.removed << temporary;
+                } else {
+                    result.untouched << temporary;
+                    settled = false;
+                }
                 continue;
             }
             const int error
@@ -658,9 +889,11 @@ StagedFiles publishStagedFiles(
                 renamed = true;
             } else if (error != ENOENT) { // ENOENT: its own run named it meanwhile
                 result.failed << rejectedName(name, temporary, error);
+                settled = false;
             }
         }
-        ::unlink(QFile::encodeName(list).constData());
+        // Kept while a file it names is not settled: the next opening says it again.
+        if (settled) ::unlink(QFile::encodeName(found.path).constData());
     }
     if (renamed) syncFolder(folder);
     return result;

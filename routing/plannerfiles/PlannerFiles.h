@@ -119,15 +119,19 @@ private:
         QString temporary, name;
         Existing existing;
         QString id; // which file the temporary name held at prepareCommit(); empty before
+        qint64 size = 0;
+        QString digest; // what it held then (SHA-256)
     };
     struct List {
         QString folder, path;
         int fd;
     };
     const File *find(const QString &path) const;
+    int makeList(const QString &folder);
     void note(const QString &folder, const QByteArray &line);
     void syncFiles();
     void dropList();
+    bool stillFlushed(const File &f) const;
 
     FileRun *m_previous;
     std::vector<File> m_files;
@@ -136,37 +140,62 @@ private:
     std::vector<List> m_lists; // one per folder, each locked through its fd
 };
 
+// This station's id in the runs' lists: its machine id, or (a machine without one) an id made
+// once and kept in the first of `stores` that takes it, followed by the host name, so that two
+// stations cloned from one image do not share it. stationId() reads /etc/machine-id and keeps
+// its own beside the library's settings (docs/settings.md), else in the user's config folder.
+QString stationId(
+    const QStringList &machineIdFiles, const QStringList &stores, const QString &hostName);
+QString stationId();
+
 // What the bookkeeping shows of a killed run's commit, by its mark.
 enum class Commit {
     Through,    // the commit went through
     NotThrough, // it did not
-    Unknown     // the bookkeeping reads the same either way
+    Unknown,    // the bookkeeping reads the same either way (or the mark is lost)
+    Absent      // none of the rows the run inserted is there: not committed, or removed since
 };
 
-// What publishStagedFiles did with the files of runs killed before their names.
+// What publishStagedFiles did with the files of runs killed before their names. Every file is
+// named as it is on the disk.
 struct StagedFiles {
     QStringList published; // the full names given
     // Per file that could not take its name: why, and where its content stays.
     QStringList failed;
-    // Runs that may still be going, whose files were left as they are.
+    QStringList removed;   // staged files removed (their run did not commit)
+    QStringList untouched; // staged files a run named that are no longer what it wrote: kept
+    QStringList setAside;  // lists not read (too large, or of an earlier format), as renamed
+    // Runs whose files were left as they are.
     struct Left {
+        enum class Why {
+            Going,        // it may still be going on this station
+            OtherStation, // another station's, less than a day old, its commit not seen
+            Uncertain,    // gone, its commit cannot be told
+            NotRecorded,  // gone, its orders not recorded (not committed, or rows removed since)
+        } why;
         QString station;          // the workstation's name, as the run gave it
-        bool thisStation = false; // the run is this machine's
-        QStringList files;        // the full names the run is writing
+        bool thisStation = false; // the run is this station's
+        QStringList files;        // the staged files, by the names they have
     };
     std::vector<Left> left;
 };
 
+// What the user chose for a run left as it is.
+enum class Settle { Leave, Publish, Remove };
+
 // What runs killed before publish() left in `folder`. A list is read only for plain files
-// directly in its folder, and only a staged file that is still the one the run staged (a plain
-// file, not a link, with what the run wrote) is touched. A run whose commit went through
-// (`commit` of its mark) has its files take their names, never over another's; one that did not,
-// or never reached it, has them removed. A run that may still be going (its list locked; its
-// process on this machine alive; another station's, its commit not seen) is left alone. When the
-// commit cannot be told, a run that is certainly gone has its files published: its orders are
-// recorded as sent either way.
-StagedFiles publishStagedFiles(
-    const QString &folder, const std::function<Commit(const QString &mark)> &commit);
+// directly in its folder (and only a list of up to 1 MiB: a larger one is set aside), and only a
+// staged file that is still the one the run staged (a plain file, not a link, with what the run
+// wrote) is touched. A run whose commit went through (`commit` of its mark) has its files take
+// their names, never over another's; one that did not, or never reached it, has them removed,
+// once it is gone (its process on this station ended; another station's, its list unchanged for
+// a day). A run that may still be going (its list locked; this station's process alive) is left
+// alone. Any other (another station's run less than a day old; a gone run whose commit cannot be
+// told, or whose rows are all gone) is left unless `ask` settles it. A list is removed only once
+// none of its files is left.
+StagedFiles publishStagedFiles(const QString &folder,
+    const std::function<Commit(const QString &mark)> &commit,
+    const std::function<Settle(const StagedFiles::Left &)> &ask = {});
 
 // Writes the file `path` through `write`, given the name to write it under: staged in the open
 // FileRun, else published at once the same way.

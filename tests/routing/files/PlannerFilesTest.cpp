@@ -7,9 +7,11 @@
 #include "routing/plannerfiles/PlannerFilesPathFind.h"
 #include "routing/plannerfiles/PlannerFilesRoadnet.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -382,19 +384,25 @@ TEST(KilledRun, TheNextRunPublishesWhatWasCommittedAndRemovesTheRest)
 {
     struct Case {
         const char *label;
-        const char *point;      // "after": the run's list holds its mark
-        routing::Commit commit; // what its bookkeeping shows
-        QStringList expected;   // the folder afterwards
+        const char *point;                    // "after": the run's list holds its mark
+        routing::Commit commit;               // what its bookkeeping shows
+        QStringList expected;                 // the folder afterwards, lists aside
+        bool removed;                         // its staged files removed, and said
+        routing::StagedFiles::Left::Why left; // why it was left (Going: not left)
     };
+    using Why = routing::StagedFiles::Left::Why;
     const Case cases[] = {
         { "killed after its commit", "after", routing::Commit::Through,
-            { u"CLI01.txt"_s, u"PED01.txt"_s } },
-        { "killed in a commit that did not go through", "after", routing::Commit::NotThrough, {} },
-        // Its rows read the same either way (orders sent again under the names they had): the
-        // orders are sent whichever it was, and so are its files.
+            { u"CLI01.txt"_s, u"PED01.txt"_s }, false, Why::Going },
+        { "killed in a commit that did not go through", "after", routing::Commit::NotThrough, {},
+            true, Why::Going },
+        // Its rows read the same either way (orders sent again under the names they had), or
+        // every row it inserted is gone: the files stay under the names they have, for the user.
         { "killed in a commit that cannot be told", "after", routing::Commit::Unknown,
-            { u"CLI01.txt"_s, u"PED01.txt"_s } },
-        { "killed before its commit", "before", routing::Commit::Through, {} },
+            { u"CLI01.txt.gerando"_s, u"PED01.txt.gerando"_s }, false, Why::Uncertain },
+        { "killed in a commit whose rows are all gone", "after", routing::Commit::Absent,
+            { u"CLI01.txt.gerando"_s, u"PED01.txt.gerando"_s }, false, Why::NotRecorded },
+        { "killed before its commit", "before", routing::Commit::Through, {}, true, Why::Going },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -407,18 +415,32 @@ TEST(KilledRun, TheNextRunPublishesWhatWasCommittedAndRemovesTheRest)
             << inFolder(dir.path()).join(u' ').toStdString();
         QStringList asked;
         const routing::StagedFiles r = recover(dir.path(), c.commit, &asked);
-        EXPECT_EQ(inFolder(dir.path()), c.expected);
+        QStringList now = inFolder(dir.path());
+        // The list goes once every file it names is settled.
+        EXPECT_EQ(now.filter(u".lista"_s).size(), c.left != Why::Going ? 1 : 0);
+        now.removeIf([](const QString &f) { return f.endsWith(u".lista"_s); });
+        EXPECT_EQ(now, c.expected);
         QStringList expectedPaths;
         for (const QString &name : c.expected)
             expectedPaths << QDir(dir.path()).filePath(name);
-        QStringList sorted = r.published;
+        QStringList sorted = c.left != Why::Going ? r.left.at(0).files : r.published;
         sorted.sort();
         EXPECT_EQ(sorted, expectedPaths);
-        EXPECT_TRUE(r.failed.isEmpty() && r.left.empty());
+        QStringList removed = r.removed;
+        removed.sort();
+        EXPECT_EQ(removed,
+            c.removed ? (QStringList {
+                dir.filePath(u"CLI01.txt.gerando"_s), dir.filePath(u"PED01.txt.gerando"_s) })
+                      : QStringList {});
+        EXPECT_TRUE(r.failed.isEmpty() && r.untouched.isEmpty());
+        ASSERT_EQ(r.left.size(), c.left != Why::Going ? 1u : 0u);
+        if (c.left != Why::Going) {
+            EXPECT_EQ(r.left[0].why, c.left);
+        }
         EXPECT_EQ(asked,
             QString::fromLatin1(c.point) == u"after"_s ? QStringList { u"marca da geração"_s }
                                                        : QStringList {});
-        if (!c.expected.isEmpty()) {
+        if (c.commit == routing::Commit::Through && !c.expected.isEmpty()) {
             EXPECT_EQ(
                 readFile(QDir(dir.path()).filePath(u"PED01.txt"_s)), QByteArray("pedidos\r\n"));
         }
@@ -553,7 +575,9 @@ TEST(KilledRun, ARunThatMayStillBeGoingIsLeftAndSaid)
             QStringList files = r.left[0].files;
             files.sort();
             EXPECT_EQ(files,
-                (QStringList { dir.filePath(u"CLI01.txt"_s), dir.filePath(u"PED01.txt"_s) }));
+                (QStringList {
+                    dir.filePath(u"CLI01.txt.gerando"_s), dir.filePath(u"PED01.txt.gerando"_s) }));
+            EXPECT_EQ(r.left[0].why, routing::StagedFiles::Left::Why::OtherStation);
         }
     }
 
@@ -570,8 +594,9 @@ TEST(KilledRun, ARunThatMayStillBeGoingIsLeftAndSaid)
     const routing::StagedFiles r = recover(dir.path(), routing::Commit::NotThrough);
     EXPECT_TRUE(QFileInfo::exists(path + u".gerando"_s));
     ASSERT_EQ(r.left.size(), 1u);
-    EXPECT_EQ(r.left[0].files, QStringList { path });
+    EXPECT_EQ(r.left[0].files, QStringList { path + u".gerando"_s });
     EXPECT_TRUE(r.left[0].thisStation);
+    EXPECT_EQ(r.left[0].why, routing::StagedFiles::Left::Why::Going);
     run.publish();
     EXPECT_EQ(inFolder(dir.path()), QStringList { u"PED02.txt"_s });
 }
@@ -631,6 +656,201 @@ TEST(KilledRun, ARenameThatFailsIsSaid)
     EXPECT_TRUE(r.failed[0].contains(dir.filePath(u"PED01.txt.gerando"_s)));
     EXPECT_EQ(readFile(dir.filePath(u"PED01.txt"_s)), QByteArray("de outro programa"));
     EXPECT_EQ(readFile(dir.filePath(u"PED01.txt.gerando"_s)), QByteArray("pedidos\r\n"));
+}
+
+// What happens to a killed run's folder before the next opening, in the users' folders (short;
+// of 80 characters; accented, of 107 bytes), and what the recovery then does: nothing is
+// removed on an uncertain answer, every staged file it leaves is said by the name it has, and a
+// list goes only once each of its files is settled (a second recovery finds what the first
+// left, and says it again).
+TEST(KilledRun, WhatHappensBeforeTheNextOpeningIsSettledOrSaid)
+{
+    using Why = routing::StagedFiles::Left::Why;
+    const QByteArray machine = readFile(u"/etc/machine-id"_s).trimmed();
+    const QString host = QSysInfo::machineHostName();
+    const auto setAge = [](const QString &path, int hours) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-hours * 3600),
+            QFileDevice::FileModificationTime));
+    };
+    struct Case {
+        const char *label;
+        const char *point;      // where the run was killed
+        routing::Commit commit; // what its bookkeeping shows
+        std::function<void(const QString &folder)> make {};
+        QStringList published {}, removed {}, untouched {}, failed {};
+        Why left = Why::Going; // why the run was left (Going: it was not)
+        bool setAside = false;
+        bool listKept = false;
+    };
+    const Case cases[] = {
+        { "nothing, its commit through", "after", routing::Commit::Through, {},
+            { u"CLI01.txt"_s, u"PED01.txt"_s } },
+        { "a staged file changed after its flush", "after", routing::Commit::Through,
+            [](const QString &folder) {
+                QFile f(QDir(folder).filePath(u"PED01.txt.gerando"_s));
+                ASSERT_TRUE(f.open(QIODevice::Append));
+                f.write("mais uma linha\r\n");
+            },
+            { u"CLI01.txt"_s }, {}, { u"PED01.txt.gerando"_s }, {}, Why::Going, false, true },
+        { "the list cut within its mark line", "after", routing::Commit::Through,
+            [](const QString &folder) {
+                QFile f(listOf(folder));
+                ASSERT_TRUE(f.resize(f.size() - 10));
+            },
+            {}, {}, {}, {}, Why::Uncertain, false, true },
+        { "a list of 40,000 claim lines", "after", routing::Commit::Through,
+            [](const QString &folder) {
+                QFile f(listOf(folder));
+                ASSERT_TRUE(f.open(QIODevice::Append));
+                for (int i = 0; i < 40000; ++i)
+                    f.write("{\"claim\":\"N" + QByteArray::number(i)
+                        + ".txt\",\"replace\":false,\"id\":{}}\n");
+            },
+            {}, {}, {}, {}, Why::Going, true },
+        { "another station's run a day old, not committed", "after", routing::Commit::NotThrough,
+            [&](const QString &folder) {
+                editList(folder, machine, QByteArray(machine.size(), 'f'));
+                setAge(listOf(folder), 25);
+            },
+            {}, { u"CLI01.txt.gerando"_s, u"PED01.txt.gerando"_s } },
+        { "another station's run a day old, its rows all gone", "after", routing::Commit::Absent,
+            [&](const QString &folder) {
+                editList(folder, machine, QByteArray(machine.size(), 'f'));
+                setAge(listOf(folder), 25);
+            },
+            {}, {}, {}, {}, Why::NotRecorded, false, true },
+        { "another station's run of an hour ago", "after", routing::Commit::NotThrough,
+            [&](const QString &folder) {
+                editList(folder, machine, QByteArray(machine.size(), 'f'));
+                setAge(listOf(folder), 1);
+            },
+            {}, {}, {}, {}, Why::OtherStation, false, true },
+        { "a station cloned from this one's image", "after", routing::Commit::NotThrough,
+            [&](const QString &folder) {
+                editList(folder, "/" + host.toUtf8(), "/outra-" + host.toUtf8());
+            },
+            {}, {}, {}, {}, Why::OtherStation, false, true },
+        { "this station's run of an earlier boot", "before", routing::Commit::NotThrough,
+            [&](const QString &folder) {
+                const QByteArray boot = readFile(u"/proc/sys/kernel/random/boot_id"_s).trimmed();
+                editList(folder, boot, QByteArray(boot.size(), '0'));
+            },
+            {}, { u"CLI01.txt.gerando"_s, u"PED01.txt.gerando"_s } },
+        { "killed between a claim's line and its file", "before", routing::Commit::NotThrough,
+            [](const QString &folder) {
+                QFile l(listOf(folder));
+                ASSERT_TRUE(l.open(QIODevice::Append));
+                l.write("{\"claiming\":\"ORF01.txt\"}\n");
+                writeFile(QDir(folder).filePath(u"ORF01.txt.gerando"_s), {});
+            },
+            {}, { u"CLI01.txt.gerando"_s, u"ORF01.txt.gerando"_s, u"PED01.txt.gerando"_s } },
+        { "a list of an earlier version", "after", routing::Commit::Through,
+            [](const QString &folder) {
+                writeFile(
+                    QDir(folder).filePath(u".gerar_1_1.lista"_s), "N PED09.txt\nK PED09.txt\n");
+                writeFile(QDir(folder).filePath(u"PED09.txt.gerando"_s), "antigo\r\n");
+            },
+            { u"CLI01.txt"_s, u"PED01.txt"_s }, {}, { u"PED09.txt.gerando"_s }, {}, Why::Going,
+            true },
+        { "a name another program took", "after", routing::Commit::Through,
+            [](const QString &folder) {
+                writeFile(QDir(folder).filePath(u"PED01.txt"_s), "de outro programa");
+            },
+            { u"CLI01.txt"_s }, {}, {}, { u"PED01.txt"_s }, Why::Going, false, true },
+    };
+    QTemporaryDir dir;
+    const QString base = dir.path() + u'/';
+    const QString shapes[] = { base + u"exp"_s, base + QString(80 - base.size(), u'x'),
+        base + u"Exportação Roteirização São João - Açougue Irmãos Araújo"_s };
+    for (const QString &folder : shapes)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.label + (" in " + folder.toStdString()));
+            if (c.label == std::string("another station's run a day old, not committed")
+                && machine.isEmpty())
+                GTEST_SKIP() << "this machine has no machine id";
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(killedRun(folder, c.point));
+            if (c.make) c.make(folder);
+            const auto paths = [&](const QStringList &names) {
+                QStringList p;
+                for (const QString &n : names)
+                    p << QDir(folder).filePath(n);
+                p.sort();
+                return p;
+            };
+            const auto sorted = [](QStringList l) {
+                l.sort();
+                return l;
+            };
+            for (int pass = 0; pass < 2; ++pass) {
+                SCOPED_TRACE(pass == 0 ? "the next opening" : "the one after");
+                const routing::StagedFiles r = recover(folder, c.commit);
+                if (pass == 0) {
+                    EXPECT_EQ(sorted(r.published), paths(c.published));
+                    EXPECT_EQ(sorted(r.removed), paths(c.removed));
+                    EXPECT_EQ(r.setAside.size(), c.setAside ? 1 : 0);
+                }
+                // A list set aside is said once, with the files it names.
+                EXPECT_EQ(sorted(r.untouched),
+                    pass == 1 && c.setAside ? QStringList {} : paths(c.untouched));
+                ASSERT_EQ(r.failed.size(), c.failed.size()) << r.failed.join(u' ').toStdString();
+                for (qsizetype i = 0; i < r.failed.size(); ++i)
+                    EXPECT_TRUE(r.failed[i].contains(QDir(folder).filePath(c.failed[i])));
+                ASSERT_EQ(r.left.size(), c.left != Why::Going ? 1u : 0u);
+                if (c.left != Why::Going) {
+                    EXPECT_EQ(r.left[0].why, c.left);
+                    EXPECT_EQ(sorted(r.left[0].files),
+                        paths({ u"CLI01.txt.gerando"_s, u"PED01.txt.gerando"_s }));
+                }
+                // Nothing left unsaid: every staged file there is one the recovery names.
+                QStringList said = r.untouched;
+                for (const routing::StagedFiles::Left &l : r.left)
+                    said << l.files;
+                for (const QString &f : r.failed)
+                    for (const QString &g : inFolder(folder).filter(u".gerando"_s))
+                        if (f.contains(QDir(folder).filePath(g))) said << QDir(folder).filePath(g);
+                const QStringList staged = paths(inFolder(folder).filter(u".gerando"_s));
+                if (!c.setAside) {
+                    for (const QString &f : staged)
+                        EXPECT_TRUE(said.contains(f)) << f.toStdString() << " is not said";
+                }
+                EXPECT_EQ(inFolder(folder).filter(QRegularExpression(u"\\.lista$"_s)).size(),
+                    c.listKept ? 1 : 0)
+                    << inFolder(folder).join(u' ').toStdString();
+            }
+            for (const QString &p : c.published)
+                if (!c.failed.contains(p) && p.startsWith(u"PED01"_s)) {
+                    EXPECT_EQ(readFile(QDir(folder).filePath(p)), QByteArray("pedidos\r\n"));
+                }
+            QDir(folder).removeRecursively();
+        }
+}
+
+// A station's id: its machine id with its host name, so that two stations cloned from one image
+// do not share it; without a machine id, one made once and kept, the same after a restart.
+TEST(StationId, SurvivesRestartsAndIsNotSharedByClones)
+{
+    QTemporaryDir dir;
+    const QString mid = dir.filePath(u"machine-id"_s), none = dir.filePath(u"nenhum"_s);
+    writeFile(mid, "0123456789abcdef0123456789abcdef\n");
+    EXPECT_EQ(
+        routing::stationId({ mid }, {}, u"caixa1"_s), u"0123456789abcdef0123456789abcdef/caixa1"_s);
+    EXPECT_NE(
+        routing::stationId({ mid }, {}, u"caixa1"_s), routing::stationId({ mid }, {}, u"caixa2"_s));
+    const QString kept = dir.filePath(u"config/R40718_KP63925.estacao"_s);
+    const QString first = routing::stationId({ none }, { kept }, u"caixa1"_s);
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_EQ(routing::stationId({ none }, { kept }, u"caixa1"_s), first); // after a restart
+    EXPECT_NE(routing::stationId({ none }, { kept }, u"caixa2"_s), first);
+    // A folder that cannot be written: the next place.
+    const QString other = dir.filePath(u"usuario/estacao"_s);
+    const QString second
+        = routing::stationId({ none }, { u"/proc/nao-existe/estacao"_s, other }, u"caixa1"_s);
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_EQ(routing::stationId({ none }, { u"/proc/nao-existe/estacao"_s, other }, u"caixa1"_s),
+        second);
 }
 
 // A disk that takes the bytes and refuses them when they are flushed (an ext4 image whose own

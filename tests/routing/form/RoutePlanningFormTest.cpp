@@ -9,6 +9,7 @@
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
 #include "routing/plannerfiles/PlannerFileQueries.h"
+#include "routing/plannerfiles/RunBookkeeping.h"
 #include "routing/returns/U_ImportacaoRoadnetRotas.h"
 #include "routing/returns/U_ImportacaoVisilogRotas.h"
 
@@ -22,6 +23,7 @@
 #include "framework/NumEdit.h"
 #include "framework/U_Erro.h"
 #include "framework/U_Library.h"
+#include "tests/support/database/PlanCheck.h"
 #include "tests/support/database/TestDatabase.h"
 #include "text/Characters.h"
 #include "text/DateTime.h"
@@ -76,22 +78,12 @@
 extern char **environ;
 
 using namespace Qt::StringLiterals;
+using testdb::explainedPlan;
+using testdb::planFaults;
+using testdb::PurgedUnderAnOldSnapshot;
 using testsupport::whenModal;
 
 namespace {
-
-// The plan of a statement run under EXPLAIN (ANALYZE, FORMAT JSON): its top node, empty when
-// the answer holds none.
-QJsonObject explainedPlan(db::Query &q)
-{
-    q.open();
-    return QJsonDocument::fromJson(q.field(0).asString().toUtf8())
-        .array()
-        .at(0)
-        .toObject()
-        .value(u"Plan"_s)
-        .toObject();
-}
 
 QString readText(const QString &path)
 {
@@ -1168,181 +1160,6 @@ TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
     }
 }
 
-namespace {
-
-// The users' state of the work tables: rows that earlier days wrote (bookkeeping rows of orders
-// of a past year and of their customers, key rows of earlier runs of this session), deleted by a
-// purge while another connection held an older snapshot (a report, a backup, a host connection
-// left in a transaction), and the tables analysed after the purge. The deleted rows stay until
-// that snapshot ends, and a scan meets each of them again every time it runs. The orders of the
-// second half never had a bookkeeping row: they are the ones to be sent now.
-class PurgedUnderAnOldSnapshot {
-public:
-    static constexpr int kFirst = 700001, kOrders = 8000, kCustomers = kOrders / 4;
-
-    explicit PurgedUnderAnOldSnapshot(testdb::HostConnection &host)
-        : host_(host)
-    {
-        host_.exec(uR"(
-INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, nome_fantazia, endereco, numero,
-    bairro, cidade, uf, cep)
-  SELECT %1 + g, 'Cliente ' || g, 'C ' || g, 'Rua', g::text, 'Centro', 'Curitiba', 'PR', '80000-000'
-    FROM generate_series(0, %3 - 1) g;
-INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente,
-    sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, situacao)
-  SELECT %1 + g, 1, %1 + g % %3, 1, 1, current_date - 400 - g % 20, 1, 'F'
-    FROM generate_series(0, %2 - 1) g;
-INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, codigo_produto,
-    quantidade, valor_unitario)
-  SELECT %1 + g, 1, 1, 10, 2.5 FROM generate_series(0, %2 - 1) g;
-INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, sequencial_pedido,
-    situacao_pedido, situacao_integracao, nome_arquivo)
-  SELECT %1 + g, %1 + g, 'F', 'E', 'PED.txt' FROM generate_series(0, %2 / 2 - 1) g;
-INSERT INTO velka_ven.cliente_integracao (id_cliente_integracao, codigo_cliente,
-    situacao_integracao, nome_arquivo)
-  SELECT %1 + g, %1 + g, 'E', 'CLI.txt' FROM generate_series(0, %3 - 1) g;
-INSERT INTO velka.clausula_in (chave, numero)
-  SELECT k, %1 + g FROM generate_series(0, %2 / 2 - 1) g, (VALUES (1), (7), (8)) v (k);
-ANALYZE velka_fin.cliente, velka_ven.pedido, velka_ven.item_pedido;)"_s.arg(kFirst)
-                       .arg(kOrders)
-                       .arg(kCustomers));
-        old_.emplace(u"velka_ven.pedido_integracao"_s);
-        host_.exec(u"DELETE FROM velka_ven.pedido_integracao WHERE id_pedido_integracao >= %1; "
-                   u"DELETE FROM velka_ven.cliente_integracao WHERE id_cliente_integracao >= %1; "
-                   u"DELETE FROM velka.clausula_in; ANALYZE velka_ven.pedido_integracao, "
-                   u"velka_ven.cliente_integracao, velka_sessao.clausula_in"_s.arg(kFirst));
-    }
-    ~PurgedUnderAnOldSnapshot()
-    {
-        old_.reset();
-        host_.rollback();
-        host_.setAutocommit(true);
-        host_.exec(u"DELETE FROM velka_ven.item_pedido WHERE sequencial_pedido >= %1; "
-                   u"DELETE FROM velka_ven.pedido WHERE sequencial_pedido >= %1; "
-                   u"DELETE FROM velka_fin.cliente WHERE codigo_cliente >= %1; "
-                   u"ANALYZE velka_fin.cliente, velka_ven.pedido, velka_ven.item_pedido, "
-                   u"velka_ven.pedido_integracao, velka_ven.cliente_integracao, "
-                   u"velka_sessao.clausula_in"_s.arg(kFirst));
-    }
-    PurgedUnderAnOldSnapshot(const PurgedUnderAnOldSnapshot &) = delete;
-    PurgedUnderAnOldSnapshot &operator=(const PurgedUnderAnOldSnapshot &) = delete;
-
-    // Whether the other connection still sees the rows as they were before the purge.
-    bool held() { return old_->held(); }
-
-    // The rows of `relation` (schema.table) deleted and still held.
-    static double deleted(const QString &relation)
-    {
-        if (relation == u"velka_ven.pedido_integracao"_s) return kOrders / 2;
-        if (relation == u"velka_ven.cliente_integracao"_s) return kCustomers;
-        if (relation == u"velka_sessao.clausula_in"_s) return 3 * (kOrders / 2);
-        return 0;
-    }
-
-    // The rows `relation` holds for the statements of the host's connection, live or deleted.
-    double held(const QString &relation)
-    {
-        return host_.scalar(u"SELECT count(*) FROM %1"_s.arg(relation)).toDouble()
-            + deleted(relation);
-    }
-
-private:
-    testdb::HostConnection &host_;
-    std::optional<testdb::OldSnapshot> old_;
-};
-
-// The statistics of the tables' columns taken away, in the transaction, as a new installation
-// has them: ANALYZE of an empty table keeps what statistics it had and makes none, so tables
-// analysed only while empty have none (nor their purged rows). With none, the planner takes a
-// look-up by the key and a whole scan of a table it believes empty as costing the same.
-void forgetColumnStatistics(testdb::HostConnection &host, const QString &tables)
-{
-    QStringList ids;
-    for (const QString &t : tables.split(u", "_s))
-        ids << u"'%1'::regclass"_s.arg(t);
-    host.exec(u"DELETE FROM pg_statistic WHERE starelid IN (%1)"_s.arg(ids.join(u", "_s)));
-}
-
-// The aliases a condition names as alias.column (a schema's function, velka.id_sessao(), names
-// none; nor does a text between quotes).
-QSet<QString> aliasesNamed(QString condition)
-{
-    static const QRegularExpression quoted(u"'(?:[^']|'')*'"_s);
-    static const QRegularExpression reference(
-        uR"(\b([A-Za-z_][\w$]*)\.(?:"[^"]+"|[A-Za-z_][\w$]*+)(?!\s*\())"_s);
-    condition.remove(quoted);
-    QSet<QString> found;
-    for (auto it = reference.globalMatch(condition); it.hasNext();)
-        found.insert(it.next().captured(1));
-    return found;
-}
-
-// Whether a scan reads its table with the value of the row that runs it: an index condition
-// (its own or its bitmap's) that names another alias than its own.
-bool takesTheOuterRow(const QJsonObject &scan)
-{
-    QStringList conditions { scan.value(u"Index Cond"_s).toString() };
-    std::function<void(const QJsonObject &)> bitmaps = [&](const QJsonObject &node) {
-        for (const QJsonValue &child : node.value(u"Plans"_s).toArray()) {
-            const QJsonObject c = child.toObject();
-            if (!c.value(u"Node Type"_s).toString().startsWith(u"Bitmap"_s)) continue;
-            conditions << c.value(u"Index Cond"_s).toString();
-            bitmaps(c);
-        }
-    };
-    bitmaps(scan);
-    const QString own = scan.value(u"Alias"_s).toString();
-    for (const QString &condition : conditions)
-        for (const QString &alias : aliasesNamed(condition))
-            if (alias != own) return true;
-    return false;
-}
-
-// What a plan run under EXPLAIN (ANALYZE, BUFFERS, FORMAT JSON) does that grows with the product
-// of two tables: a scan run more than once that reads its table without the running row's value
-// and takes more than a few rows or blocks a run (each run reads the table again: a repeated
-// read of the company's one parameter row costs nothing), and heap fetches past three times the
-// rows the plan's tables hold, live or deleted (each deleted row fetched again at every run).
-QStringList planFaults(const QJsonObject &plan, const std::function<double(const QString &)> &held)
-{
-    QStringList faults;
-    double fetches = 0;
-    QSet<QString> relations;
-    std::function<void(const QJsonObject &)> walk = [&](const QJsonObject &node) {
-        const double loops = std::max(1.0, node.value(u"Actual Loops"_s).toDouble());
-        fetches += node.value(u"Heap Fetches"_s).toDouble();
-        if (node.contains(u"Relation Name"_s)) {
-            const QString relation = node.value(u"Schema"_s).toString() + u'.'
-                + node.value(u"Relation Name"_s).toString();
-            relations.insert(relation);
-            const double rows = node.value(u"Actual Rows"_s).toDouble()
-                + node.value(u"Rows Removed by Filter"_s).toDouble()
-                + node.value(u"Rows Removed by Index Recheck"_s).toDouble()
-                + node.value(u"Heap Fetches"_s).toDouble() / loops;
-            const double blocks = (node.value(u"Shared Hit Blocks"_s).toDouble()
-                                      + node.value(u"Shared Read Blocks"_s).toDouble())
-                / loops;
-            if (loops > 1 && !takesTheOuterRow(node) && (rows > 10 || blocks > 10))
-                faults << u"%1 on %2 run %3 times without the running row's value, %4 rows and "
-                          u"%5 blocks a run"_s.arg(node.value(u"Node Type"_s).toString(), relation)
-                              .arg(loops)
-                              .arg(rows)
-                              .arg(blocks);
-        }
-        for (const QJsonValue &child : node.value(u"Plans"_s).toArray())
-            walk(child.toObject());
-    };
-    walk(plan);
-    double rows = 0;
-    for (const QString &r : std::as_const(relations))
-        rows += held(r);
-    if (fetches > 3 * rows + 1000)
-        faults << u"%1 heap fetches for the %2 rows its tables hold"_s.arg(fetches).arg(rows);
-    return faults;
-}
-
-} // namespace
-
 // Each bookkeeping statement over the session's key rows keeps a plan that reads each table once
 // or by the key, whatever the statistics say: run over the users' state (the tables filled by
 // earlier days, purged by DELETE under another connection's older snapshot, analysed empty), over
@@ -1393,7 +1210,7 @@ TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
         host->exec(
             u"DELETE FROM velka_ven.pedido_integracao; DELETE FROM "
             u"velka_ven.cliente_integracao; DELETE FROM velka.clausula_in; ANALYZE %1"_s.arg(work));
-        if (!columnStatistics) forgetColumnStatistics(*host, work);
+        if (!columnStatistics) testdb::forgetColumnStatistics(*host, work);
         host->exec(u"INSERT INTO velka.clausula_in (chave, numero) SELECT 1, sequencial_pedido "
                    u"FROM velka_ven.pedido WHERE sequencial_pedido < %1 OR sequencial_pedido >= "
                    u"%1 + %2 / 2 UNION ALL SELECT 1, g FROM generate_series(100000, 102000) g"_s
@@ -1424,45 +1241,20 @@ TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
     }
 }
 
-namespace {
-
-// The rows a plan handed on, read and threw away, every loop of every node counted: a plan that
-// scans a table once per key row touches their product, a sound one about what it reads.
-double rowsTouched(const QJsonObject &node)
-{
-    double rows = node.value(u"Actual Rows"_s).toDouble()
-        + node.value(u"Rows Removed by Filter"_s).toDouble()
-        + node.value(u"Rows Removed by Join Filter"_s).toDouble();
-    rows *= std::max(1.0, node.value(u"Actual Loops"_s).toDouble());
-    for (const QJsonValue &child : node.value(u"Plans"_s).toArray())
-        rows += rowsTouched(child.toObject());
-    return rows;
-}
-
-void relationsOf(const QJsonObject &node, QSet<QString> &found)
-{
-    if (node.contains(u"Relation Name"_s))
-        found.insert(
-            node.value(u"Schema"_s).toString() + u'.' + node.value(u"Relation Name"_s).toString());
-    for (const QJsonValue &child : node.value(u"Plans"_s).toArray())
-        relationsOf(child.toObject(), found);
-}
-
-} // namespace
-
 // Every statement over the session's key rows keeps a plan whose work grows with the rows it
-// reads, whatever the statistics say. The work tables (the key rows, the bookkeeping, the route
-// rejections) are emptied and analysed and then filled, as after a purge, while the host's own
-// tables carry the statistics of the night; the key rows are taken believed empty and believed
-// full. Before that, earlier days' rows of the work tables were purged by DELETE under another
-// connection's older snapshot, which keeps them. Each statement runs under EXPLAIN ANALYZE, in a
-// transaction rolled back, and may touch at most ten times the rows of the tables it reads, and
-// none of its plan's faults (planFaults) may show.
+// reads, whatever the statistics say, in each of the states a working day leaves (the shared
+// table of states, testdb::planStates): fresh statistics; the work tables (the bookkeeping, the
+// route rejections), the key rows or both emptied and analysed and then filled with no new
+// ANALYZE, as after a purge or a nightly analysis; never analysed; and earlier days' rows purged
+// by DELETE under another connection's older snapshot, which keeps them. The host's own tables
+// carry the statistics of the night. The bookkeeping holds rows of half the orders (a re-send
+// from Enviados updates them; a Gerar on Pendentes meets them believed none). Each statement
+// runs under EXPLAIN ANALYZE, in a savepoint rolled back, and may touch at most ten times the
+// rows of the tables it reads, and none of its plan's faults (planFaults) may show.
 TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
 {
     db::Database *database = db::Database::find(u"Data_Base"_s);
     ASSERT_TRUE(database);
-    PurgedUnderAnOldSnapshot purged(*host);
     const db::Dialect &dialect = database->dialect();
     constexpr int kOrders = 3000, kFirst = 900001;
     const auto bindCompany = [](db::Query &q) { q.param(u"CODIGO_EMPRESA"_s).setKey(1); };
@@ -1471,6 +1263,14 @@ TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
         q.param(u"DATA_INICIAL"_s).setDate(text::today() - 40);
         q.param(u"DATA_FINAL"_s).setDate(text::today());
         q.param(u"ID_JANELA_ENTREGA"_s).setKey(0);
+    };
+    const auto bindValues = [](db::Query &q) {
+        q.param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+        q.param(u"NOME_ARQUIVO"_s).setString(u"PED.txt"_s);
+    };
+    const auto bindCompanyValues = [&](db::Query &q) {
+        bindCompany(q);
+        bindValues(q);
     };
     // The rejections read back by their ids, a list of them in one statement.
     const qsizetype rejections = 256;
@@ -1484,6 +1284,10 @@ TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
         std::function<void(db::Query &)> bind;
     };
     const std::function<void(db::Query &)> none = [](db::Query &) {};
+    const routing::Bookkeeping orders = routing::orderBookkeeping(dialect, false);
+    const routing::Bookkeeping remessa = routing::orderBookkeeping(dialect, true);
+    const routing::Bookkeeping customers = routing::customerBookkeeping(dialect, true);
+    const routing::Bookkeeping resent = routing::customerBookkeeping(dialect, false);
     const Case cases[] = {
         { "the planner's customers", routing::remessaClienteSql(dialect), bindCompany },
         { "the planner's products", routing::remessaProdutoSql(), bindCompany },
@@ -1497,32 +1301,35 @@ TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
             bindList },
         { "the orders sent", routing::orderListSql(routing::OrderList::Enviados, dialect),
             bindList },
+        { "the orders without a row", orders.novos, none },
+        { "the orders' update", orders.atualiza, bindValues },
+        { "the orders' insert", orders.insere, bindValues },
+        { "the remittance's orders without a row", remessa.novos, bindCompany },
+        { "the remittance's update", remessa.atualiza, bindCompanyValues },
+        { "the customers without a row", customers.novos, none },
+        { "the customers' update from Pendentes", customers.atualiza, bindValues },
+        { "the customers' update from Enviados", resent.atualiza, bindValues },
+        { "the customers' insert", customers.insere, bindValues },
+        { "the mark: the rows inserted", routing::markStatements(false).inserted, none },
+        { "the mark: the row renamed", routing::markStatements(false).changed,
+            [](db::Query &q) { q.param(u"NOME_ARQUIVO"_s).setString(u"PED_1.txt"_s); } },
+        { "the remittance's mark: the row renamed", routing::markStatements(true).changed,
+            [&](db::Query &q) {
+                bindCompany(q);
+                q.param(u"NOME_ARQUIVO"_s).setString(u"PED_1.txt"_s);
+            } },
+        { "the mark read back", routing::markStatements(false).inRange,
+            [](db::Query &q) {
+                q.param(u"DE"_s).setKey(double(kFirst));
+                q.param(u"ATE"_s).setKey(double(kFirst + kOrders));
+            } },
     };
-    const QString work = u"velka_ven.pedido_integracao, velka_ven.cliente_integracao, "
-                         u"velka_ven.retorno_roteirizador_inconsis"_s;
-    const QString master = u"velka_fin.cliente, velka_ven.produto, velka_mat.material, "
-                           u"velka_ven.pedido, velka_ven.item_pedido, velka_fro.equipamento"_s;
-    struct State {
-        const char *label;
-        bool keysBelievedFull;
-        bool columnStatistics; // of the work tables
-    };
-    const State states[] = {
-        { "key rows analysed empty", false, true },
-        { "key rows analysed full", true, true },
-        { "key rows analysed empty, no statistics of the work tables' columns", false, false },
-    };
-    for (const auto &[label, keysBelievedFull, columnStatistics] : states) {
-        SCOPED_TRACE(label);
-        host->setAutocommit(false);
-        host->exec(u"DELETE FROM velka_ven.pedido_integracao; "
-                   u"DELETE FROM velka_ven.cliente_integracao; "
-                   u"DELETE FROM velka_ven.retorno_roteirizador_inconsis; "
-                   u"DELETE FROM velka_sessao.clausula_in; ANALYZE %1%2"_s.arg(
-                       work, keysBelievedFull ? QString() : u", velka_sessao.clausula_in"_s));
-        if (!columnStatistics)
-            forgetColumnStatistics(*host, work + u", velka_sessao.clausula_in"_s);
-        host->exec(uR"(
+    testdb::PlanFixture fixture;
+    fixture.work = u"velka_ven.pedido_integracao, velka_ven.cliente_integracao, "
+                   u"velka_ven.retorno_roteirizador_inconsis"_s;
+    fixture.host = u"velka_fin.cliente, velka_ven.produto, velka_mat.material, "
+                   u"velka_ven.pedido, velka_ven.item_pedido, velka_fro.equipamento"_s;
+    fixture.fillHost = uR"(
 INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, nome_fantazia, endereco, numero,
     bairro, cidade, uf, cep)
   SELECT %1 + g, 'Cliente ' || g, 'C ' || g, 'Rua', g::text, 'Centro', 'Curitiba', 'PR', '80000-000'
@@ -1541,8 +1348,10 @@ INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, co
   SELECT %1 + p, k, %1 + (p + k) % 500, 1 + k, 12.5
     FROM generate_series(0, %2 - 1) p, generate_series(1, 3) k;
 INSERT INTO velka_fro.equipamento (codigo_equipamento, numero_placa, ativo_inativo)
-  SELECT %1 + g, 'PLN' || lpad(g::text, 4, '0'), 'A' FROM generate_series(0, %2 / 2 - 1) g;
-ANALYZE %3;
+  SELECT %1 + g, 'PLN' || lpad(g::text, 4, '0'), 'A' FROM generate_series(0, %2 / 2 - 1) g;)"_s
+                           .arg(kFirst)
+                           .arg(kOrders);
+    fixture.fillWork = uR"(
 INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, sequencial_pedido,
     situacao_pedido, situacao_integracao, nome_arquivo)
   SELECT %1 + g, %1 + g, 'L', 'E', 'PED.txt' FROM generate_series(0, %2 - 1, 2) g;
@@ -1551,42 +1360,42 @@ INSERT INTO velka_ven.cliente_integracao (id_cliente_integracao, codigo_cliente,
   SELECT %1 + g, %1 + g, 'E', 'CLI.txt' FROM generate_series(0, %2 / 2 - 1, 2) g;
 INSERT INTO velka_ven.retorno_roteirizador_inconsis (id_inconsistencia, sequencial_pedido,
     descricao_inconsistencia, codigo_empresa)
-  SELECT %1 + g, %1 + g, 'Pedido cancelado.', 1 FROM generate_series(0, %2 - 1) g;
+  SELECT %1 + g, %1 + g, 'Pedido cancelado.', 1 FROM generate_series(0, %2 - 1) g;)"_s.arg(kFirst)
+                           .arg(kOrders);
+    // Keys 7 and 8: the orders and customers without a row, as Gerar stages them.
+    fixture.fillKeys = uR"(
 INSERT INTO velka.clausula_in (chave, numero) SELECT 1, %1 + g FROM generate_series(0, %2 - 1) g;
 INSERT INTO velka.clausula_in (chave, numero) SELECT 2, %1 + g FROM generate_series(0, %2 / 2 - 1) g;
-INSERT INTO velka.clausula_in (chave, caracter) SELECT 5, '/' FROM generate_series(1, 20) g;)"_s
-                       .arg(kFirst)
-                       .arg(kOrders)
-                       .arg(master));
-        if (keysBelievedFull) host->exec(u"ANALYZE velka_sessao.clausula_in"_s);
+INSERT INTO velka.clausula_in (chave, caracter) SELECT 5, '/' FROM generate_series(1, 20) g;
+INSERT INTO velka.clausula_in (chave, numero)
+  SELECT 7, %1 + g FROM generate_series(1, %2 - 1, 2) g;
+INSERT INTO velka.clausula_in (chave, numero)
+  SELECT 8, %1 + g FROM generate_series(1, %2 / 2 - 1, 2) g;)"_s.arg(kFirst)
+                           .arg(kOrders);
+    testdb::inEveryPlanState(*host, fixture, [&](const testdb::PlanState &, const auto &held) {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.label);
             db::Query q(*database);
-            q.setSql(u"EXPLAIN (ANALYZE, VERBOSE, BUFFERS, FORMAT JSON) "_s + c.sql);
+            q.setSql(QString::fromUtf8(testdb::kExplainAnalyze) + c.sql);
             c.bind(q);
+            // Each statement meets the state as Gerar's does: none sees another's rows.
+            host->exec(u"SAVEPOINT plan"_s);
             const QJsonObject plan = explainedPlan(q);
+            host->exec(u"ROLLBACK TO SAVEPOINT plan"_s);
             ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
-            QSet<QString> relations;
-            relationsOf(plan, relations);
+            const QSet<QString> relations = testdb::relationsOf(plan);
             double read = 0;
-            for (const QString &r : std::as_const(relations))
-                read += host->scalar(u"SELECT count(*) FROM %1"_s.arg(r)).toDouble();
-            EXPECT_LE(rowsTouched(plan), 10 * read + 1000)
+            for (const QString &r : relations)
+                read += held(r);
+            EXPECT_LE(testdb::rowsTouched(plan), 10 * read + 1000)
                 << "tables "
                 << QStringList(relations.begin(), relations.end()).join(u", "_s).toStdString()
                 << " hold " << read << " rows; the plan: " << q.field(0).asString().toStdString();
-            const QStringList faults
-                = planFaults(plan, [&](const QString &r) { return purged.held(r); });
+            const QStringList faults = planFaults(plan, held);
             EXPECT_TRUE(faults.isEmpty()) << faults.join(u", "_s).toStdString()
                                           << "; the plan: " << q.field(0).asString().toStdString();
         }
-        EXPECT_TRUE(purged.held());
-        host->rollback();
-        host->setAutocommit(true);
-    }
-    // The statistics of the tables as they are again, for the tests after this one (the purge's
-    // end takes them again).
-    host->exec(u"ANALYZE %1, %2, velka_sessao.clausula_in"_s.arg(work, master));
+    });
 }
 
 // The Visilog rows cut names and addresses to the planner's lengths (50, 30) at a character's
@@ -2482,8 +2291,8 @@ TEST_F(KilledGerar, DISABLED_GerarsUntilKilledInItsCommit)
     chooseCompany(qEnvironmentVariableIntValue(kGerarCompany));
     const bool again = qEnvironmentVariableIsSet(kGerarAgain);
     showPage(again ? form->tabPedidoEnviado : form->tabPedidoPendente);
-    tick(again ? form->cxGridEnviadosDBTV : form->cxGridPendentesDBTV,
-        qEnvironmentVariableIntValue(kGerarOrder));
+    for (const QString &order : qEnvironmentVariable(kGerarOrder).split(u','))
+        tick(again ? form->cxGridEnviadosDBTV : form->cxGridPendentesDBTV, order.toInt());
     script.answer(ui::Button::Yes);
     QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
     ADD_FAILURE() << "the Gerar ended: " << texts().join(u'\n').toStdString();
@@ -2518,9 +2327,10 @@ public:
         std::remove(output_.c_str());
     }
 
-    // Runs the child's Gerar of `order` of `company` until its COMMIT waits; false (with the
-    // child's output in the failure) when it ended before.
-    bool gerarUntilTheCommit(int company, int order, bool again = false)
+    // Runs the child's Gerar of `orders` of `company` until its COMMIT waits; false (with the
+    // child's output in the failure) when it ended before. The lock is this test database's:
+    // test processes sharing the cluster hold their own.
+    bool gerarUntilTheCommit(int company, const QString &orders, bool again = false)
     {
         char path[] = "/tmp/vk-gerar-XXXXXX";
         const int out = mkstemp(path);
@@ -2537,7 +2347,7 @@ public:
         char *argv[] = { exe, also.data(), only.data(), nullptr };
         qputenv(testdb::kChildDatabase, testdb::databaseName().toUtf8());
         qputenv(kGerarCompany, QByteArray::number(company));
-        qputenv(kGerarOrder, QByteArray::number(order));
+        qputenv(kGerarOrder, orders.toUtf8());
         if (again) qputenv(kGerarAgain, "1");
         const int spawned = posix_spawn(&child_, exe, &actions, nullptr, argv, environ);
         for (const char *name : { testdb::kChildDatabase, kGerarCompany, kGerarOrder, kGerarAgain })
@@ -2551,7 +2361,8 @@ public:
         while (!deadline.hasExpired()) {
             backend_ = watcher_
                            .scalar(u"SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND "
-                                   u"objid = 5050 AND NOT granted"_s)
+                                   u"objid = 5050 AND NOT granted AND database = (SELECT oid "
+                                   u"FROM pg_database WHERE datname = current_database())"_s)
                            .toInt();
             if (backend_ > 0) return true;
             if (waitpid(child_, nullptr, WNOHANG) == child_) {
@@ -2651,12 +2462,15 @@ TEST_F(RoutePlanningForm, AGerarKilledInItsCommitLeavesFilesExactlyWhenItRecorde
                 script.messages.clear();
                 {
                     CommitHeld held(*host);
-                    ASSERT_TRUE(held.gerarUntilTheCommit(2, 2003));
+                    ASSERT_TRUE(held.gerarUntilTheCommit(2, u"2003"_s));
                     EXPECT_EQ(inFolder(shape.folder).filter(u".gerando"_s).size(), 3)
                         << inFolder(shape.folder).join(u' ').toStdString();
                     held.killChild(committed);
                 }
 
+                const QStringList staged = inFolder(shape.folder).filter(u".gerando"_s);
+                // Not committed, its rows are not there: the user is asked, and removes them.
+                if (!committed) script.answer(ui::Button::Yes);
                 host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
                 ExFIntegracaoPedidosRoteirizacaoImpl(false);
                 TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
@@ -2692,12 +2506,129 @@ TEST_F(RoutePlanningForm, AGerarKilledInItsCommitLeavesFilesExactlyWhenItRecorde
                         EXPECT_TRUE(said.contains(QDir(shape.folder).filePath(f)))
                             << f.toStdString();
                 } else {
-                    EXPECT_EQ(texts(), QStringList {});
+                    ASSERT_EQ(script.messages.size(), 1) << texts().join(u'\n').toStdString();
+                    const QString asked = texts().value(0);
+                    EXPECT_TRUE(asked.startsWith(u"Uma geração anterior foi interrompida, e os "
+                                                 u"seus pedidos não estão registrados como "
+                                                 u"enviados"_s))
+                        << asked.toStdString();
+                    for (const QString &f : staged)
+                        EXPECT_TRUE(asked.contains(QDir(shape.folder).filePath(f)))
+                            << f.toStdString();
                 }
                 next->close();
                 host->exec(QString::fromUtf8(kReset));
                 QDir(shape.folder).removeRecursively();
             }
+}
+
+// A PathFind Gerar of orders 2002 and 2003 killed in its commit, in the users' folders, and what
+// happens before the next opening: the host deletes one or both of its rows (an order taken back
+// to be sent again) or names another file in one; a staged file is changed; the run's list is
+// cut. The commit is told by the run's rows alone, an uncertain answer keeps the files under the
+// names they have and asks, and every file is in what the user reads.
+TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits)
+{
+    const QString base = exportDir.path() + u'/';
+    const QString shapes[] = { base + u"exp"_s, base + QString(80 - base.size(), u'x'),
+        base + u"Exportação Roteirização São João - Açougue Irmãos Araújo"_s };
+    const QString day = host->scalar(u"SELECT to_char(current_date, 'DD-MM-YYYY')"_s);
+    const QStringList files = { u"REMESSA_CLIENTE-"_s + day + u".txt"_s,
+        u"REMESSA_PEDIDO-"_s + day + u".txt"_s, u"REMESSA_PRODUTO-"_s + day + u".txt"_s };
+    const QStringList staged
+        = { files[0] + u".gerando"_s, files[1] + u".gerando"_s, files[2] + u".gerando"_s };
+    const QString through = u"Uma geração anterior foi interrompida depois de registrar os "
+                            u"pedidos como enviados"_s;
+    const QString notRecorded = u"Uma geração anterior foi interrompida, e os seus pedidos não "
+                                u"estão registrados como enviados"_s;
+    const QString uncertain = u"Uma geração anterior foi interrompida ao registrar os pedidos "
+                              u"como enviados, e não é possível saber"_s;
+    struct Case {
+        const char *label;
+        bool committed;
+        const char *hostEdit; // SQL the host runs before the next opening
+        std::function<void(const QString &folder)> edit {}; // what else happens
+        ui::Button answer = ui::Button::None;               // to the question, when asked
+        QStringList expected {};                            // the folder, lists aside
+        QString rows {};                                    // the orders with a row
+        QStringList said {};                                // how each text begins
+        QStringList named {};                               // files the texts name
+    };
+    const auto appendTo = [](const QString &path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::Append)) << path.toStdString();
+        f.write("9999\r\n");
+    };
+    const auto cutList = [](const QString &folder) {
+        const QStringList lists
+            = QDir(folder).entryList({ u".gerar_*.lista"_s }, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(lists.size(), 1);
+        QFile f(QDir(folder).filePath(lists[0]));
+        ASSERT_TRUE(f.resize(f.size() - 10));
+    };
+    const Case cases[] = {
+        { "committed", true, "", {}, ui::Button::None, files, u"2002,2003"_s, { through }, files },
+        { "committed, one of its rows deleted", true,
+            "DELETE FROM velka_ven.pedido_integracao WHERE sequencial_pedido = 2002", {},
+            ui::Button::None, files, u"2003"_s, { through }, files },
+        { "committed, both rows deleted, the files removed", true,
+            "DELETE FROM velka_ven.pedido_integracao WHERE sequencial_pedido IN (2002, 2003)", {},
+            ui::Button::Yes, {}, {}, { notRecorded }, staged },
+        { "committed, another file named in a row", true,
+            "UPDATE velka_ven.pedido_integracao SET nome_arquivo = 'OUTRO.txt' WHERE "
+            "sequencial_pedido = 2003",
+            {}, ui::Button::None, files, u"2002,2003"_s, { through }, files },
+        { "not committed, the files kept", false, "", {}, ui::Button::No, staged, {},
+            { notRecorded }, staged },
+        { "committed, a staged file changed", true, "",
+            [&](const QString &folder) { appendTo(QDir(folder).filePath(staged[1])); },
+            ui::Button::None, { files[0], staged[1], files[2] }, u"2002,2003"_s, { through },
+            { files[0], files[2], staged[1] } },
+        { "committed, its list cut, the files published", true, "", cutList, ui::Button::Yes, files,
+            u"2002,2003"_s, { uncertain }, staged },
+    };
+    for (const QString &folder : shapes)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.label + (" in " + folder.toStdString()));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            useExportFolder(2, folder);
+            chooseCompany(2);
+            script.messages.clear();
+            {
+                CommitHeld held(*host);
+                ASSERT_TRUE(held.gerarUntilTheCommit(2, u"2002,2003"_s));
+                held.killChild(c.committed);
+            }
+            if (*c.hostEdit) host->exec(QString::fromUtf8(c.hostEdit));
+            if (c.edit) c.edit(folder);
+            if (c.answer != ui::Button::None) script.answer(c.answer);
+            host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
+            ExFIntegracaoPedidosRoteirizacaoImpl(false);
+            TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
+            host->exec(u"CALL velka.pkg_velka__set_empresa(1)"_s);
+
+            QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            now.removeIf([](const QString &f) { return f.endsWith(u".lista"_s); });
+            QStringList expected = c.expected;
+            expected.sort();
+            EXPECT_EQ(now, expected) << now.join(u' ').toStdString();
+            EXPECT_EQ(host->scalar(u"SELECT string_agg(sequencial_pedido::text, ',' ORDER BY "
+                                   u"sequencial_pedido) FROM velka_ven.pedido_integracao WHERE "
+                                   u"id_pedido_integracao > 3"_s),
+                c.rows);
+            ASSERT_EQ(texts().size(), c.said.size()) << texts().join(u'\n').toStdString();
+            for (qsizetype i = 0; i < c.said.size(); ++i)
+                EXPECT_TRUE(texts()[i].startsWith(c.said[i])) << texts()[i].toStdString();
+            const QString all = texts().join(u'\n');
+            for (const QString &f : c.named)
+                EXPECT_TRUE(all.contains(QDir(folder).filePath(f))) << f.toStdString();
+            if (c.expected == files) {
+                EXPECT_TRUE(readBytes(QDir(folder).filePath(files[1])).contains("2003"));
+            }
+            next->close();
+            host->exec(QString::fromUtf8(kReset));
+            QDir(folder).removeRecursively();
+        }
 }
 
 // Order 2003 sent again from Enviados, the run killed in its commit: its rows were there before,
@@ -2712,12 +2643,19 @@ TEST_F(RoutePlanningForm, AGerarSentAgainAndKilledInItsCommitIsToldByTheNameItCh
         bool taken;     // the planner took the first run's files
         bool committed; // the killed run's commit went through
         bool published; // its files take their names
+        QString said;   // how what the user reads begins
     };
+    const QString through = u"Uma geração anterior foi interrompida depois de registrar"_s;
+    const QString asked = u"Uma geração anterior foi interrompida ao registrar os pedidos como "
+                          u"enviados, e não é possível saber"_s;
     const Case cases[] = {
-        { "a new name, committed", false, true, true },
-        { "a new name, not committed", false, false, false },
-        { "the same name, committed", true, true, true },
-        { "the same name, not committed", true, false, true },
+        { "a new name, committed", false, true, true, through },
+        { "a new name, not committed", false, false, false,
+            u"Uma geração anterior foi interrompida antes de registrar os pedidos como enviados; "
+            u"os arquivos que ela começou a gravar foram excluídos"_s },
+        // The rows read the same either way: the user is asked, and has them published.
+        { "the same name, committed", true, true, true, asked },
+        { "the same name, not committed", true, false, true, asked },
     };
     const QString folder = exportDir.filePath(u"exp"_s);
     const QString day = host->scalar(u"SELECT to_char(current_date, 'DD-MM-YYYY')"_s);
@@ -2740,9 +2678,10 @@ TEST_F(RoutePlanningForm, AGerarSentAgainAndKilledInItsCommitIsToldByTheNameItCh
         script.messages.clear();
         {
             CommitHeld held(*host);
-            ASSERT_TRUE(held.gerarUntilTheCommit(2, 2003, true));
+            ASSERT_TRUE(held.gerarUntilTheCommit(2, u"2003"_s, true));
             held.killChild(c.committed);
         }
+        if (c.taken) script.answer(ui::Button::Yes);
         host->exec(u"CALL velka.pkg_velka__set_empresa(2)"_s);
         ExFIntegracaoPedidosRoteirizacaoImpl(false);
         TF_IntegracaoPedidosRoteirizacao *next = F_IntegracaoPedidosRoteirizacao;
@@ -2759,7 +2698,8 @@ TEST_F(RoutePlanningForm, AGerarSentAgainAndKilledInItsCommitIsToldByTheNameItCh
         EXPECT_EQ(host->scalar(u"SELECT nome_arquivo FROM velka_ven.pedido_integracao WHERE "
                                u"sequencial_pedido = 2003"_s),
             c.committed ? drawn : first);
-        EXPECT_EQ(texts().size(), c.published ? 1 : 0) << texts().join(u'\n').toStdString();
+        EXPECT_EQ(texts().size(), 1) << texts().join(u'\n').toStdString();
+        EXPECT_TRUE(texts().value(0).startsWith(c.said)) << texts().value(0).toStdString();
         next->close();
         host->exec(QString::fromUtf8(kReset));
         QDir(folder).removeRecursively();
