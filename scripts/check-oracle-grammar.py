@@ -86,47 +86,6 @@ def normalised(text):
     return " ".join(text.split())
 
 
-def test_heads():
-    """The start of each SQL text the tests themselves write (their fixtures' statements run
-    through the same queries), up to its first placeholder: a statement that starts so is the
-    test's, not the library's."""
-    heads = {}
-    for path in check_sql.sources([os.path.join(ROOT, "tests")]):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            src = f.read()
-        for _, lit, _ in check_sql.literals(src):
-            if not check_sql.looks_like_sql(lit):
-                continue
-            # A fixture's script runs one statement at a time.
-            for piece in lit.split(";"):
-                head = normalised(re.split(r"%\d|%[A-Z_]+%|%MACRO%", piece)[0])
-                if len(head) >= 24 or (head and head == normalised(piece)):
-                    heads.setdefault(len(head), set()).add(head)
-    # The fixtures' scripts, one statement at a time.
-    for dirpath, _, files in os.walk(os.path.join(ROOT, "tests")):
-        for name in sorted(files):
-            if not name.endswith(".sql"):
-                continue
-            with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
-                for piece in f.read().split(";"):
-                    head = normalised(piece)[:60]
-                    if len(head) >= 24:
-                        heads.setdefault(len(head), set()).add(head)
-    return heads
-
-
-def test_tables():
-    """The tables the tests create for themselves (the host's are always named with their
-    schema): a statement on one of them is the test's."""
-    names = set()
-    for path in check_sql.sources([os.path.join(ROOT, "tests")]):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            for m in re.finditer(r"CREATE\s+(?:TEMP(?:ORARY)?\s+)?TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"
-                                 r"(?!IF\b)([A-Za-z_]\w*)\b(?!\.)", f.read(), re.IGNORECASE):
-                names.add(m.group(1).lower())
-    return re.compile(r"\b(" + "|".join(sorted(names)) + r")\b", re.IGNORECASE) if names else None
-
-
 def postgresql_heads():
     """The start of each PostgreSQL side of a Dialect::kind() choice (a constant named
     ...PostgreSQL): what runs in its place on Oracle is its ...Oracle twin, parsed from the
@@ -143,9 +102,29 @@ def postgresql_heads():
     return heads
 
 
-def is_tests(text, heads):
+def starts_with_head(text, heads):
     n = normalised(text)
     return any(n[:length] in group for length, group in heads.items() if length <= len(n))
+
+
+def is_tests(record):
+    """Whether a recorded statement is a test's own: its text was set in a test's source (the
+    record says where each text was set, db/OracleText.h), not in the library's. A statement
+    that the library runs is the library's whatever a test's literal it resembles."""
+    return record.get("from", "").startswith("tests/")
+
+
+# The grammar knows no SET ROLE ... IDENTIFIED BY; the role's Oracle text holds the password and is
+# checked as text (tests/platform/db/DbTextTest.cpp), so its PostgreSQL form is no Oracle text.
+SET_ROLE = re.compile(r"\s*set\s+role\b", re.IGNORECASE)
+
+
+def to_check(run, postgresql):
+    """The recorded statements the check parses and types: every one the library ran, but for
+    the PostgreSQL side of a Dialect::kind() choice (its Oracle twin is parsed from the source)
+    and the role's."""
+    return [t for t in run if not is_tests(t) and not starts_with_head(t["text"], postgresql)
+            and not SET_ROLE.match(t["text"])]
 
 
 def ran_texts(folder):
@@ -171,7 +150,12 @@ def ran_texts(folder):
             except (ValueError, KeyError, TypeError, UnicodeDecodeError):
                 damaged.append(f"{path}:{number}: not a whole record: {raw[:80]!r}")
                 continue
-            out.append({"origin": f"run by {program}", "text": text,
+            source = record.get("from", "")
+            if not isinstance(source, str):
+                damaged.append(f"{path}:{number}: not a whole record: {raw[:80]!r}")
+                continue
+            out.append({"origin": f"run by {program}" + (f" from {source}" if source else ""),
+                        "text": text, "from": source, "program": program,
                         "binds": {k.lower(): v for k, v in binds.items()}})
     return out, damaged
 
@@ -543,18 +527,7 @@ def main(argv):
     run, damaged = ran_texts(ran) if ran else ([], [])
     for d in damaged:
         print(f"check-oracle-grammar: {d}")
-    tests, postgresql = test_heads(), postgresql_heads()
-    # The library defines no objects: a definition run is the stand-in schema's, loaded by a test.
-    ddl = re.compile(r"\s*(create|drop|alter|truncate)\b", re.IGNORECASE)
-    # EXPLAIN is a test's look at a plan of the library's statement, not a statement of its own.
-    explain = re.compile(r"\s*explain\b", re.IGNORECASE)
-    # The grammar knows no SET ROLE ... IDENTIFIED BY; the role's Oracle text holds the password
-    # and is checked as text (tests/platform/db/DbTextTest.cpp), so it is not recorded.
-    set_role = re.compile(r"\s*set\s+role\b", re.IGNORECASE)
-    own_tables = test_tables()
-    run = [t for t in run if not is_tests(t["text"], tests) and not is_tests(t["text"], postgresql)
-           and not ddl.match(t["text"]) and not explain.match(t["text"]) and not set_role.match(t["text"])
-           and not (own_tables and own_tables.search(t["text"]))]
+    run = to_check(run, postgresql_heads())
     if ran and not run:
         print(f"check-oracle-grammar: no statement was recorded in {ran}: run the database tests "
               "first (ctest runs them before this test)")

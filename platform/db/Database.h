@@ -121,7 +121,7 @@ public:
 
 private:
     void exec(const QString &sql); // a statement both databases run
-    void release();                // PostgreSQL's RELEASE SAVEPOINT
+    void release();                // the dialect's end of a savepoint (none on Oracle)
     void run(const QString &sql);
 
     Database &m_database;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <source_location>
 #include <stdexcept>
 
 namespace db {
@@ -71,10 +72,13 @@ public:
         return text;
     }
 
-    void ran(const QString &sql, const oracletext::BindKinds &binds)
+    void ran(const QString &sql, const oracletext::BindKinds &binds, const char *from)
     {
+        const QString oracle = render(sql);
+        if (oracle.trimmed().isEmpty()) return; // what Oracle does not send at all
         QJsonObject line;
-        line.insert(QStringLiteral("text"), render(sql));
+        line.insert(QStringLiteral("text"), oracle);
+        line.insert(QStringLiteral("from"), sourceFile(from));
         if (!binds.isEmpty()) {
             QJsonObject kinds;
             for (const auto &[name, kind] : binds)
@@ -107,6 +111,18 @@ private:
     Twins()
         : m_folder(QString::fromLocal8Bit(std::getenv("VK_ORACLE_SQL_DIR")))
     {
+    }
+    // A source file's path from the top of the source tree, which this file's own path gives.
+    static QString sourceFile(const char *path)
+    {
+        static const QString root = [] {
+            const QString self = QDir::cleanPath(
+                QString::fromUtf8(std::source_location::current().file_name()));
+            const QString tail = QStringLiteral("platform/db/Dialect.cpp");
+            return self.endsWith(tail) ? self.chopped(tail.size()) : QString();
+        }();
+        const QString file = QDir::cleanPath(QString::fromUtf8(path));
+        return !root.isEmpty() && file.startsWith(root) ? file.mid(root.size()) : file;
     }
     struct Key {
         QString text;
@@ -218,6 +234,11 @@ public:
         checked(name);
         return args.isEmpty() ? QStringLiteral("BEGIN %1; END;").arg(name)
                               : QStringLiteral("BEGIN %1(%2); END;").arg(name, joined(args));
+    }
+    QString releaseSavepoint(const QString &savepoint) const override
+    {
+        checked(savepoint);
+        return {};
     }
     QString setRole(const QString &role, const QString &password) const override
     {
@@ -350,6 +371,11 @@ public:
         return twinned(QStringLiteral("CALL %1(%2)").arg(routineName(name), joined(args)),
             [&] { return oracle().procedureCall(name, tw(args)); });
     }
+    QString releaseSavepoint(const QString &savepoint) const override
+    {
+        return twinned(QStringLiteral("RELEASE SAVEPOINT ") + checked(savepoint),
+            [&] { return oracle().releaseSavepoint(savepoint); });
+    }
     // Membership of the role is what PostgreSQL checks; it has no role passwords. (No twin: the
     // Oracle text holds the password.)
     QString setRole(const QString &role, const QString &) const override
@@ -441,10 +467,11 @@ QString render(const QString &postgresqlText)
     return tw(postgresqlText);
 }
 
-void ranStatement(const Dialect &dialect, const QString &sql, const BindKinds &binds)
+void ranStatement(
+    const Dialect &dialect, const QString &sql, const BindKinds &binds, std::source_location from)
 {
     if (recording() && dialect.kind() == Dialect::Kind::PostgreSQL)
-        Twins::instance().ran(sql, binds);
+        Twins::instance().ran(sql, binds, from.file_name());
 }
 
 QString kindOf(short sqlType)

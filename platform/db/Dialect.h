@@ -64,6 +64,9 @@ public:
     virtual QString rowsQuery(const QList<QStringList> &rows, const QStringList &names) const = 0;
     // Runs a stored procedure (an anonymous block in Oracle).
     virtual QString procedureCall(const QString &name, const QStringList &args = {}) const = 0;
+    // What ends a unit of work's savepoint once the unit is done with it (UnitOfWork): empty on
+    // Oracle, which has no RELEASE SAVEPOINT (its savepoints last until the transaction ends).
+    virtual QString releaseSavepoint(const QString &savepoint) const = 0;
     // Enables a database role; the password is part of the text in Oracle, so a statement made
     // from this must be marked sensitive (Query::setSensitive).
     virtual QString setRole(const QString &role, const QString &password) const = 0;

@@ -793,17 +793,18 @@ Database &Query::database() const
     return *m_database;
 }
 
-void Query::setSql(const QString &sql)
+void Query::setSql(const QString &sql, std::source_location from)
 {
     close();
+    m_from = from;
     if (sql == m_sql) return; // a prepared statement of this text stays usable
     m_sql = sql;
     reparse();
 }
 
-void Query::addSql(const QString &line)
+void Query::addSql(const QString &line, std::source_location from)
 {
-    setSql(m_sql + line + u'\n');
+    setSql(m_sql + line + u'\n', from);
 }
 
 void Query::reparse()
@@ -891,7 +892,8 @@ void Query::run(bool wantRows)
     } closeCursor { st.handle, m_keepPrepared };
     bindValues(st, db.dialect());
     if (oracletext::recording()) // the suite's Oracle checks only
-        oracletext::ranStatement(db.dialect(), m_sql, boundKinds(m_markers, m_params, st.values));
+        oracletext::ranStatement(
+            db.dialect(), m_sql, boundKinds(m_markers, m_params, st.values), m_from);
     const SQLRETURN rc = execute(st);
     const SQLLEN counted = countRows(st, rc);
     if (!wantRows) return;
