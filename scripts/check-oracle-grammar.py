@@ -119,6 +119,42 @@ def is_tests(record):
 SET_ROLE = re.compile(r"\s*set\s+role\b", re.IGNORECASE)
 
 
+# What the grammar is given in place of a form it does not take, or what it is not given at all;
+# each with why.
+GRAMMAR_ALLOWANCES = [
+    # A packaged function called without arguments, written without parentheses as Oracle allows
+    # (U_SEFAZ's company, VELKA.PKG_VELKA.GET_EMPRESA), ends the statement: the grammar takes the
+    # three-part name only when something follows it, so it gets the name in parentheses.
+    ("a three-part function name ending the statement",
+     re.compile(r"(=\s*)([A-Za-z_][\w$#]*\.[A-Za-z_][\w$#]*\.[A-Za-z_][\w$#]*)(\s*)$"), r"\1(\2)\3"),
+    # The search's sort by a column whose alias holds "where" splits the statement there as the
+    # host did, and the database refuses what it makes (tests/framework/forms/SearchDialogsTest.cpp
+    # shows the caller's statement coming back): a statement made to be refused.
+    ("a search's sort split inside a column name", re.compile(r"\bas no where\b", re.IGNORECASE),
+     None),
+]
+
+
+def allowed(text):
+    """The text the grammar is given (None: none, the statement is refused on purpose)."""
+    for _, pattern, replacement in GRAMMAR_ALLOWANCES:
+        if pattern.search(text):
+            if replacement is None:
+                return None
+            text = pattern.sub(replacement, text)
+    return text
+
+
+def missing_programs(folder, programs):
+    """The database programs of which the record holds no statement: each must record."""
+    out = []
+    for program in programs:
+        files = glob.glob(os.path.join(folder, glob.escape(program) + ".*.jsonl"))
+        if not any(os.path.getsize(f) > 0 for f in files):
+            out.append(program)
+    return out
+
+
 def to_check(run, postgresql):
     """The recorded statements the check parses and types: every one the library ran, but for
     the PostgreSQL side of a Dialect::kind() choice (its Oracle twin is parsed from the source)
@@ -467,8 +503,63 @@ SELF_TEST = [
 ]
 
 
-def self_test():
+# What a record's line is to the check: (label, text, where its text was set, checked, refused
+# by the grammar: None where the grammar is not asked). A test's literal that a library's
+# statement starts like changes nothing: where the text was set tells them apart.
+RECORD_CASES = [
+    ("a library's LIMIT, beside a test's literal \"SELECT \"",
+     "SELECT id_viagem FROM velka_ven.romaneio WHERE sequencial_romaneio = :s "
+     "ORDER BY x DESC LIMIT 1", "monitoring/TrafegusViagem.cpp", True, True),
+    ("a library's block, beside a test's literal \"BEGIN\"", "BEGIN pkg.p; END;",
+     "routing/form/RoteirizadosPage.cpp", True, False),
+    ("a library's delete, beside a fixture's \"DELETE FROM velka_ven.romaneio;\"",
+     "DELETE FROM velka_ven.romaneio WHERE sequencial_romaneio = :s",
+     "routing/form/U_RoteirizadosDetalhes.cpp", True, False),
+    ("a test's own statement", "SELECT CAST(1 = 1 AS boolean)", "tests/platform/db/QueryTest.cpp",
+     False, None),
+    ("U_SEFAZ's packaged function without parentheses",
+     "SELECT e.cgc FROM velka_fis.empresa e WHERE e.codigo_empresa = VELKA.PKG_VELKA.GET_EMPRESA",
+     "routing/lookups/U_SEFAZ.cpp", True, False),
+]
+
+
+def record_self_test(node):
+    """RECORD_CASES through the record's reader, the choice of what is checked and, with node,
+    the grammar."""
     bad = 0
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "test_x.1.jsonl"), "w", encoding="utf-8") as f:
+            for _, text, source, _, _ in RECORD_CASES:
+                f.write(json.dumps({"text": text, "from": source}) + "\n")
+        run, damaged = ran_texts(folder)
+        kept = {t["text"] for t in to_check(run, {})}
+        if damaged or missing_programs(folder, ["test_x"]) != [] \
+                or missing_programs(folder, ["test_y"]) != ["test_y"]:
+            bad += 1
+            print(f"self-test: the record read as {damaged}, its programs wrongly")
+    asked = []
+    for label, text, _, checked, refused in RECORD_CASES:
+        if (text in kept) != checked:
+            bad += 1
+            print(f"self-test: {label}: {'left out' if checked else 'checked'}: {text}")
+        if refused is not None:
+            asked.append((label, allowed(text), refused))
+    if node and os.path.isdir(os.path.join(ROOT, "tools", "oracle-grammar", "node_modules")):
+        with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False, encoding="utf-8") as f:
+            json.dump([{"origin": label, "text": text} for label, text, _ in asked], f)
+        try:
+            out = subprocess.run([node, CHECKER, f.name], stdout=subprocess.PIPE, text=True).stdout
+        finally:
+            os.unlink(f.name)
+        for label, text, refused in asked:
+            if (f"{label}: " in out) != refused:
+                bad += 1
+                print(f"self-test: {label}: the grammar {'took' if refused else 'refused'}: {text}")
+    return bad
+
+
+def self_test(node=None):
+    bad = record_self_test(node)
     for label, refused, text, binds in SELF_TEST:
         found = row_type_findings(text, binds)
         if bool(found) != refused:
@@ -508,18 +599,20 @@ def self_test():
 
 
 def main(argv):
-    node, ran = "node", None
+    node, ran, programs = "node", None, []
     args = list(argv)
     while args:
         a = args.pop(0)
         if a == "--self-test":
-            return self_test()
+            return self_test(args.pop(1) if args[:1] == ["--node"] else None)
         if a == "--clear":
             return clear(args.pop(0))
         if a == "--node":
             node = args.pop(0)
         elif a == "--ran":
             ran = args.pop(0)
+        elif a == "--programs":
+            programs = [p for p in args.pop(0).split(",") if p]
     if not os.path.isdir(os.path.join(ROOT, "tools", "oracle-grammar", "node_modules")):
         print("check-oracle-grammar: tools/oracle-grammar has no node_modules: ./dev build installs them")
         return 1
@@ -527,6 +620,10 @@ def main(argv):
     run, damaged = ran_texts(ran) if ran else ([], [])
     for d in damaged:
         print(f"check-oracle-grammar: {d}")
+    missing = missing_programs(ran, programs) if ran else []
+    for program in missing:
+        print(f"check-oracle-grammar: {program} recorded no statement in {ran} (its record is "
+              "missing or empty): a database program that runs the library must record")
     run = to_check(run, postgresql_heads())
     if ran and not run:
         print(f"check-oracle-grammar: no statement was recorded in {ran}: run the database tests "
@@ -539,9 +636,10 @@ def main(argv):
             print(f"{t['origin']}: {finding}\n    {' '.join(t['text'].split())[:160]}")
     seen, unique = set(), []
     for t in texts + run:
-        if t["text"] not in seen:
-            seen.add(t["text"])
-            unique.append({"origin": t["origin"], "text": t["text"]})
+        text = allowed(t["text"])
+        if text is not None and text not in seen:
+            seen.add(text)
+            unique.append({"origin": t["origin"], "text": text})
     print(f"check-oracle-grammar: {len(texts)} statement text(s) of the source, "
           f"{len(run)} statement(s) the tests ran, {len(unique)} distinct")
     # A few parsers side by side: the grammar is large, and one parser takes minutes.
@@ -555,7 +653,7 @@ def main(argv):
                 names.append(f.name)
             procs.append(subprocess.Popen([node, CHECKER, f.name], stdout=subprocess.PIPE,
                                           text=True))
-        failed = bool(damaged) or typed > 0
+        failed = bool(damaged) or typed > 0 or bool(missing)
         for p in procs:
             out, _ = p.communicate()
             sys.stdout.write(out)
