@@ -20,6 +20,7 @@
 #include <map>
 #include <source_location>
 #include <stdexcept>
+#include <utility>
 
 namespace db {
 namespace {
@@ -63,6 +64,11 @@ public:
         m_twins.emplace(Key { postgresql }, oracle);
     }
 
+    oracletext::Observer exchangeObserver(oracletext::Observer observer)
+    {
+        return std::exchange(m_observer, std::move(observer));
+    }
+
     // Longest first, so that a point made of other points is replaced whole.
     QString render(QString text) const
     {
@@ -76,6 +82,7 @@ public:
     {
         const QString oracle = render(sql);
         if (oracle.trimmed().isEmpty()) return; // what Oracle does not send at all
+        if (m_observer) m_observer(oracle);
         QJsonObject line;
         line.insert(QStringLiteral("text"), oracle);
         line.insert(QStringLiteral("from"), sourceFile(from));
@@ -94,8 +101,12 @@ public:
             // A file of this process's own, only added to: a child process of a test (the same
             // program, the same folder) keeps its statements beside its parent's, and neither
             // empties the other's. The suite empties the folder before its first database test.
-            const QString program
-                = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
+            // Named after the test program that ran it (VK_ORACLE_SQL_PROGRAM, which its children
+            // inherit: the host program a test starts records as that test), else this program.
+            QString program = QString::fromLocal8Bit(std::getenv("VK_ORACLE_SQL_PROGRAM"));
+            if (program.isEmpty())
+                program = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget())
+                              .fileName();
             m_file.setFileName(QDir(m_folder).filePath(
                 QStringLiteral("%1.%2.jsonl")
                     .arg(program.isEmpty() ? QStringLiteral("program") : program)
@@ -136,6 +147,7 @@ private:
     std::map<Key, QString> m_twins;
     QSet<QByteArray> m_written;
     QFile m_file;
+    oracletext::Observer m_observer;
 };
 
 // What the PostgreSQL dialect returns, with its Oracle twin remembered when recording.
@@ -460,6 +472,11 @@ namespace oracletext {
 bool recording()
 {
     return Twins::instance().on();
+}
+
+Observer setObserver(Observer observer)
+{
+    return Twins::instance().exchangeObserver(std::move(observer));
 }
 
 QString render(const QString &postgresqlText)

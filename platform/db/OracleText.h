@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <source_location>
 #include <utility>
 
@@ -27,6 +28,11 @@ QString kindOf(short sqlType);
 bool recording();
 // The Oracle form of a text made with the PostgreSQL dialect (the text itself when not recording).
 QString render(const QString &postgresqlText);
+// For a test of what is recorded: called with the Oracle text of every statement recorded after
+// it (while recording), in order, repeats included; the one it replaces is returned.
+using Observer = std::function<void(const QString &oracleText)>;
+Observer setObserver(Observer observer);
+
 // Called for every statement run on a connection, once its values are bound; `from` is where its
 // text was written.
 void ranStatement(const Dialect &dialect, const QString &sql, const BindKinds &binds = {},
