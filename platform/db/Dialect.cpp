@@ -127,8 +127,8 @@ private:
     static QString sourceFile(const char *path)
     {
         static const QString root = [] {
-            const QString self = QDir::cleanPath(
-                QString::fromUtf8(std::source_location::current().file_name()));
+            const QString self
+                = QDir::cleanPath(QString::fromUtf8(std::source_location::current().file_name()));
             const QString tail = QStringLiteral("platform/db/Dialect.cpp");
             return self.endsWith(tail) ? self.chopped(tail.size()) : QString();
         }();
