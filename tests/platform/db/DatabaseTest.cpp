@@ -376,6 +376,50 @@ TEST_F(DatabaseTest, PasswordLoginsAreChecked)
     }
 }
 
+// The driver's message is read by what its buffer holds: psqlODBC counts a message's length in
+// bytes of UTF-8, which for accented letters is more than the characters it writes, and the
+// text read up to that length carried NULs after the message (a log row cut at the first); it
+// also reports at most 511 without a buffer, and keeps at most 4,095 bytes of a message.
+TEST_F(DatabaseTest, ADatabaseMessageIsReadWholeWhateverItsLetters)
+{
+    struct Case {
+        const char *label;
+        QString piece;
+        int times;
+    };
+    const Case cases[] = {
+        { "a short plain message", u"recusado"_s, 1 },
+        { "a long plain message", u"x"_s, 3000 },
+        { "accented letters, a few", u"ação "_s, 20 },
+        { "accented letters, past the first buffer's characters", u"é"_s, 3000 },
+    };
+    testdb::HostConnection host;
+    db::Database d(u"Mensagens"_s);
+    d.setHandle(host.handle());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString raised = c.piece.repeated(c.times);
+        db::Query q(d);
+        q.setSql(u"DO $$ BEGIN RAISE EXCEPTION '%', repeat('"_s + c.piece + u"', "_s
+            + QString::number(c.times) + u"); END $$"_s);
+        try {
+            q.execSql();
+            ADD_FAILURE() << "the statement went through";
+        } catch (const db::Error &e) {
+            ASSERT_FALSE(e.diagnostics().records.empty());
+            const QString message = e.diagnostics().records.front().message;
+            EXPECT_FALSE(message.contains(QChar(0)));
+            const qsizetype at = message.indexOf(c.piece.left(1));
+            ASSERT_GE(at, 0) << message.left(80).toStdString();
+            // psqlODBC ends a message it keeps whole so.
+            QString read = message.mid(at);
+            if (read.endsWith(u";\nError while executing the query"_s)) read.chop(33);
+            EXPECT_TRUE(raised.startsWith(read)) << read.right(40).toStdString();
+            EXPECT_GE(read.size(), std::min<qsizetype>(raised.size(), 2000));
+        }
+    }
+}
+
 TEST_F(DatabaseTest, QueriesOfAFreedDatabaseFailCleanly)
 {
     auto d = std::make_unique<db::Database>(u"Temporary"_s);
