@@ -131,7 +131,7 @@ private:
 };
 
 // The ODBC connection string for a parameter list (see docs/database.md):
-//   "ODBC CONNECTION"  attributes used as they stand (e.g. "Driver=...;Servername=...")
+//   "ODBC CONNECTION"  attributes used as they stand (e.g. "DRIVER=...;Servername=...")
 //   "SERVER NAME"      DSN=, when there is no "ODBC CONNECTION"
 //   "USER NAME"        UID=
 //   "PASSWORD"         PWD=

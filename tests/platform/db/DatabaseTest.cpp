@@ -3,12 +3,14 @@
 #include "db/Database.h"
 #include "db/Query.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/database/TestDatabase.h"
 
 #include "tests/platform/db/ErrorKind.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -342,6 +344,30 @@ TEST_F(DatabaseTest, ConnectsByItselfAndRunsTheHandlerOnce)
     EXPECT_FALSE(d.attached());
     d.close();
     EXPECT_FALSE(d.connected());
+}
+
+// Run by the test below in a child process under LC_ALL=tr_TR.UTF-8: a desktop in Turkish, its C
+// locale set as the host sets its own. There the letter i has no capital I, and unixODBC read a
+// connection's "Driver=" as no keyword it knows (IM002); "DRIVER=" it reads in any locale.
+TEST(TurkishDesktopChild, DISABLED_ConnectsByItself)
+{
+    ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << "tr_TR.UTF-8 is missing: ./dev generates it";
+    db::Database d(u"Turco"_s);
+    d.params() = testdb::params();
+    db::Query q(d);
+    q.setSql(u"SELECT 1 AS um FROM dual"_s);
+    q.open();
+    EXPECT_EQ(q.fieldByName(u"um"_s).asInteger(), 1);
+}
+
+TEST(TurkishDesktop, ConnectsByItself)
+{
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "tr_TR.UTF-8");
+    qputenv(testdb::kChildDatabase, testdb::databaseName().toUtf8());
+    childtest::expectPasses("TurkishDesktopChild.DISABLED_ConnectsByItself", 1);
+    qputenv("LC_ALL", before);
+    qunsetenv(testdb::kChildDatabase);
 }
 
 TEST_F(DatabaseTest, AFailingHandlerLeavesNoConnection)

@@ -80,8 +80,8 @@ const ConnCase kConnection[] = {
         u"SERVER NAME=VELKA\nUSER NAME=adm\nPASSWORD=s3cr;t\nNET PROTOCOL=TNS"_s,
         u"DSN=VELKA;UID=adm;PWD={s3cr;t}"_s },
     { "driver attributes take the place of the alias",
-        u"SERVER NAME=VELKA\nODBC CONNECTION=Driver={PostgreSQL Unicode};Database=x;\nUSER NAME=a"_s,
-        u"Driver={PostgreSQL Unicode};Database=x;UID=a"_s },
+        u"SERVER NAME=VELKA\nODBC CONNECTION=DRIVER={PostgreSQL Unicode};Database=x;\nUSER NAME=a"_s,
+        u"DRIVER={PostgreSQL Unicode};Database=x;UID=a"_s },
     { "braces in a value are doubled", u"SERVER NAME=a}b"_s, u"DSN={a}}b}"_s },
     { "nothing given", u"LANGDRIVER=BLLT1PT0"_s, QString() },
 };
