@@ -1,4 +1,5 @@
 #include "db/Dialect.h"
+#include "db/DbError.h"
 #include "db/OracleText.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -272,6 +274,7 @@ public:
     {
         return longText ? SQL_LONGVARCHAR : SQL_VARCHAR;
     }
+    qsizetype textBindLimit() const override { return 4000; }
     short wideIntegerSqlType() const override { return SQL_NUMERIC; } // NUMBER(19)
     QChar textDecimalSeparator(QChar processSeparator) const override { return processSeparator; }
 };
@@ -407,6 +410,7 @@ public:
     {
         return longText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
     }
+    qsizetype textBindLimit() const override { return -1; }
     short wideIntegerSqlType() const override { return SQL_BIGINT; }
     QChar textDecimalSeparator(QChar) const override { return u'.'; }
 
@@ -446,6 +450,20 @@ QString Dialect::quotedName(const QString &name, int maxParts) const
         quoted << u'"' + (kind() == Kind::Oracle ? part.toUpper() : part.toLower()) + u'"';
     if (kind() == Kind::Oracle) return quoted.join(u'.');
     return twinned(quoted.join(u'.'), [&] { return oracle().quotedName(name, maxParts); });
+}
+
+// Oracle's driver would send a longer text as a LONG, which a VARCHAR2 column and the SQL
+// functions refuse (ORA-01461 and others), after the statement began.
+void Dialect::checkTextBind(const QString &field, qsizetype bytes) const
+{
+    const qsizetype limit = textBindLimit();
+    if (limit < 0 || bytes <= limit) return;
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    throw Error(Error::Parameter,
+        QStringLiteral("O texto do campo \"%1\" tem %2 bytes, mais do que os %3 que o banco de "
+                       "dados %4 aceita num campo de texto; nada foi enviado.")
+            .arg(field, brasil.toString(static_cast<qlonglong>(bytes)),
+                brasil.toString(static_cast<qlonglong>(limit)), name()));
 }
 
 const Dialect &Dialect::oracle()

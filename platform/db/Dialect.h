@@ -86,6 +86,14 @@ public:
     // a character type, never a national one, so that the value reaches the database in its own
     // character set and meets a VARCHAR2 column as one of its own kind (docs/oracle.md).
     virtual short textSqlType(bool longText) const = 0;
+    // The most bytes (of UTF-8, the database's character set) a text bound with
+    // textSqlType(false) may take, -1 for no limit: on Oracle 4,000, the most a VARCHAR2 holds in
+    // SQL (MAX_STRING_SIZE STANDARD); a longer text goes as its column's type, a CLOB's
+    // textSqlType(true) (Param::setClob).
+    virtual qsizetype textBindLimit() const = 0;
+    // Throws Error(Parameter), in Portuguese and naming the field, for a text of `bytes` that
+    // textSqlType(false) cannot carry: a Query checks each before it is sent.
+    void checkTextBind(const QString &field, qsizetype bytes) const;
     // ODBC SQL type of an integer parameter past 32 bits, bound as its digits.
     virtual short wideIntegerSqlType() const = 0;
 

@@ -589,6 +589,8 @@ Binding bindingOf(const Param &p, BoundValue &b, const Dialect &dialect)
         bind = { SQL_C_WCHAR, dialect.textSqlType(p.type() == ParamType::Clob),
             static_cast<SQLULEN>(std::max<qsizetype>(text::utf8Length(b.text), 1)), 0,
             odbc::wide(b.text), b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR)) };
+        if (p.type() != ParamType::Clob)
+            dialect.checkTextBind(p.name(), static_cast<qsizetype>(bind.columnSize));
         break;
     }
     return bind;
@@ -947,9 +949,16 @@ void Query::bindValues(Statement &st, const Dialect &dialect)
         if (odbc::typeSink()) {
             // The suite's check is of the bind Oracle's driver would be handed.
             BoundValue scratch;
-            const SQLSMALLINT oracle = dialect.kind() == Dialect::Kind::Oracle
-                ? bind.sqlType
-                : bindingOf(p, scratch, Dialect::oracle()).sqlType;
+            SQLSMALLINT oracle = bind.sqlType;
+            if (dialect.kind() != Dialect::Kind::Oracle) {
+                // A text Oracle would refuse as too long is reported as the plain text it was
+                // bound as, over the limit (testdb::oracleRefusal).
+                try {
+                    oracle = bindingOf(p, scratch, Dialect::oracle()).sqlType;
+                } catch (const Error &) {
+                    oracle = Dialect::oracle().textSqlType(false);
+                }
+            }
             odbc::reportType(OdbcTypeUse::Bind, bind.cType, bind.sqlType, number, p.name(), m_sql,
                 bind.columnSize, oracle);
         }

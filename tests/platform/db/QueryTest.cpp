@@ -807,7 +807,10 @@ TEST_F(QueryTest, TextsGoToOracleInTheCharacterTypesSizedInBytes)
                 QCryptographicHash::hash(c.value.toUtf8(), QCryptographicHash::Md5).toHex()));
         db::Query found(database);
         found.setSql(u"SELECT id, %1 AS v FROM qt_textos WHERE %1 = :v"_s.arg(column));
-        found.param(u"v"_s).setString(c.value);
+        if (c.clob)
+            found.param(u"v"_s).setClob(c.value);
+        else
+            found.param(u"v"_s).setString(c.value);
         found.open();
         ASSERT_EQ(found.recordCount(), 1);
         EXPECT_EQ(found.fieldByName(u"id"_s).asInteger(), id);
@@ -893,6 +896,16 @@ TEST(OracleTypes, RefuseWhatOraclesDriverDoesNotTake)
         { "a text that Oracle's dialect would bind as national text",
             { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_VARCHAR, 1, u"placa", {}, 7, SQL_WVARCHAR },
             true },
+        { "4,000 bytes of text bound as VARCHAR2",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WVARCHAR, 1, u"obs", {}, 4000, SQL_VARCHAR },
+            false },
+        { "4,001 bytes of text bound as VARCHAR2",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WVARCHAR, 1, u"obs", {}, 4001, SQL_VARCHAR },
+            true },
+        { "100,003 bytes of text bound as CLOB",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WLONGVARCHAR, 1, u"polyline", {}, 100003,
+                SQL_LONGVARCHAR },
+            false },
         { "a national text column fetched as wide characters",
             { db::OdbcTypeUse::Fetch, SQL_C_WCHAR, SQL_WVARCHAR, 1, {}, {} }, false },
     };
