@@ -538,6 +538,17 @@ struct Binding {
     SQLLEN length = 0; // bytes of a text or bytes value; 0 for a fixed-size one
 };
 
+// VK_ODBC_TEXT=utf8 in the environment: texts go as their UTF-8 bytes (SQL_C_CHAR), in the same
+// SQL types, for a driver that does not carry wide characters into the database's character set
+// with a character SQL type (docs/oracle.md, "Text binds"); the client's character set must then
+// be UTF-8 (NLS_LANG=....AL32UTF8). Read once.
+bool textsAsUtf8()
+{
+    static const bool utf8
+        = qEnvironmentVariable("VK_ODBC_TEXT").compare(u"utf8", Qt::CaseInsensitive) == 0;
+    return utf8;
+}
+
 // Puts the parameter's value into `b`, where the driver will read it, in the C and SQL types
 // Oracle's driver takes.
 Binding bindingOf(const Param &p, BoundValue &b, const Dialect &dialect)
@@ -589,6 +600,12 @@ Binding bindingOf(const Param &p, BoundValue &b, const Dialect &dialect)
         bind = { SQL_C_WCHAR, dialect.textSqlType(p.type() == ParamType::Clob),
             static_cast<SQLULEN>(std::max<qsizetype>(text::utf8Length(b.text), 1)), 0,
             odbc::wide(b.text), b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR)) };
+        if (textsAsUtf8()) {
+            b.bytes = b.text.toUtf8();
+            bind.cType = SQL_C_CHAR;
+            bind.data = const_cast<char *>(b.bytes.constData());
+            bind.length = b.bytes.size();
+        }
         if (p.type() != ParamType::Clob)
             dialect.checkTextBind(p.name(), static_cast<qsizetype>(bind.columnSize));
         break;
