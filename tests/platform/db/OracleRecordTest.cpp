@@ -19,7 +19,8 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <functional>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -141,74 +142,31 @@ TEST(OracleRecord, KeepsTheStatementsOfEveryProcessWhole)
 TEST(OracleRecord, HoldsWhatTheOracleDialectSendsForEachUnitOfWork)
 {
     if (recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
-    using Units = std::function<void(db::Database &)>;
+    // The units' steps, in order: '(' opens one inside the last still open, 'c' commits the
+    // last, 'r' rolls it back, 'x' leaves it (destroyed without a commit).
     struct Case {
         const char *label;
         bool inHostTransaction; // else the first unit owns the transaction
-        Units units;
+        const char *steps;
         QStringList sent;
     };
     const QString one = u"VK_UNIDADE_1"_s, two = u"VK_UNIDADE_2"_s;
+    const QString open1 = u"SAVEPOINT "_s + one, open2 = u"SAVEPOINT "_s + two;
+    const QString back1 = u"ROLLBACK TO SAVEPOINT "_s + one,
+                  back2 = u"ROLLBACK TO SAVEPOINT "_s + two;
     const Case cases[] = {
-        { "a unit owning the transaction, committed", false,
-            [](db::Database &d) {
-                db::UnitOfWork u(d);
-                u.commit();
-            },
-            {} },
-        { "a unit owning the transaction, rolled back", false,
-            [](db::Database &d) {
-                db::UnitOfWork u(d);
-                u.rollback();
-            },
-            {} },
-        { "a unit inside the host's transaction, committed", true,
-            [](db::Database &d) {
-                db::UnitOfWork u(d);
-                u.commit();
-            },
-            { u"SAVEPOINT "_s + one } },
-        { "a unit inside the host's transaction, rolled back", true,
-            [](db::Database &d) {
-                db::UnitOfWork u(d);
-                u.rollback();
-            },
-            { u"SAVEPOINT "_s + one, u"ROLLBACK TO SAVEPOINT "_s + one } },
-        { "a unit left without a commit", true, [](db::Database &d) { db::UnitOfWork u(d); },
-            { u"SAVEPOINT "_s + one, u"ROLLBACK TO SAVEPOINT "_s + one } },
-        { "nested units, both committed", true,
-            [](db::Database &d) {
-                db::UnitOfWork outer(d);
-                db::UnitOfWork inner(d);
-                inner.commit();
-                outer.commit();
-            },
-            { u"SAVEPOINT "_s + one, u"SAVEPOINT "_s + two } },
-        { "nested units, the inner rolled back", true,
-            [](db::Database &d) {
-                db::UnitOfWork outer(d);
-                db::UnitOfWork inner(d);
-                inner.rollback();
-                outer.commit();
-            },
-            { u"SAVEPOINT "_s + one, u"SAVEPOINT "_s + two, u"ROLLBACK TO SAVEPOINT "_s + two } },
-        { "nested units, the inner committed and the outer rolled back", true,
-            [](db::Database &d) {
-                db::UnitOfWork outer(d);
-                db::UnitOfWork inner(d);
-                inner.commit();
-                outer.rollback();
-            },
-            { u"SAVEPOINT "_s + one, u"SAVEPOINT "_s + two, u"ROLLBACK TO SAVEPOINT "_s + one } },
-        { "nested units, both rolled back", true,
-            [](db::Database &d) {
-                db::UnitOfWork outer(d);
-                db::UnitOfWork inner(d);
-                inner.rollback();
-                outer.rollback();
-            },
-            { u"SAVEPOINT "_s + one, u"SAVEPOINT "_s + two, u"ROLLBACK TO SAVEPOINT "_s + two,
-                u"ROLLBACK TO SAVEPOINT "_s + one } },
+        { "a unit owning the transaction, committed", false, "(c", {} },
+        { "a unit owning the transaction, rolled back", false, "(r", {} },
+        { "a unit inside the host's transaction, committed", true, "(c", { open1 } },
+        { "a unit inside the host's transaction, rolled back", true, "(r", { open1, back1 } },
+        { "a unit left without a commit", true, "(x", { open1, back1 } },
+        { "nested units, both committed", true, "((cc", { open1, open2 } },
+        { "nested units, the inner rolled back", true, "((rc", { open1, open2, back2 } },
+        { "nested units, the inner committed and the outer rolled back", true, "((cr",
+            { open1, open2, back1 } },
+        { "nested units, both rolled back", true, "((rr", { open1, open2, back2, back1 } },
+        { "nested units inside one that owns the transaction, the inner rolled back", false, "((rc",
+            { open1, back1 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -219,7 +177,16 @@ TEST(OracleRecord, HoldsWhatTheOracleDialectSendsForEachUnitOfWork)
         QStringList sent;
         const db::oracletext::Observer before
             = db::oracletext::setObserver([&](const QString &text) { sent << text; });
-        c.units(d);
+        std::vector<std::unique_ptr<db::UnitOfWork>> units;
+        for (const char *step = c.steps; *step; ++step) {
+            if (*step == '(') {
+                units.push_back(std::make_unique<db::UnitOfWork>(d));
+                continue;
+            }
+            if (*step == 'c') units.back()->commit();
+            if (*step == 'r') units.back()->rollback();
+            units.pop_back();
+        }
         db::oracletext::setObserver(before);
         if (c.inHostTransaction) host.rollback();
         EXPECT_EQ(sent.join(u" | "_s).toStdString(), c.sent.join(u" | "_s).toStdString());
