@@ -11,13 +11,16 @@ Two sources, checked together by tools/oracle-grammar/check.js:
     one-row query where it stands for a row source.
 
 The record of what ran must be whole: each process writes a file of its own, PROGRAM.PID.jsonl,
-one line per statement ({"text": ..., "binds": {marker: kind}}), and a line that is no whole
-record fails the check. Over the statements that ran it also refuses rows and branches that
-Oracle types apart where PostgreSQL takes them (row_type_findings).
+one line per statement ({"text": ..., "from": source file, "binds": {marker: kind}}), and a line
+that is no whole record fails the check, as does a database program (--programs) of which the
+record holds nothing. Every statement the library ran is checked; a test's own (its text set in
+a file under tests/) is left out. Over the statements that ran it also refuses rows and branches
+that Oracle types apart where PostgreSQL takes them (row_type_findings).
 
-    check-oracle-grammar.py --node NODE --ran DIR
+    check-oracle-grammar.py --node NODE --ran DIR [--programs TEST,TEST...]
     check-oracle-grammar.py --clear DIR     empties the record for a new run (ctest's fixture)
-    check-oracle-grammar.py --self-test     the record's reader, the clear and the type rules
+    check-oracle-grammar.py --self-test [--node NODE]   the record's reader, what it checks, the
+                                            clear and the type rules (with NODE, the grammar too)
 """
 import glob
 import importlib.util
