@@ -64,7 +64,8 @@ constexpr auto kMotoristaApisul = uR"(
 
 // The origin (the company), then one row per delivery place, customer and loading order with
 // the invoiced value of its orders, the latest loading order first. %1 is the postal code of the
-// place reduced to digits.
+// place reduced to digits. A column the origin gives as a typed NULL has that type in both rows,
+// the host column's (Oracle's union refuses a number beside a text, ORA-01790).
 constexpr auto kLocalEntregaApisul = uR"(
     SELECT * FROM (
         SELECT 0 AS grupo, e.codigo_empresa AS CODIGO_CLIENTE,
@@ -72,15 +73,16 @@ constexpr auto kLocalEntregaApisul = uR"(
                SUBSTR(e.endereco, 1, 100) AS ENDERECO, SUBSTR(e.numero, 1, 20) AS NUMERO,
                SUBSTR(e.cidade, 1, 60) AS MUNICIPIO, SUBSTR(e.bairro, 1, 60) AS BAIRRO,
                SUBSTR(e.uf, 1, 2) AS ESTADO, SUBSTR(e.cep, 1, 20) AS CEP,
-               CAST(NULL AS VARCHAR(20)) AS CNPJ, CAST(NULL AS VARCHAR(10)) AS CODIGO_MUNICIPIO_IBGE,
+               CAST(NULL AS VARCHAR(20)) AS CNPJ, CAST(NULL AS NUMERIC(7)) AS CODIGO_MUNICIPIO_IBGE,
                CAST(NULL AS VARCHAR(30)) AS PROJETO, CAST(NULL AS VARCHAR(30)) AS TIPO_CARGA,
                CAST(NULL AS NUMERIC(15, 2)) AS VALOR, CAST(NULL AS NUMERIC(6)) AS ORDEM_CARREGAMENTO
           FROM velka_fis.empresa e
          WHERE e.codigo_empresa = :codigo_empresa
         UNION ALL
         SELECT 1, o.CODIGO_CLIENTE, o.NOME_FANTASIA, o.ENDERECO, o.NUMERO, o.MUNICIPIO, o.BAIRRO,
-               o.ESTADO, o.CEP, o.CNPJ, o.CODIGO_MUNICIPIO_IBGE, 'DEMAIS PERCURSOS', 'DIVERSOS',
-               SUM(o.VALOR_PEDIDO), o.ORDEM_CARREGAMENTO
+               o.ESTADO, o.CEP, CAST(o.CNPJ AS VARCHAR(20)), CAST(o.CODIGO_MUNICIPIO_IBGE AS NUMERIC(7)),
+               CAST('DEMAIS PERCURSOS' AS VARCHAR(30)), CAST('DIVERSOS' AS VARCHAR(30)),
+               CAST(SUM(o.VALOR_PEDIDO) AS NUMERIC(15, 2)), CAST(o.ORDEM_CARREGAMENTO AS NUMERIC(6))
           FROM (SELECT c.codigo_cliente AS CODIGO_CLIENTE,
                        SUBSTR(REPLACE(REPLACE(REPLACE(c.razao_social, 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O'), 1, 60) AS NOME_FANTASIA,
                        REPLACE(REPLACE(REPLACE(TRIM(CASE WHEN l.sequencial_local_entrega IS NOT NULL THEN l.endereco ELSE c.endereco END), 'Ç', 'C'), 'Ã', 'A'), 'Õ', 'O') AS ENDERECO,

@@ -58,7 +58,10 @@ void IntegrationLog::exibirLog(const QString &texto, const QColor &cor)
         mostrarLinha(mascarar(texto), cor);
         return;
     }
-    mostrarLinha(m_segredos.masked(texto, kLinha) + sinalDeCorte(kLinha, texto.size()), cor);
+    // Cut between two characters (no half of a pair shown as '?'); the sign counts characters.
+    const QString mostrado = text::cutToLength(m_segredos.masked(texto, kLinha + 16), kLinha);
+    mostrarLinha(
+        mostrado + sinalDeCorte(text::codePointCount(mostrado), text::codePointCount(texto)), cor);
 }
 
 QString IntegrationLog::textoDaFalha(const QString &erro) const

@@ -11,13 +11,16 @@ Two sources, checked together by tools/oracle-grammar/check.js:
     one-row query where it stands for a row source.
 
 The record of what ran must be whole: each process writes a file of its own, PROGRAM.PID.jsonl,
-one line per statement ({"text": ..., "binds": {marker: kind}}), and a line that is no whole
-record fails the check. Over the statements that ran it also refuses rows and branches that
-Oracle types apart where PostgreSQL takes them (row_type_findings).
+one line per statement ({"text": ..., "from": source file, "binds": {marker: kind}}), and a line
+that is no whole record fails the check, as does a database program (--programs) of which the
+record holds nothing. Every statement the library ran is checked; a test's own (its text set in
+a file under tests/) is left out. Over the statements that ran it also refuses rows and branches
+that Oracle types apart where PostgreSQL takes them (row_type_findings).
 
-    check-oracle-grammar.py --node NODE --ran DIR
+    check-oracle-grammar.py --node NODE --ran DIR [--programs TEST,TEST...]
     check-oracle-grammar.py --clear DIR     empties the record for a new run (ctest's fixture)
-    check-oracle-grammar.py --self-test     the record's reader, the clear and the type rules
+    check-oracle-grammar.py --self-test [--node NODE]   the record's reader, what it checks, the
+                                            clear and the type rules (with NODE, the grammar too)
 """
 import glob
 import importlib.util
@@ -86,47 +89,6 @@ def normalised(text):
     return " ".join(text.split())
 
 
-def test_heads():
-    """The start of each SQL text the tests themselves write (their fixtures' statements run
-    through the same queries), up to its first placeholder: a statement that starts so is the
-    test's, not the library's."""
-    heads = {}
-    for path in check_sql.sources([os.path.join(ROOT, "tests")]):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            src = f.read()
-        for _, lit, _ in check_sql.literals(src):
-            if not check_sql.looks_like_sql(lit):
-                continue
-            # A fixture's script runs one statement at a time.
-            for piece in lit.split(";"):
-                head = normalised(re.split(r"%\d|%[A-Z_]+%|%MACRO%", piece)[0])
-                if len(head) >= 24 or (head and head == normalised(piece)):
-                    heads.setdefault(len(head), set()).add(head)
-    # The fixtures' scripts, one statement at a time.
-    for dirpath, _, files in os.walk(os.path.join(ROOT, "tests")):
-        for name in sorted(files):
-            if not name.endswith(".sql"):
-                continue
-            with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
-                for piece in f.read().split(";"):
-                    head = normalised(piece)[:60]
-                    if len(head) >= 24:
-                        heads.setdefault(len(head), set()).add(head)
-    return heads
-
-
-def test_tables():
-    """The tables the tests create for themselves (the host's are always named with their
-    schema): a statement on one of them is the test's."""
-    names = set()
-    for path in check_sql.sources([os.path.join(ROOT, "tests")]):
-        with open(path, encoding="utf-8", errors="replace") as f:
-            for m in re.finditer(r"CREATE\s+(?:TEMP(?:ORARY)?\s+)?TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?"
-                                 r"(?!IF\b)([A-Za-z_]\w*)\b(?!\.)", f.read(), re.IGNORECASE):
-                names.add(m.group(1).lower())
-    return re.compile(r"\b(" + "|".join(sorted(names)) + r")\b", re.IGNORECASE) if names else None
-
-
 def postgresql_heads():
     """The start of each PostgreSQL side of a Dialect::kind() choice (a constant named
     ...PostgreSQL): what runs in its place on Oracle is its ...Oracle twin, parsed from the
@@ -143,9 +105,65 @@ def postgresql_heads():
     return heads
 
 
-def is_tests(text, heads):
+def starts_with_head(text, heads):
     n = normalised(text)
     return any(n[:length] in group for length, group in heads.items() if length <= len(n))
+
+
+def is_tests(record):
+    """Whether a recorded statement is a test's own: its text was set in a test's source (the
+    record says where each text was set, db/OracleText.h), not in the library's. A statement
+    that the library runs is the library's whatever a test's literal it resembles."""
+    return record.get("from", "").startswith("tests/")
+
+
+# The grammar knows no SET ROLE ... IDENTIFIED BY; the role's Oracle text holds the password and is
+# checked as text (tests/platform/db/DbTextTest.cpp), so its PostgreSQL form is no Oracle text.
+SET_ROLE = re.compile(r"\s*set\s+role\b", re.IGNORECASE)
+
+
+# What the grammar is given in place of a form it does not take, or what it is not given at all;
+# each with why.
+GRAMMAR_ALLOWANCES = [
+    # A packaged function called without arguments, written without parentheses as Oracle allows
+    # (U_SEFAZ's company, VELKA.PKG_VELKA.GET_EMPRESA), ends the statement: the grammar takes the
+    # three-part name only when something follows it, so it gets the name in parentheses.
+    ("a three-part function name ending the statement",
+     re.compile(r"(=\s*)([A-Za-z_][\w$#]*\.[A-Za-z_][\w$#]*\.[A-Za-z_][\w$#]*)(\s*)$"), r"\1(\2)\3"),
+    # The search's sort by a column whose alias holds "where" splits the statement there as the
+    # host did, and the database refuses what it makes (tests/framework/forms/SearchDialogsTest.cpp
+    # shows the caller's statement coming back): a statement made to be refused.
+    ("a search's sort split inside a column name", re.compile(r"\bas no where\b", re.IGNORECASE),
+     None),
+]
+
+
+def allowed(text):
+    """The text the grammar is given (None: none, the statement is refused on purpose)."""
+    for _, pattern, replacement in GRAMMAR_ALLOWANCES:
+        if pattern.search(text):
+            if replacement is None:
+                return None
+            text = pattern.sub(replacement, text)
+    return text
+
+
+def missing_programs(folder, programs):
+    """The database programs of which the record holds no statement: each must record."""
+    out = []
+    for program in programs:
+        files = glob.glob(os.path.join(folder, glob.escape(program) + ".*.jsonl"))
+        if not any(os.path.getsize(f) > 0 for f in files):
+            out.append(program)
+    return out
+
+
+def to_check(run, postgresql):
+    """The recorded statements the check parses and types: every one the library ran, but for
+    the PostgreSQL side of a Dialect::kind() choice (its Oracle twin is parsed from the source)
+    and the role's."""
+    return [t for t in run if not is_tests(t) and not starts_with_head(t["text"], postgresql)
+            and not SET_ROLE.match(t["text"])]
 
 
 def ran_texts(folder):
@@ -171,7 +189,12 @@ def ran_texts(folder):
             except (ValueError, KeyError, TypeError, UnicodeDecodeError):
                 damaged.append(f"{path}:{number}: not a whole record: {raw[:80]!r}")
                 continue
-            out.append({"origin": f"run by {program}", "text": text,
+            source = record.get("from", "")
+            if not isinstance(source, str):
+                damaged.append(f"{path}:{number}: not a whole record: {raw[:80]!r}")
+                continue
+            out.append({"origin": f"run by {program}" + (f" from {source}" if source else ""),
+                        "text": text, "from": source, "program": program,
                         "binds": {k.lower(): v for k, v in binds.items()}})
     return out, damaged
 
@@ -483,8 +506,63 @@ SELF_TEST = [
 ]
 
 
-def self_test():
+# What a record's line is to the check: (label, text, where its text was set, checked, refused
+# by the grammar: None where the grammar is not asked). A test's literal that a library's
+# statement starts like changes nothing: where the text was set tells them apart.
+RECORD_CASES = [
+    ("a library's LIMIT, beside a test's literal \"SELECT \"",
+     "SELECT id_viagem FROM velka_ven.romaneio WHERE sequencial_romaneio = :s "
+     "ORDER BY x DESC LIMIT 1", "monitoring/TrafegusViagem.cpp", True, True),
+    ("a library's block, beside a test's literal \"BEGIN\"", "BEGIN pkg.p; END;",
+     "routing/form/RoteirizadosPage.cpp", True, False),
+    ("a library's delete, beside a fixture's \"DELETE FROM velka_ven.romaneio;\"",
+     "DELETE FROM velka_ven.romaneio WHERE sequencial_romaneio = :s",
+     "routing/form/U_RoteirizadosDetalhes.cpp", True, False),
+    ("a test's own statement", "SELECT CAST(1 = 1 AS boolean)", "tests/platform/db/QueryTest.cpp",
+     False, None),
+    ("U_SEFAZ's packaged function without parentheses",
+     "SELECT e.cgc FROM velka_fis.empresa e WHERE e.codigo_empresa = VELKA.PKG_VELKA.GET_EMPRESA",
+     "routing/lookups/U_SEFAZ.cpp", True, False),
+]
+
+
+def record_self_test(node):
+    """RECORD_CASES through the record's reader, the choice of what is checked and, with node,
+    the grammar."""
     bad = 0
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "test_x.1.jsonl"), "w", encoding="utf-8") as f:
+            for _, text, source, _, _ in RECORD_CASES:
+                f.write(json.dumps({"text": text, "from": source}) + "\n")
+        run, damaged = ran_texts(folder)
+        kept = {t["text"] for t in to_check(run, {})}
+        if damaged or missing_programs(folder, ["test_x"]) != [] \
+                or missing_programs(folder, ["test_y"]) != ["test_y"]:
+            bad += 1
+            print(f"self-test: the record read as {damaged}, its programs wrongly")
+    asked = []
+    for label, text, _, checked, refused in RECORD_CASES:
+        if (text in kept) != checked:
+            bad += 1
+            print(f"self-test: {label}: {'left out' if checked else 'checked'}: {text}")
+        if refused is not None:
+            asked.append((label, allowed(text), refused))
+    if node and os.path.isdir(os.path.join(ROOT, "tools", "oracle-grammar", "node_modules")):
+        with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False, encoding="utf-8") as f:
+            json.dump([{"origin": label, "text": text} for label, text, _ in asked], f)
+        try:
+            out = subprocess.run([node, CHECKER, f.name], stdout=subprocess.PIPE, text=True).stdout
+        finally:
+            os.unlink(f.name)
+        for label, text, refused in asked:
+            if (f"{label}: " in out) != refused:
+                bad += 1
+                print(f"self-test: {label}: the grammar {'took' if refused else 'refused'}: {text}")
+    return bad
+
+
+def self_test(node=None):
+    bad = record_self_test(node)
     for label, refused, text, binds in SELF_TEST:
         found = row_type_findings(text, binds)
         if bool(found) != refused:
@@ -524,18 +602,20 @@ def self_test():
 
 
 def main(argv):
-    node, ran = "node", None
+    node, ran, programs = "node", None, []
     args = list(argv)
     while args:
         a = args.pop(0)
         if a == "--self-test":
-            return self_test()
+            return self_test(args.pop(1) if args[:1] == ["--node"] else None)
         if a == "--clear":
             return clear(args.pop(0))
         if a == "--node":
             node = args.pop(0)
         elif a == "--ran":
             ran = args.pop(0)
+        elif a == "--programs":
+            programs = [p for p in args.pop(0).split(",") if p]
     if not os.path.isdir(os.path.join(ROOT, "tools", "oracle-grammar", "node_modules")):
         print("check-oracle-grammar: tools/oracle-grammar has no node_modules: ./dev build installs them")
         return 1
@@ -543,18 +623,11 @@ def main(argv):
     run, damaged = ran_texts(ran) if ran else ([], [])
     for d in damaged:
         print(f"check-oracle-grammar: {d}")
-    tests, postgresql = test_heads(), postgresql_heads()
-    # The library defines no objects: a definition run is the stand-in schema's, loaded by a test.
-    ddl = re.compile(r"\s*(create|drop|alter|truncate)\b", re.IGNORECASE)
-    # EXPLAIN is a test's look at a plan of the library's statement, not a statement of its own.
-    explain = re.compile(r"\s*explain\b", re.IGNORECASE)
-    # The grammar knows no SET ROLE ... IDENTIFIED BY; the role's Oracle text holds the password
-    # and is checked as text (tests/platform/db/DbTextTest.cpp), so it is not recorded.
-    set_role = re.compile(r"\s*set\s+role\b", re.IGNORECASE)
-    own_tables = test_tables()
-    run = [t for t in run if not is_tests(t["text"], tests) and not is_tests(t["text"], postgresql)
-           and not ddl.match(t["text"]) and not explain.match(t["text"]) and not set_role.match(t["text"])
-           and not (own_tables and own_tables.search(t["text"]))]
+    missing = missing_programs(ran, programs) if ran else []
+    for program in missing:
+        print(f"check-oracle-grammar: {program} recorded no statement in {ran} (its record is "
+              "missing or empty): a database program that runs the library must record")
+    run = to_check(run, postgresql_heads())
     if ran and not run:
         print(f"check-oracle-grammar: no statement was recorded in {ran}: run the database tests "
               "first (ctest runs them before this test)")
@@ -566,9 +639,10 @@ def main(argv):
             print(f"{t['origin']}: {finding}\n    {' '.join(t['text'].split())[:160]}")
     seen, unique = set(), []
     for t in texts + run:
-        if t["text"] not in seen:
-            seen.add(t["text"])
-            unique.append({"origin": t["origin"], "text": t["text"]})
+        text = allowed(t["text"])
+        if text is not None and text not in seen:
+            seen.add(text)
+            unique.append({"origin": t["origin"], "text": text})
     print(f"check-oracle-grammar: {len(texts)} statement text(s) of the source, "
           f"{len(run)} statement(s) the tests ran, {len(unique)} distinct")
     # A few parsers side by side: the grammar is large, and one parser takes minutes.
@@ -582,7 +656,7 @@ def main(argv):
                 names.append(f.name)
             procs.append(subprocess.Popen([node, CHECKER, f.name], stdout=subprocess.PIPE,
                                           text=True))
-        failed = bool(damaged) or typed > 0
+        failed = bool(damaged) or typed > 0 or bool(missing)
         for p in procs:
             out, _ = p.communicate()
             sys.stdout.write(out)

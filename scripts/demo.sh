@@ -95,5 +95,5 @@ if [ -n "$driven" ]; then
 fi
 
 "$build/host/velka_host" --library "$build/R40718_KP63925.so" \
-    --connect "Driver={PostgreSQL Unicode};Servername=$dir/socket;Port=5432;Database=velka;CommLog=0" \
+    --connect "DRIVER={PostgreSQL Unicode};Servername=$dir/socket;Port=5432;Database=velka;CommLog=0" \
     --user demo --param "LANGUAGE=1" --param "DEFAULT COMPANY=1" "${calls[@]}" "$@"

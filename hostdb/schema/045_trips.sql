@@ -31,7 +31,7 @@ CREATE TABLE IF NOT EXISTS velka_fin.cidade (
 ALTER TABLE velka_fin.cidade
     ADD COLUMN IF NOT EXISTS nome                  varchar(60),
     ADD COLUMN IF NOT EXISTS uf                    varchar(2),
-    ADD COLUMN IF NOT EXISTS codigo_municipio_ibge varchar(7);
+    ADD COLUMN IF NOT EXISTS codigo_municipio_ibge numeric(7);
 
 ALTER TABLE velka_fin.cliente ADD COLUMN IF NOT EXISTS codigo_cidade numeric(10);
 ALTER TABLE velka_fin.local_entrega ADD COLUMN IF NOT EXISTS codigo_cidade numeric(10);

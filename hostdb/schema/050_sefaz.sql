@@ -70,7 +70,7 @@ ALTER TABLE velka_fin.cidade
     ADD COLUMN IF NOT EXISTS descricao             varchar(100),
     ADD COLUMN IF NOT EXISTS nome                  varchar(60),
     ADD COLUMN IF NOT EXISTS uf                    varchar(2),
-    ADD COLUMN IF NOT EXISTS codigo_municipio_ibge varchar(7);
+    ADD COLUMN IF NOT EXISTS codigo_municipio_ibge numeric(7);
 CREATE UNIQUE INDEX IF NOT EXISTS cidade_id_cidade ON velka_fin.cidade (id_cidade);
 CREATE INDEX IF NOT EXISTS cidade_uf_descricao ON velka_fin.cidade (uf, descricao);
 

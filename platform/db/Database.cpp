@@ -335,10 +335,11 @@ void UnitOfWork::exec(const QString &sql)
     run(sql);
 }
 
-// Oracle has no RELEASE SAVEPOINT: its savepoints last until the transaction ends.
+// Nothing on Oracle, whose savepoints last until the transaction ends.
 void UnitOfWork::release()
 {
-    run(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    const QString sql = m_database.dialect().releaseSavepoint(m_savepoint);
+    if (!sql.isEmpty()) exec(sql);
 }
 
 void UnitOfWork::run(const QString &sql)
@@ -368,13 +369,11 @@ void UnitOfWork::commit()
         m_database.commit();
         return;
     }
-    if (m_database.dialect().kind() == Dialect::Kind::PostgreSQL) {
-        try {
-            release();
-        } catch (...) {
-            rollback();
-            throw;
-        }
+    try {
+        release();
+    } catch (...) {
+        rollback();
+        throw;
     }
     m_open = false;
     --m_database.m_savepoints;
@@ -391,7 +390,7 @@ void UnitOfWork::rollback()
     --m_database.m_savepoints;
     // After it the savepoint still stands; releasing it keeps the owner's transaction as it was.
     exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
-    if (m_database.dialect().kind() == Dialect::Kind::PostgreSQL) release();
+    release();
 }
 
 } // namespace db

@@ -121,7 +121,7 @@ public:
 
 private:
     void exec(const QString &sql); // a statement both databases run
-    void release();                // PostgreSQL's RELEASE SAVEPOINT
+    void release();                // the dialect's end of a savepoint (none on Oracle)
     void run(const QString &sql);
 
     Database &m_database;
@@ -131,7 +131,7 @@ private:
 };
 
 // The ODBC connection string for a parameter list (see docs/database.md):
-//   "ODBC CONNECTION"  attributes used as they stand (e.g. "Driver=...;Servername=...")
+//   "ODBC CONNECTION"  attributes used as they stand (e.g. "DRIVER=...;Servername=...")
 //   "SERVER NAME"      DSN=, when there is no "ODBC CONNECTION"
 //   "USER NAME"        UID=
 //   "PASSWORD"         PWD=

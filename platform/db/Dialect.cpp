@@ -1,4 +1,5 @@
 #include "db/Dialect.h"
+#include "db/DbError.h"
 #include "db/OracleText.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -18,7 +20,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <source_location>
 #include <stdexcept>
+#include <utility>
 
 namespace db {
 namespace {
@@ -62,6 +66,11 @@ public:
         m_twins.emplace(Key { postgresql }, oracle);
     }
 
+    oracletext::Observer exchangeObserver(oracletext::Observer observer)
+    {
+        return std::exchange(m_observer, std::move(observer));
+    }
+
     // Longest first, so that a point made of other points is replaced whole.
     QString render(QString text) const
     {
@@ -71,10 +80,14 @@ public:
         return text;
     }
 
-    void ran(const QString &sql, const oracletext::BindKinds &binds)
+    void ran(const QString &sql, const oracletext::BindKinds &binds, const char *from)
     {
+        const QString oracle = render(sql);
+        if (oracle.trimmed().isEmpty()) return; // what Oracle does not send at all
+        if (m_observer) m_observer(oracle);
         QJsonObject line;
-        line.insert(QStringLiteral("text"), render(sql));
+        line.insert(QStringLiteral("text"), oracle);
+        line.insert(QStringLiteral("from"), sourceFile(from));
         if (!binds.isEmpty()) {
             QJsonObject kinds;
             for (const auto &[name, kind] : binds)
@@ -90,8 +103,12 @@ public:
             // A file of this process's own, only added to: a child process of a test (the same
             // program, the same folder) keeps its statements beside its parent's, and neither
             // empties the other's. The suite empties the folder before its first database test.
-            const QString program
-                = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).fileName();
+            // Named after the test program that ran it (VK_ORACLE_SQL_PROGRAM, which its children
+            // inherit: the host program a test starts records as that test), else this program.
+            QString program = QString::fromLocal8Bit(std::getenv("VK_ORACLE_SQL_PROGRAM"));
+            if (program.isEmpty())
+                program = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget())
+                              .fileName();
             m_file.setFileName(QDir(m_folder).filePath(
                 QStringLiteral("%1.%2.jsonl")
                     .arg(program.isEmpty() ? QStringLiteral("program") : program)
@@ -108,6 +125,18 @@ private:
         : m_folder(QString::fromLocal8Bit(std::getenv("VK_ORACLE_SQL_DIR")))
     {
     }
+    // A source file's path from the top of the source tree, which this file's own path gives.
+    static QString sourceFile(const char *path)
+    {
+        static const QString root = [] {
+            const QString self
+                = QDir::cleanPath(QString::fromUtf8(std::source_location::current().file_name()));
+            const QString tail = QStringLiteral("platform/db/Dialect.cpp");
+            return self.endsWith(tail) ? self.chopped(tail.size()) : QString();
+        }();
+        const QString file = QDir::cleanPath(QString::fromUtf8(path));
+        return !root.isEmpty() && file.startsWith(root) ? file.mid(root.size()) : file;
+    }
     struct Key {
         QString text;
         bool operator<(const Key &o) const
@@ -120,6 +149,7 @@ private:
     std::map<Key, QString> m_twins;
     QSet<QByteArray> m_written;
     QFile m_file;
+    oracletext::Observer m_observer;
 };
 
 // What the PostgreSQL dialect returns, with its Oracle twin remembered when recording.
@@ -219,6 +249,11 @@ public:
         return args.isEmpty() ? QStringLiteral("BEGIN %1; END;").arg(name)
                               : QStringLiteral("BEGIN %1(%2); END;").arg(name, joined(args));
     }
+    QString releaseSavepoint(const QString &savepoint) const override
+    {
+        checked(savepoint);
+        return {};
+    }
     QString setRole(const QString &role, const QString &password) const override
     {
         // Quoted, a password may hold any character but the quote that would end it; control
@@ -239,6 +274,7 @@ public:
     {
         return longText ? SQL_LONGVARCHAR : SQL_VARCHAR;
     }
+    qsizetype textBindLimit() const override { return 4000; }
     short wideIntegerSqlType() const override { return SQL_NUMERIC; } // NUMBER(19)
     QChar textDecimalSeparator(QChar processSeparator) const override { return processSeparator; }
 };
@@ -350,6 +386,11 @@ public:
         return twinned(QStringLiteral("CALL %1(%2)").arg(routineName(name), joined(args)),
             [&] { return oracle().procedureCall(name, tw(args)); });
     }
+    QString releaseSavepoint(const QString &savepoint) const override
+    {
+        return twinned(QStringLiteral("RELEASE SAVEPOINT ") + checked(savepoint),
+            [&] { return oracle().releaseSavepoint(savepoint); });
+    }
     // Membership of the role is what PostgreSQL checks; it has no role passwords. (No twin: the
     // Oracle text holds the password.)
     QString setRole(const QString &role, const QString &) const override
@@ -369,6 +410,7 @@ public:
     {
         return longText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
     }
+    qsizetype textBindLimit() const override { return -1; }
     short wideIntegerSqlType() const override { return SQL_BIGINT; }
     QChar textDecimalSeparator(QChar) const override { return u'.'; }
 
@@ -410,6 +452,20 @@ QString Dialect::quotedName(const QString &name, int maxParts) const
     return twinned(quoted.join(u'.'), [&] { return oracle().quotedName(name, maxParts); });
 }
 
+// Oracle's driver would send a longer text as a LONG, which a VARCHAR2 column and the SQL
+// functions refuse (ORA-01461 and others), after the statement began.
+void Dialect::checkTextBind(const QString &field, qsizetype bytes) const
+{
+    const qsizetype limit = textBindLimit();
+    if (limit < 0 || bytes <= limit) return;
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    throw Error(Error::Parameter,
+        QStringLiteral("O texto do campo \"%1\" tem %2 bytes, mais do que os %3 que o banco de "
+                       "dados %4 aceita num campo de texto; nada foi enviado.")
+            .arg(field, brasil.toString(static_cast<qlonglong>(bytes)),
+                brasil.toString(static_cast<qlonglong>(limit)), name()));
+}
+
 const Dialect &Dialect::oracle()
 {
     static const OracleDialect d;
@@ -436,15 +492,21 @@ bool recording()
     return Twins::instance().on();
 }
 
+Observer setObserver(Observer observer)
+{
+    return Twins::instance().exchangeObserver(std::move(observer));
+}
+
 QString render(const QString &postgresqlText)
 {
     return tw(postgresqlText);
 }
 
-void ranStatement(const Dialect &dialect, const QString &sql, const BindKinds &binds)
+void ranStatement(
+    const Dialect &dialect, const QString &sql, const BindKinds &binds, std::source_location from)
 {
     if (recording() && dialect.kind() == Dialect::Kind::PostgreSQL)
-        Twins::instance().ran(sql, binds);
+        Twins::instance().ran(sql, binds, from.file_name());
 }
 
 QString kindOf(short sqlType)

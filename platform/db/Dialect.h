@@ -64,6 +64,9 @@ public:
     virtual QString rowsQuery(const QList<QStringList> &rows, const QStringList &names) const = 0;
     // Runs a stored procedure (an anonymous block in Oracle).
     virtual QString procedureCall(const QString &name, const QStringList &args = {}) const = 0;
+    // What ends a unit of work's savepoint once the unit is done with it (UnitOfWork): empty on
+    // Oracle, which has no RELEASE SAVEPOINT (its savepoints last until the transaction ends).
+    virtual QString releaseSavepoint(const QString &savepoint) const = 0;
     // Enables a database role; the password is part of the text in Oracle, so a statement made
     // from this must be marked sensitive (Query::setSensitive).
     virtual QString setRole(const QString &role, const QString &password) const = 0;
@@ -83,6 +86,14 @@ public:
     // a character type, never a national one, so that the value reaches the database in its own
     // character set and meets a VARCHAR2 column as one of its own kind (docs/oracle.md).
     virtual short textSqlType(bool longText) const = 0;
+    // The most bytes (of UTF-8, the database's character set) a text bound with
+    // textSqlType(false) may take, -1 for no limit: on Oracle 4,000, the most a VARCHAR2 holds in
+    // SQL (MAX_STRING_SIZE STANDARD); a longer text goes as its column's type, a CLOB's
+    // textSqlType(true) (Param::setClob).
+    virtual qsizetype textBindLimit() const = 0;
+    // Throws Error(Parameter), in Portuguese and naming the field, for a text of `bytes` that
+    // textSqlType(false) cannot carry: a Query checks each before it is sent.
+    void checkTextBind(const QString &field, qsizetype bytes) const;
     // ODBC SQL type of an integer parameter past 32 bits, bound as its digits.
     virtual short wideIntegerSqlType() const = 0;
 

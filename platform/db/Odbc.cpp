@@ -1,5 +1,6 @@
 #include "db/Odbc_p.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace db {
@@ -35,18 +36,34 @@ std::vector<DiagnosticRecord> records(SQLSMALLINT handleType, SQLHANDLE handle)
 {
     std::vector<DiagnosticRecord> out;
     if (!handle) return out;
+    constexpr SQLSMALLINT kLargest = 32766; // the most a SQLSMALLINT length can ask for
     for (SQLSMALLINT i = 1;; ++i) {
         SQLWCHAR state[6] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
         SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, nullptr, 0, &length);
         if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc)) break;
-        std::vector<SQLWCHAR> text(static_cast<size_t>(length) + 1);
-        rc = SQLGetDiagRecW(handleType, handle, i, state, &native, text.data(),
-            static_cast<SQLSMALLINT>(text.size()), &length);
+        // A driver may count the length in its own units (bytes of UTF-8, say) rather than in
+        // characters, or cap the length it reports without a buffer (psqlODBC: 511): the text is
+        // what the buffer holds up to its terminator, never past it, in a buffer of at least
+        // 4,096 characters, and one the driver finds too short is asked for again at the length
+        // it names.
+        std::vector<SQLWCHAR> text(
+            static_cast<size_t>(std::clamp<SQLSMALLINT>(length, 4095, kLargest)) + 1);
+        for (int asked = 0; asked < 2; ++asked) {
+            std::fill(text.begin(), text.end(), SQLWCHAR(0));
+            length = 0;
+            rc = SQLGetDiagRecW(handleType, handle, i, state, &native, text.data(),
+                static_cast<SQLSMALLINT>(text.size()), &length);
+            if (rc != SQL_SUCCESS_WITH_INFO || length < static_cast<SQLSMALLINT>(text.size())
+                || text.size() > static_cast<size_t>(kLargest))
+                break;
+            text.resize(static_cast<size_t>(std::min(length, kLargest)) + 1);
+        }
         if (!SQL_SUCCEEDED(rc)) break;
-        out.push_back(
-            { fromWide(state, 5), static_cast<int>(native), fromWide(text.data(), length) });
+        const auto end = std::find(text.begin(), text.end() - 1, SQLWCHAR(0));
+        out.push_back({ fromWide(state, 5), static_cast<int>(native),
+            fromWide(text.data(), static_cast<qsizetype>(end - text.begin())) });
     }
     return out;
 }

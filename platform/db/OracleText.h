@@ -3,12 +3,15 @@
 // a folder, the PostgreSQL dialect keeps the Oracle text of every point it renders, and each
 // statement run on a PostgreSQL connection (a query's, a unit of work's savepoints) is written to
 // a file of that folder in its Oracle form: the text with each PostgreSQL point replaced by its
-// Oracle twin, and the kind of value bound to each of its markers. Each process writes a file of
-// its own, named after its program and its process id, and only adds to it. Without the
-// variable nothing is kept or written.
+// Oracle twin, the kind of value bound to each of its markers, and the source file that gave the
+// text (relative to the source tree: a test's own statement comes from tests/, and the check
+// leaves it out). Each process writes a file of its own, named after its program and its
+// process id, and only adds to it. Without the variable nothing is kept or written.
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <source_location>
 #include <utility>
 
 namespace db {
@@ -25,8 +28,15 @@ QString kindOf(short sqlType);
 bool recording();
 // The Oracle form of a text made with the PostgreSQL dialect (the text itself when not recording).
 QString render(const QString &postgresqlText);
-// Called for every statement run on a connection, once its values are bound.
-void ranStatement(const Dialect &dialect, const QString &sql, const BindKinds &binds = {});
+// For a test of what is recorded: called with the Oracle text of every statement recorded after
+// it (while recording), in order, repeats included; the one it replaces is returned.
+using Observer = std::function<void(const QString &oracleText)>;
+Observer setObserver(Observer observer);
+
+// Called for every statement run on a connection, once its values are bound; `from` is where its
+// text was written.
+void ranStatement(const Dialect &dialect, const QString &sql, const BindKinds &binds = {},
+    std::source_location from = std::source_location::current());
 
 } // namespace oracletext
 

@@ -538,6 +538,17 @@ struct Binding {
     SQLLEN length = 0; // bytes of a text or bytes value; 0 for a fixed-size one
 };
 
+// VK_ODBC_TEXT=utf8 in the environment: texts go as their UTF-8 bytes (SQL_C_CHAR), in the same
+// SQL types, for a driver that does not carry wide characters into the database's character set
+// with a character SQL type (docs/oracle.md, "Text binds"); the client's character set must then
+// be UTF-8 (NLS_LANG=....AL32UTF8). Read once.
+bool textsAsUtf8()
+{
+    static const bool utf8
+        = qEnvironmentVariable("VK_ODBC_TEXT").compare(u"utf8", Qt::CaseInsensitive) == 0;
+    return utf8;
+}
+
 // Puts the parameter's value into `b`, where the driver will read it, in the C and SQL types
 // Oracle's driver takes.
 Binding bindingOf(const Param &p, BoundValue &b, const Dialect &dialect)
@@ -589,6 +600,14 @@ Binding bindingOf(const Param &p, BoundValue &b, const Dialect &dialect)
         bind = { SQL_C_WCHAR, dialect.textSqlType(p.type() == ParamType::Clob),
             static_cast<SQLULEN>(std::max<qsizetype>(text::utf8Length(b.text), 1)), 0,
             odbc::wide(b.text), b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR)) };
+        if (textsAsUtf8()) {
+            b.bytes = b.text.toUtf8();
+            bind.cType = SQL_C_CHAR;
+            bind.data = const_cast<char *>(b.bytes.constData());
+            bind.length = b.bytes.size();
+        }
+        if (p.type() != ParamType::Clob)
+            dialect.checkTextBind(p.name(), static_cast<qsizetype>(bind.columnSize));
         break;
     }
     return bind;
@@ -793,17 +812,18 @@ Database &Query::database() const
     return *m_database;
 }
 
-void Query::setSql(const QString &sql)
+void Query::setSql(const QString &sql, std::source_location from)
 {
     close();
+    m_from = from;
     if (sql == m_sql) return; // a prepared statement of this text stays usable
     m_sql = sql;
     reparse();
 }
 
-void Query::addSql(const QString &line)
+void Query::addSql(const QString &line, std::source_location from)
 {
-    setSql(m_sql + line + u'\n');
+    setSql(m_sql + line + u'\n', from);
 }
 
 void Query::reparse()
@@ -891,7 +911,8 @@ void Query::run(bool wantRows)
     } closeCursor { st.handle, m_keepPrepared };
     bindValues(st, db.dialect());
     if (oracletext::recording()) // the suite's Oracle checks only
-        oracletext::ranStatement(db.dialect(), m_sql, boundKinds(m_markers, m_params, st.values));
+        oracletext::ranStatement(
+            db.dialect(), m_sql, boundKinds(m_markers, m_params, st.values), m_from);
     const SQLRETURN rc = execute(st);
     const SQLLEN counted = countRows(st, rc);
     if (!wantRows) return;
@@ -945,9 +966,16 @@ void Query::bindValues(Statement &st, const Dialect &dialect)
         if (odbc::typeSink()) {
             // The suite's check is of the bind Oracle's driver would be handed.
             BoundValue scratch;
-            const SQLSMALLINT oracle = dialect.kind() == Dialect::Kind::Oracle
-                ? bind.sqlType
-                : bindingOf(p, scratch, Dialect::oracle()).sqlType;
+            SQLSMALLINT oracle = bind.sqlType;
+            if (dialect.kind() != Dialect::Kind::Oracle) {
+                // A text Oracle would refuse as too long is reported as the plain text it was
+                // bound as, over the limit (testdb::oracleRefusal).
+                try {
+                    oracle = bindingOf(p, scratch, Dialect::oracle()).sqlType;
+                } catch (const Error &) {
+                    oracle = Dialect::oracle().textSqlType(false);
+                }
+            }
             odbc::reportType(OdbcTypeUse::Bind, bind.cType, bind.sqlType, number, p.name(), m_sql,
                 bind.columnSize, oracle);
         }

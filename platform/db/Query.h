@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <memory>
+#include <source_location>
 #include <vector>
 
 namespace db {
@@ -85,10 +86,12 @@ public:
     // Throws Error(State) once the Database is gone.
     Database &database() const;
 
-    // The text; setting it closes the query. addSql appends one line.
+    // The text; setting it closes the query. addSql appends one line. Where the text was set
+    // (the caller's source file) tells the suite's Oracle checks a test's own statement from the
+    // library's (OracleText.h).
     const QString &sql() const { return m_sql; }
-    void setSql(const QString &sql);
-    void addSql(const QString &line);
+    void setSql(const QString &sql, std::source_location from = std::source_location::current());
+    void addSql(const QString &line, std::source_location from = std::source_location::current());
     void clearSql() { setSql({}); }
 
     // The parameter of that name (without regard to case); throws Error(Parameter) when the
@@ -141,6 +144,7 @@ private:
     mutable QPointer<Database> m_database;
     QString m_databaseName; // set for a late-bound query
     QString m_sql;
+    std::source_location m_from; // where m_sql was set
     QString m_odbcSql;
     std::vector<qsizetype> m_markers; // the parameter behind each "?", by its place in m_params
     std::vector<Param> m_params;

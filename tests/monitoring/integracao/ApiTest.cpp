@@ -611,6 +611,35 @@ TEST_F(Progresso, ColoursEachKindOfLineAndLeavesAnEmptyLineAfterIt)
     EXPECT_EQ(b.begin().fragment().charFormat().fontWeight(), QFont::Normal);
 }
 
+// A line longer than any other is cut between two characters, never inside a surrogate pair, and
+// its sign counts characters.
+TEST_F(Progresso, ALongLineIsCutBetweenCharacters)
+{
+    const QString face = u"\U0001F600"_s;
+    struct Caso {
+        const char *label;
+        QString linha;
+        QString mostrado;
+    };
+    const Caso casos[] = {
+        { "as long as a line may be", QString(3000, u'x'), QString(3000, u'x') },
+        { "a cut inside a pair", QString(2999, u'x') + face.repeated(5),
+            QString(2999, u'x') + u" […] (texto cortado: exibidos 2.999 de 3.004 caracteres)"_s },
+        { "pairs only", face.repeated(2000),
+            face.repeated(1500) + u" […] (texto cortado: exibidos 1.500 de 2.000 caracteres)"_s },
+        { "accented letters", QString(3500, u'é'),
+            QString(3000, u'é') + u" […] (texto cortado: exibidos 3.000 de 3.500 caracteres)"_s },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.label);
+        form->memoRetorno->clear();
+        form->exibirLog(c.linha, TF_IntegracaoMonitoramentoViagens::clVermelho());
+        const QString shown = form->memoRetorno->toPlainText().section(u'\n', 0, 0);
+        EXPECT_EQ(shown.size(), c.mostrado.size());
+        EXPECT_EQ(shown, c.mostrado);
+    }
+}
+
 TEST_F(Progresso, TheConsoleShowsItsBoxForFailuresOnlyIn5860)
 {
     host->exec(u"UPDATE velka.config_velka SET codigo_pais_empresa = 5860"_s);

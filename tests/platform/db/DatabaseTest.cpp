@@ -3,12 +3,14 @@
 #include "db/Database.h"
 #include "db/Query.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/database/TestDatabase.h"
 
 #include "tests/platform/db/ErrorKind.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -344,6 +346,30 @@ TEST_F(DatabaseTest, ConnectsByItselfAndRunsTheHandlerOnce)
     EXPECT_FALSE(d.connected());
 }
 
+// Run by the test below in a child process under LC_ALL=tr_TR.UTF-8: a desktop in Turkish, its C
+// locale set as the host sets its own. There the letter i has no capital I, and unixODBC read a
+// connection's "Driver=" as no keyword it knows (IM002); "DRIVER=" it reads in any locale.
+TEST(TurkishDesktopChild, DISABLED_ConnectsByItself)
+{
+    ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << "tr_TR.UTF-8 is missing: ./dev generates it";
+    db::Database d(u"Turco"_s);
+    d.params() = testdb::params();
+    db::Query q(d);
+    q.setSql(u"SELECT 1 AS um FROM dual"_s);
+    q.open();
+    EXPECT_EQ(q.fieldByName(u"um"_s).asInteger(), 1);
+}
+
+TEST(TurkishDesktop, ConnectsByItself)
+{
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "tr_TR.UTF-8");
+    qputenv(testdb::kChildDatabase, testdb::databaseName().toUtf8());
+    childtest::expectPasses("TurkishDesktopChild.DISABLED_ConnectsByItself", 1);
+    qputenv("LC_ALL", before);
+    qunsetenv(testdb::kChildDatabase);
+}
+
 TEST_F(DatabaseTest, AFailingHandlerLeavesNoConnection)
 {
     db::Database d(u"Failing"_s);
@@ -373,6 +399,50 @@ TEST_F(DatabaseTest, PasswordLoginsAreChecked)
         EXPECT_EQ(e.kind(), db::Error::Connect);
         EXPECT_TRUE(e.message().contains(u"password authentication failed"_s)) << e.what();
         EXPECT_FALSE(e.diagnostics().toString().contains(u"errada"_s));
+    }
+}
+
+// The driver's message is read by what its buffer holds: psqlODBC counts a message's length in
+// bytes of UTF-8, which for accented letters is more than the characters it writes, and the
+// text read up to that length carried NULs after the message (a log row cut at the first); it
+// also reports at most 511 without a buffer, and keeps at most 4,095 bytes of a message.
+TEST_F(DatabaseTest, ADatabaseMessageIsReadWholeWhateverItsLetters)
+{
+    struct Case {
+        const char *label;
+        QString piece;
+        int times;
+    };
+    const Case cases[] = {
+        { "a short plain message", u"recusado"_s, 1 },
+        { "a long plain message", u"x"_s, 3000 },
+        { "accented letters, a few", u"ação "_s, 20 },
+        { "accented letters, past the first buffer's characters", u"é"_s, 3000 },
+    };
+    testdb::HostConnection host;
+    db::Database d(u"Mensagens"_s);
+    d.setHandle(host.handle());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString raised = c.piece.repeated(c.times);
+        db::Query q(d);
+        q.setSql(u"DO $$ BEGIN RAISE EXCEPTION '%', repeat('"_s + c.piece + u"', "_s
+            + QString::number(c.times) + u"); END $$"_s);
+        try {
+            q.execSql();
+            ADD_FAILURE() << "the statement went through";
+        } catch (const db::Error &e) {
+            ASSERT_FALSE(e.diagnostics().records.empty());
+            const QString message = e.diagnostics().records.front().message;
+            EXPECT_FALSE(message.contains(QChar(0)));
+            const qsizetype at = message.indexOf(c.piece.left(1));
+            ASSERT_GE(at, 0) << message.left(80).toStdString();
+            // psqlODBC ends a message it keeps whole so.
+            QString read = message.mid(at);
+            if (read.endsWith(u";\nError while executing the query"_s)) read.chop(33);
+            EXPECT_TRUE(raised.startsWith(read)) << read.right(40).toStdString();
+            EXPECT_GE(read.size(), std::min<qsizetype>(raised.size(), 2000));
+        }
     }
 }
 

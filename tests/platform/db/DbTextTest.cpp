@@ -2,6 +2,7 @@
 // connection string, and the Oracle text of the dialect.
 #include "db/DataSet_p.h"
 #include "db/Database.h"
+#include "db/DbError.h"
 #include "db/Dialect.h"
 #include "db/NamedParams.h"
 #include "db/Odbc_p.h"
@@ -80,8 +81,8 @@ const ConnCase kConnection[] = {
         u"SERVER NAME=VELKA\nUSER NAME=adm\nPASSWORD=s3cr;t\nNET PROTOCOL=TNS"_s,
         u"DSN=VELKA;UID=adm;PWD={s3cr;t}"_s },
     { "driver attributes take the place of the alias",
-        u"SERVER NAME=VELKA\nODBC CONNECTION=Driver={PostgreSQL Unicode};Database=x;\nUSER NAME=a"_s,
-        u"Driver={PostgreSQL Unicode};Database=x;UID=a"_s },
+        u"SERVER NAME=VELKA\nODBC CONNECTION=DRIVER={PostgreSQL Unicode};Database=x;\nUSER NAME=a"_s,
+        u"DRIVER={PostgreSQL Unicode};Database=x;UID=a"_s },
     { "braces in a value are doubled", u"SERVER NAME=a}b"_s, u"DSN={a}}b}"_s },
     { "nothing given", u"LANGDRIVER=BLLT1PT0"_s, QString() },
 };
@@ -203,6 +204,39 @@ TEST(Dialect, TextBindTypes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(c.dialect.textSqlType(c.longText), c.sqlType);
+    }
+}
+
+// Oracle takes at most 4,000 bytes in a text bound as VARCHAR2: a longer one is refused before it
+// is sent, in Portuguese and naming the field; PostgreSQL has no such limit.
+TEST(Dialect, TextBindLimit)
+{
+    struct Case {
+        const char *label;
+        const db::Dialect &dialect;
+        qsizetype bytes;
+        const char16_t *refusal; // nullptr: taken
+    };
+    const Case cases[] = {
+        { "Oracle, 4,000 bytes", db::Dialect::oracle(), 4000, nullptr },
+        { "Oracle, 4,001 bytes", db::Dialect::oracle(), 4001,
+            u"O texto do campo \"observacao\" tem 4.001 bytes, mais do que os 4.000 que o banco "
+            u"de dados Oracle aceita num campo de texto; nada foi enviado." },
+        { "Oracle, a polyline of 100,003 bytes", db::Dialect::oracle(), 100003,
+            u"O texto do campo \"observacao\" tem 100.003 bytes, mais do que os 4.000 que o banco "
+            u"de dados Oracle aceita num campo de texto; nada foi enviado." },
+        { "PostgreSQL, 100,003 bytes", db::Dialect::postgresql(), 100003, nullptr },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            c.dialect.checkTextBind(u"observacao"_s, c.bytes);
+            EXPECT_EQ(c.refusal, nullptr);
+        } catch (const db::Error &e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_EQ(e.kind(), db::Error::Parameter);
+            EXPECT_EQ(e.message(), QString::fromUtf16(c.refusal));
+        }
     }
 }
 

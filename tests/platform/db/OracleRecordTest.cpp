@@ -2,6 +2,7 @@
 // the suite's Oracle checks read: every process's statements kept whole, a child process of the
 // program beside its parent, and the statements a unit of work runs by itself.
 #include "db/Database.h"
+#include "db/OracleText.h"
 #include "db/Query.h"
 
 #include "tests/support/ChildProcess.h"
@@ -18,6 +19,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -30,9 +33,12 @@ struct Record {
     QStringList damaged; // lines that are no whole record
 };
 
+// As the record names this program's files (ctest names them after the test).
 QString programName()
 {
-    return QFileInfo(QFileInfo(u"/proc/self/exe"_s).symLinkTarget()).fileName();
+    const QString test = qEnvironmentVariable("VK_ORACLE_SQL_PROGRAM");
+    return !test.isEmpty() ? test
+                           : QFileInfo(QFileInfo(u"/proc/self/exe"_s).symLinkTarget()).fileName();
 }
 
 // The record of this program's processes only: another program may be writing its own now.
@@ -130,46 +136,68 @@ TEST(OracleRecord, KeepsTheStatementsOfEveryProcessWhole)
     }
 }
 
-// A unit of work inside the host's transaction runs its savepoints itself, outside any query:
-// they are recorded as Oracle runs them, and PostgreSQL's RELEASE, which Oracle has not, is not.
-TEST(OracleRecord, HoldsTheSavepointsOfAUnitOfWork)
+// A unit of work runs its savepoints itself, outside any query: what each kind of unit sends is
+// recorded as Oracle's dialect sends it, and PostgreSQL's RELEASE, which Oracle has not, is not
+// recorded (nor sent on Oracle: the dialect gives none).
+TEST(OracleRecord, HoldsWhatTheOracleDialectSendsForEachUnitOfWork)
 {
     if (recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
-    testdb::HostConnection host;
-    host.setAutocommit(false);
-    db::Database d(u"OracleRecordUnits"_s);
-    d.setHandle(host.handle());
-    {
-        db::UnitOfWork committed(d);
-        committed.commit();
+    // The units' steps, in order: '(' opens one inside the last still open, 'c' commits the
+    // last, 'r' rolls it back, 'x' leaves it (destroyed without a commit).
+    struct Case {
+        const char *label;
+        bool inHostTransaction; // else the first unit owns the transaction
+        const char *steps;
+        QStringList sent;
+    };
+    const QString one = u"VK_UNIDADE_1"_s, two = u"VK_UNIDADE_2"_s;
+    const QString open1 = u"SAVEPOINT "_s + one, open2 = u"SAVEPOINT "_s + two;
+    const QString back1 = u"ROLLBACK TO SAVEPOINT "_s + one,
+                  back2 = u"ROLLBACK TO SAVEPOINT "_s + two;
+    const Case cases[] = {
+        { "a unit owning the transaction, committed", false, "(c", {} },
+        { "a unit owning the transaction, rolled back", false, "(r", {} },
+        { "a unit inside the host's transaction, committed", true, "(c", { open1 } },
+        { "a unit inside the host's transaction, rolled back", true, "(r", { open1, back1 } },
+        { "a unit left without a commit", true, "(x", { open1, back1 } },
+        { "nested units, both committed", true, "((cc", { open1, open2 } },
+        { "nested units, the inner rolled back", true, "((rc", { open1, open2, back2 } },
+        { "nested units, the inner committed and the outer rolled back", true, "((cr",
+            { open1, open2, back1 } },
+        { "nested units, both rolled back", true, "((rr", { open1, open2, back2, back1 } },
+        { "nested units inside one that owns the transaction, the inner rolled back", false, "((rc",
+            { open1, back1 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        testdb::HostConnection host;
+        if (c.inHostTransaction) host.setAutocommit(false);
+        db::Database d(u"OracleRecordUnits"_s);
+        d.setHandle(host.handle());
+        QStringList sent;
+        const db::oracletext::Observer before
+            = db::oracletext::setObserver([&](const QString &text) { sent << text; });
+        std::vector<std::unique_ptr<db::UnitOfWork>> units;
+        for (const char *step = c.steps; *step; ++step) {
+            if (*step == '(') {
+                units.push_back(std::make_unique<db::UnitOfWork>(d));
+                continue;
+            }
+            if (*step == 'c') units.back()->commit();
+            if (*step == 'r') units.back()->rollback();
+            units.pop_back();
+        }
+        db::oracletext::setObserver(before);
+        if (c.inHostTransaction) host.rollback();
+        EXPECT_EQ(sent.join(u" | "_s).toStdString(), c.sent.join(u" | "_s).toStdString());
     }
-    {
-        db::UnitOfWork outer(d);
-        db::UnitOfWork inner(d);
-        inner.rollback();
-        outer.rollback();
-    }
-    host.rollback();
 
     const Record record
         = recordOfThisProgram(recordFolder(), u"%1.%2.jsonl"_s.arg(programName()).arg(getpid()));
     EXPECT_EQ(record.damaged.join(u'\n').toStdString(), "");
-    struct Case {
-        const char *label;
-        const char *text;
-        bool recorded;
-    };
-    const Case cases[] = {
-        { "a unit's savepoint", "SAVEPOINT VK_UNIDADE_1", true },
-        { "a nested unit's savepoint", "SAVEPOINT VK_UNIDADE_2", true },
-        { "a rollback to the nested unit's start", "ROLLBACK TO SAVEPOINT VK_UNIDADE_2", true },
-        { "a rollback to the outer unit's start", "ROLLBACK TO SAVEPOINT VK_UNIDADE_1", true },
-        { "PostgreSQL's release", "RELEASE SAVEPOINT VK_UNIDADE_1", false },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.label);
-        EXPECT_EQ(record.texts.contains(QLatin1String(c.text)), c.recorded);
-    }
+    EXPECT_TRUE(record.texts.contains(u"ROLLBACK TO SAVEPOINT "_s + two));
+    for (const QString &text : record.texts)
+        EXPECT_FALSE(text.contains(u"RELEASE"_s)) << text.toStdString();
 }
 
 } // namespace

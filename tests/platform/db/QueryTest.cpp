@@ -57,6 +57,13 @@ protected:
     db::Database database { u"QueryTestBase"_s };
 };
 
+// The C type of a text bind: wide characters, or UTF-8 bytes where VK_ODBC_TEXT=utf8 says so
+// (ctest runs the text tests both ways: test_platform_db_utf8).
+short textC()
+{
+    return qEnvironmentVariable("VK_ODBC_TEXT") == u"utf8" ? SQL_C_CHAR : SQL_C_WCHAR;
+}
+
 TEST_F(QueryTest, TypedValuesRoundTrip)
 {
     const QString longText = QString(5000, u'ç') + u"fim"_s; // longer than one read buffer
@@ -704,11 +711,11 @@ TEST_F(QueryTest, BindsUseTheTypesOraclesDriverTakes)
         { "a whole number from a variant", "grande",
             [](db::Param &p) { p.setValue(QVariant(qlonglong(77))); }, SQL_C_SLONG, SQL_INTEGER,
             SQL_INTEGER, u"77"_s },
-        { "a text", "texto", [](db::Param &p) { p.setString(u"Ação"_s); }, SQL_C_WCHAR,
-            SQL_WVARCHAR, SQL_VARCHAR, u"Ação"_s },
-        { "a long text", "memo", [](db::Param &p) { p.setClob(u"ç"_s); }, SQL_C_WCHAR,
-            SQL_WLONGVARCHAR, SQL_LONGVARCHAR, u"ç"_s },
-        { "a text null", "texto", [](db::Param &p) { p.setNull(); }, SQL_C_WCHAR, SQL_WVARCHAR,
+        { "a text", "texto", [](db::Param &p) { p.setString(u"Ação"_s); }, textC(), SQL_WVARCHAR,
+            SQL_VARCHAR, u"Ação"_s },
+        { "a long text", "memo", [](db::Param &p) { p.setClob(u"ç"_s); }, textC(), SQL_WLONGVARCHAR,
+            SQL_LONGVARCHAR, u"ç"_s },
+        { "a text null", "texto", [](db::Param &p) { p.setNull(); }, textC(), SQL_WVARCHAR,
             SQL_VARCHAR, u""_s },
         { "a date", "dia", [](db::Param &p) { p.setDate(text::encodeDate(2026, 12, 15)); },
             SQL_C_TYPE_DATE, SQL_TYPE_DATE, SQL_TYPE_DATE, u"2026-12-15"_s },
@@ -793,7 +800,7 @@ TEST_F(QueryTest, TextsGoToOracleInTheCharacterTypesSizedInBytes)
             insert.execSql();
             ASSERT_EQ(recorder.uses.size(), 2u);
             const auto &use = recorder.uses.back();
-            EXPECT_EQ(use.cType, SQL_C_WCHAR);
+            EXPECT_EQ(use.cType, textC());
             EXPECT_EQ(use.oracleSqlType, c.clob ? SQL_LONGVARCHAR : SQL_VARCHAR);
             EXPECT_EQ(use.columnSize, c.columnSize);
         }
@@ -807,7 +814,10 @@ TEST_F(QueryTest, TextsGoToOracleInTheCharacterTypesSizedInBytes)
                 QCryptographicHash::hash(c.value.toUtf8(), QCryptographicHash::Md5).toHex()));
         db::Query found(database);
         found.setSql(u"SELECT id, %1 AS v FROM qt_textos WHERE %1 = :v"_s.arg(column));
-        found.param(u"v"_s).setString(c.value);
+        if (c.clob)
+            found.param(u"v"_s).setClob(c.value);
+        else
+            found.param(u"v"_s).setString(c.value);
         found.open();
         ASSERT_EQ(found.recordCount(), 1);
         EXPECT_EQ(found.fieldByName(u"id"_s).asInteger(), id);
@@ -893,6 +903,16 @@ TEST(OracleTypes, RefuseWhatOraclesDriverDoesNotTake)
         { "a text that Oracle's dialect would bind as national text",
             { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_VARCHAR, 1, u"placa", {}, 7, SQL_WVARCHAR },
             true },
+        { "4,000 bytes of text bound as VARCHAR2",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WVARCHAR, 1, u"obs", {}, 4000, SQL_VARCHAR },
+            false },
+        { "4,001 bytes of text bound as VARCHAR2",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WVARCHAR, 1, u"obs", {}, 4001, SQL_VARCHAR },
+            true },
+        { "100,003 bytes of text bound as CLOB",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WLONGVARCHAR, 1, u"polyline", {}, 100003,
+                SQL_LONGVARCHAR },
+            false },
         { "a national text column fetched as wide characters",
             { db::OdbcTypeUse::Fetch, SQL_C_WCHAR, SQL_WVARCHAR, 1, {}, {} }, false },
     };

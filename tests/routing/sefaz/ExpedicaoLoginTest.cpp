@@ -87,7 +87,7 @@ TEST_F(ExpedicaoLogin, OtherFailuresSayWhatFailed)
 {
     db::Params p = testdb::params(u"conferente"_s);
     p.setValue(u"ODBC CONNECTION"_s,
-        u"Driver={PostgreSQL Unicode};Servername=/nonexistent/socket;Port=5432;Database=x"_s);
+        u"DRIVER={PostgreSQL Unicode};Servername=/nonexistent/socket;Port=5432;Database=x"_s);
     sharedParams(p);
     TF_ExpedicaoLogin dialog;
     dialog.runCreate();

@@ -2,6 +2,8 @@
 
 #include "tests/support/database/TestDatabase.h"
 
+#include "db/Dialect.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -196,6 +198,12 @@ QString oracleRefusal(const db::OdbcTypeUse &use)
                               "with it loses its index, and beside it in a union or CASE fails "
                               "with ORA-12704)")
             .arg(oracleSqlType);
+    if (use.kind == db::OdbcTypeUse::Bind && oracleSqlType == SQL_VARCHAR
+        && use.columnSize > static_cast<unsigned long long>(db::Dialect::oracle().textBindLimit()))
+        return QStringLiteral("a text of %1 bytes bound as SQL_VARCHAR on Oracle, past its "
+                              "4,000: the library refuses it there; a long text goes as its "
+                              "column's type (Param::setClob for a CLOB)")
+            .arg(use.columnSize);
     if (use.kind == db::OdbcTypeUse::Bind
         && (use.sqlType == SQL_DOUBLE || use.sqlType == SQL_FLOAT || use.sqlType == SQL_REAL)
         && isKeyName(use.name))

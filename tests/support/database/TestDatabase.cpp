@@ -141,7 +141,7 @@ QString odbcAttributes(const QString &database)
     // CommLog=0: Debian registers the driver with its communication log on, a file per process
     // in /tmp.
     return QStringLiteral(
-        "Driver={PostgreSQL Unicode};Servername=%1;Port=5432;Database=%2;CommLog=0")
+        "DRIVER={PostgreSQL Unicode};Servername=%1;Port=5432;Database=%2;CommLog=0")
         .arg(socketDir(), database);
 }
 
