@@ -2616,8 +2616,8 @@ TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits
                                    u"sequencial_pedido) FROM velka_ven.pedido_integracao WHERE "
                                    u"id_pedido_integracao > 3"_s),
                 c.rows);
-            ASSERT_EQ(texts().size(), c.said.size()) << texts().join(u'\n').toStdString();
-            for (qsizetype i = 0; i < c.said.size(); ++i)
+            EXPECT_EQ(texts().size(), c.said.size()) << texts().join(u'\n').toStdString();
+            for (qsizetype i = 0; i < std::min(c.said.size(), texts().size()); ++i)
                 EXPECT_TRUE(texts()[i].startsWith(c.said[i])) << texts()[i].toStdString();
             const QString all = texts().join(u'\n');
             for (const QString &f : c.named)
