@@ -78,37 +78,34 @@ static void change(const char *kind)
     static type real_##name;                                                                       \
     if (!real_##name) real_##name = (type)dlsym(RTLD_NEXT, #name)
 
-static int opened(const char *path, int flags)
+// The mode of an open that makes a file; its flags are the last named argument.
+#define OPEN_MODE(flags)                                                                           \
+    mode_t mode = 0;                                                                               \
+    if ((flags) & (O_CREAT | O_TMPFILE)) {                                                         \
+        va_list ap;                                                                                \
+        va_start(ap, flags);                                                                       \
+        mode = va_arg(ap, mode_t);                                                                 \
+        va_end(ap);                                                                                \
+    }
+
+static int openCounted(OpenFn real, const char *path, int flags, mode_t mode)
 {
-    return (flags & O_CREAT) && inFolder(path);
+    if ((flags & O_CREAT) && inFolder(path)) change("open");
+    return real(path, flags, mode);
 }
 
 int open(const char *path, int flags, ...)
 {
     REAL(open, OpenFn);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (opened(path, flags)) change("open");
-    return real_open(path, flags, mode);
+    OPEN_MODE(flags);
+    return openCounted(real_open, path, flags, mode);
 }
 
 int open64(const char *path, int flags, ...)
 {
     REAL(open64, OpenFn);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (opened(path, flags)) change("open");
-    return real_open64(path, flags, mode);
+    OPEN_MODE(flags);
+    return openCounted(real_open64, path, flags, mode);
 }
 
 ssize_t write(int fd, const void *data, size_t size)
