@@ -407,11 +407,12 @@ void FileRun::note(const QString &folder, const QByteArray &line)
     if (!writeAll(list->fd, line.constData(), line.size())) failWriting(list->path, errno);
 }
 
-// Unlinked before they are closed: never left unlocked under their names.
-void FileRun::dropList()
+// Unlinked before they are closed: never left unlocked under their names, but for a committed
+// run's kept for the next opening (publish()), whose mark tells it is through.
+void FileRun::dropList(bool keep)
 {
     for (const List &l : m_lists) {
-        ::unlink(QFile::encodeName(l.path).constData());
+        if (!keep) ::unlink(QFile::encodeName(l.path).constData());
         ::close(l.fd);
     }
     m_lists.clear();
@@ -450,6 +451,7 @@ void FileRun::prepareCommit(const QString &mark)
         if (!now || digest.isEmpty()) failWriting(f.name, error);
         f.id = now->key();
         f.size = now->size;
+        f.birth = now->birth;
         f.digest = digest;
         note(QFileInfo(f.name).absolutePath(),
             jsonLine({ { u"flushed"_s, QFileInfo(f.name).fileName() }, { u"id"_s, now->id() },
@@ -461,6 +463,7 @@ void FileRun::prepareCommit(const QString &mark)
         if (::fsync(l.fd) != 0) failWriting(l.path, errno);
         syncFolder(l.folder);
     }
+    m_marked = true;
 }
 
 FileRun *FileRun::current()
@@ -505,7 +508,7 @@ bool FileRun::claim(const QString &path, Existing existing)
         QFile::remove(temporary);
         return false;
     }
-    m_files.push_back({ temporary, path, existing, {}, 0, {} });
+    m_files.push_back({ temporary, path, existing, {}, 0, {}, {} });
     try {
         note(QFileInfo(path).absolutePath(),
             jsonLine({ { u"claim"_s, QFileInfo(path).fileName() }, { u"replace"_s, !keep },
@@ -535,8 +538,10 @@ bool FileRun::stillFlushed(const File &f) const
     // None there: another station's recovery may have named it (publish() checks that name).
     if (fd < 0) return errno == ENOENT;
     const std::optional<FileStat> now = statOf(fd);
-    const bool same = now && now->regular && now->key() == f.id && now->size == f.size
-        && digestOf(fd) == f.digest;
+    // An inode number may be given again at once to a file made after one removed: its birth
+    // tells them apart where the file system keeps it (to its clock's tick), its digest always.
+    const bool same = now && now->regular && now->key() == f.id && now->birth == f.birth
+        && now->size == f.size && digestOf(fd) == f.digest;
     ::close(fd);
     return same;
 }
@@ -570,7 +575,9 @@ void FileRun::publish()
             folders << folder;
     for (const QString &folder : folders)
         syncFolder(folder);
-    dropList();
+    // A committed run's file left under its temporary name keeps the list: the next opening
+    // tries its name again, and says it.
+    dropList(m_marked && !failed.isEmpty());
     if (!failed.isEmpty())
         throw std::runtime_error((u"Não foi possível gravar os arquivos com os seus nomes: "_s
             + failed.join(u"; "_s) + u"."_s)

@@ -948,6 +948,65 @@ TEST(KilledRun, AtEachChangeInTheFolderNothingIsLostOrLeft)
     }
 }
 
+// A run's own publication checks what the recovery checks: a staged file changed or replaced
+// between the flush before the commit and the rename is not published, and is said; a file that
+// did not take its name keeps the run's list, so that the next opening tries it again.
+TEST(KilledRun, APublishChecksWhatItFlushed)
+{
+    struct Case {
+        const char *label;
+        std::function<void(const QString &staged)> change;
+        QString said; // in the failure, beside the file's staged name
+    };
+    const Case cases[] = {
+        { "appended to",
+            [](const QString &staged) {
+                QFile f(staged);
+                ASSERT_TRUE(f.open(QIODevice::Append));
+                f.write("mais\r\n");
+            },
+            u"foi alterado depois de gravado"_s },
+        { "replaced by another file of its size",
+            [](const QString &staged) {
+                ASSERT_TRUE(QFile::remove(staged));
+                writeFile(staged, "PEDIDOS\r\n");
+            },
+            u"foi alterado depois de gravado"_s },
+        { "its name taken by another program",
+            [](const QString &staged) { writeFile(staged.chopped(8), "de outro programa"); },
+            u"não recebeu o seu nome"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString ped = dir.filePath(u"PED01.txt"_s), cli = dir.filePath(u"CLI01.txt"_s);
+        QString failure;
+        {
+            routing::FileRun run;
+            routing::writeWholeFile(ped, "pedidos\r\n");
+            routing::writeWholeFile(cli, "clientes\r\n");
+            run.prepareCommit(u"marca"_s);
+            c.change(ped + u".gerando"_s);
+            try {
+                run.publish();
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        }
+        EXPECT_TRUE(failure.contains(ped + u".gerando"_s) && failure.contains(c.said))
+            << failure.toStdString() << failure.toStdString();
+        EXPECT_EQ(readFile(cli), QByteArray("clientes\r\n"));
+        EXPECT_TRUE(QFileInfo::exists(ped + u".gerando"_s));
+        EXPECT_EQ(inFolder(dir.path()).filter(u".lista"_s).size(), 1);
+        // The next opening: its commit went through; the file is said again, not lost.
+        const routing::StagedFiles r = recover(dir.path(), routing::Commit::Through);
+        EXPECT_EQ(r.untouched.size() + r.failed.size(), 1);
+        EXPECT_TRUE(r.published.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(ped + u".gerando"_s));
+        EXPECT_EQ(inFolder(dir.path()).filter(u".lista"_s).size(), 1);
+    }
+}
+
 // A station's id: its machine id with its host name, so that two stations cloned from one image
 // do not share it; without a machine id, one made once and kept, the same after a restart.
 TEST(StationId, SurvivesRestartsAndIsNotSharedByClones)
