@@ -411,8 +411,14 @@ void FileRun::note(const QString &folder, const QByteArray &line)
 // run's kept for the next opening (publish()), whose mark tells it is through.
 void FileRun::dropList(bool keep)
 {
+    // A list kept says that its run committed: whatever its mark tells, its files are to be
+    // published.
+    const QByteArray committed = jsonLine({ { u"committed"_s, true } });
     for (const List &l : m_lists) {
-        if (!keep) ::unlink(QFile::encodeName(l.path).constData());
+        if (!keep)
+            ::unlink(QFile::encodeName(l.path).constData());
+        else if (writeAll(l.fd, committed.constData(), committed.size()))
+            ::fsync(l.fd);
         ::close(l.fd);
     }
     m_lists.clear();
@@ -638,7 +644,8 @@ struct RunList {
     std::vector<Staged> files;
     bool flushed = false; // the run reached prepareCommit()
     std::optional<QString> mark;
-    QStringList oldFormat; // names of a list written before this format
+    bool committed = false; // said by the run itself, after its commit
+    QStringList oldFormat;  // names of a list written before this format
 };
 
 RunList readList(const QByteArray &bytes)
@@ -665,6 +672,7 @@ RunList readList(const QByteArray &bytes)
             continue;
         }
         if (line.value(u"mark"_s).isString()) run.mark = line.value(u"mark"_s).toString();
+        if (line.value(u"committed"_s).toBool()) run.committed = true;
         for (const QString &kind : { u"claiming"_s, u"claim"_s, u"staged"_s, u"flushed"_s }) {
             const QString name = line.value(kind).toString();
             if (!plainName(name)) continue;
@@ -810,9 +818,10 @@ StagedFiles publishStagedFiles(const QString &folder,
         }
         // The answer of the bookkeeping: a run that never reached its commit did not commit; one
         // whose mark is lost (the list cut) cannot be told.
-        const Commit c = run.mark ? commit(*run.mark)
-            : run.flushed         ? Commit::Unknown
-                                  : Commit::NotThrough;
+        const Commit c = run.committed ? Commit::Through
+            : run.mark                 ? commit(*run.mark)
+            : run.flushed              ? Commit::Unknown
+                                       : Commit::NotThrough;
         enum class Do { Publish, Remove, Leave } what = Do::Leave;
         StagedFiles::Left left { StagedFiles::Left::Why::Going, run.owner->station, here, {} };
         if (c == Commit::Through) {

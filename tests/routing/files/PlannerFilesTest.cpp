@@ -998,8 +998,10 @@ TEST(KilledRun, APublishChecksWhatItFlushed)
         EXPECT_EQ(readFile(cli), QByteArray("clientes\r\n"));
         EXPECT_TRUE(QFileInfo::exists(ped + u".gerando"_s));
         EXPECT_EQ(inFolder(dir.path()).filter(u".lista"_s).size(), 1);
-        // The next opening: its commit went through; the file is said again, not lost.
-        const routing::StagedFiles r = recover(dir.path(), routing::Commit::Through);
+        // The next opening: the list says its run committed, whatever its mark tells (here
+        // nothing); the file is said again, not lost.
+        const routing::StagedFiles r = recover(dir.path(), routing::Commit::Unknown);
+        EXPECT_TRUE(r.left.empty());
         EXPECT_EQ(r.untouched.size() + r.failed.size(), 1);
         EXPECT_TRUE(r.published.isEmpty());
         EXPECT_TRUE(QFileInfo::exists(ped + u".gerando"_s));
