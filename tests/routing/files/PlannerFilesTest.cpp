@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -847,11 +848,16 @@ bool runKilledAt(const QString &folder, long at, const QString &log = {})
     std::string only = "--gtest_filter=KilledRun.DISABLED_StagesAndIsKilled";
     char *argv[] = { exe, also.data(), only.data(), nullptr };
     std::vector<std::string> env;
-    for (char **e = environ; *e; ++e)
-        env.emplace_back(*e);
+    std::string asan = "verify_asan_link_order=0:detect_leaks=0";
+    for (char **e = environ; *e; ++e) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+            asan = std::string(*e + 13) + ":" + asan;
+        else if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
+            env.emplace_back(*e);
+    }
     env.push_back(std::string("LD_PRELOAD=") + VK_KILL_SHIM);
     // A sanitizer's runtime must come first otherwise.
-    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+    env.push_back("ASAN_OPTIONS=" + asan);
     env.push_back("VK_KILL_FOLDER=" + QFile::encodeName(folder).toStdString());
     env.push_back("VK_KILL_AT=" + std::to_string(at > 0 ? at : 1L << 30));
     if (!log.isEmpty()) env.push_back("VK_KILL_LOG=" + QFile::encodeName(log).toStdString());
