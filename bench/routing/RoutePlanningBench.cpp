@@ -9,8 +9,13 @@
 // its cases (bench/support/Runs.h); a limit that does not finish is an error. Each size runs
 // again right after the tables were emptied and analysed, and once more so with another
 // connection's older snapshot keeping the rows deleted; each of those fails when its median
-// passes three times the plain case's (bench::nearPlain). Prints how the medians grow from the
-// smallest size to the largest.
+// passes three times the plain case's (bench::nearPlain). Then the afternoon's states, each
+// beside a plain case of its own: a Gerar on Pendentes beside as many earlier rows of other
+// orders in the bookkeeping, fresh and then believed none (the table analysed empty, then
+// filled); and a re-send of every order from Enviados, fresh and then with the bookkeeping
+// analysed empty and then filled. Autovacuum is off for the form's tables in the benchmark's
+// database, so that no analysis of the server's own ends a state. Prints how the medians grow
+// from the smallest size to the largest.
 #include "routing/form/RoutingRegistration.h"
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
@@ -67,7 +72,7 @@ std::pair<double, double> psqlTimed(const QString &script, int statements)
 
 // The bookkeeping of a Gerar of every order 1..n into `file`, set-based, as psql runs it (the
 // statements shaped as Gerar's: the new orders under key 7 first, so that no statement looks up
-// the table it writes).
+// the table it writes; the update never joins the key rows to the table it writes).
 QString bookkeeping(int n, const QString &file)
 {
     return QStringLiteral(
@@ -76,8 +81,8 @@ QString bookkeeping(int n, const QString &file)
         "INSERT INTO velka.clausula_in (chave, numero) SELECT 1, g FROM generate_series(1, %1) g;\n"
         "UPDATE velka_ven.pedido_integracao pi SET situacao_pedido = (SELECT p.situacao FROM "
         "velka_ven.pedido p WHERE p.sequencial_pedido = pi.sequencial_pedido), "
-        "situacao_integracao = 'E', nome_arquivo = '%2' WHERE pi.sequencial_pedido IN (SELECT "
-        "ci.numero FROM velka.clausula_in ci WHERE ci.chave = 1);\n"
+        "situacao_integracao = 'E', nome_arquivo = '%2' WHERE pi.sequencial_pedido = ANY "
+        "(ARRAY(SELECT ci.numero FROM velka.clausula_in ci WHERE ci.chave = 1));\n"
         "DELETE FROM velka.clausula_in WHERE chave = 7;\n"
         "INSERT INTO velka.clausula_in (chave, numero) SELECT 7, u.numero FROM (SELECT ci.numero, "
         "1 novo FROM velka.clausula_in ci WHERE ci.chave = 1 UNION ALL SELECT x.sequencial_pedido, "
@@ -105,6 +110,11 @@ int main(int argc, char **argv)
     qputenv(
         "R40718_KP63925_SETTINGS", (settings.path() + QStringLiteral("/lib.ini")).toLocal8Bit());
     bench::routingReference(out.path());
+    // The states below last as long as no analysis comes between.
+    testdb::psql(
+        QStringLiteral("ALTER TABLE velka_ven.pedido_integracao SET (autovacuum_enabled = off); "
+                       "ALTER TABLE velka_ven.cliente_integracao SET (autovacuum_enabled = off); "
+                       "ALTER TABLE velka_sessao.clausula_in SET (autovacuum_enabled = off)"));
 
     bench::RoutingForm opened = bench::openRoutingForm();
     TF_IntegracaoPedidosRoteirizacao *form = opened.form;
@@ -122,19 +132,46 @@ int main(int argc, char **argv)
         // plan resting on the statistics would scan the rows being inserted once per order; and
         // so again while another connection holds a snapshot from before each emptying (a report,
         // a backup, a host connection left in a transaction), which keeps the rows deleted.
-        enum class State { Plain, Emptied, OldSnapshot };
+        // Then the afternoon's: the bookkeeping analysed while empty and filled since (a purge
+        // or a nightly analysis, then a day's Gerar), which the planner believes holds nothing:
+        // beside earlier rows of other orders (Gerar on Pendentes), and holding every order's
+        // row (a re-send from Enviados); each beside the same run with fresh statistics.
+        enum class State {
+            Plain,
+            Emptied,
+            OldSnapshot,
+            Earlier,
+            EarlierBelievedNone,
+            Resent,
+            ResentBelievedNone
+        };
         for (const auto &[orders, state] : [&] {
                  std::vector<std::pair<int, State>> all;
                  for (const int n : sizes)
-                     for (const State a : { State::Plain, State::Emptied, State::OldSnapshot })
+                     for (const State a :
+                         { State::Plain, State::Emptied, State::OldSnapshot, State::Earlier,
+                             State::EarlierBelievedNone, State::Resent, State::ResentBelievedNone })
                          all.push_back({ n, a });
                  return all;
              }()) {
             if (state == State::Plain) bench::routingOrders(orders);
+            const bool earlier = state == State::Earlier || state == State::EarlierBelievedNone;
+            const bool resend = state == State::Resent || state == State::ResentBelievedNone;
+            const bool believedNone
+                = state == State::EarlierBelievedNone || state == State::ResentBelievedNone;
+            // Earlier orders, invoiced and without items: on no list.
+            if (state == State::Earlier)
+                testdb::psql(QStringLiteral(
+                    "INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, "
+                    "codigo_cliente, sequencial_categoria_pedido, codigo_representante, "
+                    "data_emissao, fechado, situacao) SELECT %1 + g, 1, 1 + g % 2000, 1, 1, "
+                    "current_date - 400, 1, 'F' FROM generate_series(1, %1) g; ANALYZE "
+                    "velka_ven.pedido")
+                                 .arg(orders));
             std::optional<testdb::OldSnapshot> old;
             if (state == State::OldSnapshot)
                 old.emplace(QStringLiteral("velka_ven.pedido_integracao"));
-            const QString purge = state == State::Plain
+            const QString purge = state == State::Plain || earlier || resend
                 ? QStringLiteral("DELETE FROM velka_ven.pedido_integracao")
                 : QStringLiteral("DELETE FROM velka_ven.pedido_integracao; DELETE FROM "
                                  "velka_sessao.clausula_in; ANALYZE velka_ven.pedido_integracao; "
@@ -155,7 +192,25 @@ int main(int argc, char **argv)
                         "VACUUM velka_ven.pedido_integracao, velka_sessao.clausula_in"));
                     old->take();
                 }
+                // The key rows of the side before analysed, the bookkeeping emptied and analysed:
+                // then filled with no new ANALYZE (believed none), or analysed again (fresh).
+                if (believedNone) host->exec(QStringLiteral("ANALYZE velka_sessao.clausula_in"));
                 host->exec(purge);
+                if (believedNone) host->exec(QStringLiteral("ANALYZE velka_ven.pedido_integracao"));
+                if (earlier || resend) {
+                    host->exec(QStringLiteral(
+                        "INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, "
+                        "sequencial_pedido, situacao_pedido, situacao_integracao, nome_arquivo) "
+                        "SELECT nextval('velka_ven.sq_pedido_integracao'), sequencial_pedido, "
+                        "situacao, 'E', 'x' FROM velka_ven.pedido WHERE %1")
+                                   .arg(earlier
+                                           ? QStringLiteral("sequencial_pedido > %1").arg(orders)
+                                           : QStringLiteral("sequencial_pedido <= %1")
+                                                 .arg(orders)));
+                    if (!believedNone)
+                        host->exec(QStringLiteral(
+                            "ANALYZE velka_ven.pedido_integracao, velka_sessao.clausula_in"));
+                }
                 if (old) {
                     for (int i = 0; i < 4; ++i)
                         host->exec(resent);
@@ -164,12 +219,21 @@ int main(int argc, char **argv)
                 if (old && !old->held())
                     throw std::runtime_error("the older snapshot lost the rows deleted");
             };
-            const std::string plain = bench::grouped(orders) + " orders";
+            const std::string size = bench::grouped(orders) + " orders";
+            const std::string plain = size
+                + (earlier       ? ", earlier rows"
+                        : resend ? " sent again from Enviados"
+                                 : "");
             const std::string label = plain
                 + (state == State::Emptied            ? ", tables emptied and analysed"
                         : state == State::OldSnapshot ? ", tables emptied and analysed under "
                                                         "another connection's older snapshot"
-                                                      : "");
+                        : state == State::EarlierBelievedNone ? " believed none"
+                        : state == State::ResentBelievedNone  ? ", analysed empty then filled"
+                                                              : "");
+            const QString recorded = QString::number(earlier ? 2 * orders : orders);
+            form->pgPedidos->setCurrentWidget(
+                resend ? form->tabPedidoEnviado : form->tabPedidoPendente);
             report(label); // the wall case first, as it prints
             bench::Runs &cpuRuns = report(label, bench::Clock::Cpu);
             bench::Runs &runs = report(label); // taken again: adding a case may move the others
@@ -182,7 +246,7 @@ int main(int argc, char **argv)
                 for (const QString &file : QDir(out.path()).entryList(QDir::Files))
                     QFile::remove(out.filePath(file));
                 form->B_Localizar->click();
-                form->b_SelecionarTodos->click();
+                (resend ? form->b_SelecionarTodosEnviados : form->b_SelecionarTodos)->click();
                 // The ticks are on the screen before the user can press Gerar.
                 ui::processMessages();
                 script.answer(ui::Button::Yes);
@@ -199,7 +263,7 @@ int main(int argc, char **argv)
                 if (files.size() != 2
                     || host->scalar(
                            QStringLiteral("SELECT count(*) FROM velka_ven.pedido_integracao"))
-                        != QString::number(orders))
+                        != recorded)
                     throw std::runtime_error("Gerar wrote " + std::to_string(files.size())
                         + " files or recorded another number of orders");
                 QByteArray bytes;
@@ -223,11 +287,11 @@ int main(int argc, char **argv)
                 cpuRuns.add(gerarCpuMs, statementsCpu + bench::processCpuMs() - writeCpuBefore);
                 QFile::remove(copy.fileName());
                 if (host->scalar(QStringLiteral("SELECT count(*) FROM velka_ven.pedido_integracao"))
-                    != QString::number(orders))
+                    != recorded)
                     throw std::runtime_error("the psql limit recorded another number of orders");
             }
             if (!runs.print() || !cpuRuns.print()) status = 1;
-            if (state != State::Plain)
+            if (label != plain)
                 for (const bench::Clock clock : { bench::Clock::Wall, bench::Clock::Cpu })
                     if (!bench::nearPlain(*report.find(label, clock), *report.find(plain, clock)))
                         status = 1;

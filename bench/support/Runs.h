@@ -145,9 +145,13 @@ private:
 // show, so it also fails when its median passes this many times the plain case's.
 constexpr double kMisledOverPlain = 3.0;
 
-// Prints what failed; false when `misled`'s median passes kMisledOverPlain times `plain`'s.
+// Prints `misled`'s median and worst run beside `plain`'s median, and what failed; false when
+// `misled`'s median passes kMisledOverPlain times `plain`'s.
 inline bool nearPlain(const Runs &misled, const Runs &plain)
 {
+    std::printf("%s: median %.1f ms, worst %.1f ms, %.2f times the median of %s (%.1f ms)\n",
+        misled.label().c_str(), misled.median(), misled.worst(), misled.median() / plain.median(),
+        plain.label().c_str(), plain.median());
     if (misled.median() <= kMisledOverPlain * plain.median()) return true;
     std::printf("ERROR: %s: its median (%.1f ms) passes %.0f times the median of %s (%.1f ms)\n",
         misled.label().c_str(), misled.median(), kMisledOverPlain, plain.label().c_str(),

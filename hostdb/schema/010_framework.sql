@@ -37,9 +37,12 @@ CREATE TABLE IF NOT EXISTS velka_sessao.clausula_in (
     caracter varchar(4000)
 );
 CREATE INDEX IF NOT EXISTS clausula_in_chave ON velka_sessao.clausula_in (sessao, chave);
+-- The session's key is taken once per statement (a scalar subquery: the statement's first step),
+-- not once per row: a list of 10,000 keys paid about 6 µs a row for each call, in the check of
+-- every row inserted and in each scan of the rows. The rows' own default still calls it per row.
 CREATE OR REPLACE VIEW velka.clausula_in AS
     SELECT chave, numero, data, caracter FROM velka_sessao.clausula_in
-     WHERE sessao = velka.id_sessao()
+     WHERE sessao = (SELECT velka.id_sessao())
     WITH CASCADED CHECK OPTION;
 
 -- The product's configuration: one row, one column per setting (later files add columns).
