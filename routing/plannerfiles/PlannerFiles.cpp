@@ -407,11 +407,18 @@ void FileRun::note(const QString &folder, const QByteArray &line)
     if (!writeAll(list->fd, line.constData(), line.size())) failWriting(list->path, errno);
 }
 
-// Unlinked before they are closed: never left unlocked under their names.
-void FileRun::dropList()
+// Unlinked before they are closed: never left unlocked under their names, but for a committed
+// run's kept for the next opening (publish()), whose mark tells it is through.
+void FileRun::dropList(bool keep)
 {
+    // A list kept says that its run committed: whatever its mark tells, its files are to be
+    // published.
+    const QByteArray committed = jsonLine({ { u"committed"_s, true } });
     for (const List &l : m_lists) {
-        ::unlink(QFile::encodeName(l.path).constData());
+        if (!keep)
+            ::unlink(QFile::encodeName(l.path).constData());
+        else if (writeAll(l.fd, committed.constData(), committed.size()))
+            ::fsync(l.fd);
         ::close(l.fd);
     }
     m_lists.clear();
@@ -450,6 +457,7 @@ void FileRun::prepareCommit(const QString &mark)
         if (!now || digest.isEmpty()) failWriting(f.name, error);
         f.id = now->key();
         f.size = now->size;
+        f.birth = now->birth;
         f.digest = digest;
         note(QFileInfo(f.name).absolutePath(),
             jsonLine({ { u"flushed"_s, QFileInfo(f.name).fileName() }, { u"id"_s, now->id() },
@@ -461,6 +469,7 @@ void FileRun::prepareCommit(const QString &mark)
         if (::fsync(l.fd) != 0) failWriting(l.path, errno);
         syncFolder(l.folder);
     }
+    m_marked = true;
 }
 
 FileRun *FileRun::current()
@@ -505,7 +514,7 @@ bool FileRun::claim(const QString &path, Existing existing)
         QFile::remove(temporary);
         return false;
     }
-    m_files.push_back({ temporary, path, existing, {}, 0, {} });
+    m_files.push_back({ temporary, path, existing, {}, 0, {}, {} });
     try {
         note(QFileInfo(path).absolutePath(),
             jsonLine({ { u"claim"_s, QFileInfo(path).fileName() }, { u"replace"_s, !keep },
@@ -535,8 +544,10 @@ bool FileRun::stillFlushed(const File &f) const
     // None there: another station's recovery may have named it (publish() checks that name).
     if (fd < 0) return errno == ENOENT;
     const std::optional<FileStat> now = statOf(fd);
-    const bool same = now && now->regular && now->key() == f.id && now->size == f.size
-        && digestOf(fd) == f.digest;
+    // An inode number may be given again at once to a file made after one removed: its birth
+    // tells them apart where the file system keeps it (to its clock's tick), its digest always.
+    const bool same = now && now->regular && now->key() == f.id && now->birth == f.birth
+        && now->size == f.size && digestOf(fd) == f.digest;
     ::close(fd);
     return same;
 }
@@ -570,7 +581,9 @@ void FileRun::publish()
             folders << folder;
     for (const QString &folder : folders)
         syncFolder(folder);
-    dropList();
+    // A committed run's file left under its temporary name keeps the list: the next opening
+    // tries its name again, and says it.
+    dropList(m_marked && !failed.isEmpty());
     if (!failed.isEmpty())
         throw std::runtime_error((u"Não foi possível gravar os arquivos com os seus nomes: "_s
             + failed.join(u"; "_s) + u"."_s)
@@ -631,7 +644,8 @@ struct RunList {
     std::vector<Staged> files;
     bool flushed = false; // the run reached prepareCommit()
     std::optional<QString> mark;
-    QStringList oldFormat; // names of a list written before this format
+    bool committed = false; // said by the run itself, after its commit
+    QStringList oldFormat;  // names of a list written before this format
 };
 
 RunList readList(const QByteArray &bytes)
@@ -658,6 +672,7 @@ RunList readList(const QByteArray &bytes)
             continue;
         }
         if (line.value(u"mark"_s).isString()) run.mark = line.value(u"mark"_s).toString();
+        if (line.value(u"committed"_s).toBool()) run.committed = true;
         for (const QString &kind : { u"claiming"_s, u"claim"_s, u"staged"_s, u"flushed"_s }) {
             const QString name = line.value(kind).toString();
             if (!plainName(name)) continue;
@@ -803,9 +818,10 @@ StagedFiles publishStagedFiles(const QString &folder,
         }
         // The answer of the bookkeeping: a run that never reached its commit did not commit; one
         // whose mark is lost (the list cut) cannot be told.
-        const Commit c = run.mark ? commit(*run.mark)
-            : run.flushed         ? Commit::Unknown
-                                  : Commit::NotThrough;
+        const Commit c = run.committed ? Commit::Through
+            : run.mark                 ? commit(*run.mark)
+            : run.flushed              ? Commit::Unknown
+                                       : Commit::NotThrough;
         enum class Do { Publish, Remove, Leave } what = Do::Leave;
         StagedFiles::Left left { StagedFiles::Left::Why::Going, run.owner->station, here, {} };
         if (c == Commit::Through) {

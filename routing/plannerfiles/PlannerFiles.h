@@ -120,7 +120,7 @@ private:
         Existing existing;
         QString id; // which file the temporary name held at prepareCommit(); empty before
         qint64 size = 0;
-        QString digest; // what it held then (SHA-256)
+        QString birth, digest; // when it was made (where kept) and what it held (SHA-256)
     };
     struct List {
         QString folder, path;
@@ -130,13 +130,15 @@ private:
     int makeList(const QString &folder);
     void note(const QString &folder, const QByteArray &line);
     void syncFiles();
-    void dropList();
+    // Unlinked (kept: only closed, for the next opening) before closed.
+    void dropList(bool keep = false);
     bool stillFlushed(const File &f) const;
 
     FileRun *m_previous;
     std::vector<File> m_files;
     bool m_published = false;
     bool m_synced = false;
+    bool m_marked = false;     // the list holds the run's mark
     std::vector<List> m_lists; // one per folder, each locked through its fd
 };
 

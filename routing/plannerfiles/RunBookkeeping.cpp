@@ -266,23 +266,42 @@ void checkRecorded(qint64 recorded, size_t expected, const QString &what)
                                  .toStdString());
 }
 
+// A bookkeeping's statements on the connection.
+struct Statements {
+    db::Query novos, atualiza, insere;
+    Statements(db::Database &database, const Bookkeeping &sql)
+        : novos(database)
+        , atualiza(database)
+        , insere(database)
+    {
+        novos.setSql(sql.novos);
+        atualiza.setSql(sql.atualiza);
+        insere.setSql(sql.insere);
+    }
+    // The update and the insert, the rows taking the run's situation and file name; the rows
+    // they wrote.
+    qint64 record(const QString &recorded)
+    {
+        for (db::Query *q : { &atualiza, &insere }) {
+            q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
+            q->param(u"NOME_ARQUIVO"_s).setString(recorded);
+            q->execSql();
+        }
+        return atualiza.rowsAffected() + insere.rowsAffected();
+    }
+};
+
 // The orders' bookkeeping (those the order file carries when its writer read them from the key:
 // `remessa`); `count` is what the file carries. Returns the run's mark.
 QString recordOrders(
     db::Database &database, size_t count, const QString &nomeArquivo, bool remessa, int company)
 {
-    const Bookkeeping sql = orderBookkeeping(database.dialect(), remessa);
     const QString recorded = recordedFileName(nomeArquivo);
-    db::Query novos(database);
-    novos.setSql(sql.novos);
-    db::Query atualiza(database);
-    atualiza.setSql(sql.atualiza);
-    db::Query insere(database);
-    insere.setSql(sql.insere);
+    Statements sql(database, orderBookkeeping(database.dialect(), remessa));
     LimpaClausulaIn(7);
-    if (remessa) novos.param(u"CODIGO_EMPRESA"_s).setKey(company);
-    novos.execSql();
-    const bool inserts = novos.rowsAffected() > 0;
+    if (remessa) sql.novos.param(u"CODIGO_EMPRESA"_s).setKey(company);
+    sql.novos.execSql();
+    const bool inserts = sql.novos.rowsAffected() > 0;
     db::Query marca(database);
     QJsonObject mark;
     if (!inserts) {
@@ -296,13 +315,8 @@ QString recordOrders(
                 { u"before"_s, marca.fieldByName(u"NOME_ARQUIVO"_s).asString() },
                 { u"after"_s, recorded } };
     }
-    for (db::Query *q : { &atualiza, &insere }) {
-        q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
-        q->param(u"NOME_ARQUIVO"_s).setString(recorded);
-        if (remessa && q == &atualiza) q->param(u"CODIGO_EMPRESA"_s).setKey(company);
-        q->execSql();
-    }
-    checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"pedidos"_s);
+    if (remessa) sql.atualiza.param(u"CODIGO_EMPRESA"_s).setKey(company);
+    checkRecorded(sql.record(recorded), count, u"pedidos"_s);
     if (inserts) {
         marca.close();
         marca.setSql(markStatements(remessa).inserted);
@@ -320,21 +334,10 @@ QString recordOrders(
 void recordCustomers(
     db::Database &database, size_t count, const QString &nomeArquivo, bool pendentes)
 {
-    const Bookkeeping sql = customerBookkeeping(database.dialect(), pendentes);
-    db::Query novos(database);
-    novos.setSql(sql.novos);
-    db::Query atualiza(database);
-    atualiza.setSql(sql.atualiza);
-    db::Query insere(database);
-    insere.setSql(sql.insere);
+    Statements sql(database, customerBookkeeping(database.dialect(), pendentes));
     LimpaClausulaIn(8);
-    novos.execSql();
-    for (db::Query *q : { &atualiza, &insere }) {
-        q->param(u"SITUACAO_INTEGRACAO"_s).setString(u"E"_s);
-        q->param(u"NOME_ARQUIVO"_s).setString(recordedFileName(nomeArquivo));
-        q->execSql();
-    }
-    checkRecorded(atualiza.rowsAffected() + insere.rowsAffected(), count, u"clientes"_s);
+    sql.novos.execSql();
+    checkRecorded(sql.record(recordedFileName(nomeArquivo)), count, u"clientes"_s);
 }
 
 } // namespace

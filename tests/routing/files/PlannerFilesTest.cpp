@@ -16,8 +16,12 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -318,6 +322,12 @@ TEST(KilledRun, DISABLED_StagesAndIsKilled)
     });
     routing::writeWholeFile(folder.filePath(u"CLI01.txt"_s), "clientes\r\n");
     if (qEnvironmentVariable(kKillPoint) == u"after"_s) run.prepareCommit(u"marca da geração"_s);
+    if (qEnvironmentVariable(kKillPoint) == u"whole"_s) {
+        // The whole run, for the shim to kill at one of its changes in the folder.
+        run.prepareCommit(u"marca da geração"_s);
+        run.publish();
+        return;
+    }
     std::raise(SIGKILL); // where the commit ran
 }
 
@@ -826,6 +836,183 @@ TEST(KilledRun, WhatHappensBeforeTheNextOpeningIsSettledOrSaid)
                 }
             QDir(folder).removeRecursively();
         }
+}
+
+// The whole run in a child process, killed by the shim just before its `at`th change in the
+// folder (0: not killed; `log` then gets one line per change). True when SIGKILL ended it.
+bool runKilledAt(const QString &folder, long at, const QString &log = {})
+{
+    char exe[4096] = {};
+    if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return false;
+    std::string also = "--gtest_also_run_disabled_tests";
+    std::string only = "--gtest_filter=KilledRun.DISABLED_StagesAndIsKilled";
+    char *argv[] = { exe, also.data(), only.data(), nullptr };
+    std::vector<std::string> env;
+    std::string asan = "verify_asan_link_order=0:detect_leaks=0";
+    for (char **e = environ; *e; ++e) {
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+            asan = std::string(*e + 13) + ":" + asan;
+        else if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
+            env.emplace_back(*e);
+    }
+    env.push_back(std::string("LD_PRELOAD=") + VK_KILL_SHIM);
+    // A sanitizer's runtime must come first otherwise.
+    env.push_back("ASAN_OPTIONS=" + asan);
+    env.push_back("VK_KILL_FOLDER=" + QFile::encodeName(folder).toStdString());
+    env.push_back("VK_KILL_AT=" + std::to_string(at > 0 ? at : 1L << 30));
+    if (!log.isEmpty()) env.push_back("VK_KILL_LOG=" + QFile::encodeName(log).toStdString());
+    env.push_back(std::string(kKillFolder) + "=" + QFile::encodeName(folder).toStdString());
+    env.push_back(std::string(kKillPoint) + "=whole");
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe, &quiet, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status)
+        && WTERMSIG(status) == SIGKILL;
+}
+
+// A run killed at each of its changes in the folder (a file made, written, flushed, renamed or
+// removed), in the users' three folder shapes; the next run's recovery then answered by the
+// bookkeeping: the commit went through exactly when the run put its mark on its list. Whatever
+// the point, the files are published whole exactly when the commit went through, nothing else of
+// the run is left (no staged file, no list), and the names are free for the next run; only a run
+// killed between its files' flush and its mark leaves its files, said, for the user to settle.
+TEST(KilledRun, AtEachChangeInTheFolderNothingIsLostOrLeft)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + u'/';
+    const QString shapes[] = { base + u"exp"_s, base + QString(80 - base.size(), u'x'),
+        base + u"Exportação Roteirização São João - Açougue Irmãos Araújo"_s };
+    for (const QString &folder : shapes) {
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString log = dir.filePath(u"changes.log"_s);
+        QFile::remove(log);
+        ASSERT_FALSE(runKilledAt(folder, 0, log));
+        ASSERT_EQ(inFolder(folder), (QStringList { u"CLI01.txt"_s, u"PED01.txt"_s }));
+        const long changes = readFile(log).count('\n');
+        ASSERT_GT(changes, 10);
+        for (long at = 1; at <= changes; ++at) {
+            SCOPED_TRACE(
+                "killed before change " + std::to_string(at) + " of " + std::to_string(changes));
+            QDir(folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(runKilledAt(folder, at));
+            const QString list = inFolder(folder).filter(u".lista"_s).value(0);
+            const QByteArray listed
+                = list.isEmpty() ? QByteArray() : readFile(QDir(folder).filePath(list));
+            const bool marked = listed.contains("\"mark\"");
+            // Killed between the files' flush and the mark: no list line tells that from a mark
+            // lost since, so the files stay and the user is asked.
+            const bool flushedOnly = !marked && listed.contains("\"flushed\"");
+            const bool published = QFileInfo::exists(QDir(folder).filePath(u"PED01.txt"_s))
+                || QFileInfo::exists(QDir(folder).filePath(u"CLI01.txt"_s));
+            // A run publishes only after its commit.
+            const routing::Commit commit
+                = marked || published ? routing::Commit::Through : routing::Commit::NotThrough;
+            const routing::StagedFiles r = recover(folder, commit);
+            EXPECT_TRUE(r.failed.isEmpty() && r.untouched.isEmpty() && r.setAside.isEmpty())
+                << r.failed.join(u' ').toStdString() << r.untouched.join(u' ').toStdString();
+            if (flushedOnly) {
+                ASSERT_EQ(r.left.size(), 1u);
+                EXPECT_EQ(r.left[0].why, routing::StagedFiles::Left::Why::Uncertain);
+                QStringList said = r.left[0].files;
+                said.sort();
+                EXPECT_EQ(said,
+                    (QStringList { QDir(folder).filePath(u"CLI01.txt.gerando"_s),
+                        QDir(folder).filePath(u"PED01.txt.gerando"_s) }));
+                continue;
+            }
+            EXPECT_TRUE(r.left.empty());
+            QStringList now = inFolder(folder);
+            // A list killed before its first line says nothing, and blocks nothing.
+            now.removeIf([&](const QString &f) {
+                return f.endsWith(u".tmp"_s) && QFileInfo(QDir(folder).filePath(f)).size() == 0;
+            });
+            if (commit == routing::Commit::Through) {
+                EXPECT_EQ(now, (QStringList { u"CLI01.txt"_s, u"PED01.txt"_s }));
+                EXPECT_EQ(
+                    readFile(QDir(folder).filePath(u"PED01.txt"_s)), QByteArray("pedidos\r\n"));
+                EXPECT_EQ(
+                    readFile(QDir(folder).filePath(u"CLI01.txt"_s)), QByteArray("clientes\r\n"));
+            } else {
+                EXPECT_EQ(now, QStringList {});
+                // The names are free: the next run draws them.
+                routing::FileRun next;
+                EXPECT_TRUE(next.claim(QDir(folder).filePath(u"PED01.txt"_s)));
+                EXPECT_TRUE(next.claim(QDir(folder).filePath(u"CLI01.txt"_s)));
+            }
+        }
+        QDir(folder).removeRecursively();
+    }
+}
+
+// A run's own publication checks what the recovery checks: a staged file changed or replaced
+// between the flush before the commit and the rename is not published, and is said; a file that
+// did not take its name keeps the run's list, so that the next opening tries it again.
+TEST(KilledRun, APublishChecksWhatItFlushed)
+{
+    struct Case {
+        const char *label;
+        std::function<void(const QString &staged)> change;
+        QString said; // in the failure, beside the file's staged name
+    };
+    const Case cases[] = {
+        { "appended to",
+            [](const QString &staged) {
+                QFile f(staged);
+                ASSERT_TRUE(f.open(QIODevice::Append));
+                f.write("mais\r\n");
+            },
+            u"foi alterado depois de gravado"_s },
+        { "replaced by another file of its size",
+            [](const QString &staged) {
+                ASSERT_TRUE(QFile::remove(staged));
+                writeFile(staged, "PEDIDOS\r\n");
+            },
+            u"foi alterado depois de gravado"_s },
+        { "its name taken by another program",
+            [](const QString &staged) { writeFile(staged.chopped(8), "de outro programa"); },
+            u"não recebeu o seu nome"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString ped = dir.filePath(u"PED01.txt"_s), cli = dir.filePath(u"CLI01.txt"_s);
+        QString failure;
+        {
+            routing::FileRun run;
+            routing::writeWholeFile(ped, "pedidos\r\n");
+            routing::writeWholeFile(cli, "clientes\r\n");
+            run.prepareCommit(u"marca"_s);
+            c.change(ped + u".gerando"_s);
+            try {
+                run.publish();
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        }
+        EXPECT_TRUE(failure.contains(ped + u".gerando"_s) && failure.contains(c.said))
+            << failure.toStdString() << failure.toStdString();
+        EXPECT_EQ(readFile(cli), QByteArray("clientes\r\n"));
+        EXPECT_TRUE(QFileInfo::exists(ped + u".gerando"_s));
+        EXPECT_EQ(inFolder(dir.path()).filter(u".lista"_s).size(), 1);
+        // The next opening: the list says its run committed, whatever its mark tells (here
+        // nothing); the file is said again, not lost.
+        const routing::StagedFiles r = recover(dir.path(), routing::Commit::Unknown);
+        EXPECT_TRUE(r.left.empty());
+        EXPECT_EQ(r.untouched.size() + r.failed.size(), 1);
+        EXPECT_TRUE(r.published.isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(ped + u".gerando"_s));
+        EXPECT_EQ(inFolder(dir.path()).filter(u".lista"_s).size(), 1);
+    }
 }
 
 // A station's id: its machine id with its host name, so that two stations cloned from one image

@@ -36,6 +36,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -2566,6 +2568,23 @@ TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits
         QFile f(QDir(folder).filePath(lists[0]));
         ASSERT_TRUE(f.resize(f.size() - 10));
     };
+    // The run's list made another station's (its host name), written `hours` ago.
+    const auto otherStation = [](int hours) {
+        return [hours](const QString &folder) {
+            const QStringList lists
+                = QDir(folder).entryList({ u".gerar_*.lista"_s }, QDir::Files | QDir::Hidden);
+            ASSERT_EQ(lists.size(), 1);
+            const QByteArray host = QSysInfo::machineHostName().toUtf8();
+            QFile f(QDir(folder).filePath(lists[0]));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            bytes.replace("/" + host + "\"", "/outra-" + host + "\"");
+            bytes.replace("\"station\":\"" + host, "\"station\":\"outra-" + host);
+            ASSERT_TRUE(f.resize(0) && f.seek(0) && f.write(bytes) == bytes.size() && f.flush());
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-hours * 3600),
+                QFileDevice::FileModificationTime));
+        };
+    };
     const Case cases[] = {
         { "committed", true, "", {}, ui::Button::None, files, u"2002,2003"_s, { through }, files },
         { "committed, one of its rows deleted", true,
@@ -2586,6 +2605,12 @@ TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits
             { files[0], files[2], staged[1] } },
         { "committed, its list cut, the files published", true, "", cutList, ui::Button::Yes, files,
             u"2002,2003"_s, { uncertain }, staged },
+        // A station cloned from this one's image: another station, its run maybe going; the
+        // user, who knows it is not, has its files removed.
+        { "not committed, another station's, the files removed", false, "", otherStation(0),
+            ui::Button::Yes, {}, {}, { u"Uma geração da estação outra-"_s }, staged },
+        { "not committed, another station's a day ago, the files removed", false, "",
+            otherStation(25), ui::Button::Yes, {}, {}, { notRecorded }, staged },
     };
     for (const QString &folder : shapes)
         for (const Case &c : cases) {
@@ -2616,8 +2641,8 @@ TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits
                                    u"sequencial_pedido) FROM velka_ven.pedido_integracao WHERE "
                                    u"id_pedido_integracao > 3"_s),
                 c.rows);
-            ASSERT_EQ(texts().size(), c.said.size()) << texts().join(u'\n').toStdString();
-            for (qsizetype i = 0; i < c.said.size(); ++i)
+            EXPECT_EQ(texts().size(), c.said.size()) << texts().join(u'\n').toStdString();
+            for (qsizetype i = 0; i < std::min(c.said.size(), texts().size()); ++i)
                 EXPECT_TRUE(texts()[i].startsWith(c.said[i])) << texts()[i].toStdString();
             const QString all = texts().join(u'\n');
             for (const QString &f : c.named)

@@ -9,6 +9,9 @@
 # Concurrent runs in one build folder share the cluster: each start records its caller (the
 # ctest process) in BUILD_DIR/pgtest.users, each stop takes its own out, and the server stops
 # with the last one. A caller that died without stopping is dropped at the next start or stop.
+# Each test executable works in a database of its own (t_NAME_PID); what a test holds or watches
+# cluster-wide (an advisory lock in pg_locks, a backend in pg_stat_activity) it filters by that
+# database, so that concurrent runs do not see each other's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
