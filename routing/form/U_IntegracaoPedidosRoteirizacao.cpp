@@ -263,6 +263,10 @@ const auto kSelecioneUmPedido
 const auto kLocalizando = u"Localizando os pedidos..."_s;
 const auto kPreparando = u"Preparando os pedidos marcados..."_s;
 const auto kRegistrando = u"Registrando os pedidos enviados..."_s;
+// What the form says when the user acts on it during one of its steps.
+const auto kAguardeLocalizar = u"Aguarde: os pedidos estão sendo localizados."_s;
+const auto kAguardeGerar = u"Aguarde: a geração está em andamento."_s;
+const auto kAguardeRetorno = u"Aguarde: o retorno está sendo processado."_s;
 const auto kSelecioneUmPedidoOperacao
     = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um pedido. Por favor verifique."_s;
 
@@ -1076,6 +1080,9 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
 
 void TF_IntegracaoPedidosRoteirizacao::B_LocalizarClick()
 {
+    // The list is read with the event loop running (the label, the cursor): the form takes no
+    // other action until it has been.
+    const ui::Step step(this, kAguardeLocalizar);
     if (const QString why = semEmpresa(); !why.isEmpty()) {
         ui::Dialogs::warning(why);
         ui::silentAbort();
@@ -1255,6 +1262,8 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
 {
     const RunGuard run(running_);
     if (!run) return;
+    // Nothing else of the form's, nor its close, while the run and its windows go on.
+    const ui::Step step(this, kAguardeGerar);
     if (const QString why = semEmpresa(); !why.isEmpty()) {
         ui::Dialogs::warning(why);
         ui::silentAbort();
@@ -1607,6 +1616,7 @@ void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
 {
     const RunGuard run(running_);
     if (!run) return;
+    const ui::Step step(this, kAguardeRetorno);
     if (!ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s)) return;
     const routing::PlannerFormat *f = format();
     if (!f || !f->importReturn) return;
