@@ -54,6 +54,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -68,6 +69,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -1736,6 +1738,109 @@ TEST_F(RoutePlanningForm, ASecondGerarWhileOneRunsStartsNothing)
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(texts().count(u"Arquivo gerado com sucesso!"_s), 1);
     EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"4"_s);
+}
+
+// The user turns to the form while Gerar's check window works (twm gives the focus to the window
+// under the pointer): every action of the form is refused until the run ends, its list not read
+// again, its page, company and window kept. Closing the check window, or LibExit (which stops
+// the check first), ends the run with no file written and nothing recorded; LibExit frees the
+// form only once Gerar has ended.
+TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
+{
+    useExportFolder(1, exportDir.path());
+    const auto kBusy = u"Aguarde: a geração está em andamento."_s;
+    QPointer<ui::Form> checkWindow;
+    struct Case {
+        const char *label;
+        std::function<void()> act;
+        bool stops; // the run ends without sending
+    };
+    const Case cases[] = {
+        { "Localizar, by a click and by Alt+L",
+            [&] {
+                QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
+                QTest::keyClick(form, Qt::Key_L, Qt::AltModifier);
+                EXPECT_EQ(value(form->cxGridPendentesDBTV, 1001, u"SELECIONADO"_s).toInt(), 1);
+                EXPECT_EQ(form->refusedText(), kBusy);
+            },
+            false },
+        { "another tab",
+            [&] {
+                QTabBar *tabs = form->pgPedidos->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                EXPECT_EQ(form->pgPedidos->currentWidget(), form->tabPedidoPendente);
+            },
+            false },
+        { "another company",
+            [&] {
+                QTest::mouseClick(form->cmbEmpresa, Qt::LeftButton);
+                QTest::keyClick(form->cmbEmpresa, Qt::Key_Down);
+                EXPECT_EQ(form->codigoEmpresa(), 1);
+                EXPECT_FALSE(form->cmbEmpresa->view()->isVisible());
+            },
+            false },
+        { "the form's Sair", [&] { QTest::mouseClick(form->B_Sair, Qt::LeftButton); }, false },
+        { "the form's Esc",
+            [&] {
+                form->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+                QTest::keyClick(form, Qt::Key_Escape);
+            },
+            false },
+        { "the form's close button", [&] { EXPECT_FALSE(form->close()); }, false },
+        { "the check window's close", [&] { EXPECT_FALSE(checkWindow->close()); }, true },
+        { "LibExit", [&] { LibExitImpl(); }, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        host->exec(u"DELETE FROM velka_ven.pedido_integracao"_s);
+        host->exec(u"DELETE FROM velka_ven.cliente_integracao"_s);
+        for (const QString &f : exported())
+            QFile::remove(QDir(exportDir.path()).filePath(f));
+        script.messages.clear();
+        chooseCompany(1);
+        showPage(form->tabPedidoPendente);
+        tick(form->cxGridPendentesDBTV, 1001);
+        // Stands in for the check window: works in pieces with the event loop running, as the
+        // registry check does, and stops before its next piece once its window is closed.
+        routing::hooks().registryCheck = [&](TF_IntegracaoPedidosRoteirizacao &f) {
+            ui::Form window(&f);
+            window.setWindowFlags(Qt::Dialog);
+            window.resize(320, 120);
+            window.show();
+            checkWindow = &window;
+            bool stopped = false;
+            {
+                const ui::Step step(&window, {}, ui::Step::StopsOnClose);
+                for (int piece = 0; piece < 40 && !step.stopRequested(); ++piece) {
+                    if (piece == 3) c.act();
+                    QTest::qWait(2);
+                }
+                stopped = step.stopRequested();
+            }
+            if (stopped) ui::silentAbort();
+        };
+        if (!c.stops) script.answer(ui::Button::Yes);
+        const QPointer<TF_IntegracaoPedidosRoteirizacao> alive = form;
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (c.stops) {
+            EXPECT_TRUE(exported().isEmpty());
+            EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"0"_s);
+            EXPECT_FALSE(texts().contains(u"Arquivo gerado com sucesso!"_s));
+        } else {
+            EXPECT_EQ(texts().count(u"Arquivo gerado com sucesso!"_s), 1);
+            EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"1"_s);
+        }
+        if (std::string_view(c.label) == "LibExit") {
+            EXPECT_TRUE(alive.isNull()); // freed once Gerar had ended
+            form = nullptr;
+            break;
+        }
+        ASSERT_TRUE(alive);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->stepRunning());
+    }
 }
 
 // IT corrected the company's export folder; the user picks the same company again in the list
