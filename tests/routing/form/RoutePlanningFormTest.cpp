@@ -53,6 +53,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
@@ -2422,6 +2423,12 @@ TEST_F(RoutePlanningForm, ExportAndPrintout)
     EXPECT_TRUE(preview->isVisible());
     EXPECT_FALSE(preview->isModal());
     EXPECT_EQ(preview->windowTitle(), u"Visualizar Impressão"_s);
+    // Maximised where the window manager can; a window manager that cannot keeps a normal size of
+    // the preview's own (a page whole at a readable zoom), never more than the screen.
+    EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
+    const QSize normal = preview->normalGeometry().size();
+    const QSize room = preview->screen()->availableGeometry().size();
+    EXPECT_EQ(normal, QSize(1000, 700).boundedTo(room)) << normal.width() << "x" << normal.height();
     // The print dialog proposes the report's name as the file's.
     EXPECT_EQ(preview->printer()->docName(), u"Pedidos Inconsistentes"_s);
 
