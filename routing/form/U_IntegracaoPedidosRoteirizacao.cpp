@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QJsonDocument>
@@ -1070,11 +1071,27 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
     list->param(u"DATA_FINAL"_s).setDate(to);
     // Before open: the delivery window.
     list->param(u"ID_JANELA_ENTREGA"_s).setKey(cbJanela->isChecked() ? edtJanela->value() : 0);
-    list->open();
-    // After open: the hidden columns of the fields no visible column shows.
     ui::DataGrid *grid = list == Q_Pedidos ? cxGridPendentesDBTV
         : list == Q_PedidosEnviados        ? cxGridEnviadosDBTV
                                            : cxGridInsocnsistentesDBTV;
+    // A day's list comes in hundreds of blocks: the text over the grid (Gerar's panel when Gerar
+    // reads it again) says how many orders have been read, at the first block and then four
+    // times a second, painted at once without letting events through.
+    QElapsedTimer sinceShown;
+    list->setReadProgress([&](qint64 read) {
+        if (sinceShown.isValid() && sinceShown.elapsed() < 250) return;
+        sinceShown.start();
+        const QString text = kLocalizando + u" %L1 lidos"_s.arg(read);
+        if (panelHeld_) {
+            cxLblProgressBar->setText(text);
+            cxLblProgressBar->repaint();
+        } else {
+            grid->setBusyText(text);
+        }
+    });
+    const auto quiet = qScopeGuard([list] { list->setReadProgress({}); });
+    list->open();
+    // After open: the hidden columns of the fields no visible column shows.
     addHiddenColumns(grid);
 }
 

@@ -1748,7 +1748,6 @@ TEST_F(RoutePlanningForm, ASecondGerarWhileOneRunsStartsNothing)
 // form only once Gerar has ended.
 TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
 {
-    useExportFolder(1, exportDir.path());
     const auto kBusy = u"Aguarde: a geração está em andamento."_s;
     QPointer<ui::Form> checkWindow;
     struct Case {
@@ -1794,8 +1793,10 @@ TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        host->exec(u"DELETE FROM velka_ven.pedido_integracao"_s);
-        host->exec(u"DELETE FROM velka_ven.cliente_integracao"_s);
+        host->exec(QString::fromUtf8(kReset));
+        useExportFolder(1, exportDir.path());
+        const int recorded
+            = host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s).toInt();
         for (const QString &f : exported())
             QFile::remove(QDir(exportDir.path()).filePath(f));
         script.messages.clear();
@@ -1827,11 +1828,13 @@ TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
         QCoreApplication::processEvents();
         if (c.stops) {
             EXPECT_TRUE(exported().isEmpty());
-            EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"0"_s);
+            EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s).toInt(),
+                recorded);
             EXPECT_FALSE(texts().contains(u"Arquivo gerado com sucesso!"_s));
         } else {
             EXPECT_EQ(texts().count(u"Arquivo gerado com sucesso!"_s), 1);
-            EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"1"_s);
+            EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s).toInt(),
+                recorded + 1);
         }
         if (std::string_view(c.label) == "LibExit") {
             EXPECT_TRUE(alive.isNull()); // freed once Gerar had ended
@@ -1842,6 +1845,52 @@ TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
         EXPECT_TRUE(form->isVisible());
         EXPECT_FALSE(form->stepRunning());
     }
+    host->exec(u"DELETE FROM velka_ven.cliente_integracao"_s);
+}
+
+// A day's orders (100,000 pending): the text over the list says how many have been read, from the
+// first block of rows the driver hands over, the count growing until the list shows whole.
+TEST_F(RoutePlanningForm, LocalizarSaysHowManyOrdersItHasRead)
+{
+    host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+               u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
+               u"situacao) SELECT n, 1, 501, 1, 1, current_date - 5, 1, 'L' "
+               u"FROM generate_series(300001, 400000) n"_s);
+    host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
+               u"codigo_produto, quantidade, valor_unitario) SELECT n, 1, 1, 10, 2.5 "
+               u"FROM generate_series(300001, 400000) n"_s);
+    // A day's tables have their statistics; planned as empty ones, the list took minutes.
+    host->exec(u"ANALYZE velka_ven.pedido"_s);
+    host->exec(u"ANALYZE velka_ven.item_pedido"_s);
+    struct Painted : QObject {
+        QStringList texts;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && o->objectName() == u"cxGridPendentesDBTVBusy"_s) {
+                const QString t = static_cast<QLabel *>(o)->text();
+                if (texts.isEmpty() || texts.last() != t) texts << t;
+            }
+            return false;
+        }
+    } painted;
+    chooseCompany(1);
+    qApp->installEventFilter(&painted);
+    showPage(form->tabPedidoPendente);
+    qApp->removeEventFilter(&painted);
+    ASSERT_GE(painted.texts.size(), 2) << painted.texts.join(u'\n').toStdString();
+    EXPECT_EQ(painted.texts[0], u"Localizando os pedidos..."_s);
+    const QRegularExpression counted(u"^Localizando os pedidos\\.\\.\\. ([0-9.]+) lidos$"_s);
+    qint64 last = 0;
+    for (qsizetype i = 1; i < painted.texts.size(); ++i) {
+        const QRegularExpressionMatch m = counted.match(painted.texts[i]);
+        ASSERT_TRUE(m.hasMatch()) << painted.texts[i].toStdString();
+        const qint64 read = m.captured(1).remove(u'.').toLongLong();
+        EXPECT_GT(read, last);
+        last = read;
+    }
+    // The first block is said at once, long before the whole list is in.
+    EXPECT_TRUE(counted.match(painted.texts[1]).captured(1).remove(u'.').toLongLong() < 100005);
+    EXPECT_EQ(shown(form->cxGridPendentesDBTV).size(), 100005);
 }
 
 // IT corrected the company's export folder; the user picks the same company again in the list
