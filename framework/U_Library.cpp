@@ -11,6 +11,7 @@
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/U_Erro.h"
 #include "ui/Application.h"
+#include "ui/Form.h"
 
 #include <QList>
 
@@ -146,6 +147,14 @@ void ExFIntegracaoPedidosRoteirizacaoImpl(bool Modal)
 
 void LibExitImpl()
 {
+    // Called while a form's step runs (the host closing from inside the step's event loop):
+    // the steps that stop are asked to, and the library is freed once every step has ended,
+    // never under one.
+    if (ui::Step::anyRunning()) {
+        ui::Step::stopAll();
+        ui::Step::whenNoneRuns([] { LibExitImpl(); });
+        return;
+    }
     // Forms opened modelessly would otherwise outlive the data module and the module's code.
     for (QPointer<QObject> &form : modelessForms())
         delete form.data();

@@ -446,6 +446,8 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
         bool &flag;
         ~Reset() { flag = false; }
     } reset { m_emExecucao };
+    // Nor does the form close under it: its Sair, Esc and close button wait for its end.
+    const ui::Step step(this, u"Aguarde: a operação \"%1\" está em andamento."_s.arg(acao));
 
     actionButton = acao;
     vRecurso.clear();

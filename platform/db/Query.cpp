@@ -373,6 +373,7 @@ public:
                 rows.pending.push_back(pending);
             }
             if (std::exchange(firstBlock, false)) reserveTexts(rows);
+            if (m_query.readProgress()) m_query.readProgress()(qint64(rows.pending.size()));
         }
         return true;
     }
@@ -674,6 +675,8 @@ void readValueByValue(
             markPending(rows.cells.back(), pending, c, columns.defs[c].type);
         }
         rows.pending.push_back(pending);
+        if (query.readProgress() && rows.pending.size() % BlockReader::kMaxRows == 0)
+            query.readProgress()(qint64(rows.pending.size()));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <source_location>
 #include <vector>
@@ -106,6 +107,14 @@ public:
     void open();
     // Runs a statement; its rows, if any, are dropped.
     void execSql();
+    // Called by open() with the number of rows read so far after each block of rows the driver
+    // hands over (a day's list comes in some hundreds of blocks), on the caller's thread; the
+    // data set is still closed then. Empty: nothing is called.
+    void setReadProgress(std::function<void(qint64 read)> progress)
+    {
+        m_readProgress = std::move(progress);
+    }
+    const std::function<void(qint64)> &readProgress() const { return m_readProgress; }
 
     // Keeps the statement prepared between runs while its text stays the same, for a statement
     // run many times with other values (a batch of rows after another): the driver and the
@@ -153,6 +162,7 @@ private:
     qint64 m_rowsAffected = -1;
     bool m_sensitive = false;
     bool m_keepPrepared = false;
+    std::function<void(qint64)> m_readProgress;
     std::unique_ptr<Statement> m_statement; // the prepared statement held between runs
 };
 

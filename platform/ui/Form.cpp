@@ -3,12 +3,19 @@
 #include "ui/Application.h"
 #include "ui/Unattended.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -34,42 +41,160 @@ QChar keyChar(const QKeyEvent *event)
 
 namespace {
 
-// An open list or menu over the form takes Esc first. Qt's combo box closes its list while the
-// key is still being offered to it as a shortcut and lets it go on, so the form's own Esc (Sair,
-// Cancela) closed the form under the list: the offer is taken here instead, and the key press
-// then closes the list alone.
-class PopupEscape : public QObject {
+int gFilters = 0;
+qint64 gFilterCalls = 0;
+std::vector<Step *> gSteps;
+std::vector<std::function<void()>> gWhenNoneRuns;
+
+Form *formOf(QObject *o)
+{
+    if (!o || !o->isWidgetType()) return nullptr;
+    return qobject_cast<Form *>(static_cast<QWidget *>(o)->window());
+}
+
+} // namespace
+
+// The one application-wide event filter of the library's forms, however many are open: key
+// preview, Esc for an open list, and the user's input refused while a step holds a form. One per
+// form made every event of the host cost as many calls as there were forms alive (modeless forms
+// live until LibExit).
+class FormEvents : public QObject {
 public:
-    explicit PopupEscape(Form *form)
-        : QObject(form)
-        , form_(form)
+    static void ensure()
     {
-        qApp->installEventFilter(this);
+        static QPointer<FormEvents> one;
+        if (one && one->parent() == qApp) return;
+        one = new FormEvents(qApp);
+        qApp->installEventFilter(one);
     }
-    bool eventFilter(QObject *, QEvent *event) override
+    explicit FormEvents(QObject *parent)
+        : QObject(parent)
     {
-        if (event->type() != QEvent::ShortcutOverride
-            || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel))
+        ++gFilters;
+    }
+    ~FormEvents() override { --gFilters; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        ++gFilterCalls;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            return popupTakesEscape(event);
+        case QEvent::KeyPress: {
+            Form *f = formOf(watched);
+            if (!f) return false;
+            if (!gSteps.empty() && f->refuseInput()) return true;
+            auto *w = static_cast<QWidget *>(watched);
+            // Only the first delivery, to the control with the focus (or to the form itself): a
+            // key travelling up to the parents is not seen twice.
+            QWidget *focus = f->focusWidget();
+            if (focus ? w != focus : w != f) return false;
+            return f->keyPreview() && f->previewKey(w, static_cast<QKeyEvent *>(event));
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ContextMenu:
+        case QEvent::Shortcut: {
+            if (gSteps.empty()) return false;
+            if (Form *f = formOf(watched)) return f->refuseInput();
+            // A window shortcut of an action (Esc's Sair) is sent to the action.
+            if (auto *action = qobject_cast<QAction *>(watched))
+                for (QObject *o : action->associatedObjects())
+                    if (Form *f = formOf(o); f && f->refuseInput()) return true;
             return false;
-        const QWidget *popup = QApplication::activePopupWidget();
-        if (!popup || !popup->parentWidget() || popup->parentWidget()->window() != form_)
+        }
+        default:
             return false;
-        event->accept();
-        return true;
+        }
     }
 
 private:
-    Form *form_;
+    // An open list or menu over a form takes Esc first. Qt's combo box closes its list while the
+    // key is still being offered to it as a shortcut and lets it go on, so the form's own Esc
+    // (Sair, Cancela) closed the form under the list: the offer is taken here instead, and the
+    // key press then closes the list alone.
+    static bool popupTakesEscape(QEvent *event)
+    {
+        if (!static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) return false;
+        const QWidget *popup = QApplication::activePopupWidget();
+        if (!popup || !popup->parentWidget() || !formOf(popup->parentWidget())) return false;
+        event->accept();
+        return true;
+    }
 };
 
-} // namespace
+int formFilterCount()
+{
+    return gFilters;
+}
+
+qint64 formFilterCalls()
+{
+    return gFilterCalls;
+}
+
+Step::Step(QWidget *within, QString busyText, Kind kind)
+    : form_(qobject_cast<Form *>(within ? within->window() : nullptr))
+    , text_(std::move(busyText))
+    , kind_(kind)
+{
+    if (!form_) return;
+    form_->steps_.push_back(this);
+    gSteps.push_back(this);
+}
+
+Step::~Step()
+{
+    if (!form_) return;
+    std::erase(form_->steps_, this);
+    std::erase(gSteps, this);
+    // The window the user closed during the step closes now that it has ended.
+    if (form_->steps_.empty() && std::exchange(form_->closeAfterStep_, false))
+        QTimer::singleShot(0, form_, [form = form_] { form->close(); });
+    if (gSteps.empty() && !gWhenNoneRuns.empty())
+        QTimer::singleShot(0, qApp, [] {
+            if (!gSteps.empty()) return;
+            for (const auto &then : std::exchange(gWhenNoneRuns, {}))
+                then();
+        });
+}
+
+bool Step::anyRunning()
+{
+    return !gSteps.empty();
+}
+
+void Step::stopAll()
+{
+    for (Step *s : gSteps)
+        if (s->kind_ == StopsOnClose) s->requestStop();
+}
+
+void Step::whenNoneRuns(std::function<void()> then)
+{
+    if (gSteps.empty())
+        then();
+    else
+        gWhenNoneRuns.push_back(std::move(then));
+}
+
+bool Form::refuseInput()
+{
+    const auto holding = std::find_if(
+        steps_.rbegin(), steps_.rend(), [](const Step *s) { return s->kind() == Step::Holds; });
+    if (holding == steps_.rend()) return false;
+    refused_ = (*holding)->busyText();
+    if (isVisible()) QToolTip::showText(QCursor::pos(), refused_, this);
+    return true;
+}
 
 Form::Form(QWidget *parent)
     : QDialog(parent)
 {
     ensureApplication();
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    new PopupEscape(this);
+    FormEvents::ensure();
 }
 
 int Form::showModal()
@@ -124,6 +249,16 @@ void Form::done(int r)
 
 void Form::closeEvent(QCloseEvent *event)
 {
+    // During a step the window stays: a step that holds the form refuses the close, a stoppable
+    // one is asked to stop and the window closes once it has.
+    if (stepRunning()) {
+        event->ignore();
+        if (refuseInput()) return;
+        for (Step *s : steps_)
+            s->requestStop();
+        closeAfterStep_ = true;
+        return;
+    }
     if (modalRun_) {
         if (modalResult_ == mrNone) modalResult_ = mrCancel;
         endModalRun();
@@ -164,27 +299,19 @@ void Form::showEvent(QShowEvent *event)
 
 void Form::setKeyPreview(bool on)
 {
-    if (on == keyPreview_) return;
     keyPreview_ = on;
-    if (on)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
+    if (on) FormEvents::ensure();
 }
 
 void Form::previewKeyPress(QWidget *, QChar &, QKeyEvent *) { }
 
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return QDialog::eventFilter(watched, event);
-    auto *w = static_cast<QWidget *>(watched);
-    // Only the first delivery, to the control with the focus (or to the form itself), and only
-    // for this form's controls: a key travelling up to the parents is not seen twice.
-    QWidget *focus = focusWidget();
-    if (w->window() != this || (focus ? w != focus : w != this))
-        return QDialog::eventFilter(watched, event);
-    auto *ke = static_cast<QKeyEvent *>(event);
+    return QDialog::eventFilter(watched, event);
+}
+
+bool Form::previewKey(QWidget *w, QKeyEvent *ke)
+{
     QChar key = keyChar(ke);
     if (key.isNull()) return false;
     bool swallowed = false;

@@ -8,12 +8,16 @@
 #include <QDialog>
 #include <QToolButton>
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 class QEventLoop;
 class QKeyEvent;
 
 namespace ui {
+
+class Step;
 
 enum ModalResult : int {
     mrNone = 0,
@@ -60,6 +64,12 @@ public:
     // The create handler, run once the whole form is built (see createForm/constructForm).
     void runCreate();
 
+    // A step of this form is running (ui::Step): the user's clicks and keys on the form, its
+    // Sair, Esc and close button are refused with the step's text, or stop a stoppable step.
+    bool stepRunning() const { return !steps_.empty(); }
+    // What the form said last when it refused the user's action during a step.
+    QString refusedText() const { return refused_; }
+
 protected:
     // Handlers of the form's life. FormShow runs through the guard each time the form is shown.
     // A class that overrides FormDestroy calls runDestroy() from its destructor; the handler
@@ -81,8 +91,19 @@ protected:
     void done(int r) override;
 
 private:
+    friend class Step;
+    friend class FormEvents;
     void endModalRun();
+    // The key preview of the application-wide filter: the first delivery of a key press to a
+    // control of this form. True when the form swallowed the key.
+    bool previewKey(QWidget *w, QKeyEvent *ke);
+    // Whether the user's input to the form is refused now (a step that holds the form runs);
+    // says so.
+    bool refuseInput();
 
+    std::vector<Step *> steps_;
+    bool closeAfterStep_ = false;
+    QString refused_;
     QEventLoop *loop_ = nullptr;
     int modalResult_ = mrNone;
     bool modalRun_ = false;
@@ -91,6 +112,45 @@ private:
     bool placed_ = false;
     bool destroyed_ = false;
 };
+
+// A long step of a form that lets the event loop run (a registry walk, a list's read, Gerar).
+// While it lives the form does nothing else of the user's: the kind `Holds` refuses every click,
+// key, Sair, Esc and the close button on the form, saying `busyText`; the kind `StopsOnClose`
+// leaves the form's controls working and makes Sair, Esc and the close button ask the step to
+// stop (stopRequested(), which the step checks after each piece of its work): the window stays
+// until the step ends and closes then. Steps nest (Gerar reads the list again inside its own).
+// `within` is the form or a control on it; outside a form the step does nothing. Not copyable;
+// made and ended on the user-interface thread.
+class Step {
+public:
+    enum Kind { Holds, StopsOnClose };
+    Step(QWidget *within, QString busyText, Kind kind = Holds);
+    ~Step();
+    Step(const Step &) = delete;
+    Step &operator=(const Step &) = delete;
+
+    bool stopRequested() const { return stop_; }
+    void requestStop() { stop_ = true; }
+    Kind kind() const { return kind_; }
+    const QString &busyText() const { return text_; }
+
+    // Whether any form has a step running; asks every stoppable step to stop.
+    static bool anyRunning();
+    static void stopAll();
+    // Runs `then` once no step runs any more (at once when none does).
+    static void whenNoneRuns(std::function<void()> then);
+
+private:
+    Form *form_;
+    QString text_;
+    Kind kind_;
+    bool stop_ = false;
+};
+
+// The number of application-wide event filters the library's forms keep (one however many forms
+// live), and how many times they looked at an event: for tests.
+int formFilterCount();
+qint64 formFilterCalls();
 
 // Creates a form the way the application's form factory does: the variable refers to the form
 // before its create handler runs. When the handler fails the form is freed, the variable cleared

@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -22,6 +25,24 @@ namespace {
 PrintCapture *gCapture = nullptr;
 // Qt's own title is English whatever translation is loaded.
 const QString kPreviewTitle = QStringLiteral("Visualizar Impressão");
+
+// The preview's size when it is not maximised: a page of A4 whole at a readable zoom, never more
+// than the screen, in the middle of it.
+const QSize kPreviewSize(1000, 700);
+
+void placeAtNormalSize(QWidget &preview)
+{
+    QSize size = kPreviewSize;
+    const QScreen *screen = preview.parentWidget() ? preview.parentWidget()->screen()
+                                                   : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        size = size.boundedTo(room.size());
+        preview.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, room));
+    } else {
+        preview.resize(size);
+    }
+}
 
 void setUp(QPrinter &printer, const BandedReport &r)
 {
@@ -364,6 +385,9 @@ void previewReportModeless(const BandedReport &report, QWidget *parent, const QS
     preview->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview,
         [report, printer](QPrinter *p) { guard(nullptr, [&] { renderReport(report, *p); }); });
+    // A normal size of its own first, as the file dialogs have: a window manager that cannot
+    // maximise (twm) keeps it, where Qt's own size was a strip at a zoom of a few per cent.
+    placeAtNormalSize(*preview);
     preview->setWindowState(Qt::WindowMaximized);
     preview->show();
 }

@@ -13,6 +13,7 @@
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
 #include "ui/ErrorText.h"
+#include "ui/Form.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -34,6 +35,8 @@ const auto kNenhumVeiculo = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecion
                             u"veículo. Por favor verifique."_s;
 // Said once the load's file has its name.
 const auto kArquivoGerado = u"Arquivo gerado com sucesso!"_s;
+// What the form says when the user acts on it during one of the page's steps.
+const auto kAguardeCarga = u"Aguarde: a carga inicial está em andamento."_s;
 
 ui::GridColumn tick()
 {
@@ -328,6 +331,7 @@ int CargaInicialPage::carregaFamiliasGruposSelecionados(db::DataSet *DataSet)
 void CargaInicialPage::marcaSelecaoCargaInicial(
     ui::DataGrid *View, int Value, int Kind, db::DataSet *DataSet)
 {
+    const ui::Step step(this, kAguardeCarga);
     Q_UNUSED(Kind) // the rows are the grid's own: no look-up by key is needed
     const QString label = Value == 0 ? u"Desmarcando registros..."_s
         : Value == 1                 ? u"Selecionando registros..."_s
@@ -403,6 +407,7 @@ void CargaInicialPage::hideProgress()
 
 void CargaInicialPage::btnCargaProdutosClick()
 {
+    const ui::Step step(this, kAguardeCarga);
     if (!ask(u"Deseja gerar a carga inicial dos produtos selecionados?"_s)) return;
     const CurrentRow keep(qryProdutos, { u"CODIGO_GRUPO"_s, u"CODIGO_FAMILIA"_s });
     showProgress();
@@ -420,6 +425,7 @@ void CargaInicialPage::btnCargaProdutosClick()
 
 void CargaInicialPage::btnCargaVeiculosClick()
 {
+    const ui::Step step(this, kAguardeCarga);
     if (!ask(u"Deseja gerar a carga inicial dos veículos selecionados?"_s)) return;
     const CurrentRow keep(qryVeiculos, { u"CODIGO"_s });
     showProgress();
@@ -465,6 +471,7 @@ void CargaInicialPage::btnCargaVeiculosClick()
 
 void CargaInicialPage::SpeedButton2Click()
 {
+    const ui::Step step(this, kAguardeCarga);
     // The customers of the period on screen, whatever the last listing bound.
     if (!bindPeriodo()) return;
     const routing::InitialLoads &loads = loadsOf(layout ? layout() : 0);

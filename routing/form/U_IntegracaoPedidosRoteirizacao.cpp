@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -201,6 +202,10 @@ const auto kSelecioneUmPedido
 const auto kLocalizando = u"Localizando os pedidos..."_s;
 const auto kPreparando = u"Preparando os pedidos marcados..."_s;
 const auto kRegistrando = u"Registrando os pedidos enviados..."_s;
+// What the form says when the user acts on it during one of its steps.
+const auto kAguardeLocalizar = u"Aguarde: os pedidos estão sendo localizados."_s;
+const auto kAguardeGerar = u"Aguarde: a geração está em andamento."_s;
+const auto kAguardeRetorno = u"Aguarde: o retorno está sendo processado."_s;
 const auto kSelecioneUmPedidoOperacao
     = u"OPERAÇÃO NÃO PERMITIDA! É necessário selecionar ao menos um pedido. Por favor verifique."_s;
 
@@ -1095,16 +1100,35 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
     list->param(u"DATA_FINAL"_s).setDate(to);
     // Before open: the delivery window.
     list->param(u"ID_JANELA_ENTREGA"_s).setKey(cbJanela->isChecked() ? edtJanela->value() : 0);
-    list->open();
-    // After open: the hidden columns of the fields no visible column shows.
     ui::DataGrid *grid = list == Q_Pedidos ? cxGridPendentesDBTV
         : list == Q_PedidosEnviados        ? cxGridEnviadosDBTV
                                            : cxGridInsocnsistentesDBTV;
+    // A day's list comes in hundreds of blocks: the text over the grid (Gerar's panel when Gerar
+    // reads it again) says how many orders have been read, at the first block and then four
+    // times a second, painted at once without letting events through.
+    QElapsedTimer sinceShown;
+    list->setReadProgress([&](qint64 read) {
+        if (sinceShown.isValid() && sinceShown.elapsed() < 250) return;
+        sinceShown.start();
+        const QString text = kLocalizando + u" %L1 lidos"_s.arg(read);
+        if (panelHeld_) {
+            cxLblProgressBar->setText(text);
+            cxLblProgressBar->repaint();
+        } else {
+            grid->setBusyText(text);
+        }
+    });
+    const auto quiet = qScopeGuard([list] { list->setReadProgress({}); });
+    list->open();
+    // After open: the hidden columns of the fields no visible column shows.
     addHiddenColumns(grid);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::B_LocalizarClick()
 {
+    // The list is read with the event loop running (the label, the cursor): the form takes no
+    // other action until it has been.
+    const ui::Step step(this, kAguardeLocalizar);
     if (const QString why = semEmpresa(); !why.isEmpty()) {
         ui::Dialogs::warning(why);
         ui::silentAbort();
@@ -1284,6 +1308,8 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
 {
     const RunGuard run(running_);
     if (!run) return;
+    // Nothing else of the form's, nor its close, while the run and its windows go on.
+    const ui::Step step(this, kAguardeGerar);
     if (const QString why = semEmpresa(); !why.isEmpty()) {
         ui::Dialogs::warning(why);
         ui::silentAbort();
@@ -1479,6 +1505,7 @@ void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
 {
     const RunGuard run(running_);
     if (!run) return;
+    const ui::Step step(this, kAguardeRetorno);
     if (!ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s)) return;
     const routing::PlannerFormat *f = format();
     if (!f || !f->importReturn) return;

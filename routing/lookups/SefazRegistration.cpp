@@ -10,6 +10,7 @@
 #include "ui/Dialogs.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include <memory>
 
@@ -25,8 +26,19 @@ void registryCheck(TF_IntegracaoPedidosRoteirizacao &form)
 {
     ui::createForm(F_ConsultaClienteSefazMultiSelecao, &form);
     Release<TF_ConsultaClienteSefazMultiSelecao> release { F_ConsultaClienteSefazMultiSelecao };
-    F_ConsultaClienteSefazMultiSelecao->setPedidos(form.Q_Pedidos);
-    F_ConsultaClienteSefazMultiSelecao->gerenciaConsultaClienteSefaz();
+    // Closing the window clears the variable; the window itself lives on until the form goes.
+    const QPointer<TF_ConsultaClienteSefazMultiSelecao> check = F_ConsultaClienteSefazMultiSelecao;
+    check->setPedidos(form.Q_Pedidos);
+    check->gerenciaConsultaClienteSefaz();
+    // Closed during the check: the orders after the last one checked were not, so none is sent.
+    if (check && check->interrompida) {
+        ui::Dialogs::warning(QStringLiteral(
+            "A consulta dos clientes na Sefaz foi interrompida: nenhum arquivo foi gerado e "
+            "nenhum pedido foi enviado ao roteirizador. Os clientes já consultados ficaram "
+            "registrados; clique em Gerar novamente para consultar os demais e enviar os "
+            "pedidos."));
+        ui::silentAbort();
+    }
 }
 
 } // namespace

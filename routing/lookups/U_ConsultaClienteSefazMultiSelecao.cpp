@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
@@ -185,6 +186,7 @@ void TF_ConsultaClienteSefazMultiSelecao::FormDestroy()
 
 void TF_ConsultaClienteSefazMultiSelecao::closeEvent(QCloseEvent *event)
 {
+    if (stepRunning()) lblConsultandoPedido->setText(QStringLiteral("Interrompendo a consulta..."));
     TF_Single_Form5::closeEvent(event);
     if (event->isAccepted() && F_ConsultaClienteSefazMultiSelecao == this)
         F_ConsultaClienteSefazMultiSelecao = nullptr;
@@ -237,7 +239,11 @@ void TF_ConsultaClienteSefazMultiSelecao::adicionaResultadoConsulta(double pedid
 
 void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
 {
+    interrompida = false;
     if (!pedidos_ || !pedidos_->active() || pedidos_->isEmpty()) return;
+    // Sair, Esc and the close button stop the walk before its next order; the window stays
+    // until then.
+    const ui::Step step(this, QString(), ui::Step::StopsOnClose);
     qtdeNaoConsultado = 0;
     sMsg.clear();
     barraProgressoConsulta->setMaximum(pedidos_->recordCount());
@@ -245,22 +251,53 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
     const auto field = [this](const char *name) -> db::Field & {
         return pedidos_->fieldByName(QString::fromLatin1(name));
     };
+    // The bar, the line and the outcomes are shown about ten times a second, and before each
+    // look-up of a registry slower than that: painted at every order they took three times the
+    // look-up's own time. One pass of the event loop for each showing.
+    struct Outcome {
+        double pedido;
+        QString cliente, situacao, cor, bloqueado;
+    };
+    std::vector<Outcome> outcomes;
+    int position = 0;
+    QString line;
+    QElapsedTimer sinceShown, sinceAsked;
+    sinceShown.start();
+    bool asked = false;
+    const auto show = [&](bool pass) {
+        barraProgressoConsulta->setValue(position);
+        if (!line.isNull()) lblConsultandoPedido->setText(line);
+        for (const Outcome &o : outcomes)
+            adicionaResultadoConsulta(o.pedido, o.cliente, o.situacao, o.cor, o.bloqueado);
+        outcomes.clear();
+        if (pass) ui::processMessages();
+        sinceShown.restart();
+    };
+    const auto adiciona = [&](double pedido, const QString &cliente, const QString &situacao,
+                              const QString &cor, const QString &bloqueadoTexto) {
+        outcomes.push_back({ pedido, cliente, situacao, cor, bloqueadoTexto });
+    };
     for (pedidos_->first(); !pedidos_->eof(); pedidos_->next()) {
+        if (step.stopRequested()) break;
         bloqueado = false;
-        barraProgressoConsulta->setValue(barraProgressoConsulta->value() + 1);
-        if (field("CONSULTA_SEFAZ").asFloat() <= 0 || field("SELECIONADO").asInteger() != 1)
+        ++position;
+        if (field("CONSULTA_SEFAZ").asFloat() <= 0 || field("SELECIONADO").asInteger() != 1) {
+            if (sinceShown.elapsed() >= 100) show(true);
             continue;
+        }
         const double pedido = field("SEQUENCIAL_PEDIDO").asFloat();
-        lblConsultandoPedido->setText(
-            QStringLiteral("Consultando o Pedido... ") + QString::number(pedido, 'f', 0));
-        ui::processMessages();
+        line = QStringLiteral("Consultando o Pedido... ") + QString::number(pedido, 'f', 0);
+        if (!asked || sinceShown.elapsed() >= 100 || sinceAsked.elapsed() >= 100) show(true);
+        if (step.stopRequested()) break;
+        asked = true;
+        sinceAsked.start();
         const double cliente = field("CODIGO_CLIENTE").asFloat();
         const QString clienteTexto = QString::number(cliente, 'f', 0).rightJustified(8) + u'-'
             + field("REPRESENTANTE").asString();
         try {
             if (field("TIPO_PESSOA").asString() != u"J") {
                 atualizaSituacaoSintegra(QStringLiteral("H"), pedido);
-                adicionaResultadoConsulta(pedido, clienteTexto, QStringLiteral("HABILITADO"),
+                adiciona(pedido, clienteTexto, QStringLiteral("HABILITADO"),
                     QStringLiteral("Green"), kNao);
                 continue;
             }
@@ -283,8 +320,7 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
                 const QString texto = resultado == 0 ? QStringLiteral("HABILITADO")
                     : resultado == 2                 ? QStringLiteral("UF sem Webservice")
                                                      : QStringLiteral("ISENTO");
-                adicionaResultadoConsulta(
-                    pedido, clienteTexto, texto, QStringLiteral("Green"), kNao);
+                adiciona(pedido, clienteTexto, texto, QStringLiteral("Green"), kNao);
                 break;
             }
             case 1:
@@ -295,13 +331,13 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
                 if (!sMsg.isEmpty()) sMsg += u'\r';
                 sMsg += QString::number(cliente, 'f', 0);
                 atualizaSituacaoSintegra(QStringLiteral("B"), pedido);
-                adicionaResultadoConsulta(
+                adiciona(
                     pedido, clienteTexto, QStringLiteral("BLOQUEADO"), QStringLiteral("Red"), kSim);
                 break;
             default:
                 insereOcorrenciaCliente(cnpj, kNaoConsultado, QStringLiteral("Z"), xml, cliente);
                 atualizaSituacaoSintegra(QStringLiteral("N"), pedido);
-                adicionaResultadoConsulta(pedido, clienteTexto, QStringLiteral("NAO CONSULTADO"),
+                adiciona(pedido, clienteTexto, QStringLiteral("NAO CONSULTADO"),
                     QStringLiteral("clBlack"), kNao);
                 qtdeNaoConsultado += 1;
                 break;
@@ -313,10 +349,12 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
                 pedidos_->post();
             }
         } catch (const std::exception &) {
-            adicionaResultadoConsulta(pedido, clienteTexto,
-                QStringLiteral("***ERRO NA CONSULTA A SEFAZ***"), QStringLiteral("Red"), kNao);
+            adiciona(pedido, clienteTexto, QStringLiteral("***ERRO NA CONSULTA A SEFAZ***"),
+                QStringLiteral("Red"), kNao);
         }
     }
+    interrompida = step.stopRequested() && !pedidos_->eof();
+    show(false);
     memPedidos.first();
 }
 

@@ -36,6 +36,9 @@ public:
     double pedidoConsulta = 0;
     double qtdeNaoConsultado = 0;
     QString sMsg;
+    // The window was closed during the check, which stopped before its next order: the orders
+    // after it were not checked, and Gerar sends nothing.
+    bool interrompida = false;
 
     QLabel *lblConsultandoPedido;
     QProgressBar *barraProgressoConsulta;

@@ -441,7 +441,9 @@ void TF_SEFAZ::Inicializa(double)
 void TF_SEFAZ::progresso(const QString &text)
 {
     LProgresso->setText(text);
-    ui::processMessages();
+    // Hidden inside the registry check, which lets events through at its own pace: four passes
+    // of the event loop per order there did nothing but cost.
+    if (isVisible()) ui::processMessages();
 }
 
 namespace {

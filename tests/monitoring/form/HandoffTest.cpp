@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 
 using namespace monitoringtest;
 using testsupport::whenModal;
@@ -57,6 +59,37 @@ TEST_F(Handoff, RouteReturnShowsItsProgressAndReleasesTheForm)
     EXPECT_EQ(caption, u"Integração Monioramento de Viagem - Ravex"_s);
     EXPECT_FALSE(romaneioVisible);
     EXPECT_FALSE(operacoesVisible);
+    EXPECT_TRUE(shown.contains(u"Nenhuma Roteirização Disponível..."_s)) << shown.toStdString();
+}
+
+// While an operation of the form waits for its peer, the form does not close under it: its close
+// is refused with the operation's name, and the operation ends as it would have.
+TEST_F(Handoff, TheFormDoesNotCloseUnderItsOperation)
+{
+    fake::HttpPeer peer;
+    peer.route("POST", "/login", [](const fake::RecordedRequest &) {
+        QThread::msleep(300);
+        return ravex(200, R"({"access_token":"tk-0123456789"})");
+    });
+    peer.route("GET", "/rotas", ravex(200, R"({"success":true,"data":[]})"));
+    parametros(u"X"_s, 1);
+    api(1, peer.url());
+    recurso(1, u"obterRotas"_s, u"rotas?"_s, u"01/12/2026 00:00:00"_s);
+
+    QWidget owner;
+    bool refused = false;
+    QString said;
+    QTimer::singleShot(100, [&] {
+        TF_IntegracaoMonitoramentoViagens *f = F_IntegracaoMonitoramentoViagens;
+        ASSERT_TRUE(f && f->stepRunning());
+        refused = !f->close();
+        said = f->refusedText();
+    });
+    closeWhenShown(u"retorno-durante"_s);
+    IntegracaoMonitoramentoHandoff(
+        &owner, 1, [](TF_IntegracaoMonitoramentoViagens &f) { f.btnProcessaRetornoClick(); });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(said, u"Aguarde: a operação \"Processa Retorno\" está em andamento."_s);
     EXPECT_TRUE(shown.contains(u"Nenhuma Roteirização Disponível..."_s)) << shown.toStdString();
 }
 

@@ -155,4 +155,58 @@ TEST(Form, AnOpenListOrMenuTakesEscBeforeTheForm)
     EXPECT_FALSE(f.isVisible());
 }
 
+// Modeless forms live until LibExit: fifty opened and closed leave one application-wide filter,
+// and an event of the host is looked at once by the library's forms, not once per form.
+TEST(Form, OneApplicationFilterHoweverManyForms)
+{
+    ui::ensureApplication();
+    std::vector<std::unique_ptr<Probe>> forms;
+    for (int i = 0; i < 50; ++i) {
+        forms.push_back(std::make_unique<Probe>());
+        forms.back()->show();
+        forms.back()->close();
+    }
+    EXPECT_EQ(ui::formFilterCount(), 1);
+    QObject other;
+    const qint64 before = ui::formFilterCalls();
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&other, &event);
+    EXPECT_EQ(ui::formFilterCalls() - before, 1);
+}
+
+// While a step holds a form, its controls take no click nor key and its close is refused, saying
+// why; a stoppable step is asked to stop by the close instead, and the window closes once the
+// step has ended.
+TEST(Form, AStepHoldsTheFormOrStopsWhenItsWindowCloses)
+{
+    ui::ensureApplication();
+    Probe f;
+    auto *button = new QPushButton(u"Localizar"_s, &f);
+    button->move(0, 80);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    {
+        const ui::Step step(&f, u"Aguarde: a geração está em andamento."_s);
+        QTest::mouseClick(button, Qt::LeftButton);
+        f.first->setFocus();
+        QTest::keyClick(f.first, Qt::Key_A);
+        EXPECT_FALSE(f.close());
+        EXPECT_EQ(f.refusedText(), u"Aguarde: a geração está em andamento."_s);
+    }
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(f.first->text(), QString());
+    EXPECT_TRUE(f.isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    {
+        const ui::Step step(&f, {}, ui::Step::StopsOnClose);
+        EXPECT_FALSE(f.close());
+        EXPECT_TRUE(step.stopRequested());
+        EXPECT_TRUE(f.isVisible());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }));
+}
+
 } // namespace

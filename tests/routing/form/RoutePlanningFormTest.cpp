@@ -56,8 +56,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QSysInfo>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -72,6 +74,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -1549,6 +1552,158 @@ TEST_F(RoutePlanningForm, ASecondGerarWhileOneRunsStartsNothing)
     EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), u"4"_s);
 }
 
+// The user turns to the form while Gerar's check window works (twm gives the focus to the window
+// under the pointer): every action of the form is refused until the run ends, its list not read
+// again, its page, company and window kept. Closing the check window, or LibExit (which stops
+// the check first), ends the run with no file written and nothing recorded; LibExit frees the
+// form only once Gerar has ended.
+TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
+{
+    const auto kBusy = u"Aguarde: a geração está em andamento."_s;
+    QPointer<ui::Form> checkWindow;
+    struct Case {
+        const char *label;
+        std::function<void()> act;
+        bool stops; // the run ends without sending
+    };
+    const Case cases[] = {
+        { "Localizar, by a click and by Alt+L",
+            [&] {
+                QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
+                QTest::keyClick(form, Qt::Key_L, Qt::AltModifier);
+                EXPECT_EQ(value(form->cxGridPendentesDBTV, 1001, u"SELECIONADO"_s).toInt(), 1);
+                EXPECT_EQ(form->refusedText(), kBusy);
+            },
+            false },
+        { "another tab",
+            [&] {
+                QTabBar *tabs = form->pgPedidos->tabBar();
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                EXPECT_EQ(form->pgPedidos->currentWidget(), form->tabPedidoPendente);
+            },
+            false },
+        { "another company",
+            [&] {
+                QTest::mouseClick(form->cmbEmpresa, Qt::LeftButton);
+                QTest::keyClick(form->cmbEmpresa, Qt::Key_Down);
+                EXPECT_EQ(form->codigoEmpresa(), 1);
+                EXPECT_FALSE(form->cmbEmpresa->view()->isVisible());
+            },
+            false },
+        { "the form's Sair", [&] { QTest::mouseClick(form->B_Sair, Qt::LeftButton); }, false },
+        { "the form's Esc",
+            [&] {
+                form->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+                QTest::keyClick(form, Qt::Key_Escape);
+            },
+            false },
+        { "the form's close button", [&] { EXPECT_FALSE(form->close()); }, false },
+        { "the check window's close", [&] { EXPECT_FALSE(checkWindow->close()); }, true },
+        { "LibExit", [&] { LibExitImpl(); }, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        host->exec(QString::fromUtf8(kReset));
+        useExportFolder(1, exportDir.path());
+        const int recorded
+            = host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s).toInt();
+        for (const QString &f : exported())
+            QFile::remove(QDir(exportDir.path()).filePath(f));
+        script.messages.clear();
+        chooseCompany(1);
+        showPage(form->tabPedidoPendente);
+        tick(form->cxGridPendentesDBTV, 1001);
+        // Stands in for the check window: works in pieces with the event loop running, as the
+        // registry check does, and stops before its next piece once its window is closed.
+        routing::hooks().registryCheck = [&](TF_IntegracaoPedidosRoteirizacao &f) {
+            ui::Form window(&f);
+            window.setWindowFlags(Qt::Dialog);
+            window.resize(320, 120);
+            window.show();
+            checkWindow = &window;
+            bool stopped = false;
+            {
+                const ui::Step step(&window, {}, ui::Step::StopsOnClose);
+                for (int piece = 0; piece < 40 && !step.stopRequested(); ++piece) {
+                    if (piece == 3) c.act();
+                    QTest::qWait(2);
+                }
+                stopped = step.stopRequested();
+            }
+            if (stopped) ui::silentAbort();
+        };
+        if (!c.stops) script.answer(ui::Button::Yes);
+        const QPointer<TF_IntegracaoPedidosRoteirizacao> alive = form;
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (c.stops) {
+            EXPECT_TRUE(exported().isEmpty());
+            EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s).toInt(),
+                recorded);
+            EXPECT_FALSE(texts().contains(u"Arquivo gerado com sucesso!"_s));
+        } else {
+            EXPECT_EQ(texts().count(u"Arquivo gerado com sucesso!"_s), 1);
+            EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s).toInt(),
+                recorded + 1);
+        }
+        if (std::string_view(c.label) == "LibExit") {
+            EXPECT_TRUE(alive.isNull()); // freed once Gerar had ended
+            form = nullptr;
+            break;
+        }
+        ASSERT_TRUE(alive);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(form->stepRunning());
+    }
+    host->exec(u"DELETE FROM velka_ven.cliente_integracao"_s);
+}
+
+// A day's orders (100,000 pending): the text over the list says how many have been read, from the
+// first block of rows the driver hands over, the count growing until the list shows whole.
+TEST_F(RoutePlanningForm, LocalizarSaysHowManyOrdersItHasRead)
+{
+    host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+               u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
+               u"situacao) SELECT n, 1, 501, 1, 1, current_date - 5, 1, 'L' "
+               u"FROM generate_series(300001, 400000) n"_s);
+    host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
+               u"codigo_produto, quantidade, valor_unitario) SELECT n, 1, 1, 10, 2.5 "
+               u"FROM generate_series(300001, 400000) n"_s);
+    // A day's tables have their statistics; planned as empty ones, the list took minutes.
+    host->exec(u"ANALYZE velka_ven.pedido"_s);
+    host->exec(u"ANALYZE velka_ven.item_pedido"_s);
+    struct Painted : QObject {
+        QStringList texts;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && o->objectName() == u"cxGridPendentesDBTVBusy"_s) {
+                const QString t = static_cast<QLabel *>(o)->text();
+                if (texts.isEmpty() || texts.last() != t) texts << t;
+            }
+            return false;
+        }
+    } painted;
+    chooseCompany(1);
+    qApp->installEventFilter(&painted);
+    showPage(form->tabPedidoPendente);
+    qApp->removeEventFilter(&painted);
+    ASSERT_GE(painted.texts.size(), 2) << painted.texts.join(u'\n').toStdString();
+    EXPECT_EQ(painted.texts[0], u"Localizando os pedidos..."_s);
+    const QRegularExpression counted(u"^Localizando os pedidos\\.\\.\\. ([0-9.]+) lidos$"_s);
+    qint64 last = 0;
+    for (qsizetype i = 1; i < painted.texts.size(); ++i) {
+        const QRegularExpressionMatch m = counted.match(painted.texts[i]);
+        ASSERT_TRUE(m.hasMatch()) << painted.texts[i].toStdString();
+        const qint64 read = m.captured(1).remove(u'.').toLongLong();
+        EXPECT_GT(read, last);
+        last = read;
+    }
+    // The first block is said at once, long before the whole list is in.
+    EXPECT_TRUE(counted.match(painted.texts[1]).captured(1).remove(u'.').toLongLong() < 100005);
+    EXPECT_EQ(shown(form->cxGridPendentesDBTV).size(), 100005);
+}
+
 // IT corrected the company's export folder; the user picks the same company again in the list
 // and Gerar writes to the corrected folder.
 TEST_F(RoutePlanningForm, ChoosingTheSameCompanyAgainReadsItsParameters)
@@ -2128,6 +2283,12 @@ TEST_F(RoutePlanningForm, ExportAndPrintout)
     EXPECT_TRUE(preview->isVisible());
     EXPECT_FALSE(preview->isModal());
     EXPECT_EQ(preview->windowTitle(), u"Visualizar Impressão"_s);
+    // Maximised where the window manager can; a window manager that cannot keeps a normal size of
+    // the preview's own (a page whole at a readable zoom), never more than the screen.
+    EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
+    const QSize normal = preview->normalGeometry().size();
+    const QSize room = preview->screen()->availableGeometry().size();
+    EXPECT_EQ(normal, QSize(1000, 700).boundedTo(room)) << normal.width() << "x" << normal.height();
     // The print dialog proposes the report's name as the file's.
     EXPECT_EQ(preview->printer()->docName(), u"Pedidos Inconsistentes"_s);
 

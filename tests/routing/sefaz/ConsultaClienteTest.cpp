@@ -3,20 +3,27 @@
 // outcomes; and the release of orders without the check.
 #include "tests/routing/sefaz/SefazFixture.h"
 
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/lookups/SefazRegistration.h"
 #include "routing/lookups/U_ConsultaClienteSefazMultiSelecao.h"
 #include "routing/lookups/U_ExpedicaoLogin.h"
 
 #include "ui/DataGrid.h"
 #include "ui/Unattended.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWindow>
+#include <QtTest/QTest>
+
+#include <algorithm>
 
 using namespace sefaz_test;
 
@@ -157,7 +164,9 @@ TEST_F(ConsultaCliente, ChecksTheTickedOrders)
 // A day's orders (19,500, a registry look-up for every 3,900th) against a registry that takes
 // its time: the window is on the screen before the first answer, and between two answers the
 // user sees its bar and its "Consultando o Pedido..." line move. The registry answers each
-// look-up only once the window has been looked at, however long that takes.
+// look-up only once the window has been looked at, however long that takes, and never in less
+// than an eighth of a second: a window that shows the check ten times a second shows every
+// look-up of a registry that slow.
 TEST_F(ConsultaCliente, TheWindowShowsTheCheckGoingFromTheFirstAnswer)
 {
     constexpr int kOrders = 19500;
@@ -173,7 +182,10 @@ TEST_F(ConsultaCliente, TheWindowShowsTheCheckGoingFromTheFirstAnswer)
     QSemaphore asked, seen;
     peer.setFallback([&](const fake::RecordedRequest &) {
         asked.release();
+        QElapsedTimer took;
+        took.start();
         seen.tryAcquire(1, 30000);
+        QThread::msleep(std::max<qint64>(0, 125 - took.elapsed()));
         return fake::Reply(200, {}, answer);
     });
     struct Seen {
@@ -213,6 +225,89 @@ TEST_F(ConsultaCliente, TheWindowShowsTheCheckGoingFromTheFirstAnswer)
     EXPECT_EQ(form->barraProgressoConsulta->maximum(), kOrders);
     EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_fin.ocorrencia_cliente"_s), u"5"_s);
     delete form;
+}
+
+// Gerar's check of a day's orders (19,500, every one asked) against a registry that takes its
+// time, closed by the user in each of the window's ways while the third look-up is on its way:
+// the walk stops before its next order, its window goes once it has, the peer is asked nothing
+// more, the outcomes so far stay written, and Gerar says that nothing was sent and stops.
+TEST_F(ConsultaCliente, ClosingTheWindowStopsTheCheckAndGerarSendsNothing)
+{
+    registerSefaz();
+    const QByteArray answer = registryReply(u"111"_s, { Cadastro() }).toUtf8();
+    peer.setFallback([&](const fake::RecordedRequest &) {
+        QThread::msleep(30);
+        return fake::Reply(200, {}, answer);
+    });
+    using Window = TF_ConsultaClienteSefazMultiSelecao;
+    struct Case {
+        const char *label;
+        std::function<void(Window &)> close;
+    };
+    const Case cases[] = {
+        { "Sair", [](Window &w) { QTest::mouseClick(w.B_Sair, Qt::LeftButton); } },
+        { "Esc",
+            [](Window &w) {
+                w.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+                QTest::keyClick(&w, Qt::Key_Escape);
+            } },
+        // What the window manager's close button asks of the window.
+        { "close button", [](Window &w) { EXPECT_FALSE(w.close()); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        peer.clearRequests();
+        execOne(u"DELETE FROM velka.cache_cadastro"_s); // every customer asked again
+        const auto written
+            = [before = scalar(u"SELECT count(*) FROM velka_fin.ocorrencia_cliente"_s).toInt()] {
+                  return scalar(u"SELECT count(*) FROM velka_fin.ocorrencia_cliente"_s).toInt()
+                      - before;
+              };
+        script.messages.clear();
+        TF_IntegracaoPedidosRoteirizacao planning;
+        planning.Q_Pedidos->setSql(
+            u"SELECT 1 SELECIONADO, n SEQUENCIAL_PEDIDO, 1 CONSULTA_SEFAZ, "
+            "'111' || lpad(n::text, 11, '0') CGC, 'SP' UF, 'J' TIPO_PESSOA, 1 CODIGO_EMPRESA, "
+            "501 CODIGO_CLIENTE, 'ANA' REPRESENTANTE FROM generate_series(100001, 119500) n"_s);
+        planning.Q_Pedidos->open();
+        const ui::ModalWatch answered(Window::staticMetaObject);
+        bool closed = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            Window *w = F_ConsultaClienteSefazMultiSelecao;
+            if (closed || !w) return;
+            // A check that ended by itself (it must not) leaves its window for the test to close.
+            if (!w->stepRunning() && w->memPedidos.recordCount() > 0) w->close();
+            if (peer.requests().size() < 3) return;
+            closed = true;
+            c.close(*F_ConsultaClienteSefazMultiSelecao);
+            // The window stays until the walk has stopped.
+            EXPECT_TRUE(F_ConsultaClienteSefazMultiSelecao->isVisible());
+        });
+        poll.start();
+        bool aborted = false;
+        try {
+            routing::hooks().registryCheck(planning);
+        } catch (const ui::Abort &) {
+            aborted = true;
+        }
+        poll.stop();
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(F_ConsultaClienteSefazMultiSelecao, nullptr);
+        ASSERT_EQ(script.messages.size(), 1);
+        EXPECT_TRUE(script.messages[0].text.contains(
+            u"interrompida: nenhum arquivo foi gerado e nenhum pedido foi enviado"_s))
+            << script.messages[0].text.toStdString();
+        EXPECT_EQ(peer.requests().size(), 3);
+        EXPECT_EQ(written(), 3);
+        QTest::qWait(2000);
+        EXPECT_EQ(peer.requests().size(), 3);
+        EXPECT_EQ(written(), 3);
+    }
+    routing::hooks().registryCheck = {};
 }
 
 TEST_F(ConsultaCliente, ABlockIsWrittenWholeInsideTheHostsTransaction)
