@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <optional>
 #include <utility>
 
 TF_ConsultaClienteSefazMultiSelecao *F_ConsultaClienteSefazMultiSelecao = nullptr;
@@ -30,18 +31,18 @@ TF_ConsultaClienteSefazMultiSelecao *F_ConsultaClienteSefazMultiSelecao = nullpt
 namespace {
 
 // clang-format off
-// %1: the server clock.
+// %1: the server clock; %2: the next value of the row's sequence.
 constexpr auto kOcorrencia = R"(
     INSERT /*PRG #9001*/ INTO velka_fin.ocorrencia_cliente
            (sequencial_ocorrencia_cliente, codigo_cliente, data, tipo_consulta, tipo_ocorrencia,
             historico, data_criacao, usuario, nome_arquivo, arquivo)
-    VALUES (:sequencial, :codigo_cliente, %1, :tipo_consulta, 0,
+    VALUES (%2, :codigo_cliente, %1, :tipo_consulta, 0,
             :historico, %1, :usuario, :nome_arquivo, :arquivo))";
 
 constexpr auto kHistoricoBloqueio = R"(
     INSERT /*PRG #9001*/ INTO velka_fin.historico_bloqueio_cliente
            (id_historico_bloqueio, data, motivo, tipo, codigo_cliente, usuario, tipo_motivo)
-    VALUES (:id, %1, 'NEGATIVADO - INATIVO NA SEFAZ', 'B', :codigo_cliente, :usuario, 7))";
+    VALUES (%2, %1, 'NEGATIVADO - INATIVO NA SEFAZ', 'B', :codigo_cliente, :usuario, 7))";
 
 constexpr auto kSituacaoSintegra = R"(
     UPDATE velka_ven.pedido SET situacao_sintegra = :situacao WHERE sequencial_pedido = :pedido)";
@@ -89,6 +90,34 @@ db::Database &dataBase()
 }
 
 } // namespace
+
+// What the writers keep from one order of a check to the next: the session user, which a
+// connection does not change, and their statements, prepared once.
+struct TF_ConsultaClienteSefazMultiSelecao::Escrita {
+    std::optional<QString> usuario;
+    std::unique_ptr<db::Query> ocorrencia, bloqueio, situacao;
+
+    const QString &usuarioAtual()
+    {
+        if (!usuario) usuario = UsuarioAtual();
+        return *usuario;
+    }
+    static db::Query &preparada(std::unique_ptr<db::Query> &q, const QString &sql)
+    {
+        if (!q) {
+            q = std::make_unique<db::Query>(dataBase());
+            q->setSql(sql);
+            q->prepare();
+        }
+        return *q;
+    }
+};
+
+TF_ConsultaClienteSefazMultiSelecao::Escrita &TF_ConsultaClienteSefazMultiSelecao::escrita()
+{
+    if (!escrita_) escrita_ = std::make_unique<Escrita>();
+    return *escrita_;
+}
 
 TF_ConsultaClienteSefazMultiSelecao::TF_ConsultaClienteSefazMultiSelecao(QWidget *parent)
     : TF_Single_Form5(parent)
@@ -244,6 +273,18 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
     // Sair, Esc and the close button stop the walk before its next order; the window stays
     // until then.
     const ui::Step step(this, QString(), ui::Step::StopsOnClose);
+    // The company, the session user and the statements are read and prepared once for the
+    // whole walk, not at every order.
+    struct Lote {
+        TF_ConsultaClienteSefazMultiSelecao *form;
+        ~Lote()
+        {
+            form->F_SEFAZ->encerraLote();
+            form->escrita_.reset();
+        }
+    } lote { this };
+    F_SEFAZ->iniciaLote();
+    escrita_.reset();
     qtdeNaoConsultado = 0;
     sMsg.clear();
     barraProgressoConsulta->setMaximum(pedidos_->recordCount());
@@ -361,15 +402,16 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
 void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString &cnpj,
     const QString &historico, const QString &tipoConsulta, const QStringList &xml, double cliente)
 {
-    db::Database &database = dataBase();
-    const double sequencial = ProximoSequencial(QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE"));
-    db::Query q(database);
-    q.setSql(QString::fromLatin1(kOcorrencia).arg(database.dialect().now()));
-    q.param(QStringLiteral("sequencial")).setKey(sequencial);
+    Escrita &w = escrita();
+    const db::Dialect &dialect = dataBase().dialect();
+    db::Query &q = Escrita::preparada(w.ocorrencia,
+        QString::fromLatin1(kOcorrencia)
+            .arg(dialect.now(),
+                dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE"))));
     q.param(QStringLiteral("codigo_cliente")).setKey(cliente);
     q.param(QStringLiteral("tipo_consulta")).setString(tipoConsulta);
     q.param(QStringLiteral("historico")).setString(text::cutToColumn(historico, 4000));
-    q.param(QStringLiteral("usuario")).setString(UsuarioAtual());
+    q.param(QStringLiteral("usuario")).setString(w.usuarioAtual());
     if (xml.isEmpty()) {
         q.param(QStringLiteral("nome_arquivo")).setNull();
         q.param(QStringLiteral("arquivo")).setNull(db::ParamType::Clob);
@@ -384,21 +426,22 @@ void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString 
 
 void TF_ConsultaClienteSefazMultiSelecao::insereHistoricoBloqueio(double cliente)
 {
-    db::Database &database = dataBase();
-    const double id = ProximoSequencial(QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE"));
-    db::Query q(database);
-    q.setSql(QString::fromLatin1(kHistoricoBloqueio).arg(database.dialect().now()));
-    q.param(QStringLiteral("id")).setKey(id);
+    Escrita &w = escrita();
+    const db::Dialect &dialect = dataBase().dialect();
+    db::Query &q = Escrita::preparada(w.bloqueio,
+        QString::fromLatin1(kHistoricoBloqueio)
+            .arg(dialect.now(),
+                dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE"))));
     q.param(QStringLiteral("codigo_cliente")).setKey(cliente);
-    q.param(QStringLiteral("usuario")).setString(UsuarioAtual());
+    q.param(QStringLiteral("usuario")).setString(w.usuarioAtual());
     q.execSql();
 }
 
 void TF_ConsultaClienteSefazMultiSelecao::atualizaSituacaoSintegra(
     const QString &situacao, double pedido)
 {
-    db::Query q(dataBase());
-    q.setSql(QString::fromLatin1(kSituacaoSintegra));
+    Escrita &w = escrita();
+    db::Query &q = Escrita::preparada(w.situacao, QString::fromLatin1(kSituacaoSintegra));
     q.param(QStringLiteral("situacao")).setString(situacao);
     q.param(QStringLiteral("pedido")).setKey(pedido);
     q.execSql();

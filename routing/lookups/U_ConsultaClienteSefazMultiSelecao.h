@@ -8,6 +8,8 @@
 
 #include "db/DataSet.h"
 
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 class TF_SEFAZ;
@@ -53,6 +55,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    struct Escrita;
+    Escrita &escrita();
     // The check the show handler leaves for when the window is on the screen, once.
     void runPendingCheck();
     bool existePedidoParaConsulta();
@@ -67,6 +71,7 @@ private:
 
     db::DataSet *pedidos_ = nullptr;
     bool checkPending_ = false;
+    std::unique_ptr<Escrita> escrita_; // during the check
 };
 
 extern TF_ConsultaClienteSefazMultiSelecao *F_ConsultaClienteSefazMultiSelecao;

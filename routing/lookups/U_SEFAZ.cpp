@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 
+#include <optional>
+
 namespace {
 
 // clang-format off
@@ -192,6 +194,35 @@ struct Empresa {
     QString cgc, uf, host, porta, grupo, usuario, senha, mensageiro, certificado, senhaCertificado;
 };
 
+// The session company's row with its NF-e parameters; none when it has no parameters.
+std::optional<Empresa> leEmpresa(db::Database &database)
+{
+    db::Query q(database);
+    q.setSql(QString::fromLatin1(kEmpresa).arg(
+        database.dialect().functionCall(QStringLiteral("VELKA.PKG_VELKA.GET_EMPRESA"))));
+    q.open();
+    if (q.isEmpty()) return std::nullopt;
+    const auto s = [&](int i) { return q.field(i).asString(); };
+    return Empresa { s(0), s(1), s(2).trimmed(), s(3).trimmed(), s(4), s(5), s(6), s(7).trimmed(),
+        s(8), s(9) };
+}
+
+// The cache's statements, prepared at their first run and kept for the look-ups that follow.
+struct Cache {
+    std::unique_ptr<db::Query> leitura, apaga, grava;
+    bool limpo = false; // the rows of two days ago removed once already
+};
+
+db::Query &preparada(std::unique_ptr<db::Query> &q, db::Database &database, const QString &sql)
+{
+    if (!q) {
+        q = std::make_unique<db::Query>(database);
+        q->setSql(sql);
+        q->prepare();
+    }
+    return *q;
+}
+
 // The HTML 4 Latin-1 entity names, for the code points 160 to 255 in order.
 const char *const kLatin1Entities[] = { "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar",
     "sect", "uml", "copy", "ordf", "laquo", "not", "shy", "reg", "macr", "deg", "plusmn", "sup2",
@@ -234,6 +265,12 @@ QString motivoFalha(const std::exception &error)
 }
 
 } // namespace
+
+struct TF_SEFAZ::Lote {
+    // The company's row as first read; an empty one when the company has no NF-e parameters.
+    std::optional<std::optional<Empresa>> empresa;
+    Cache cache;
+};
 
 void setNfeConfigFolder(const QString &folder)
 {
@@ -499,22 +536,27 @@ QString limpaErro(QString text)
 
 // Keeps a good reply for a day. The cache only saves a question: a failure here (a full or
 // narrower column, a lock) leaves the answer as it is.
-void guardaCache(db::Database &database, const QString &cnpj, const QString &uf, const QString &xml)
+// Within one run of look-ups the rows of two days ago are removed at its first reply kept: later
+// in the run only a midnight could make more of them, and those are never read again anyway.
+void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, const QString &uf,
+    const QString &xml)
 {
     const db::Dialect &dialect = database.dialect();
     try {
-        db::Query clean(database);
-        clean.setSql(
-            QString::fromLatin1(kCacheLimpa)
-                .arg(dialect.truncDate(dialect.addDays(dialect.now(), QStringLiteral("-2")))));
-        clean.execSql();
-        db::Query drop(database);
-        drop.setSql(QString::fromLatin1(kCacheApaga));
+        if (!cache.limpo) {
+            db::Query clean(database);
+            clean.setSql(
+                QString::fromLatin1(kCacheLimpa)
+                    .arg(dialect.truncDate(dialect.addDays(dialect.now(), QStringLiteral("-2")))));
+            clean.execSql();
+            cache.limpo = true;
+        }
+        db::Query &drop = preparada(cache.apaga, database, QString::fromLatin1(kCacheApaga));
         drop.param(QStringLiteral("cnpj")).setString(cnpj);
         drop.param(QStringLiteral("uf")).setString(uf);
         drop.execSql();
-        db::Query ins(database);
-        ins.setSql(QString::fromLatin1(kCacheGrava).arg(dialect.now()));
+        db::Query &ins
+            = preparada(cache.grava, database, QString::fromLatin1(kCacheGrava).arg(dialect.now()));
         ins.param(QStringLiteral("cnpj")).setString(cnpj);
         ins.param(QStringLiteral("uf")).setString(uf);
         ins.param(QStringLiteral("xml")).setString(xml);
@@ -525,6 +567,16 @@ void guardaCache(db::Database &database, const QString &cnpj, const QString &uf,
 }
 
 } // namespace
+
+void TF_SEFAZ::iniciaLote()
+{
+    lote_ = std::make_unique<Lote>();
+}
+
+void TF_SEFAZ::encerraLote()
+{
+    lote_.reset();
+}
 
 void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXMLCadastro &cad)
 {
@@ -541,24 +593,24 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
     try {
         db::Database &database = dataBase();
         const db::Dialect &dialect = database.dialect();
-        Empresa e;
-        {
-            db::Query q(database);
-            q.setSql(QString::fromLatin1(kEmpresa).arg(
-                dialect.functionCall(QStringLiteral("VELKA.PKG_VELKA.GET_EMPRESA"))));
-            q.open();
-            if (q.isEmpty()) {
-                cad.SituacaoCadastro.clear();
-                cad.SituacaoRetorno.clear();
-                cad.MotivoRetorno = QStringLiteral("Parametros NFE não configurado para a empresa");
-                // Nothing was asked: the customer is not consulted, not found unregistered.
-                cad.FalhaComunicacao = true;
-                return;
-            }
-            const auto s = [&](int i) { return q.field(i).asString(); };
-            e = { s(0), s(1), s(2).trimmed(), s(3).trimmed(), s(4), s(5), s(6), s(7).trimmed(),
-                s(8), s(9) };
+        Cache avulsa;
+        Cache &cache = lote_ ? lote_->cache : avulsa;
+        std::optional<Empresa> lida;
+        if (lote_ && lote_->empresa) {
+            lida = *lote_->empresa;
+        } else {
+            lida = leEmpresa(database);
+            if (lote_) lote_->empresa = lida;
         }
+        if (!lida) {
+            cad.SituacaoCadastro.clear();
+            cad.SituacaoRetorno.clear();
+            cad.MotivoRetorno = QStringLiteral("Parametros NFE não configurado para a empresa");
+            // Nothing was asked: the customer is not consulted, not found unregistered.
+            cad.FalhaComunicacao = true;
+            return;
+        }
+        const Empresa &e = *lida;
 
         // The manager's address: a host without a scheme is reached over https, so its
         // password goes over plain http only where the setting names http itself.
@@ -568,9 +620,9 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
 
         QString reply;
         {
-            db::Query q(database);
-            q.setSql(QString::fromLatin1(kCacheLeitura)
-                         .arg(dialect.addDays(dialect.now(), QStringLiteral("-1"))));
+            db::Query &q = preparada(cache.leitura, database,
+                QString::fromLatin1(kCacheLeitura)
+                    .arg(dialect.addDays(dialect.now(), QStringLiteral("-1"))));
             q.param(QStringLiteral("cnpj")).setString(cnpj);
             q.param(QStringLiteral("uf")).setString(uf);
             q.open();
@@ -680,7 +732,7 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
         }
         if (fresh && isRegistryAnswer(cad.SituacaoRetorno)
             && reply.toUtf8().size() <= kMaxCacheBytes)
-            guardaCache(database, cnpj, uf, reply);
+            guardaCache(database, cache, cnpj, uf, reply);
         const QString infCad = GetValueTag(QStringLiteral("infCad"), reply);
         leCadastro(infCad, reply, cad, true, database);
     } catch (const std::exception &error) {

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -71,6 +73,12 @@ public:
     void Inicializa(double CodigoEmpresa);
     QString NomeDocumento() const;
 
+    // From iniciaLote to encerraLote, a run of many look-ups (the registry check) reads the
+    // company's row once and keeps the cache's statements prepared: none of it changes while
+    // the run lasts, and read at every look-up it cost more than the registry's answer.
+    void iniciaLote();
+    void encerraLote();
+
     static bool FindString(const QString &sSubString, const QString &sString);
     static QString GetValueTag(const QString &sTag, const QString &sXML);
 
@@ -99,6 +107,7 @@ protected:
     bool cmbUFKeyPress(QKeyEvent *event);
 
 private:
+    struct Lote;
     void consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXMLCadastro &cadastro);
     void progresso(const QString &text);
     void mostraCadastro();
@@ -109,4 +118,5 @@ private:
     int _Resultado = -1;
     TF_CEP *_F_CEP = nullptr;
     int v_Height = 0;
+    std::unique_ptr<Lote> lote_;
 };
