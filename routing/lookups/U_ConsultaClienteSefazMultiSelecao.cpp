@@ -111,6 +111,18 @@ struct TF_ConsultaClienteSefazMultiSelecao::Escrita {
         }
         return *q;
     }
+    // An insert of one row stamped with the server's clock and numbered by its sequence, for
+    // the customer and by the session user.
+    db::Query &insercao(
+        std::unique_ptr<db::Query> &q, const char *sql, const QString &sequence, double cliente)
+    {
+        const db::Dialect &dialect = dataBase().dialect();
+        db::Query &insert = preparada(
+            q, QString::fromLatin1(sql).arg(dialect.now(), dialect.nextValue(sequence)));
+        insert.param(QStringLiteral("codigo_cliente")).setKey(cliente);
+        insert.param(QStringLiteral("usuario")).setString(usuarioAtual());
+        return insert;
+    }
 };
 
 TF_ConsultaClienteSefazMultiSelecao::Escrita &TF_ConsultaClienteSefazMultiSelecao::escrita()
@@ -403,15 +415,10 @@ void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString 
     const QString &historico, const QString &tipoConsulta, const QStringList &xml, double cliente)
 {
     Escrita &w = escrita();
-    const db::Dialect &dialect = dataBase().dialect();
-    db::Query &q = Escrita::preparada(w.ocorrencia,
-        QString::fromLatin1(kOcorrencia)
-            .arg(dialect.now(),
-                dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE"))));
-    q.param(QStringLiteral("codigo_cliente")).setKey(cliente);
+    db::Query &q = w.insercao(
+        w.ocorrencia, kOcorrencia, QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE"), cliente);
     q.param(QStringLiteral("tipo_consulta")).setString(tipoConsulta);
     q.param(QStringLiteral("historico")).setString(text::cutToColumn(historico, 4000));
-    q.param(QStringLiteral("usuario")).setString(w.usuarioAtual());
     if (xml.isEmpty()) {
         q.param(QStringLiteral("nome_arquivo")).setNull();
         q.param(QStringLiteral("arquivo")).setNull(db::ParamType::Clob);
@@ -427,14 +434,9 @@ void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString 
 void TF_ConsultaClienteSefazMultiSelecao::insereHistoricoBloqueio(double cliente)
 {
     Escrita &w = escrita();
-    const db::Dialect &dialect = dataBase().dialect();
-    db::Query &q = Escrita::preparada(w.bloqueio,
-        QString::fromLatin1(kHistoricoBloqueio)
-            .arg(dialect.now(),
-                dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE"))));
-    q.param(QStringLiteral("codigo_cliente")).setKey(cliente);
-    q.param(QStringLiteral("usuario")).setString(w.usuarioAtual());
-    q.execSql();
+    w.insercao(w.bloqueio, kHistoricoBloqueio,
+         QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE"), cliente)
+        .execSql();
 }
 
 void TF_ConsultaClienteSefazMultiSelecao::atualizaSituacaoSintegra(
