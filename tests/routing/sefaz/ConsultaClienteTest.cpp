@@ -350,6 +350,52 @@ TEST_F(ConsultaCliente, ABlockIsWrittenWholeInsideTheHostsTransaction)
     delete form;
 }
 
+// What one check keeps from order to order (the company's parameters, the session user, the
+// prepared statements) serves every order as a fresh read would: a customer asked twice is
+// answered the second time from the row the check cached, each occurrence has a number of its
+// own, the cache's rows of three days ago go; and the next check reads the company again.
+TEST_F(ConsultaCliente, OneCheckKeepsItsCompanyAndStatementsForItsOrdersOnly)
+{
+    execOne(u"INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES "
+            "('99999999000199', 'SP', 'x', LOCALTIMESTAMP(0) - interval '3 days')"_s);
+    order(1, 1001, 1, u"11111111000111"_s, u"J"_s, 501);
+    order(1, 1002, 1, u"22222222000122"_s, u"J"_s, 502);
+    order(1, 1003, 1, u"11111111000111"_s, u"J"_s, 503);
+    TF_ConsultaClienteSefazMultiSelecao *form
+        = ui::createForm(F_ConsultaClienteSefazMultiSelecao, nullptr);
+    check(*form, 3);
+    EXPECT_EQ(results(*form),
+        u"1001|     501-ANA|HABILITADO|NÃO|Green\n1002|     502-ANA|BLOQUEADO|SIM|Red\n"
+        "1003|     503-ANA|HABILITADO|NÃO|Green"_s);
+    EXPECT_EQ(peer.requests().size(), 2);
+    EXPECT_EQ(scalar(u"SELECT string_agg(cnpj, ' ' ORDER BY cnpj) FROM velka.cache_cadastro"_s),
+        u"11111111000111 22222222000122"_s);
+    EXPECT_EQ(scalar(u"SELECT count(DISTINCT sequencial_ocorrencia_cliente) || ':' || "
+                     "count(*) FILTER (WHERE usuario = session_user) FROM "
+                     "velka_fin.ocorrencia_cliente"_s),
+        u"3:3"_s);
+    EXPECT_EQ(scalar(u"SELECT count(*) FILTER (WHERE usuario = session_user) FROM "
+                     "velka_fin.historico_bloqueio_cliente WHERE codigo_cliente = 502"_s),
+        u"1"_s);
+    delete form;
+
+    execOne(u"DELETE FROM velka_nfe.parametros"_s);
+    execOne(u"DELETE FROM velka_fin.ocorrencia_cliente"_s);
+    pedidos.first();
+    pedidos.next(); // the blocked order, ticked again
+    pedidos.edit();
+    pedidos.fieldByName(u"SELECIONADO"_s).setInteger(1);
+    pedidos.post();
+    form = ui::createForm(F_ConsultaClienteSefazMultiSelecao, nullptr);
+    check(*form, 3);
+    EXPECT_EQ(results(*form),
+        u"1001|     501-ANA|NAO CONSULTADO|NÃO|clBlack\n1002|     502-ANA|NAO CONSULTADO|NÃO|"
+        "clBlack\n1003|     503-ANA|NAO CONSULTADO|NÃO|clBlack"_s);
+    EXPECT_EQ(peer.requests().size(), 2);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_fin.ocorrencia_cliente"_s), u"3"_s);
+    delete form;
+}
+
 TEST_F(ConsultaCliente, NothingToCheck)
 {
     order(1, 1001, 0, u"11111111000111"_s, u"J"_s, 501);
