@@ -53,9 +53,14 @@ constexpr auto kCacheLeitura = R"(
 
 // %1: midnight two days ago.
 constexpr auto kCacheLimpa = R"(DELETE FROM velka.cache_cadastro WHERE data <= %1)";
-constexpr auto kCacheApaga = R"(DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf)";
-// %1: the server's clock.
-constexpr auto kCacheGrava = R"(
+// The reply takes the place of the CNPJ's earlier ones in one statement. %1: the server's clock.
+constexpr auto kCacheGravaOracle = R"(
+    BEGIN
+      DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf;
+      INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, %1);
+    END;)";
+constexpr auto kCacheGravaPostgreSQL = R"(
+    WITH apaga AS (DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf)
     INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, %1))";
 
 constexpr auto kCidade = R"(
@@ -209,7 +214,7 @@ std::optional<Empresa> leEmpresa(db::Database &database)
 
 // The cache's statements, prepared at their first run and kept for the look-ups that follow.
 struct Cache {
-    std::unique_ptr<db::Query> leitura, apaga, grava;
+    std::unique_ptr<db::Query> leitura, grava;
     bool limpo = false; // the rows of two days ago removed once already
 };
 
@@ -551,12 +556,10 @@ void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
             clean.execSql();
             cache.limpo = true;
         }
-        db::Query &drop = preparada(cache.apaga, database, QString::fromLatin1(kCacheApaga));
-        drop.param(QStringLiteral("cnpj")).setString(cnpj);
-        drop.param(QStringLiteral("uf")).setString(uf);
-        drop.execSql();
-        db::Query &ins
-            = preparada(cache.grava, database, QString::fromLatin1(kCacheGrava).arg(dialect.now()));
+        const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
+        db::Query &ins = preparada(cache.grava, database,
+            QString::fromLatin1(oracle ? kCacheGravaOracle : kCacheGravaPostgreSQL)
+                .arg(dialect.now()));
         ins.param(QStringLiteral("cnpj")).setString(cnpj);
         ins.param(QStringLiteral("uf")).setString(uf);
         ins.param(QStringLiteral("xml")).setString(xml);

@@ -328,6 +328,24 @@ TEST_F(Registry, CacheCountsBytesAndNeverSpoilsTheAnswer)
     execOne(u"ALTER TABLE velka.cache_cadastro ALTER COLUMN xml TYPE varchar(4000)"_s);
 }
 
+// A reply kept replaces the CNPJ's earlier rows at once: when it cannot be written, the earlier
+// rows stay as they were.
+TEST_F(Registry, AFailedCacheWriteLeavesTheEarlierRows)
+{
+    execOne(u"DELETE FROM velka.cache_cadastro"_s);
+    execOne(u"INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES "
+            "('44555666000177', 'SP', 'x', LOCALTIMESTAMP(0) - interval '30 hours')"_s);
+    execOne(u"ALTER TABLE velka.cache_cadastro ALTER COLUMN xml TYPE varchar(20)"_s);
+    answer(registryReply(u"111"_s, { Cadastro {} }));
+    EXPECT_EQ(consulta(), 0) << form.XMLCadastro.MotivoRetorno.toStdString();
+    EXPECT_EQ(scalar(u"SELECT string_agg(cnpj || ':' || xml, ' ') FROM velka.cache_cadastro"_s),
+        u"44555666000177:x"_s);
+    execOne(u"ALTER TABLE velka.cache_cadastro ALTER COLUMN xml TYPE varchar(4000)"_s);
+    EXPECT_EQ(consulta(), 0);
+    EXPECT_EQ(cached(), 1);
+    EXPECT_TRUE(scalar(u"SELECT xml FROM velka.cache_cadastro"_s).contains(u"<cStat>111"_s));
+}
+
 TEST_F(Registry, BareHostThatFailsOverTlsNamesHttp)
 {
     // The manager speaks plain http; a host without a scheme is asked over https.
