@@ -45,6 +45,7 @@ BENCHMARKS = [
      ["--runs", "1", "--memory-mb", "0", "--roadnet-mb", "0", "1000", "10000", "50000"], None),
     ("bench_routing_form", "Gerar (generic files)", ["1000", "10000"], None),
     ("bench_routing_listing", "pending list (Localizar)", ["1000", "10000"], None),
+    ("bench_registry_check", "registry check (net::send limit)", ["2000"], None),
     ("bench_planner_files", "PathFind order file", ["1000", "10000"], None),
     ("bench_db_query", "query object", [], None),
     ("bench_soap", "SOAP request", ["--sizes=1000,10000"], None),

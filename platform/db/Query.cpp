@@ -1057,4 +1057,15 @@ void Query::fetchRows(const Statement &st, SQLSMALLINT count, SQLLEN counted)
     setContents(std::move(columns.defs), std::move(rows));
 }
 
+Query &prepared(
+    std::unique_ptr<Query> &slot, Database &database, const QString &sql, std::source_location from)
+{
+    if (!slot) {
+        slot = std::make_unique<Query>(database);
+        slot->setSql(sql, from);
+        slot->prepare();
+    }
+    return *slot;
+}
+
 } // namespace db

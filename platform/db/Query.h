@@ -166,4 +166,9 @@ private:
     std::unique_ptr<Statement> m_statement; // the prepared statement held between runs
 };
 
+// The query kept in `slot` for a step that runs one text many times: made on `database` with
+// `sql` and kept prepared (Query::prepare) at its first use, then handed back as it is.
+Query &prepared(std::unique_ptr<Query> &slot, Database &database, const QString &sql,
+    std::source_location from = std::source_location::current());
+
 } // namespace db

@@ -102,23 +102,14 @@ struct TF_ConsultaClienteSefazMultiSelecao::Escrita {
         if (!usuario) usuario = UsuarioAtual();
         return *usuario;
     }
-    static db::Query &preparada(std::unique_ptr<db::Query> &q, const QString &sql)
-    {
-        if (!q) {
-            q = std::make_unique<db::Query>(dataBase());
-            q->setSql(sql);
-            q->prepare();
-        }
-        return *q;
-    }
     // An insert of one row stamped with the server's clock and numbered by its sequence, for
     // the customer and by the session user.
     db::Query &insercao(
         std::unique_ptr<db::Query> &q, const char *sql, const QString &sequence, double cliente)
     {
         const db::Dialect &dialect = dataBase().dialect();
-        db::Query &insert = preparada(
-            q, QString::fromLatin1(sql).arg(dialect.now(), dialect.nextValue(sequence)));
+        db::Query &insert = db::prepared(q, dataBase(),
+            QString::fromLatin1(sql).arg(dialect.now(), dialect.nextValue(sequence)));
         insert.param(QStringLiteral("codigo_cliente")).setKey(cliente);
         insert.param(QStringLiteral("usuario")).setString(usuarioAtual());
         return insert;
@@ -443,7 +434,7 @@ void TF_ConsultaClienteSefazMultiSelecao::atualizaSituacaoSintegra(
     const QString &situacao, double pedido)
 {
     Escrita &w = escrita();
-    db::Query &q = Escrita::preparada(w.situacao, QString::fromLatin1(kSituacaoSintegra));
+    db::Query &q = db::prepared(w.situacao, dataBase(), QString::fromLatin1(kSituacaoSintegra));
     q.param(QStringLiteral("situacao")).setString(situacao);
     q.param(QStringLiteral("pedido")).setKey(pedido);
     q.execSql();

@@ -218,16 +218,6 @@ struct Cache {
     bool limpo = false; // the rows of two days ago removed once already
 };
 
-db::Query &preparada(std::unique_ptr<db::Query> &q, db::Database &database, const QString &sql)
-{
-    if (!q) {
-        q = std::make_unique<db::Query>(database);
-        q->setSql(sql);
-        q->prepare();
-    }
-    return *q;
-}
-
 // The HTML 4 Latin-1 entity names, for the code points 160 to 255 in order.
 const char *const kLatin1Entities[] = { "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar",
     "sect", "uml", "copy", "ordf", "laquo", "not", "shy", "reg", "macr", "deg", "plusmn", "sup2",
@@ -557,7 +547,7 @@ void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
             cache.limpo = true;
         }
         const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
-        db::Query &ins = preparada(cache.grava, database,
+        db::Query &ins = db::prepared(cache.grava, database,
             QString::fromLatin1(oracle ? kCacheGravaOracle : kCacheGravaPostgreSQL)
                 .arg(dialect.now()));
         ins.param(QStringLiteral("cnpj")).setString(cnpj);
@@ -623,7 +613,7 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
 
         QString reply;
         {
-            db::Query &q = preparada(cache.leitura, database,
+            db::Query &q = db::prepared(cache.leitura, database,
                 QString::fromLatin1(kCacheLeitura)
                     .arg(dialect.addDays(dialect.now(), QStringLiteral("-1"))));
             q.param(QStringLiteral("cnpj")).setString(cnpj);
