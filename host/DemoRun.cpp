@@ -248,15 +248,18 @@ private:
             grid->setData(grid->index(i, check), Qt::Checked, Qt::CheckStateRole);
         say(QStringLiteral("%1 orders ticked").arg(rows));
         picture(QStringLiteral("Pendentes-marcados-") + planner);
-        // The registry check lists its outcomes modally: the demo closes that list (the check
-        // itself runs to its end inside the show).
+        // The registry check lists its outcomes modally: the demo closes that list once the
+        // check has shown them (closed before, the check would stop and Gerar send nothing).
         QTimer closeCheck;
         closeCheck.setInterval(100);
         QObject::connect(&closeCheck, &QTimer::timeout, form_, [] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *check = as<ui::Form>(w, "TF_ConsultaClienteSefazMultiSelecao");
-                    check && check->inModalRun())
-                    endModal(check, ui::mrOk);
+                    check && check->inModalRun() && !check->stepRunning()) {
+                    const auto *outcomes = check->findChild<QAbstractItemView *>();
+                    if (outcomes && outcomes->model() && outcomes->model()->rowCount() > 0)
+                        endModal(check, ui::mrOk);
+                }
         });
         closeCheck.start();
         reported([&] { form_->B_Gerar->click(); });

@@ -206,6 +206,11 @@ void TF_ConsultaClienteSefazMultiSelecao::runPendingCheck()
     if (!std::exchange(checkPending_, false)) return;
     ui::guard(this, [this] {
         waitUntilOnScreen(this);
+        // Closed while it came to the screen: stopped before its first order, as Sair stops it.
+        if (!isVisible()) {
+            interrompida = true;
+            return;
+        }
         consultarDadosSefaz();
     });
 }
@@ -228,8 +233,9 @@ void TF_ConsultaClienteSefazMultiSelecao::gerenciaConsultaClienteSefaz()
 {
     if (existePedidoParaConsulta()) {
         showModal();
-        // Closed before the check began: the orders are checked all the same, none goes unchecked.
-        runPendingCheck();
+        // Closed before the check began: nothing runs once its window is gone, and no order
+        // goes out unchecked.
+        if (std::exchange(checkPending_, false)) interrompida = true;
         return;
     }
     bloqueado = false;

@@ -243,6 +243,7 @@ TEST_F(ConsultaCliente, ClosingTheWindowStopsTheCheckAndGerarSendsNothing)
     struct Case {
         const char *label;
         std::function<void(Window &)> close;
+        int asked = 3; // orders asked before the window is closed
     };
     const Case cases[] = {
         { "Sair", [](Window &w) { QTest::mouseClick(w.B_Sair, Qt::LeftButton); } },
@@ -254,6 +255,8 @@ TEST_F(ConsultaCliente, ClosingTheWindowStopsTheCheckAndGerarSendsNothing)
             } },
         // What the window manager's close button asks of the window.
         { "close button", [](Window &w) { EXPECT_FALSE(w.close()); } },
+        // Closed as it comes to the screen, before its first order: nothing runs after it.
+        { "closed before it begins", [](Window &w) { w.close(); }, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -280,11 +283,15 @@ TEST_F(ConsultaCliente, ClosingTheWindowStopsTheCheckAndGerarSendsNothing)
             if (closed || !w) return;
             // A check that ended by itself (it must not) leaves its window for the test to close.
             if (!w->stepRunning() && w->memPedidos.recordCount() > 0) w->close();
-            if (peer.requests().size() < 3) return;
+            if (c.asked == 0 ? !w->isVisible() || w->stepRunning()
+                             : peer.requests().size() < c.asked)
+                return;
             closed = true;
             c.close(*F_ConsultaClienteSefazMultiSelecao);
             // The window stays until the walk has stopped.
-            EXPECT_TRUE(F_ConsultaClienteSefazMultiSelecao->isVisible());
+            if (c.asked > 0) {
+                EXPECT_TRUE(F_ConsultaClienteSefazMultiSelecao->isVisible());
+            }
         });
         poll.start();
         bool aborted = false;
@@ -301,11 +308,11 @@ TEST_F(ConsultaCliente, ClosingTheWindowStopsTheCheckAndGerarSendsNothing)
         EXPECT_TRUE(script.messages[0].text.contains(
             u"interrompida: nenhum arquivo foi gerado e nenhum pedido foi enviado"_s))
             << script.messages[0].text.toStdString();
-        EXPECT_EQ(peer.requests().size(), 3);
-        EXPECT_EQ(written(), 3);
+        EXPECT_EQ(peer.requests().size(), c.asked);
+        EXPECT_EQ(written(), c.asked);
         QTest::qWait(2000);
-        EXPECT_EQ(peer.requests().size(), 3);
-        EXPECT_EQ(written(), 3);
+        EXPECT_EQ(peer.requests().size(), c.asked);
+        EXPECT_EQ(written(), c.asked);
     }
     routing::hooks().registryCheck = {};
 }
