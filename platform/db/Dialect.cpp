@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <source_location>
 #include <stdexcept>
 #include <utility>
 
@@ -129,8 +128,7 @@ private:
     static QString sourceFile(const char *path)
     {
         static const QString root = [] {
-            const QString self
-                = QDir::cleanPath(QString::fromUtf8(std::source_location::current().file_name()));
+            const QString self = QDir::cleanPath(QString::fromUtf8(__FILE__));
             const QString tail = QStringLiteral("platform/db/Dialect.cpp");
             return self.endsWith(tail) ? self.chopped(tail.size()) : QString();
         }();
@@ -503,7 +501,7 @@ QString render(const QString &postgresqlText)
 }
 
 void ranStatement(
-    const Dialect &dialect, const QString &sql, const BindKinds &binds, std::source_location from)
+    const Dialect &dialect, const QString &sql, const BindKinds &binds, SourceLocation from)
 {
     if (recording() && dialect.kind() == Dialect::Kind::PostgreSQL)
         Twins::instance().ran(sql, binds, from.file_name());

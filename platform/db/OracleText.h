@@ -7,11 +7,12 @@
 // text (relative to the source tree: a test's own statement comes from tests/, and the check
 // leaves it out). Each process writes a file of its own, named after its program and its
 // process id, and only adds to it. Without the variable nothing is kept or written.
+#include "db/SourceLocation.h"
+
 #include <QList>
 #include <QString>
 
 #include <functional>
-#include <source_location>
 #include <utility>
 
 namespace db {
@@ -36,7 +37,7 @@ Observer setObserver(Observer observer);
 // Called for every statement run on a connection, once its values are bound; `from` is where its
 // text was written.
 void ranStatement(const Dialect &dialect, const QString &sql, const BindKinds &binds = {},
-    std::source_location from = std::source_location::current());
+    SourceLocation from = SourceLocation::current());
 
 } // namespace oracletext
 

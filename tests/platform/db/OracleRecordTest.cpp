@@ -30,6 +30,7 @@ namespace {
 
 struct Record {
     QStringList texts;   // every statement recorded by this program's processes
+    QStringList from;    // the source file each one names, in the same order
     QStringList damaged; // lines that are no whole record
 };
 
@@ -67,6 +68,7 @@ Record recordOfThisProgram(const QString &folder, const QString &onlyFile = {})
                 continue;
             }
             out.texts << json.object().value(u"text"_s).toString();
+            out.from << json.object().value(u"from"_s).toString();
         }
     }
     return out;
@@ -198,6 +200,58 @@ TEST(OracleRecord, HoldsWhatTheOracleDialectSendsForEachUnitOfWork)
     EXPECT_TRUE(record.texts.contains(u"ROLLBACK TO SAVEPOINT "_s + two));
     for (const QString &text : record.texts)
         EXPECT_FALSE(text.contains(u"RELEASE"_s)) << text.toStdString();
+}
+
+// Each statement names the source file that wrote its text (where the call that set it stands,
+// whichever compiler built the library), relative to the source tree: a test's own, under tests/,
+// is told from the library's.
+TEST(OracleRecord, NamesTheSourceFileThatWroteEachStatement)
+{
+    if (recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
+    const QString mark = u"origem-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    testdb::HostConnection host;
+    host.setAutocommit(false);
+    db::Database d(u"OracleRecordFrom"_s);
+    d.setHandle(host.handle());
+    const QString here = u"tests/platform/db/OracleRecordTest.cpp"_s;
+    struct Case {
+        const char *label;
+        const char *suffix; // the mark's: the statement's own
+        QString from;
+    };
+    const Case cases[] = {
+        { "a text set here", "-set", here },
+        { "a text written here a line at a time", "-add", here },
+        { "a text kept prepared from here", "-prepared", here },
+        { "a unit of work's savepoint, which the library writes", nullptr,
+            u"platform/db/Database.cpp"_s },
+    };
+    {
+        db::Query set(d);
+        set.setSql(u"SELECT '%1-set' AS marca"_s.arg(mark));
+        set.open();
+        db::Query add(d);
+        add.addSql(u"SELECT '%1-add'"_s.arg(mark));
+        add.addSql(u"AS marca"_s);
+        add.open();
+        std::unique_ptr<db::Query> slot;
+        db::prepared(slot, d, u"SELECT '%1-prepared' AS marca"_s.arg(mark)).open();
+        db::UnitOfWork unit(d);
+    }
+    host.rollback();
+    const Record record
+        = recordOfThisProgram(recordFolder(), u"%1.%2.jsonl"_s.arg(programName()).arg(getpid()));
+    ASSERT_EQ(record.texts.size(), record.from.size());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString wanted = c.suffix ? u"'"_s + mark + QLatin1String(c.suffix) + u"'"_s
+                                        : u"SAVEPOINT VK_UNIDADE_1"_s;
+        QStringList from;
+        for (qsizetype i = 0; i < record.texts.size(); ++i)
+            if (record.texts[i].contains(wanted)) from << record.from[i];
+        ASSERT_FALSE(from.isEmpty());
+        EXPECT_EQ(from.last(), c.from);
+    }
 }
 
 } // namespace
