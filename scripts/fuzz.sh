@@ -26,8 +26,7 @@ if [ ! -f "$build/build.ninja" ] || [ -n "$(find "$root" -path "$build" -prune -
     launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVK_WERROR=ON "${launcher[@]}" -DVK_FUZZ=ON \
-        -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer"
+        -DVK_WERROR=ON "${launcher[@]}" -DVK_FUZZ=ON
 fi
 
 # Each fuzz_* target but for the ones cmake adds beside a target (its moc's).
