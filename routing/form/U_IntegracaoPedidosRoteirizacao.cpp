@@ -7,8 +7,6 @@
 #include "routing/plannerfiles/PlannerTextFiles.h"
 #include "routing/plannerfiles/RunBookkeeping.h"
 
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
-
 #include "db/Query.h"
 #include "framework/C_ExportacaoGrid.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -1127,7 +1125,7 @@ void TF_IntegracaoPedidosRoteirizacao::applyLayoutCaptions()
     // The captions say what Gerar does for the company chosen now.
     const routing::PlannerFormat *f = format();
     setWindowTitle(f ? QString::fromUtf16(f->caption) : u"Integração Roteirização"_s);
-    B_Gerar->setText(f && f->sends ? u"&Enviar"_s : u"&Gerar"_s);
+    B_Gerar->setText(f && f->send ? u"&Enviar"_s : u"&Gerar"_s);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::setWindowFilterEnabled(bool on)
@@ -1436,7 +1434,7 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
         ui::silentAbort();
     }
     const routing::PlannerFormat *f = format();
-    const bool sends = f && f->sends;
+    const bool sends = f && f->send;
     QWidget *page = pgPedidos->currentWidget();
     // The files' page grid is walked and refilled without being painted, and the panel stays up,
     // until the run ends: the grid is painted once, with the list read again.
@@ -1454,7 +1452,11 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
             ui::Dialogs::warning(kSelecioneUmPedido);
             ui::silentAbort();
         }
-        enviarPedidosRavex();
+        // The current order after the walk of carregaPedidosSelecionados (the list's last row).
+        const double pedido = Q_Pedidos->active() && !Q_Pedidos->isEmpty()
+            ? Q_Pedidos->fieldByName(u"SEQUENCIAL_PEDIDO"_s).asFloat()
+            : 0;
+        f->send({ this, codigoEmpresa(), pedido });
         B_LocalizarClick();
         return;
     }
@@ -1657,17 +1659,4 @@ void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
         B_LocalizarClick();
         return;
     }
-}
-
-void TF_IntegracaoPedidosRoteirizacao::enviarPedidosRavex()
-{
-    // The current order after the walk of carregaPedidosSelecionados (the list's last row).
-    const double pedido = Q_Pedidos->active() && !Q_Pedidos->isEmpty()
-        ? Q_Pedidos->fieldByName(u"SEQUENCIAL_PEDIDO"_s).asFloat()
-        : 0;
-    IntegracaoMonitoramentoHandoff(
-        this, codigoEmpresa(), [pedido](TF_IntegracaoMonitoramentoViagens &m) {
-            m.vSequencialPedido = pedido;
-            m.btnEnviaPedidosClick();
-        });
 }

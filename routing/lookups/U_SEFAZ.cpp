@@ -546,10 +546,7 @@ void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
             clean.execSql();
             cache.limpo = true;
         }
-        const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
-        db::Query &ins = db::prepared(cache.grava, database,
-            QString::fromLatin1(oracle ? kCacheGravaOracle : kCacheGravaPostgreSQL)
-                .arg(dialect.now()));
+        db::Query &ins = db::prepared(cache.grava, database, cacheWriteSql(dialect));
         ins.param(QStringLiteral("cnpj")).setString(cnpj);
         ins.param(QStringLiteral("uf")).setString(uf);
         ins.param(QStringLiteral("xml")).setString(xml);
@@ -560,6 +557,12 @@ void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
 }
 
 } // namespace
+
+QString cacheWriteSql(const db::Dialect &dialect)
+{
+    return dialect.choose(QString::fromLatin1(kCacheGravaOracle).arg(db::Dialect::oracle().now()),
+        QString::fromLatin1(kCacheGravaPostgreSQL).arg(dialect.now()));
+}
 
 void TF_SEFAZ::iniciaLote()
 {

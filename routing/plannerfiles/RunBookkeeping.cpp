@@ -50,14 +50,17 @@ constexpr auto kPedidosGravadosRemessa = R"(SELECT CI.NUMERO FROM VELKA.CLAUSULA
 // state) was the side the plan started from, and every key row was read again for each of its
 // rows (44 s for a Gerar of 10,000 orders on Pendentes, 77-101 s for a re-send from Enviados).
 // PostgreSQL reads the keys once into an array (the statement's first step) and finds the rows
-// by their index; Oracle, which has no array of a subquery, merges from the distinct keys, told
-// to start from them and to find each row by its key.
+// by their index; Oracle, which has no array of a subquery, merges from the distinct keys (a
+// target row matched twice is refused, ORA-30926), told to keep them as a view of their own
+// (NO_MERGE: merged into the statement, the view the other hints name would be gone), to start
+// from them and to find each row by its key.
 constexpr auto kAtualizaPedidoIntegracaoPostgreSQL = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO PI
    SET SITUACAO_PEDIDO = (SELECT P.SITUACAO FROM VELKA_VEN.PEDIDO P
                            WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
        SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE PI.SEQUENCIAL_PEDIDO = ANY (ARRAY(%PEDIDOS%)))";
-constexpr auto kAtualizaPedidoIntegracaoOracle = R"(MERGE /*+ LEADING(K) USE_NL(PI) INDEX(PI) */
+constexpr auto kAtualizaPedidoIntegracaoOracle
+    = R"(MERGE /*+ NO_MERGE(K) LEADING(K) USE_NL(PI) INDEX(PI) */
  INTO VELKA_VEN.PEDIDO_INTEGRACAO PI
 USING (SELECT DISTINCT X.NUMERO FROM (%PEDIDOS%) X) K
    ON (PI.SEQUENCIAL_PEDIDO = K.NUMERO)
@@ -90,12 +93,17 @@ constexpr auto kClientesGravados
 constexpr auto kAtualizaClienteIntegracaoPostgreSQL = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRACAO
    SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE CODIGO_CLIENTE = ANY (ARRAY(%CLIENTES%))%REENVIO%)";
-constexpr auto kAtualizaClienteIntegracaoOracle = R"(MERGE /*+ LEADING(K) USE_NL(CX) INDEX(CX) */
+constexpr auto kAtualizaClienteIntegracaoOracle
+    = R"(MERGE /*+ NO_MERGE(K) LEADING(K) USE_NL(CX) INDEX(CX) */
  INTO VELKA_VEN.CLIENTE_INTEGRACAO CX
 USING (SELECT DISTINCT X.CODIGO_CLIENTE FROM (%CLIENTES%) X) K
    ON (CX.CODIGO_CLIENTE = K.CODIGO_CLIENTE)
  WHEN MATCHED THEN UPDATE
   SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO%REENVIO%)";
+// Pendentes sends again only the rows at "P": a condition of the UPDATE on PostgreSQL, the
+// MERGE's own WHERE on Oracle (whose SET takes values, not conditions).
+constexpr auto kReenvioPostgreSQL = "\n   AND SITUACAO_INTEGRACAO = 'P'";
+constexpr auto kReenvioOracle = "\n    WHERE CX.SITUACAO_INTEGRACAO = 'P'";
 constexpr auto kClientesNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
 SELECT 8, U.CODIGO_CLIENTE
   FROM (SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE, 1 NOVO
@@ -114,29 +122,28 @@ SELECT %ID%, CI.NUMERO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
 
 Bookkeeping orderBookkeeping(const db::Dialect &dialect, bool remessa)
 {
-    const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
     const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
+    const auto atualiza
+        = [&](const char *sql) { return QString::fromUtf8(sql).replace(u"%PEDIDOS%"_s, pedidos); };
     return { QString::fromUtf8(kPedidosNovos).replace(u"%PEDIDOS%"_s, pedidos),
-        QString::fromUtf8(
-            oracle ? kAtualizaPedidoIntegracaoOracle : kAtualizaPedidoIntegracaoPostgreSQL)
-            .replace(u"%PEDIDOS%"_s, pedidos),
+        dialect.choose(atualiza(kAtualizaPedidoIntegracaoOracle),
+            atualiza(kAtualizaPedidoIntegracaoPostgreSQL)),
         QString::fromUtf8(kInserePedidoIntegracao)
             .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)) };
 }
 
 Bookkeeping customerBookkeeping(const db::Dialect &dialect, bool pendentes)
 {
-    const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
     const QString pedidos = QString::fromUtf8(kPedidosGravados);
     const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
-    return { QString::fromUtf8(kClientesNovos).replace(u"%PEDIDOS%"_s, pedidos),
-        QString::fromUtf8(
-            oracle ? kAtualizaClienteIntegracaoOracle : kAtualizaClienteIntegracaoPostgreSQL)
+    const auto atualiza = [&](const char *sql, const char *reenvio) {
+        return QString::fromUtf8(sql)
             .replace(u"%CLIENTES%"_s, clientes)
-            .replace(u"%REENVIO%"_s,
-                !pendentes   ? QString()
-                    : oracle ? u"\n    WHERE CX.SITUACAO_INTEGRACAO = 'P'"_s
-                             : u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s),
+            .replace(u"%REENVIO%"_s, pendentes ? QString::fromUtf8(reenvio) : QString());
+    };
+    return { QString::fromUtf8(kClientesNovos).replace(u"%PEDIDOS%"_s, pedidos),
+        dialect.choose(atualiza(kAtualizaClienteIntegracaoOracle, kReenvioOracle),
+            atualiza(kAtualizaClienteIntegracaoPostgreSQL, kReenvioPostgreSQL)),
         QString::fromUtf8(kInsereClienteIntegracao)
             .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)) };
 }

@@ -17,6 +17,7 @@
 
 #include "tests/framework/forms/FormDriver.h"
 #include "tests/platform/office/WorkbookReader.h"
+#include "tests/routing/SendingFormat.h"
 
 #include "db/Query.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -2194,6 +2195,51 @@ TEST_F(RoutePlanningForm, RavexHandsOffToTheMonitoringForm)
         EXPECT_TRUE(panelsHidden);
         EXPECT_EQ(F_IntegracaoMonitoramentoViagens, nullptr);
     }
+}
+
+// A second format that sends: the form reads its row alone. Gerar hands the row's function the
+// orders ticked in Pendentes (under key 1), whatever page is shown, with the list's current order
+// (its last row), records nothing and lists again.
+TEST_F(RoutePlanningForm, ASendingFormatsRowTakesTheTickedOrders)
+{
+    const routingtest::WithSendingFormat sending;
+    host->exec(u"UPDATE velka_ven.parametros SET layout_exportacao_dados = %1 WHERE "
+               u"codigo_empresa = 4; UPDATE velka_ven.pedido SET codigo_empresa = 4 WHERE "
+               u"sequencial_pedido IN (1001, 1005)"_s.arg(routingtest::kSendingLayout));
+    const auto restore = qScopeGuard([this] {
+        host->exec(u"UPDATE velka_ven.parametros SET layout_exportacao_dados = 4 WHERE "
+                   u"codigo_empresa = 4; UPDATE velka_ven.pedido SET codigo_empresa = 1 WHERE "
+                   u"sequencial_pedido IN (1001, 1005)"_s);
+    });
+    const QString recorded = host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s);
+    chooseCompany(4);
+    EXPECT_EQ(form->windowTitle(), u"Integração Pedidos Envio de Teste"_s);
+    EXPECT_EQ(form->B_Gerar->text(), u"&Enviar"_s);
+    EXPECT_FALSE(form->B_ProcessarRetorno->isVisible());
+    EXPECT_TRUE(form->pgPrincipal->isTabVisible(form->pgPrincipal->indexOf(form->tbCargaInicial)));
+    showPage(form->tabPedidoPendente);
+    ASSERT_EQ(shown(form->cxGridPendentesDBTV).size(), 2);
+    tick(form->cxGridPendentesDBTV, 1005);
+    db::DataSet &list = *form->cxGridPendentesDBTV->dataSet();
+    const double last
+        = list.valueAt(list.recordCount() - 1, list.fieldByName(u"SEQUENCIAL_PEDIDO"_s).index())
+              .toDouble();
+    showPage(form->tabPedidoEnviado);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+
+    ASSERT_EQ(routingtest::envios().size(), 1u);
+    const routingtest::Envio &e = routingtest::envios().front();
+    EXPECT_TRUE(e.owner);
+    EXPECT_EQ(e.company, 4);
+    EXPECT_EQ(e.order, last);
+    EXPECT_EQ(host->scalar(u"SELECT string_agg(CAST(numero AS text), ',') FROM velka.clausula_in "
+                           u"WHERE chave = 1"_s),
+        u"1005"_s);
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), recorded);
+    EXPECT_TRUE(script.messages.isEmpty()) << texts().join(u'\n').toStdString();
+    // Listed again: the tick is gone.
+    showPage(form->tabPedidoPendente);
+    EXPECT_EQ(value(form->cxGridPendentesDBTV, 1005, u"SELECIONADO"_s).toInt(), 0);
 }
 
 TEST_F(RoutePlanningForm, TwoModelessFormsKeepTheirOwnLists)
