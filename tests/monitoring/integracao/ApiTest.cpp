@@ -360,8 +360,8 @@ TEST_F(Autenticacao, ATokenInAnyLettersIsTheOneStoredSentAndMasked)
             resposta = QByteArray::fromStdString(answer.dump());
         }
         fake::HttpPeer peer;
-        peer.route("POST", "/login", ravex(200, resposta));
-        peer.route("GET", "/rotas", ravex(200, R"({"success":true,"data":[]})"));
+        peer.route("POST", "/login", respostaJson(200, resposta));
+        peer.route("GET", "/rotas", respostaJson(200, R"({"success":true,"data":[]})"));
         parametros(QString::fromLatin1(c.layoutIntegracao), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
