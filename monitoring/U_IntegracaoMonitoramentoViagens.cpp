@@ -438,16 +438,18 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCan
 void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
     monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(int, const QString &))
 {
-    // The progress log lets clicks through while a request runs: a second operation must not
-    // start inside the first, on the same client and queries.
+    // One operation at a time, and none under another step of the library (the route form's
+    // Gerar that handed it over is the same work): the form takes no input and does not close
+    // under it.
+    const ui::Step step(this, u"Aguarde: a operação \"%1\" está em andamento."_s.arg(acao));
+    if (!step) return;
+    // A second operation must not start inside the first, on the same client and queries.
     if (m_emExecucao) return;
     m_emExecucao = true;
     struct Reset {
         bool &flag;
         ~Reset() { flag = false; }
     } reset { m_emExecucao };
-    // Nor does the form close under it: its Sair, Esc and close button wait for its end.
-    const ui::Step step(this, u"Aguarde: a operação \"%1\" está em andamento."_s.arg(acao));
 
     actionButton = acao;
     vRecurso.clear();

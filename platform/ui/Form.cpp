@@ -540,14 +540,17 @@ void Form::showEvent(QShowEvent *event)
         }
     }
     guard(this, [this] { FormShow(); });
-    // A form shown during a step is held, unless the step opened it.
+    // A form shown during a step is held, unless the step opened it (a modal window).
+    if (!modalSince_ && windowModality() != Qt::NonModal) modalSince_ = ++gSerial;
     updateHoldNow();
 }
 
 void Form::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
-    if (pane_ && pane_->isVisible() && !event->spontaneous()) pane_->release();
+    if (event->spontaneous()) return;
+    if (!modalRun_) modalSince_ = 0;
+    if (pane_ && pane_->isVisible()) pane_->release();
 }
 
 void Form::setKeyPreview(bool on)

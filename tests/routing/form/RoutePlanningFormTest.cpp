@@ -17,6 +17,7 @@
 
 #include "tests/framework/forms/FormDriver.h"
 #include "tests/platform/office/WorkbookReader.h"
+#include "tests/support/UserInput.h"
 
 #include "db/Query.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -726,8 +727,10 @@ TEST_F(RoutePlanningForm, ListingSaysSoBeforeTheListIsRead)
         const auto connection = QObject::connect(c.list, &db::DataSet::layoutReset, [&] {
             if (!seen.firstReset) seen.firstReset = ++seen.clock;
             ++seen.resets;
-            const QCursor *cursor = QApplication::overrideCursor();
-            seen.busyAtRows = cursor && cursor->shape() == Qt::WaitCursor;
+            // The busy pointer over the form (not over its boxes: no override cursor).
+            const auto *pane = form->findChild<QWidget *>(u"stepHoldPane"_s);
+            seen.busyAtRows = pane && pane->isVisible() && pane->cursor().shape() == Qt::WaitCursor
+                && !QApplication::overrideCursor();
             const auto *label = c.grid->findChild<QWidget *>(seen.name);
             seen.shownAtRows = label && label->isVisible();
         });
@@ -1569,35 +1572,31 @@ TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
     const Case cases[] = {
         { "Localizar, by a click and by Alt+L",
             [&] {
-                QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
-                QTest::keyClick(form, Qt::Key_L, Qt::AltModifier);
+                testsupport::click(form->B_Localizar);
+                testsupport::key(form, Qt::Key_L, Qt::AltModifier);
                 EXPECT_EQ(value(form->cxGridPendentesDBTV, 1001, u"SELECIONADO"_s).toInt(), 1);
+                // Asked by code while the check window is up, Localizar says why on the form.
+                form->B_LocalizarClick();
                 EXPECT_EQ(form->refusedText(), kBusy);
             },
             false },
         { "another tab",
             [&] {
                 QTabBar *tabs = form->pgPedidos->tabBar();
-                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                testsupport::click(tabs, Qt::LeftButton, tabs->tabRect(1).center());
                 EXPECT_EQ(form->pgPedidos->currentWidget(), form->tabPedidoPendente);
             },
             false },
         { "another company",
             [&] {
-                QTest::mouseClick(form->cmbEmpresa, Qt::LeftButton);
-                QTest::keyClick(form->cmbEmpresa, Qt::Key_Down);
+                testsupport::click(form->cmbEmpresa);
+                testsupport::key(form, Qt::Key_Down);
                 EXPECT_EQ(form->codigoEmpresa(), 1);
                 EXPECT_FALSE(form->cmbEmpresa->view()->isVisible());
             },
             false },
-        { "the form's Sair", [&] { QTest::mouseClick(form->B_Sair, Qt::LeftButton); }, false },
-        { "the form's Esc",
-            [&] {
-                form->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-                QTest::keyClick(form, Qt::Key_Escape);
-            },
-            false },
+        { "the form's Sair", [&] { testsupport::click(form->B_Sair); }, false },
+        { "the form's Esc", [&] { testsupport::key(form, Qt::Key_Escape); }, false },
         { "the form's close button", [&] { EXPECT_FALSE(form->close()); }, false },
         { "the check window's close", [&] { EXPECT_FALSE(checkWindow->close()); }, true },
         { "LibExit", [&] { LibExitImpl(); }, true },
@@ -1619,15 +1618,18 @@ TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
         routing::hooks().registryCheck = [&](TF_IntegracaoPedidosRoteirizacao &f) {
             ui::Form window(&f);
             window.setWindowFlags(Qt::Dialog);
+            window.setWindowModality(Qt::ApplicationModal);
             window.resize(320, 120);
             window.show();
             checkWindow = &window;
             bool stopped = false;
             {
                 const ui::Step step(&window, {}, ui::Step::StopsOnClose);
+                // The user acts while the check lets the loop run, as a user would.
                 for (int piece = 0; piece < 40 && !step.stopRequested(); ++piece) {
-                    if (piece == 3) c.act();
-                    QTest::qWait(2);
+                    if (piece == 3) QTimer::singleShot(0, &window, [&] { c.act(); });
+                    ui::processMessages();
+                    QThread::msleep(2);
                 }
                 stopped = step.stopRequested();
             }
