@@ -1706,6 +1706,153 @@ TEST_F(RoutePlanningForm, LocalizarSaysHowManyOrdersItHasRead)
     EXPECT_EQ(shown(form->cxGridPendentesDBTV).size(), 100005);
 }
 
+// One step at a time, whatever the user touches and however many forms are open. Each step runs
+// once with a day's volume; during its first pass of the event loop every action of the table is
+// done, as a user (the window system's delivery) or as a timer or signal would do it, and each is
+// checked at once: the company, the period and the pages are those of the start, no list of
+// either form is read again, and the action said the step's text where it was asked. Afterwards
+// Gerar's files and bookkeeping are those of an undisturbed run: every order ticked is recorded
+// once, with the name of a file that was written.
+TEST_F(RoutePlanningForm, NothingTheUserTouchesStartsWorkUnderAStep)
+{
+    using namespace testsupport;
+    host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+               u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
+               u"situacao) SELECT n, 1, 501, 1, 1, current_date - 5, 1, 'L' "
+               u"FROM generate_series(300001, 400000) n"_s);
+    host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
+               u"codigo_produto, quantidade, valor_unitario) SELECT n, 1, 1, 10, 2.5 "
+               u"FROM generate_series(300001, 400000) n"_s);
+    host->exec(u"ANALYZE velka_ven.pedido"_s);
+    host->exec(u"ANALYZE velka_ven.item_pedido"_s);
+    useExportFolder(1, exportDir.path());
+    // A second opening of the form, as the host's modeless call makes one each time.
+    ExFIntegracaoPedidosRoteirizacaoImpl(false);
+    TF_IntegracaoPedidosRoteirizacao *other = F_IntegracaoPedidosRoteirizacao;
+    F_IntegracaoPedidosRoteirizacao = form;
+    ASSERT_TRUE(other && other != form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
+    const int otherCompany
+        = form->cmbEmpresa->itemData(form->cmbEmpresa->findData(1) == 0 ? 1 : 0).toInt();
+
+    struct Action {
+        const char *label;
+        std::function<void()> act;
+    };
+    const QString alt = u"LGPSMOJTDIXRAUVCNE"_s;
+    const Action actions[] = {
+        { "the wheel over Empresa", [&] { wheel(form->cmbEmpresa); } },
+        { "the wheel over the order pages' tabs", [&] { wheel(form->pgPedidos->tabBar()); } },
+        { "the wheel over the main tabs", [&] { wheel(form->pgPrincipal->tabBar()); } },
+        { "the wheel over the period", [&] { wheel(form->edtDataInicial); } },
+        { "a middle click on Localizar", [&] { click(form->B_Localizar, Qt::MiddleButton); } },
+        { "a file dropped on the period", [&] { drop(form->edtDataInicial, u"01/01/2020"_s); } },
+        { "input-method text", [&] { inputMethodText(u"3"_s); } },
+        { "every Alt letter",
+            [&] {
+                for (QChar c : alt)
+                    key(form, Qt::Key(Qt::Key_A + (c.unicode() - u'A')), Qt::AltModifier);
+            } },
+        { "the second form's Localizar", [&] { other->B_LocalizarClick(); } },
+        { "the second form's Gerar, clicked", [&] { click(other->B_Gerar); } },
+        { "the second form's Gerar", [&] { other->B_GerarClick(); } },
+        { "the second form's Processar Retorno", [&] { other->B_ProcessarRetornoClick(); } },
+        { "a timer choosing another company",
+            [&] { form->cmbEmpresa->setCurrentIndex(form->cmbEmpresa->findData(otherCompany)); } },
+        { "a timer changing the page",
+            [&] { form->pgPedidos->setCurrentWidget(form->tabPedidoEnviado); } },
+        { "a timer changing the period", [&] { form->edtDataInicial->setText(u"01/01/2020"_s); } },
+    };
+    struct Step {
+        const char *label;
+        QString busy;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        { "Localizar of 100,000 orders", u"Aguarde: os pedidos estão sendo localizados."_s,
+            [&] { click(form->B_Localizar); } },
+        { "Gerar after \"Sim\" at 10,000", u"Aguarde: a geração está em andamento."_s,
+            [&] {
+                script.answer(ui::Button::Yes);
+                click(form->B_Gerar);
+            } },
+    };
+    chooseCompany(1);
+    showPage(form->tabPedidoPendente);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        if (std::string_view(step.label).starts_with("Gerar")) {
+            // 10,000 of the day's orders ticked, in the order the list shows them.
+            db::DataSet *ds = form->cxGridPendentesDBTV->dataSet();
+            const int sel = ds->fieldByName(u"SELECIONADO"_s).index();
+            const int key = ds->fieldByName(u"SEQUENCIAL_PEDIDO"_s).index();
+            for (int row = 0; row < ds->recordCount(); ++row)
+                if (ds->valueAt(row, key).toInt() <= 310000) ds->setValueAt(row, sel, 1);
+        }
+        const QString from = form->edtDataInicial->text(), to = form->edtDataFinal->text();
+        int reads = 0;
+        QList<QMetaObject::Connection> links;
+        for (db::DataSet *list : { static_cast<db::DataSet *>(form->Q_PedidosEnviados),
+                 static_cast<db::DataSet *>(form->Q_PedidosInconsistente),
+                 static_cast<db::DataSet *>(other->Q_Pedidos),
+                 static_cast<db::DataSet *>(other->Q_PedidosEnviados) })
+            links << QObject::connect(list, &db::DataSet::layoutReset, [&] { ++reads; });
+        bool done = false;
+        QTimer during;
+        during.setInterval(0);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (done || !ui::Step::anyRunning()) return;
+            done = true;
+            during.stop();
+            for (const Action &a : actions) {
+                SCOPED_TRACE(a.label);
+                form->sayRefused({});
+                other->sayRefused({});
+                a.act();
+                EXPECT_EQ(form->codigoEmpresa(), 1);
+                EXPECT_EQ(form->pgPedidos->currentWidget(), form->tabPedidoPendente);
+                EXPECT_EQ(form->pgPrincipal->currentWidget(), form->tabPedidos);
+                EXPECT_EQ(form->edtDataInicial->text(), from);
+                EXPECT_EQ(form->edtDataFinal->text(), to);
+                EXPECT_EQ(reads, 0);
+                // A drop and input-method text find nothing that takes them: nothing to say.
+                const std::string_view silent[]
+                    = { "input-method text", "a file dropped on the period" };
+                if (std::find(std::begin(silent), std::end(silent), a.label) == std::end(silent)) {
+                    EXPECT_TRUE(
+                        form->refusedText() == step.busy || other->refusedText() == step.busy);
+                }
+            }
+        });
+        during.start();
+        step.run();
+        for (const auto &l : links)
+            QObject::disconnect(l);
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(ui::Step::anyRunning());
+    }
+    // Gerar's bookkeeping: each of the 10,000 orders once, under a file that was written.
+    const QStringList files = exported();
+    ASSERT_FALSE(files.isEmpty()) << texts().join(u'\n').toStdString();
+    EXPECT_EQ(
+        host->scalar(u"SELECT count(DISTINCT sequencial_pedido) FROM velka_ven.pedido_integracao "
+                     u"WHERE sequencial_pedido BETWEEN 300001 AND 310000"_s),
+        u"10000"_s);
+    EXPECT_EQ(
+        host->scalar(
+            u"SELECT count(*) FROM velka_ven.pedido_integracao WHERE "
+            u"sequencial_pedido BETWEEN 300001 AND 310000 AND nome_arquivo NOT IN ('%1')"_s.arg(
+                files.join(u"','"_s))),
+        u"0"_s);
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao WHERE "
+                           u"sequencial_pedido > 310000"_s),
+        u"0"_s);
+    EXPECT_EQ(texts().count(u"Arquivo gerado com sucesso!"_s), 1)
+        << texts().join(u'\n').toStdString();
+    other->close();
+    host->exec(u"DELETE FROM velka_ven.cliente_integracao"_s);
+}
+
 // IT corrected the company's export folder; the user picks the same company again in the list
 // and Gerar writes to the corrected folder.
 TEST_F(RoutePlanningForm, ChoosingTheSameCompanyAgainReadsItsParameters)
