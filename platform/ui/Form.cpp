@@ -330,8 +330,7 @@ Step::Step(QWidget *within, QString busyText, Kind kind)
     , text_(std::move(busyText))
     , kind_(kind)
 {
-    // A control outside the library's forms has no step.
-    if (within && !form_) return;
+    // Outside the library's forms (a page on its own) the step still counts, as one of no form.
     if (!partOfRunning(form_)) {
         if (form_) form_->sayRefused(runningText());
         return;

@@ -145,9 +145,9 @@ private:
 // kind `StopsOnClose` leaves its window's controls working and makes Sair, Esc and the close
 // button ask the step to stop (stopRequested(), which the step checks after each piece of its
 // work): the window stays until the step ends and closes then. Steps nest (Gerar reads the list
-// again inside its own). `within` is the form or a control on it; a step made with none (an HTTP
-// exchange outside any step) holds every form. Not copyable; made and ended on the
-// user-interface thread.
+// again inside its own). `within` is the form or a control on it; a step made with none or outside
+// the library's forms (an HTTP exchange outside any step) holds every form. Not copyable; made and
+// ended on the user-interface thread.
 class Step {
 public:
     enum Kind { Holds, StopsOnClose };
