@@ -53,14 +53,17 @@ constexpr auto kCacheLeitura = R"(
 
 // %1: midnight two days ago.
 constexpr auto kCacheLimpa = R"(DELETE FROM velka.cache_cadastro WHERE data <= %1)";
-// The reply takes the place of the CNPJ's earlier ones in one statement. %1: the server's clock.
+// The reply takes the place of the CNPJ's earlier ones, at once. %1: the server's clock.
 constexpr auto kCacheGravaOracle = R"(
     BEGIN
       DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf;
       INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, %1);
     END;)";
+// On PostgreSQL the two go in one unit of work: a data-modifying WITH would fail under psqlODBC's
+// block reads, which declare a cursor for every statement that begins with WITH.
+constexpr auto kCacheApagaPostgreSQL = R"(
+    DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf)";
 constexpr auto kCacheGravaPostgreSQL = R"(
-    WITH apaga AS (DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf)
     INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, %1))";
 
 constexpr auto kCidade = R"(
@@ -214,7 +217,7 @@ std::optional<Empresa> leEmpresa(db::Database &database)
 
 // The cache's statements, prepared at their first run and kept for the look-ups that follow.
 struct Cache {
-    std::unique_ptr<db::Query> leitura, grava;
+    std::unique_ptr<db::Query> leitura, apaga, grava;
     bool limpo = false; // the rows of two days ago removed once already
 };
 
@@ -547,6 +550,15 @@ void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
             cache.limpo = true;
         }
         const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
+        std::optional<db::UnitOfWork> unit;
+        if (!oracle) {
+            unit.emplace(database);
+            db::Query &del
+                = db::prepared(cache.apaga, database, QString::fromLatin1(kCacheApagaPostgreSQL));
+            del.param(QStringLiteral("cnpj")).setString(cnpj);
+            del.param(QStringLiteral("uf")).setString(uf);
+            del.execSql();
+        }
         db::Query &ins = db::prepared(cache.grava, database,
             QString::fromLatin1(oracle ? kCacheGravaOracle : kCacheGravaPostgreSQL)
                 .arg(dialect.now()));
@@ -554,6 +566,7 @@ void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
         ins.param(QStringLiteral("uf")).setString(uf);
         ins.param(QStringLiteral("xml")).setString(xml);
         ins.execSql();
+        if (unit) unit->commit();
     } catch (const std::exception &) {
         // Not kept: the next question asks the registry again.
     }
