@@ -57,6 +57,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QSysInfo>
@@ -1662,9 +1663,30 @@ TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
 }
 
 // A day's orders (100,000 pending): the text over the list says how many have been read, from the
-// first block of rows the driver hands over, the count growing until the list shows whole.
+// first block of rows the driver hands over, the count growing until the list shows whole. The
+// first figure comes within the first tenth of the read: by then the server has made no more than
+// a tenth of the list's rows (each row asks the entity's telephone, counted here), as psqlODBC's
+// block reads hand them over; its default read all of them before the first.
 TEST_F(RoutePlanningForm, LocalizarSaysHowManyOrdersItHasRead)
 {
+    host->exec(u"CREATE SEQUENCE velka_ven.telefones_pedidos"_s);
+    host->exec(u"ALTER FUNCTION velka_ven.pkg_entidade__telefone_entidade(numeric, text) "
+               u"RENAME TO telefone_entidade_contado"_s);
+    host->exec(u"CREATE FUNCTION velka_ven.pkg_entidade__telefone_entidade(p_id numeric, p_tipo "
+               u"text) RETURNS text LANGUAGE plpgsql VOLATILE AS $$ BEGIN PERFORM "
+               u"nextval('velka_ven.telefones_pedidos'); RETURN "
+               u"velka_ven.telefone_entidade_contado(p_id, p_tipo); END $$"_s);
+    const auto restore = qScopeGuard([this] {
+        host->exec(u"DROP FUNCTION velka_ven.pkg_entidade__telefone_entidade(numeric, text)"_s);
+        host->exec(u"ALTER FUNCTION velka_ven.telefone_entidade_contado(numeric, text) "
+                   u"RENAME TO pkg_entidade__telefone_entidade"_s);
+        host->exec(u"DROP SEQUENCE velka_ven.telefones_pedidos"_s);
+    });
+    const auto made = [] {
+        return testdb::psql(u"SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM "
+                            u"velka_ven.telefones_pedidos"_s)
+            .toLongLong();
+    };
     host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
                u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
                u"situacao) SELECT n, 1, 501, 1, 1, current_date - 5, 1, 'L' "
@@ -1676,20 +1698,29 @@ TEST_F(RoutePlanningForm, LocalizarSaysHowManyOrdersItHasRead)
     host->exec(u"ANALYZE velka_ven.pedido"_s);
     host->exec(u"ANALYZE velka_ven.item_pedido"_s);
     struct Painted : QObject {
+        std::function<qint64()> made;
         QStringList texts;
+        qint64 madeAtFirstFigure = -1;
         bool eventFilter(QObject *o, QEvent *e) override
         {
             if (e->type() == QEvent::Paint && o->objectName() == u"cxGridPendentesDBTVBusy"_s) {
                 const QString t = static_cast<QLabel *>(o)->text();
                 if (texts.isEmpty() || texts.last() != t) texts << t;
+                if (texts.size() == 2 && madeAtFirstFigure < 0) madeAtFirstFigure = made();
             }
             return false;
         }
     } painted;
+    painted.made = made;
     chooseCompany(1);
+    const qint64 before = made();
     qApp->installEventFilter(&painted);
     showPage(form->tabPedidoPendente);
     qApp->removeEventFilter(&painted);
+    const qint64 read = made() - before;
+    ASSERT_GT(read, 100000);
+    EXPECT_LE(painted.madeAtFirstFigure - before, read / 10)
+        << "of " << read << "; the first figure: " << painted.texts.value(1).toStdString();
     ASSERT_GE(painted.texts.size(), 2) << painted.texts.join(u'\n').toStdString();
     EXPECT_EQ(painted.texts[0], u"Localizando os pedidos..."_s);
     const QRegularExpression counted(u"^Localizando os pedidos\\.\\.\\. ([0-9.]+) lidos$"_s);
