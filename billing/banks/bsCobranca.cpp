@@ -187,7 +187,7 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     const int resto = 11 - static_cast<int>(soma % 11);
     const char16_t dv = resto > 9 || resto == 0 ? u'1' : char16_t(u'0' + resto);
 
-    if (const billing::Banco *b = billing::bancoDoCodigo(banco); b && b->chaveAsbace)
+    if (const billing::Banco *b = billing::bancoDoCodigo(banco); b && b->codigos.chaveAsbace)
         ChaveASBACE = campoLivre.toString();
     else if (!ChaveASBACE.isNull())
         ChaveASBACE = QString();

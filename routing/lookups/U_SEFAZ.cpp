@@ -59,9 +59,10 @@ constexpr auto kCacheGravaOracle = R"(
       DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf;
       INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, %1);
     END;)";
-// On PostgreSQL the two go in one unit of work: a data-modifying WITH would fail under psqlODBC's
-// block reads, which declare a cursor for every statement that begins with WITH.
-constexpr auto kCacheApagaPostgreSQL = R"(
+// On PostgreSQL the delete goes first, in one unit of work with the insert: a data-modifying WITH
+// would fail under psqlODBC's block reads, which declare a cursor for every statement that begins
+// with WITH.
+constexpr auto kCacheApaga = R"(
     DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf)";
 constexpr auto kCacheGravaPostgreSQL = R"(
     INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, %1))";
@@ -549,19 +550,15 @@ void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
             clean.execSql();
             cache.limpo = true;
         }
-        const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
         std::optional<db::UnitOfWork> unit;
-        if (!oracle) {
+        if (dialect.kind() == db::Dialect::Kind::PostgreSQL) {
             unit.emplace(database);
-            db::Query &del
-                = db::prepared(cache.apaga, database, QString::fromLatin1(kCacheApagaPostgreSQL));
+            db::Query &del = db::prepared(cache.apaga, database, QString::fromLatin1(kCacheApaga));
             del.param(QStringLiteral("cnpj")).setString(cnpj);
             del.param(QStringLiteral("uf")).setString(uf);
             del.execSql();
         }
-        db::Query &ins = db::prepared(cache.grava, database,
-            QString::fromLatin1(oracle ? kCacheGravaOracle : kCacheGravaPostgreSQL)
-                .arg(dialect.now()));
+        db::Query &ins = db::prepared(cache.grava, database, cacheWriteSql(dialect));
         ins.param(QStringLiteral("cnpj")).setString(cnpj);
         ins.param(QStringLiteral("uf")).setString(uf);
         ins.param(QStringLiteral("xml")).setString(xml);
@@ -573,6 +570,12 @@ void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
 }
 
 } // namespace
+
+QString cacheWriteSql(const db::Dialect &dialect)
+{
+    return dialect.choose(QString::fromLatin1(kCacheGravaOracle).arg(db::Dialect::oracle().now()),
+        QString::fromLatin1(kCacheGravaPostgreSQL).arg(dialect.now()));
+}
 
 void TF_SEFAZ::iniciaLote()
 {
