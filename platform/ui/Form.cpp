@@ -149,15 +149,30 @@ public:
             label_->setMargin(6);
             label_->setPalette(QToolTip::palette());
         }
+        const QRect was = label_->isVisible() ? label_->geometry() : QRect();
         label_->setText(text);
         label_->adjustSize();
         const QPoint where = at ? *at + QPoint(12, 16) : QPoint((width() - label_->width()) / 2, 8);
-        label_->move(std::clamp(where.x(), 0, std::max(0, width() - label_->width())),
-            std::clamp(where.y(), 0, std::max(0, height() - label_->height())));
+        // Said again, it stays where it was when what lies beneath that place cannot paint
+        // itself again (a grid whose display the step suspended would keep its picture).
+        if (!was.isValid() || paintsAgain(was))
+            label_->move(std::clamp(where.x(), 0, std::max(0, width() - label_->width())),
+                std::clamp(where.y(), 0, std::max(0, height() - label_->height())));
         label_->show();
         label_->raise();
         // Painted before anything else happens: the step may not let the loop run for a while.
         label_->repaint();
+    }
+
+    // Whether every control of the form beneath `r` (the pane's coordinates) paints when asked:
+    // none with its updates turned off.
+    bool paintsAgain(const QRect &r) const
+    {
+        const QList<QWidget *> controls = form_->findChildren<QWidget *>();
+        return std::none_of(controls.begin(), controls.end(), [&](const QWidget *w) {
+            return w != this && w != label_ && w->isVisible() && !w->updatesEnabled()
+                && QRect(w->mapTo(form_, QPoint()), w->size()).intersects(r);
+        });
     }
 
     // Where the pointer is over the pane, if it is.
@@ -190,11 +205,19 @@ protected:
     }
 
 private:
-    // A press of some kind, not the end of one or a move: the user tried something.
+    // A press of some kind, not the end of one or a move: the user tried something. The pointer
+    // coming over the pane (Qt's enter and hover events are input events too) is no attempt:
+    // the pane shows under the pointer that clicked the step's button.
     static bool isAttempt(const QEvent *e)
     {
         switch (e->type()) {
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::HoverLeave:
         case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseMove:
+        case QEvent::NonClientAreaMouseButtonRelease:
         case QEvent::MouseButtonRelease:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:

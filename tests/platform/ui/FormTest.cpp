@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -228,6 +229,25 @@ TEST(Form, AStepHoldsTheFormOrStopsWhenItsWindowCloses)
         ASSERT_TRUE(pane && pane->isVisible());
         EXPECT_EQ(pane->geometry(), f.rect());
         EXPECT_EQ(pane->cursor().shape(), Qt::WaitCursor);
+        {
+            // The pane shows under the pointer that clicked: the pointer coming over it, moving
+            // and a button let go are no attempt, and nothing is said.
+            SCOPED_TRACE("the pointer over the pane");
+            auto *target = const_cast<QWidget *>(pane);
+            const QPointF at(40, 90), global = pane->mapToGlobal(QPoint(40, 90));
+            QEnterEvent enter(at, at, global);
+            QHoverEvent hoverEnter(QEvent::HoverEnter, at, global, at);
+            QHoverEvent hoverMove(QEvent::HoverMove, at + QPointF(3, 0), global, at);
+            QMouseEvent move(QEvent::MouseMove, at, at, global, Qt::NoButton, Qt::NoButton, {});
+            QMouseEvent release(
+                QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, {});
+            for (QEvent *e : std::initializer_list<QEvent *> {
+                     &enter, &hoverEnter, &hoverMove, &move, &release })
+                QCoreApplication::sendEvent(target, e);
+            const auto *said = f.findChild<QLabel *>(u"stepRefusedText"_s);
+            EXPECT_TRUE(!said || !said->isVisible());
+            EXPECT_EQ(f.refusedText(), QString());
+        }
         for (const Case &c : cases) {
             SCOPED_TRACE(c.label);
             c.act();
@@ -276,6 +296,52 @@ TEST(Form, AStepHoldsTheFormOrStopsWhenItsWindowCloses)
         EXPECT_TRUE(f.isVisible());
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }));
+}
+
+// The refused text goes to the pointer of each attempt; the place it leaves is painted again at
+// once, with no pass of the loop (a step may not let the loop run for seconds: Gerar's
+// bookkeeping), so no picture of it stays behind. Where what lies beneath cannot paint itself
+// again (a grid whose display the step suspended), the text stays where it was said.
+TEST(Form, TheRefusedTextLeavesNoPictureWhereItWas)
+{
+    ui::ensureApplication();
+    for (const bool suspended : { false, true }) {
+        SCOPED_TRACE(suspended ? "over a control that does not paint" : "over the form");
+        Probe f;
+        f.resize(420, 320);
+        auto *grid = new QLabel(u"linhas"_s, &f);
+        grid->setAutoFillBackground(true);
+        grid->setGeometry(180, 200, 240, 120);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QCoreApplication::processEvents();
+        const QRect far(200, 220, 200, 60);
+        const auto picture = [&] {
+            return f.screen()
+                ->grabWindow(f.winId(), far.x(), far.y(), far.width(), far.height())
+                .toImage();
+        };
+        const QImage before = picture();
+        const ui::Step step(&f, u"Aguarde: a geração está em andamento."_s);
+        ASSERT_TRUE(step.began());
+        if (suspended) grid->setUpdatesEnabled(false); // as DataGrid::suspendDisplay does
+        QWidget *pane = f.findChild<QWidget *>(u"stepHoldPane"_s);
+        ASSERT_TRUE(pane);
+        const QPointF low(205, 225);
+        QMouseEvent press(QEvent::MouseButtonPress, low, low, pane->mapToGlobal(low),
+            Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(pane, &press);
+        const QImage said = picture();
+        EXPECT_NE(said, before) << "the text is said where the press was";
+        const QPointF top(20, 90);
+        QWheelEvent turn(top, pane->mapToGlobal(top), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pane, &turn);
+        const auto *text = f.findChild<QLabel *>(u"stepRefusedText"_s);
+        ASSERT_TRUE(text && text->isVisible());
+        EXPECT_EQ(text->geometry().intersects(far), suspended);
+        EXPECT_EQ(picture(), suspended ? said : before);
+    }
 }
 
 // One step at a time, whatever form asks: a step begins only when none runs or when it is part
