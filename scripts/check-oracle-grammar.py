@@ -206,6 +206,10 @@ KIND_ALLOWANCES = [
      re.compile(r"size > kWholeFile && db_\.dialect\(\)\.kind\(\) == db::Dialect::Kind::PostgreSQL"),
      "how many statements store the file: on Oracle one, kGravaArquivo, which every import runs on "
      "PostgreSQL too"),
+    ("routing/lookups/U_SEFAZ.cpp",
+     re.compile(r"if \(dialect\.kind\(\) == db::Dialect::Kind::PostgreSQL\) \{"),
+     "how many statements write the registry's cache: on Oracle one, the block of cacheWriteSql; "
+     "on PostgreSQL its DELETE runs first, the same text on both, recorded as run"),
 ]
 KIND_TEST = re.compile(r"\bKind::(Oracle|PostgreSQL)\b")
 CHOOSE_CALL = re.compile(r"(?:\.|->)choose\s*\(")

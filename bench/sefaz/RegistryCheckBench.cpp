@@ -14,6 +14,7 @@
 #include "net/HttpClient.h"
 #include "tests/support/http/FakePeer.h"
 #include "ui/Application.h"
+#include "ui/Form.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -127,6 +128,9 @@ int main(int argc, char **argv)
                     throw std::runtime_error("the check asked " + std::to_string(asked.size())
                         + " of " + std::to_string(n) + " orders");
                 t.restart();
+                // In one step, as the check's exchanges are: outside any, each exchange would be
+                // a step of its own, holding the route form and letting it go each time.
+                const ui::Step step(opened.form, QStringLiteral("Aguarde."));
                 for (const fake::RecordedRequest &r : asked) {
                     net::Request q;
                     q.method = r.method;
