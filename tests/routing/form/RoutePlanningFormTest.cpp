@@ -270,6 +270,17 @@ protected:
     {
         testdb::psql(readText(QStringLiteral(FIXTURES_DIR "/orders.sql")));
     }
+    // A day's volume of company 1: 100,000 pending orders of one item (300001-400000).
+    void addDaysPendingOrders()
+    {
+        host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, "
+                   u"codigo_cliente, sequencial_categoria_pedido, codigo_representante, "
+                   u"data_emissao, fechado, situacao) SELECT n, 1, 501, 1, 1, current_date - 5, "
+                   u"1, 'L' FROM generate_series(300001, 400000) n"_s);
+        host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, "
+                   u"sequencial_item_pedido, codigo_produto, quantidade, valor_unitario) "
+                   u"SELECT n, 1, 1, 10, 2.5 FROM generate_series(300001, 400000) n"_s);
+    }
 };
 
 TEST_F(RoutePlanningForm, ListsTakeTheOrdersTheirRulesSelect)
@@ -1714,13 +1725,7 @@ TEST_F(RoutePlanningForm, LocalizarSaysHowManyOrdersItHasRead)
                             u"velka_ven.telefones_pedidos"_s)
             .toLongLong();
     };
-    host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
-               u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
-               u"situacao) SELECT n, 1, 501, 1, 1, current_date - 5, 1, 'L' "
-               u"FROM generate_series(300001, 400000) n"_s);
-    host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
-               u"codigo_produto, quantidade, valor_unitario) SELECT n, 1, 1, 10, 2.5 "
-               u"FROM generate_series(300001, 400000) n"_s);
+    addDaysPendingOrders();
     // A day's tables have their statistics; planned as empty ones, the list took minutes.
     host->exec(u"ANALYZE velka_ven.pedido"_s);
     host->exec(u"ANALYZE velka_ven.item_pedido"_s);
@@ -1776,13 +1781,7 @@ TEST_F(RoutePlanningForm, NothingTheUserTouchesStartsWorkUnderAStep)
 {
     using namespace testsupport;
     WS_CEP::initialization();
-    host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
-               u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
-               u"situacao) SELECT n, 1, 501, 1, 1, current_date - 5, 1, 'L' "
-               u"FROM generate_series(300001, 400000) n"_s);
-    host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
-               u"codigo_produto, quantidade, valor_unitario) SELECT n, 1, 1, 10, 2.5 "
-               u"FROM generate_series(300001, 400000) n"_s);
+    addDaysPendingOrders();
     // The Roadnet company's orders of a 15,000-line return, 50 to a route.
     host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
                u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
