@@ -289,29 +289,6 @@ void addHiddenColumns(ui::DataGrid *grid)
     if (added) grid->setColumns(columns);
 }
 
-// Delivers the layout requests that the activated layouts post to the widgets above them, pass
-// after pass, until none is posted. A pass of the event loop takes them one level up the tree:
-// the page shrunk for the progress panel came back up to its tab widget, which repainted the
-// whole form again at the next message pass (6-10 ms). Settled first, the form is painted once.
-void settleLayouts()
-{
-    struct Requests : QObject {
-        int seen = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::LayoutRequest) ++seen;
-            return false;
-        }
-    } requests;
-    qApp->installEventFilter(&requests);
-    for (int pass = 0; pass < 32; ++pass) {
-        const int before = requests.seen;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (requests.seen == before) break;
-    }
-    qApp->removeEventFilter(&requests);
-}
-
 // Shows the progress panel for a run and hides it on every way out.
 class ProgressPanel {
 public:
@@ -321,7 +298,6 @@ public:
         form_->cxProgressBar->setValue(0);
         form_->cxLblProgressBar->clear();
         form_->pnlProgressBar->show();
-        settleLayouts();
         ui::processMessages();
     }
     ~ProgressPanel()
@@ -490,7 +466,6 @@ void TF_IntegracaoPedidosRoteirizacao::buildControls()
     buildCargaInicialPage();
     buildPedidosPage();
     buildProgressPanel();
-    column->addWidget(pnlProgressBar);
     connectHandlers();
 }
 
@@ -675,7 +650,13 @@ void TF_IntegracaoPedidosRoteirizacao::buildRoteirizadosPage()
 
 void TF_IntegracaoPedidosRoteirizacao::buildProgressPanel()
 {
+    // The panel lies over the foot of the client area, in no layout: shown and hidden, it lays
+    // nothing out again (in the column, each run's show and hide laid the whole form out and
+    // painted it again, over a third of a Gerar of 1,000 orders). It is placed at every resize
+    // of the area, and drawn over what it covers.
     pnlProgressBar = ui::child<QWidget>(clientArea(), u"pnlProgressBar"_s);
+    pnlProgressBar->setAutoFillBackground(true);
+    clientArea()->installEventFilter(this);
     auto *v = new QVBoxLayout(pnlProgressBar);
     v->setContentsMargins(4, 2, 4, 4);
     cxLblProgressBar = ui::child<QLabel>(pnlProgressBar, u"cxLblProgressBar"_s, u"..."_s);
@@ -695,6 +676,15 @@ void TF_IntegracaoPedidosRoteirizacao::buildProgressPanel()
     cxProgressBar->setMaximumHeight(14);
     v->addWidget(cxLblProgressBar);
     v->addWidget(cxProgressBar);
+    placeProgressPanel();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::placeProgressPanel()
+{
+    const QWidget *area = clientArea();
+    const int height = pnlProgressBar->sizeHint().height();
+    pnlProgressBar->setGeometry(0, area->height() - height, area->width(), height);
+    pnlProgressBar->raise();
 }
 
 void TF_IntegracaoPedidosRoteirizacao::connectHandlers()
@@ -733,6 +723,7 @@ void TF_IntegracaoPedidosRoteirizacao::connectHandlers()
 
 bool TF_IntegracaoPedidosRoteirizacao::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == clientArea() && event->type() == QEvent::Resize) placeProgressPanel();
     if (watched == edtJanela && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
         if (btnJanela->isEnabled()) btnJanela->click();

@@ -825,6 +825,55 @@ TEST_F(RoutePlanningForm, GerarSaysEachStepOnItsPanel)
     }
 }
 
+// Gerar's panel lies over the foot of the client area: its show and its hide lay nothing out
+// again (in the column, each laid the whole form out and painted it again, over a third of a
+// Gerar of 1,000 orders). Shown, it runs across the area's foot, on top of the page.
+TEST_F(RoutePlanningForm, GerarsPanelLiesOverThePageAndLaysNothingOut)
+{
+    useExportFolder(1, exportDir.path());
+    chooseCompany(1);
+    showPage(form->tabPedidoPendente);
+    tick(form->cxGridPendentesDBTV, 1001);
+    struct Seen : QObject {
+        QWidget *pages = nullptr, *panel = nullptr, *area = nullptr;
+        int resized = 0;
+        bool painted = false, across = false, onTop = false;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (o == pages && e->type() == QEvent::Resize) ++resized;
+            if (o == panel && e->type() == QEvent::Paint && !painted) {
+                painted = true;
+                const QRect r = panel->geometry();
+                across = r.left() == 0 && r.width() == area->width()
+                    && r.bottom() == area->rect().bottom() && r.height() < area->height() / 2;
+                onTop = area->childAt(r.center()) != nullptr
+                    && (area->childAt(r.center()) == panel
+                        || panel->isAncestorOf(area->childAt(r.center())));
+            }
+            return false;
+        }
+    } seen;
+    seen.pages = form->pgPrincipal;
+    seen.panel = form->pnlProgressBar;
+    seen.area = form->clientArea();
+    form->pgPrincipal->installEventFilter(&seen);
+    form->pnlProgressBar->installEventFilter(&seen);
+    const QRect before = form->pgPrincipal->geometry();
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    form->pgPrincipal->removeEventFilter(&seen);
+    form->pnlProgressBar->removeEventFilter(&seen);
+    EXPECT_TRUE(texts().contains(u"Arquivo gerado com sucesso!"_s))
+        << texts().join(u'\n').toStdString();
+    EXPECT_TRUE(seen.painted) << "the panel was not painted";
+    EXPECT_TRUE(seen.across) << "the panel is not across the foot of the client area";
+    EXPECT_TRUE(seen.onTop) << "the panel is under the page";
+    EXPECT_EQ(seen.resized, 0) << "the pages were laid out again";
+    EXPECT_EQ(form->pgPrincipal->geometry(), before);
+    EXPECT_FALSE(form->pnlProgressBar->isVisible());
+}
+
 TEST_F(RoutePlanningForm, GerarWritesTheGenericFilesAndMovesTheOrdersToEnviados)
 {
     useExportFolder(1, exportDir.path());
