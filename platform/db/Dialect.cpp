@@ -249,6 +249,7 @@ public:
         return args.isEmpty() ? QStringLiteral("BEGIN %1; END;").arg(name)
                               : QStringLiteral("BEGIN %1(%2); END;").arg(name, joined(args));
     }
+    QString eitherForm(const QString &oracle, const QString &) const override { return oracle; }
     QString releaseSavepoint(const QString &savepoint) const override
     {
         checked(savepoint);
@@ -385,6 +386,10 @@ public:
     {
         return twinned(QStringLiteral("CALL %1(%2)").arg(routineName(name), joined(args)),
             [&] { return oracle().procedureCall(name, tw(args)); });
+    }
+    QString eitherForm(const QString &oracle, const QString &postgresql) const override
+    {
+        return twinned(postgresql, [&] { return tw(oracle); });
     }
     QString releaseSavepoint(const QString &savepoint) const override
     {

@@ -62,6 +62,10 @@ public:
     // differ (ORA-01790, ORA-12704), so a CAST where the driver may send a value untyped goes
     // in every row.
     virtual QString rowsQuery(const QList<QStringList> &rows, const QStringList &names) const = 0;
+    // A piece of a statement that each database writes its own way, where one of them lacks the
+    // other's form (PostgreSQL's lateral views, which the Oracle grammar the checks parse has
+    // not): the connection's. The PostgreSQL piece has the Oracle one as its twin.
+    virtual QString eitherForm(const QString &oracle, const QString &postgresql) const = 0;
     // Runs a stored procedure (an anonymous block in Oracle).
     virtual QString procedureCall(const QString &name, const QStringList &args = {}) const = 0;
     // What ends a unit of work's savepoint once the unit is done with it (UnitOfWork): empty on

@@ -251,6 +251,14 @@ TEST(Dialect, PackagedNamesInPostgreSql)
         u"CALL velka.pkg_velka__set_empresa(:empresa)"_s);
 }
 
+TEST(Dialect, EitherFormIsTheConnections)
+{
+    EXPECT_EQ(
+        db::Dialect::oracle().eitherForm(u"A JOIN B"_s, u"A JOIN LATERAL B"_s), u"A JOIN B"_s);
+    EXPECT_EQ(db::Dialect::postgresql().eitherForm(u"A JOIN B"_s, u"A JOIN LATERAL B"_s),
+        u"A JOIN LATERAL B"_s);
+}
+
 TEST(Dialect, QuotedNamesKeepTheMeaningOfTheBareName)
 {
     struct Case {
