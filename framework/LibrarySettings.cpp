@@ -24,4 +24,15 @@ QString value(const QString &key)
     return settings.value(key).toString();
 }
 
+WcfNamespaces wcfNamespaces(const QString &section)
+{
+    auto setting = [&](const QString &key, const QString &fallback) {
+        const QString v = value(section + u'/' + key).trimmed();
+        return v.isEmpty() ? fallback : v;
+    };
+    return { setting(QStringLiteral("serviceNamespace"), QStringLiteral("http://tempuri.org/")),
+        setting(QStringLiteral("dataContractRoot"),
+            QStringLiteral("http://schemas.datacontract.org/2004/07/")) };
+}
+
 } // namespace LibrarySettings

@@ -31,4 +31,12 @@ namespace LibrarySettings {
 QString filePath();
 QString value(const QString &key);
 
+// The namespaces of a WCF service as a section of the file sets them (its keys serviceNamespace
+// and dataContractRoot: [apisulLog], [transportService]), WCF's defaults for a key not set.
+struct WcfNamespaces {
+    QString service;          // "http://tempuri.org/" by default
+    QString dataContractRoot; // "http://schemas.datacontract.org/2004/07/" by default
+};
+WcfNamespaces wcfNamespaces(const QString &section);
+
 } // namespace LibrarySettings

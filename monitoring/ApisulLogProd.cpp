@@ -9,10 +9,11 @@ namespace ApisulLogProd {
 
 namespace {
 
-QString setting(const QString &key, const QString &fallback)
+// Read once, at the registration.
+const LibrarySettings::WcfNamespaces &namespaces()
 {
-    const QString v = LibrarySettings::value(u"apisulLog/"_s + key).trimmed();
-    return v.isEmpty() ? fallback : v;
+    static const LibrarySettings::WcfNamespaces v = LibrarySettings::wcfNamespaces(u"apisulLog"_s);
+    return v;
 }
 
 void registration()
@@ -28,15 +29,12 @@ void registration()
 
 QString serviceNamespace()
 {
-    static const QString v = setting(u"serviceNamespace"_s, u"http://tempuri.org/"_s);
-    return v;
+    return namespaces().service;
 }
 
 QString dataContractRoot()
 {
-    static const QString v
-        = setting(u"dataContractRoot"_s, u"http://schemas.datacontract.org/2004/07/"_s);
-    return v;
+    return namespaces().dataContractRoot;
 }
 
 QString ns(const QString &clrNamespace)

@@ -249,12 +249,6 @@ QString ClienteIntegracao::linhaDaRecusa(const Passo &passo, const Resposta &r)
     return passo.linha + motivo + passo.depois;
 }
 
-Resposta ClienteIntegracao::executar(const QByteArray &metodo, const QString &endereco,
-    const QByteArray &corpo, const QByteArray &tipoConteudo)
-{
-    return executar(Chamada { metodo, endereco, corpo, tipoConteudo });
-}
-
 Resposta ClienteIntegracao::executar(const Chamada &chamada)
 {
     Resposta r;

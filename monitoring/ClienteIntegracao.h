@@ -127,8 +127,6 @@ public:
     QString nomeProvedor() const;
 
     // Sends one request with the cache's credentials.
-    Resposta executar(const QByteArray &metodo, const QString &endereco, const QByteArray &corpo,
-        const QByteArray &tipoConteudo = "application/json");
     Resposta executar(const Chamada &chamada);
     // A refusal before any call (status 999, no request): the red line shown, the failure
     // (stopping the operation) returned.
@@ -168,7 +166,7 @@ public:
         bool moverPonteiro = true, const std::optional<QString> &mensagemRetorno = std::nullopt);
     // The load list as the log rows key it.
     QString textoRomaneio() const;
-    // Moves the load list's monitoring state (a provider's Estado*, OperacoesProvedor.h).
+    // Moves the load list's monitoring state (a provider's Estado* enum, beside its client).
     template<typename Estado> void atualizarStatusRomaneio(Estado e)
     {
         gravarStatusRomaneio(static_cast<int>(e));

@@ -16,17 +16,15 @@ class DataSet;
 
 namespace monitoring {
 
-// The load list's monitoring state (velka_ven.romaneio.status_monitoramento): one number that
-// each provider reads its own way.
-enum class EstadoPathFind : int { NaoEnviada = 0, Carregada = 1, EmLiberacao = 2, Liberada = 3 };
-enum class EstadoTrafegus : int { NaoEnviada = 0, Agendada = 1, Efetivada = 2, Cancelada = 3 };
-
 // What an operation of the form hands a provider.
 struct Operacao {
     IntegrationLog &log;
     Contexto contexto;
     TokenCache &tokens;
-    int estado = 0; // the trip's monitoring state as the checks read it
+    // The load list's monitoring state (velka_ven.romaneio.status_monitoramento) as the checks
+    // read it: one number that each provider reads its own way, through an enum beside its
+    // client (EstadoPathFind in PathFind.h, EstadoTrafegus in Trafegus.h).
+    int estado = 0;
     template<typename Estado> bool em(Estado e) const { return estado == static_cast<int>(e); }
     // The registry row of the login, when the operation logged in.
     std::optional<RegistroRecurso> registro {};
@@ -50,5 +48,9 @@ public:
     // the refusal (its line shown).
     virtual Resultado validar(Operacao &, bool /*ok*/) const { return Resultado::feito(); }
 };
+
+// The provider's side of one of the form's buttons: &OperacoesProvedor::enviar, resolver or
+// cancelar.
+using LadoDoProvedor = Resultado (OperacoesProvedor::*)(Operacao &) const;
 
 } // namespace monitoring

@@ -1,12 +1,15 @@
 #pragma once
 // PathFind's trip release of one load list: loading confirmation, release request, release query
-// and revert. Each call moves the load list's monitoring state (0 sent nothing, 1 loaded,
-// 2 release requested, 3 released).
+// and revert. Each call moves the load list's monitoring state (EstadoPathFind).
 
 #include "monitoring/ClienteIntegracao.h"
 #include "monitoring/OperacoesProvedor.h"
 
 namespace monitoring {
+
+// The load list's monitoring state as PathFind's steps move it: sent nothing, loaded, release
+// requested, released.
+enum class EstadoPathFind : int { NaoEnviada = 0, Carregada = 1, EmLiberacao = 2, Liberada = 3 };
 
 // Each step answers with its Resultado (a failure has shown its red line).
 class PathFind : public ClienteIntegracao {

@@ -7,6 +7,8 @@
 #include "monitoring/Ravex.h"
 #include "monitoring/Trafegus.h"
 
+#include "db/OracleText.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -37,8 +39,12 @@ constexpr ParametroExigido kParametrosPathFind[] = {
     { u"id_api_carga_pathfind", kSemApiId, kSemApi },
 };
 constexpr RegraEstado kRegrasPathFind[] = {
-    { ~estado(P::Liberada), Cancela, u"Validação Romaneio ", u"Viagem não liberada",
-        u"Atenção viagem não liberada!", true },
+    { .estados = ~estado(P::Liberada),
+        .acoes = Cancela,
+        .recurso = u"Validação Romaneio ",
+        .identificador = u"Viagem não liberada",
+        .texto = u"Atenção viagem não liberada!",
+        .soComParametros = true },
     { estado(P::NaoEnviada), Resolve, kPathfind, nullptr, kNaoEnviada },
     { estado(P::Liberada), Envia | Resolve, kPathfind, nullptr, u"Viagem Liberada" },
     { estado(P::EmLiberacao), Envia, kPathfind, nullptr,
@@ -154,8 +160,9 @@ QString sqlLayoutIntegracao()
 QString sqlParametros(const Provedor &p)
 {
     const QStringList colunas = QStringList { u"layout_integracao"_s } + colunasDe(p);
-    return u"SELECT "_s + colunas.join(u", "_s)
-        + u" FROM velka_ven.parametros WHERE codigo_empresa = :codigo_empresa"_s;
+    // Recorded as this file's, whichever query runs it (a test's included).
+    return db::oracletext::built(u"SELECT "_s + colunas.join(u", "_s)
+        + u" FROM velka_ven.parametros WHERE codigo_empresa = :codigo_empresa"_s);
 }
 
 QString parametrosPendentes(const Provedor &p)

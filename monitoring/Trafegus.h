@@ -18,6 +18,10 @@ class Query;
 
 namespace monitoring {
 
+// The load list's monitoring state as Trafegus' trip steps move it: sent nothing, scheduled
+// (created), effected, cancelled.
+enum class EstadoTrafegus : int { NaoEnviada = 0, Agendada = 1, Efetivada = 2, Cancelada = 3 };
+
 class Trafegus : public ClienteIntegracao {
 public:
     Trafegus(IntegrationLog &log, const Contexto &contexto, TokenCache &tokens);

@@ -674,25 +674,30 @@ public:
     Resultado enviar(Operacao &op) const override
     {
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(op, trafegus, [&] { return trafegus.operacaoEnviaTrafegus(); });
+        return comMensagemDaFalha(op, trafegus, [&] { return trafegus.operacaoEnviaTrafegus(); });
     }
     Resultado resolver(Operacao &op) const override
     {
         if (!op.em(EstadoTrafegus::Agendada)) return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(op, trafegus, [&] { return trafegus.AtualizarViagem(u"AtualizarViagem"_s); });
+        return comMensagemDaFalha(
+            op, trafegus, [&] { return trafegus.AtualizarViagem(u"AtualizarViagem"_s); });
     }
     Resultado cancelar(Operacao &op) const override
     {
         if (!op.em(EstadoTrafegus::Agendada) && !op.em(EstadoTrafegus::Efetivada))
             return Resultado::feito();
         Trafegus trafegus(op.log, op.contexto, op.tokens);
-        return passo(op, trafegus, [&] { return trafegus.CancelarViagem(u"cancelarViagem"_s); });
+        return comMensagemDaFalha(
+            op, trafegus, [&] { return trafegus.CancelarViagem(u"cancelarViagem"_s); });
     }
 
 private:
-    template<typename Passo>
-    static Resultado passo(const Operacao &op, const Trafegus &trafegus, Passo &&executar)
+    // Runs the operation's steps; its failure, an error raised on the way too, carries the
+    // outcome message of the rows.
+    template<typename Etapas>
+    static Resultado comMensagemDaFalha(
+        const Operacao &op, const Trafegus &trafegus, Etapas &&executar)
     {
         try {
             return trafegus.comMensagem(executar());

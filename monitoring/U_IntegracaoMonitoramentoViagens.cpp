@@ -28,6 +28,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -182,6 +184,25 @@ QWidget *TF_IntegracaoMonitoramentoViagens::buildProgresso()
     return pnlProgresso;
 }
 
+// A row of the buttons' table. What the handler runs is one of three: an operation of the form's
+// (the route-planning form's Ravex hand-offs); the provider's side of the button, of the
+// company's provider after its row's checks and login (Envia, Resolve, Cancela); or, with
+// `somente`, that provider's side alone (the hidden ApisulLog buttons, whose steps read their
+// registry row anew).
+struct TF_IntegracaoMonitoramentoViagens::Botao {
+    QPushButton *TF_IntegracaoMonitoramentoViagens::*controle;
+    const char16_t *nome, *texto; // objectName, caption
+    bool visivel = false;         // at start
+    bool azul = false;            // its caption in clAzul
+    void (TF_IntegracaoMonitoramentoViagens::*clique)();
+    const char16_t *acao; // actionButton while it runs: the texts and the rows name it
+    monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*operacao)(int, const QString &)
+        = nullptr;
+    monitoring::LadoDoProvedor provedor = nullptr;
+    const monitoring::OperacoesProvedor &(*somente)() = nullptr;
+    const char16_t *confirmacao = nullptr; // asked first; No runs nothing
+};
+
 QWidget *TF_IntegracaoMonitoramentoViagens::buildOperacoes()
 {
     pnlOperacoes = new QWidget(pnlGeral);
@@ -192,41 +213,19 @@ QWidget *TF_IntegracaoMonitoramentoViagens::buildOperacoes()
     bold.setBold(true);
     lblOperacoes->setFont(bold);
     ops->addWidget(lblOperacoes);
-    auto button = [&](const QString &name, const QString &caption, bool visible,
-                      void (TF_IntegracaoMonitoramentoViagens::*handler)(), bool blue = false) {
-        auto *b = new QPushButton(caption, pnlOperacoes);
-        b->setObjectName(name);
-        b->setVisible(visible);
-        if (blue) {
+    for (const Botao &row : botoes()) {
+        auto *b = new QPushButton(QString::fromUtf16(row.texto), pnlOperacoes);
+        b->setObjectName(QString::fromUtf16(row.nome));
+        b->setVisible(row.visivel);
+        if (row.azul) {
             QPalette bp = b->palette();
             bp.setColor(QPalette::ButtonText, clAzul());
             b->setPalette(bp);
         }
-        if (handler)
-            ui::on(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        ui::on(b, &QPushButton::clicked, this, [this, clique = row.clique] { (this->*clique)(); });
         ops->addWidget(b);
-        return b;
-    };
-    btn_Envia = button(
-        u"btn_Envia"_s, u"Envia"_s, true, &TF_IntegracaoMonitoramentoViagens::btn_EnviaClick);
-    btnCorrige = button(
-        u"btnCorrige"_s, u"Resolve"_s, true, &TF_IntegracaoMonitoramentoViagens::btnCorrigeClick);
-    btnCancela = button(
-        u"btnCancela"_s, u"Cancela"_s, true, &TF_IntegracaoMonitoramentoViagens::btnCancelaClick);
-    btnEnviaCarga = button(u"btnEnviaCarga"_s, u"Envia Carga"_s, false,
-        &TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick);
-    btnProcessaRetorno = button(u"btnProcessaRetorno"_s, u"Processa Retorno"_s, false,
-        &TF_IntegracaoMonitoramentoViagens::btnProcessaRetornoClick);
-    btnCancelaRota = button(u"btnCancelaRota"_s, u"Cancelar Rotas"_s, false,
-        &TF_IntegracaoMonitoramentoViagens::btnCancelaRotaClick);
-    btnEnviaPedidos = button(u"btnEnviaPedidos"_s, u"Envia Pedidos"_s, false,
-        &TF_IntegracaoMonitoramentoViagens::btnEnviaPedidosClick);
-    btnApisulEnvia = button(u"btnApisulEnvia"_s, u"Envia Apisul"_s, false,
-        &TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick, true);
-    btnApisulCancela = button(u"btnApisulCancela"_s, u"Cancela Apisul"_s, false,
-        &TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick);
-    btnApisulBusca = button(u"btnApisulBusca"_s, u"Busca Apisul"_s, false,
-        &TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick, true);
+        this->*row.controle = b;
+    }
     ops->addStretch(1);
     return pnlOperacoes;
 }
@@ -351,25 +350,14 @@ monitoring::Operacao TF_IntegracaoMonitoramentoViagens::operacao()
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::executarProvedor(
-    const monitoring::OperacoesProvedor &operacoes,
-    monitoring::Resultado (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &) const)
+    const monitoring::OperacoesProvedor &operacoes, monitoring::LadoDoProvedor lado)
 {
     auto op = operacao();
     // The request a provider sent goes to the request pane, also after a failure.
     const auto copia = qScopeGuard([&] {
         if (op.pedido) mmRequest->setPlainText(*op.pedido);
     });
-    return (operacoes.*passo)(op);
-}
-
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(
-    int AIdAPI, const QString &AIntegracao)
-{
-    const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
-    if (provedor.validaParametros)
-        if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
-    if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
-    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::enviar);
+    return (operacoes.*lado)(op);
 }
 
 int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
@@ -377,26 +365,6 @@ int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
     return Q_ValidaStatusRomaneio->active() && !Q_ValidaStatusRomaneio->isEmpty()
         ? Q_ValidaStatusRomaneio->fieldByName(u"status_monitoramento"_s).asInteger()
         : 0;
-}
-
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoResolve(
-    int AIdAPI, const QString &AIntegracao)
-{
-    const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
-    if (provedor.validaParametros)
-        if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
-    if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
-    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::resolver);
-}
-
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoCancela(
-    int AIdAPI, const QString &AIntegracao)
-{
-    const monitoring::Provedor &provedor = monitoring::provedor(AIntegracao);
-    if (provedor.validaParametros)
-        if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
-    if (auto r = Autenticacao(AIdAPI, provedor.recursoLogin.toString()); !r) return r;
-    return executarProvedor(*provedor.operacoes, &monitoring::OperacoesProvedor::cancelar);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(
@@ -435,12 +403,108 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCan
 
 // Button handlers ------------------------------------------------------------------------------
 
-void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
-    monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(int, const QString &))
+std::span<const TF_IntegracaoMonitoramentoViagens::Botao>
+TF_IntegracaoMonitoramentoViagens::botoes()
 {
+    using F = TF_IntegracaoMonitoramentoViagens;
+    using P = monitoring::OperacoesProvedor;
+    static const Botao tabela[] = {
+        { .controle = &F::btn_Envia,
+            .nome = u"btn_Envia",
+            .texto = u"Envia",
+            .visivel = true,
+            .clique = &F::btn_EnviaClick,
+            .acao = u"Envia",
+            .provedor = &P::enviar },
+        { .controle = &F::btnCorrige,
+            .nome = u"btnCorrige",
+            .texto = u"Resolve",
+            .visivel = true,
+            .clique = &F::btnCorrigeClick,
+            .acao = u"Resolve",
+            .provedor = &P::resolver },
+        { .controle = &F::btnCancela,
+            .nome = u"btnCancela",
+            .texto = u"Cancela",
+            .visivel = true,
+            .clique = &F::btnCancelaClick,
+            .acao = u"Cancela",
+            .provedor = &P::cancelar,
+            .confirmacao = u"Atenção! Confirma o cancelamento?!" },
+        { .controle = &F::btnEnviaCarga,
+            .nome = u"btnEnviaCarga",
+            .texto = u"Envia Carga",
+            .clique = &F::btnEnviaCargaClick,
+            .acao = u"Envia Carga",
+            .operacao = &F::OperacaoEnviaCarga },
+        { .controle = &F::btnProcessaRetorno,
+            .nome = u"btnProcessaRetorno",
+            .texto = u"Processa Retorno",
+            .clique = &F::btnProcessaRetornoClick,
+            .acao = u"Processa Retorno",
+            .operacao = &F::OperacaoRoteirizadorRetorno },
+        { .controle = &F::btnCancelaRota,
+            .nome = u"btnCancelaRota",
+            .texto = u"Cancelar Rotas",
+            .clique = &F::btnCancelaRotaClick,
+            .acao = u"Cancela Rota",
+            .operacao = &F::OperacaoRoteirizadorCancelaRotas },
+        { .controle = &F::btnEnviaPedidos,
+            .nome = u"btnEnviaPedidos",
+            .texto = u"Envia Pedidos",
+            .clique = &F::btnEnviaPedidosClick,
+            .acao = u"Envia Pedido",
+            .operacao = &F::OperacaoEnviaPedido },
+        { .controle = &F::btnApisulEnvia,
+            .nome = u"btnApisulEnvia",
+            .texto = u"Envia Apisul",
+            .azul = true,
+            .clique = &F::btnApisulEnviaClick,
+            .acao = u"Envia Apisul",
+            .provedor = &P::enviar,
+            .somente = monitoring::operacoesApisul },
+        { .controle = &F::btnApisulCancela,
+            .nome = u"btnApisulCancela",
+            .texto = u"Cancela Apisul",
+            .clique = &F::btnApisulCancelaClick,
+            .acao = u"Cancela Apisul",
+            .provedor = &P::cancelar,
+            .somente = monitoring::operacoesApisul },
+        { .controle = &F::btnApisulBusca,
+            .nome = u"btnApisulBusca",
+            .texto = u"Busca Apisul",
+            .azul = true,
+            .clique = &F::btnApisulBuscaClick,
+            .acao = u"Busca Apisul",
+            .provedor = &P::resolver,
+            .somente = monitoring::operacoesApisul },
+    };
+    return tabela;
+}
+
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::operacaoDoBotao(const Botao &b)
+{
+    const QString integracao = layoutIntegracao();
+    if (b.operacao) return (this->*b.operacao)(vIdApi, integracao);
+    if (b.somente) return executarProvedor(b.somente(), b.provedor);
+    const monitoring::Provedor &provedor = monitoring::provedor(integracao);
+    if (provedor.validaParametros)
+        if (auto r = ValidaParametrizacao(vIdApi, integracao); !r) return r;
+    if (auto r = Autenticacao(vIdApi, provedor.recursoLogin.toString()); !r) return r;
+    return executarProvedor(*provedor.operacoes, b.provedor);
+}
+
+void TF_IntegracaoMonitoramentoViagens::executarBotao(
+    void (TF_IntegracaoMonitoramentoViagens::*clique)())
+{
+    const auto row = std::ranges::find(botoes(), clique, &Botao::clique);
+    Q_ASSERT(row != botoes().end());
+    const Botao &b = *row;
+    const QString acao = QString::fromUtf16(b.acao);
     // The progress log lets clicks through while a request runs: a second operation must not
     // start inside the first, on the same client and queries.
     if (m_emExecucao) return;
+    if (b.confirmacao && !ui::Dialogs::confirm(QString::fromUtf16(b.confirmacao))) return;
     m_emExecucao = true;
     struct Reset {
         bool &flag;
@@ -465,7 +529,7 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(const QString &acao,
                 *this, u"Parametrização"_s, u"Atualização Pendente"_s, m_parametrosPendentes)
                     .encerrado();
         else
-            r = (this->*op)(vIdApi, layoutIntegracao());
+            r = operacaoDoBotao(b);
     } catch (const std::exception &e) {
         // A database error or another unexpected one raised outside any step: the failure.
         r = monitoring::falhaDoErro(*this, e);
@@ -528,19 +592,17 @@ void TF_IntegracaoMonitoramentoViagens::concluirFalha(
 
 void TF_IntegracaoMonitoramentoViagens::btn_EnviaClick()
 {
-    executarBotao(u"Envia"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoEnvia);
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::btn_EnviaClick);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnCorrigeClick()
 {
-    executarBotao(u"Resolve"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoResolve);
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::btnCorrigeClick);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnCancelaClick()
 {
-    if (m_emExecucao) return;
-    if (!ui::Dialogs::confirm(u"Atenção! Confirma o cancelamento?!"_s)) return;
-    executarBotao(u"Cancela"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoCancela);
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::btnCancelaClick);
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
@@ -573,24 +635,22 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
 
 void TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick()
 {
-    executarBotao(u"Envia Carga"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga);
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnProcessaRetornoClick()
 {
-    executarBotao(
-        u"Processa Retorno"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno);
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::btnProcessaRetornoClick);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnCancelaRotaClick()
 {
-    executarBotao(
-        u"Cancela Rota"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas);
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::btnCancelaRotaClick);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnEnviaPedidosClick()
 {
-    executarBotao(u"Envia Pedido"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido);
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::btnEnviaPedidosClick);
 }
 
 // Progress log -----------------------------------------------------------------------------------
@@ -696,36 +756,17 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(
     return r;
 }
 
-// The hidden ApisulLog buttons: its steps on their own, its registry row read anew (the
-// button's handler starts without the login's), their failures shown and logged as any other.
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulEnvia(int, const QString &)
-{
-    return executarProvedor(monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::enviar);
-}
-
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulBusca(int, const QString &)
-{
-    return executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::resolver);
-}
-
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoApisulCancela(int, const QString &)
-{
-    return executarProvedor(
-        monitoring::operacoesApisul(), &monitoring::OperacoesProvedor::cancelar);
-}
-
 void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick()
 {
-    executarBotao(u"Envia Apisul"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoApisulEnvia);
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick()
 {
-    executarBotao(u"Busca Apisul"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoApisulBusca);
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick);
 }
 
 void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick()
 {
-    executarBotao(u"Cancela Apisul"_s, &TF_IntegracaoMonitoramentoViagens::OperacaoApisulCancela);
+    executarBotao(&TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick);
 }

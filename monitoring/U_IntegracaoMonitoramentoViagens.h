@@ -58,6 +58,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 class QGroupBox;
 class QLabel;
@@ -119,20 +120,15 @@ public:
     monitoring::Resultado ValidaParametrizacao(int AIdAPI, const QString &AIntegracao);
 
     // Operation dispatchers: what the operation's steps answered; the button's handler shows
-    // and logs a failure.
-    monitoring::Resultado OperacaoEnvia(int AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoResolve(int AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoCancela(int AIdAPI, const QString &AIntegracao);
+    // and logs a failure. Envia, Resolve and Cancela, and the hidden ApisulLog buttons, are the
+    // provider's side of the button, run by the one dispatcher of the buttons' table
+    // (executarBotao); these are the route-planning form's Ravex operations.
     monitoring::Resultado OperacaoEnviaPedido(int AIdAPI, const QString &AIntegracao);
     monitoring::Resultado OperacaoEnviaCarga(int AIdAPI, const QString &AIntegracao);
     monitoring::Resultado OperacaoRoteirizadorRetorno(int AIdAPI, const QString &AIntegracao);
     monitoring::Resultado OperacaoRoteirizadorCancelaRotas(int AIdAPI, const QString &AIntegracao);
     monitoring::Resultado OperacaoRoteirizadorCancelaPedidos(
         int AIdAPI, const QString &AIntegracao);
-    // The hidden ApisulLog buttons' steps, without the checks and the login.
-    monitoring::Resultado OperacaoApisulEnvia(int AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoApisulBusca(int AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoApisulCancela(int AIdAPI, const QString &AIntegracao);
 
     // What an operation of this form works on.
     monitoring::Contexto contexto() const;
@@ -174,8 +170,15 @@ private:
     QWidget *buildRomaneio();
     QWidget *buildProgresso();
     QWidget *buildOperacoes();
-    void executarBotao(const QString &acao,
-        monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*op)(int, const QString &));
+    // One button of the operations panel: its control and what its handler runs.
+    struct Botao;
+    // The panel's buttons, in the panel's order.
+    static std::span<const Botao> botoes();
+    // The handler's button: the one dispatcher of every button. It runs one operation at a time
+    // (asking first where the row says so), shows and logs its failure.
+    void executarBotao(void (TF_IntegracaoMonitoramentoViagens::*clique)());
+    // What the button runs: its operation's result.
+    monitoring::Resultado operacaoDoBotao(const Botao &b);
     // A failed operation: its fields, the stop's line and its row.
     void concluirFalha(const QString &acao, const monitoring::Resultado &r);
 
@@ -183,10 +186,9 @@ private:
     void ExibirLogConsole(const QString &texto, const QColor &cor);
     // What the provider's steps work on.
     monitoring::Operacao operacao();
-    // One step of a provider, its request shown in the request pane.
-    monitoring::Resultado executarProvedor(const monitoring::OperacoesProvedor &operacoes,
-        monitoring::Resultado (monitoring::OperacoesProvedor::*passo)(monitoring::Operacao &)
-            const);
+    // The provider's side of a button, its request shown in the request pane.
+    monitoring::Resultado executarProvedor(
+        const monitoring::OperacoesProvedor &operacoes, monitoring::LadoDoProvedor lado);
     // The registry row of the operation's login.
     std::optional<monitoring::RegistroRecurso> m_registroLogin;
     QString m_veiculoRavex; // the vehicle the last fleet hand-off of this form read

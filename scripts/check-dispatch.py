@@ -75,7 +75,7 @@ RULES = [
     ),
     Rule(
         kind="trip state",
-        table=["monitoring/Provedores.cpp", "monitoring/OperacoesProvedor.h"],
+        table=["monitoring/Provedores.cpp"],
         roots=["monitoring"],
         patterns=[
             (re.compile(r"\bestado\w*(?:\(\))?\s*(?:==|!=|<=|>=)\s*\d"), "a state compared with a number"),
@@ -83,7 +83,8 @@ RULES = [
             (re.compile(r"atualizarStatusRomaneio\(\s*\d"), "a state written as a number"),
             (re.compile(r"\bestado\(\s*\d+\s*\)"), "a state written as a number"),
         ],
-        advice="name it by its enum in monitoring/OperacoesProvedor.h",
+        advice="name it by its provider's enum, beside its client (EstadoPathFind in"
+               " monitoring/PathFind.h)",
         sql=False,
     ),
     Rule(

@@ -7,16 +7,23 @@
     check-docs.py host-parameters   every host column the library's SQL reads from a settings
                                     table is in docs/host-parameters.md, and every column that
                                     doc names is one the library reads
-    check-docs.py odbc              docs/oracle.md's odbcinst.ini and odbc.ini read back through
-                                    unixODBC's own reader (odbcinst) with the values as written
-                                    and no comment inside a value
+    check-docs.py odbc              every ```ini block of docs/ (odbcinst.ini's driver entries,
+                                    odbc.ini's data sources), pasted as the raw file has it,
+                                    read back through unixODBC's own reader (odbcinst): every
+                                    section found, the values as written, no comment inside one
     check-docs.py runtime LIBRARY   docs/install.md's runtime packages hold every library the
                                     built LIBRARY needs, Qt's translations and the fonts the
                                     code asks for (by dpkg, on this machine)
     check-docs.py banks             docs/billing.md's lists of the bank table: the codes in load
                                     order, each file layout with its file and the codes of the
                                     rows naming it, the fuzz target's layouts of its CMake row
-    check-docs.py --self-test       the host-parameter reading on a small fixture
+    check-docs.py providers         every list of docs/ of the monitoring provider table: its
+                                    letters with their names, its letters, its names, its trip
+                                    states with their headers, as monitoring/Provedores.cpp and
+                                    the states' enums hold them; each column a row names
+                                    described in docs/host-parameters.md
+    check-docs.py --self-test       the host-parameter, provider and ODBC-block readings on
+                                    small fixtures
 
 Prints each finding with its file (and line where there is one) and exits 1 when there is one.
 """
@@ -112,9 +119,12 @@ TABLE = re.compile(r"\b(?:FROM|JOIN|UPDATE|INTO)\s+(" + IDENT + r"\." + IDENT + 
 
 def schema_tables(root):
     """table -> (its columns, its key's columns), from the stand-in schema's CREATE TABLE and
-    ALTER TABLE ... ADD COLUMN."""
+    ALTER TABLE ... ADD COLUMN, and from the PostgreSQL form of the upgrade scripts (a column
+    the host lacks comes by one of them; the tests' database and the demo load them after the
+    schema)."""
     tables = {}
-    for path in sorted(glob.glob(os.path.join(root, "hostdb", "schema", "*.sql"))):
+    for path in sorted(glob.glob(os.path.join(root, "hostdb", "schema", "*.sql"))) + sorted(
+            glob.glob(os.path.join(root, "hostdb", "upgrade", "*.postgresql.sql"))):
         sql = re.sub(r"--[^\n]*", "", open(path, encoding="utf-8").read())
         for m in re.finditer(r"CREATE TABLE (?:IF NOT EXISTS )?(" + IDENT + r"\." + IDENT
                              + r")\s*\((.*?)\n\);", sql, re.I | re.S):
@@ -244,9 +254,11 @@ def self_test():
                                "    ADD COLUMN IF NOT EXISTS id_ravex varchar(9),\n"
                                "    ADD COLUMN cnpj_x varchar(9);\n"
                                "ALTER TABLE velka.config_velka ADD COLUMN url_cep varchar(9);\n",
+        "hostdb/upgrade/001_x.postgresql.sql": "ALTER TABLE velka_ven.parametros ADD COLUMN IF NOT"
+                                               " EXISTS id_novo numeric(9);\n",
         "routing/A.cpp": 'auto a = "SELECT * FROM VELKA_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :C";\n'
                          'auto b = q.fieldByName(u"LAYOUT"_s);\n'
-                         'auto c = uR"(SELECT pa.id_ravex, r.pasta FROM velka.romaneio r\n'
+                         'auto c = uR"(SELECT pa.id_ravex, pa.id_novo, r.pasta FROM velka.romaneio r\n'
                          '  JOIN velka_ven.parametros pa ON pa.codigo_empresa = r.codigo_empresa)";\n',
         "monitoring/B.cpp": 'auto d = "SELECT f.nome FROM velka_rh.funcionario f";\n'
                             'auto e = R"(SELECT %1 FROM VELKA.CONFIG_VELKA)";\n'
@@ -262,23 +274,81 @@ def self_test():
         " described",
         "docs/host-parameters.md: velka_ven.parametros.id_ravex, read at routing/A.cpp:3, is not"
         " described",
+        "docs/host-parameters.md: velka_ven.parametros.id_novo, read at routing/A.cpp:3, is not"
+        " described",
         "docs/host-parameters.md: velka_ven.parametros.pasta is described but the library reads"
         " no such column",
         "docs/host-parameters.md: velka_rh.funcionario.libera is described but the library reads"
         " no such column",
     }
+    failed = fixture_differs(tree, want,
+                             lambda root: host_parameter_findings(root, "docs/host-parameters.md"))
+    failed |= fixture_differs(PROVIDERS_TREE, PROVIDERS_WANT, provider_findings)
+    failed |= odbc_self_test() > 0
+    print("self-test: " + ("FAILED" if failed else "ok"))
+    return 1 if failed else 0
+
+
+def fixture_differs(tree, want, findings):
     with tempfile.TemporaryDirectory() as root:
         for path, text in tree.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                 f.write(text)
-        got = set(host_parameter_findings(root, "docs/host-parameters.md"))
+        got = set(findings(root))
     if got != want:
         print("self-test: found\n  " + "\n  ".join(sorted(got)) + "\nexpected\n  "
               + "\n  ".join(sorted(want)))
-        return 1
-    print("self-test: ok")
-    return 0
+    return got != want
+
+
+# A table of three providers, one of them new, and docs that say the table as it was before it.
+PROVIDERS_TREE = {
+    "monitoring/Provedores.cpp":
+        'constexpr ParametroExigido kParametrosP[] = {\n    { u"id_api_p", kSemApiId, kSemApi },\n'
+        '    { u"codigo_p", u"x", u"y" },\n};\n'
+        'constexpr const char16_t *kColunasV[] = { u"cnpj_v" };\n'
+        "std::span<const Provedor> provedores()\n{\n    static const Provedor tabela[] = {\n"
+        '        { .layoutIntegracao = u"P",\n            .colunaApi = u"id_api_p",\n'
+        '            .nome = u"PathFind",\n            .parametros = kParametrosP },\n'
+        '        { .layoutIntegracao = u"T", .colunaApi = u"id_api_t", .nome = u"Trafegus" },\n'
+        '        { .layoutIntegracao = u"V", .colunaApi = u"id_api_v", .nome = u"Vigia",\n'
+        "            .colunas = kColunasV },\n    };\n    return tabela;\n}\n"
+        'const Provedor &provedor(QStringView l)\n{\n    static const Provedor nenhum {'
+        ' .recursoLogin = u"Authenticate" };\n}\n',
+        "monitoring/PathFind.h": "enum class EstadoPathFind : int { NaoEnviada = 0 };\n",
+        "monitoring/Vigia.h": "enum class EstadoVigia : int { NaoEnviada = 0 };\n",
+        "docs/host-parameters.md": "| Table | Column |\n|---|---|\n"
+                                   "| `VELKA_VEN.PARAMETROS` (`CODIGO_EMPRESA`) | `layout_integracao`"
+                                   " ('P', 'T'), `id_api_p`, `id_api_t` |\n"
+                                   "| same | `codigo_p`; the period ('F' billing, 'T' delivery) |\n",
+        "docs/monitoring.md": "The provider (`LAYOUT_INTEGRACAO`: P PathFind, T Trafegus) and\n"
+                              "its clients: PathFind and\n  Trafegus. The states are the enums\n"
+                              "`EstadoPathFind` (monitoring/PathFind.h) and `EstadoTrafegus`\n"
+                              "(OperacoesProvedor.h). Hostile answers: PathFind (x), `Trafegus`\n"
+                              "(y) and `monitoring::Vigia`. Only PathFind has a release; Trafegus"
+                              " registers\nits parties. A Cliente T Teste, B Outro.\n",
+        "docs/architecture.md": "`monitoring::PathFind`, `Trafegus`; Vigia one per concept, and\n"
+                         "P PathFind, T Trafegus, V Vigia, in ('P', 'T', 'V'). `EstadoVigia`\n"
+                         "(monitoring/PathFind.h), `EstadoPathFind`.\n",
+    }
+PROVIDERS_WANT = {
+    "docs/monitoring.md:1: the providers read P PathFind, T Trafegus; monitoring/Provedores.cpp"
+    " has P PathFind, T Trafegus, V Vigia",
+    "docs/monitoring.md:2: the list of providers names PathFind, Trafegus; the code has"
+    " PathFind, Trafegus, Vigia (a text about some of them is no list of them)",
+    "docs/monitoring.md:4: the list of trip states names EstadoPathFind, EstadoTrafegus; the"
+    " code has EstadoPathFind, EstadoVigia (a text about some of them is no list of them)",
+    "docs/monitoring.md:4: no provider has the trip states `EstadoTrafegus` (monitoring/*.h has"
+    " EstadoPathFind, EstadoVigia)",
+    "docs/architecture.md:2: `EstadoVigia` is in monitoring/Vigia.h, not monitoring/PathFind.h",
+    "docs/host-parameters.md:3: the provider letters read P, T; monitoring/Provedores.cpp has"
+    " P, T, V",
+    "docs/host-parameters.md: velka_ven.parametros.id_api_v, which Vigia's row (V) names, is"
+    " not described",
+    "docs/host-parameters.md: velka_ven.parametros.cnpj_v, which Vigia's row (V) names, is not"
+    " described",
+}
 
 
 # --- docs/billing.md's lists of the bank table ----------------------------------------------------
@@ -328,12 +398,113 @@ def check_banks():
     return report(bank_findings(ROOT))
 
 
-# --- docs/oracle.md's ODBC files ----------------------------------------------------------------
+# --- docs/'s lists of the monitoring provider table -----------------------------------------------
+
+def provider_table(root):
+    """The rows of provedores() in monitoring/Provedores.cpp, in table order: (letter, name, the
+    company-parameter columns the row names), and the trip states' enums of monitoring/*.h:
+    {enum: its header}."""
+    src = read("monitoring/Provedores.cpp", root)
+    body = src[src.index("provedores()"):]
+    body = body[body.index("tabela[]"):body.index("return tabela;")]
+    arrays = {name: re.findall(r'u"(\w+)"', text) if kind == "char16_t" else
+              re.findall(r'\{\s*u"(\w+)"', text)
+              for kind, name, text in re.findall(
+                  r"constexpr (?:const )?(ParametroExigido|char16_t) \*?(?:const )?(k\w+)\[\]"
+                  r"\s*=\s*\{(.*?)\};", src, re.S)}
+    rows = []
+    for row in re.split(r"\{\s*(?=\.layoutIntegracao\b)", body)[1:]:
+        field = lambda f: (re.search(r"\." + f + r'\s*=\s*u"(\w+)"', row) or [None, None])[1]
+        columns = [c for c in [field("colunaApi")] if c]
+        for f in ("parametros", "colunas"):
+            m = re.search(r"\." + f + r"\s*=\s*(k\w+)", row)
+            columns += arrays.get(m.group(1), []) if m else []
+        rows.append((field("layoutIntegracao"), field("nome"), list(dict.fromkeys(columns))))
+    states = {}
+    for path in sorted(glob.glob(os.path.join(root, "monitoring", "*.h"))):
+        with open(path, encoding="utf-8") as f:
+            for enum in re.findall(r"enum class (Estado\w+)\b", f.read()):
+                states[enum] = os.path.relpath(path, root)
+    return rows, states
+
+
+def runs(text, item):
+    """The lists of `item` in the text: runs of two or more joined by ",", ";", "and", "or", each
+    item with a remark in parentheses or not: [(offset, [match of each item])]."""
+    sep = r"\s*(?:,\s*and\b|,\s*or\b|,|;|\band\b|\bor\b)\s*"
+    one = re.compile(item + r"(?:\s*\(([^()]*)\))?")
+    found = []
+    for m in re.finditer(item + r"(?:\s*\([^()]*\))?(?:" + sep + item + r"(?:\s*\([^()]*\))?)+",
+                         text):
+        found.append((m.start(), list(one.finditer(m.group(0)))))
+    return found
+
+
+def provider_findings(root):
+    rows, states = provider_table(root)
+    letters = [l for l, _, _ in rows]
+    names = [n for _, n, _ in rows]
+    pairs = [f"{l} {n}" for l, n, _ in rows]
+    table = "monitoring/Provedores.cpp"
+    findings = []
+    name = r"`?(?:monitoring::)?(" + "|".join(map(re.escape, names)) + r")\b`?"
+    for path in sorted(glob.glob(os.path.join(root, "docs", "*.md"))):
+        rel = os.path.relpath(path, root)
+        with open(path, encoding="utf-8") as f:
+            doc = f.read()
+        where = lambda at: f"{rel}:{doc.count(chr(10), 0, at) + 1}"
+        # "P PathFind, T Trafegus, ...": every row, in table order.
+        for m in re.finditer(r"\b[A-Z] [A-Z]\w+(?:,\s*[A-Z] [A-Z]\w+)+", doc):
+            got = re.split(r",\s*", m.group(0))
+            if got != pairs and set(n.split()[1] for n in got) & set(names):
+                findings.append(f"{where(m.start())}: the providers read {', '.join(got)}; {table}"
+                                f" has {', '.join(pairs)}")
+        # ('P', 'T', ...): the letters, in table order.
+        for m in re.finditer(r"\(\s*'[A-Z]'(?:\s*,\s*'[A-Z]')+\s*\)", doc):
+            got = re.findall(r"'([A-Z])'", m.group(0))
+            if got != letters and set(got) & set(letters):
+                findings.append(f"{where(m.start())}: the provider letters read {', '.join(got)};"
+                                f" {table} has {', '.join(letters)}")
+        # A list of the providers by name, or of their trip states, names every one; each state
+        # the docs name is an enum of the code, and the header a remark names is its own.
+        state = r"`(Estado(?:" + "|".join(map(re.escape, names)) + r")\w*)`"
+        for m in re.finditer(state, doc):
+            if m.group(1) not in states:
+                findings.append(f"{where(m.start())}: no provider has the trip states"
+                                f" `{m.group(1)}` (monitoring/*.h has {', '.join(states)})")
+        for what, item, whole in (("providers", name, names), ("trip states", state, states)):
+            for at, items in runs(doc, item):
+                got = [i.group(1) for i in items]
+                if set(got) != set(whole):
+                    findings.append(f"{where(at)}: the list of {what} names {', '.join(got)};"
+                                    f" the code has {', '.join(whole)} (a text about some of"
+                                    " them is no list of them)")
+                for i in items:
+                    header = re.search(r"[\w/]+\.h\b", i.group(2) or "")
+                    if header and i.group(1) in states and \
+                            not states[i.group(1)].endswith(header.group(0)):
+                        findings.append(f"{where(at)}: `{i.group(1)}` is in"
+                                        f" {states[i.group(1)]}, not {header.group(0)}")
+    described = documented_columns(read("docs/host-parameters.md", root))
+    for letter, n, columns in rows:
+        for c in columns:
+            if c.lower() not in described.get("velka_ven.parametros", set()):
+                findings.append(f"docs/host-parameters.md: velka_ven.parametros.{c}, which {n}'s"
+                                f" row ({letter}) names, is not described")
+    return findings
+
+
+def check_providers():
+    return report(provider_findings(ROOT))
+
+
+# --- The docs' ODBC files -------------------------------------------------------------------------
 
 def ini_blocks(doc):
-    """The doc's ```ini blocks: (their text, [(line, section, key, value)])."""
+    """The doc's ```ini blocks as the raw file holds them, a block inside a list item with its
+    indent: (their text, [(line, section, key, value)] as the lines mean them)."""
     blocks = []
-    for m in re.finditer(r"^```ini\n(.*?)^```", doc, re.M | re.S):
+    for m in re.finditer(r"^[ \t]*```ini[ \t]*\n(.*?)^[ \t]*```", doc, re.M | re.S):
         first = doc.count("\n", 0, m.start()) + 2
         entries, section = [], None
         for n, line in enumerate(m.group(1).splitlines(), first):
@@ -342,6 +513,7 @@ def ini_blocks(doc):
                 continue
             if s.startswith("["):
                 section = s.strip("[]")
+                entries.append((n, section, None, None))
             else:
                 key, _, value = s.partition("=")
                 entries.append((n, section, key.strip(), value.strip()))
@@ -367,43 +539,90 @@ def read_back(text):
     return out
 
 
-def check_odbc():
-    doc_rel = "docs/oracle.md"
-    blocks = ini_blocks(read(doc_rel))
-    # A driver entry names the driver's file; a data source names a driver entry.
-    drivers = [b for b in blocks if any(k == "Driver" and v.startswith("/") for _, _, k, v in b[1])]
-    sources_ = [b for b in blocks if b not in drivers]
+def odbc_findings(docs, machine_drivers=()):
+    """Each ```ini block of the docs ({path: text}) pasted alone, as the raw file has it, into the
+    file it belongs in (a driver entry, which names the driver's file, into odbcinst.ini; a data
+    source into odbc.ini beside the docs' driver entries) and read back through unixODBC's own
+    reader: every section found, every value as written and no comment inside one, and every
+    driver a data source names declared by a doc or registered on this machine."""
+    blocks = [(rel, text, entries) for rel, doc in sorted(docs.items())
+              for text, entries in ini_blocks(doc)]
+    drivers = [b for b in blocks if any(k == "Driver" and v.startswith("/") for _, _, k, v in b[2])]
     findings = []
-    if not drivers or not sources_:
-        return report([f"{doc_rel}: no odbcinst.ini or no odbc.ini example"])
     with tempfile.TemporaryDirectory() as folder:
-        for name, group in (("odbcinst.ini", drivers), ("odbc.ini", sources_)):
-            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
-                f.write("\n".join(text for text, _ in group))
         # unixODBC's system files in the folder, the user's file there too: nothing of the machine.
         env = dict(os.environ, ODBCSYSINI=folder, ODBCINI=os.path.join(folder, "odbc.ini"),
                    HOME=folder)
-        for kind, group, option in (("driver", drivers, "-d"), ("data source", sources_, "-s")):
-            for _, entries in group:
-                for name in dict.fromkeys(s for _, s, _, _ in entries):
-                    got = read_back(odbcinst(env, option, "-n", name)).get(name, {})
-                    for n, section, key, value in entries:
-                        if section != name:
-                            continue
-                        read_value = got.get(key)
-                        if read_value is None:
-                            findings.append(f"{doc_rel}:{n}: {kind} {name}: unixODBC does not read"
-                                            f" {key}")
-                        elif read_value != value or re.search(r"[;#]", read_value):
-                            findings.append(f"{doc_rel}:{n}: {kind} {name}: unixODBC reads {key}"
-                                            f" as {read_value!r}")
-        names = set(read_back(odbcinst(env, "-d")))
-        for _, entries in sources_:
-            for n, section, key, value in entries:
-                if key == "Driver" and value not in names:
-                    findings.append(f"{doc_rel}:{n}: data source {section} names the driver"
-                                    f" {value!r}, which no driver entry of the doc declares")
-    return report(findings)
+
+        def write(name, text):
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                f.write(text)
+        for rel, text, entries in blocks:
+            driver = (rel, text, entries) in drivers
+            write("odbcinst.ini", text if driver else "\n".join(t for _, t, _ in drivers))
+            write("odbc.ini", "" if driver else text)
+            kind, option = ("driver", "-d") if driver else ("data source", "-s")
+            listed = set(read_back(odbcinst(env, option)))
+            declared = set(read_back(odbcinst(env, "-d"))) | set(machine_drivers)
+            for name in dict.fromkeys(s for _, s, _, _ in entries):
+                n = next(n for n, s, _, _ in entries if s == name)
+                if name is None:
+                    findings.append(f"{rel}:{n}: a line of the block before any [section]")
+                    continue
+                if name not in listed:
+                    findings.append(f"{rel}:{n}: {kind} [{name}]: unixODBC does not find the "
+                                    "section in the block as the file has it (a line indented, "
+                                    "or no line of its own?)")
+                    continue
+                got = read_back(odbcinst(env, option, "-n", name)).get(name, {})
+                for n, section, key, value in entries:
+                    if section != name or key is None:
+                        continue
+                    read_value = got.get(key)
+                    if read_value is None:
+                        findings.append(f"{rel}:{n}: {kind} {name}: unixODBC does not read {key}")
+                    elif read_value != value or re.search(r"[;#]", read_value):
+                        findings.append(f"{rel}:{n}: {kind} {name}: unixODBC reads {key} as "
+                                        f"{read_value!r}")
+                    elif key == "Driver" and not driver and value not in declared:
+                        findings.append(f"{rel}:{n}: data source {section} names the driver "
+                                        f"{value!r}, which no driver entry of the docs declares "
+                                        "and this machine has not registered")
+    return findings
+
+
+def check_odbc():
+    docs = {os.path.relpath(p, ROOT): read(os.path.relpath(p, ROOT))
+            for p in glob.glob(os.path.join(ROOT, "docs", "*.md"))}
+    if not any(ini_blocks(d) for d in docs.values()):
+        return report(["docs/: no ```ini block"])
+    # The machine's own driver entries (odbc-postgresql registers "PostgreSQL Unicode").
+    return report(odbc_findings(docs, read_back(odbcinst(dict(os.environ), "-d"))))
+
+
+def odbc_self_test():
+    """odbc_findings over a doc of its own (named as one of docs/): the blocks it must read, and
+    the ones it must not."""
+    entry = "```ini\n[Driver X]\nDriver = /usr/lib/x.so\n```\n"
+    cases = [
+        ("a driver entry and its data source", entry + "```ini\n[A]\nDriver = Driver X\n```\n",
+         []),
+        ("a data source in a list item, its lines flush", entry
+         + "- A source:\n\n  ```ini\n[A]\nDriver = Driver X\n  ```\n", []),
+        ("a data source indented with its list item", entry
+         + "- A source:\n\n  ```ini\n  [A]\n  Driver = Driver X\n  ```\n", ["docs/install.md:8"]),
+        ("a comment after a value", entry + "```ini\n[A]\nDriver = Driver X ; mine\n```\n",
+         ["docs/install.md:7"]),
+        ("a driver nobody declares", "```ini\n[A]\nDriver = Driver Y\n```\n", ["docs/install.md:3"]),
+        ("a driver this machine has", "```ini\n[A]\nDriver = Driver M\n```\n", []),
+    ]
+    bad = 0
+    for label, doc, wanted in cases:
+        got = sorted({f.split(": ")[0] for f in odbc_findings({"docs/install.md": doc}, ["Driver M"])})
+        if got != wanted:
+            bad += 1
+            print(f"self-test: the ODBC blocks, {label}: {got}, not {wanted}")
+    return bad
 
 
 # --- docs/install.md's runtime packages ---------------------------------------------------------
@@ -464,7 +683,7 @@ def check_runtime(library):
 def main(argv):
     checks = {"index": check_index, "settings": check_settings,
               "host-parameters": check_host_parameters, "odbc": check_odbc, "banks": check_banks,
-              "--self-test": self_test}
+              "providers": check_providers, "--self-test": self_test}
     if len(argv) == 3 and argv[1] == "runtime":
         return check_runtime(argv[2])
     if len(argv) != 2 or argv[1] not in checks:

@@ -1,26 +1,36 @@
 #!/usr/bin/env python3
-"""Parses the Oracle form of the library's statements with an ANTLR grammar of Oracle's SQL.
+"""Parses the Oracle form of the library's statements with an ANTLR grammar of Oracle's SQL, and
+holds them to Oracle's own refusals that a grammar does not see.
 
 Two sources, checked together by tools/oracle-grammar/check.js:
   - what the database tests ran: each wrote the Oracle form of every statement it ran to a file
     of the --ran folder (db::oracletext, VK_ORACLE_SQL_DIR), the PostgreSQL dialect's points
-    replaced by their Oracle twins;
+    replaced by their Oracle twins, and the Oracle side of every dialect choice it made
+    (Dialect::choose), built at the choice's line whichever database ran;
   - every whole statement text of the source (the literals scripts/check-sql.py looks at, the
     Oracle side of a dialect choice included, the PostgreSQL side left out), so that a
     statement no test runs is parsed too: each %1 / %NAME% placeholder becomes a name, or a
-    one-row query where it stands for a row source.
+    one-row query where it stands for a row source. A statement whose placeholder adds an
+    optional clause ("%2)", "NOME_ARQUIVO%REENVIO%") stands for several texts: it is checked in
+    its real forms, from the record, which must hold each.
 
 The record of what ran must be whole: each process writes a file of its own, PROGRAM.PID.jsonl,
-one line per statement ({"text": ..., "from": source file, "binds": {marker: kind}}), and a line
-that is no whole record fails the check, as does a database program (--programs) of which the
-record holds nothing. Every statement the library ran is checked; a test's own (its text set in
-a file under tests/) is left out. Over the statements that ran it also refuses rows and branches
-that Oracle types apart where PostgreSQL takes them (row_type_findings).
+one line per statement ({"text": ..., "from": source file, "binds": {marker: kind}}, or
+{"text", "from", "line", "built": true} for a text built), and a line that is no whole record
+fails the check, as does a database program (--programs) of which the record holds nothing.
+Every statement the library ran is checked; a test's own (its text set in a file under tests/)
+is left out. Over the statements that ran it also refuses rows and branches that Oracle types
+apart where PostgreSQL takes them (row_type_findings); over every text, what Oracle's reference
+says it refuses though its grammar takes it (semantic_findings: sequence values, a MERGE's ON
+and source, conditions and values, GROUP BY, names, hints); and it fails where a dialect choice
+of the code has no Oracle text in the record (choice_findings).
 
     check-oracle-grammar.py --node NODE --ran DIR [--programs TEST,TEST...]
     check-oracle-grammar.py --clear DIR     empties the record for a new run (ctest's fixture)
     check-oracle-grammar.py --self-test [--node NODE]   the record's reader, what it checks, the
-                                            clear and the type rules (with NODE, the grammar too)
+                                            clear, the type rules, Oracle's refusals with the
+                                            faults planted in the library's own statements, and
+                                            the choices' record (with NODE, the grammar too)
 """
 import glob
 import importlib.util
@@ -53,8 +63,6 @@ def filled(text):
                   text, flags=re.IGNORECASE)
     # One before a subquery stands for EXISTS or NOT EXISTS.
     text = re.sub(PLACEHOLDER + r"(?=\s*\(\s*select\b)", "EXISTS", text, flags=re.IGNORECASE)
-    # One right after a name or a parenthesis adds an optional clause.
-    text = re.sub(r"(?<=[\w)])" + PLACEHOLDER, "", text)
     count = [0]
 
     def name(_m):
@@ -63,11 +71,26 @@ def filled(text):
     return re.sub(PLACEHOLDER, name, text)
 
 
-def static_texts():
-    out = []
-    for path in check_sql.sources([os.path.join(ROOT, r) for r in check_sql.ROOTS]):
+# A placeholder right after a name or a parenthesis adds an optional clause or column ("%2)",
+# "NOME_ARQUIVO%REENVIO%"): no one text stands for what it may hold, so such a statement is not
+# parsed from the source; its real forms are, from the record (choice_findings holds the record
+# to having them).
+OPTIONAL_CLAUSE = re.compile(r"(?<=[\w)])" + PLACEHOLDER)
+
+
+def library_sources(root):
+    """(path relative to root, text) of each source file of the library's folders."""
+    for path in check_sql.sources([os.path.join(root, r) for r in check_sql.ROOTS]):
         with open(path, encoding="utf-8", errors="replace") as f:
-            src = f.read()
+            yield os.path.relpath(path, root), f.read()
+
+
+def statement_literals(root=ROOT):
+    """The whole statement texts of the source, as (file, line, text): the literals that
+    scripts/check-sql.py looks at, but for the PostgreSQL side of a dialect choice and the
+    fragments joined to others elsewhere."""
+    out = []
+    for rel, src in library_sources(root):
         skip = check_sql.class_ranges(src, check_sql.POSTGRES_CLASS)
         for start, lit, _ in check_sql.literals(src):
             named = re.search(r"(\w+)\s*=\s*$", src[max(0, start - 120):start])
@@ -80,9 +103,13 @@ def static_texts():
             # A fragment joined to others elsewhere (an open parenthesis, a text ending in SELECT).
             if blanked.count("(") != blanked.count(")") or re.search(r"\bselect\s*$", blanked, re.I):
                 continue
-            line = src.count("\n", 0, start) + 1
-            out.append({"origin": f"{os.path.relpath(path, ROOT)}:{line}", "text": filled(lit).strip()})
+            out.append((rel, src.count("\n", 0, start) + 1, lit))
     return out
+
+
+def static_texts(root=ROOT):
+    return [{"origin": f"{rel}:{line}", "text": filled(lit).strip()}
+            for rel, line, lit in statement_literals(root) if not OPTIONAL_CLAUSE.search(lit)]
 
 
 def normalised(text):
@@ -90,9 +117,9 @@ def normalised(text):
 
 
 def postgresql_heads():
-    """The start of each PostgreSQL side of a Dialect::kind() choice (a constant named
-    ...PostgreSQL): what runs in its place on Oracle is its ...Oracle twin, parsed from the
-    source."""
+    """The start of each PostgreSQL side of a dialect choice (a constant named ...PostgreSQL):
+    what runs in its place on Oracle is its ...Oracle twin, recorded (Dialect::choose) and parsed
+    from the source."""
     heads = {}
     for path in check_sql.sources([os.path.join(ROOT, r) for r in check_sql.ROOTS]):
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -160,10 +187,153 @@ def missing_programs(folder, programs):
 
 def to_check(run, postgresql):
     """The recorded statements the check parses and types: every one the library ran, but for
-    the PostgreSQL side of a Dialect::kind() choice (its Oracle twin is parsed from the source)
-    and the role's."""
+    the PostgreSQL side of a dialect choice that ran as it is (its Oracle twin is recorded and
+    parsed from the source) and the role's."""
     return [t for t in run if not is_tests(t) and not starts_with_head(t["text"], postgresql)
             and not SET_ROLE.match(t["text"])]
+
+
+# --- Every dialect choice's Oracle text in the record --------------------------------------------
+#
+# The library chooses a statement by the database in Dialect::choose (its Oracle side is recorded
+# as built at the call's line, whichever database the test runs on). Found by the code: every call
+# of choose must have a built record from its lines; every constant named ...Oracle, and every
+# statement whose placeholder adds an optional clause (not parsed from the source), must stand in
+# a recorded Oracle text; and a test of the dialect's kind outside the database layer is a choice
+# made past choose, refused unless it is one of these, each with why its Oracle side is recorded.
+KIND_ALLOWANCES = [
+    ("routing/returns/RouteImport.cpp",
+     re.compile(r"size > kWholeFile && db_\.dialect\(\)\.kind\(\) == db::Dialect::Kind::PostgreSQL"),
+     "how many statements store the file: on Oracle one, kGravaArquivo, which every import runs on "
+     "PostgreSQL too"),
+    ("routing/lookups/U_ConsultaClienteSefazMultiSelecao.cpp",
+     re.compile(r"if \(database\.dialect\(\)\.kind\(\) != db::Dialect::Kind::PostgreSQL\)"),
+     "how many statements write an asked order: on Oracle the unit of work's three, each a constant "
+     "of the source parsed as Oracle; on PostgreSQL one, kConsultaPostgreSQL"),
+]
+KIND_TEST = re.compile(r"\bKind::(Oracle|PostgreSQL)\b")
+CHOOSE_CALL = re.compile(r"(?:\.|->)choose\s*\(")
+ORACLE_SIDE = re.compile(r"\b(k\w*Oracle)\s*=\s*$")
+# The layer that holds the dialects: its own choices are of types and fetches, or twinned points.
+DIALECT_LAYER = "platform/db/"
+
+
+def code_only(src):
+    """The source with its comments and literals blanked (lines kept), for finding code."""
+    out, i, n = list(src), 0, len(src)
+
+    def blank(a, b):
+        for k in range(a, min(b, n)):
+            if out[k] != "\n":
+                out[k] = " "
+    while i < n:
+        c = src[i]
+        if src.startswith("//", i) or src.startswith("/*", i):
+            j = src.find("\n" if src[i + 1] == "/" else "*/", i + 2)
+            j = n if j < 0 else (j if src[i + 1] == "/" else j + 2)
+            blank(i, j)
+            i = j
+            continue
+        raw = re.match(r'(?:u8|u|U|L)?R"([^()\\\s]{0,16})\(', src[i:i + 24]) \
+            if c in "uULR" and (i == 0 or not (src[i - 1].isalnum() or src[i - 1] == "_")) else None
+        if raw:
+            j = src.find(")" + raw.group(1) + '"', i + raw.end())
+            j = n if j < 0 else j + len(raw.group(1)) + 2
+            blank(i, j)
+            i = j
+            continue
+        if c == '"' or (c == "'" and not (i > 0 and src[i - 1].isdigit()
+                                         and src[i + 1:i + 2].isalnum())):
+            j = i + 1
+            while j < n and src[j] != c:
+                j += 2 if src[j] == "\\" else 1
+            blank(i, j + 1)
+            i = j + 1
+            continue
+        i += 1
+    return "".join(out)
+
+
+def squeezed(text):
+    return re.sub(r"\s+", "", text)
+
+
+def holds_in_order(text, pieces):
+    at = 0
+    for piece in pieces:
+        at = text.find(piece, at)
+        if at < 0:
+            return False
+        at += len(piece)
+    return True
+
+
+def choice_findings(run, root=ROOT):
+    """Where a dialect choice of the library has no Oracle text in the record `run` (every
+    library record, built or run)."""
+    findings = []
+    library = [r for r in run if not is_tests(r)]
+    built = {}
+    for r in library:
+        if r.get("built"):
+            built.setdefault(r["from"], set()).add(r["line"])
+    recorded = [squeezed(r["text"]) for r in library]
+    for rel, src in library_sources(root):
+        code = code_only(src)
+        if not rel.startswith(DIALECT_LAYER):
+            for m in KIND_TEST.finditer(code):
+                line = code.count("\n", 0, m.start()) + 1
+                text = src.splitlines()[line - 1]
+                if not any(rel == f and p.search(" ".join(src.split("\n")[max(0, line - 3):line]))
+                           for f, p, _ in KIND_ALLOWANCES):
+                    findings.append(f"{rel}:{line}: a choice by the dialect's kind outside "
+                                    f"Dialect::choose, whose Oracle text nothing records: "
+                                    f"{text.strip()}")
+        for m in CHOOSE_CALL.finditer(code):
+            depth, j = 0, m.end() - 1
+            while j < len(code):
+                depth += {"(": 1, ")": -1}.get(code[j], 0)
+                if depth == 0:
+                    break
+                j += 1
+            first, last = code.count("\n", 0, m.start()) + 1, code.count("\n", 0, j) + 1
+            if rel.startswith(DIALECT_LAYER + "Dialect."):
+                continue
+            if not any(first <= n <= last for n in built.get(rel, ())):
+                findings.append(f"{rel}:{first}: a dialect choice (Dialect::choose) whose Oracle "
+                                "side no test built: the record holds no text built there")
+    for rel, line, lit in [(f, n, t) for f, n, t, _ in oracle_sides(root)] + [
+            (f, n, t) for f, n, t in statement_literals(root) if OPTIONAL_CLAUSE.search(t)]:
+        pieces = [squeezed(p) for p in re.split(PLACEHOLDER, lit) if squeezed(p)]
+        if not any(holds_in_order(text, pieces) for text in recorded):
+            findings.append(f"{rel}:{line}: no recorded Oracle text holds this statement in any of "
+                            f"its real forms: {' '.join(lit.split())[:100]}")
+    return list(dict.fromkeys(findings))
+
+
+def oracle_sides(root=ROOT):
+    """The Oracle sides of the library's choices: the literals of constants named ...Oracle
+    outside the Oracle dialect's own class, as (file, line, text, name)."""
+    out = []
+    for rel, src in library_sources(root):
+        dialect = check_sql.class_ranges(src, check_sql.ORACLE_CLASS)
+        for start, lit, _ in check_sql.literals(src):
+            named = ORACLE_SIDE.search(src[max(0, start - 120):start])
+            if named and not any(a <= start <= b for a, b in dialect):
+                out.append((rel, src.count("\n", 0, start) + 1, lit, named.group(1)))
+    return out
+
+
+def source_file(path, root=ROOT):
+    """A record's "from" relative to the source tree, however the compiler was given the file:
+    from the tree ("routing/x.cpp"), from the build folder ("../routing/x.cpp", a compiler cache's
+    base folder) or absolute."""
+    if os.path.isabs(path):
+        inside = os.path.relpath(path, root)
+        return path if inside.startswith("..") else inside
+    while path.startswith("../"):
+        path = path[3:]
+    return path
 
 
 def ran_texts(folder):
@@ -190,12 +360,17 @@ def ran_texts(folder):
                 damaged.append(f"{path}:{number}: not a whole record: {raw[:80]!r}")
                 continue
             source = record.get("from", "")
-            if not isinstance(source, str):
+            line, built = record.get("line", 0), record.get("built", False)
+            if not isinstance(source, str) or not isinstance(line, int) \
+                    or not isinstance(built, bool):
                 damaged.append(f"{path}:{number}: not a whole record: {raw[:80]!r}")
                 continue
-            out.append({"origin": f"run by {program}" + (f" from {source}" if source else ""),
-                        "text": text, "from": source, "program": program,
-                        "binds": {k.lower(): v for k, v in binds.items()}})
+            source = source_file(source)
+            where = f" from {source}" if source else ""
+            out.append({"origin": (f"built by {program} at {source}:{line}" if built
+                                   else f"run by {program}{where}"),
+                        "text": text, "from": source, "line": line, "built": built,
+                        "program": program, "binds": {k.lower(): v for k, v in binds.items()}})
     return out, damaged
 
 
@@ -241,7 +416,7 @@ TOKEN = re.compile(r"""
   | (?P<marker>:[A-Za-z_]\w*)
   | (?P<word>[A-Za-z_][\w$#]*)
   | (?P<number>\d+(?:\.\d+)?)
-  | (?P<other>:=|<>|!=|<=|>=|\|\||.)
+  | (?P<other>:=|=>|<>|!=|\^=|<=|>=|\|\||.)
 """, re.S | re.X)
 
 SET_OPERATORS = {"UNION", "INTERSECT", "MINUS", "EXCEPT"}
@@ -461,6 +636,673 @@ def row_type_findings(text, binds):
     return findings + branch_findings(toks, pair, binds)
 
 
+# --- Oracle's own refusals --------------------------------------------------------------------
+#
+# What Oracle's SQL Language Reference refuses although the grammar takes it (and PostgreSQL runs
+# it), each rule quoted in docs/oracle.md ("Oracle's own refusals"): the sequence pseudocolumns
+# where the reference forbids them (ORA-02287); a MERGE that sets a column of its ON condition
+# (ORA-38104) or whose source can repeat a key of it (ORA-30926); a condition where Oracle
+# expects a value, a value where it expects a condition (its SQL has no boolean values before
+# 23ai); a GROUP BY that Oracle refuses or reads otherwise (a column outside it, ORA-00979; a
+# select list's alias, ORA-00904; a scalar subquery; a number); a name past 30 bytes (ORA-00972);
+# a hint that names a view the optimizer may merge away.
+
+# Words that start a clause of a query block, at the block's own depth.
+BLOCK_CLAUSES = {"FROM", "WHERE", "GROUP", "HAVING", "ORDER", "CONNECT", "START", "FETCH", "OFFSET",
+                 "MODEL", "WINDOW", "FOR"}
+CLAUSE_NAMES = {"FROM": "FROM", "WHERE": "WHERE", "GROUP": "GROUP BY", "HAVING": "HAVING",
+                "ORDER": "ORDER BY", "CONNECT": "CONNECT BY", "START": "START WITH",
+                "FETCH": "FETCH", "OFFSET": "OFFSET", "MODEL": "MODEL", "WINDOW": "WINDOW",
+                "FOR": "FOR UPDATE"}
+# Words that are no column and no function where they stand before "(" or in a value.
+SQL_WORDS_NOT_NAMES = {
+    "SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "IN", "EXISTS", "IS", "NULL", "LIKE", "BETWEEN",
+    "CASE", "WHEN", "THEN", "ELSE", "END", "AS", "ON", "JOIN", "LEFT", "RIGHT", "FULL", "INNER",
+    "OUTER", "CROSS", "USING", "GROUP", "BY", "ORDER", "HAVING", "UNION", "ALL", "INTERSECT",
+    "MINUS", "EXCEPT", "DISTINCT", "UNIQUE", "VALUES", "INTO", "SET", "UPDATE", "INSERT",
+    "DELETE", "MERGE", "MATCHED", "WITH", "OVER", "PARTITION", "ANY", "SOME", "ASC", "DESC",
+    "NULLS", "FIRST", "LAST", "BEGIN", "DECLARE", "LOOP", "FOR", "IF", "ELSIF", "WHILE", "RETURN",
+    "KEEP", "WITHIN", "PRIOR", "ESCAPE", "CONNECT", "START", "TABLE", "LATERAL", "FETCH",
+    "OFFSET", "ROWS", "ROW", "ONLY", "TRUE", "FALSE", "INTERVAL", "DATE", "TIMESTAMP"}
+# Pseudocolumns and functions without parentheses: values, no columns.
+PSEUDO_VALUES = {"SYSDATE", "SYSTIMESTAMP", "USER", "UID", "ROWNUM", "LEVEL", "ROWID", "NULL",
+                 "CURRENT_DATE", "CURRENT_TIMESTAMP", "SESSIONTIMEZONE", "DBTIMEZONE", "NEXTVAL",
+                 "CURRVAL"}
+# What a placeholder of the source becomes (filled): it stands for something the check cannot see.
+FILLED_NAME = re.compile(r"X_\d+$")
+AGGREGATES = {"COUNT", "SUM", "MIN", "MAX", "AVG", "LISTAGG", "STDDEV", "VARIANCE", "MEDIAN",
+              "STRING_AGG", "ARRAY_AGG", "BOOL_AND", "BOOL_OR", "COLLECT", "XMLAGG",
+              "GROUPING", "GROUP_ID"}
+# What makes a condition of a value, at the value's own depth.
+CONDITION_WORDS = {"AND", "OR", "NOT", "LIKE", "BETWEEN", "IN", "IS", "EXISTS"}
+COMPARISONS = {"=", "<>", "!=", "^=", "<", ">", "<=", ">="}
+# Functions that are conditions themselves.
+CONDITION_FUNCTIONS = {"REGEXP_LIKE", "LNNVL"}
+# The most bytes of a name Oracle takes before 12.2 (and from it while COMPATIBLE is lower); the
+# host's own names keep to it.
+NAME_BYTES = 30
+
+
+def parents(toks, pair):
+    """For each token, the index of the innermost "(" around it (None at the top)."""
+    out, stack = [], []
+    for i, (_, t, _) in enumerate(toks):
+        if t == ")" and stack and pair.get(i) == stack[-1]:
+            stack.pop()
+        out.append(stack[-1] if stack else None)
+        if t == "(" and i in pair:
+            stack.append(i)
+    return out
+
+
+def norm(toks, lo, hi):
+    return " ".join(t[2] for t in toks[lo:hi])
+
+
+def skip(toks, pair, i):
+    """The index after the token at i, a parenthesised group taken whole."""
+    return pair[i] + 1 if toks[i][1] == "(" and i in pair and pair[i] > i else i + 1
+
+
+def is_subquery(toks, pair, o):
+    """Whether the "(" at o opens a query."""
+    return o + 1 < len(toks) and toks[o + 1][2] in ("SELECT", "WITH") or (
+        o + 1 < len(toks) and toks[o + 1][1] == "(" and (o + 1) in pair
+        and is_subquery(toks, pair, o + 1))
+
+
+class Block:
+    """One query block: its SELECT up to the end of its branch of a set operation."""
+
+    def __init__(self, toks, pair, select, end, scope, set_operation):
+        self.select, self.end, self.scope = select, end, scope
+        self.set_operation = set_operation
+        start = select + 1
+        self.distinct = start < end and toks[start][2] in ("DISTINCT", "UNIQUE")
+        while start < end and toks[start][2] in ("DISTINCT", "UNIQUE", "ALL"):
+            start += 1
+        marks, i = [], start
+        while i < end:
+            word = toks[i][2]
+            if toks[i][0] == "word" and word in BLOCK_CLAUSES and not (
+                    word == "FOR" and not (i + 1 < end and toks[i + 1][2] == "UPDATE")):
+                width = 2 if word in ("GROUP", "ORDER", "CONNECT", "START") else 1
+                if word == "ORDER" and i + 1 < end and toks[i + 1][2] == "SIBLINGS":
+                    width = 3
+                marks.append((word, i, i + width))
+                i += width
+                continue
+            i = skip(toks, pair, i)
+        self.items = (start, marks[0][1] if marks else end)
+        self.clauses = {}
+        for n, (word, at, body) in enumerate(marks):
+            self.clauses.setdefault(word, (body, marks[n + 1][1] if n + 1 < len(marks) else end))
+
+    def clause_of(self, i):
+        for word, (lo, hi) in self.clauses.items():
+            if lo <= i < hi:
+                return CLAUSE_NAMES[word]
+        return None
+
+
+def blocks_of(toks, pair, parent):
+    out = []
+    for s, tok in enumerate(toks):
+        if tok[2] != "SELECT" or tok[0] != "word":
+            continue
+        o = parent[s]
+        lo, hi = (o + 1, pair[o]) if o is not None else (0, len(toks))
+        branches = split_at(toks, pair, lo, hi, set_operator)
+        for a, b, _ in branches:
+            if a <= s < b:
+                out.append(Block(toks, pair, s, b, o, len(branches) > 1))
+                break
+    return out
+
+
+def innermost(blocks, i):
+    best = None
+    for b in blocks:
+        if b.select < i < b.end and (best is None or b.select > best.select):
+            best = b
+    return best
+
+
+def statements(toks, pair, parent):
+    """The SQL statements of a text, as (lo, hi, kind): the text itself, or each statement of a
+    PL/SQL block (kind "plsql" for its own code: assignments, calls, loops)."""
+    if not toks:
+        return []
+    kinds = {"SELECT": "select", "WITH": "select", "INSERT": "insert", "UPDATE": "update",
+             "DELETE": "delete", "MERGE": "merge"}
+    if toks[0][2] not in ("BEGIN", "DECLARE"):
+        return [(0, len(toks), kinds.get(toks[0][2], "other"))]
+    out, start = [], 0
+    for i in range(len(toks) + 1):
+        if i < len(toks) and not (toks[i][1] == ";" and parent[i] is None):
+            continue
+        lo = start
+        while lo < i and toks[lo][2] in ("BEGIN", "DECLARE", "LOOP", "THEN", "ELSE", "EXCEPTION"):
+            lo += 1
+        if lo < i:
+            out.append((lo, i, kinds.get(toks[lo][2], "plsql")))
+        start = i + 1
+    return out
+
+
+def top_level(parent, lo, i):
+    return parent[i] is None or parent[i] < lo
+
+
+def words_at(toks, pair, lo, hi, *words):
+    """Indices of the given words at the depth of lo (outside parentheses)."""
+    out, i = [], lo
+    while i < hi:
+        if toks[i][2] in words and toks[i][0] == "word":
+            out.append(i)
+        i = skip(toks, pair, i)
+    return out
+
+
+def set_list(toks, pair, lo, hi, kind):
+    """The range of an UPDATE's SET list, or of a MERGE's WHEN MATCHED THEN UPDATE SET."""
+    sets = words_at(toks, pair, lo, hi, "SET")
+    if kind == "merge":
+        sets = [s for s in sets if s > lo and toks[s - 1][2] == "UPDATE"]
+    if kind not in ("update", "merge") or not sets:
+        return None
+    start = sets[0] + 1
+    ends = [i for i in words_at(toks, pair, start, hi, "WHERE", "DELETE", "WHEN") if i > start]
+    return start, ends[0] if ends else hi
+
+
+def assignments(toks, pair, lo, hi):
+    """The SET list's items as (column, value start, value end)."""
+    out = []
+    for a, b, _ in split_at(toks, pair, lo, hi, comma):
+        eq = next((i for i in range(a, b) if toks[i][1] == "="), None)
+        if eq is not None and eq > a:
+            out.append((toks[eq - 1][2], eq + 1, b))
+    return out
+
+
+def values_lists(toks, pair, lo, hi):
+    """The ranges inside each VALUES (...) of the statement."""
+    return [(i + 2, pair[i + 1]) for i in range(lo, hi - 1)
+            if toks[i][2] == "VALUES" and toks[i + 1][1] == "(" and (i + 1) in pair]
+
+
+def sequence_findings(toks, pair, parent, blocks, lo, hi, kind):
+    out = []
+    setl = set_list(toks, pair, lo, hi, kind)
+    values = values_lists(toks, pair, lo, hi)
+    for i in range(lo, hi):
+        if toks[i][2] not in ("NEXTVAL", "CURRVAL") or i == 0 or toks[i - 1][1] != ".":
+            continue
+        name = f"{toks[i - 2][1] if i >= 2 else ''}.{toks[i][1]}"
+        block = innermost(blocks, i)
+        if block is None:
+            if kind == "plsql" or any(a <= i < b for a, b in values) \
+                    or (setl and setl[0] <= i < setl[1]):
+                continue
+            out.append(f"{name} where Oracle takes no sequence value (only a select list, an "
+                       "INSERT's VALUES or an UPDATE's SET): ORA-02287")
+            continue
+        why = []
+        if block.distinct:
+            why.append("a SELECT with DISTINCT")
+        if "GROUP" in block.clauses:
+            why.append("a SELECT with GROUP BY")
+        if "ORDER" in block.clauses:
+            why.append("a SELECT with ORDER BY")
+        if block.set_operation:
+            why.append("a SELECT combined with another by a set operator")
+        if not block.items[0] <= i < block.items[1]:
+            why.append(f"the {block.clause_of(i) or 'clause'} of a SELECT")
+        cursor = block.scope is not None and block.scope >= 2 and toks[block.scope - 1][2] == "IN" \
+            and kind == "plsql"
+        if block.scope is not None and not cursor:
+            why.append("a subquery")
+        if why:
+            out.append(f"{name} in {', '.join(why)}: Oracle refuses a sequence value there "
+                       "(ORA-02287); an inline view may hold such a query, the sequence then "
+                       "standing in the select list around it")
+    return out
+
+
+def merge_parts(toks, pair, parent, lo, hi):
+    """A MERGE's target names, its source (range of a query, or None for a table), the source's
+    names, the ON condition's range and its SET list: None when the text is not one."""
+    into = next((i for i in range(lo, hi) if toks[i][2] == "INTO"), None)
+    using = next((i for i in range(lo, hi) if toks[i][2] == "USING" and top_level(parent, lo, i)), None)
+    if into is None or using is None or using + 1 >= hi:
+        return None
+    target = [t[2] for t in toks[into + 1:using] if t[0] == "word"]
+    names = {target[-1], target[-1].split(".")[-1]} if target else set()
+    if len(target) >= 2 and toks[using - 1][0] == "word" and toks[using - 2][1] != ".":
+        names = {toks[using - 1][2]}
+    if toks[using + 1][1] == "(" and (using + 1) in pair:
+        query = (using + 2, pair[using + 1])
+        after = pair[using + 1] + 1
+        source = {toks[after][2]} if after < hi and toks[after][0] == "word" \
+            and toks[after][2] != "ON" else set()
+    else:
+        query = None
+        after = using + 1
+        table = []
+        while after < hi and (toks[after][0] == "word" or toks[after][1] == ".") \
+                and toks[after][2] != "ON":
+            table.append(toks[after][1])
+            after += 1
+        source = {w.upper() for w in "".join(table).split(".")[-1:]} | (
+            {toks[after - 1][2]} if table else set())
+    on = next((i for i in range(after, hi) if toks[i][2] == "ON"), None)
+    if on is None or on + 1 >= hi or toks[on + 1][1] != "(" or (on + 1) not in pair:
+        return None
+    return {"target": names, "query": query, "source": source,
+            "on": (on + 2, pair[on + 1])}
+
+
+def column_refs(toks, lo, hi):
+    """(qualifier or None, column) of each column named in toks[lo:hi]."""
+    out = []
+    for i in range(lo, hi):
+        kind, _, word = toks[i]
+        if kind != "word" or word in SQL_WORDS_NOT_NAMES or word in PSEUDO_VALUES:
+            continue
+        if i + 1 < hi and toks[i + 1][1] in ("(", "."):
+            continue
+        if i >= 2 and toks[i - 1][1] == ".":
+            if toks[i - 2][0] == "word":
+                out.append((toks[i - 2][2], word))
+            continue
+        if i >= 1 and toks[i - 1][2] == "AS":
+            continue
+        out.append((None, word))
+    return out
+
+
+def merge_findings(toks, pair, parent, blocks, lo, hi):
+    m = merge_parts(toks, pair, parent, lo, hi)
+    if m is None:
+        return []
+    out = []
+    on_lo, on_hi = m["on"]
+    # Columns of the target that the ON condition names, in its own text (not a subquery's).
+    in_query = [b for b in blocks if on_lo <= b.select < on_hi]
+    own = [(q, c) for q, c in column_refs(toks, on_lo, on_hi)]
+    refs = {(q, c) for q, c in own}
+    on_columns = {c for q, c in refs if q in m["target"] or (q is None and c not in m["source"])}
+    # A bare name in a subquery of the ON belongs to the subquery's tables.
+    for b in in_query:
+        for q, c in column_refs(toks, b.select, b.end):
+            if q is None:
+                on_columns.discard(c)
+    setl = set_list(toks, pair, lo, hi, "merge")
+    if setl:
+        for column, _, _ in assignments(toks, pair, *setl):
+            if column in on_columns:
+                out.append(f"a MERGE that sets {column}, a column of its ON condition: Oracle "
+                           "refuses it (ORA-38104)")
+    # The source's columns the ON compares with the target's: unique over some of them, the
+    # source matches each target row once (else ORA-30926).
+    keys = set()
+    for a, b, _ in split_at(toks, pair, on_lo, on_hi, lambda t, i: 1 if t[i][2] == "AND" else 0):
+        eq = [i for i in range(a, b) if toks[i][1] == "=" and top_level(parent, on_lo, i)]
+        if len(eq) != 1:
+            continue
+        sides = [column_refs(toks, a, eq[0]), column_refs(toks, eq[0] + 1, b)]
+        if any(len(s) != 1 for s in sides):
+            continue
+        (q1, c1), (q2, c2) = sides[0][0], sides[1][0]
+        if q1 in m["target"] and q2 not in m["target"]:
+            keys.add(c2)
+        elif q2 in m["target"] and q1 not in m["target"]:
+            keys.add(c1)
+    why = source_repeats(toks, pair, parent, blocks, m["query"], keys)
+    if why:
+        out.append(f"a MERGE whose source can repeat a key of its ON condition ({why}): Oracle "
+                   "refuses a target row matched twice (ORA-30926); the source must be one row, "
+                   "DISTINCT over the keys the ON compares or grouped by them")
+    return out
+
+
+def outputs(toks, pair, block):
+    """The select list's items as (output name, expression text)."""
+    out = []
+    for a, b, _ in split_at(toks, pair, block.items[0], block.items[1], comma):
+        if b - a >= 2 and toks[b - 1][0] in ("word", "quoted") and toks[b - 2][2] == "AS":
+            out.append((toks[b - 1][2].strip('"'), norm(toks, a, b - 2)))
+        elif b - a >= 2 and toks[b - 1][0] in ("word", "quoted") and toks[b - 2][1] != "." \
+                and toks[b - 1][2] not in SQL_WORDS_NOT_NAMES:
+            out.append((toks[b - 1][2].strip('"'), norm(toks, a, b - 1)))
+        else:
+            out.append((toks[b - 1][2] if b > a else "", norm(toks, a, b)))
+    return out
+
+
+def source_repeats(toks, pair, parent, blocks, query, keys):
+    """Why the MERGE's source may give a key twice, or None when it cannot."""
+    if query is None:
+        return "a table, whose keys the statement does not show"
+    lo, hi = query
+    top = [b for b in blocks if b.scope == lo - 1]
+    if not top:
+        return "a source the check cannot read"
+    if all(b.set_operation for b in top):
+        # A batch of the caller's rows (Dialect::rowsQuery): one row per key is the caller's
+        # rule, which PostgreSQL's MERGE holds it to as Oracle's does.
+        if all(list(b.clauses) == ["FROM"] and norm(toks, *b.clauses["FROM"]) == "DUAL"
+               for b in top):
+            return None
+        return "a set operation of queries"
+    b = top[0]
+    if list(b.clauses) == ["FROM"] and norm(toks, *b.clauses["FROM"]) == "DUAL":
+        return None
+    names = outputs(toks, pair, b)
+    if b.distinct and names and all(n in keys for n, _ in names):
+        return None
+    if "GROUP" in b.clauses:
+        grouped = [norm(toks, a, z) for a, z, _ in split_at(toks, pair, *b.clauses["GROUP"], comma)]
+        named = {e: n for n, e in names}
+        if grouped and all(named.get(g, g.split(" . ")[-1]) in keys for g in grouped):
+            return None
+    if b.distinct:
+        return "DISTINCT over columns the ON does not compare"
+    return "a query neither DISTINCT nor grouped by the keys"
+
+
+def value_findings(toks, pair, lo, hi, what):
+    """A condition at the value's own depth in toks[lo:hi], which holds a value."""
+    i = lo
+    while i < hi:
+        kind, t, word = toks[i]
+        if t == "(" and i in pair:
+            if not is_subquery(toks, pair, i) and not (i > lo and toks[i - 1][0] == "word"
+                                                       and toks[i - 1][2] not in SQL_WORDS_NOT_NAMES):
+                found = value_findings(toks, pair, i + 1, pair[i], what)
+                if found:
+                    return found
+            i = pair[i] + 1
+            continue
+        if word == "CASE":
+            end = case_end(toks, i)
+            if end is None:
+                return []
+            simple = i + 1 < end and toks[i + 1][2] != "WHEN"
+            for a, b, before in split_at(toks, pair, i + 1, end, lambda t, k: 1 if t[k][2] in ("WHEN", "THEN", "ELSE") and not nested_case(toks, i, k) else 0):
+                if before in ("THEN", "ELSE") or (simple and before in (None, "WHEN")):
+                    found = value_findings(toks, pair, a, b, what)
+                    if found:
+                        return found
+            i = end + 1
+            continue
+        if (kind == "word" and word in CONDITION_WORDS) or t in COMPARISONS:
+            return [f"a condition ({word}) in {what}, where Oracle expects a value: its SQL has "
+                    "no boolean values (before 23ai)"]
+        i += 1
+    return []
+
+
+def nested_case(toks, start, k):
+    depth = 0
+    for x in range(start + 1, k):
+        if toks[x][2] == "CASE":
+            depth += 1
+        elif toks[x][2] == "END":
+            depth -= 1
+    return depth != 0
+
+
+def condition_findings(toks, pair, lo, hi, what):
+    """A value where toks[lo:hi] must be a condition."""
+    atoms, start, between, i = [], lo, False, lo
+    while i < hi:
+        word = toks[i][2]
+        if word == "BETWEEN":
+            between = True
+        elif word in ("AND", "OR") and toks[i][0] == "word":
+            if word == "AND" and between:
+                between = False
+            else:
+                atoms.append((start, i))
+                start = i + 1
+        i = skip(toks, pair, i)
+    atoms.append((start, hi))
+    for a, b in atoms:
+        while a < b and toks[a][2] == "NOT":
+            a += 1
+        if a >= b:
+            continue
+        if toks[a][1] == "(" and pair.get(a) == b - 1 and not is_subquery(toks, pair, a):
+            found = condition_findings(toks, pair, a + 1, b - 1, what)
+            if found:
+                return found
+            continue
+        has = False
+        j = a
+        while j < b:
+            kind, t, word = toks[j]
+            if t in COMPARISONS or (kind == "word" and word in ("IS", "LIKE", "IN", "BETWEEN", "EXISTS")) \
+                    or (kind == "word" and word in CONDITION_FUNCTIONS) \
+                    or (kind == "word" and word.startswith("LIKE")):
+                has = True
+                break
+            if word == "CASE":
+                end = case_end(toks, j)
+                j = (end if end is not None else b) + 1
+                continue
+            j = skip(toks, pair, j)
+        if not has:
+            return [f"a value ({norm(toks, a, min(b, a + 6))}) as {what}, where Oracle expects a "
+                    "condition: its SQL has no boolean values (before 23ai)"]
+    return []
+
+
+def function_args(toks, pair, lo, hi):
+    """The arguments' ranges of each function called in toks[lo:hi]."""
+    out = []
+    for i in range(max(lo, 1), hi):
+        if toks[i][1] == "(" and i in pair and toks[i - 1][0] == "word" \
+                and toks[i - 1][2] not in SQL_WORDS_NOT_NAMES \
+                and toks[i - 1][2] not in CONDITION_FUNCTIONS and not is_subquery(toks, pair, i):
+            out.extend((a, b) for a, b, _ in split_at(toks, pair, i + 1, pair[i], comma))
+    return out
+
+
+def boolean_findings(toks, pair, parent, blocks, lo, hi, kind):
+    values, conditions = [], []
+    for b in blocks:
+        if not lo <= b.select < hi:
+            continue
+        for a, z, _ in split_at(toks, pair, *b.items, comma):
+            values.append((a, z, "a select list"))
+        for clause in ("GROUP", "ORDER"):
+            if clause in b.clauses:
+                for a, z, _ in split_at(toks, pair, *b.clauses[clause], comma):
+                    values.append((a, z, CLAUSE_NAMES[clause]))
+        for clause in ("WHERE", "HAVING"):
+            if clause in b.clauses:
+                conditions.append((*b.clauses[clause], f"a {CLAUSE_NAMES[clause]}"))
+        if "FROM" in b.clauses:
+            f_lo, f_hi = b.clauses["FROM"]
+            ons = words_at(toks, pair, f_lo, f_hi, "ON")
+            stops = words_at(toks, pair, f_lo, f_hi, "JOIN", "LEFT", "RIGHT", "FULL", "INNER",
+                             "CROSS") + [f_hi]
+            for on in ons:
+                end = min(s for s in stops if s > on)
+                conditions.append((on + 1, end, "a join's ON"))
+    setl = set_list(toks, pair, lo, hi, kind)
+    if setl:
+        for column, a, z in assignments(toks, pair, *setl):
+            values.append((a, z, f"the value set to {column}"))
+    for a, z in values_lists(toks, pair, lo, hi):
+        for x, y, _ in split_at(toks, pair, a, z, comma):
+            values.append((x, y, "a VALUES list"))
+    for a, z in function_args(toks, pair, lo, hi):
+        values.append((a, z, f"an argument of {toks[a - 2][1] if a >= 2 else 'a function'}"))
+    if kind in ("update", "delete"):
+        wheres = words_at(toks, pair, lo, hi, "WHERE")
+        if wheres:
+            conditions.append((wheres[0] + 1, hi, "the statement's WHERE"))
+    if kind == "merge":
+        m = merge_parts(toks, pair, parent, lo, hi)
+        if m:
+            conditions.append((*m["on"], "the MERGE's ON"))
+        for w in words_at(toks, pair, lo, hi, "WHERE"):
+            ends = [i for i in words_at(toks, pair, w + 1, hi, "DELETE", "WHEN")]
+            conditions.append((w + 1, ends[0] if ends else hi, "the MERGE's WHERE"))
+    for i in range(lo, hi):
+        if toks[i][2] == "CASE" and i + 1 < hi and toks[i + 1][2] == "WHEN":
+            end = case_end(toks, i)
+            if end is None:
+                continue
+            for a, z, before in split_at(toks, pair, i + 1, end, lambda t, k: 1 if t[k][2] in ("WHEN", "THEN", "ELSE") and not nested_case(toks, i, k) else 0):
+                if before == "WHEN":
+                    conditions.append((a, z, "a CASE's WHEN"))
+    out = []
+    for a, z, what in values:
+        out += value_findings(toks, pair, a, z, what)
+    for a, z, what in conditions:
+        out += condition_findings(toks, pair, a, z, what)
+    return out
+
+
+def grouping_findings(toks, pair, parent, blocks, lo, hi):
+    out = []
+    for b in blocks:
+        if not lo <= b.select < hi or "GROUP" not in b.clauses:
+            continue
+        groups = [(a, z) for a, z, _ in split_at(toks, pair, *b.clauses["GROUP"], comma)]
+        grouped = {norm(toks, a, z) for a, z in groups}
+        names = outputs(toks, pair, b)
+        aliases = {n: e for n, e in names}
+        for a, z in groups:
+            if z - a == 1 and toks[a][0] == "number":
+                out.append(f"GROUP BY {toks[a][1]}: Oracle groups by the number itself, "
+                           "PostgreSQL by the select list's column of that place")
+            elif z - a == 1 and toks[a][0] == "word" and toks[a][2] in aliases \
+                    and aliases[toks[a][2]] != toks[a][2] \
+                    and not aliases[toks[a][2]].endswith(". " + toks[a][2]):
+                out.append(f"GROUP BY {toks[a][1]}, a name of the select list: Oracle refuses "
+                           "it (ORA-00904); group by the expression")
+            elif toks[a][1] == "(" and is_subquery(toks, pair, a):
+                out.append("a scalar subquery in GROUP BY: Oracle takes none there")
+        for a, z, _ in split_at(toks, pair, *b.items, comma):
+            a_end = z
+            if z - a >= 2 and toks[z - 1][0] in ("word", "quoted") and (
+                    toks[z - 2][2] == "AS" or (toks[z - 2][1] not in (".",) and toks[z - 1][2]
+                                               not in SQL_WORDS_NOT_NAMES)):
+                a_end = z - 2 if toks[z - 2][2] == "AS" else z - 1
+            loose = ungrouped(toks, pair, a, a_end, grouped)
+            if loose:
+                out.append(f"{loose} in the select list of a query grouped without it: Oracle "
+                           "refuses it (ORA-00979), even where the grouped key decides it")
+        if "HAVING" in b.clauses:
+            loose = ungrouped(toks, pair, *b.clauses["HAVING"], grouped)
+            if loose:
+                out.append(f"{loose} in the HAVING of a query grouped without it (ORA-00979)")
+    return out
+
+
+def ungrouped(toks, pair, lo, hi, grouped):
+    """A column of toks[lo:hi] outside the groups and outside every aggregate, or None."""
+    if lo >= hi or norm(toks, lo, hi) in grouped:
+        return None
+    i = lo
+    while i < hi:
+        kind, t, word = toks[i]
+        if t == "(" and i in pair:
+            if is_subquery(toks, pair, i):
+                i = pair[i] + 1
+                continue
+            found = ungrouped(toks, pair, i + 1, pair[i], grouped)
+            if found:
+                return found
+            i = pair[i] + 1
+            continue
+        if kind == "word" and i + 1 < hi and toks[i + 1][1] == "(" and (i + 1) in pair:
+            close = pair[i + 1]
+            over = close + 1 < hi and toks[close + 1][2] == "OVER"
+            if word in AGGREGATES or norm(toks, i, close + 1) in grouped:
+                i = close + 1
+                if over and i + 1 < hi and toks[i + 1][1] == "(" and (i + 1) in pair:
+                    i = pair[i + 1] + 1
+                continue
+            if word == "CAST":
+                inner = split_at(toks, pair, i + 2, close, lambda t, k: 1 if t[k][2] == "AS" else 0)
+                found = ungrouped(toks, pair, inner[0][0], inner[0][1], grouped)
+                if found:
+                    return found
+                i = close + 1
+                continue
+            i += 1
+            continue
+        if kind == "word" and word not in SQL_WORDS_NOT_NAMES and word not in PSEUDO_VALUES \
+                and not FILLED_NAME.match(word) and not (i + 1 < hi and toks[i + 1][1] == "."):
+            start = i - 2 if i >= lo + 2 and toks[i - 1][1] == "." else i
+            name = norm(toks, start, i + 1)
+            if name not in grouped and not (start > lo and toks[start - 1][2] == "AS"):
+                return name.replace(" . ", ".")
+        i += 1
+    return None
+
+
+def name_findings(toks):
+    out = []
+    for kind, t, _ in toks:
+        name = t.strip('"') if kind == "quoted" else t if kind == "word" else None
+        if name and len(name.encode("utf-8")) > NAME_BYTES:
+            out.append(f"the name {name} has {len(name.encode('utf-8'))} bytes: Oracle before "
+                       f"12.2 takes at most {NAME_BYTES} (ORA-00972), as do the host's own names")
+    return out
+
+
+HINT = re.compile(r"/\*\+(.*?)\*/", re.S)
+
+
+def hint_findings(text, toks, pair):
+    """A hint naming an inline view the optimizer may merge into the statement, leaving the
+    hint with nothing to name, unless a NO_MERGE keeps it."""
+    out = []
+    views = set()
+    for i, (_, t, _) in enumerate(toks):
+        if t == ")" and i in pair and is_subquery(toks, pair, pair[i]) and i + 1 < len(toks) \
+                and toks[i + 1][0] == "word" and toks[i + 1][2] not in SQL_WORDS_NOT_NAMES:
+            before = toks[pair[i] - 1][2] if pair[i] > 0 else ""
+            if before in ("FROM", "JOIN", "USING", ","):
+                views.add(toks[i + 1][2])
+    for m in HINT.finditer(text):
+        hint = m.group(1).upper()
+        kept = set(re.findall(r"\bNO_MERGE\s*\(\s*([\w$#]+)", hint))
+        for name, args in re.findall(r"\b(LEADING|USE_NL|USE_HASH|ORDERED|INDEX|FULL)\s*\(([^)]*)\)", hint):
+            for alias in args.split():
+                if alias in views and alias not in kept:
+                    out.append(f"the hint {name}({args.strip()}) names the inline view {alias}, "
+                               "which the optimizer may merge away (the hint then names nothing): "
+                               f"NO_MERGE({alias}) keeps it")
+    return out
+
+
+def semantic_findings(text):
+    """Why Oracle would refuse the statement although its grammar takes it: [] when it would
+    not."""
+    toks = tokens(text)
+    pair = partners(toks)
+    parent = parents(toks, pair)
+    blocks = blocks_of(toks, pair, parent)
+    out = name_findings(toks) + hint_findings(text, toks, pair)
+    for lo, hi, kind in statements(toks, pair, parent):
+        inside = [b for b in blocks if lo <= b.select < hi]
+        out += sequence_findings(toks, pair, parent, inside, lo, hi, kind)
+        if kind == "merge":
+            out += merge_findings(toks, pair, parent, inside, lo, hi)
+        if kind != "plsql":
+            out += boolean_findings(toks, pair, parent, inside, lo, hi, kind)
+        out += grouping_findings(toks, pair, parent, inside, lo, hi)
+    return list(dict.fromkeys(out))
+
+
 SELF_TEST = [
     ("a row source cast in every row", False,
      "SELECT CAST(:a0 AS VARCHAR(10)) AS a, :k0 AS k FROM DUAL UNION ALL "
@@ -504,6 +1346,241 @@ SELF_TEST = [
     ("DECODE's search values apart from its results", False,
      "SELECT DECODE(a, :um, CAST(b AS CHAR(1)), 'N') v FROM t", {"um": "number"}),
 ]
+
+
+# --- The rules' own tables ----------------------------------------------------------------------
+#
+# (rule, label, refused by Oracle, text): each of Oracle's refusals above, in the forms it refuses
+# and in the nearest forms it takes (the library's own among them).
+_MERGE = "MERGE INTO t USING (SELECT DISTINCT x.k FROM x) s ON (t.k = s.k) WHEN MATCHED THEN UPDATE SET "
+SEMANTIC_CASES = [
+    # Sequence values (ORA-02287)
+    ("sequence", "in a SELECT with DISTINCT", True, "SELECT DISTINCT s.NEXTVAL FROM t"),
+    ("sequence", "in an INSERT's SELECT with DISTINCT", True,
+     "INSERT INTO t (a, b) SELECT DISTINCT s.NEXTVAL, x.b FROM x"),
+    ("sequence", "in a SELECT with GROUP BY", True, "SELECT s.NEXTVAL, a FROM t GROUP BY a"),
+    ("sequence", "in a SELECT with ORDER BY", True, "SELECT s.NEXTVAL, a FROM t ORDER BY a"),
+    ("sequence", "in a branch of a UNION ALL", True,
+     "SELECT s.NEXTVAL n FROM DUAL UNION ALL SELECT s.NEXTVAL FROM DUAL"),
+    ("sequence", "in a branch of a MINUS", True,
+     "SELECT a FROM t MINUS SELECT s.CURRVAL FROM DUAL"),
+    ("sequence", "in the WHERE of a SELECT", True, "SELECT a FROM t WHERE id = s.CURRVAL"),
+    ("sequence", "in a subquery of a SELECT", True, "SELECT a, (SELECT s.NEXTVAL FROM DUAL) n FROM t"),
+    ("sequence", "in an inline view's query", True, "SELECT v.n FROM (SELECT s.NEXTVAL n FROM DUAL) v"),
+    ("sequence", "in a subquery of an UPDATE", True,
+     "UPDATE t SET a = (SELECT s.NEXTVAL FROM DUAL) WHERE id = 1"),
+    ("sequence", "in a DELETE", True, "DELETE FROM t WHERE id = s.CURRVAL"),
+    ("sequence", "in a CASE's condition of a WHERE", True,
+     "SELECT a FROM t WHERE CASE WHEN a = s.CURRVAL THEN 1 ELSE 0 END = 1"),
+    ("sequence", "in a SELECT's select list", False, "SELECT s.NEXTVAL FROM DUAL"),
+    ("sequence", "in an INSERT's VALUES", False, "INSERT INTO t (a, b) VALUES (s.NEXTVAL, :b)"),
+    ("sequence", "in an UPDATE's SET", False, "UPDATE t SET a = s.NEXTVAL WHERE id = :id"),
+    ("sequence", "in an INSERT's SELECT over an inline view with DISTINCT", False,
+     "INSERT INTO t (a, b) SELECT s.NEXTVAL, v.b FROM (SELECT DISTINCT x.b FROM x) v"),
+    ("sequence", "over an inline view of a UNION ALL", False,
+     "SELECT s.NEXTVAL AS n FROM (SELECT 1 AS n FROM DUAL UNION ALL SELECT 1 FROM DUAL) x"),
+    ("sequence", "in an INSERT's SELECT whose WHERE has a subquery", False,
+     "INSERT INTO t (a, b) SELECT s.NEXTVAL, p.b FROM p WHERE p.k IN (SELECT c.n FROM c WHERE c.k = 7)"),
+    ("sequence", "in a PL/SQL assignment", False, "BEGIN :n := s.NEXTVAL; END;"),
+    ("sequence", "in a MERGE's insert", False,
+     "MERGE INTO t USING (SELECT :k k FROM DUAL) x ON (t.k = x.k) "
+     "WHEN NOT MATCHED THEN INSERT (id, k) VALUES (s.NEXTVAL, x.k)"),
+    # A MERGE's SET and its ON (ORA-38104)
+    ("merge-on", "setting the ON's column", True, _MERGE + "k = 2"),
+    ("merge-on", "setting it qualified", True, _MERGE + "t.k = 2"),
+    ("merge-on", "setting a bare name the ON compares", True,
+     "MERGE INTO t USING (SELECT :k k2 FROM DUAL) s ON (k = s.k2) WHEN MATCHED THEN UPDATE SET k = 1"),
+    ("merge-on", "setting one of two ON columns", True,
+     "MERGE INTO t USING (SELECT :k k FROM DUAL) s ON (t.k = s.k AND t.e IN (1, 2)) "
+     "WHEN MATCHED THEN UPDATE SET e = 3"),
+    ("merge-on", "setting another column", False, _MERGE + "a = 2, b = s.k"),
+    ("merge-on", "setting a column only a subquery of the ON names", False,
+     "MERGE INTO t USING (SELECT :k k FROM DUAL) s ON (t.k = s.k AND EXISTS "
+     "(SELECT 1 FROM y WHERE y.a = s.k)) WHEN MATCHED THEN UPDATE SET a = 1"),
+    # A MERGE's source repeating a key (ORA-30926)
+    ("merge-source", "a query neither DISTINCT nor grouped", True,
+     "MERGE INTO t USING (SELECT x.k FROM x) s ON (t.k = s.k) WHEN MATCHED THEN UPDATE SET a = 1"),
+    ("merge-source", "a table", True,
+     "MERGE INTO t USING x s ON (t.k = s.k) WHEN MATCHED THEN UPDATE SET a = 1"),
+    ("merge-source", "DISTINCT over more than the keys", True,
+     "MERGE INTO t USING (SELECT DISTINCT x.k, x.v FROM x) s ON (t.k = s.k) "
+     "WHEN MATCHED THEN UPDATE SET a = s.v"),
+    ("merge-source", "grouped by another column", True,
+     "MERGE INTO t USING (SELECT x.v, MAX(x.k) k FROM x GROUP BY x.v) s ON (t.k = s.k) "
+     "WHEN MATCHED THEN UPDATE SET a = s.v"),
+    ("merge-source", "a UNION ALL of two tables", True,
+     "MERGE INTO t USING (SELECT x.k FROM x UNION ALL SELECT y.k FROM y) s ON (t.k = s.k) "
+     "WHEN MATCHED THEN UPDATE SET a = 1"),
+    ("merge-source", "DISTINCT over the keys", False, _MERGE + "a = 1"),
+    ("merge-source", "grouped by the keys", False,
+     "MERGE INTO t USING (SELECT x.k, MAX(x.v) v FROM x GROUP BY x.k) s ON (t.k = s.k) "
+     "WHEN MATCHED THEN UPDATE SET a = s.v"),
+    ("merge-source", "one row", False,
+     "MERGE INTO t USING (SELECT :k k, :v v FROM DUAL) s ON (t.k = s.k) "
+     "WHEN MATCHED THEN UPDATE SET a = s.v"),
+    ("merge-source", "the caller's rows, one per key", False,
+     "MERGE INTO t USING (SELECT :k0 k FROM DUAL UNION ALL SELECT :k1 FROM DUAL) s "
+     "ON (t.k = s.k) WHEN MATCHED THEN UPDATE SET a = 1"),
+    # A condition where Oracle expects a value, and a value where it expects a condition
+    ("boolean", "a condition added to a MERGE's SET", True,
+     _MERGE + "a = :a, b = :b AND t.s = 'P'"),
+    ("boolean", "a condition added to an UPDATE's SET", True,
+     "UPDATE t SET a = :x AND s = 'P' WHERE k = 1"),
+    ("boolean", "a comparison in a select list", True, "SELECT a = 1 AS f FROM t"),
+    ("boolean", "IS NULL in a VALUES list", True, "INSERT INTO t (f) VALUES (:a IS NULL)"),
+    ("boolean", "a comparison as a function's argument", True, "SELECT COALESCE(a > 1, b) c FROM t"),
+    ("boolean", "a comparison as a CASE's result", True,
+     "SELECT CASE WHEN a = 1 THEN b > 2 ELSE NULL END c FROM t"),
+    ("boolean", "a column as a WHERE", True, "SELECT a FROM t WHERE ativo"),
+    ("boolean", "a column beside a condition", True, "SELECT a FROM t WHERE b = 1 AND ativo"),
+    ("boolean", "TRUE as a join's condition", True, "SELECT a FROM t JOIN u ON TRUE"),
+    ("boolean", "a column as a CASE's WHEN", True, "SELECT CASE WHEN ativo THEN 1 END c FROM t"),
+    ("boolean", "a column as a MERGE's WHERE", True, _MERGE + "a = 1 WHERE t.ativo"),
+    ("boolean", "a MERGE's own WHERE", False, _MERGE + "a = :a, b = :b WHERE t.s = 'P'"),
+    ("boolean", "a CASE giving values", False, "SELECT CASE WHEN a = 1 THEN 'S' ELSE 'N' END f FROM t"),
+    ("boolean", "conditions in a WHERE", False,
+     "UPDATE t SET a = :x WHERE b = 'P' AND c IS NULL AND d BETWEEN 1 AND 2 AND NOT (e = 1 OR f LIKE 'x%')"),
+    ("boolean", "EXISTS and REGEXP_LIKE", False,
+     "SELECT a FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.a = t.a) AND REGEXP_LIKE(a, '^x')"),
+    ("boolean", "a CASE's value compared", False,
+     "SELECT a FROM t WHERE CASE WHEN a = 1 THEN 1 ELSE 0 END = 1"),
+    # GROUP BY
+    ("group", "a column outside the groups", True, "SELECT a, b FROM t GROUP BY a"),
+    ("group", "an alias of the select list", True, "SELECT t.a AS x, COUNT(*) n FROM t GROUP BY x"),
+    ("group", "a place's number", True, "SELECT a, COUNT(*) n FROM t GROUP BY 1"),
+    ("group", "a scalar subquery", True,
+     "SELECT COUNT(*) n FROM t GROUP BY (SELECT MAX(u.a) FROM u)"),
+    ("group", "a HAVING on a column outside the groups", True,
+     "SELECT a FROM t GROUP BY a HAVING MIN(b) = 1 AND c = 2"),
+    ("group", "columns grouped", False, "SELECT t.a, COUNT(*) n FROM t GROUP BY t.a"),
+    ("group", "a HAVING of aggregates", False,
+     "SELECT U.NUMERO FROM u U GROUP BY U.NUMERO HAVING MIN(U.NOVO) = 1"),
+    ("group", "a cast of a grouped column", False,
+     "SELECT CAST(a AS VARCHAR(5)) v, SUM(b) s FROM t GROUP BY a"),
+    ("group", "a grouped expression", False,
+     "SELECT COALESCE(a, b) c, COUNT(*) n FROM t GROUP BY COALESCE(a, b)"),
+    # Names
+    ("name", "a name of 31 bytes", True, "SELECT a FROM velka_ven.retorno_roteirizador_inconsiste"),
+    ("name", "a name of 30 bytes", False, "SELECT a FROM velka_ven.retorno_roteirizador_inconsist"),
+    # Hints
+    ("hint", "LEADING naming a view without NO_MERGE", True,
+     "MERGE /*+ LEADING(K) USE_NL(T) */ INTO t T USING (SELECT DISTINCT x.k FROM x) K "
+     "ON (T.k = K.k) WHEN MATCHED THEN UPDATE SET a = 1"),
+    ("hint", "LEADING naming a view kept by NO_MERGE", False,
+     "MERGE /*+ NO_MERGE(K) LEADING(K) USE_NL(T) */ INTO t T USING (SELECT DISTINCT x.k FROM x) K "
+     "ON (T.k = K.k) WHEN MATCHED THEN UPDATE SET a = 1"),
+    ("hint", "LEADING naming a table", False, "SELECT /*+ LEADING(u) */ t.a FROM t JOIN u ON u.k = t.k"),
+]
+
+
+def constant(name, rel, root=ROOT):
+    """The text of the library's constant `name` in its file rel."""
+    with open(os.path.join(root, rel), encoding="utf-8") as f:
+        src = f.read()
+    for start, lit, _ in check_sql.literals(src):
+        named = re.search(r"\b(\w+)\s*=\s*$", src[max(0, start - 120):start])
+        if named and named.group(1) == name:
+            return lit
+    raise KeyError(f"{rel} has no constant {name}")
+
+
+def planted_faults(root=ROOT):
+    """(label, a statement of the library as Oracle is sent it, the same with a fault that Oracle
+    refuses and PostgreSQL runs), each made from the source's own constants as the library fills
+    them."""
+    book, ret = "routing/plannerfiles/RunBookkeeping.cpp", "routing/returns/RouteImport.cpp"
+    pedidos = constant("kPedidosGravados", book, root)
+    clientes = constant("kClientesGravados", book, root).replace("%PEDIDOS%", pedidos)
+    orders = constant("kInserePedidoIntegracao", book, root).replace(
+        "%ID%", "VELKA_VEN.SQ_PEDIDO_INTEGRACAO.NEXTVAL")
+    customers = constant("kInsereClienteIntegracao", book, root).replace(
+        "%ID%", "VELKA_VEN.SQ_CLIENTE_INTEGRACAO.NEXTVAL")
+    numbers = constant("kProximosValores", ret, root).replace("%1", "VELKA_VEN.SQ_ROMANEIO.NEXTVAL")
+    branch = numbers.replace("FROM (%2) x", "FROM DUAL")
+    links = constant("kVinculaPedidos", ret, root).replace(
+        "%4", "SELECT :pedido0 AS pedido, :romaneio0 AS romaneio FROM DUAL UNION ALL "
+              "SELECT :pedido1, :romaneio1 FROM DUAL").replace("%5", ":pedido0, :pedido1") \
+        .replace("%1", "SYSDATE").replace("%2", "x.romaneio")
+    merge = constant("kAtualizaClienteIntegracaoOracle", book, root).replace("%CLIENTES%", clientes)
+    pendentes = merge.replace("%REENVIO%", constant("kReenvioOracle", book, root))
+    marks = constant("kAtualizaPedidoIntegracaoOracle", book, root).replace("%PEDIDOS%", pedidos)
+    return [
+        ("the orders' bookkeeping insert, its SELECT made DISTINCT", orders,
+         orders.replace("SELECT VELKA_VEN", "SELECT DISTINCT VELKA_VEN")),
+        ("the customers' bookkeeping insert, grouped", customers,
+         customers + "\n GROUP BY CI.NUMERO"),
+        ("an import's numbers, the sequence in each branch of the rows",
+         numbers.replace("%2", "SELECT 1 AS n FROM DUAL UNION ALL SELECT 1 FROM DUAL"),
+         branch + "\nUNION ALL\n" + branch),
+        ("an import's links, setting the order the ON compares", links.replace("%3", ""),
+         links.replace("%3", ", sequencial_pedido = x.pedido")),
+        ("the customers' MERGE from Pendentes with PostgreSQL's condition in place of its WHERE",
+         pendentes, merge.replace("%REENVIO%", constant("kReenvioPostgreSQL", book, root))),
+        ("the orders' MERGE, setting the order its ON compares", marks,
+         marks + ", SEQUENCIAL_PEDIDO = K.NUMERO"),
+    ]
+
+
+def choice_self_test():
+    """choice_findings over a tree of its own: each kind of choice with its Oracle text in the
+    record, and without."""
+    bad = 0
+    files = {
+        "routing/a.cpp": (
+            'QString f(const db::Dialect &d)\n{\n    return d.choose(u"BEGIN p; END;"_s,\n'
+            '        u"CALL p()"_s);\n}\n'),
+        "routing/b.cpp": ("bool g(const db::Dialect &d) { return d.kind() == "
+                          "db::Dialect::Kind::Oracle; }\n"),
+        "routing/c.cpp": ('constexpr auto kApagaOracle = "DELETE FROM velka.t WHERE k = :k";\n'
+                          'constexpr auto kMarca = "UPDATE velka.t SET a = 1%EXTRA%";\n'),
+        "platform/db/d.cpp": "bool h() { return kind() == Kind::Oracle; }\n",
+    }
+    whole = [
+        {"text": "BEGIN p; END;", "from": "routing/a.cpp", "line": 4, "built": True},
+        {"text": "DELETE FROM velka.t WHERE k = :k", "from": "routing/c.cpp", "line": 0,
+         "built": False},
+        {"text": "UPDATE velka.t SET a = 1, b = 2", "from": "routing/c.cpp", "line": 0,
+         "built": False},
+    ]
+    cases = [
+        ("every choice with its Oracle text", whole, []),
+        ("a choice nobody built", whole[1:], ["routing/a.cpp:3"]),
+        ("a choice built at another line", [dict(whole[0], line=9)] + whole[1:],
+         ["routing/a.cpp:3"]),
+        ("a choice built by a test", [dict(whole[0], **{"from": "tests/a.cpp"})] + whole[1:],
+         ["routing/a.cpp:3"]),
+        ("an Oracle side nothing recorded", [whole[0], whole[2]], ["routing/c.cpp:1"]),
+        ("an optional clause's statement in no recorded form", whole[:2], ["routing/c.cpp:2"]),
+    ]
+    with tempfile.TemporaryDirectory() as root:
+        for rel, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
+            with open(os.path.join(root, rel), "w", encoding="utf-8") as f:
+                f.write(text)
+        for label, run, wanted in cases:
+            found = sorted({f.split(": ")[0] for f in choice_findings(run, root)})
+            # The kind's test outside the dialect's layer is a finding in every case.
+            if found != sorted(wanted + ["routing/b.cpp:1"]):
+                bad += 1
+                print(f"self-test: the choices, {label}: {found}")
+    return bad
+
+
+def semantic_self_test():
+    bad = 0
+    for rule, label, refused, text in SEMANTIC_CASES:
+        found = semantic_findings(text)
+        if bool(found) != refused:
+            bad += 1
+            print(f"self-test: {rule}, {label}: {'took' if refused else 'refused'}: {text} {found}")
+    for label, sent, planted in planted_faults():
+        if semantic_findings(sent):
+            bad += 1
+            print(f"self-test: {label}: the library's own refused: {semantic_findings(sent)}")
+        if not semantic_findings(planted):
+            bad += 1
+            print(f"self-test: {label}: the planted fault was taken: {planted}")
+    return bad + choice_self_test()
 
 
 # What a record's line is to the check: (label, text, where its text was set, checked, refused
@@ -562,7 +1639,7 @@ def record_self_test(node):
 
 
 def self_test(node=None):
-    bad = record_self_test(node)
+    bad = record_self_test(node) + semantic_self_test()
     for label, refused, text, binds in SELF_TEST:
         found = row_type_findings(text, binds)
         if bool(found) != refused:
@@ -583,6 +1660,19 @@ def self_test(node=None):
         if len(texts) != 4 or sorted({os.path.basename(d.split(":")[0]) for d in damaged}) != wanted:
             bad += 1
             print(f"self-test: the damaged lines read as {damaged}, {len(texts)} statements")
+    with tempfile.TemporaryDirectory() as folder:
+        # A built text's line says where; its "from" however the compiler named the file.
+        lines = [{"text": "BEGIN p; END;", "from": "../routing/a.cpp", "line": 3, "built": True},
+                 {"text": "SELECT 1 a FROM DUAL", "from": os.path.join(ROOT, "routing", "b.cpp")},
+                 {"text": "BEGIN q; END;", "from": "routing/c.cpp", "line": "3", "built": True},
+                 {"text": "BEGIN r; END;", "from": "routing/d.cpp", "line": 3, "built": "yes"}]
+        with open(os.path.join(folder, "test_x.5.jsonl"), "w", encoding="utf-8") as f:
+            f.write("".join(json.dumps(line) + "\n" for line in lines))
+        texts, damaged = ran_texts(folder)
+        read = [(t["from"], t["line"], t["built"]) for t in texts]
+        if read != [("routing/a.cpp", 3, True), ("routing/b.cpp", 0, False)] or len(damaged) != 2:
+            bad += 1
+            print(f"self-test: the built lines read as {read}, damaged {damaged}")
     with tempfile.TemporaryDirectory() as folder:
         # This process is alive and started before its file; pid 1 started before the file too
         # but its file was written before it started; no process has a pid past pid_max.
@@ -637,6 +1727,17 @@ def main(argv):
         for finding in row_type_findings(t["text"], t["binds"]):
             typed += 1
             print(f"{t['origin']}: {finding}\n    {' '.join(t['text'].split())[:160]}")
+    refused, said = 0, set()
+    for t in texts + run:
+        for finding in semantic_findings(t["text"]):
+            if (finding, normalised(t["text"])) in said:
+                continue
+            said.add((finding, normalised(t["text"])))
+            refused += 1
+            print(f"{t['origin']}: {finding}\n    {' '.join(t['text'].split())[:160]}")
+    unrecorded = choice_findings(run) if ran else []
+    for finding in unrecorded:
+        print(f"check-oracle-grammar: {finding}")
     seen, unique = set(), []
     for t in texts + run:
         text = allowed(t["text"])
@@ -656,14 +1757,15 @@ def main(argv):
                 names.append(f.name)
             procs.append(subprocess.Popen([node, CHECKER, f.name], stdout=subprocess.PIPE,
                                           text=True))
-        failed = bool(damaged) or typed > 0 or bool(missing)
+        failed = bool(damaged) or typed > 0 or bool(missing) or refused > 0 or bool(unrecorded)
         for p in procs:
             out, _ = p.communicate()
             sys.stdout.write(out)
             failed |= p.returncode != 0
-        if damaged or typed:
+        if damaged or typed or refused or unrecorded:
             print(f"check-oracle-grammar: {len(damaged)} damaged line(s) in the record, "
-                  f"{typed} row or branch type finding(s)")
+                  f"{typed} row or branch type finding(s), {refused} of Oracle's own refusal(s), "
+                  f"{len(unrecorded)} dialect choice(s) without their Oracle text")
         return 1 if failed else 0
     finally:
         for n in names:

@@ -3,7 +3,7 @@
 
 Every statement the library sends must run on Oracle and on PostgreSQL. Where the two must
 differ, the PostgreSQL text lives in platform/db/Dialect.cpp's PostgreSqlDialect class, or in a
-constant whose name ends in PostgreSQL (kAjustaPostgreSQL) chosen through Dialect::kind(); texts
+constant whose name ends in PostgreSQL (kAjustaPostgreSQL) chosen through Dialect::choose; texts
 there are not checked. Texts of the OracleDialect class and of constants named ...Oracle may use
 what only PostgreSQL lacks (SYSDATE, NVL, ROWNUM, (+)). Elsewhere a string literal (ordinary, raw, QStringLiteral, u"..."_s, and
 adjacent literals joined) that looks like SQL is checked against the rules below.
@@ -450,7 +450,7 @@ def check_file(path, text=None):
     findings = []
     for start, lit, chunks in literals(text):
         # A constant named ...PostgreSQL (or ...Oracle) is one side of a choice made through
-        # Dialect::kind().
+        # Dialect::choose.
         named = re.search(r"(\w+)\s*=\s*$", text[max(0, start - 120):start])
         side = named.group(1).lower() if named else ""
         if any(a <= start <= b for a, b in skip) or side.endswith(("postgresql", "postgres")):

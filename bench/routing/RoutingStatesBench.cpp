@@ -118,8 +118,8 @@ int main(int argc, char **argv)
     std::vector<std::string> labels;
     try {
         for (int round = 0; round < kRounds; ++round)
-            testdb::inEveryPlanState(host, fixture,
-                [&](const testdb::PlanState &state, const auto &) {
+            testdb::inEveryPlanState(
+                host, fixture, [&](const testdb::PlanState &state, const auto &) {
                     const std::string label = state.label;
                     if (round == 0) labels.push_back(label);
                     for (const QString &file : QDir(out.path()).entryList(QDir::Files))
@@ -137,8 +137,9 @@ int main(int argc, char **argv)
                                "SELECT count(*) FROM velka_ven.pedido_integracao WHERE "
                                "nome_arquivo LIKE 'PED%' AND nome_arquivo <> 'PED_1.txt'"))
                             != QString::number(orders))
-                        throw std::runtime_error(label + ": the re-send wrote no files or "
-                                                         "recorded another number of orders");
+                        throw std::runtime_error(label
+                            + ": the re-send wrote no files or "
+                              "recorded another number of orders");
                     script.messages.clear();
                 });
     } catch (const std::exception &e) {
@@ -154,8 +155,8 @@ int main(int argc, char **argv)
             what, plainLabel.c_str(), bench::median(plain), bench::worst(plain));
         for (const std::string &label : labels) {
             if (label == plainLabel) continue;
-            bench::Runs runs(
-                size.toStdString() + " orders, " + what + ", " + label, bench::Clock::Wall, "ratio");
+            bench::Runs runs(size.toStdString() + " orders, " + what + ", " + label,
+                bench::Clock::Wall, "ratio");
             for (int round = 0; round < kRounds; ++round)
                 runs.add(times->at(label)[round], plain[round]);
             if (!runs.print()) status = 1;

@@ -28,7 +28,7 @@ constexpr CorrespondenteImpresso kCorrespondentes237[] = {
 constexpr Banco kBancos[] = {
     { u"707", u"DAYCOVAL", kRegras707, kSemArquivos, { .logo = u"Daycoval" } },
     { u"237", u"BRADESCO S.A.", kRegras237, kSemArquivos,
-        { .correspondentes = kCorrespondentes237 }, u"229" },
+        { .correspondentes = kCorrespondentes237 }, { .codigoSemClasse = u"229" } },
     { u"001", u"Banco do Brasil SA", kRegras001, kArquivosIndisponiveis,
         { .legendaLocalPagamento = u"Local de Pagamento", .pontosLocalPagamento = 7 } },
     { u"004", u"BANCO DO NORDESTE", kRegras004, kArquivosIndisponiveis, { .pontosNome = 8 } },
@@ -66,7 +66,7 @@ constexpr Banco kBancos[] = {
     { u"643", u"Banco Pine S/A", kRegras643, kArquivosIndisponiveis, { .logo = u"Pine" } },
     { u"224", u"BANCO FIBRA", kRegras224, kSemArquivos, { .logo = u"Fibra" } },
     { u"021", u"BANESTES", kRegras021, kArquivosIndisponiveis,
-        { .formulario = Formulario::Banestes, .logo = u"Banestes" }, nullptr, true },
+        { .formulario = Formulario::Banestes, .logo = u"Banestes" }, { .chaveAsbace = true } },
     { u"604", u"BANCO INDUSTRIAL DO BRASIL", kRegras604, kArquivosIndisponiveis,
         { .logo = u"Industrial" } },
     { u"329", u"QI SCD", kRegras329, kSemArquivos,
@@ -125,7 +125,8 @@ QStringView codigoMostrado(QStringView codigo)
 {
     if (bancoDoCodigo(codigo)) return codigo;
     for (const Banco &b : kBancos)
-        if (b.codigoSemClasse && QStringView(b.codigoSemClasse) == codigo) return b.codigo;
+        if (const char16_t *c = b.codigos.codigoSemClasse; c && QStringView(c) == codigo)
+            return b.codigo;
     return codigo;
 }
 

@@ -120,16 +120,21 @@ struct ImpressaoBanco {
     const char16_t *carteiraImpressa = nullptr;
 };
 
+// What a bank's codes have of their own, named in its row (`{ .chaveAsbace = true }`).
+struct CodigosBanco {
+    // A code without a class of its own whose slips fail naming this bank.
+    const char16_t *codigoSemClasse = nullptr;
+    // Its barcode's free field is kept in the slip's ChaveASBACE.
+    bool chaveAsbace = false;
+};
+
 struct Banco {
     const char16_t *codigo; // three digits
     const char16_t *nome;   // as GetNomeBanco gives it, blanks and case kept
     const RegrasBanco &regras;
     const ArquivosBanco &arquivos;
     ImpressaoBanco impressao {};
-    // A code without a class of its own whose slips fail naming this bank.
-    const char16_t *codigoSemClasse = nullptr;
-    // Its barcode's free field is kept in the slip's ChaveASBACE.
-    bool chaveAsbace = false;
+    CodigosBanco codigos {};
 
     QString Codigo() const { return QString::fromUtf16(codigo); }
     QString Nome() const { return QString::fromUtf16(nome); }

@@ -207,7 +207,7 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     TbsCobCodBar cb;
     cb.Codigo = billing::codigoBarras(codigoBanco, static_cast<std::uint32_t>(fator % 10'000),
         static_cast<std::uint64_t>(centavos), campoLivre.view());
-    if (const billing::Banco *b = billing::bancoDoCodigo(codigoBanco); b && b->chaveAsbace)
+    if (const billing::Banco *b = billing::bancoDoCodigo(codigoBanco); b && b->codigos.chaveAsbace)
         ChaveASBACE = campoLivre.toString();
     else if (!ChaveASBACE.isNull())
         ChaveASBACE = QString();

@@ -41,6 +41,29 @@ void nameTheLocalZone()
     });
 }
 
+// The database's character set, by a statement of its own on the connection (no query: no
+// handler or data set hears of it). UTF-8 when it cannot be read.
+CharacterSet readCharacterSet(SQLHDBC dbc, const Dialect &dialect)
+{
+    SQLHSTMT stmt = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) return {};
+    QString name;
+    const QString sql = dialect.characterSetQuery();
+    oracletext::ranStatement(dialect, sql); // the suite's Oracle checks only
+    if (SQL_SUCCEEDED(SQLExecDirectW(stmt, odbc::wide(sql), SQL_NTS))
+        && SQL_SUCCEEDED(SQLFetch(stmt))) {
+        SQLWCHAR value[128] = {};
+        SQLLEN length = 0;
+        if (SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_WCHAR, value, sizeof value, &length))
+            && length > 0)
+            name = odbc::fromWide(value,
+                std::min<SQLLEN>(length, sizeof value - sizeof(SQLWCHAR))
+                    / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return name.trimmed().isEmpty() ? CharacterSet() : CharacterSet::named(dialect.kind(), name);
+}
+
 } // namespace
 
 QString odbcConnectionString(const Params &params)
@@ -130,8 +153,10 @@ void Database::setHandle(SQLHDBC handle)
     m_dialect = nullptr;
     m_ownTransaction = false;
     m_savepoints = 0;
+    m_characterSet = {};
     if (!handle) return;
     nameTheLocalZone();
+    odbc::textsAsUtf8(); // an unknown setting refuses the connection before anything is sent
     const QString dbms = odbc::dbmsName(handle);
     if (dbms.isEmpty())
         throw Error(Error::Handle, QStringLiteral("Database handle owned by a different session"));
@@ -143,12 +168,14 @@ void Database::setHandle(SQLHDBC handle)
                 .arg(dbms));
     m_dbc = handle;
     m_dialect = dialect;
+    m_characterSet = readCharacterSet(handle, *dialect);
 }
 
 void Database::open()
 {
     if (m_dbc) return;
     nameTheLocalZone();
+    odbc::textsAsUtf8(); // an unknown setting refuses the connection before it is made
     SQLHENV env = nullptr;
     SQLHDBC dbc = nullptr;
     const auto fail = [&](SQLSMALLINT type, SQLHANDLE h, const QString &what) {
@@ -197,6 +224,7 @@ void Database::open()
     m_dbc = dbc;
     m_owned = true;
     m_dialect = dialect;
+    m_characterSet = readCharacterSet(dbc, *dialect);
     if (m_afterConnect) {
         try {
             m_afterConnect(*this);
@@ -214,6 +242,7 @@ void Database::close()
     if (m_owned) disconnectOwn();
     m_dbc = nullptr;
     m_dialect = nullptr;
+    m_characterSet = {};
     m_ownTransaction = false;
     m_savepoints = 0;
 }

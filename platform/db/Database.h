@@ -46,7 +46,8 @@ public:
     SQLHDBC handle() const { return m_dbc; }
     // Attaches a connection opened by someone else, after closing an own one; nullptr detaches.
     // Throws Error(Handle) "Database handle owned by a different session" for a handle that is
-    // not an open connection, and Error(Handle) for a database whose dialect we do not know.
+    // not an open connection, Error(Handle) for a database whose dialect we do not know, and
+    // Error(State) for a VK_ODBC_TEXT setting the library does not know (see Query.cpp).
     void setHandle(SQLHDBC handle);
     bool attached() const { return m_dbc && !m_owned; }
     bool connected() const { return m_dbc != nullptr; }
@@ -64,6 +65,10 @@ public:
 
     // The connection's dialect; throws Error(State) when not connected.
     const Dialect &dialect() const;
+    // The database's character set, read once when the connection is made or attached
+    // (Dialect::characterSetQuery): what a text's bytes are counted in against a limit of the
+    // database's (Dialect::textBindLimit). UTF-8 when the database did not say.
+    const CharacterSet &characterSet() const { return m_characterSet; }
 
     // Transactions on the connection in use. The connection is in a transaction while its
     // auto-commit is off, whoever turned it off. startTransaction() turns it off and the
@@ -96,6 +101,7 @@ private:
     bool m_owned = false;
     bool m_ownTransaction = false;
     const Dialect *m_dialect = nullptr;
+    CharacterSet m_characterSet;
     Handler m_afterConnect;
     std::vector<DataSet *> m_dataSets;
     int m_savepoints = 0; // savepoints of open units, for their names

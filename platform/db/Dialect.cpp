@@ -1,6 +1,7 @@
 #include "db/Dialect.h"
 #include "db/DbError.h"
 #include "db/OracleText.h"
+#include "text/Characters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringEncoder>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -94,6 +96,26 @@ public:
                 kinds.insert(name.toLower(), kind);
             line.insert(QStringLiteral("binds"), kinds);
         }
+        write(line);
+    }
+
+    // A text the library made for whoever runs it (a dialect's choice, a statement handed to a
+    // caller): recorded as the library's, from the file and line that made it.
+    void built(const QString &text, const std::source_location &from)
+    {
+        const QString oracle = render(text);
+        if (oracle.trimmed().isEmpty()) return;
+        QJsonObject line;
+        line.insert(QStringLiteral("text"), oracle);
+        line.insert(QStringLiteral("from"), sourceFile(from.file_name()));
+        line.insert(QStringLiteral("line"), static_cast<qint64>(from.line()));
+        line.insert(QStringLiteral("built"), true);
+        write(line);
+    }
+
+private:
+    void write(const QJsonObject &line)
+    {
         const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
         QMutexLocker lock(&m_mutex);
         if (m_written.contains(json)) return;
@@ -120,7 +142,6 @@ public:
         m_file.write(json);
     }
 
-private:
     Twins()
         : m_folder(QString::fromLocal8Bit(std::getenv("VK_ORACLE_SQL_DIR")))
     {
@@ -249,11 +270,15 @@ public:
         return args.isEmpty() ? QStringLiteral("BEGIN %1; END;").arg(name)
                               : QStringLiteral("BEGIN %1(%2); END;").arg(name, joined(args));
     }
-    QString eitherForm(const QString &oracle, const QString &) const override { return oracle; }
     QString releaseSavepoint(const QString &savepoint) const override
     {
         checked(savepoint);
         return {};
+    }
+    QString characterSetQuery() const override
+    {
+        return QStringLiteral("SELECT VALUE FROM NLS_DATABASE_PARAMETERS "
+                              "WHERE PARAMETER = 'NLS_CHARACTERSET'");
     }
     QString setRole(const QString &role, const QString &password) const override
     {
@@ -275,7 +300,7 @@ public:
     {
         return longText ? SQL_LONGVARCHAR : SQL_VARCHAR;
     }
-    qsizetype textBindLimit() const override { return 4000; }
+    qsizetype textBindLimit(bool plsqlBlock) const override { return plsqlBlock ? 32767 : 4000; }
     short wideIntegerSqlType() const override { return SQL_NUMERIC; } // NUMBER(19)
     QChar textDecimalSeparator(QChar processSeparator) const override { return processSeparator; }
 };
@@ -387,14 +412,16 @@ public:
         return twinned(QStringLiteral("CALL %1(%2)").arg(routineName(name), joined(args)),
             [&] { return oracle().procedureCall(name, tw(args)); });
     }
-    QString eitherForm(const QString &oracle, const QString &postgresql) const override
-    {
-        return twinned(postgresql, [&] { return tw(oracle); });
-    }
     QString releaseSavepoint(const QString &savepoint) const override
     {
         return twinned(QStringLiteral("RELEASE SAVEPOINT ") + checked(savepoint),
             [&] { return oracle().releaseSavepoint(savepoint); });
+    }
+    QString characterSetQuery() const override
+    {
+        return twinned(QStringLiteral("SELECT CAST(current_setting('server_encoding') AS "
+                                      "varchar(64)) AS value"),
+            [] { return oracle().characterSetQuery(); });
     }
     // Membership of the role is what PostgreSQL checks; it has no role passwords. (No twin: the
     // Oracle text holds the password.)
@@ -415,7 +442,7 @@ public:
     {
         return longText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
     }
-    qsizetype textBindLimit() const override { return -1; }
+    qsizetype textBindLimit(bool) const override { return -1; }
     short wideIntegerSqlType() const override { return SQL_BIGINT; }
     QChar textDecimalSeparator(QChar) const override { return u'.'; }
 
@@ -459,16 +486,138 @@ QString Dialect::quotedName(const QString &name, int maxParts) const
 
 // Oracle's driver would send a longer text as a LONG, which a VARCHAR2 column and the SQL
 // functions refuse (ORA-01461 and others), after the statement began.
-void Dialect::checkTextBind(const QString &field, qsizetype bytes) const
+void Dialect::checkTextBind(const QString &field, qsizetype bytes, bool plsqlBlock) const
 {
-    const qsizetype limit = textBindLimit();
+    const qsizetype limit = textBindLimit(plsqlBlock);
     if (limit < 0 || bytes <= limit) return;
     const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
     throw Error(Error::Parameter,
         QStringLiteral("O texto do campo \"%1\" tem %2 bytes, mais do que os %3 que o banco de "
-                       "dados %4 aceita num campo de texto; nada foi enviado.")
+                       "dados %4 aceita em um campo de texto; nada foi enviado.")
             .arg(field, brasil.toString(static_cast<qlonglong>(bytes)),
                 brasil.toString(static_cast<qlonglong>(limit)), name()));
+}
+
+bool Dialect::isPlsqlBlock(QStringView sql)
+{
+    qsizetype i = 0;
+    for (;;) {
+        while (i < sql.size() && sql[i].isSpace())
+            ++i;
+        if (sql.mid(i).startsWith(u"--")) {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            i = end < 0 ? sql.size() : end + 1;
+        } else if (sql.mid(i).startsWith(u"/*")) {
+            const qsizetype end = sql.indexOf(u"*/", i + 2);
+            i = end < 0 ? sql.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    const auto word = [&](QStringView w) {
+        return sql.mid(i).startsWith(w, Qt::CaseInsensitive)
+            && (i + w.size() == sql.size()
+                || !(sql[i + w.size()].isLetterOrNumber() || sql[i + w.size()] == u'_'));
+    };
+    return word(u"BEGIN") || word(u"DECLARE");
+}
+
+QString Dialect::choose(
+    const QString &oracleText, const QString &postgresqlText, std::source_location from) const
+{
+    if (Twins::instance().on()) {
+        if (kind() == Kind::PostgreSQL) Twins::instance().remember(postgresqlText, oracleText);
+        Twins::instance().built(oracleText, from);
+    }
+    return kind() == Kind::Oracle ? oracleText : postgresqlText;
+}
+
+namespace {
+
+// Oracle's multi-byte sets by the converter that counts their bytes (ICU's names, which Qt's
+// converters take); AL32UTF8 and UTF8 (CESU-8) are counted without one.
+struct Encoded {
+    const char16_t *oracle;
+    const char16_t *postgresql;
+    const char *converter;
+};
+constexpr Encoded kEncodedSets[] = {
+    { u"ZHS16GBK", nullptr, "GBK" },
+    { u"ZHS32GB18030", nullptr, "GB18030" },
+    { u"ZHS16CGB231280", u"EUC_CN", "GB2312" },
+    { u"JA16SJIS", nullptr, "Shift_JIS" },
+    { u"JA16SJISTILDE", nullptr, "Shift_JIS" },
+    { u"JA16EUC", u"EUC_JP", "EUC-JP" },
+    { u"JA16EUCTILDE", nullptr, "EUC-JP" },
+    { u"KO16MSWIN949", nullptr, "windows-949" },
+    { u"KO16KSC5601", u"EUC_KR", "EUC-KR" },
+    { u"ZHT16BIG5", nullptr, "Big5" },
+    { u"ZHT16MSWIN950", nullptr, "windows-950" },
+    { u"ZHT16HKSCS", nullptr, "Big5-HKSCS" },
+};
+
+qsizetype supplementary(QStringView text)
+{
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            ++pairs;
+            ++i;
+        }
+    return pairs;
+}
+
+} // namespace
+
+CharacterSet CharacterSet::named(Dialect::Kind kind, const QString &name)
+{
+    CharacterSet set;
+    set.m_name = name.trimmed().toUpper();
+    const QString &n = set.m_name;
+    const bool oracle = kind == Dialect::Kind::Oracle;
+    // Oracle names a single-byte set after its region and its 7 or 8 bits (WE8MSWIN1252,
+    // US7ASCII); PostgreSQL's are the Latin, Windows, ISO 8859 and KOI8 code pages.
+    static const QRegularExpression oracleSingle(QStringLiteral("^[A-Z]+[78][A-Z]"));
+    static const QRegularExpression postgresqlSingle(
+        QStringLiteral("^(LATIN\\d+|WIN\\d+|ISO_8859_\\d+|KOI8[RU])$"));
+    if (oracle ? n == u"AL32UTF8" : (n == u"UTF8" || n == u"SQL_ASCII")) {
+        // PostgreSQL's SQL_ASCII stores the bytes as the client sends them: UTF-8 from the
+        // Unicode driver.
+        set.m_form = Form::Utf8;
+    } else if (oracle && n == u"UTF8") {
+        set.m_form = Form::Cesu8; // a character past the basic plane as two of three bytes
+    } else if ((oracle ? oracleSingle : postgresqlSingle).match(n).hasMatch()) {
+        set.m_form = Form::SingleByte;
+    } else {
+        set.m_form = Form::Widest;
+        for (const Encoded &e : kEncodedSets) {
+            const char16_t *known = oracle ? e.oracle : e.postgresql;
+            if (known && n == QStringView(known) && QStringEncoder(e.converter).isValid()) {
+                set.m_form = Form::Encoded;
+                set.m_encoder = QString::fromLatin1(e.converter);
+            }
+        }
+    }
+    return set;
+}
+
+qsizetype CharacterSet::bytes(QStringView text) const
+{
+    switch (m_form) {
+    case Form::Utf8:
+        return text::utf8Length(text);
+    case Form::Cesu8:
+        return text::utf8Length(text) + 2 * supplementary(text);
+    case Form::SingleByte:
+        return text.size() - supplementary(text);
+    case Form::Encoded: {
+        QStringEncoder encoder(m_encoder.toLatin1().constData());
+        return QByteArray(encoder.encode(text)).size();
+    }
+    case Form::Widest:
+        break;
+    }
+    return 4 * (text.size() - supplementary(text));
 }
 
 const Dialect &Dialect::oracle()
@@ -505,6 +654,12 @@ Observer setObserver(Observer observer)
 QString render(const QString &postgresqlText)
 {
     return tw(postgresqlText);
+}
+
+QString built(const QString &text, std::source_location from)
+{
+    if (recording()) Twins::instance().built(text, from);
+    return text;
 }
 
 void ranStatement(

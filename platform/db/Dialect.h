@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <source_location>
+
 namespace db {
 
 class Dialect {
@@ -62,18 +64,25 @@ public:
     // differ (ORA-01790, ORA-12704), so a CAST where the driver may send a value untyped goes
     // in every row.
     virtual QString rowsQuery(const QList<QStringList> &rows, const QStringList &names) const = 0;
-    // A piece of a statement that each database writes its own way, where one of them lacks the
-    // other's form (PostgreSQL's lateral views, which the Oracle grammar the checks parse has
-    // not): the connection's. The PostgreSQL piece has the Oracle one as its twin.
-    virtual QString eitherForm(const QString &oracle, const QString &postgresql) const = 0;
     // Runs a stored procedure (an anonymous block in Oracle).
     virtual QString procedureCall(const QString &name, const QStringList &args = {}) const = 0;
     // What ends a unit of work's savepoint once the unit is done with it (UnitOfWork): empty on
     // Oracle, which has no RELEASE SAVEPOINT (its savepoints last until the transaction ends).
     virtual QString releaseSavepoint(const QString &savepoint) const = 0;
+    // One row, one column: the database's character set (NLS_CHARACTERSET on Oracle,
+    // server_encoding on PostgreSQL), the name CharacterSet::named takes.
+    virtual QString characterSetQuery() const = 0;
     // Enables a database role; the password is part of the text in Oracle, so a statement made
     // from this must be marked sensitive (Query::setSensitive).
     virtual QString setRole(const QString &role, const QString &password) const = 0;
+
+    // A statement whose text differs between the databases: this dialect's side. Both sides are
+    // whole statements, made by the caller. While the suite records the statements' Oracle texts
+    // (OracleText.h), the Oracle side is recorded as built at the caller's line, whichever
+    // dialect this is, and on PostgreSQL it becomes the Oracle twin of the PostgreSQL side, so
+    // that the run of the PostgreSQL text is recorded in its Oracle form.
+    QString choose(const QString &oracle, const QString &postgresql,
+        std::source_location from = std::source_location::current()) const;
 
     // The routine's name as the database knows it (the packaged-name rule above).
     virtual QString routineName(const QString &name) const = 0;
@@ -90,14 +99,18 @@ public:
     // a character type, never a national one, so that the value reaches the database in its own
     // character set and meets a VARCHAR2 column as one of its own kind (docs/oracle.md).
     virtual short textSqlType(bool longText) const = 0;
-    // The most bytes (of UTF-8, the database's character set) a text bound with
-    // textSqlType(false) may take, -1 for no limit: on Oracle 4,000, the most a VARCHAR2 holds in
-    // SQL (MAX_STRING_SIZE STANDARD); a longer text goes as its column's type, a CLOB's
+    // The most bytes (in the database's character set) a text bound with textSqlType(false) may
+    // take, -1 for no limit: on Oracle 4,000 in a statement, the most a VARCHAR2 holds in SQL
+    // (MAX_STRING_SIZE STANDARD), and 32,767 in a PL/SQL block (BEGIN or DECLARE ... END),
+    // whose binds are PL/SQL's VARCHAR2; a longer text goes as its column's type, a CLOB's
     // textSqlType(true) (Param::setClob).
-    virtual qsizetype textBindLimit() const = 0;
+    virtual qsizetype textBindLimit(bool plsqlBlock) const = 0;
     // Throws Error(Parameter), in Portuguese and naming the field, for a text of `bytes` that
     // textSqlType(false) cannot carry: a Query checks each before it is sent.
-    void checkTextBind(const QString &field, qsizetype bytes) const;
+    void checkTextBind(const QString &field, qsizetype bytes, bool plsqlBlock) const;
+    // Whether a statement text is a PL/SQL block: it starts, after blanks and comments, with
+    // BEGIN or DECLARE.
+    static bool isPlsqlBlock(QStringView sql);
     // ODBC SQL type of an integer parameter past 32 bits, bound as its digits.
     virtual short wideIntegerSqlType() const = 0;
 
@@ -105,6 +118,32 @@ public:
     // convert: Oracle reads them with the session's NLS settings, which the host sets to match
     // the desktop's separator; PostgreSQL always reads ".".
     virtual QChar textDecimalSeparator(QChar processSeparator) const = 0;
+};
+
+// A database's character set, as far as the length of a text in bytes goes: what Oracle counts a
+// VARCHAR2's bytes in (its NLS_CHARACTERSET) or PostgreSQL stores (its server_encoding), read
+// once per connection (Database::characterSet). A default-made one is UTF-8, what a connection
+// whose set could not be read counts in.
+class CharacterSet {
+public:
+    CharacterSet() = default;
+    // The set a database of this kind names (Dialect::characterSetQuery), in any case. A set the
+    // library does not know counts each character as 4 bytes, the most any set gives one, so
+    // that no text is let through that the database would find too long.
+    static CharacterSet named(Dialect::Kind kind, const QString &name);
+    // The name as the database gave it, upper case ("UTF-8" for a default-made one).
+    const QString &name() const { return m_name; }
+    // Whether each character takes one byte (WE8MSWIN1252, WE8ISO8859P1, LATIN1, WIN1252...),
+    // one it cannot hold turned into the set's replacement character.
+    bool singleByte() const { return m_form == Form::SingleByte; }
+    // The bytes `text` takes in the set.
+    qsizetype bytes(QStringView text) const;
+
+private:
+    enum class Form { Utf8, Cesu8, SingleByte, Encoded, Widest };
+    QString m_name = QStringLiteral("UTF-8");
+    Form m_form = Form::Utf8;
+    QString m_encoder; // the converter's name, for Form::Encoded
 };
 
 // True for one to three dot-separated identifiers made of letters, digits, '_', '$' and '#'

@@ -20,6 +20,9 @@ struct OdbcTypeUse {
     QStringView sql;   // the statement's text as written (named parameters)
     unsigned long long columnSize = 0; // a parameter's, as bound; 0 for a column
     short oracleSqlType = 0;           // a parameter's SQL type in Oracle's dialect; 0 for a column
+    // A parameter the Oracle dialect would refuse before sending it (a text past its limit in
+    // the database's character set, Dialect::checkTextBind).
+    bool oracleRefuses = false;
 };
 
 using OdbcTypeSink = std::function<void(const OdbcTypeUse &)>;

@@ -44,11 +44,19 @@ inline void check(SQLRETURN rc, Error::Kind kind, SQLSMALLINT handleType, SQLHAN
 const OdbcTypeSink *typeSink();
 
 inline void reportType(OdbcTypeUse::Kind kind, SQLSMALLINT cType, SQLSMALLINT sqlType, int position,
-    QStringView name, QStringView sql, SQLULEN columnSize = 0, SQLSMALLINT oracleSqlType = 0)
+    QStringView name, QStringView sql, SQLULEN columnSize = 0, SQLSMALLINT oracleSqlType = 0,
+    bool oracleRefuses = false)
 {
     if (const OdbcTypeSink *sink = typeSink())
-        (*sink)({ kind, cType, sqlType, position, name, sql, columnSize, oracleSqlType });
+        (*sink)({ kind, cType, sqlType, position, name, sql, columnSize, oracleSqlType,
+            oracleRefuses });
 }
+
+// VK_ODBC_TEXT=utf8 in the environment (docs/oracle.md, "Text binds"): texts go as their UTF-8
+// bytes (SQL_C_CHAR) instead of wide characters. Read once; a value the library does not know
+// throws Error(State) naming the ones it does, at every call (Database calls it before it
+// connects or attaches).
+bool textsAsUtf8();
 
 // SQL_DBMS_NAME of a connection; empty when the handle cannot answer.
 QString dbmsName(SQLHDBC dbc);

@@ -5,7 +5,8 @@
 // a file of that folder in its Oracle form: the text with each PostgreSQL point replaced by its
 // Oracle twin, the kind of value bound to each of its markers, and the source file that gave the
 // text (relative to the source tree: a test's own statement comes from tests/, and the check
-// leaves it out). Each process writes a file of its own, named after its program and its
+// leaves it out), or, for a text built rather than run (built, Dialect::choose), the file and line
+// that made it. Each process writes a file of its own, named after its program and its
 // process id, and only adds to it. Without the variable nothing is kept or written.
 #include <QList>
 #include <QString>
@@ -32,6 +33,12 @@ QString render(const QString &postgresqlText);
 // it (while recording), in order, repeats included; the one it replaces is returned.
 using Observer = std::function<void(const QString &oracleText)>;
 Observer setObserver(Observer observer);
+
+// A statement text the library makes and hands to whoever runs it (a test's own query among
+// them): returned as it is, and recorded (while recording) as the library's, from the file and
+// line that made it, so that whichever query runs it the check holds it as the library's.
+// Dialect::choose records the Oracle side of a dialect's choice the same way.
+QString built(const QString &text, std::source_location from = std::source_location::current());
 
 // Called for every statement run on a connection, once its values are bound; `from` is where its
 // text was written.

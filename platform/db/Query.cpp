@@ -539,20 +539,37 @@ struct Binding {
     SQLLEN length = 0; // bytes of a text or bytes value; 0 for a fixed-size one
 };
 
-// VK_ODBC_TEXT=utf8 in the environment: texts go as their UTF-8 bytes (SQL_C_CHAR), in the same
-// SQL types, for a driver that does not carry wide characters into the database's character set
-// with a character SQL type (docs/oracle.md, "Text binds"); the client's character set must then
-// be UTF-8 (NLS_LANG=....AL32UTF8). Read once.
+namespace odbc {
+
+// VK_ODBC_TEXT=utf8: texts go as their UTF-8 bytes (SQL_C_CHAR), in the same SQL types, for a
+// driver that does not carry wide characters into the database's character set with a character
+// SQL type (docs/oracle.md, "Text binds"); the client's character set must then be UTF-8
+// (NLS_LANG=....AL32UTF8). "UTF-8" is the same value, in any case; unset or empty, the texts go
+// as wide characters. Anything else is refused, not taken for the default.
 bool textsAsUtf8()
 {
-    static const bool utf8
-        = qEnvironmentVariable("VK_ODBC_TEXT").compare(u"utf8", Qt::CaseInsensitive) == 0;
+    static const QString setting = qEnvironmentVariable("VK_ODBC_TEXT").trimmed();
+    const bool utf8 = setting.compare(u"utf8", Qt::CaseInsensitive) == 0
+        || setting.compare(u"utf-8", Qt::CaseInsensitive) == 0;
+    if (!utf8 && !setting.isEmpty())
+        throw Error(Error::State,
+            QStringLiteral("A variável de ambiente VK_ODBC_TEXT vale \"%1\", que a biblioteca não "
+                           "conhece. Use VK_ODBC_TEXT=utf8 (ou UTF-8) para passar os textos ao "
+                           "driver ODBC como bytes UTF-8, ou deixe a variável vazia (ou sem "
+                           "definir) para passá-los como caracteres largos (UTF-16).")
+                .arg(setting));
     return utf8;
 }
 
+} // namespace odbc
+
+namespace {
+
 // Puts the parameter's value into `b`, where the driver will read it, in the C and SQL types
-// Oracle's driver takes.
-Binding bindingOf(const Param &p, BoundValue &b, const Dialect &dialect)
+// Oracle's driver takes. A text is sized, and held to the dialect's limit, in the bytes of the
+// database's character set; a PL/SQL block's binds have a limit of their own.
+Binding bindingOf(
+    const Param &p, BoundValue &b, const Dialect &dialect, const CharacterSet &set, bool plsqlBlock)
 {
     Binding bind;
     switch (p.type()) {
@@ -596,19 +613,20 @@ Binding bindingOf(const Param &p, BoundValue &b, const Dialect &dialect)
     case ParamType::String:
     case ParamType::Unknown:
         b.text = p.value().toString();
-        // Sized in bytes of UTF-8, the most the text takes in the database's character set: a
-        // size in characters would understate an accented text to a column counted in bytes.
+        // Sized in the bytes the text takes in the database's character set: a size in
+        // characters would understate an accented text to a column counted in bytes, and one in
+        // UTF-8 would overstate it to a single-byte database.
         bind = { SQL_C_WCHAR, dialect.textSqlType(p.type() == ParamType::Clob),
-            static_cast<SQLULEN>(std::max<qsizetype>(text::utf8Length(b.text), 1)), 0,
-            odbc::wide(b.text), b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR)) };
-        if (textsAsUtf8()) {
+            static_cast<SQLULEN>(std::max<qsizetype>(set.bytes(b.text), 1)), 0, odbc::wide(b.text),
+            b.text.size() * static_cast<SQLLEN>(sizeof(SQLWCHAR)) };
+        if (odbc::textsAsUtf8()) {
             b.bytes = b.text.toUtf8();
             bind.cType = SQL_C_CHAR;
             bind.data = const_cast<char *>(b.bytes.constData());
             bind.length = b.bytes.size();
         }
         if (p.type() != ParamType::Clob)
-            dialect.checkTextBind(p.name(), static_cast<qsizetype>(bind.columnSize));
+            dialect.checkTextBind(p.name(), static_cast<qsizetype>(bind.columnSize), plsqlBlock);
         break;
     }
     return bind;
@@ -679,6 +697,8 @@ void readValueByValue(
             query.readProgress()(qint64(rows.pending.size()));
     }
 }
+
+} // namespace
 
 // An ODBC statement handle with the values its markers point at while it runs. A prepared one
 // also keeps the SQL type of each marker it was prepared with.
@@ -846,6 +866,7 @@ void Query::reparse()
     m_index = std::move(index);
     m_spelled = std::move(spelled);
     m_odbcSql = std::move(parsed.odbcSql);
+    m_plsqlBlock = Dialect::isPlsqlBlock(m_sql);
     m_markers.clear();
     m_markers.reserve(static_cast<size_t>(parsed.markerNames.size()));
     for (const QString &name : std::as_const(parsed.markerNames))
@@ -912,7 +933,7 @@ void Query::run(bool wantRows)
             if (kept) SQLFreeStmt(stmt, SQL_CLOSE);
         }
     } closeCursor { st.handle, m_keepPrepared };
-    bindValues(st, db.dialect());
+    bindValues(st, db.dialect(), db.characterSet());
     if (oracletext::recording()) // the suite's Oracle checks only
         oracletext::ranStatement(
             db.dialect(), m_sql, boundKinds(m_markers, m_params, st.values), m_from);
@@ -955,14 +976,19 @@ void Query::check(const Statement &st, SQLRETURN rc, const QString &fallback) co
         odbc::raise(Error::Statement, SQL_HANDLE_STMT, st.handle, fallback, diagnostics());
 }
 
-void Query::bindValues(Statement &st, const Dialect &dialect)
+void Query::bindValues(Statement &st, const Dialect &dialect, const CharacterSet &set)
 {
     std::vector<BoundValue> &values = st.values;
     values.resize(m_markers.size());
+    // The Oracle text of a PostgreSQL statement may be a block where this one is not (a
+    // dialect's choice, Dialect::choose): the suite's check holds its binds to the block's limit.
+    const bool oracleBlock = odbc::typeSink() && dialect.kind() != Dialect::Kind::Oracle
+        ? Dialect::isPlsqlBlock(oracletext::render(m_sql))
+        : m_plsqlBlock;
     for (size_t i = 0; i < m_markers.size(); ++i) {
         const Param &p = m_params[static_cast<size_t>(m_markers[i])];
         BoundValue &b = values[i];
-        const Binding bind = bindingOf(p, b, dialect);
+        const Binding bind = bindingOf(p, b, dialect, set, m_plsqlBlock);
         b.indicator = p.isNull() ? SQL_NULL_DATA : bind.length;
         b.sqlType = bind.sqlType;
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
@@ -970,17 +996,19 @@ void Query::bindValues(Statement &st, const Dialect &dialect)
             // The suite's check is of the bind Oracle's driver would be handed.
             BoundValue scratch;
             SQLSMALLINT oracle = bind.sqlType;
+            bool refused = false;
             if (dialect.kind() != Dialect::Kind::Oracle) {
-                // A text Oracle would refuse as too long is reported as the plain text it was
-                // bound as, over the limit (testdb::oracleRefusal).
+                // A text Oracle would refuse as too long, in this database's character set, is
+                // reported as the plain text it was bound as, refused (testdb::oracleRefusal).
                 try {
-                    oracle = bindingOf(p, scratch, Dialect::oracle()).sqlType;
+                    oracle = bindingOf(p, scratch, Dialect::oracle(), set, oracleBlock).sqlType;
                 } catch (const Error &) {
                     oracle = Dialect::oracle().textSqlType(false);
+                    refused = true;
                 }
             }
             odbc::reportType(OdbcTypeUse::Bind, bind.cType, bind.sqlType, number, p.name(), m_sql,
-                bind.columnSize, oracle);
+                bind.columnSize, oracle, refused);
         }
         const SQLRETURN rc = SQLBindParameter(st.handle, number, SQL_PARAM_INPUT, bind.cType,
             bind.sqlType, bind.columnSize, bind.digits, bind.data, bind.length, &b.indicator);
@@ -1062,9 +1090,10 @@ Query &prepared(
 {
     if (!slot) {
         slot = std::make_unique<Query>(database);
-        slot->setSql(sql, from);
         slot->prepare();
     }
+    // Another text is the slot's from now on; the same text leaves the query as it is.
+    if (slot->sql() != sql) slot->setSql(sql, from);
     return *slot;
 }
 

@@ -141,7 +141,7 @@ private:
     void run(bool wantRows);
     void requireValues() const;
     Statement &statementOn(SQLHDBC dbc, std::unique_ptr<Statement> &once);
-    void bindValues(Statement &st, const Dialect &dialect);
+    void bindValues(Statement &st, const Dialect &dialect, const CharacterSet &set);
     SQLRETURN execute(Statement &st);
     SQLLEN countRows(const Statement &st, SQLRETURN executed);
     SQLSMALLINT columnCount(const Statement &st) const;
@@ -160,14 +160,17 @@ private:
     QHash<QString, qsizetype> m_index;   // case-folded name: its place in m_params
     QHash<QString, qsizetype> m_spelled; // the name as the text spells it: the same
     qint64 m_rowsAffected = -1;
+    bool m_plsqlBlock = false; // the text is a PL/SQL block (Dialect::isPlsqlBlock)
     bool m_sensitive = false;
     bool m_keepPrepared = false;
     std::function<void(qint64)> m_readProgress;
     std::unique_ptr<Statement> m_statement; // the prepared statement held between runs
 };
 
-// The query kept in `slot` for a step that runs one text many times: made on `database` with
-// `sql` and kept prepared (Query::prepare) at its first use, then handed back as it is.
+// The query kept in `slot` for a step that runs one text many times: made on `database` and kept
+// prepared (Query::prepare) at its first use, then handed back as it is, open or not, while the
+// text stays `sql`. Another text is set on the kept query (closing it; the new text is prepared
+// at its next run, and the old one let go); the query stays on the database it was made on.
 Query &prepared(std::unique_ptr<Query> &slot, Database &database, const QString &sql,
     std::source_location from = std::source_location::current());
 

@@ -306,4 +306,19 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
             r.status, secrets.peerText(r.text(), 2000));
 }
 
+void ServiceHost::set(const QString &host)
+{
+    QString h = host.trimmed();
+    while (h.endsWith(u'/'))
+        h.chop(1);
+    QMutexLocker lock(&mutex_);
+    host_ = std::move(h);
+}
+
+QString ServiceHost::get() const
+{
+    QMutexLocker lock(&mutex_);
+    return host_;
+}
+
 } // namespace soap

@@ -24,6 +24,7 @@
 #include "net/Redaction.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 
 #include <functional>
@@ -88,6 +89,19 @@ private:
     QUrl endpoint();
     QString wsdlKey_;
     QUrl wsdlAddress_;
+};
+
+// A binding's service host ("https://host:port"), set by the installation at run time (from the
+// database, before a request); the factory's default address and WSDL are paths on it. Set and
+// read from any thread; empty until set.
+class ServiceHost {
+public:
+    void set(const QString &host); // blanks and any trailing '/' taken off
+    QString get() const;
+
+private:
+    mutable QMutex mutex_;
+    QString host_;
 };
 
 // The client factory of a binding: Get<Interface>(UseWSDL, Addr, HTTPRIO).

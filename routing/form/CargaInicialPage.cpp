@@ -7,7 +7,6 @@
 
 #include "framework/C_Global_Form5.h"
 #include "framework/U_Funcoes.h"
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 #include "text/DateTime.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
@@ -239,14 +238,14 @@ const routing::InitialLoads &loadsOf(int layout)
 void CargaInicialPage::applyLayout(int l)
 {
     const routing::InitialLoads &loads = loadsOf(l);
-    const routing::PlannerFormat *f = routing::findPlannerFormat(l);
     pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbProdutos), loads.products);
     pgCargaInicial->setTabVisible(pgCargaInicial->indexOf(tbCargaClientes), loads.customers);
     pgCargaInicial->setTabVisible(
-        pgCargaInicial->indexOf(tbVeiculos), loads.vehicles || loads.sendsVehicles);
-    btnCargaVeiculos->setText(loads.sendsVehicles ? u"E&nviar"_s : u"Gerar &Carga"_s);
+        pgCargaInicial->indexOf(tbVeiculos), loads.vehicles || loads.sendVehicles);
+    // Vehicles sent to a provider show the ids it gave them.
+    btnCargaVeiculos->setText(loads.sendVehicles ? u"E&nviar"_s : u"Gerar &Carga"_s);
     cxGridCargaVeiculo->setColumnVisible(
-        cxGridCargaVeiculo->columnIndex(u"ID_INTEGRACAO_RAVEX"_s), f && f->showsProviderId);
+        cxGridCargaVeiculo->columnIndex(u"ID_INTEGRACAO_RAVEX"_s), loads.sendVehicles);
     // A hidden tab cannot stay the open one.
     if (!pgCargaInicial->isTabVisible(pgCargaInicial->currentIndex()))
         for (int i = 0; i < pgCargaInicial->count(); ++i)
@@ -436,14 +435,14 @@ void CargaInicialPage::btnCargaVeiculosClick()
     }
     const int company = empresa ? empresa() : 0;
     const routing::InitialLoads &loads = loadsOf(layout ? layout() : 0);
-    if (!loads.sendsVehicles) {
+    if (!loads.sendVehicles) {
         if (!loads.vehicles) return;
         loads.vehicles(pasta ? pasta() : QString(), company, qryRemessaVeiculo, progress);
         ui::Dialogs::information(kArquivoGerado);
         return;
     }
-    // Sent: every ticked vehicle in list order, one call each, in one showing of the
-    // monitoring form; the list is read again for the provider ids it wrote.
+    // Sent: every ticked vehicle in list order; the list is read again for the provider ids it
+    // wrote.
     std::vector<double> codigos;
     const int selecionado = qryVeiculos.fieldByName(u"SELECIONADO"_s).index();
     const int codigo = qryVeiculos.fieldByName(u"CODIGO"_s).index();
@@ -451,13 +450,7 @@ void CargaInicialPage::btnCargaVeiculosClick()
         if (qryVeiculos.valueAt(row, selecionado).toInt() == 1)
             codigos.push_back(qryVeiculos.valueAt(row, codigo).toDouble());
     try {
-        IntegracaoMonitoramentoHandoff(
-            window(), company, [&](TF_IntegracaoMonitoramentoViagens &m) {
-                for (double c : codigos) {
-                    m.vCodigoVeiculo = c;
-                    m.btnEnviaCargaClick();
-                }
-            });
+        loads.sendVehicles({ window(), company, codigos });
     } catch (...) {
         hideProgress();
         qryVeiculos.close();

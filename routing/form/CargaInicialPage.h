@@ -2,8 +2,8 @@
 // The Carga Inicial page of the route-planning form: sends a route planner its master data
 // before any order goes out. Products of ticked family/group pairs, ticked vehicles and the
 // customers who bought in a period go to the files of the layout's row (kFormats); for a layout
-// that sends its vehicles (Ravex) each ticked vehicle goes to the trip-monitoring form, which
-// registers it with the provider.
+// that sends its vehicles the ticked ones go to the row's hand-off (Ravex's registers each with
+// the provider through the trip-monitoring form).
 // The form places the page on its tbCargaInicial and tells it the company, the layout, the
 // export folder, its caption and its progress panel.
 

@@ -7,8 +7,6 @@
 #include "routing/plannerfiles/PlannerTextFiles.h"
 #include "routing/plannerfiles/RunBookkeeping.h"
 
-#include "monitoring/U_IntegracaoMonitoramentoViagens.h"
-
 #include "db/Query.h"
 #include "framework/C_ExportacaoGrid.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -421,7 +419,10 @@ RoutingHooks &hooks()
     return h;
 }
 
-QString orderListSql(OrderList list, const db::Dialect &dialect)
+namespace {
+
+// The list's statement; `lateral`: the sent list's PostgreSQL form (see kJuncaoTotaisPostgreSQL).
+QString listaSql(OrderList list, const db::Dialect &dialect, bool lateral)
 {
     const bool pendentes = list == OrderList::Pendentes;
     const bool enviados = list == OrderList::Enviados;
@@ -454,17 +455,25 @@ QString orderListSql(OrderList list, const db::Dialect &dialect)
                 .replace(QString::fromUtf8(kProduto), QString::fromUtf8(produto)));
     };
     joins.replace(u"%TOTAIS%"_s,
-        enviados ? dialect.eitherForm(totais(kJuncaoTotais, kPedidosEnviados, kProduto),
-            totais(kJuncaoTotaisPostgreSQL, kPedidoDaLinha, kProdutoDoItemPostgreSQL))
-                 : totais(kJuncaoTotais, kPedidosSemRegistro, kProduto));
+        lateral
+            ? totais(kJuncaoTotaisPostgreSQL, kPedidoDaLinha, kProdutoDoItemPostgreSQL)
+            : totais(kJuncaoTotais, enviados ? kPedidosEnviados : kPedidosSemRegistro, kProduto));
     joins.replace(u"%CATEGORIA%"_s, pendentes ? QString::fromUtf8(kCategoria) : QString());
     joins.replace(u"%INTEGRACAO%"_s,
-        enviados ? dialect.eitherForm(
-            QString::fromUtf8(kIntegracaoEnviada), QString::fromUtf8(kIntegracaoEnviadaPostgreSQL))
+        enviados ? QString::fromUtf8(lateral ? kIntegracaoEnviadaPostgreSQL : kIntegracaoEnviada)
                  : QString());
     joins.replace(u"%DIA%"_s, dialect.truncDate(QString::fromUtf8(kDataFiltro)));
     joins.replace(u"%FILTROS%"_s, filters);
     return u"SELECT "_s + columns + joins;
+}
+
+} // namespace
+
+QString orderListSql(OrderList list, const db::Dialect &dialect)
+{
+    if (list != OrderList::Enviados) return listaSql(list, dialect, false);
+    return dialect.choose(
+        listaSql(list, db::Dialect::oracle(), false), listaSql(list, dialect, true));
 }
 
 QString companyListSql(const db::Dialect &dialect)
@@ -868,6 +877,12 @@ QString fileNames(const QStringList &files)
     return shown.join(u"\r"_s);
 }
 
+// One text or the other, by how many things it speaks of.
+QString byCount(qsizetype n, const QString &one, const QString &several)
+{
+    return n == 1 ? one : several;
+}
+
 const auto kPerguntaVolta
     = u"Não: eles ficam como estão, e a pergunta volta na próxima vez que esta "
       u"tela for aberta ou que os arquivos forem gerados."_s;
@@ -879,12 +894,14 @@ routing::Settle askAboutRun(const routing::StagedFiles::Left &left)
     const QString files = fileNames(left.files);
     switch (left.why) {
     case Why::Going:
+    case Why::Unwritten:
         break;
     case Why::OtherStation:
         return ui::Dialogs::confirm(
                    u"Uma geração da estação %1 pode ainda estar em andamento, ou foi interrompida "
                    u"antes de registrar os pedidos como enviados. Os seus arquivos têm estes "
-                   u"nomes:\r%2\r\rSe aquela estação não está gerando arquivos agora, eles podem "
+                   u"nomes:\r%2\r\rSe aquela estação não estiver gerando arquivos agora, eles "
+                   u"podem "
                    u"ser excluídos: os seus pedidos continuam pendentes. Excluir esses arquivos "
                    u"agora?\rSim: eles são excluídos. "_s.arg(left.station, files)
                    + kPerguntaVolta)
@@ -922,6 +939,87 @@ routing::Settle askAboutRun(const routing::StagedFiles::Left &left)
     return routing::Settle::Leave;
 }
 
+// A settling an earlier opening began and this one finished: what each did.
+QString resumedText(const routing::StagedFiles::Resumed &r)
+{
+    const bool publish = r.settle == routing::Settle::Publish;
+    QString text = (publish ? u"Uma geração anterior foi interrompida, e a gravação dos seus "
+                              u"arquivos com os seus nomes%1 não terminou da última vez; ela "
+                              u"terminou agora."_s
+                            : u"Uma geração anterior foi interrompida, e a exclusão dos seus "
+                              u"arquivos%1 não terminou da última vez; ela terminou agora."_s)
+                       .arg(r.asked ? u", como você respondeu,"_s : QString());
+    if (const qsizetype n = r.done.size())
+        text += u"\r"_s
+            + (publish ? byCount(n, u"Este arquivo já tinha recebido o seu nome:\r"_s,
+                   u"Estes arquivos já tinham recebido os seus nomes:\r"_s)
+                       : byCount(n, u"Este arquivo já tinha sido excluído:\r"_s,
+                           u"Estes arquivos já tinham sido excluídos:\r"_s))
+            + fileNames(r.done);
+    if (const qsizetype n = r.now.size())
+        text += u"\r"_s
+            + (publish ? byCount(n, u"Este arquivo recebeu o seu nome agora:\r"_s,
+                   u"Estes arquivos receberam os seus nomes agora:\r"_s)
+                       : byCount(n, u"Este arquivo foi excluído agora:\r"_s,
+                           u"Estes arquivos foram excluídos agora:\r"_s))
+            + fileNames(r.now);
+    return text;
+}
+
+// The lists set aside, each with the files it names and whether their orders are recorded.
+QString setAsideText(const std::vector<routing::StagedFiles::SetAside> &lists)
+{
+    using Why = routing::StagedFiles::SetAside::Why;
+    QString text = byCount(qsizetype(lists.size()),
+        u"Uma lista de arquivos de geração não pôde ser lida e foi posta de lado, com este "
+        u"nome:"_s,
+        u"Algumas listas de arquivos de geração não puderam ser lidas e foram postas de lado, "
+        u"com estes nomes:"_s);
+    for (const routing::StagedFiles::SetAside &l : lists) {
+        text += u"\r"_s + QDir::toNativeSeparators(l.list) + u" ("_s
+            + (l.why == Why::TooLarge         ? u"grande demais"_s
+                    : l.why == Why::OldFormat ? u"de uma versão anterior desta tela"_s
+                                              : u"danificada"_s)
+            + u")"_s;
+        const qsizetype n = l.files.size();
+        if (n == 0) {
+            text += u"."_s;
+            continue;
+        }
+        text += byCount(n, u". O arquivo que ela nomeia ficou como está, sem ser conferido:\r"_s,
+                    u". Os arquivos que ela nomeia ficaram como estão, sem serem conferidos:\r"_s)
+            + fileNames(l.files) + u"\r"_s;
+        switch (l.commit) {
+        case routing::Commit::Through:
+            text += byCount(n,
+                u"Os pedidos desse arquivo estão registrados como enviados: confira-o e "
+                u"renomeie-o, tirando o final \".gerando\" do nome, ou gere os pedidos "
+                u"novamente pela aba Enviados."_s,
+                u"Os pedidos desses arquivos estão registrados como enviados: confira-os e "
+                u"renomeie-os, tirando o final \".gerando\" de cada nome, ou gere os pedidos "
+                u"novamente pela aba Enviados."_s);
+            break;
+        case routing::Commit::NotThrough:
+        case routing::Commit::Absent:
+            text += byCount(n,
+                u"Os pedidos desse arquivo não estão registrados como enviados: ele pode ser "
+                u"excluído, e os pedidos continuam pendentes."_s,
+                u"Os pedidos desses arquivos não estão registrados como enviados: eles podem ser "
+                u"excluídos, e os pedidos continuam pendentes."_s);
+            break;
+        case routing::Commit::Unknown:
+        case routing::Commit::Damaged:
+            text += byCount(n,
+                u"Não é possível saber se os pedidos desse arquivo estão registrados como "
+                u"enviados: confira na aba Enviados."_s,
+                u"Não é possível saber se os pedidos desses arquivos estão registrados como "
+                u"enviados: confira na aba Enviados."_s);
+            break;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 void TF_IntegracaoPedidosRoteirizacao::publicaArquivosGerados()
@@ -938,6 +1036,10 @@ void TF_IntegracaoPedidosRoteirizacao::publicaArquivosGerados()
                     chosen << f << f.chopped(8); // its name, without ".gerando"
             return answer;
         });
+    // A settling finished as an earlier opening began it is said as such.
+    for (const routing::StagedFiles::Resumed &r : found.resumed)
+        for (const QString &f : r.now)
+            chosen << f;
     const auto notChosen = [&](QStringList files) {
         files.removeIf([&](const QString &f) { return chosen.contains(f); });
         return files;
@@ -953,24 +1055,36 @@ void TF_IntegracaoPedidosRoteirizacao::publicaArquivosGerados()
                 u"enviados; os arquivos que ela começou a gravar foram excluídos, e os seus "
                 u"pedidos continuam pendentes:\r"_s
                 + fileNames(removed);
+    for (const routing::StagedFiles::Resumed &r : found.resumed)
+        said << resumedText(r);
     if (!found.failed.isEmpty())
         said << u"Uma geração anterior foi interrompida, e nem todos os seus arquivos puderam ser "
                 u"gravados agora: "_s
                 + found.failed.join(u"; "_s)
-                + (found.failed.size() == 1
-                        ? u". Renomeie o arquivo, tirando o final \".gerando\" do nome, ou gere "
-                          u"os pedidos novamente pela aba Enviados."_s
-                        : u". Renomeie esses arquivos, tirando o final \".gerando\" de cada "
-                          u"nome, ou gere os pedidos novamente pela aba Enviados."_s);
-    if (!found.untouched.isEmpty())
-        said << u"Os arquivos abaixo, de uma geração interrompida, não são mais os que ela gravou "
-                u"(foram alterados, substituídos ou não podem ser lidos) e ficaram como estão. "
-                u"Confira cada um e exclua-o, ou renomeie-o tirando o final \".gerando\":\r"_s
+                + byCount(found.failed.size(),
+                    u". Renomeie o arquivo, tirando o final \".gerando\" do nome, ou gere "
+                    u"os pedidos novamente pela aba Enviados."_s,
+                    u". Renomeie esses arquivos, tirando o final \".gerando\" de cada "
+                    u"nome, ou gere os pedidos novamente pela aba Enviados."_s);
+    if (!found.notRemoved.isEmpty())
+        said << u"Uma geração anterior foi interrompida antes de registrar os pedidos como "
+                u"enviados, e nem todos os arquivos que ela começou a gravar puderam ser excluídos "
+                u"agora: "_s
+                + found.notRemoved.join(u"; "_s)
+                + byCount(found.notRemoved.size(), u". Exclua-o quando for possível."_s,
+                    u". Exclua-os quando for possível."_s);
+    if (const qsizetype n = found.untouched.size())
+        said << byCount(n,
+                    u"O arquivo abaixo, de uma geração interrompida, não é mais o que ela gravou "
+                    u"(foi alterado, substituído ou não pode ser lido) e ficou como está. "
+                    u"Confira-o e exclua-o, ou renomeie-o tirando o final \".gerando\":\r"_s,
+                    u"Os arquivos abaixo, de uma geração interrompida, não são mais os que ela "
+                    u"gravou (foram alterados, substituídos ou não podem ser lidos) e ficaram "
+                    u"como estão. Confira cada um e exclua-o, ou renomeie-o tirando o final "
+                    u"\".gerando\":\r"_s)
                 + fileNames(found.untouched);
-    if (!found.setAside.isEmpty())
-        said << u"Uma lista de arquivos de geração não pôde ser lida (grande demais, ou de uma "
-                u"versão anterior desta tela) e foi posta de lado, com este nome:\r"_s
-                + fileNames(found.setAside);
+    if (!found.setAside.empty()) said << setAsideText(found.setAside);
+    bool unwritten = false;
     for (const routing::StagedFiles::Left &left : found.left)
         if (left.why == routing::StagedFiles::Left::Why::Going)
             said << (left.thisStation
@@ -979,8 +1093,24 @@ void TF_IntegracaoPedidosRoteirizacao::publicaArquivosGerados()
                             : u"Uma geração da estação %1 ainda está em andamento: os seus "
                               u"arquivos foram deixados como estão:\r"_s.arg(left.station))
                     + fileNames(left.files);
+        else if (left.why == routing::StagedFiles::Left::Why::Unwritten) {
+            unwritten = true;
+            said << byCount(left.files.size(),
+                        u"O arquivo abaixo, de uma geração interrompida, ficou como está: o que "
+                        u"seria feito com ele não pôde ser gravado na lista da geração (%1), e "
+                        u"nada foi feito. Isso volta a ser decidido na próxima vez que esta tela "
+                        u"for aberta ou que os arquivos forem gerados:\r"_s,
+                        u"Os arquivos abaixo, de uma geração interrompida, ficaram como estão: o "
+                        u"que seria feito com eles não pôde ser gravado na lista da geração (%1), "
+                        u"e nada foi feito. Isso volta a ser decidido na próxima vez que esta "
+                        u"tela for aberta ou que os arquivos forem gerados:\r"_s)
+                        .arg(left.reason)
+                    + fileNames(left.files);
+        }
+    if (!found.stationRefused.isEmpty()) said << found.stationRefused;
     if (said.isEmpty()) return;
-    if (found.failed.isEmpty() && found.untouched.isEmpty() && found.setAside.isEmpty())
+    if (found.failed.isEmpty() && found.notRemoved.isEmpty() && found.untouched.isEmpty()
+        && found.setAside.empty() && !unwritten && found.stationRefused.isEmpty())
         ui::Dialogs::information(said.join(u"\r\r"_s));
     else
         ui::Dialogs::warning(said.join(u"\r\r"_s));
@@ -1041,7 +1171,7 @@ void TF_IntegracaoPedidosRoteirizacao::applyLayoutCaptions()
     // The captions say what Gerar does for the company chosen now.
     const routing::PlannerFormat *f = format();
     setWindowTitle(f ? QString::fromUtf16(f->caption) : u"Integração Roteirização"_s);
-    B_Gerar->setText(f && f->sends ? u"&Enviar"_s : u"&Gerar"_s);
+    B_Gerar->setText(f && f->send ? u"&Enviar"_s : u"&Gerar"_s);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::setWindowFilterEnabled(bool on)
@@ -1350,7 +1480,7 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
         ui::silentAbort();
     }
     const routing::PlannerFormat *f = format();
-    const bool sends = f && f->sends;
+    const bool sends = f && f->send;
     QWidget *page = pgPedidos->currentWidget();
     // The files' page grid is walked and refilled without being painted, and the panel stays up,
     // until the run ends: the grid is painted once, with the list read again.
@@ -1368,7 +1498,11 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
             ui::Dialogs::warning(kSelecioneUmPedido);
             ui::silentAbort();
         }
-        enviarPedidosRavex();
+        // The current order after the walk of carregaPedidosSelecionados (the list's last row).
+        const double pedido = Q_Pedidos->active() && !Q_Pedidos->isEmpty()
+            ? Q_Pedidos->fieldByName(u"SEQUENCIAL_PEDIDO"_s).asFloat()
+            : 0;
+        f->send({ this, codigoEmpresa(), pedido });
         B_LocalizarClick();
         return;
     }
@@ -1523,10 +1657,15 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
     try {
         files.publish();
     } catch (const std::exception &e) {
-        throw std::runtime_error(u"Os pedidos foram registrados como enviados, mas a gravação dos "
-                                 u"arquivos não terminou. %1 Renomeie o arquivo ou gere os pedidos "
-                                 u"novamente pela aba Enviados."_s.arg(QString::fromUtf8(e.what()))
-                                     .toStdString());
+        const auto *failure = dynamic_cast<const routing::PublishFailure *>(&e);
+        throw std::runtime_error(
+            u"Os pedidos foram registrados como enviados, mas a gravação dos "
+            u"arquivos não terminou. %1 %2 ou gere os pedidos novamente pela "
+            u"aba Enviados."_s
+                .arg(QString::fromUtf8(e.what()),
+                    failure && failure->files > 1 ? u"Renomeie esses arquivos"_s
+                                                  : u"Renomeie o arquivo"_s)
+                .toStdString());
     }
     // Inside the host's transaction the orders are recorded only by the host's own commit, which
     // the library does not see.
@@ -1566,17 +1705,4 @@ void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
         B_LocalizarClick();
         return;
     }
-}
-
-void TF_IntegracaoPedidosRoteirizacao::enviarPedidosRavex()
-{
-    // The current order after the walk of carregaPedidosSelecionados (the list's last row).
-    const double pedido = Q_Pedidos->active() && !Q_Pedidos->isEmpty()
-        ? Q_Pedidos->fieldByName(u"SEQUENCIAL_PEDIDO"_s).asFloat()
-        : 0;
-    IntegracaoMonitoramentoHandoff(
-        this, codigoEmpresa(), [pedido](TF_IntegracaoMonitoramentoViagens &m) {
-            m.vSequencialPedido = pedido;
-            m.btnEnviaPedidosClick();
-        });
 }

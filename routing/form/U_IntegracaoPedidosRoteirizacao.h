@@ -188,7 +188,6 @@ private:
     void buildRoteirizadosPage();
     void buildProgressPanel();
     void connectHandlers();
-    void enviarPedidosRavex();
     // The period typed; a message and a silent abort when it is not one.
     std::pair<double, double> periodo() const;
     void openList(db::Query *query);

@@ -240,7 +240,7 @@ void TF_RoteirizadosDetalhes::FormShow()
     }
     // The provider's id of the orders, for a layout that sends them.
     const routing::PlannerFormat *format = routing::findPlannerFormat(layout);
-    const bool sent = format && format->showsProviderId;
+    const bool sent = format && format->send;
     auto show = [](ui::DataGrid *g, const char *name, bool on) {
         g->setColumnVisible(g->columnIndex(QString::fromLatin1(name)), on);
     };

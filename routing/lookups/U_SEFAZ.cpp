@@ -582,10 +582,7 @@ bool guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
     const db::Dialect &dialect = database.dialect();
     limpaCache(database, cache);
     try {
-        const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
-        db::Query &ins = db::prepared(cache.grava, database,
-            QString::fromLatin1(oracle ? kCacheGravaOracle : kCacheGravaPostgreSQL)
-                .arg(dialect.now()));
+        db::Query &ins = db::prepared(cache.grava, database, cacheWriteSql(dialect));
         ins.param(QStringLiteral("cnpj")).setString(cnpj);
         ins.param(QStringLiteral("uf")).setString(uf);
         ins.param(QStringLiteral("xml")).setString(xml);
@@ -598,6 +595,12 @@ bool guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
 }
 
 } // namespace
+
+QString cacheWriteSql(const db::Dialect &dialect)
+{
+    return dialect.choose(QString::fromLatin1(kCacheGravaOracle).arg(db::Dialect::oracle().now()),
+        QString::fromLatin1(kCacheGravaPostgreSQL).arg(dialect.now()));
+}
 
 void TF_SEFAZ::iniciaLote()
 {

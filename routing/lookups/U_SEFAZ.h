@@ -52,6 +52,14 @@ struct TXMLCadastro {
 void setNfeConfigFolder(const QString &folder);
 QString nfeConfigPath();
 
+namespace db {
+class Dialect;
+}
+
+// The statement that keeps a registry reply in the cache (:cnpj, :uf, :xml), in place of the
+// CNPJ's earlier replies: a PL/SQL block on Oracle, one statement on PostgreSQL.
+QString cacheWriteSql(const db::Dialect &dialect);
+
 // The text with its character references (&amp;, &#231;, &#xE7;, &ccedil;, ...) decoded in
 // one pass; an unknown or malformed reference stays as it is.
 QString DecodificaReferencias(const QString &text);

@@ -2,13 +2,10 @@
 
 #include "soap/Registry.h"
 
-#include <QMutex>
-
 namespace WS_CEP {
 namespace {
 
-QMutex hostMutex;
-QString host;
+soap::ServiceHost host;
 
 void registration()
 {
@@ -25,16 +22,12 @@ void registration()
 
 void setServiceHost(const QString &value)
 {
-    QMutexLocker lock(&hostMutex);
-    host = value.trimmed();
-    while (host.endsWith(u'/'))
-        host.chop(1);
+    host.set(value);
 }
 
 QString serviceHost()
 {
-    QMutexLocker lock(&hostMutex);
-    return host;
+    return host.get();
 }
 
 std::shared_ptr<IKXRCep> GetIKXRCep(bool UseWSDL, const QString &Addr, soap::THTTPRIO *HTTPRIO)

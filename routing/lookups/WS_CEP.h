@@ -4,6 +4,7 @@
 // load; TF_CEP calls ConsultaCep and ConsultaEndereco. The access token (pHashAut) is a secret
 // of the call: it never shows in an error's text.
 
+#include "soap/AppServer.h"
 #include "soap/HTTPRIO.h"
 #include "soap/Invokable.h"
 #include "soap/Remotable.h"
@@ -27,37 +28,7 @@ SOAP_ARRAY(CepStructArray, CepStruct);
 // ConsultaCep and ConsultaEndereco.
 class IKXRCep : public soap::IInvokable {
     SOAP_INTERFACE(IKXRCep, "{FBC15975-7967-BAC4-3087-4AD43087F34B}",
-        (soap::Variant, AS_ApplyUpdates, {},
-            (QString,                    ProviderName),
-            (soap::Variant,              Delta),
-            (int,                        MaxErrors),
-            (soap::InOut<soap::Variant>, OwnerData),
-            (soap::Out<int>,             ErrorCount)),
-        (soap::Variant, AS_GetRecords, {},
-            (QString,                    ProviderName),
-            (int,                        Count),
-            (int,                        Options),
-            (QString,                    CommandText),
-            (soap::InOut<soap::Variant>, Params),
-            (soap::InOut<soap::Variant>, OwnerData),
-            (soap::Out<int>,             RecsOut)),
-        (soap::Variant, AS_DataRequest, {},
-            (QString,                    ProviderName),
-            (soap::Variant,              Data)),
-        (soap::Variant, AS_GetProviderNames, {}),
-        (soap::Variant, AS_GetParams, {},
-            (QString,                    ProviderName),
-            (soap::InOut<soap::Variant>, OwnerData)),
-        (soap::Variant, AS_RowRequest, {},
-            (QString,                    ProviderName),
-            (soap::Variant,              Row),
-            (int,                        RequestType),
-            (soap::InOut<soap::Variant>, OwnerData)),
-        (void, AS_Execute, {},
-            (QString,                    ProviderName),
-            (QString,                    CommandText),
-            (soap::InOut<soap::Variant>, Params),
-            (soap::InOut<soap::Variant>, OwnerData)),
+        SOAP_APPSERVER_OPERATIONS,
         (CepStructArray, ConsultaCep, {},
             (soap::Secret<QString>, pHashAut), (QString, cep), (QString, pInfo)),
         (CepStructArray, ConsultaEndereco, {},

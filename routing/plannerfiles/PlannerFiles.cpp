@@ -20,12 +20,14 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QSysInfo>
 #include <QUuid>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 
 #include <fcntl.h>
@@ -216,45 +218,121 @@ QString processStart(qint64 pid)
     return QString::fromLatin1(fields[19]);
 }
 
-// Who runs a list: the station (stationId()), the boot, the process and its start (a later
-// process may be given its number), and the station's name for messages.
-struct Owner {
-    QString machine, boot, station, start;
-    qint64 pid = 0;
+// A station file's id may hold this much at most.
+constexpr qsizetype kStationIdLength = 128;
+
+// What a station file holds: its id, kept as it is written; or why it cannot be used.
+struct StationFile {
+    bool exists = false;
+    QString id, refused;
 };
 
-// A random id made once for a station whose machine has none, kept in `path`; empty when it can
-// be neither read nor made there.
-QString storedStationId(const QString &path)
+StationFile readStationFile(const QString &path)
 {
-    if (const QString kept = firstLine(path); kept.size() >= 32) return kept;
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QSaveFile f(path);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly)
-        || f.write(made.toLatin1() + '\n') < 0 || !f.commit())
+    StationFile f;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return f;
+    f.exists = true;
+    if (fd < 0) {
+        f.refused = net::fileFailureReason(net::FileAction::Read, path, errno);
+        return f;
+    }
+    // Room for the longest id in UTF-8 and its line's end, and one byte more.
+    char buffer[4 * kStationIdLength + 3];
+    qsizetype size = 0;
+    while (size < qsizetype(sizeof buffer)) {
+        const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size += n;
+    }
+    ::close(fd);
+    QByteArray bytes(buffer, size);
+    const bool whole = size < qsizetype(sizeof buffer);
+    if (bytes.endsWith('\n')) bytes.chop(1);
+    if (bytes.endsWith('\r')) bytes.chop(1);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString id = QString(utf8(bytes)).trimmed();
+    if (id.isEmpty())
+        f.refused = u"está vazio"_s;
+    else if (utf8.hasError())
+        f.refused = u"não é um texto em UTF-8"_s;
+    else if (id.contains(u'\n') || id.contains(u'\r'))
+        f.refused = u"tem mais de uma linha"_s;
+    else if (!whole || id.size() > kStationIdLength)
+        f.refused = u"tem mais de %1 caracteres"_s.arg(kStationIdLength);
+    else if (std::any_of(id.begin(), id.end(),
+                 [](QChar c) { return c.category() == QChar::Other_Control; }))
+        f.refused = u"tem caracteres de controle"_s;
+    else
+        f.id = id;
+    return f;
+}
+
+// Makes a random id for a station whose machine has none, kept in `path` (never over a file
+// there); empty when it cannot be made there.
+QString makeStationFile(const QString &path)
+{
+    const QByteArray made = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '\n';
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return {};
+    const QString temporary = path + u".nova"_s;
+    QFile f(temporary);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(made) != made.size()
+        || !f.flush()) {
+        f.remove();
         return {};
-    return firstLine(path); // another process of the station may have made it first
+    }
+    f.close();
+    // Another process of the station may have made it first: that one is kept.
+    renameNoReplace(temporary, path);
+    QFile::remove(temporary);
+    return readStationFile(path).id;
 }
 
 } // namespace
 
-QString stationId(
+StationId stationId(
     const QStringList &machineIdFiles, const QStringList &stores, const QString &hostName)
 {
-    QString id;
+    StationId station;
+    QString machine;
     for (const QString &f : machineIdFiles)
-        if (id.isEmpty()) id = firstLine(f);
-    // Without a machine id (containers, minimal images) the station keeps one of its own; the
-    // host name beside it keeps apart two stations cloned from one image.
-    for (const QString &f : stores)
-        if (id.isEmpty()) id = storedStationId(f);
-    if (id.isEmpty()) id = firstLine(u"/proc/sys/kernel/random/boot_id"_s);
-    return id + u'/' + hostName;
+        if (machine.isEmpty()) machine = firstLine(f);
+    // A station file IT made (or one made before on a machine without a machine id) tells
+    // apart stations cloned with one machine id; one that cannot be used is left for IT to mend.
+    QString kept;
+    for (const QString &path : stores) {
+        const StationFile f = readStationFile(path);
+        if (!f.refused.isEmpty() && station.refused.isEmpty())
+            station.refused
+                = u"O arquivo de identificação desta estação, %1, não pode ser usado "
+                  u"(%2) e foi deixado como está: as gerações de arquivos desta "
+                  u"estação são identificadas sem ele. Peça ao administrador do "
+                  u"sistema que o corrija: uma só linha, de até %3 caracteres, sem "
+                  u"caracteres de controle."_s.arg(QDir::toNativeSeparators(path), f.refused)
+                      .arg(kStationIdLength);
+        if (!f.id.isEmpty()) {
+            kept = f.id;
+            break;
+        }
+    }
+    // Without a machine id (containers, minimal images) the station keeps an id of its own, in
+    // the first store where none was refused that takes it.
+    if (machine.isEmpty() && kept.isEmpty())
+        for (const QString &path : stores)
+            if (kept.isEmpty() && !readStationFile(path).exists) kept = makeStationFile(path);
+    QStringList parts;
+    if (!machine.isEmpty()) parts << machine;
+    if (!kept.isEmpty()) parts << kept;
+    if (parts.isEmpty()) parts << firstLine(u"/proc/sys/kernel/random/boot_id"_s);
+    // The host name keeps apart two stations cloned from one image.
+    station.id = parts.join(u'/') + u'/' + hostName;
+    return station;
 }
 
-QString stationId()
+const StationId &stationId()
 {
-    static const QString id = stationId({ u"/etc/machine-id"_s, u"/var/lib/dbus/machine-id"_s },
+    static const StationId id = stationId({ u"/etc/machine-id"_s, u"/var/lib/dbus/machine-id"_s },
         { QFileInfo(LibrarySettings::filePath()).absolutePath() + u"/R40718_KP63925.estacao"_s,
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                 + u"/R40718_KP63925/estacao"_s },
@@ -264,21 +342,35 @@ QString stationId()
 
 namespace {
 
-const Owner &thisProcess()
+// When this boot began, in seconds since the epoch.
+qint64 bootTime()
 {
-    static const Owner me = [] {
-        Owner o;
+    struct timespec up { };
+    ::clock_gettime(CLOCK_BOOTTIME, &up);
+    return QDateTime::currentSecsSinceEpoch() - qint64(up.tv_sec);
+}
+
+// Who this process is in its lists, and when this boot began.
+struct Me : RunOwner {
+    qint64 booted = 0;
+};
+
+const Me &thisProcess()
+{
+    static const Me me = [] {
+        Me o;
         o.boot = firstLine(u"/proc/sys/kernel/random/boot_id"_s);
-        o.machine = stationId();
+        o.machine = stationId().id;
         o.station = QSysInfo::machineHostName();
         o.pid = ::getpid();
         o.start = processStart(o.pid);
+        o.booted = bootTime();
         return o;
     }();
     return me;
 }
 
-QJsonObject ownerLine(const Owner &o)
+QJsonObject ownerLine(const RunOwner &o)
 {
     return { { u"run"_s,
         QJsonObject { { u"machine"_s, o.machine }, { u"boot"_s, o.boot },
@@ -585,9 +677,9 @@ void FileRun::publish()
     // tries its name again, and says it.
     dropList(m_marked && !failed.isEmpty());
     if (!failed.isEmpty())
-        throw std::runtime_error((u"Não foi possível gravar os arquivos com os seus nomes: "_s
-            + failed.join(u"; "_s) + u"."_s)
-                                     .toStdString());
+        throw PublishFailure(u"Não foi possível gravar os arquivos com os seus nomes: "_s
+                + failed.join(u"; "_s) + u"."_s,
+            failed.size());
 }
 
 void writeStaged(const QString &path, FileRun::Existing existing,
@@ -617,87 +709,8 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
 
 namespace {
 
-// A name as a list may give it: one file directly in the list's folder.
-bool plainName(const QString &name)
-{
-    return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/')
-        && !name.contains(QChar(0));
-}
-
-// A list far above a real run's (a handful of files, a few lines each) is not read: a damaged
-// or hostile file on a shared folder must not hold the form.
-constexpr qint64 kListLimit = 1 << 20;
 // Another station's run whose list has not changed for this long is gone.
 constexpr qint64 kStaleSeconds = 24 * 60 * 60;
-
-// What a run's list says: its owner, each name it staged with every file it had under the
-// temporary name and what the file held at the commit, and its mark.
-struct RunList {
-    std::optional<Owner> owner;
-    struct Staged {
-        QString name;
-        bool replace = false;
-        bool made = false; // its "claim" line: the run made the staged file
-        std::vector<QJsonObject> ids;
-        std::optional<QJsonObject> flushed;
-    };
-    std::vector<Staged> files;
-    bool flushed = false; // the run reached prepareCommit()
-    std::optional<QString> mark;
-    bool committed = false; // said by the run itself, after its commit
-    QStringList oldFormat;  // names of a list written before this format
-};
-
-RunList readList(const QByteArray &bytes)
-{
-    RunList run;
-    QHash<QString, size_t> at;
-    bool first = true;
-    for (const QByteArray &raw : bytes.split('\n')) {
-        const QJsonObject line = QJsonDocument::fromJson(raw).object();
-        if (std::exchange(first, false)) {
-            // The owner is the list's first line, written before the list took its name.
-            if (line.value(u"run"_s).isObject()) {
-                const QJsonObject o = line.value(u"run"_s).toObject();
-                run.owner = Owner { o.value(u"machine"_s).toString(), o.value(u"boot"_s).toString(),
-                    o.value(u"station"_s).toString(), o.value(u"start"_s).toString(),
-                    o.value(u"pid"_s).toString().toLongLong() };
-                continue;
-            }
-        }
-        if (!run.owner) {
-            // "K name" or "R name" a line.
-            if ((raw.startsWith("K ") || raw.startsWith("R ")))
-                run.oldFormat << QFileInfo(QString::fromUtf8(raw.mid(2))).fileName();
-            continue;
-        }
-        if (line.value(u"mark"_s).isString()) run.mark = line.value(u"mark"_s).toString();
-        if (line.value(u"committed"_s).toBool()) run.committed = true;
-        for (const QString &kind : { u"claiming"_s, u"claim"_s, u"staged"_s, u"flushed"_s }) {
-            const QString name = line.value(kind).toString();
-            if (!plainName(name)) continue;
-            auto found = at.constFind(name);
-            if (found == at.cend()) {
-                // Only a claimed name is the run's (and says whether it may replace a file).
-                if (kind != u"claiming"_s && kind != u"claim"_s) continue;
-                found = at.insert(name, run.files.size());
-                run.files.push_back({ name, false, false, {}, {} });
-            }
-            RunList::Staged &staged = run.files[*found];
-            if (kind == u"claiming"_s) continue;
-            if (kind == u"claim"_s) {
-                staged.made = true;
-                staged.replace = line.value(u"replace"_s).toBool();
-            }
-            staged.ids.push_back(line.value(u"id"_s).toObject());
-            if (kind == u"flushed"_s) {
-                staged.flushed = line;
-                run.flushed = true;
-            }
-        }
-    }
-    return run;
-}
 
 // Whether the staged file holds what the run flushed before its commit, by its size and its
 // content: the same on every station, whatever numbers a share's client gives its files.
@@ -714,26 +727,34 @@ struct FoundList {
     QString path;
     int fd = -1; // held open, with its lock when it took one, until the folder is done
     bool locked = false;
-    qint64 age = 0; // seconds since it last changed
+    qint64 changed = 0; // when it last changed (seconds since the epoch)
+    qint64 age = 0;     // seconds since then
+    bool whole = true;  // within kListLimit
+    QByteArray bytes;   // what was read of it
     RunList run;
 };
 
-} // namespace
-
-StagedFiles publishStagedFiles(const QString &folder,
-    const std::function<Commit(const QString &mark)> &commit,
-    const std::function<Settle(const StagedFiles::Left &)> &ask)
+// A descriptor's file up to `limit` bytes, and one byte more when it is longer.
+QByteArray readBounded(int fd, qint64 limit)
 {
-    StagedFiles result;
-    const QDir dir(folder);
-    if (folder.trimmed().isEmpty() || !dir.exists()) return result;
-    const Owner &me = thisProcess();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const auto shown = [&](const QString &name) { return dir.filePath(name); };
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() <= limit) {
+        const ssize_t n
+            = ::read(fd, buffer, size_t(std::min<qint64>(sizeof buffer, limit + 1 - bytes.size())));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
 
-    // Every list first: a name claimed by one run and made by none may be another list's.
+// Every list of the folder, read as far as kListLimit, each held open (and locked, when its run
+// is not going) until the folder is done. One killed while it was made, before its first line,
+// is removed once it is a day old.
+std::vector<FoundList> readLists(const QDir &dir, qint64 now)
+{
     std::vector<FoundList> lists;
-    QHash<QString, int> madeBy; // name -> lists that made its staged file
     for (const QString &entry :
         dir.entryList({ QString::fromUtf16(kListPattern), u".gerar_*.tmp"_s },
             QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
@@ -748,170 +769,312 @@ StagedFiles publishStagedFiles(const QString &folder,
         found.path = path;
         // Locked: its run is going (on this machine, or on a share that keeps the lock).
         found.locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        found.age = now - qint64(st.st_mtim.tv_sec);
-        if (st.st_size > kListLimit) {
-            const QString aside = path + u".ignorada"_s;
-            if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData())
-                == 0)
-                result.setAside << aside;
-            continue;
-        }
-        QByteArray bytes;
-        char buffer[65536];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            bytes.append(buffer, n);
-        found.run = readList(bytes);
+        found.changed = qint64(st.st_mtim.tv_sec);
+        found.age = now - found.changed;
+        found.bytes = readBounded(fd, kListLimit);
+        found.whole = found.bytes.size() <= kListLimit;
+        found.run = readRunList(found.bytes);
         if (!found.run.owner && entry.endsWith(u".tmp"_s)) {
-            // Killed while making it, before its first line.
             if (!found.locked && found.age >= kStaleSeconds)
                 ::unlink(QFile::encodeName(path).constData());
             continue;
         }
-        if (!found.run.owner) {
-            // Written before this format: its files are named and left; the list is set aside.
-            const QString aside = path + u".ignorada"_s;
-            if (!found.locked && entry.endsWith(u".lista"_s)
-                && ::rename(
-                       QFile::encodeName(path).constData(), QFile::encodeName(aside).constData())
-                    == 0) {
-                result.setAside << aside;
-                for (const QString &name : found.run.oldFormat)
-                    if (plainName(name) && QFileInfo::exists(shown(name + u".gerando"_s)))
-                        result.untouched << shown(name + u".gerando"_s);
-            }
-            continue;
-        }
-        for (const RunList::Staged &s : found.run.files)
-            if (s.made) ++madeBy[s.name];
         found.fd = fd;
         closeList.dismiss();
         lists.push_back(std::move(found));
     }
+    return lists;
+}
+
+// A folder's recovery: its lists, which of them made each staged name, what it did.
+struct Recovering {
+    const QDir &dir;
+    const Me &me;
+    QHash<QString, int> madeBy; // name -> lists that made its staged file
+    StagedFiles &result;
+    bool renamed = false;
+
+    QString shown(const QString &name) const { return dir.filePath(name); }
+    // The staged files of a run that are there, by their names: those it made, and those it
+    // claimed that no other list made.
+    QStringList stagedFiles(const RunList &run) const
+    {
+        QStringList files;
+        for (const RunList::Staged &s : run.files)
+            if (QFileInfo::exists(shown(s.name + u".gerando"_s))
+                && (s.made || madeBy.value(s.name) == 0))
+                files << shown(s.name + u".gerando"_s);
+        return files;
+    }
+    RunState stateOf(const FoundList &found) const;
+    void setAside(
+        FoundList &found, StagedFiles::SetAside::Why why, const QStringList &files, Commit commit);
+    QString writeDecision(FoundList &found, Settle settle, bool asked);
+    bool settle(const FoundList &found, Settle settle, StagedFiles::Resumed *resumed);
+    void recover(FoundList &found, const std::function<Commit(const QString &mark)> &commit,
+        const std::function<Settle(const StagedFiles::Left &)> &ask);
+};
+
+RunState Recovering::stateOf(const FoundList &found) const
+{
+    const RunOwner &owner = *found.run.owner;
+    RunState state;
+    state.locked = found.locked;
+    // A list changed since this boot began under another boot is another machine's: a clone
+    // that shares this one's id.
+    state.here
+        = owner.machine == me.machine && (owner.boot == me.boot || found.changed < me.booted);
+    // Gone: this station started again since, or the process has ended (its number may be
+    // another's now); another station's, once its list has not changed for a day.
+    const QString start = state.here && owner.boot == me.boot ? processStart(owner.pid) : QString();
+    state.gone = state.here ? start.isEmpty() || start != owner.start : found.age >= kStaleSeconds;
+    state.damaged = !found.whole;
+    if (found.run.settled) state.answer = found.run.settled;
+    return state;
+}
+
+// Renamed "….ignorada" (where it can be), and said with the files it names, which stay.
+void Recovering::setAside(
+    FoundList &found, StagedFiles::SetAside::Why why, const QStringList &files, Commit commit)
+{
+    const QString aside = found.path + u".ignorada"_s;
+    const bool renamed
+        = ::rename(QFile::encodeName(found.path).constData(), QFile::encodeName(aside).constData())
+        == 0;
+    result.setAside.push_back({ why, renamed ? aside : found.path, files, commit });
+}
+
+// Writes on the run's list what is decided for its files, before any of them is touched: the
+// list is written again whole, beside it, locked, flushed, and renamed over it, so that it
+// holds the decision, or is as it was. Empty, or why it could not be written.
+QString Recovering::writeDecision(FoundList &found, Settle settle, bool asked)
+{
+    const QString copy = found.path + u".nova"_s;
+    const QByteArray copyName = QFile::encodeName(copy);
+    int fd = ::open(copyName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by a recovery killed before it took the list's name, unless one writes it now.
+        const int old = ::open(copyName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const bool left = old >= 0 && ::flock(old, LOCK_EX | LOCK_NB) == 0;
+        if (left) ::unlink(copyName.constData());
+        if (old >= 0) ::close(old);
+        if (left)
+            fd = ::open(copyName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        else
+            errno = EEXIST;
+    }
+    const auto failure = [&](int error) {
+        return net::fileFailureReason(net::FileAction::Write, found.path, error);
+    };
+    if (fd < 0) return failure(errno);
+    const QByteArray bytes = withSettleLine(found.bytes, settle, asked);
+    if (::flock(fd, LOCK_EX) != 0 || !writeAll(fd, bytes.constData(), bytes.size())
+        || ::fsync(fd) != 0
+        || ::rename(copyName.constData(), QFile::encodeName(found.path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(copyName.constData());
+        ::close(fd);
+        return failure(error);
+    }
+    syncFolder(dir.path());
+    ::close(found.fd);
+    found.fd = fd;
+    return {};
+}
+
+// Publishes or removes the files of a run that are still the ones it staged; true when none of
+// them is left under its staged name. `resumed`: an earlier opening began it, and what that one
+// did is said.
+bool Recovering::settle(const FoundList &found, Settle how, StagedFiles::Resumed *resumed)
+{
+    const RunList &run = found.run;
+    const bool sameBoot = run.owner->machine == me.machine && run.owner->boot == me.boot;
+    bool settled = true;
+    for (const RunList::Staged &s : run.files) {
+        const QString name = shown(s.name), temporary = name + u".gerando"_s;
+        const int staged = openStaged(temporary);
+        if (staged < 0) {
+            if (errno != ENOENT) { // a link, or not to be opened: not the run's file
+                result.untouched << temporary;
+                settled = false;
+            } else if (resumed && s.made) {
+                resumed->done << (how == Settle::Publish ? name : temporary);
+            }
+            continue;
+        }
+        const std::optional<FileStat> st = statOf(staged);
+        bool ours = false;
+        if (!s.made) {
+            // Killed between the claim's line and the file's: the file is the run's only when no
+            // other run made it, and it is still empty.
+            ours = madeBy.value(s.name) == 0 && st && st->regular && st->size == 0
+                && how == Settle::Remove;
+            if (madeBy.value(s.name) > 0) {
+                ::close(staged);
+                continue; // another run's
+            }
+        } else if (how == Settle::Publish) {
+            ours = s.flushed && holdsWhatWasFlushed(staged, *s.flushed);
+        } else {
+            ours = st && st->regular
+                && std::any_of(s.ids.begin(), s.ids.end(),
+                    [&](const QJsonObject &id) { return sameFile(*st, id, sameBoot); })
+                && (!s.flushed || holdsWhatWasFlushed(staged, *s.flushed));
+        }
+        ::close(staged);
+        // Another run that drew the name since (its list makes it too) owns what is there.
+        if (!ours && s.made && madeBy.value(s.name) > 1) continue;
+        if (!ours) {
+            result.untouched << temporary;
+            settled = false;
+            continue;
+        }
+        if (how == Settle::Remove) {
+            if (::unlink(QFile::encodeName(temporary).constData()) == 0 || errno == ENOENT) {
+                result.removed << temporary;
+                if (resumed) resumed->now << temporary;
+            } else {
+                result.notRemoved << u"o arquivo %1 não pôde ser excluído (%2)"_s.arg(
+                    QDir::toNativeSeparators(temporary),
+                    net::fileFailureReason(net::FileAction::Remove, temporary, errno));
+                settled = false;
+            }
+            continue;
+        }
+        const int error
+            = s.replace ? renameOver(temporary, name) : renameNoReplace(temporary, name);
+        if (error == 0) {
+            result.published << name;
+            if (resumed) resumed->now << name;
+            renamed = true;
+        } else if (error != ENOENT) { // ENOENT: its own run named it meanwhile
+            result.failed << rejectedName(name, temporary, error);
+            settled = false;
+        }
+    }
+    return settled;
+}
+
+// Reads what a list's run left, decides, writes the decision on the list and settles its files.
+void Recovering::recover(FoundList &found, const std::function<Commit(const QString &mark)> &commit,
+    const std::function<Settle(const StagedFiles::Left &)> &ask)
+{
+    using Why = StagedFiles::SetAside::Why;
+    const RunList &run = found.run;
+    if (!run.owner) {
+        // Written before this format: its files are named and left, not compared; the list is
+        // set aside.
+        if (found.locked || !found.path.endsWith(u".lista"_s)) return;
+        QStringList files;
+        for (const QString &name : run.oldFormat)
+            if (plainName(name) && QFileInfo::exists(shown(name + u".gerando"_s)))
+                files << shown(name + u".gerando"_s);
+        setAside(found, Why::OldFormat, files, Commit::Unknown);
+        return;
+    }
+    RunState state = stateOf(found);
+    // A list still being made never reached a file.
+    if (found.path.endsWith(u".tmp"_s)) {
+        if (!state.locked && state.gone) ::unlink(QFile::encodeName(found.path).constData());
+        return;
+    }
+    // The answer of the bookkeeping: a run that never reached its commit did not commit; one
+    // whose mark is lost (the list cut) cannot be told.
+    if (!state.locked)
+        state.commit = run.committed ? Commit::Through
+            : run.mark               ? commit(*run.mark)
+            : run.flushed            ? Commit::Unknown
+                                     : Commit::NotThrough;
+    Recovery decided = decideRecovery(state);
+    StagedFiles::Left left { decided.why, run.owner->station, state.here, stagedFiles(run), {} };
+    bool asked = false;
+    if (decided.what == Recovery::Do::Ask) {
+        if (left.files.isEmpty()) {
+            ::unlink(QFile::encodeName(found.path).constData()); // nothing of it is left
+            return;
+        }
+        state.answer = ask ? ask(left) : Settle::Leave;
+        decided = decideRecovery(state);
+        asked = true;
+    }
+    switch (decided.what) {
+    case Recovery::Do::Ask:
+    case Recovery::Do::Leave:
+        left.why = decided.why;
+        if (!left.files.isEmpty()) result.left.push_back(left);
+        return;
+    case Recovery::Do::SetAside:
+        setAside(found, state.damaged ? Why::TooLarge : Why::Damaged, left.files, state.commit);
+        return;
+    case Recovery::Do::Publish:
+    case Recovery::Do::Remove:
+        break;
+    }
+    const Settle how = decided.what == Recovery::Do::Publish ? Settle::Publish : Settle::Remove;
+    std::optional<StagedFiles::Resumed> resumed;
+    if (run.settled) {
+        resumed = StagedFiles::Resumed { how, run.asked, {}, {} };
+    } else if (const QString error = writeDecision(found, how, asked); !error.isEmpty()) {
+        // Nothing is touched that the next opening would not finish the same way.
+        left.why = StagedFiles::Left::Why::Unwritten;
+        left.reason = error;
+        if (!left.files.isEmpty()) result.left.push_back(left);
+        return;
+    }
+    // Kept while a file it names is not settled: the next opening says it again.
+    if (settle(found, how, resumed ? &*resumed : nullptr))
+        ::unlink(QFile::encodeName(found.path).constData());
+    if (resumed && !(resumed->done.isEmpty() && resumed->now.isEmpty()))
+        result.resumed.push_back(*resumed);
+}
+
+} // namespace
+
+Recovery decideRecovery(const RunState &run)
+{
+    using Why = StagedFiles::Left::Why;
+    using Do = Recovery::Do;
+    if (run.locked) return { Do::Leave, Why::Going };
+    if (run.damaged || run.commit == Commit::Damaged) return { Do::SetAside };
+    const Why why = !run.gone          ? (run.here ? Why::Going : Why::OtherStation)
+        : run.commit == Commit::Absent ? Why::NotRecorded
+                                       : Why::Uncertain;
+    if (run.answer) switch (*run.answer) {
+        case Settle::Publish:
+            return { Do::Publish };
+        case Settle::Remove:
+            return { Do::Remove };
+        case Settle::Leave:
+            return { Do::Leave, why };
+        }
+    if (run.commit == Commit::Through) return { Do::Publish };
+    if (run.commit == Commit::NotThrough && run.gone) return { Do::Remove };
+    // This station's live run is never asked about.
+    return { why == Why::Going ? Do::Leave : Do::Ask, why };
+}
+
+StagedFiles publishStagedFiles(const QString &folder,
+    const std::function<Commit(const QString &mark)> &commit,
+    const std::function<Settle(const StagedFiles::Left &)> &ask)
+{
+    StagedFiles result;
+    result.stationRefused = stationId().refused;
+    const QDir dir(folder);
+    if (folder.trimmed().isEmpty() || !dir.exists()) return result;
+    // Every list first: a name claimed by one run and made by none may be another list's.
+    std::vector<FoundList> lists = readLists(dir, QDateTime::currentSecsSinceEpoch());
     const auto closeLists = qScopeGuard([&lists] {
         for (const FoundList &l : lists)
             ::close(l.fd);
     });
-
-    bool renamed = false;
-    for (const FoundList &found : lists) {
-        if (found.locked) {
-            StagedFiles::Left left { StagedFiles::Left::Why::Going, found.run.owner->station,
-                found.run.owner->machine == me.machine, {} };
-            for (const RunList::Staged &s : found.run.files)
-                if (QFileInfo::exists(shown(s.name + u".gerando"_s)))
-                    left.files << shown(s.name + u".gerando"_s);
-            if (!left.files.isEmpty()) result.left.push_back(left);
-            continue;
-        }
-        const RunList &run = found.run;
-        const bool here = run.owner->machine == me.machine;
-        const bool sameBoot = here && run.owner->boot == me.boot;
-        // Gone: this station started again since, or the process has ended (its number may be
-        // another's now); another station's, once its list has not changed for a day.
-        const QString start = sameBoot ? processStart(run.owner->pid) : QString();
-        const bool gone
-            = here ? start.isEmpty() || start != run.owner->start : found.age >= kStaleSeconds;
-        // A list still being made never reached a file.
-        if (found.path.endsWith(u".tmp"_s)) {
-            if (gone) ::unlink(QFile::encodeName(found.path).constData());
-            continue;
-        }
-        // The answer of the bookkeeping: a run that never reached its commit did not commit; one
-        // whose mark is lost (the list cut) cannot be told.
-        const Commit c = run.committed ? Commit::Through
-            : run.mark                 ? commit(*run.mark)
-            : run.flushed              ? Commit::Unknown
-                                       : Commit::NotThrough;
-        enum class Do { Publish, Remove, Leave } what = Do::Leave;
-        StagedFiles::Left left { StagedFiles::Left::Why::Going, run.owner->station, here, {} };
-        if (c == Commit::Through) {
-            what = Do::Publish;
-        } else if (c == Commit::NotThrough && gone) {
-            what = Do::Remove;
-        } else {
-            left.why = !gone
-                ? (here ? StagedFiles::Left::Why::Going : StagedFiles::Left::Why::OtherStation)
-                : c == Commit::Absent ? StagedFiles::Left::Why::NotRecorded
-                                      : StagedFiles::Left::Why::Uncertain;
-            for (const RunList::Staged &s : run.files)
-                if (QFileInfo::exists(shown(s.name + u".gerando"_s))
-                    && (s.made || madeBy.value(s.name) == 0))
-                    left.files << shown(s.name + u".gerando"_s);
-            if (left.files.isEmpty()) {
-                ::unlink(QFile::encodeName(found.path).constData()); // nothing of it is left
-                continue;
-            }
-            // This station's live run is never asked about.
-            const Settle answer
-                = left.why != StagedFiles::Left::Why::Going && ask ? ask(left) : Settle::Leave;
-            if (answer == Settle::Leave) {
-                result.left.push_back(left);
-                continue;
-            }
-            what = answer == Settle::Publish ? Do::Publish : Do::Remove;
-        }
-        // Settled: the staged name no longer holds a file of the run.
-        bool settled = true;
-        for (const RunList::Staged &s : run.files) {
-            const QString name = shown(s.name), temporary = name + u".gerando"_s;
-            const int staged = openStaged(temporary);
-            if (staged < 0) {
-                if (errno != ENOENT) { // a link, or not to be opened: not the run's file
-                    result.untouched << temporary;
-                    settled = false;
-                }
-                continue;
-            }
-            const std::optional<FileStat> st = statOf(staged);
-            bool ours = false;
-            if (!s.made) {
-                // Killed between the claim's line and the file's: the file is the run's only
-                // when no other run made it, and it is still empty.
-                ours = madeBy.value(s.name) == 0 && st && st->regular && st->size == 0
-                    && what == Do::Remove;
-                if (madeBy.value(s.name) > 0) {
-                    ::close(staged);
-                    continue; // another run's
-                }
-            } else if (what == Do::Publish) {
-                ours = s.flushed && holdsWhatWasFlushed(staged, *s.flushed);
-            } else {
-                ours = st && st->regular
-                    && std::any_of(s.ids.begin(), s.ids.end(),
-                        [&](const QJsonObject &id) { return sameFile(*st, id, sameBoot); })
-                    && (!s.flushed || holdsWhatWasFlushed(staged, *s.flushed));
-            }
-            ::close(staged);
-            // Another run that drew the name since (its list makes it too) owns what is there.
-            if (!ours && s.made && madeBy.value(s.name) > 1) continue;
-            if (!ours) {
-                result.untouched << temporary;
-                settled = false;
-                continue;
-            }
-            if (what == Do::Remove) {
-                if (::unlink(QFile::encodeName(temporary).constData()) == 0 || errno == ENOENT) {
-                    result.removed << temporary;
-                } else {
-                    result.untouched << temporary;
-                    settled = false;
-                }
-                continue;
-            }
-            const int error
-                = s.replace ? renameOver(temporary, name) : renameNoReplace(temporary, name);
-            if (error == 0) {
-                result.published << name;
-                renamed = true;
-            } else if (error != ENOENT) { // ENOENT: its own run named it meanwhile
-                result.failed << rejectedName(name, temporary, error);
-                settled = false;
-            }
-        }
-        // Kept while a file it names is not settled: the next opening says it again.
-        if (settled) ::unlink(QFile::encodeName(found.path).constData());
-    }
-    if (renamed) syncFolder(folder);
+    Recovering recovering { dir, thisProcess(), {}, result };
+    for (const FoundList &l : lists)
+        if (l.whole)
+            for (const RunList::Staged &s : l.run.files)
+                if (s.made) ++recovering.madeBy[s.name];
+    for (FoundList &found : lists)
+        recovering.recover(found, commit, ask);
+    if (recovering.renamed) syncFolder(folder);
     return result;
 }
 

@@ -4,6 +4,7 @@
 // orders an order file carried, the whole-or-nothing write in the workstation's code page, and
 // the report of a writer that failed.
 
+#include "routing/plannerfiles/RunList.h"
 #include "text/FixedWidth.h"
 
 #include <QByteArray>
@@ -12,6 +13,8 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -103,8 +106,8 @@ public:
     // may have put a new one there).
     void written(const QString &path);
     // Gives every file its name, never replacing another's (unless Existing::Replace); raises
-    // naming each file that could not take its name, whose content then stays under its
-    // temporary name.
+    // (PublishFailure) naming each file that could not take its name, whose content then stays
+    // under its temporary name.
     void publish();
     // Just before the commit of the run's bookkeeping: every file on the disk, and on the run's
     // list what each file holds and `mark`, what shows in the bookkeeping whether the commit went
@@ -142,20 +145,28 @@ private:
     std::vector<List> m_lists; // one per folder, each locked through its fd
 };
 
-// This station's id in the runs' lists: its machine id, or (a machine without one) an id made
-// once and kept in the first of `stores` that takes it, followed by the host name, so that two
-// stations cloned from one image do not share it. stationId() reads /etc/machine-id and keeps
-// its own beside the library's settings (docs/settings.md), else in the user's config folder.
-QString stationId(
+// This station's id in the runs' lists: its machine id, and the station file IT made for it
+// (the first of `stores` there is; one is made in the first that takes it only on a machine
+// without a machine id), followed by the host name, so that two stations cloned from one image
+// do not share it. A station file is kept as it is written; one that cannot be used (unreadable,
+// empty, more than one line, too long, control characters) is refused, never replaced, and
+// `refused` says so for the user. stationId() reads /etc/machine-id and keeps the station file
+// beside the library's settings (docs/settings.md), else in the user's config folder.
+struct StationId {
+    QString id;
+    QString refused; // what the user reads of a station file refused; empty when none is
+};
+StationId stationId(
     const QStringList &machineIdFiles, const QStringList &stores, const QString &hostName);
-QString stationId();
+const StationId &stationId();
 
 // What the bookkeeping shows of a killed run's commit, by its mark.
 enum class Commit {
     Through,    // the commit went through
     NotThrough, // it did not
     Unknown,    // the bookkeeping reads the same either way (or the mark is lost)
-    Absent      // none of the rows the run inserted is there: not committed, or removed since
+    Absent,     // none of the rows the run inserted is there: not committed, or removed since
+    Damaged     // not a mark a run writes (more ranges than a run writes, keys out of order)
 };
 
 // What publishStagedFiles did with the files of runs killed before their names. Every file is
@@ -164,9 +175,23 @@ struct StagedFiles {
     QStringList published; // the full names given
     // Per file that could not take its name: why, and where its content stays.
     QStringList failed;
-    QStringList removed;   // staged files removed (their run did not commit)
-    QStringList untouched; // staged files a run named that are no longer what it wrote: kept
-    QStringList setAside;  // lists not read (too large, or of an earlier format), as renamed
+    QStringList removed;    // staged files removed (their run did not commit)
+    QStringList notRemoved; // per staged file that could not be removed: which, and why
+    // Staged files a run named that are no longer what it wrote (changed, replaced, a link, not
+    // to be read): kept.
+    QStringList untouched;
+    // Lists not read, set aside under another name: their files are left as they are.
+    struct SetAside {
+        enum class Why {
+            TooLarge,  // past kListLimit: read only as far as that
+            OldFormat, // of an earlier version of this form
+            Damaged,   // its mark is none a run writes
+        } why;
+        QString list;                    // its name now
+        QStringList files;               // the staged files it names that are there
+        Commit commit = Commit::Unknown; // what the bookkeeping tells of its run's commit
+    };
+    std::vector<SetAside> setAside;
     // Runs whose files were left as they are.
     struct Left {
         enum class Why {
@@ -174,30 +199,76 @@ struct StagedFiles {
             OtherStation, // another station's, less than a day old, its commit not seen
             Uncertain,    // gone, its commit cannot be told
             NotRecorded,  // gone, its orders not recorded (not committed, or rows removed since)
+            Unwritten,    // what was decided could not be written on its list (`reason`)
         } why;
         QString station;          // the workstation's name, as the run gave it
         bool thisStation = false; // the run is this station's
         QStringList files;        // the staged files, by the names they have
+        QString reason;           // Unwritten: why
     };
     std::vector<Left> left;
+    // Runs whose settling an earlier opening began (and wrote on their list) and this one
+    // finished, the same way.
+    struct Resumed {
+        Settle settle;         // Publish or Remove
+        bool asked = false;    // as the user answered (else as the recovery decided)
+        QStringList done, now; // settled before this opening, and now, by the names they have
+    };
+    std::vector<Resumed> resumed;
+    QString stationRefused; // stationId().refused
 };
 
-// What the user chose for a run left as it is.
-enum class Settle { Leave, Publish, Remove };
+// What the recovery knows of a killed run, and what it does with its files.
+struct RunState {
+    bool locked = false;  // its list is locked: it is going on
+    bool here = false;    // it is this station's
+    bool gone = false;    // it cannot be going on (its process ended; another station's list
+                          // unchanged for a day)
+    bool damaged = false; // its list is past its bound: read only as far as that
+    Commit commit = Commit::Unknown; // what its list or its bookkeeping tells of its commit
+    // What was decided for its files before (written on its list), or the user's answer.
+    std::optional<Settle> answer;
+};
+struct Recovery {
+    enum class Do {
+        Publish,  // its files take their names
+        Remove,   // they are removed
+        Leave,    // they stay as they are (`why`)
+        Ask,      // the user is asked (`why`); then decided again with the answer
+        SetAside, // the list is set aside, its files left and said
+    } what;
+    StagedFiles::Left::Why why = StagedFiles::Left::Why::Going;
+};
+// A live run is never touched; a damaged list is set aside; a decision taken before, or the
+// user's answer, stands; else a run whose commit went through is published, one gone whose
+// commit did not is removed, and any other is asked about (this station's live one left).
+Recovery decideRecovery(const RunState &run);
 
 // What runs killed before publish() left in `folder`. A list is read only for plain files
-// directly in its folder (and only a list of up to 1 MiB: a larger one is set aside), and only a
-// staged file that is still the one the run staged (a plain file, not a link, with what the run
-// wrote) is touched. A run whose commit went through (`commit` of its mark) has its files take
-// their names, never over another's; one that did not, or never reached it, has them removed,
-// once it is gone (its process on this station ended; another station's, its list unchanged for
-// a day). A run that may still be going (its list locked; this station's process alive) is left
-// alone. Any other (another station's run less than a day old; a gone run whose commit cannot be
-// told, or whose rows are all gone) is left unless `ask` settles it. A list is removed only once
-// none of its files is left.
+// directly in its folder (and only a list of up to kListLimit: a larger one is set aside, its
+// files named), and only a staged file that is still the one the run staged (a plain file, not a
+// link, with what the run wrote) is touched. What decideRecovery decides is written on the list
+// before a file is touched, so that a settling cut short is finished the same way at the next
+// opening. A run whose commit went through (`commit` of its mark) has its files take their
+// names, never over another's; one that did not, or never reached it, has them removed, once it
+// is gone (its process on this station ended; another station's, its list unchanged for a day).
+// A run that may still be going (its list locked; this station's process alive) is left alone.
+// Any other (another station's run less than a day old; a gone run whose commit cannot be told,
+// or whose rows are all gone) is left unless `ask` settles it. A list is removed only once none
+// of its files is left.
 StagedFiles publishStagedFiles(const QString &folder,
     const std::function<Commit(const QString &mark)> &commit,
     const std::function<Settle(const StagedFiles::Left &)> &ask = {});
+
+// FileRun::publish's failure: some files did not take their names.
+struct PublishFailure : std::runtime_error {
+    PublishFailure(const QString &text, qsizetype files)
+        : std::runtime_error(text.toStdString())
+        , files(files)
+    {
+    }
+    qsizetype files; // how many
+};
 
 // Writes the file `path` through `write`, given the name to write it under: staged in the open
 // FileRun, else published at once the same way.

@@ -3,6 +3,7 @@
 #include "routing/plannerfiles/PlannerFileQueries.h"
 #include "routing/plannerfiles/PlannerFilesPathFind.h"
 #include "routing/plannerfiles/PlannerFilesRoadnet.h"
+#include "routing/plannerfiles/PlannerHandoffs.h"
 #include "routing/plannerfiles/PlannerMasterFiles.h"
 #include "routing/plannerfiles/PlannerSheetsVisilog.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
@@ -10,6 +11,7 @@
 
 #include "db/Query.h"
 #include "framework/U_Funcoes.h"
+#include "office/Spreadsheet.h"
 #include "text/Characters.h"
 #include "text/Numbers.h"
 #include "ui/Application.h"
@@ -119,12 +121,31 @@ void addVisilogRow(PlannerWalk &walk, const ListRow &r, const PlannerRun &run)
 
 // ---- the writers ------------------------------------------------------------------------------
 
+// The generic planner's text files and Visilog's workbooks, as gravarArquivoRoteirizador writes
+// them.
+const ArquivoRoteirizador kPedidosTexto { .prefixo = u"PED",
+    .objetos = [](const PlannerLists &l) { return l.pedidos.size(); },
+    .texto = [](const PlannerLists &l, const RecordProgress &p) { return pedFile(l.pedidos, p); },
+    .planilha = nullptr };
+const ArquivoRoteirizador kClientesTexto { .prefixo = u"CLI",
+    .objetos = [](const PlannerLists &l) { return l.clientes.size(); },
+    .texto = [](const PlannerLists &l, const RecordProgress &p) { return cliFile(l.clientes, p); },
+    .planilha = nullptr };
+const ArquivoRoteirizador kPedidosPlanilha { .prefixo = u"PED",
+    .objetos = [](const PlannerLists &l) { return l.pedidosRastreador.size(); },
+    .texto = nullptr,
+    .planilha = [](const PlannerLists &l) { return visilogPedidosSheet(l.pedidosRastreador); } };
+const ArquivoRoteirizador kClientesPlanilha { .prefixo = u"CLI",
+    .objetos = [](const PlannerLists &l) { return l.clientesRastreador.size(); },
+    .texto = nullptr,
+    .planilha = [](const PlannerLists &l) { return visilogClientesSheet(l.clientesRastreador); } };
+
 // The customer file CLI (when there is a customer), then the order file PED.
 PlannerOutput writeGeneric(const PlannerLists &lists, const PlannerRun &run)
 {
-    if (!lists.clientes.empty()) gravarArquivoRoteirizador(lists, 1, run);
+    if (!lists.clientes.empty()) gravarArquivoRoteirizador(lists, kClientesTexto, run);
     return { .written = true,
-        .orderFile = gravarArquivoRoteirizador(lists, 0, run),
+        .orderFile = gravarArquivoRoteirizador(lists, kPedidosTexto, run),
         .orders = lists.pedidos.size() };
 }
 
@@ -134,11 +155,11 @@ PlannerOutput writeVisilog(const PlannerLists &lists, const PlannerRun &run)
 {
     PlannerOutput out;
     if (!lists.clientesRastreador.empty()) {
-        out.customerFile = gravarArquivoRoteirizador(lists, 3, run);
+        out.customerFile = gravarArquivoRoteirizador(lists, kClientesPlanilha, run);
         if (out.customerFile.isEmpty()) return {};
         out.customers = lists.clientesRastreador.size();
     }
-    out.orderFile = gravarArquivoRoteirizador(lists, 2, run);
+    out.orderFile = gravarArquivoRoteirizador(lists, kPedidosPlanilha, run);
     if (out.orderFile.isEmpty()) return {};
     out.orders = lists.pedidosRastreador.size();
     out.written = true;
@@ -181,15 +202,12 @@ PlannerOutput writeRoadnet(const PlannerLists &, const PlannerRun &run)
 
 // ---- the table ----------------------------------------------------------------------------------
 
-// clang-format off
 const InitialLoads kPathFindLoads { .customers = &kPathFindClientes,
-    .products = &kPathFindProdutos, .vehicles = ExportaVeiculosPathFind, .sendsVehicles = false };
+    .products = &kPathFindProdutos,
+    .vehicles = ExportaVeiculosPathFind };
 // Ravex registers the vehicles with the monitoring provider; customers and products it has.
-const InitialLoads kRavexLoads { .customers = nullptr, .products = nullptr, .vehicles = nullptr,
-    .sendsVehicles = true };
-const InitialLoads kRoadnetLoads { .customers = &kRoadnetClientes, .products = &kRoadnetProdutos,
-    .vehicles = nullptr, .sendsVehicles = false };
-// clang-format on
+const InitialLoads kRavexLoads { .sendVehicles = enviarVeiculosRavex };
+const InitialLoads kRoadnetLoads { .customers = &kRoadnetClientes, .products = &kRoadnetProdutos };
 
 const PlannerFormat kFormats[] = {
     { .layout = PlannerLayout::Generic,
@@ -197,8 +215,7 @@ const PlannerFormat kFormats[] = {
         .planner = u"genérico",
         .importReturn = nullptr,
         .initialLoads = nullptr,
-        .sends = false,
-        .showsProviderId = false,
+        .send = nullptr,
         .undoesRoutes = true,
         .addRow = addGenericRow,
         .write = writeGeneric,
@@ -208,8 +225,7 @@ const PlannerFormat kFormats[] = {
         .planner = u"Visilog",
         .importReturn = importaRotasVisilog,
         .initialLoads = nullptr,
-        .sends = false,
-        .showsProviderId = false,
+        .send = nullptr,
         .undoesRoutes = true,
         .addRow = addVisilogRow,
         .write = writeVisilog,
@@ -219,8 +235,7 @@ const PlannerFormat kFormats[] = {
         .planner = u"PathFind",
         .importReturn = importaRetornoPathFind,
         .initialLoads = &kPathFindLoads,
-        .sends = false,
-        .showsProviderId = false,
+        .send = nullptr,
         .undoesRoutes = true,
         .addRow = nullptr,
         .write = writePathFind,
@@ -230,8 +245,7 @@ const PlannerFormat kFormats[] = {
         .planner = u"Ravex",
         .importReturn = processaRetornoRavex,
         .initialLoads = &kRavexLoads,
-        .sends = true,
-        .showsProviderId = true,
+        .send = enviarPedidosRavex,
         .undoesRoutes = false,
         .addRow = nullptr,
         .write = nullptr,
@@ -241,8 +255,7 @@ const PlannerFormat kFormats[] = {
         .planner = u"Roadnet",
         .importReturn = importaRetornoRoadnet,
         .initialLoads = &kRoadnetLoads,
-        .sends = false,
-        .showsProviderId = false,
+        .send = nullptr,
         .undoesRoutes = true,
         .addRow = nullptr,
         .write = writeRoadnet,
@@ -300,11 +313,30 @@ double ListRow::number(const QString &field) const
     return db::isNull(v) || !v.isValid() ? 0 : v.toDouble();
 }
 
+namespace {
+
+std::span<const PlannerFormat> extraFormats;
+
+} // namespace
+
 const PlannerFormat *findPlannerFormat(int layout)
 {
-    for (const PlannerFormat &f : kFormats)
-        if (int(f.layout) == layout) return &f;
+    for (const std::span<const PlannerFormat> rows :
+        { std::span<const PlannerFormat>(kFormats), extraFormats })
+        for (const PlannerFormat &f : rows)
+            if (int(f.layout) == layout) return &f;
     return nullptr;
+}
+
+ExtraPlannerFormats::ExtraPlannerFormats(std::span<const PlannerFormat> rows)
+{
+    Q_ASSERT(extraFormats.empty());
+    extraFormats = rows;
+}
+
+ExtraPlannerFormats::~ExtraPlannerFormats()
+{
+    extraFormats = {};
 }
 
 const PlannerFormat &gerarFormat(int layout)
@@ -336,24 +368,22 @@ void requireExportFolder(const PlannerRun &run)
     ui::silentAbort();
 }
 
-QString gravarArquivoRoteirizador(const PlannerLists &lists, int kind, const PlannerRun &run)
+QString gravarArquivoRoteirizador(
+    const PlannerLists &lists, const ArquivoRoteirizador &kind, const PlannerRun &run)
 {
     requireExportFolder(run);
-    const size_t count = kind == 0 ? lists.pedidos.size()
-        : kind == 1                ? lists.clientes.size()
-        : kind == 2                ? lists.pedidosRastreador.size()
-                                   : lists.clientesRastreador.size();
-    const QString prefix = kind == 0 || kind == 2 ? u"PED"_s : u"CLI"_s;
-    const QString name = kind <= 1 ? claimedTextName(prefix, run)
-                                   : plannerFileName(prefix, DataHoraServidor(), u".xls"_s);
-    ProgressSteps steps(run.progress, int(count), u"Gerando Arquivo "_s + name + u"..."_s);
-    if (kind >= 2) return gravarPlanilhaVisilog(lists, kind, run.folder, name, run.progress);
+    const QString prefix = QString::fromUtf16(kind.prefixo);
+    const QString name = kind.texto ? claimedTextName(prefix, run)
+                                    : plannerFileName(prefix, DataHoraServidor(), u".xls"_s);
+    ProgressSteps steps(
+        run.progress, int(kind.objetos(lists)), u"Gerando Arquivo "_s + name + u"..."_s);
+    if (!kind.texto)
+        return gravarPlanilhaVisilog(
+            [&] { return kind.planilha(lists); }, run.folder, name, run.progress);
     // The bar moves and pending events run now and then, not after every line: moving the bar
     // repaints it at once, which for every line cost more than writing the line.
     const RecordProgress step = [&steps](int i) { steps.step(i); };
-    const QByteArray bytes
-        = kind == 0 ? pedFile(lists.pedidos, step) : cliFile(lists.clientes, step);
-    writePlannerFile(run.folder, name, bytes);
+    writePlannerFile(run.folder, name, kind.texto(lists, step));
     return name;
 }
 

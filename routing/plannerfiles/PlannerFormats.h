@@ -2,14 +2,16 @@
 // The planner formats: one row per route-planner layout (LAYOUT_EXPORTACAO_DADOS of the
 // company's sales parameters), all in one table, kFormats in PlannerFormats.cpp. A row says what
 // the route-planning form shows for the layout, which objects Gerar builds from a ticked row of
-// the list, the writer of its files (and so their names), what Gerar says once they are
-// published, what Processar Retorno imports, the files of the Carga Inicial page and what the
-// Roteirizados page allows. The form keeps the confirmation, the walk over its grid, the
-// bookkeeping and the progress panel; no code outside the table tests a layout
-// (scripts/check-dispatch.py keeps it so).
+// the list, the writer of its files (and so their names) or the hand-off of its orders to a
+// provider, what Gerar says once the files are published, what Processar Retorno imports, the
+// files or the hand-off of the Carga Inicial page and what the Roteirizados page allows. The form
+// keeps the confirmation, the walk over its grid, the bookkeeping and the progress panel; no code
+// outside the table tests a layout (scripts/check-dispatch.py keeps it so).
 
 #include "routing/plannerfiles/PlannerData.h"
 #include "routing/plannerfiles/PlannerFiles.h"
+#include "routing/plannerfiles/PlannerSend.h"
+#include "routing/plannerfiles/PlannerTextFiles.h"
 #include "routing/returns/ReturnRun.h"
 
 #include <QHash>
@@ -18,6 +20,7 @@
 #include <QVariant>
 
 #include <set>
+#include <span>
 #include <vector>
 
 class QWidget;
@@ -26,6 +29,10 @@ namespace db {
 class DataSet;
 class Query;
 } // namespace db
+
+namespace office {
+struct Sheet;
+}
 
 // A value no row has, and Ravex's row (which sends instead of writing), are written as PathFind
 // by Gerar (gerarFormat): the files of the form before a layout was set.
@@ -91,14 +98,17 @@ struct PlannerOutput {
 
 struct MasterFile;
 
-// The Carga Inicial page of a format: the file of each tab (none: the tab is hidden).
+// The Carga Inicial page of a format: the file of each tab (none: the tab is hidden), or for the
+// vehicles the hand-off to its provider.
 struct InitialLoads {
-    const MasterFile *customers;
-    const MasterFile *products;
+    const MasterFile *customers = nullptr;
+    const MasterFile *products = nullptr;
     void (*vehicles)(
-        const QString &folder, int company, db::Query &source, const PlannerProgress &progress);
-    // The ticked vehicles go to the monitoring provider ("Enviar") instead of a file.
-    bool sendsVehicles;
+        const QString &folder, int company, db::Query &source, const PlannerProgress &progress)
+        = nullptr;
+    // The vehicles' button reads "Enviar", the grid shows the provider's id of the vehicles
+    // (ID_INTEGRACAO_RAVEX), and the list is read again after the hand-off for the ids it gave.
+    void (*sendVehicles)(const VehicleSend &run) = nullptr;
 };
 
 struct PlannerFormat {
@@ -109,10 +119,10 @@ struct PlannerFormat {
     // Roteirizados page are hidden.
     AfterReturn (*importReturn)(const ReturnRun &run);
     const InitialLoads *initialLoads; // none: the Carga Inicial page is hidden
-    bool sends;                       // Gerar reads "Enviar": the orders go to the monitoring form
-    // The grids show the provider's id of the vehicles and the orders sent
-    // (ID_INTEGRACAO_RAVEX).
-    bool showsProviderId;
+    // Gerar hands the orders ticked in Pendentes to the format's provider: the button reads
+    // "Enviar", and the grids show the provider's id of the orders sent (ID_INTEGRACAO_RAVEX).
+    // None: Gerar writes the files (write).
+    void (*send)(const PlannerSend &run);
     bool undoesRoutes; // the Roteirizados page's "desfazer rota" runs the host's procedure
     // Builds the objects of one ticked row. None: the writer reads the orders ticked in the
     // list (every ticked row, shown or not) from IN-clause key 1, and the orders recorded are
@@ -125,6 +135,16 @@ struct PlannerFormat {
 
 // The row of the layout; nullptr for a value no row has.
 const PlannerFormat *findPlannerFormat(int layout);
+
+// Rows a test adds after the table's while it lives (one set at a time): a format of the test's
+// own shows that a format is its row and its functions alone.
+class ExtraPlannerFormats {
+public:
+    explicit ExtraPlannerFormats(std::span<const PlannerFormat> rows);
+    ~ExtraPlannerFormats();
+    ExtraPlannerFormats(const ExtraPlannerFormats &) = delete;
+    ExtraPlannerFormats &operator=(const ExtraPlannerFormats &) = delete;
+};
 // The files Gerar writes for the layout: its row's, PathFind's for a value without files.
 const PlannerFormat &gerarFormat(int layout);
 
@@ -136,10 +156,22 @@ PlannerWalk walkTickedRows(const PlannerFormat &format, const db::DataSet &list,
 // Exportação" ..." (error), the progress panel hidden and a silent abort of the run.
 void requireExportFolder(const PlannerRun &run);
 
-// One file of the generic planner (kind 0 the PED order file, 1 the CLI customer file) or of
-// Visilog (2 the order workbook, 3 the customer workbook) in the export folder, named by its
-// prefix and the server's clock; returns the bare name, empty when the user kept an existing
-// workbook.
-QString gravarArquivoRoteirizador(const PlannerLists &lists, int kind, const PlannerRun &run);
+// A kind of file of the generic planner (the PED order file, the CLI customer file) or of
+// Visilog (the order and customer workbooks): its prefix, the objects it writes, and its text or
+// its sheet. The four are values of PlannerFormats.cpp, handed by their formats' writers.
+struct ArquivoRoteirizador {
+    const char16_t *prefixo; // "PED", "CLI"
+    size_t (*objetos)(const PlannerLists &lists);
+    // A text file's bytes, its name claimed in the run; none for a workbook.
+    QByteArray (*texto)(const PlannerLists &lists, const RecordProgress &progress);
+    // A workbook's sheet (.xls; an existing file replaced only when the user says so); none for
+    // a text file.
+    office::Sheet (*planilha)(const PlannerLists &lists);
+};
+
+// One file of that kind in the export folder, named by its prefix and the server's clock;
+// returns the bare name, empty when the user kept an existing workbook.
+QString gravarArquivoRoteirizador(
+    const PlannerLists &lists, const ArquivoRoteirizador &kind, const PlannerRun &run);
 
 } // namespace routing

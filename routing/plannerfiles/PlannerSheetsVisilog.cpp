@@ -105,7 +105,7 @@ office::Sheet visilogClientesSheet(const std::vector<TClienteRastreador> &client
     return s;
 }
 
-QString gravarPlanilhaVisilog(const PlannerLists &lists, int kind, const QString &folder,
+QString gravarPlanilhaVisilog(const std::function<office::Sheet()> &sheet, const QString &folder,
     const QString &name, const PlannerProgress &progress)
 {
     const QString path = QDir(folder).filePath(name);
@@ -123,13 +123,12 @@ QString gravarPlanilhaVisilog(const PlannerLists &lists, int kind, const QString
         }
         existing = FileRun::Existing::Replace;
     }
-    const office::Sheet sheet = kind == 2 ? visilogPedidosSheet(lists.pedidosRastreador)
-                                          : visilogClientesSheet(lists.clientesRastreador);
-    if (progress.show) progress.show(int(sheet.rows.size()), -1, QString());
+    const office::Sheet rows = sheet();
+    if (progress.show) progress.show(int(rows.rows.size()), -1, QString());
     try {
         // The folder is the company's; a missing one is the error below, not created here.
         writeStaged(
-            path, existing, [&](const QString &written) { office::writeXls(written, sheet); });
+            path, existing, [&](const QString &written) { office::writeXls(written, rows); });
     } catch (const std::exception &e) {
         ui::Dialogs::warning(u"Erro ao Salvar o arquivo no caminho "_s + path + u"\r\n"_s
             + QString::fromUtf8(e.what()));

@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace routing {
@@ -19,12 +20,12 @@ namespace routing {
 office::Sheet visilogPedidosSheet(const std::vector<TPedidoRastreador> &pedidos);
 office::Sheet visilogClientesSheet(const std::vector<TClienteRastreador> &clientes);
 
-// Kind 2 (orders) or 3 (customers) of a generation written as folder/name. An existing file is
-// replaced only when the user says so; on No the user is told that nothing was written and the
-// result is empty (nothing is to be recorded). A workbook that cannot be saved shows "Erro ao
-// Salvar o arquivo no caminho " + the path with the reason and ends the run silently, so
-// nothing is recorded. Returns the name.
-QString gravarPlanilhaVisilog(const PlannerLists &lists, int kind, const QString &folder,
+// The workbook of `sheet` (one of the two above, made once the file may be written) as
+// folder/name. An existing file is replaced only when the user says so; on No the user is told
+// that nothing was written and the result is empty (nothing is to be recorded). A workbook that
+// cannot be saved shows "Erro ao Salvar o arquivo no caminho " + the path with the reason and
+// ends the run silently, so nothing is recorded. Returns the name.
+QString gravarPlanilhaVisilog(const std::function<office::Sheet()> &sheet, const QString &folder,
     const QString &name, const PlannerProgress &progress = {});
 
 } // namespace routing

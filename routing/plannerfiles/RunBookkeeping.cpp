@@ -12,8 +12,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -47,14 +50,17 @@ constexpr auto kPedidosGravadosRemessa = R"(SELECT CI.NUMERO FROM VELKA.CLAUSULA
 // state) was the side the plan started from, and every key row was read again for each of its
 // rows (44 s for a Gerar of 10,000 orders on Pendentes, 77-101 s for a re-send from Enviados).
 // PostgreSQL reads the keys once into an array (the statement's first step) and finds the rows
-// by their index; Oracle, which has no array of a subquery, merges from the distinct keys, told
-// to start from them and to find each row by its key.
+// by their index; Oracle, which has no array of a subquery, merges from the distinct keys (a
+// target row matched twice is refused, ORA-30926), told to keep them as a view of their own
+// (NO_MERGE: merged into the statement, the view the other hints name would be gone), to start
+// from them and to find each row by its key.
 constexpr auto kAtualizaPedidoIntegracaoPostgreSQL = R"(UPDATE VELKA_VEN.PEDIDO_INTEGRACAO PI
    SET SITUACAO_PEDIDO = (SELECT P.SITUACAO FROM VELKA_VEN.PEDIDO P
                            WHERE P.SEQUENCIAL_PEDIDO = PI.SEQUENCIAL_PEDIDO),
        SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE PI.SEQUENCIAL_PEDIDO = ANY (ARRAY(%PEDIDOS%)))";
-constexpr auto kAtualizaPedidoIntegracaoOracle = R"(MERGE /*+ LEADING(K) USE_NL(PI) INDEX(PI) */
+constexpr auto kAtualizaPedidoIntegracaoOracle
+    = R"(MERGE /*+ NO_MERGE(K) LEADING(K) USE_NL(PI) INDEX(PI) */
  INTO VELKA_VEN.PEDIDO_INTEGRACAO PI
 USING (SELECT DISTINCT X.NUMERO FROM (%PEDIDOS%) X) K
    ON (PI.SEQUENCIAL_PEDIDO = K.NUMERO)
@@ -87,12 +93,17 @@ constexpr auto kClientesGravados
 constexpr auto kAtualizaClienteIntegracaoPostgreSQL = R"(UPDATE VELKA_VEN.CLIENTE_INTEGRACAO
    SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO
  WHERE CODIGO_CLIENTE = ANY (ARRAY(%CLIENTES%))%REENVIO%)";
-constexpr auto kAtualizaClienteIntegracaoOracle = R"(MERGE /*+ LEADING(K) USE_NL(CX) INDEX(CX) */
+constexpr auto kAtualizaClienteIntegracaoOracle
+    = R"(MERGE /*+ NO_MERGE(K) LEADING(K) USE_NL(CX) INDEX(CX) */
  INTO VELKA_VEN.CLIENTE_INTEGRACAO CX
 USING (SELECT DISTINCT X.CODIGO_CLIENTE FROM (%CLIENTES%) X) K
    ON (CX.CODIGO_CLIENTE = K.CODIGO_CLIENTE)
  WHEN MATCHED THEN UPDATE
   SET SITUACAO_INTEGRACAO = :SITUACAO_INTEGRACAO, NOME_ARQUIVO = :NOME_ARQUIVO%REENVIO%)";
+// Pendentes sends again only the rows at "P": a condition of the UPDATE on PostgreSQL, the
+// MERGE's own WHERE on Oracle (whose SET takes values, not conditions).
+constexpr auto kReenvioPostgreSQL = "\n   AND SITUACAO_INTEGRACAO = 'P'";
+constexpr auto kReenvioOracle = "\n    WHERE CX.SITUACAO_INTEGRACAO = 'P'";
 constexpr auto kClientesNovos = R"(INSERT INTO VELKA.CLAUSULA_IN (CHAVE, NUMERO)
 SELECT 8, U.CODIGO_CLIENTE
   FROM (SELECT COALESCE(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) CODIGO_CLIENTE, 1 NOVO
@@ -111,29 +122,28 @@ SELECT %ID%, CI.NUMERO, :SITUACAO_INTEGRACAO, :NOME_ARQUIVO
 
 Bookkeeping orderBookkeeping(const db::Dialect &dialect, bool remessa)
 {
-    const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
     const QString pedidos = QString::fromUtf8(remessa ? kPedidosGravadosRemessa : kPedidosGravados);
+    const auto atualiza
+        = [&](const char *sql) { return QString::fromUtf8(sql).replace(u"%PEDIDOS%"_s, pedidos); };
     return { QString::fromUtf8(kPedidosNovos).replace(u"%PEDIDOS%"_s, pedidos),
-        QString::fromUtf8(
-            oracle ? kAtualizaPedidoIntegracaoOracle : kAtualizaPedidoIntegracaoPostgreSQL)
-            .replace(u"%PEDIDOS%"_s, pedidos),
+        dialect.choose(atualiza(kAtualizaPedidoIntegracaoOracle),
+            atualiza(kAtualizaPedidoIntegracaoPostgreSQL)),
         QString::fromUtf8(kInserePedidoIntegracao)
             .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_PEDIDO_INTEGRACAO"_s)) };
 }
 
 Bookkeeping customerBookkeeping(const db::Dialect &dialect, bool pendentes)
 {
-    const bool oracle = dialect.kind() == db::Dialect::Kind::Oracle;
     const QString pedidos = QString::fromUtf8(kPedidosGravados);
     const QString clientes = QString::fromUtf8(kClientesGravados).replace(u"%PEDIDOS%"_s, pedidos);
-    return { QString::fromUtf8(kClientesNovos).replace(u"%PEDIDOS%"_s, pedidos),
-        QString::fromUtf8(
-            oracle ? kAtualizaClienteIntegracaoOracle : kAtualizaClienteIntegracaoPostgreSQL)
+    const auto atualiza = [&](const char *sql, const char *reenvio) {
+        return QString::fromUtf8(sql)
             .replace(u"%CLIENTES%"_s, clientes)
-            .replace(u"%REENVIO%"_s,
-                !pendentes   ? QString()
-                    : oracle ? u"\n    WHERE CX.SITUACAO_INTEGRACAO = 'P'"_s
-                             : u"\n   AND SITUACAO_INTEGRACAO = 'P'"_s),
+            .replace(u"%REENVIO%"_s, pendentes ? QString::fromUtf8(reenvio) : QString());
+    };
+    return { QString::fromUtf8(kClientesNovos).replace(u"%PEDIDOS%"_s, pedidos),
+        dialect.choose(atualiza(kAtualizaClienteIntegracaoOracle, kReenvioOracle),
+            atualiza(kAtualizaClienteIntegracaoPostgreSQL, kReenvioPostgreSQL)),
         QString::fromUtf8(kInsereClienteIntegracao)
             .replace(u"%ID%"_s, dialect.nextValue(u"VELKA_VEN.SQ_CLIENTE_INTEGRACAO"_s)) };
 }
@@ -144,10 +154,11 @@ namespace {
 // before its files took their names. The file names do not tell it: a name cut to its column is
 // shared by every file of a long folder, and a name recurs once the planner has taken its file.
 // The mark names rows the run alone wrote: every order's row it inserted, as ranges of keys
-// drawn from the sequence (never another run's), so that one row the host removes since does
-// not hide the commit; else, when it only updated rows, one row whose file name it changes, with
-// the names before and after; else nothing (every row already held the run's name: the
-// bookkeeping reads the same whether or not it committed).
+// drawn from the sequence with the file name those rows hold (a key written again by another,
+// a sequence set back or an import that keeps its keys, holds another's name), so that one row
+// the host removes since does not hide the commit; else, when it only updated rows, one row whose
+// file name it changes, with the names before and after; else nothing (every row already held the
+// run's name: the bookkeeping reads the same whether or not it committed).
 //
 // Each side is read once, whatever the statistics say: the rows of the keys' orders are read in
 // the keys' range and grouped with the keys, never looked up beside each key.
@@ -184,9 +195,10 @@ constexpr auto kLinhaAlterada = R"(SELECT PI.ID_PEDIDO_INTEGRACAO ID, PI.NOME_AR
                        SELECT K.NUMERO, NULL, 1 FROM (%PEDIDOS%) K) U
                 GROUP BY U.NUMERO
                HAVING MAX(U.CHAVE) = 1) G))";
-// How many of the rows in a range of keys are there.
-constexpr auto kLinhasDaMarca = R"(SELECT COUNT(*) N FROM VELKA_VEN.PEDIDO_INTEGRACAO
- WHERE ID_PEDIDO_INTEGRACAO BETWEEN :DE AND :ATE)";
+// The lowest key in a range of a row of the run's file.
+constexpr auto kLinhasDaMarca = R"(SELECT MIN(ID_PEDIDO_INTEGRACAO) ID
+  FROM VELKA_VEN.PEDIDO_INTEGRACAO
+ WHERE ID_PEDIDO_INTEGRACAO BETWEEN :DE AND :ATE AND NOME_ARQUIVO = :NOME_ARQUIVO)";
 constexpr auto kLinhaDaMarca = R"(SELECT COUNT(*) N, MAX(NOME_ARQUIVO) NOME_ARQUIVO
   FROM VELKA_VEN.PEDIDO_INTEGRACAO WHERE ID_PEDIDO_INTEGRACAO = :ID_PEDIDO_INTEGRACAO)";
 // A mark's ranges, at most: far more than a run's keys ever split into (other stations drawing
@@ -218,23 +230,45 @@ Commit commitOf(db::Database &database, const QString &mark)
 {
     const QJsonObject m = QJsonDocument::fromJson(mark.toUtf8()).object();
     if (m.value(u"inserted"_s).isArray()) {
-        // A row of the run's keys there: the commit went through (whatever the host removed
-        // since). None: it did not, or the host removed them all.
-        db::Query q(database);
-        q.setSql(markStatements(false).inRange);
-        for (const QJsonValue &range : m.value(u"inserted"_s).toArray()) {
+        // Ranges as a run writes them: at most kMarkRanges, in order, apart. Any other is not a
+        // mark of a run: its list is damaged, and no statement runs for it.
+        const QJsonArray list = m.value(u"inserted"_s).toArray();
+        if (list.size() > kMarkRanges) return Commit::Damaged;
+        std::vector<std::pair<qint64, qint64>> ranges;
+        for (const QJsonValue &range : list) {
             const QJsonArray r = range.toArray();
             bool a = false, b = false;
             const qint64 from = r.at(0).toString().toLongLong(&a);
             const qint64 to = r.at(1).toString().toLongLong(&b);
-            if (!a || !b || from > to) return Commit::Unknown; // not a mark this code wrote
-            q.close();
-            q.param(u"DE"_s).setKey(double(from));
-            q.param(u"ATE"_s).setKey(double(to));
-            q.open();
-            if (q.fieldByName(u"N"_s).asFloat() > 0) return Commit::Through;
+            if (!a || !b || r.size() != 2 || from > to
+                || (!ranges.empty() && from <= ranges.back().second))
+                return Commit::Damaged;
+            ranges.emplace_back(from, to);
         }
-        return m.value(u"inserted"_s).toArray().isEmpty() ? Commit::Unknown : Commit::Absent;
+        // The run's rows are those of its keys that hold its file's name: keys drawn again, or
+        // rows of another's file, are not its commit. An earlier version's mark has no name.
+        const QString name = m.value(u"name"_s).toString();
+        if (ranges.empty() || name.isEmpty()) return Commit::Unknown;
+        // One of them there: the commit went through (whatever the host removed since); none:
+        // it did not, or the host removed them all. The lowest key of the file's rows from a
+        // range to the last: in a range, the run's; between two, another's, and the search goes
+        // on from the next range (one statement, unless rows of that name lie between).
+        db::Query q(database);
+        q.setSql(markStatements(false).inRange);
+        for (auto next = ranges.cbegin(); next != ranges.cend();) {
+            q.close();
+            q.param(u"DE"_s).setKey(double(next->first));
+            q.param(u"ATE"_s).setKey(double(ranges.back().second));
+            q.param(u"NOME_ARQUIVO"_s).setString(name);
+            q.open();
+            const db::Field &id = q.fieldByName(u"ID"_s);
+            if (id.isNull()) return Commit::Absent;
+            const qint64 key = std::llround(id.asFloat());
+            next = std::lower_bound(next, ranges.cend(), key,
+                [](const std::pair<qint64, qint64> &r, qint64 k) { return r.second < k; });
+            if (next != ranges.cend() && next->first <= key) return Commit::Through;
+        }
+        return Commit::Absent;
     }
     const bool inserted = m.contains(u"inserted"_s); // one key, as lists of an earlier version
     const QString id = m.value(inserted ? u"inserted"_s : u"changed"_s).toString();
@@ -244,7 +278,8 @@ Commit commitOf(db::Database &database, const QString &mark)
     q.param(u"ID_PEDIDO_INTEGRACAO"_s).setKey(id.toDouble());
     q.open();
     const bool found = q.fieldByName(u"N"_s).asFloat() > 0;
-    if (inserted) return found ? Commit::Through : Commit::Absent;
+    // Without its file's name the key may be another's.
+    if (inserted) return found ? Commit::Unknown : Commit::Absent;
     const QString now = q.fieldByName(u"NOME_ARQUIVO"_s).asString();
     if (found && now == m.value(u"after"_s).toString()) return Commit::Through;
     if (found && now == m.value(u"before"_s).toString()) return Commit::NotThrough;
@@ -325,7 +360,7 @@ QString recordOrders(
         for (; !marca.eof() && ranges.size() < kMarkRanges; marca.next())
             ranges.append(QJsonArray {
                 idText(marca.fieldByName(u"DE"_s)), idText(marca.fieldByName(u"ATE"_s)) });
-        mark = { { u"inserted"_s, ranges } };
+        mark = { { u"inserted"_s, ranges }, { u"name"_s, recorded } };
     }
     return QString::fromUtf8(QJsonDocument(mark).toJson(QJsonDocument::Compact));
 }

@@ -52,13 +52,15 @@ QString recordRun(db::Database &database, const PlannerOutput &sent, const RunRe
 
 // The statements of a run's mark, for the connection's dialect: the ranges of keys of the rows
 // the run inserted (the orders under key 7), the row whose file name it changes (:NOME_ARQUIVO;
-// `remessa` as in orderBookkeeping) and the rows there are in a range (:DE, :ATE).
+// `remessa` as in orderBookkeeping) and the lowest key in a range (:DE, :ATE) of a row of the
+// run's file (:NOME_ARQUIVO).
 struct MarkStatements {
     QString inserted, changed, inRange;
 };
 MarkStatements markStatements(bool remessa);
 
-// What the bookkeeping shows of the commit of the Gerar whose mark this is.
+// What the bookkeeping shows of the commit of the Gerar whose mark this is; Damaged, with no
+// statement run, for a mark no run writes (more ranges than it writes, or out of order).
 Commit commitOf(db::Database &database, const QString &mark);
 
 } // namespace routing

@@ -235,13 +235,10 @@ db::Query &RouteImport::statement(const QString &sql)
 
 db::Query &RouteImport::statement(const QString &shape, const std::function<QString()> &sql)
 {
-    std::unique_ptr<db::Query> &q = statements_[shape];
-    if (!q) {
-        q = std::make_unique<db::Query>(db_);
-        q->prepare();
-        q->setSql(sql());
-    }
-    return *q;
+    // A slot per shape, each text built once: a shape's text does not change, and building a
+    // batch's text of a thousand rows at every use would cost more than its run.
+    std::unique_ptr<db::Query> &slot = statements_[shape];
+    return slot ? *slot : db::prepared(slot, db_, sql());
 }
 
 namespace {
@@ -392,11 +389,16 @@ void RouteImport::end()
     // AjustaOrdemPedidos: one block for every load list of this import, as listed under key 2.
     if (romaneios_.isEmpty()) return;
     db::Query adjust(db_);
-    adjust.setSql(QString::fromLatin1(
-        db_.dialect().kind() == db::Dialect::Kind::Oracle ? kAjustaOracle : kAjustaPostgreSQL)
-                      .arg(db_.dialect().routineName(
-                          QStringLiteral("velka_ven.pkg_romaneio.ajusta_sequencia_pedidos"))));
+    adjust.setSql(renumberingSql(db_.dialect()));
     adjust.execSql();
+}
+
+QString RouteImport::renumberingSql(const db::Dialect &dialect)
+{
+    const QString procedure = QStringLiteral("velka_ven.pkg_romaneio.ajusta_sequencia_pedidos");
+    return dialect.choose(
+        QString::fromLatin1(kAjustaOracle).arg(db::Dialect::oracle().routineName(procedure)),
+        QString::fromLatin1(kAjustaPostgreSQL).arg(dialect.routineName(procedure)));
 }
 
 // The driver holds about twice the value a statement binds while it sends it: a large file in

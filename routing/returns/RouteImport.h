@@ -203,6 +203,9 @@ public:
     // refuses rows whose types differ.
     static QString rowSource(
         const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns);
+    // The renumbering of the orders of every load list under IN-clause key 2 (a file import's
+    // end), in one statement: a PL/SQL block on Oracle, a DO block on PostgreSQL.
+    static QString renumberingSql(const db::Dialect &dialect);
     // The markers of one column of `rows` rows, as a list for IN (":k0, :k1, ...").
     static QString markerList(const char *name, qsizetype rows);
     // The parameters of one column of a statement's rows, row by row: found by name once for the
@@ -269,6 +272,8 @@ private:
     QList<PendingLink> pending_;     // links not yet written
     QString failMessage_;
     QByteArray file_;
+    // The run's kept queries (db::prepared), a slot per shape: a batch's text differs with its
+    // rows, so one slot per statement would prepare it again at every other batch.
     std::map<QString, std::unique_ptr<db::Query>> statements_;
     std::map<std::pair<const db::Query *, std::string>, std::vector<db::Param *>> rowParams_;
 };

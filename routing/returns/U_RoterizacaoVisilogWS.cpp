@@ -8,8 +8,8 @@
 namespace U_RoterizacaoVisilogWS {
 namespace {
 
-QMutex settingsMutex;
-QString host;
+soap::ServiceHost host;
+QMutex nsMutex;
 QString ns;
 
 void registration()
@@ -18,7 +18,7 @@ void registration()
     const QString configured
         = LibrarySettings::value(QStringLiteral("visilog/namespace")).trimmed();
     {
-        QMutexLocker lock(&settingsMutex);
+        QMutexLocker lock(&nsMutex);
         ns = configured.isEmpty() ? QStringLiteral("http://tempuri.org/") : configured;
     }
     const QString target = serviceNamespace();
@@ -30,21 +30,17 @@ void registration()
 
 void setServiceHost(const QString &value)
 {
-    QMutexLocker lock(&settingsMutex);
-    host = value.trimmed();
-    while (host.endsWith(u'/'))
-        host.chop(1);
+    host.set(value);
 }
 
 QString serviceHost()
 {
-    QMutexLocker lock(&settingsMutex);
-    return host;
+    return host.get();
 }
 
 QString serviceNamespace()
 {
-    QMutexLocker lock(&settingsMutex);
+    QMutexLocker lock(&nsMutex);
     return ns;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the transport-management service's bindings (cargo here, the fiscal documents later)
-// share: its namespaces and the rules of its data types.
+// What the transport-management service's bindings (cargo, and the fiscal documents of
+// services/fiscal: NF-e, CT-e, MDF-e) share: its namespaces and the rules of its data types.
 //
 // The service is a WCF service: its operations live in the service namespace, its data
 // contracts in the data-contract root followed by their CLR namespace, its arrays of simple

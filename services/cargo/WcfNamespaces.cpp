@@ -8,25 +8,24 @@ namespace WSTransporte {
 
 namespace {
 
-QString setting(const QString &key, const QString &fallback)
+// Read once, at the first registration.
+const LibrarySettings::WcfNamespaces &namespaces()
 {
-    const QString v = LibrarySettings::value(u"transportService/"_s + key).trimmed();
-    return v.isEmpty() ? fallback : v;
+    static const LibrarySettings::WcfNamespaces v
+        = LibrarySettings::wcfNamespaces(u"transportService"_s);
+    return v;
 }
 
 } // namespace
 
 QString serviceNamespace()
 {
-    static const QString v = setting(u"serviceNamespace"_s, u"http://tempuri.org/"_s);
-    return v;
+    return namespaces().service;
 }
 
 QString dataContractRoot()
 {
-    static const QString v
-        = setting(u"dataContractRoot"_s, u"http://schemas.datacontract.org/2004/07/"_s);
-    return v;
+    return namespaces().dataContractRoot;
 }
 
 QString dataContractNamespace(const QString &clrNamespace)

@@ -19,6 +19,7 @@
 // brought. Nothing in the library passes either; a caller that needs a value in the condition
 // uses the operation's own parameters for it.
 
+#include "soap/AppServer.h"
 #include "soap/Invokable.h"
 #include "soap/Remotable.h"
 
@@ -48,37 +49,7 @@ SOAP_ARRAY(NFeStructArray, NFeStruct);
 
 class IKXR : public soap::IInvokable {
     SOAP_INTERFACE(IKXR, "{6607CE3B-B9F4-6F4A-23F9-A2B5F01AC181}",
-        (soap::Variant, AS_ApplyUpdates, {},
-            (QString,                    ProviderName),
-            (soap::Variant,              Delta),
-            (int,                        MaxErrors),
-            (soap::InOut<soap::Variant>, OwnerData),
-            (soap::Out<int>,             ErrorCount)),
-        (soap::Variant, AS_GetRecords, {},
-            (QString,                    ProviderName),
-            (int,                        Count),
-            (int,                        Options),
-            (QString,                    CommandText),
-            (soap::InOut<soap::Variant>, Params),
-            (soap::InOut<soap::Variant>, OwnerData),
-            (soap::Out<int>,             RecsOut)),
-        (soap::Variant, AS_DataRequest, {},
-            (QString,                    ProviderName),
-            (soap::Variant,              Data)),
-        (soap::Variant, AS_GetProviderNames, {}),
-        (soap::Variant, AS_GetParams, {},
-            (QString,                    ProviderName),
-            (soap::InOut<soap::Variant>, OwnerData)),
-        (soap::Variant, AS_RowRequest, {},
-            (QString,                    ProviderName),
-            (soap::Variant,              Row),
-            (int,                        RequestType),
-            (soap::InOut<soap::Variant>, OwnerData)),
-        (void, AS_Execute, {},
-            (QString,                    ProviderName),
-            (QString,                    CommandText),
-            (soap::InOut<soap::Variant>, Params),
-            (soap::InOut<soap::Variant>, OwnerData)),
+        SOAP_APPSERVER_OPERATIONS,
         (quint8, XmlArmazenado, {},
             (QString,                    grupo),
             (QString,                    chave)),

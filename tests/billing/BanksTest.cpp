@@ -130,7 +130,8 @@ TEST(BankRules, DigitFreeFieldBarcodeAndLine)
         EXPECT_EQ(cb.Codigo.mid(9, 10), u"0000123456"_s); // 1.234,56
         EXPECT_EQ(cb.Codigo.mid(19), c.freeField);
         const billing::Banco *row = billing::bancoDoCodigo(c.banco);
-        EXPECT_EQ(t.ChaveASBACE, row && row->chaveAsbace ? c.freeField : QString()); // 021's key
+        EXPECT_EQ(
+            t.ChaveASBACE, row && row->codigos.chaveAsbace ? c.freeField : QString()); // 021's key
     }
 }
 

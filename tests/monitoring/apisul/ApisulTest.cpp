@@ -254,6 +254,25 @@ TEST_F(Apisul, CancelaReleasesTheRequestWhenTheServiceConfirms)
     EXPECT_EQ(logRows().last().identificador, u"CancelamentoSMP INCLUSÃO"_s);
 }
 
+// Cancela asks first; only Yes runs it. Envia and Resolve ask nothing.
+TEST_F(Apisul, CancelaRunsOnlyOnYes)
+{
+    host->exec(
+        u"UPDATE velka_ven.romaneio SET status_monitoramento = 7, id_integracao_apisul = '4711/2026'"_s);
+    script.answer(ui::Button::No);
+    form->btnCancelaClick();
+    EXPECT_EQ(script.messages.size(), 1);
+    EXPECT_TRUE(peer.requests().isEmpty());
+    EXPECT_TRUE(lines().isEmpty()) << lines().join(u'\n').toStdString();
+    EXPECT_TRUE(logRows().isEmpty());
+    EXPECT_EQ(romaneio(), u"7 4711/2026"_s);
+
+    script.messages.clear();
+    form->btnCorrigeClick();
+    EXPECT_TRUE(script.messages.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(lastBody()).contains(u"BuscaSMP"_s));
+}
+
 TEST_F(Apisul, BuscaAndCancelaVerifyTheServersCertificate)
 {
     fake::HttpPeer untrusted({ fake::HttpPeer::Tls::Untrusted });

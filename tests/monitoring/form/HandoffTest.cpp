@@ -45,8 +45,8 @@ protected:
 TEST_F(Handoff, RouteReturnShowsItsProgressAndReleasesTheForm)
 {
     fake::HttpPeer peer;
-    peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
-    peer.route("GET", "/rotas", ravex(200, R"({"success":true,"data":[]})"));
+    peer.route("POST", "/login", respostaJson(200, R"({"access_token":"tk-0123456789"})"));
+    peer.route("GET", "/rotas", respostaJson(200, R"({"success":true,"data":[]})"));
     parametros(u"X"_s, 1);
     api(1, peer.url());
     recurso(1, u"obterRotas"_s, u"rotas?"_s, u"01/12/2026 00:00:00"_s);
@@ -69,9 +69,9 @@ TEST_F(Handoff, TheFormDoesNotCloseUnderItsOperation)
     fake::HttpPeer peer;
     peer.route("POST", "/login", [](const fake::RecordedRequest &) {
         QThread::msleep(300);
-        return ravex(200, R"({"access_token":"tk-0123456789"})");
+        return respostaJson(200, R"({"access_token":"tk-0123456789"})");
     });
-    peer.route("GET", "/rotas", ravex(200, R"({"success":true,"data":[]})"));
+    peer.route("GET", "/rotas", respostaJson(200, R"({"success":true,"data":[]})"));
     parametros(u"X"_s, 1);
     api(1, peer.url());
     recurso(1, u"obterRotas"_s, u"rotas?"_s, u"01/12/2026 00:00:00"_s);
@@ -117,13 +117,13 @@ TEST_F(Handoff, APeerThatIsNotThereEndsInTheCommunicationFailure)
 TEST_F(Handoff, EachVehicleStartsWithoutTheLastOnesFailure)
 {
     fake::HttpPeer peer;
-    peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
+    peer.route("POST", "/login", respostaJson(200, R"({"access_token":"tk-0123456789"})"));
     int tipos = 0;
     peer.route("POST", "/tipos", [&](const fake::RecordedRequest &) {
-        return ++tipos == 1 ? ravex(404, R"({"success":false})")
-                            : ravex(200, R"({"success":true,"data":"T9"})");
+        return ++tipos == 1 ? respostaJson(404, R"({"success":false})")
+                            : respostaJson(200, R"({"success":true,"data":"T9"})");
     });
-    peer.route("POST", "/veiculos", ravex(200, R"({"success":true,"data":"V1"})"));
+    peer.route("POST", "/veiculos", respostaJson(200, R"({"success":true,"data":"V1"})"));
     parametros(u"X"_s, 1);
     api(1, peer.url());
     recurso(1, u"enviarTipoVeiculo"_s, u"tipos"_s);

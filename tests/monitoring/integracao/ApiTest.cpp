@@ -22,7 +22,7 @@ protected:
     void ravexLogin(fake::HttpPeer &peer)
     {
         peer.route("POST", "/login",
-            ravex(200, R"({"access_token":")" + kToken + R"(","token_type":"bearer"})"));
+            respostaJson(200, R"({"access_token":")" + kToken + R"(","token_type":"bearer"})"));
     }
     monitoring::Resultado autenticar(int api = 1, const QString &recurso = u"Authenticate"_s)
     {
@@ -82,7 +82,7 @@ TEST_F(Autenticacao, ReusesTheTokenAtItsLimitAndRenewsItOneSecondLater)
 {
     fake::HttpPeer peer;
     ravexLogin(peer);
-    peer.route("GET", "/rotas", ravex(200, R"({"success":true,"data":[]})"));
+    peer.route("GET", "/rotas", respostaJson(200, R"({"success":true,"data":[]})"));
     parametros(u"X"_s, 1);
     api(1, peer.url(), u"usuario"_s, u"senha1"_s, u"guardado-token"_s, u"15/12/2026 10:00:00"_s);
     form->show();
@@ -108,7 +108,7 @@ TEST_F(Autenticacao, ReusesTheTokenAtItsLimitAndRenewsItOneSecondLater)
 TEST_F(Autenticacao, PathFindSendsItsCodesAsJson)
 {
     fake::HttpPeer peer;
-    peer.route("POST", "/login", ravex(200, R"({"token":"pf-token-77"})"));
+    peer.route("POST", "/login", respostaJson(200, R"({"token":"pf-token-77"})"));
     parametros(u"P"_s, 2);
     api(2, peer.url(), u"user-pf"_s, u"uuid-secret-1"_s);
     form->show();
@@ -127,7 +127,8 @@ TEST_F(Autenticacao, PathFindSendsItsCodesAsJson)
 TEST_F(Autenticacao, AFailedLoginIsReportedAndDoesNotExtendTheStoredToken)
 {
     fake::HttpPeer peer;
-    peer.route("POST", "/login", ravex(401, R"({"error":"invalid_grant","senha":"senha1"})"));
+    peer.route(
+        "POST", "/login", respostaJson(401, R"({"error":"invalid_grant","senha":"senha1"})"));
     parametros(u"X"_s, 1);
     api(1, peer.url(), u"usuario"_s, u"senha1"_s, u"velho-token-1"_s, u"15/12/2026 07:00:00"_s);
     form->show();
@@ -166,7 +167,7 @@ TEST_F(Autenticacao, ALoginRedirectedToAnotherHostFails)
         form->vErro = false; // each case a fresh operation
         fake::HttpPeer outro;
         outro.setFallback([](const fake::RecordedRequest &) {
-            return ravex(
+            return respostaJson(
                 200, R"({"access_token":"tok-OUTRO-0123456","token":"tok-OUTRO-0123456"})");
         });
         fake::HttpPeer peer;
@@ -201,7 +202,7 @@ TEST_F(Autenticacao, ANullOrFalseTokenIsNoToken)
         semCadastro();
         form->vErro = false; // each case a fresh operation
         fake::HttpPeer peer;
-        peer.route("POST", "/login", ravex(200, c.resposta));
+        peer.route("POST", "/login", respostaJson(200, c.resposta));
         parametros(QString::fromLatin1(c.layoutIntegracao), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
@@ -247,7 +248,7 @@ TEST_F(Autenticacao, AHostileTokenFailsTheLoginAndStoresNothing)
                 : "token"]
             = c.token;
         fake::HttpPeer peer;
-        peer.route("POST", "/login", ravex(200, QByteArray::fromStdString(answer.dump())));
+        peer.route("POST", "/login", respostaJson(200, QByteArray::fromStdString(answer.dump())));
         parametros(QString::fromLatin1(c.layoutIntegracao), 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
@@ -306,7 +307,8 @@ TEST_F(Autenticacao, ATokenInTheAnswerIsMaskedWhereverTheAnswerIsCut)
         nlohmann::json answer;
         answer["access_token"] = token.toStdString();
         fake::HttpPeer peer;
-        peer.route("POST", "/login", ravex(c.status, QByteArray::fromStdString(answer.dump())));
+        peer.route(
+            "POST", "/login", respostaJson(c.status, QByteArray::fromStdString(answer.dump())));
         parametros(u"X"_s, 1);
         api(1, peer.url());
         reshow(); // the company's layout read anew
@@ -353,7 +355,7 @@ TEST_F(Autenticacao, AnEchoedPasswordIsMaskedInEveryFormOrTheAnswerLeftOut)
         form->vCodigoEmpresa = 1;
         form->tempoLimiteMs = 1500;
         fake::HttpPeer peer;
-        peer.route("POST", "/login", ravex(401, c.resposta));
+        peer.route("POST", "/login", respostaJson(401, c.resposta));
         parametros(u"X"_s, 1);
         api(1, peer.url(), u"usuario"_s, c.senha);
         form->show();
@@ -461,7 +463,7 @@ TEST_F(Chamada, MasksOnlyTheStartOfTheAnswerThatALineShows)
         const QByteArray corpo
             = inicio + QByteArray(c.bytes - inicio.size() - fim.size(), 'd') + fim;
         fake::HttpPeer peer;
-        peer.route("GET", "/status", ravex(200, corpo));
+        peer.route("GET", "/status", respostaJson(200, corpo));
         TestLog log;
         log.lembrarSegredo(QString::fromLatin1(token));
         const monitoring::Resposta r = monitoring::executarChamada(
@@ -664,7 +666,7 @@ TEST_F(Progresso, ASecondClickWhileAnOperationRunsDoesNothing)
     int logins = 0;
     peer.route("POST", "/login", [&](const fake::RecordedRequest &) {
         ++logins;
-        return ravex(500, "{}");
+        return respostaJson(500, "{}");
     });
     parametros(u"X"_s, 1);
     api(1, peer.url());

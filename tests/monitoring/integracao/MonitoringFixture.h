@@ -13,6 +13,7 @@
 #include "ui/Application.h"
 #include "ui/Dialogs.h"
 
+#include <QFile>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -136,6 +137,14 @@ protected:
         return v.isNull() ? u"NULL"_s : u"'"_s + QString(v).replace(u"'"_s, u"''"_s) + u"'"_s;
     }
     QString scalar(const QString &sql) { return testdb::psql(sql); }
+    // Runs the PostgreSQL form of one of the host database's upgrade scripts
+    // (hostdb/upgrade/<nome>.postgresql.sql): a provider's new column in a test of its upgrade.
+    void atualizacao(const QString &nome)
+    {
+        QFile f(QStringLiteral(HOSTDB_UPGRADE_DIR "/") + nome + u".postgresql.sql"_s);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        host->exec(QString::fromUtf8(f.readAll()));
+    }
     // Shown again: the company's parameters are read anew.
     void reshow()
     {
@@ -229,8 +238,8 @@ protected:
     ui::DialogScript script;
 };
 
-// A Ravex answer.
-inline fake::Reply ravex(int status, const QByteArray &json)
+// A JSON answer of a provider's REST API.
+inline fake::Reply respostaJson(int status, const QByteArray &json)
 {
     return fake::Reply(status, { { "Content-Type", "application/json; charset=utf-8" } }, json);
 }

@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         MonitoringTest::SetUp();
-        peer.route("POST", "/login", ravex(200, R"({"token":"pf-token"})"));
+        peer.route("POST", "/login", respostaJson(200, R"({"token":"pf-token"})"));
         parametros(u"P"_s, 2);
         api(2, peer.url(), u"pf"_s, u"uuid-1"_s);
         recurso(2, u"confirmarCarregamento"_s, u"loading"_s);
@@ -48,8 +48,8 @@ protected:
 
 TEST_F(PathFind, EnviaConfirmsTheLoadingAndRequestsTheRelease)
 {
-    peer.route("POST", "/loading", ravex(200, R"({"ok":true})"));
-    peer.route("POST", "/routes/77/release", ravex(202, R"({"accepted":true})"));
+    peer.route("POST", "/loading", respostaJson(200, R"({"ok":true})"));
+    peer.route("POST", "/routes/77/release", respostaJson(202, R"({"accepted":true})"));
     form->btn_EnviaClick();
     const auto reqs = peer.requests();
     ASSERT_EQ(reqs.size(), 3);
@@ -67,8 +67,8 @@ TEST_F(PathFind, EnviaConfirmsTheLoadingAndRequestsTheRelease)
 
 TEST_F(PathFind, AReleaseAnsweredWith200InsteadOf202LeavesTheTripLoaded)
 {
-    peer.route("POST", "/loading", ravex(200, "{}"));
-    peer.route("POST", "/routes/77/release", ravex(200, R"({"accepted":false})"));
+    peer.route("POST", "/loading", respostaJson(200, "{}"));
+    peer.route("POST", "/routes/77/release", respostaJson(200, R"({"accepted":false})"));
     form->btn_EnviaClick();
     EXPECT_EQ(estado(), 1);
     EXPECT_TRUE(lines().contains(u"Atenção! Falha na Liberação da Viagem - {\"accepted\":false}"_s))
@@ -98,7 +98,7 @@ TEST_F(PathFind, AFailedConfirmationShowsThePartsTextsPerStatus)
         SCOPED_TRACE(c.status);
         form->memoRetorno->clear();
         host->exec(u"TRUNCATE velka_mat.integracao_log"_s);
-        peer.route("POST", "/loading", ravex(c.status, R"({"erro":"x"})"));
+        peer.route("POST", "/loading", respostaJson(c.status, R"({"erro":"x"})"));
         form->btn_EnviaClick();
         const QString falha = u"Atenção! Falha na Confirmação do Carregamento de Pedidos - "
                               u"{\"erro\":\"x\"}, verique no console de integração"_s;
@@ -118,7 +118,7 @@ TEST_F(PathFind, AConfirmationThatTimesOutFailsTheSameWay)
 {
     peer.route("POST", "/loading", [](const fake::RecordedRequest &) {
         QThread::msleep(800);
-        return ravex(200, "{}");
+        return respostaJson(200, "{}");
     });
     form->tempoLimiteMs = 300;
     form->btn_EnviaClick();
@@ -130,13 +130,13 @@ TEST_F(PathFind, AConfirmationThatTimesOutFailsTheSameWay)
 TEST_F(PathFind, ResolveAsksForTheReleaseUntilItIsDone)
 {
     setEstado(2);
-    peer.route("GET", "/routes/77/status", ravex(200, R"({"status":"PENDING"})"));
+    peer.route("GET", "/routes/77/status", respostaJson(200, R"({"status":"PENDING"})"));
     form->btnCorrigeClick();
     EXPECT_EQ(estado(), 2);
     EXPECT_TRUE(lines().contains(u"Processo de Liberação Viagem pendente no Pathfind"_s));
     EXPECT_EQ(logRows().size(), 1); // the login only
 
-    peer.route("GET", "/routes/77/status", ravex(200, R"({"status":"DONE"})"));
+    peer.route("GET", "/routes/77/status", respostaJson(200, R"({"status":"DONE"})"));
     form->btnCorrigeClick();
     EXPECT_EQ(estado(), 3);
     EXPECT_EQ(
@@ -146,7 +146,7 @@ TEST_F(PathFind, ResolveAsksForTheReleaseUntilItIsDone)
 TEST_F(PathFind, ResolveFromLoadedRequestsTheRelease)
 {
     setEstado(1);
-    peer.route("POST", "/routes/77/release", ravex(202, "{}"));
+    peer.route("POST", "/routes/77/release", respostaJson(202, "{}"));
     form->btnCorrigeClick();
     EXPECT_EQ(estado(), 2);
 }
@@ -154,14 +154,14 @@ TEST_F(PathFind, ResolveFromLoadedRequestsTheRelease)
 TEST_F(PathFind, CancelaRevertsAReleasedTrip)
 {
     setEstado(3);
-    peer.route("POST", "/routes/77/revert", ravex(409, R"({"status":"LOCKED"})"));
+    peer.route("POST", "/routes/77/revert", respostaJson(409, R"({"status":"LOCKED"})"));
     script.answer(ui::Button::Yes);
     form->btnCancelaClick();
     EXPECT_EQ(estado(), 3);
     EXPECT_TRUE(lines().contains(u"statuscode: 409 error: {\"status\":\"LOCKED\"}"_s));
     EXPECT_EQ(logRows().size(), 1);
 
-    peer.route("POST", "/routes/77/revert", ravex(200, R"({"status":"REVERTED"})"));
+    peer.route("POST", "/routes/77/revert", respostaJson(200, R"({"status":"REVERTED"})"));
     script.answer(ui::Button::Yes);
     form->btnCancelaClick();
     EXPECT_EQ(estado(), 0);
@@ -382,14 +382,14 @@ struct PathFindHostil {
 
 const PathFindHostil kPathFindHostil[] = {
     { "a login of 20,000 nested objects", 0, false, "POST", "/login",
-        ravex(200, childtest::nested(20000, R"({"token":)", R"("pf")", "}")),
+        respostaJson(200, childtest::nested(20000, R"({"token":)", R"("pf")", "}")),
         u"Erro ao executar "_s + kProfundo },
     { "a confirmation of 50,000 nested arrays", 0, false, "POST", "/loading",
-        ravex(200, childtest::nested(50000, "[", "", "]")), kConfirmacao + kProfundo },
+        respostaJson(200, childtest::nested(50000, "[", "", "]")), kConfirmacao + kProfundo },
     { "a release of 200,000 nested arrays", 1, true, "POST", "/routes/77/release",
-        ravex(202, childtest::nested(200000, "[", "", "]")), kLiberacao + kProfundo },
+        respostaJson(202, childtest::nested(200000, "[", "", "]")), kLiberacao + kProfundo },
     { "a status deep inside 20,000 objects", 2, true, "GET", "/routes/77/status",
-        ravex(200, childtest::nested(20000, R"({"status":)", R"("DONE")", "}")),
+        respostaJson(200, childtest::nested(20000, R"({"status":)", R"("DONE")", "}")),
         kLiberacao + kProfundo },
     { "a confirmation redirected to another host", 0, false, "POST", "/loading",
         fake::Reply(302, { { "Location", "http://127.0.0.2:9/loading" } }), kConfirmacao },
@@ -406,8 +406,8 @@ TEST_P(PathFindCaso, DISABLED_HostileAnswer)
 {
     const PathFindHostil &c = kPathFindHostil[GetParam()];
     setEstado(c.estado);
-    peer.route("POST", "/loading", ravex(200, "{}"));
-    peer.route("POST", "/routes/77/release", ravex(202, "{}"));
+    peer.route("POST", "/loading", respostaJson(200, "{}"));
+    peer.route("POST", "/routes/77/release", respostaJson(202, "{}"));
     peer.route(c.metodo, c.caminho, c.resposta);
     if (c.resolve)
         form->btnCorrigeClick();
@@ -520,8 +520,8 @@ const EscritaRecusada kEscritasRecusadas[] = {
 // support finds what the database said in the failure's row.
 TEST_F(PathFind, AStepsRefusedWriteIsReadOnceAndDetailedInTheRow)
 {
-    peer.route("POST", "/loading", ravex(200, R"({"ok":true})"));
-    peer.route("POST", "/routes/77/release", ravex(202, R"({"accepted":true})"));
+    peer.route("POST", "/loading", respostaJson(200, R"({"ok":true})"));
+    peer.route("POST", "/routes/77/release", respostaJson(202, R"({"accepted":true})"));
     for (const EscritaRecusada &c : kEscritasRecusadas) {
         SCOPED_TRACE(c.label);
         setEstado(0);

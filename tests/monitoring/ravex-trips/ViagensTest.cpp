@@ -77,22 +77,23 @@ protected:
         host->exec(u"INSERT INTO velka_fis.cte_viagem_pedido (id_cte_viagem_pedido, id_cte_viagem, "
                    u"sequencial_nota_saida) VALUES (920, 910, 700)"_s);
 
-        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
-        peer.route("GET", "/viagens/identificador/500", ravex(200, R"({"success":false})"));
-        peer.route("POST", "/viagens", ravex(200, R"({"success":true,"data":"VF1"})"));
-        peer.route("GET", "/viagens/VF1/entregas/2020", ravex(200, R"({"success":false})"));
+        peer.route("POST", "/login", respostaJson(200, R"({"access_token":"tk-0123456789"})"));
+        peer.route("GET", "/viagens/identificador/500", respostaJson(200, R"({"success":false})"));
+        peer.route("POST", "/viagens", respostaJson(200, R"({"success":true,"data":"VF1"})"));
+        peer.route("GET", "/viagens/VF1/entregas/2020", respostaJson(200, R"({"success":false})"));
         // Ids made from the request: one per delivery, invoice and item.
         peer.setFallback([this](const fake::RecordedRequest &r) {
             if (r.method == "POST" && r.path == "/viagens/VF1/entregas")
-                return ravex(
+                return respostaJson(
                     200, R"({"success":true,"data":"E)" + QByteArray::number(++entregas) + "\"}");
             if (r.method == "POST" && r.path.endsWith("/notas"))
-                return ravex(
+                return respostaJson(
                     200, R"({"success":true,"data":"N)" + QByteArray::number(++notas) + "\"}");
             if (r.method == "POST" && r.path.endsWith("/itens"))
-                return ravex(200, itemReply(++itens));
-            if (r.method == "PUT" && r.path.endsWith("/cancelar")) return ravex(200, cancelReply);
-            return ravex(404, "{}");
+                return respostaJson(200, itemReply(++itens));
+            if (r.method == "PUT" && r.path.endsWith("/cancelar"))
+                return respostaJson(200, cancelReply);
+            return respostaJson(404, "{}");
         });
         form->vSequencialRomaneio = 500;
         form->show();
@@ -197,9 +198,9 @@ TEST_F(Viagens, ASecondSendSendsNothingAlreadyIntegrated)
 TEST_F(Viagens, WhatALookUpFindsIsKeptAndNotSentAgain)
 {
     peer.route("GET", "/viagens/identificador/500",
-        ravex(200, R"({"success":true,"data":{"id":"VF/9"}})"));
+        respostaJson(200, R"({"success":true,"data":{"id":"VF/9"}})"));
     peer.route("GET", "/viagens/VF%2F9/entregas/2020",
-        ravex(200, R"({"success":true,"data":{"id":"E7"}})"));
+        respostaJson(200, R"({"success":true,"data":{"id":"E7"}})"));
     form->btn_EnviaClick();
     EXPECT_TRUE(sent("POST", "/viagens").isEmpty());
     EXPECT_TRUE(sent("POST", "/viagens/VF%2F9/entregas").isEmpty());
@@ -229,7 +230,7 @@ TEST_F(Viagens, ALookUpKeepsOnlyTheIdOfItsData)
         SCOPED_TRACE(c.label);
         host->exec(u"UPDATE velka_ven.romaneio SET id_viagem_monitoramento = NULL"_s);
         host->exec(u"UPDATE velka_ven.pedido SET id_entrega_monitoramento = NULL"_s);
-        peer.route("GET", "/viagens/identificador/500", ravex(200, c.answer));
+        peer.route("GET", "/viagens/identificador/500", respostaJson(200, c.answer));
         peer.clearRequests();
         form->btn_EnviaClick();
         EXPECT_EQ(ids().section(u' ', 0, 0), c.trip);
@@ -253,7 +254,7 @@ TEST_F(Viagens, AFailedItemIsReportedAsAFailureAndNothingAfterItSaysOtherwise)
 
 TEST_F(Viagens, AFailedInvoiceIsReportedAsAFailure)
 {
-    peer.route("POST", "/viagens/VF1/entregas/E2/notas", ravex(500, R"({"success":false})"));
+    peer.route("POST", "/viagens/VF1/entregas/E2/notas", respostaJson(500, R"({"success":false})"));
     form->btn_EnviaClick();
     EXPECT_TRUE(lines().contains(
         u"Atenção! Falha no Envio de Notas Fiscais - {\"success\":false}, verique no console de integração"_s));
@@ -290,7 +291,7 @@ TEST_F(Viagens, ACancellationWithoutAnswerWritesItsOwnRowOnly)
     ASSERT_EQ(ids(), u"VF1 E2,E1 N1,N2 I1,I2,I3"_s);
     peer.route("PUT", "/viagens/VF1/cancelar", [](const fake::RecordedRequest &) {
         QThread::msleep(600);
-        return ravex(200, R"({"success":true})");
+        return respostaJson(200, R"({"success":true})");
     });
     form->tempoLimiteMs = 200;
     const auto antes = logRows().size();
@@ -321,7 +322,7 @@ namespace {
 
 TEST_F(Viagens, AFailedTripSendIsShownAndLoggedAndStopsTheFlow)
 {
-    peer.route("POST", "/viagens", ravex(503, R"({"success":false})"));
+    peer.route("POST", "/viagens", respostaJson(503, R"({"success":false})"));
     form->btn_EnviaClick();
     EXPECT_EQ(colourOf(u"{\"success\":false}"_s), TF_IntegracaoMonitoramentoViagens::clVermelho());
     EXPECT_TRUE(sent("GET", "/viagens/VF1/entregas/2020").isEmpty());
@@ -366,8 +367,8 @@ TEST_F(Viagens, ASendAnsweredWithoutItsIdKeepsNothing)
         host->exec(u"UPDATE velka_ven.romaneio SET id_viagem_monitoramento = NULL"_s);
         peer.clearRequests();
         form->memoRetorno->clear();
-        peer.route("POST", "/viagens", ravex(200, R"({"success":true,"data":"VF1"})"));
-        peer.route("POST", c.caminho, ravex(200, c.resposta));
+        peer.route("POST", "/viagens", respostaJson(200, R"({"success":true,"data":"VF1"})"));
+        peer.route("POST", c.caminho, respostaJson(200, c.resposta));
         form->btn_EnviaClick();
         EXPECT_EQ(ids(), c.ids);
         EXPECT_TRUE(linhaVermelha(c.linha)) << lines().join(u'\n').toStdString();
@@ -378,8 +379,8 @@ TEST_F(Viagens, ASendAnsweredWithoutItsIdKeepsNothing)
 
 TEST_F(Viagens, ARefusedDeliveryEndsTheFlowWithoutCallingTheOthersIntegrated)
 {
-    peer.route(
-        "POST", "/viagens/VF1/entregas", ravex(200, R"({"success":false,"message":"ponto"})"));
+    peer.route("POST", "/viagens/VF1/entregas",
+        respostaJson(200, R"({"success":false,"message":"ponto"})"));
     form->btn_EnviaClick();
     EXPECT_TRUE(lines().contains(u"{\"success\":false,\"message\":\"ponto\"}"_s));
     EXPECT_FALSE(lines().contains(u"Entrega do pedido: 600 já está integrado com Ravex"_s));

@@ -13,10 +13,11 @@ protected:
     void SetUp() override
     {
         MonitoringTest::SetUp();
-        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
-        peer.route("POST", "/tipos", ravex(200, R"({"success":true,"data":"T1"})"));
-        peer.route("GET", "/transportadoras/12345678000199", ravex(200, R"({"success":false})"));
-        peer.route("POST", "/veiculos", ravex(200, R"({"success":true,"data":"V1"})"));
+        peer.route("POST", "/login", respostaJson(200, R"({"access_token":"tk-0123456789"})"));
+        peer.route("POST", "/tipos", respostaJson(200, R"({"success":true,"data":"T1"})"));
+        peer.route(
+            "GET", "/transportadoras/12345678000199", respostaJson(200, R"({"success":false})"));
+        peer.route("POST", "/veiculos", respostaJson(200, R"({"success":true,"data":"V1"})"));
         parametros(u"X"_s, 1);
         api(1, peer.url());
         recurso(1, u"enviarTipoVeiculo"_s, u"tipos"_s);
@@ -68,7 +69,7 @@ TEST_F(Frota, AnOwnerFoundAsCarrierIsStoredAndTheVehicleNotSent)
 {
     host->exec(u"UPDATE velka_fro.tipo_frota SET id_integracao_ravex = 'T0'"_s);
     peer.route("GET", "/transportadoras/12345678000199",
-        ravex(200, R"({"success":true,"data":{"id":"TR4"}})"));
+        respostaJson(200, R"({"success":true,"data":{"id":"TR4"}})"));
     form->btnEnviaCargaClick();
     EXPECT_TRUE(sent("/tipos").is_null());
     EXPECT_TRUE(sent("/veiculos").is_null());
@@ -97,7 +98,7 @@ TEST_F(Frota, AFailedTypeShowsTheStatusInWordsAndLogsIt)
     for (const auto &[status, line] : cases) {
         SCOPED_TRACE(status);
         form->memoRetorno->clear();
-        peer.route("POST", "/tipos", ravex(status, R"({"success":false})"));
+        peer.route("POST", "/tipos", respostaJson(status, R"({"success":false})"));
         form->btnEnviaCargaClick();
         EXPECT_EQ(lines().last(), line);
         const auto row = logRows().last();

@@ -26,17 +26,18 @@ protected:
     // The platform answering every request with success.
     void SetUpRoutes()
     {
-        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
-        peer.route("POST", "/grupos", ravex(200, R"({"success":true,"data":"G1"})"));
-        peer.route(
-            "GET", "/estados/Brasil/SP", ravex(200, R"({"success":true,"data":{"id":"UF9"}})"));
+        peer.route("POST", "/login", respostaJson(200, R"({"access_token":"tk-0123456789"})"));
+        peer.route("POST", "/grupos", respostaJson(200, R"({"success":true,"data":"G1"})"));
+        peer.route("GET", "/estados/Brasil/SP",
+            respostaJson(200, R"({"success":true,"data":{"id":"UF9"}})"));
         peer.route("GET", "/cidades/UF9/S%C3%A3o%20Paulo",
-            ravex(200, R"({"success":true,"data":{"id":"C33"}})"));
-        peer.route("GET", "/pontos/codigo/7", ravex(200, R"({"success":true,"data":null})"));
-        peer.route("POST", "/pontos", ravex(200, R"({"success":true,"data":"7001"})"));
-        peer.route("POST", "/produtos", ravex(200, R"({"success":true,"data":"PRD1"})"));
-        peer.route("POST", "/pedidos", ravex(200, R"({"success":true,"data":"PED101"})"));
-        peer.route("POST", "/pedidos/PED101/itens", ravex(200, R"({"success":true,"data":"IT"})"));
+            respostaJson(200, R"({"success":true,"data":{"id":"C33"}})"));
+        peer.route("GET", "/pontos/codigo/7", respostaJson(200, R"({"success":true,"data":null})"));
+        peer.route("POST", "/pontos", respostaJson(200, R"({"success":true,"data":"7001"})"));
+        peer.route("POST", "/produtos", respostaJson(200, R"({"success":true,"data":"PRD1"})"));
+        peer.route("POST", "/pedidos", respostaJson(200, R"({"success":true,"data":"PED101"})"));
+        peer.route(
+            "POST", "/pedidos/PED101/itens", respostaJson(200, R"({"success":true,"data":"IT"})"));
     }
     void seed()
     {
@@ -151,7 +152,8 @@ TEST_F(Pedidos, AnOrderWhoseIdsAreAllKnownOnlyGetsItsMark)
 
 TEST_F(Pedidos, AKnownReferencePointIsStoredAndNotSentAgain)
 {
-    peer.route("GET", "/pontos/codigo/7", ravex(200, R"({"success":true,"data":{"id":"7002"}})"));
+    peer.route(
+        "GET", "/pontos/codigo/7", respostaJson(200, R"({"success":true,"data":{"id":"7002"}})"));
     form->btnEnviaPedidosClick();
     EXPECT_FALSE(paths().contains("POST /pontos"));
     EXPECT_EQ(scalar(u"SELECT id_integracao_ravex FROM velka_fin.cliente"_s), u"7002"_s);
@@ -159,7 +161,7 @@ TEST_F(Pedidos, AKnownReferencePointIsStoredAndNotSentAgain)
 
 TEST_F(Pedidos, AFailedOrderStopsTheRunAndKeepsWhatWasStored)
 {
-    peer.route("POST", "/pedidos", ravex(500, R"({"success":false,"error":"x"})"));
+    peer.route("POST", "/pedidos", respostaJson(500, R"({"success":false,"error":"x"})"));
     form->btnEnviaPedidosClick();
     EXPECT_TRUE(lines().contains(
         u"Atenção! Falha no Envio do Pedido - {\"success\":false,\"error\":\"x\"}, verique no "
@@ -173,7 +175,7 @@ TEST_F(Pedidos, AStateLookUpWithoutAnswerIsAFailureNotAStateUnknown)
 {
     peer.route("GET", "/estados/Brasil/SP", [](const fake::RecordedRequest &) {
         QThread::msleep(600);
-        return ravex(200, "{}");
+        return respostaJson(200, "{}");
     });
     form->tempoLimiteMs = 200;
     form->btnEnviaPedidosClick();
@@ -228,11 +230,11 @@ TEST_F(PedidosFalhas, EachResourceShowsItsFailure)
                 form->tempoLimiteMs = 200;
                 peer.route(c.method, c.path, [](const fake::RecordedRequest &) {
                     QThread::msleep(500);
-                    return ravex(200, "{}");
+                    return respostaJson(200, "{}");
                 });
             } else {
                 form->tempoLimiteMs = 1500;
-                peer.route(c.method, c.path, ravex(status, R"({"success":false})"));
+                peer.route(c.method, c.path, respostaJson(status, R"({"success":false})"));
             }
             form->memoRetorno->clear();
             form->btnEnviaPedidosClick();
@@ -284,7 +286,7 @@ TEST_F(PedidosFalhas, AnAnswerWithoutItsIdStoresNothing)
         host->exec(u"UPDATE velka_ven.pedido SET id_integracao_ravex = NULL"_s);
         host->exec(u"UPDATE velka_ven.item_pedido SET id_integracao_ravex = NULL"_s);
         SetUpRoutes();
-        peer.route(c.method, c.path, ravex(200, c.answer));
+        peer.route(c.method, c.path, respostaJson(200, c.answer));
         form->memoRetorno->clear();
         form->btnEnviaPedidosClick();
         EXPECT_TRUE(linhaVermelha(QString::fromUtf16(c.linha)))

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         MonitoringTest::SetUp();
-        peer.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
+        peer.route("POST", "/login", respostaJson(200, R"({"access_token":"tk-0123456789"})"));
         parametros(u"X"_s, 1, u"frete_padrao='3'"_s);
         api(1, peer.url());
         recurso(1, u"obterRotas"_s, u"rotas?"_s, u"01/12/2026 00:00:00"_s);
@@ -71,8 +71,9 @@ protected:
 
 TEST_F(Rotas, WritesTheReturnTheLoadListAndTheLinks)
 {
-    peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC-1234", "12345") })));
-    peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 7 }, { 102, 8 }, { 103, 9 } })));
+    peer.route("GET", "/rotas", respostaJson(200, rotas({ rota("R1", "ABC-1234", "12345") })));
+    peer.route(
+        "GET", "/rotas/R1/itens", respostaJson(200, itens({ { 101, 7 }, { 102, 8 }, { 103, 9 } })));
     // The freight modality is the one the form read when shown.
     host->exec(u"UPDATE velka_ven.parametros SET frete_padrao = '5'"_s);
     form->btnProcessaRetornoClick();
@@ -120,9 +121,11 @@ TEST_F(Rotas, WritesTheReturnTheLoadListAndTheLinks)
 TEST_F(Rotas, ARejectedOrderIsAFailureAndTheOthersAreLinked)
 {
     peer.route("GET", "/rotas",
-        ravex(200, rotas({ rota("R1", "ABC1234", "1000"), rota("R2", "XYZ 9876", "2000") })));
-    peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 104, 1 }, { 101, 2 }, { 105, 3 } })));
-    peer.route("GET", "/rotas/R2/itens", ravex(200, itens({ { 106, 1 } })));
+        respostaJson(
+            200, rotas({ rota("R1", "ABC1234", "1000"), rota("R2", "XYZ 9876", "2000") })));
+    peer.route(
+        "GET", "/rotas/R1/itens", respostaJson(200, itens({ { 104, 1 }, { 101, 2 }, { 105, 3 } })));
+    peer.route("GET", "/rotas/R2/itens", respostaJson(200, itens({ { 106, 1 } })));
     form->btnProcessaRetornoClick();
 
     EXPECT_EQ(scalar(u"SELECT string_agg(p.sequencial_pedido::text, ',') FROM velka_ven.pedido p "
@@ -149,8 +152,8 @@ TEST_F(Rotas, ARejectedOrderIsAFailureAndTheOthersAreLinked)
 
 TEST_F(Rotas, ARouteWithNoOrderLinkedIsFetchedAgainByTheNextPass)
 {
-    peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1000") })));
-    peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 105, 1 } })));
+    peer.route("GET", "/rotas", respostaJson(200, rotas({ rota("R1", "ABC1234", "1000") })));
+    peer.route("GET", "/rotas/R1/itens", respostaJson(200, itens({ { 105, 1 } })));
     form->btnProcessaRetornoClick();
     EXPECT_EQ(romaneiosNovos(), 0);
     EXPECT_EQ(ponteiro(), u"01/12/2026 00:00:00"_s);
@@ -171,11 +174,11 @@ TEST_F(Rotas, ARouteWithNoOrderLinkedIsFetchedAgainByTheNextPass)
 TEST_F(Rotas, AnUnknownPlateStopsTheReturnAfterTheRoutesBeforeIt)
 {
     peer.route("GET", "/rotas",
-        ravex(200,
+        respostaJson(200,
             rotas({ rota("R1", "ABC1234", "1000"), rota("R2", "OLD-0001", "1"),
                 rota("R3", "XYZ9876", "1") })));
-    peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 1 } })));
-    peer.route("GET", "/rotas/R3/itens", ravex(200, itens({ { 102, 1 } })));
+    peer.route("GET", "/rotas/R1/itens", respostaJson(200, itens({ { 101, 1 } })));
+    peer.route("GET", "/rotas/R3/itens", respostaJson(200, itens({ { 102, 1 } })));
     form->btnProcessaRetornoClick();
 
     EXPECT_EQ(romaneiosNovos(), 1);
@@ -195,7 +198,7 @@ TEST_F(Rotas, AnUnknownPlateStopsTheReturnAfterTheRoutesBeforeIt)
     // Once the vehicle is registered the next pass imports the rest and not R1 again.
     host->exec(
         u"UPDATE velka_fro.equipamento SET ativo_inativo = 'A' WHERE codigo_equipamento = 12"_s);
-    peer.route("GET", "/rotas/R2/itens", ravex(200, itens({ { 103, 1 } })));
+    peer.route("GET", "/rotas/R2/itens", respostaJson(200, itens({ { 103, 1 } })));
     form->memoRetorno->clear();
     form->btnProcessaRetornoClick();
     EXPECT_EQ(romaneiosNovos(), 3);
@@ -204,7 +207,7 @@ TEST_F(Rotas, AnUnknownPlateStopsTheReturnAfterTheRoutesBeforeIt)
 
 TEST_F(Rotas, AnEmptyWindowWritesOnlyTheLogRow)
 {
-    peer.route("GET", "/rotas", ravex(200, R"({"success":true,"data":[]})"));
+    peer.route("GET", "/rotas", respostaJson(200, R"({"success":true,"data":[]})"));
     form->btnProcessaRetornoClick();
     EXPECT_TRUE(lines().contains(u"Nenhuma Roteirização Disponível..."_s));
     EXPECT_EQ(colourOf(u"Nenhuma Roteirização Disponível..."_s),
@@ -219,7 +222,7 @@ TEST_F(Rotas, AFailedRequestRollsBackAndIsLogged)
     for (int status : { 400, 401, 403, 404, 500 }) {
         SCOPED_TRACE(status);
         form->memoRetorno->clear();
-        peer.route("GET", "/rotas", ravex(status, R"({"success":false})"));
+        peer.route("GET", "/rotas", respostaJson(status, R"({"success":false})"));
         form->btnProcessaRetornoClick();
         EXPECT_EQ(lines().mid(lines().size() - 2),
             QStringList({ u"Atenção! Falha na Atualização de Rotas"_s, u"Operation aborted"_s }));
@@ -231,8 +234,8 @@ TEST_F(Rotas, AFailedRequestRollsBackAndIsLogged)
 
 TEST_F(Rotas, AFailedItemRequestLeavesNoHalfRoute)
 {
-    peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1000") })));
-    peer.route("GET", "/rotas/R1/itens", ravex(500, R"({"success":false,"msg":"boom"})"));
+    peer.route("GET", "/rotas", respostaJson(200, rotas({ rota("R1", "ABC1234", "1000") })));
+    peer.route("GET", "/rotas/R1/itens", respostaJson(500, R"({"success":false,"msg":"boom"})"));
     form->btnProcessaRetornoClick();
     EXPECT_EQ(romaneiosNovos(), 0);
     EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s), u"0"_s);
@@ -246,8 +249,8 @@ TEST_F(Rotas, AFailedItemRequestLeavesNoHalfRoute)
 // connection stores what another session sees.
 TEST_F(Rotas, AFailedCommitLeavesTheNextReturnRecording)
 {
-    peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1000") })));
-    peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 1 }, { 102, 2 } })));
+    peer.route("GET", "/rotas", respostaJson(200, rotas({ rota("R1", "ABC1234", "1000") })));
+    peer.route("GET", "/rotas/R1/itens", respostaJson(200, itens({ { 101, 1 }, { 102, 2 } })));
     host->exec(u"CREATE FUNCTION velka_ven.falha_no_commit() RETURNS trigger LANGUAGE plpgsql AS "
                u"$$ BEGIN RAISE EXCEPTION 'falha no commit'; END $$; "
                u"CREATE CONSTRAINT TRIGGER falha_no_commit AFTER INSERT ON "
@@ -282,8 +285,8 @@ TEST_F(Rotas, AFailedCommitLeavesTheNextReturnRecording)
 TEST_F(Rotas, AFractionalDistanceIsReadWithAPointWhateverTheDesktopUses)
 {
     text::formatSettings().decimalSeparator = u',';
-    peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "12345.6") })));
-    peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 1 } })));
+    peer.route("GET", "/rotas", respostaJson(200, rotas({ rota("R1", "ABC1234", "12345.6") })));
+    peer.route("GET", "/rotas/R1/itens", respostaJson(200, itens({ { 101, 1 } })));
     form->btnProcessaRetornoClick();
     EXPECT_EQ(scalar(u"SELECT abs(km_final - 12.3456) < 0.01 FROM velka_ven.romaneio "
                      u"WHERE id_integracao_ravex = 'R1'"_s),
@@ -293,9 +296,9 @@ TEST_F(Rotas, AFractionalDistanceIsReadWithAPointWhateverTheDesktopUses)
 TEST_F(Rotas, TheReturnWorksOverHttps)
 {
     fake::HttpPeer https({ fake::HttpPeer::Tls::Trusted });
-    https.route("POST", "/login", ravex(200, R"({"access_token":"tk-0123456789"})"));
-    https.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1000") })));
-    https.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 1 } })));
+    https.route("POST", "/login", respostaJson(200, R"({"access_token":"tk-0123456789"})"));
+    https.route("GET", "/rotas", respostaJson(200, rotas({ rota("R1", "ABC1234", "1000") })));
+    https.route("GET", "/rotas/R1/itens", respostaJson(200, itens({ { 101, 1 } })));
     host->exec(u"UPDATE velka_mat.integracao_api SET url = '%1'"_s.arg(https.url().toString()));
     form->btnProcessaRetornoClick();
     EXPECT_EQ(romaneiosNovos(), 1);
@@ -306,8 +309,9 @@ TEST_F(Rotas, TheReturnWorksOverHttps)
 TEST_F(Rotas, CancelarRotasCancelsTheRouteAndItsOrders)
 {
     form->vidRetornoRoteirizador = 42;
-    peer.route("PUT", "/rotas/42/cancelar", ravex(200, R"({"success":true,"data":"ok-r"})"));
-    peer.route("PUT", "/pedidos/42/cancelar", ravex(200, R"({"success":true,"data":"ok-p"})"));
+    peer.route("PUT", "/rotas/42/cancelar", respostaJson(200, R"({"success":true,"data":"ok-r"})"));
+    peer.route(
+        "PUT", "/pedidos/42/cancelar", respostaJson(200, R"({"success":true,"data":"ok-p"})"));
     form->btnCancelaRotaClick();
     EXPECT_TRUE(lines().contains(u"Roteirização Cancelada com sucesso..."_s));
     const auto rows = logRows();
@@ -336,27 +340,30 @@ struct RotaHostil {
 
 const RotaHostil kRotaHostil[] = {
     { "a login of 20,000 nested objects", "/login",
-        ravex(200, childtest::nested(20000, R"({"access_token":)", R"("tk-0123456789")", "}")),
+        respostaJson(
+            200, childtest::nested(20000, R"({"access_token":)", R"("tk-0123456789")", "}")),
         u"Erro ao executar "_s + kProfundo },
     { "a route list of 50,000 nested arrays", "/rotas",
-        ravex(200, R"({"success":true,"data":)" + childtest::nested(50000, "[", "", "]") + "}"),
+        respostaJson(
+            200, R"({"success":true,"data":)" + childtest::nested(50000, "[", "", "]") + "}"),
         kProfundo },
     { "items of 200,000 nested arrays", "/rotas/R1/itens",
-        ravex(200, childtest::nested(200000, "[", "", "]")),
+        respostaJson(200, childtest::nested(200000, "[", "", "]")),
         u"Atenção! Falha na Atualização de Ítens Rotas - "_s + kProfundo
             + u", verifique no console de integração"_s },
     { "a route list that is no JSON", "/rotas",
         fake::Reply(200, { { "Content-Type", "text/html" } }, "<html>manutenção</html>"),
         u"Atenção! Falha na Atualização de Rotas"_s },
-    { "data that is no list", "/rotas", ravex(200, R"({"success":true,"data":"R1"})"),
+    { "data that is no list", "/rotas", respostaJson(200, R"({"success":true,"data":"R1"})"),
         u"Atenção! Falha na Atualização de Rotas"_s },
     { "a route without its vehicle", "/rotas",
-        ravex(200, R"({"success":true,"data":[{"id":"R1","distanciaAjustadaemMetros":1}]})"),
+        respostaJson(200, R"({"success":true,"data":[{"id":"R1","distanciaAjustadaemMetros":1}]})"),
         u"Atenção! Falha na Atualização de Rotas"_s },
-    { "a distance past any number", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1e999") })),
+    { "a distance past any number", "/rotas",
+        respostaJson(200, rotas({ rota("R1", "ABC1234", "1e999") })),
         u"Atenção! Falha na Atualização de Rotas"_s },
     { "items whose order is an object", "/rotas/R1/itens",
-        ravex(200, R"({"success":true,"data":[{"sequencia":1,"pedido":{"numero":{}}}]})"),
+        respostaJson(200, R"({"success":true,"data":[{"sequencia":1,"pedido":{"numero":{}}}]})"),
         u"Atenção! Falha na Atualização de Ítens Rotas - a resposta traz um valor que não é um "
         u"número: {}"_s },
     { "a redirect to another host", "/rotas",
@@ -373,8 +380,8 @@ class RotasCaso : public Rotas, public ::testing::WithParamInterface<size_t> { }
 TEST_P(RotasCaso, DISABLED_HostileAnswer)
 {
     const RotaHostil &c = kRotaHostil[GetParam()];
-    peer.route("GET", "/rotas", ravex(200, rotas({ rota("R1", "ABC1234", "1000") })));
-    peer.route("GET", "/rotas/R1/itens", ravex(200, itens({ { 101, 1 } })));
+    peer.route("GET", "/rotas", respostaJson(200, rotas({ rota("R1", "ABC1234", "1000") })));
+    peer.route("GET", "/rotas/R1/itens", respostaJson(200, itens({ { 101, 1 } })));
     peer.route(c.caminho == "/login" ? "POST" : "GET", c.caminho, c.resposta);
     form->btnProcessaRetornoClick();
     EXPECT_EQ(romaneiosNovos(), 0);

@@ -154,14 +154,6 @@ protected:
         else
             ini.setValue(u"trafegus/codigoAplicacao"_s, codigo);
     }
-    // Runs the PostgreSQL form of one of the host database's upgrade scripts.
-    void atualizacao(const QString &nome)
-    {
-        QFile f(QStringLiteral(HOSTDB_UPGRADE_DIR "/") + nome + u".postgresql.sql"_s);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
-        host->exec(QString::fromUtf8(f.readAll()));
-    }
-
     fake::HttpPeer peer;
 };
 

@@ -1,6 +1,7 @@
 // The database component: attaching a host's connection without owning it, connecting by itself
 // with the after-connect handler, and transactions.
 #include "db/Database.h"
+#include "db/OdbcTypes.h"
 #include "db/Query.h"
 
 #include "tests/support/ChildProcess.h"
@@ -12,6 +13,9 @@
 
 #include <clocale>
 #include <functional>
+
+#include <sql.h>
+#include <sqlext.h>
 
 using namespace Qt::StringLiterals;
 
@@ -428,6 +432,94 @@ TEST(TurkishDesktop, ConnectsByItself)
     qputenv(testdb::kChildDatabase, testdb::databaseName().toUtf8());
     childtest::expectPasses("TurkishDesktopChild.DISABLED_ConnectsByItself", 1);
     qputenv("LC_ALL", before);
+    qunsetenv(testdb::kChildDatabase);
+}
+
+// Run by the table below in a child process, under the VK_ODBC_TEXT it was given: a setting the
+// library knows sends texts in its C type (VK_TEST_ODBC_TEXT_C), any other refuses both ways of
+// connecting before anything is sent, naming the setting and the values the library takes.
+TEST(OdbcTextChild, DISABLED_TakesOrRefusesTheSetting)
+{
+    const int wanted = qEnvironmentVariableIntValue("VK_TEST_ODBC_TEXT_C");
+    testdb::HostConnection host;
+    db::Database attached(u"Anexada"_s);
+    db::Database own(u"Propria"_s);
+    own.params() = testdb::params();
+    if (wanted == 0) {
+        const QString setting = qEnvironmentVariable("VK_ODBC_TEXT").trimmed();
+        const std::function<void()> connects[]
+            = { [&] { attached.setHandle(host.handle()); }, [&] { own.open(); } };
+        for (const auto &connect : connects) {
+            try {
+                connect();
+                ADD_FAILURE() << "connected under VK_ODBC_TEXT=" << setting.toStdString();
+            } catch (const db::Error &e) {
+                EXPECT_EQ(e.kind(), db::Error::State);
+                for (const QString &named :
+                    { u"\"%1\""_s.arg(setting), u"VK_ODBC_TEXT=utf8"_s, u"UTF-8"_s, u"vazia"_s })
+                    EXPECT_TRUE(e.message().contains(named)) << e.message().toStdString();
+            }
+        }
+        EXPECT_FALSE(attached.connected());
+        EXPECT_FALSE(own.connected());
+        return;
+    }
+    attached.setHandle(host.handle());
+    short cType = 0;
+    db::OdbcTypeSink previous;
+    previous = db::setOdbcTypeSink([&](const db::OdbcTypeUse &use) {
+        if (use.kind == db::OdbcTypeUse::Bind) cType = use.cType;
+        if (previous) previous(use);
+    });
+    db::Query q(attached);
+    q.setSql(u"SELECT CAST(:t AS varchar(10)) AS t FROM dual"_s);
+    q.param(u"t"_s).setString(u"Ação"_s);
+    q.open();
+    db::setOdbcTypeSink(std::move(previous));
+    EXPECT_EQ(cType, wanted);
+    EXPECT_EQ(q.fieldByName(u"t"_s).asString(), u"Ação"_s);
+}
+
+// What IT staff may write in VK_ODBC_TEXT: UTF-8 in its usual spellings, or nothing; a value the
+// library does not know is refused, not taken for the default.
+TEST(OdbcTextSetting, EachValueIsTakenOrRefusedByName)
+{
+    struct Case {
+        const char *label;
+        const char *value; // nullptr: unset
+        int cType;         // 0: refused
+    };
+    const Case cases[] = {
+        { "unset: wide characters", nullptr, SQL_C_WCHAR },
+        { "empty: wide characters", "", SQL_C_WCHAR },
+        { "utf8", "utf8", SQL_C_CHAR },
+        { "UTF8", "UTF8", SQL_C_CHAR },
+        { "UTF-8", "UTF-8", SQL_C_CHAR },
+        { "utf-8", "utf-8", SQL_C_CHAR },
+        { "blanks pasted round it", " utf8 ", SQL_C_CHAR },
+        { "Latin-1", "latin1", 0 },
+        { "UTF-16", "utf16", 0 },
+        { "a typo", "ut8", 0 },
+        { "Oracle's name of the set, not the setting's", "AL32UTF8", 0 },
+        { "UTF-8 with an underscore", "utf_8", 0 },
+    };
+    const QByteArray before = qgetenv("VK_ODBC_TEXT");
+    const bool wasSet = qEnvironmentVariableIsSet("VK_ODBC_TEXT");
+    qputenv(testdb::kChildDatabase, testdb::databaseName().toUtf8());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.value)
+            qputenv("VK_ODBC_TEXT", c.value);
+        else
+            qunsetenv("VK_ODBC_TEXT");
+        qputenv("VK_TEST_ODBC_TEXT_C", QByteArray::number(c.cType));
+        childtest::expectPasses("OdbcTextChild.DISABLED_TakesOrRefusesTheSetting", 1);
+    }
+    if (wasSet)
+        qputenv("VK_ODBC_TEXT", before);
+    else
+        qunsetenv("VK_ODBC_TEXT");
+    qunsetenv("VK_TEST_ODBC_TEXT_C");
     qunsetenv(testdb::kChildDatabase);
 }
 

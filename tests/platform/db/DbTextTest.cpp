@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringEncoder>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -182,6 +184,8 @@ TEST(Dialect, OracleText)
         "AND TABLE_NAME = 'FUNCIONARIO' AND COLUMN_NAME = 'ID_AJUDANTE_TRAFEGUS'"_s);
     EXPECT_EQ(o.sessionContext(u"terminal"_s), u"SYS_CONTEXT('USERENV', 'TERMINAL')"_s);
     EXPECT_EQ(o.routineName(u"velka.pkg_erro.mensagem_erro"_s), u"velka.pkg_erro.mensagem_erro"_s);
+    EXPECT_EQ(o.characterSetQuery(),
+        u"SELECT VALUE FROM NLS_DATABASE_PARAMETERS WHERE PARAMETER = 'NLS_CHARACTERSET'"_s);
 }
 
 // A text goes to Oracle in the character SQL types: its driver binds the national ones
@@ -207,36 +211,127 @@ TEST(Dialect, TextBindTypes)
     }
 }
 
-// Oracle takes at most 4,000 bytes in a text bound as VARCHAR2: a longer one is refused before it
-// is sent, in Portuguese and naming the field; PostgreSQL has no such limit.
+// Oracle takes at most 4,000 bytes in a text bound as VARCHAR2 in a statement, and 32,767 in a
+// PL/SQL block, counted in the database's character set: a longer one is refused before it is
+// sent, in Portuguese and naming the field; PostgreSQL has no such limit.
 TEST(Dialect, TextBindLimit)
 {
+    const db::CharacterSet utf8 = db::CharacterSet::named(db::Dialect::Kind::Oracle, u"AL32UTF8"_s);
+    const db::CharacterSet cp1252
+        = db::CharacterSet::named(db::Dialect::Kind::Oracle, u"WE8MSWIN1252"_s);
+    const QString refused = u"O texto do campo \"observacao\" tem %1 bytes, mais do que os %2 que "
+                            u"o banco de dados Oracle aceita em um campo de texto; nada foi "
+                            u"enviado."_s;
     struct Case {
         const char *label;
         const db::Dialect &dialect;
-        qsizetype bytes;
-        const char16_t *refusal; // nullptr: taken
+        const db::CharacterSet &set;
+        QString text;
+        bool block;
+        QString refusal; // empty: taken
     };
     const Case cases[] = {
-        { "Oracle, 4,000 bytes", db::Dialect::oracle(), 4000, nullptr },
-        { "Oracle, 4,001 bytes", db::Dialect::oracle(), 4001,
-            u"O texto do campo \"observacao\" tem 4.001 bytes, mais do que os 4.000 que o banco "
-            u"de dados Oracle aceita num campo de texto; nada foi enviado." },
-        { "Oracle, a polyline of 100,003 bytes", db::Dialect::oracle(), 100003,
-            u"O texto do campo \"observacao\" tem 100.003 bytes, mais do que os 4.000 que o banco "
-            u"de dados Oracle aceita num campo de texto; nada foi enviado." },
-        { "PostgreSQL, 100,003 bytes", db::Dialect::postgresql(), 100003, nullptr },
+        { "UTF-8, 3,999 bytes", db::Dialect::oracle(), utf8, QString(1999, u'ç') + u"a"_s, false,
+            {} },
+        { "UTF-8, 4,000 bytes", db::Dialect::oracle(), utf8, QString(2000, u'ç'), false, {} },
+        { "UTF-8, 4,001 bytes", db::Dialect::oracle(), utf8, QString(2000, u'ç') + u"a"_s, false,
+            refused.arg(u"4.001"_s, u"4.000"_s) },
+        { "UTF-8, 2,001 accented letters", db::Dialect::oracle(), utf8, QString(2001, u'ã'), false,
+            refused.arg(u"4.002"_s, u"4.000"_s) },
+        { "WE8MSWIN1252, 4,000 accented letters", db::Dialect::oracle(), cp1252,
+            QString(4000, u'ã'), false, {} },
+        { "WE8MSWIN1252, 4,001 accented letters", db::Dialect::oracle(), cp1252,
+            QString(4001, u'ã'), false, refused.arg(u"4.001"_s, u"4.000"_s) },
+        { "WE8MSWIN1252, 4,000 letters past the basic plane", db::Dialect::oracle(), cp1252,
+            QString(4000, u'a').replace(u"a"_s, u"🍵"_s), false, {} },
+        { "a PL/SQL bind of 32,767 bytes", db::Dialect::oracle(), utf8,
+            QString(16383, u'ç') + u"a"_s, true, {} },
+        { "a PL/SQL bind of 32,768 bytes", db::Dialect::oracle(), utf8, QString(16384, u'ç'), true,
+            refused.arg(u"32.768"_s, u"32.767"_s) },
+        { "a PL/SQL bind of 5,000 bytes, past a statement's limit", db::Dialect::oracle(), utf8,
+            QString(5000, u'x'), true, {} },
+        { "a polyline of 100,003 bytes", db::Dialect::oracle(), utf8, QString(100003, u'x'), false,
+            refused.arg(u"100.003"_s, u"4.000"_s) },
+        { "PostgreSQL, 100,003 bytes", db::Dialect::postgresql(), utf8, QString(100003, u'x'),
+            false, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         try {
-            c.dialect.checkTextBind(u"observacao"_s, c.bytes);
-            EXPECT_EQ(c.refusal, nullptr);
+            c.dialect.checkTextBind(u"observacao"_s, c.set.bytes(c.text), c.block);
+            EXPECT_TRUE(c.refusal.isEmpty());
         } catch (const db::Error &e) {
-            ASSERT_NE(c.refusal, nullptr) << e.what();
+            ASSERT_FALSE(c.refusal.isEmpty()) << e.what();
             EXPECT_EQ(e.kind(), db::Error::Parameter);
-            EXPECT_EQ(e.message(), QString::fromUtf16(c.refusal));
+            EXPECT_EQ(e.message(), c.refusal);
         }
+    }
+}
+
+// The bytes a text takes in the character set each database names: UTF-8, Oracle's UTF8 (CESU-8:
+// a character past the basic plane takes six), a single-byte set (one per character, what it
+// cannot hold becoming its replacement), a multi-byte set through its converter, and a set the
+// library does not know at the most any set gives a character.
+TEST(CharacterSet, CountsTheBytesOfTheDatabasesSet)
+{
+    using K = db::Dialect::Kind;
+    const QString text = u"Ação 🍵 e"_s + QChar(0x0301); // nine characters, 15 bytes of UTF-8
+    struct Case {
+        const char *label;
+        K kind;
+        QString name;
+        qsizetype bytes;
+        bool singleByte;
+    };
+    const Case cases[] = {
+        { "Oracle's AL32UTF8", K::Oracle, u"AL32UTF8"_s, 15, false },
+        { "Oracle's UTF8, CESU-8", K::Oracle, u"UTF8"_s, 17, false },
+        { "WE8MSWIN1252", K::Oracle, u"WE8MSWIN1252"_s, 9, true },
+        { "WE8ISO8859P1, as the database spells it in lower case", K::Oracle, u"we8iso8859p1"_s, 9,
+            true },
+        { "WE8ISO8859P15", K::Oracle, u"WE8ISO8859P15"_s, 9, true },
+        { "US7ASCII", K::Oracle, u"US7ASCII"_s, 9, true },
+        { "ZHS16GBK, through its converter", K::Oracle, u"ZHS16GBK"_s,
+            QStringEncoder("GBK").encode(text).operator QByteArray().size(), false },
+        { "a set the library does not know", K::Oracle, u"XX16NOVO"_s, 36, false },
+        { "PostgreSQL's UTF8", K::PostgreSQL, u"UTF8"_s, 15, false },
+        { "PostgreSQL's SQL_ASCII: the client's UTF-8", K::PostgreSQL, u"SQL_ASCII"_s, 15, false },
+        { "PostgreSQL's WIN1252", K::PostgreSQL, u"WIN1252"_s, 9, true },
+        { "PostgreSQL's LATIN1", K::PostgreSQL, u"LATIN1"_s, 9, true },
+        { "PostgreSQL's EUC_JP, through its converter", K::PostgreSQL, u"EUC_JP"_s,
+            QStringEncoder("EUC-JP").encode(text).operator QByteArray().size(), false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const db::CharacterSet set = db::CharacterSet::named(c.kind, c.name);
+        EXPECT_EQ(set.bytes(text), c.bytes);
+        EXPECT_EQ(set.singleByte(), c.singleByte);
+        EXPECT_EQ(set.name(), c.name.toUpper());
+    }
+    EXPECT_EQ(db::CharacterSet().bytes(text), 15); // unread: UTF-8
+    // Two ideographs: six bytes of UTF-8, four of GBK.
+    EXPECT_EQ(db::CharacterSet::named(K::Oracle, u"ZHS16GBK"_s).bytes(u"漢字"), 4);
+}
+
+TEST(Dialect, TellsAPlsqlBlock)
+{
+    struct Case {
+        const char *label;
+        QString sql;
+        bool block;
+    };
+    const Case cases[] = {
+        { "BEGIN", u"BEGIN velka.p(:a); END;"_s, true },
+        { "after blanks, in lower case", u"\n    begin\n  null;\n end;"_s, true },
+        { "DECLARE", u"DECLARE x NUMBER; BEGIN NULL; END;"_s, true },
+        { "after a comment", u"/* one */ -- two\nBEGIN NULL; END;"_s, true },
+        { "a statement", u"INSERT INTO t (a) VALUES (:a)"_s, false },
+        { "a word that starts like one", u"BEGINNING"_s, false },
+        { "a statement naming BEGIN later", u"SELECT 'BEGIN' FROM DUAL"_s, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(db::Dialect::isPlsqlBlock(c.sql), c.block);
     }
 }
 
@@ -249,14 +344,6 @@ TEST(Dialect, PackagedNamesInPostgreSql)
         pg.functionCall(u"VELKA.PKG_VELKA.Get_Empresa"_s), u"velka.pkg_velka__get_empresa()"_s);
     EXPECT_EQ(pg.procedureCall(u"VELKA.PKG_VELKA.SET_EMPRESA"_s, { u":empresa"_s }),
         u"CALL velka.pkg_velka__set_empresa(:empresa)"_s);
-}
-
-TEST(Dialect, EitherFormIsTheConnections)
-{
-    EXPECT_EQ(
-        db::Dialect::oracle().eitherForm(u"A JOIN B"_s, u"A JOIN LATERAL B"_s), u"A JOIN B"_s);
-    EXPECT_EQ(db::Dialect::postgresql().eitherForm(u"A JOIN B"_s, u"A JOIN LATERAL B"_s),
-        u"A JOIN LATERAL B"_s);
 }
 
 TEST(Dialect, QuotedNamesKeepTheMeaningOfTheBareName)

@@ -6,76 +6,21 @@
 #include "db/Query.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/database/OracleRecord.h"
 #include "tests/support/database/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
 #include <memory>
+#include <source_location>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Record {
-    QStringList texts;   // every statement recorded by this program's processes
-    QStringList damaged; // lines that are no whole record
-};
-
-// As the record names this program's files (ctest names them after the test).
-QString programName()
-{
-    const QString test = qEnvironmentVariable("VK_ORACLE_SQL_PROGRAM");
-    return !test.isEmpty() ? test
-                           : QFileInfo(QFileInfo(u"/proc/self/exe"_s).symLinkTarget()).fileName();
-}
-
-// The record of this program's processes only: another program may be writing its own now.
-Record recordOfThisProgram(const QString &folder, const QString &onlyFile = {})
-{
-    Record out;
-    const QRegularExpression ours(
-        u"^"_s + QRegularExpression::escape(programName()) + u"(\\.\\d+)?\\.jsonl$"_s);
-    const QStringList files
-        = onlyFile.isEmpty() ? QDir(folder).entryList(QDir::Files) : QStringList { onlyFile };
-    for (const QString &name : files) {
-        if (!ours.match(name).hasMatch()) continue;
-        QFile file(QDir(folder).filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        const QByteArray data = file.readAll();
-        if (!data.isEmpty() && !data.endsWith('\n'))
-            out.damaged << name + u": its last line has no end"_s;
-        for (const QByteArray &line : data.split('\n')) {
-            if (line.isEmpty()) continue;
-            QJsonParseError error;
-            const QJsonDocument json = QJsonDocument::fromJson(line, &error);
-            if (error.error != QJsonParseError::NoError
-                || !json.object().value(u"text"_s).isString()) {
-                out.damaged << name + u": "_s
-                        + QString::fromLatin1(line.left(60).toPercentEncoding());
-                continue;
-            }
-            out.texts << json.object().value(u"text"_s).toString();
-        }
-    }
-    return out;
-}
-
-QString recordFolder()
-{
-    return qEnvironmentVariable("VK_ORACLE_SQL_DIR");
-}
 
 // A statement of a batch's shape (a 250-row source, 250 markers bound), marked so that the test
 // finds it and no other run's.
@@ -105,7 +50,7 @@ TEST(OracleRecordChild, DISABLED_RunsAStatementOfItsOwn)
 
 TEST(OracleRecord, KeepsTheStatementsOfEveryProcessWhole)
 {
-    if (recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
+    if (testdb::recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
     const QString mark = u"registro-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
     testdb::HostConnection host;
     db::Database d(u"OracleRecord"_s);
@@ -116,7 +61,8 @@ TEST(OracleRecord, KeepsTheStatementsOfEveryProcessWhole)
     childtest::expectPasses("OracleRecordChild.DISABLED_RunsAStatementOfItsOwn", 1);
     runMarked(d, mark + u"-after"_s);
 
-    const Record record = recordOfThisProgram(recordFolder());
+    const testdb::Record record = testdb::recordOfThisProgram();
+    const QStringList texts = record.texts();
     EXPECT_EQ(record.damaged.join(u'\n').toStdString(), "");
     struct Case {
         const char *label;
@@ -130,8 +76,8 @@ TEST(OracleRecord, KeepsTheStatementsOfEveryProcessWhole)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         const QString wanted = u"'"_s + mark + QLatin1String(c.suffix) + u"'"_s;
-        const auto found = std::count_if(record.texts.cbegin(), record.texts.cend(),
-            [&](const QString &t) { return t.contains(wanted); });
+        const auto found = std::count_if(
+            texts.cbegin(), texts.cend(), [&](const QString &t) { return t.contains(wanted); });
         EXPECT_EQ(found, 1);
     }
 }
@@ -141,7 +87,7 @@ TEST(OracleRecord, KeepsTheStatementsOfEveryProcessWhole)
 // recorded (nor sent on Oracle: the dialect gives none).
 TEST(OracleRecord, HoldsWhatTheOracleDialectSendsForEachUnitOfWork)
 {
-    if (recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
+    if (testdb::recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
     // The units' steps, in order: '(' opens one inside the last still open, 'c' commits the
     // last, 'r' rolls it back, 'x' leaves it (destroyed without a commit).
     struct Case {
@@ -192,12 +138,50 @@ TEST(OracleRecord, HoldsWhatTheOracleDialectSendsForEachUnitOfWork)
         EXPECT_EQ(sent.join(u" | "_s).toStdString(), c.sent.join(u" | "_s).toStdString());
     }
 
-    const Record record
-        = recordOfThisProgram(recordFolder(), u"%1.%2.jsonl"_s.arg(programName()).arg(getpid()));
+    const testdb::Record record = testdb::recordOfThisProgram(testdb::recordFileOfThisProcess());
     EXPECT_EQ(record.damaged.join(u'\n').toStdString(), "");
-    EXPECT_TRUE(record.texts.contains(u"ROLLBACK TO SAVEPOINT "_s + two));
-    for (const QString &text : record.texts)
+    EXPECT_TRUE(record.texts().contains(u"ROLLBACK TO SAVEPOINT "_s + two));
+    for (const QString &text : record.texts())
         EXPECT_FALSE(text.contains(u"RELEASE"_s)) << text.toStdString();
+}
+
+// A dialect's choice gives its own side and records the Oracle side as built at the caller's
+// line, whichever database runs; on PostgreSQL its side is recorded in that Oracle form when it
+// runs. A text the library hands to others is recorded as built where it was made.
+TEST(OracleRecord, HoldsADialectsChoiceAsBuiltAtItsCallersLine)
+{
+    if (testdb::recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    struct Case {
+        const char *label;
+        const db::Dialect &dialect;
+        bool handedOver; // oracletext::built, not a choice
+    };
+    const Case cases[] = {
+        { "a choice made on Oracle", db::Dialect::oracle(), false },
+        { "a choice made on PostgreSQL", db::Dialect::postgresql(), false },
+        { "a text handed to a caller", db::Dialect::postgresql(), true },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString oracle = u"BEGIN velka.p('%1-%2'); END;"_s.arg(mark).arg(++n);
+        const QString postgresql = u"CALL velka.p('%1-%2')"_s.arg(mark).arg(n);
+        const int line = std::source_location::current().line() + 2;
+        const QString chosen
+            = c.handedOver ? db::oracletext::built(oracle) : c.dialect.choose(oracle, postgresql);
+        const bool onOracle = c.handedOver || c.dialect.kind() == db::Dialect::Kind::Oracle;
+        EXPECT_EQ(chosen, onOracle ? oracle : postgresql);
+        EXPECT_EQ(db::oracletext::render(chosen), oracle);
+        const testdb::Record record
+            = testdb::recordOfThisProgram(testdb::recordFileOfThisProcess());
+        const auto found = std::count_if(
+            record.lines.cbegin(), record.lines.cend(), [&](const testdb::RecordedText &r) {
+                return r.built && r.text == oracle && r.line == line
+                    && r.from.endsWith(u"tests/platform/db/OracleRecordTest.cpp"_s);
+            });
+        EXPECT_EQ(found, 1);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Query objects against the real PostgreSQL through psqlODBC.
 #include "db/Query.h"
+#include "db/OracleText.h"
 
 #include "tests/support/database/OracleTypes.h"
 #include "tests/support/database/TestDatabase.h"
@@ -645,6 +646,38 @@ TEST_F(QueryTest, PreparedStatementsRunAgainWithNewValues)
     EXPECT_EQ(select.fieldByName(u"n"_s).asInteger(), 2);
 }
 
+// A step's kept query: the same text hands back the one query, open as it was; another text
+// runs in its place, and going back runs the first again.
+TEST_F(QueryTest, AKeptQueryRunsTheTextItIsGiven)
+{
+    check->exec(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'um'), (2, 'dois')"_s);
+    std::unique_ptr<db::Query> slot;
+    const QString porId = u"SELECT texto FROM qt_tipos WHERE id = :id"_s;
+    const QString contagem = u"SELECT count(*) AS n FROM qt_tipos WHERE id >= :id"_s;
+    db::Query &first = db::prepared(slot, database, porId);
+    first.param(u"id"_s).setInteger(2);
+    first.open();
+    struct Case {
+        const char *label;
+        const QString &sql;
+        bool stillOpen;
+        QString field, value;
+    };
+    const Case cases[] = {
+        { "the same text", porId, true, u"texto"_s, u"dois"_s },
+        { "another text", contagem, false, u"n"_s, u"1"_s },
+        { "the first again", porId, false, u"texto"_s, u"dois"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        db::Query &q = db::prepared(slot, database, c.sql);
+        EXPECT_EQ(&q, &first);
+        EXPECT_EQ(q.active(), c.stillOpen);
+        q.open();
+        EXPECT_EQ(q.fieldByName(c.field).asString(), c.value);
+    }
+}
+
 // The layer's own texts, shown where the driver has nothing to say, reach the user in
 // Portuguese: the message and the technical text's heading.
 // Every bind and fetch a statement makes, as the driver is handed it: the C and SQL types are
@@ -652,12 +685,14 @@ TEST_F(QueryTest, PreparedStatementsRunAgainWithNewValues)
 // and the values arrive whole in the database and back.
 class TypeRecorder {
 public:
-    TypeRecorder()
+    // Not forwarding, the uses reach no one else: not the suite's hold on Oracle's types, for a
+    // test of what it would refuse.
+    explicit TypeRecorder(bool forward = true)
     {
-        m_previous = db::setOdbcTypeSink([this](const db::OdbcTypeUse &use) {
+        m_previous = db::setOdbcTypeSink([this, forward](const db::OdbcTypeUse &use) {
             uses.push_back({ use.kind, use.cType, use.sqlType, use.name.toString(), use.columnSize,
-                use.oracleSqlType });
-            if (m_previous) m_previous(use);
+                use.oracleSqlType, use.oracleRefuses });
+            if (m_previous && forward) m_previous(use);
         });
     }
     ~TypeRecorder() { db::setOdbcTypeSink(std::move(m_previous)); }
@@ -667,6 +702,7 @@ public:
         QString name;
         unsigned long long columnSize;
         short oracleSqlType;
+        bool oracleRefuses;
     };
     std::vector<Use> uses;
 
@@ -755,7 +791,8 @@ TEST_F(QueryTest, BindsUseTheTypesOraclesDriverTakes)
 }
 
 // A text goes to Oracle in the database's character types at every length and mix of letters the
-// users write, sized in bytes of UTF-8 (what an accented text takes in an AL32UTF8 database); on
+// users write, sized in bytes of the database's character set (UTF-8 here, what an accented text
+// takes in an AL32UTF8 database); on
 // this connection it is found by a comparison with a column, stored whole and read back whole by
 // an independent client.
 TEST_F(QueryTest, TextsGoToOracleInTheCharacterTypesSizedInBytes)
@@ -823,6 +860,102 @@ TEST_F(QueryTest, TextsGoToOracleInTheCharacterTypesSizedInBytes)
         EXPECT_EQ(found.fieldByName(u"id"_s).asInteger(), id);
         EXPECT_EQ(found.fieldByName(u"v"_s).asString(), c.value);
     }
+}
+
+// A text's bytes are counted in the character set of the database it goes to, read when the
+// connection is attached: Oracle's limit (4,000 bytes in a statement, 32,767 in a PL/SQL block's
+// bind) refuses no text the database holds within it and lets none past it through. The bytes
+// are the ones the database itself stores, read back by an independent client.
+TEST_F(QueryTest, TheTextLimitIsCountedInTheDatabasesCharacterSet)
+{
+    const QString latin = testdb::databaseName() + u"_win1252"_s;
+    const auto dropLatin = [&] {
+        testdb::psql(u"DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)"_s.arg(latin), u"postgres"_s);
+    };
+    dropLatin();
+    testdb::psql(u"CREATE DATABASE \"%1\" ENCODING 'WIN1252' LC_COLLATE 'C' LC_CTYPE 'C' "
+                 "TEMPLATE template0"_s.arg(latin),
+        u"postgres"_s);
+    // A column for the statements, one for the blocks: the PostgreSQL texts of the two differ.
+    const QString table
+        = u"CREATE TABLE qt_limite (id integer PRIMARY KEY, texto text, bloco text)"_s;
+    check->exec(u"DROP TABLE IF EXISTS qt_limite"_s);
+    check->exec(table);
+    testdb::psql(table, latin);
+    struct Case {
+        const char *label;
+        bool singleByte; // the WIN1252 database, else this one (UTF8)
+        QString value;
+        bool plsqlBlock;
+        unsigned long long bytes; // in the database's set
+        bool refused;             // by Oracle's limit
+    };
+    const QString a = u"a"_s;
+    const Case cases[] = {
+        { "3,999 bytes of UTF-8", false, QString(1999, u'ç') + a, false, 3999, false },
+        { "4,000 bytes of UTF-8", false, QString(2000, u'ç'), false, 4000, false },
+        { "4,001 bytes of UTF-8", false, QString(2000, u'ç') + a, false, 4001, true },
+        { "4,000 letters, one accented: 4,001 bytes of UTF-8", false, u"ç"_s + QString(3999, u'a'),
+            false, 4001, true },
+        { "5,000 bytes of UTF-8 bound in a PL/SQL block", false, QString(2500, u'ç'), true, 5000,
+            false },
+        { "32,767 bytes of UTF-8 in a PL/SQL block", false, QString(16383, u'ç') + a, true, 32767,
+            false },
+        { "32,768 bytes of UTF-8 in a PL/SQL block", false, QString(16384, u'ç'), true, 32768,
+            true },
+        { "4,000 accented letters in WIN1252", true, QString(4000, u'ç'), false, 4000, false },
+        { "3,998 accented letters and two of Windows' own signs", true,
+            QString(3998, u'é') + u"€“"_s, false, 4000, false },
+        { "3,999 accented letters in WIN1252", true, QString(3999, u'ã'), false, 3999, false },
+        { "4,001 accented letters in WIN1252", true, QString(4001, u'ç'), false, 4001, true },
+        { "32,767 accented letters in WIN1252 in a PL/SQL block", true, QString(32767, u'õ'), true,
+            32767, false },
+    };
+    {
+        testdb::HostConnection onLatin(testdb::odbcAttributes(latin));
+        int id = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.label);
+            ++id;
+            database.setHandle(c.singleByte ? onLatin.handle() : host->handle());
+            EXPECT_EQ(database.characterSet().name(), c.singleByte ? u"WIN1252"_s : u"UTF8"_s);
+            EXPECT_EQ(database.characterSet().singleByte(), c.singleByte);
+            // A PostgreSQL statement whose Oracle side is a block: what the check holds its binds
+            // to is the Oracle text's limit.
+            const QString column = c.plsqlBlock ? u"bloco"_s : u"texto"_s;
+            const QString plain = u"INSERT INTO qt_limite (id, %1) VALUES (:id, :v)"_s.arg(column);
+            if (c.plsqlBlock && !db::oracletext::recording()) continue; // no Oracle text to hold
+            const QString sql = c.plsqlBlock
+                ? database.dialect().choose(u"BEGIN %1; END;"_s.arg(plain), plain)
+                : plain;
+            TypeRecorder recorder(false);
+            db::Query insert(database);
+            insert.setSql(sql);
+            insert.param(u"id"_s).setInteger(id);
+            insert.param(u"v"_s).setString(c.value);
+            insert.execSql();
+            ASSERT_EQ(recorder.uses.size(), 2u);
+            const auto &use = recorder.uses.back();
+            EXPECT_EQ(use.columnSize, c.bytes);
+            EXPECT_EQ(use.oracleRefuses, c.refused);
+            db::OdbcTypeUse onOracle { use.kind, use.cType, use.sqlType, 2, use.name, {} };
+            onOracle.columnSize = use.columnSize;
+            onOracle.oracleSqlType = use.oracleSqlType;
+            onOracle.oracleRefuses = use.oracleRefuses;
+            EXPECT_EQ(testdb::oracleRefusal(onOracle).isEmpty(), !c.refused);
+            const QString stored = testdb::psql(
+                u"SELECT octet_length(%1) || ' ' || md5(convert_to(%1, 'UTF8')) FROM qt_limite "
+                "WHERE id = %2"_s.arg(column)
+                    .arg(id),
+                c.singleByte ? latin : testdb::databaseName());
+            EXPECT_EQ(stored,
+                u"%1 %2"_s.arg(c.bytes).arg(QString::fromLatin1(
+                    QCryptographicHash::hash(c.value.toUtf8(), QCryptographicHash::Md5).toHex())));
+        }
+        database.setHandle(nullptr);
+    }
+    check->exec(u"DROP TABLE qt_limite"_s);
+    dropLatin();
 }
 
 // The columns of every type, read in blocks and value by value.
@@ -906,9 +1039,13 @@ TEST(OracleTypes, RefuseWhatOraclesDriverDoesNotTake)
         { "4,000 bytes of text bound as VARCHAR2",
             { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WVARCHAR, 1, u"obs", {}, 4000, SQL_VARCHAR },
             false },
-        { "4,001 bytes of text bound as VARCHAR2",
-            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WVARCHAR, 1, u"obs", {}, 4001, SQL_VARCHAR },
+        { "a text past Oracle's limit in the database's character set",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WVARCHAR, 1, u"obs", {}, 4001, SQL_VARCHAR,
+                true },
             true },
+        { "32,767 bytes of text bound as VARCHAR2 in a PL/SQL block",
+            { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WVARCHAR, 1, u"obs", {}, 32767, SQL_VARCHAR },
+            false },
         { "100,003 bytes of text bound as CLOB",
             { db::OdbcTypeUse::Bind, SQL_C_WCHAR, SQL_WLONGVARCHAR, 1, u"polyline", {}, 100003,
                 SQL_LONGVARCHAR },

@@ -94,6 +94,30 @@ TEST_F(SoapTest, FactoryTakesDefaultsAndKeepsTheCallersObject)
     EXPECT_THROW(soap::getInterface<INaoRegistrada>(false, {}, nullptr, kDefaults), soap::Error);
 }
 
+// The installation's host of a service, as its settings hold it: the paths go after it.
+TEST(ServiceHost, KeepsTheHostWithoutBlanksOrTrailingSlashes)
+{
+    struct Case {
+        const char *label;
+        QString set, got;
+    };
+    const Case cases[] = {
+        { "as given", u"https://app:8443"_s, u"https://app:8443"_s },
+        { "blanks around", u"  https://app:8443 \t"_s, u"https://app:8443"_s },
+        { "slashes after", u"https://app:8443//"_s, u"https://app:8443"_s },
+        { "a path kept", u"http://app/raiz/ "_s, u"http://app/raiz"_s },
+        { "only slashes", u" / "_s, u""_s },
+        { "none", QString(), u""_s },
+    };
+    soap::ServiceHost host;
+    EXPECT_TRUE(host.get().isEmpty());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        host.set(c.set);
+        EXPECT_EQ(host.get(), c.got);
+    }
+}
+
 TEST_F(SoapTest, WithTheWsdlTheAddressComesFromItsServiceAndPort)
 {
     const QByteArray wsdl

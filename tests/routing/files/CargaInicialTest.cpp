@@ -3,6 +3,7 @@
 #include "tests/routing/files/FilesFixture.h"
 
 #include "routing/form/CargaInicialPage.h"
+#include "tests/routing/SendingFormat.h"
 
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 #include "tests/framework/forms/FormDriver.h"
@@ -73,11 +74,14 @@ TEST_F(CargaInicial, TabsAndCaptionsPerLayout)
         QString button;
         bool ravexColumn;
     };
+    const routingtest::WithSendingFormat sending;
     const Case cases[] = {
         { "PathFind", 3, { u"Produtos"_s, u"Veículos"_s, u"Clientes"_s }, u"Gerar &Carga"_s,
             false },
         { "Ravex", 4, { u"Veículos"_s }, u"E&nviar"_s, true },
         { "Roadnet", 5, { u"Produtos"_s, u"Clientes"_s }, u"Gerar &Carga"_s, false },
+        { "a second format that sends, its row alone", routingtest::kSendingLayout,
+            { u"Veículos"_s }, u"E&nviar"_s, true },
     };
     for (const Case &c : cases) {
         layout = c.layout;
@@ -286,6 +290,31 @@ TEST_F(CargaInicial, RavexSendsEachTickedVehicleThroughTheMonitoringForm)
     for (int row = 0; row < page.qryVeiculos.recordCount(); ++row)
         ids << page.qryVeiculos.valueAt(row, ravex).toString();
     EXPECT_EQ(ids, (QStringList { u"RVX-1"_s, u"RVX-2"_s }));
+}
+
+// A second format that sends its vehicles: the page hands its row's function the ticked ones in
+// list order, then reads the list again.
+TEST_F(CargaInicial, ASendingFormatsRowTakesTheTickedVehicles)
+{
+    const routingtest::WithSendingFormat sending;
+    layout = routingtest::kSendingLayout;
+    page.pgPrincipalChange();
+    ASSERT_EQ(page.pgCargaInicial->currentWidget(), page.tbVeiculos);
+    page.btnSelecionarTodosVeiculosClick();
+    script.answer(ui::Button::Yes);
+    page.btnCargaVeiculosClick();
+    ASSERT_EQ(routingtest::envios().size(), 1u);
+    const routingtest::Envio &e = routingtest::envios().front();
+    EXPECT_TRUE(e.owner);
+    EXPECT_EQ(e.company, 1);
+    EXPECT_EQ(e.vehicles, (std::vector<double> { 10, 12 }));
+    // Read again: the ticks are gone, no file was written and nothing else was said.
+    const int selecionado = page.qryVeiculos.fieldByName(u"SELECIONADO"_s).index();
+    for (int row = 0; row < page.qryVeiculos.recordCount(); ++row)
+        EXPECT_NE(page.qryVeiculos.valueAt(row, selecionado).toInt(), 1);
+    EXPECT_EQ(
+        shown(), (QStringList { u"Deseja gerar a carga inicial dos veículos selecionados?"_s }));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -693,6 +694,19 @@ TEST(KilledRun, WhatHappensBeforeTheNextOpeningIsSettledOrSaid)
         Why left = Why::Going; // why the run was left (Going: it was not)
         bool setAside = false;
         bool listKept = false;
+        // A list set aside: the files it names, and what the bookkeeping tells of its commit.
+        QStringList aside {};
+        routing::Commit asideCommit = routing::Commit::Unknown;
+    };
+    const QStringList both = { u"CLI01.txt.gerando"_s, u"PED01.txt.gerando"_s };
+    // Changed last before this boot began.
+    const auto beforeThisBoot = [](const QString &path) {
+        struct timespec up { };
+        ::clock_gettime(CLOCK_BOOTTIME, &up);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-up.tv_sec - 3600),
+            QFileDevice::FileModificationTime));
     };
     const Case cases[] = {
         { "nothing, its commit through", "after", routing::Commit::Through, {},
@@ -718,7 +732,9 @@ TEST(KilledRun, WhatHappensBeforeTheNextOpeningIsSettledOrSaid)
                     f.write("{\"claim\":\"N" + QByteArray::number(i)
                         + ".txt\",\"replace\":false,\"id\":{}}\n");
             },
-            {}, {}, {}, {}, Why::Going, true },
+            {}, {}, {}, {}, Why::Going, true, false, both, routing::Commit::Through },
+        { "a mark no run writes", "after", routing::Commit::Damaged, {}, {}, {}, {}, {}, Why::Going,
+            true, false, both, routing::Commit::Damaged },
         { "another station's run a day old, not committed", "after", routing::Commit::NotThrough,
             [&](const QString &folder) {
                 editList(folder, machine, QByteArray(machine.size(), 'f'));
@@ -746,8 +762,18 @@ TEST(KilledRun, WhatHappensBeforeTheNextOpeningIsSettledOrSaid)
             [&](const QString &folder) {
                 const QByteArray boot = readFile(u"/proc/sys/kernel/random/boot_id"_s).trimmed();
                 editList(folder, boot, QByteArray(boot.size(), '0'));
+                beforeThisBoot(listOf(folder));
             },
             {}, { u"CLI01.txt.gerando"_s, u"PED01.txt.gerando"_s } },
+        // A clone of this station (its machine id, its station file and its host name) runs
+        // under another boot: a list changed since this boot began is not this station's.
+        { "a clone's list, changed since this boot under another boot", "after",
+            routing::Commit::NotThrough,
+            [&](const QString &folder) {
+                const QByteArray boot = readFile(u"/proc/sys/kernel/random/boot_id"_s).trimmed();
+                editList(folder, boot, QByteArray(boot.size(), '0'));
+            },
+            {}, {}, {}, {}, Why::OtherStation, false, true },
         { "killed between a claim's line and its file", "before", routing::Commit::NotThrough,
             [](const QString &folder) {
                 QFile l(listOf(folder));
@@ -762,8 +788,15 @@ TEST(KilledRun, WhatHappensBeforeTheNextOpeningIsSettledOrSaid)
                     QDir(folder).filePath(u".gerar_1_1.lista"_s), "N PED09.txt\nK PED09.txt\n");
                 writeFile(QDir(folder).filePath(u"PED09.txt.gerando"_s), "antigo\r\n");
             },
-            { u"CLI01.txt"_s, u"PED01.txt"_s }, {}, { u"PED09.txt.gerando"_s }, {}, Why::Going,
-            true },
+            { u"CLI01.txt"_s, u"PED01.txt"_s }, {}, {}, {}, Why::Going, true, false,
+            { u"PED09.txt.gerando"_s } },
+        // Its decision cannot be written (a folder stands where the list is written again):
+        // nothing is touched that the next opening would not finish the same way.
+        { "its list cannot be written again", "after", routing::Commit::Through,
+            [](const QString &folder) {
+                ASSERT_TRUE(QDir().mkpath(listOf(folder) + u".nova/x"_s));
+            },
+            {}, {}, {}, {}, Why::Unwritten, false, true },
         { "a name another program took", "after", routing::Commit::Through,
             [](const QString &folder) {
                 writeFile(QDir(folder).filePath(u"PED01.txt"_s), "de outro programa");
@@ -800,7 +833,13 @@ TEST(KilledRun, WhatHappensBeforeTheNextOpeningIsSettledOrSaid)
                 if (pass == 0) {
                     EXPECT_EQ(sorted(r.published), paths(c.published));
                     EXPECT_EQ(sorted(r.removed), paths(c.removed));
-                    EXPECT_EQ(r.setAside.size(), c.setAside ? 1 : 0);
+                    ASSERT_EQ(r.setAside.size(), c.setAside ? 1u : 0u);
+                    if (c.setAside) {
+                        EXPECT_TRUE(r.setAside[0].list.endsWith(u".lista.ignorada"_s))
+                            << r.setAside[0].list.toStdString();
+                        EXPECT_EQ(sorted(r.setAside[0].files), paths(c.aside));
+                        EXPECT_EQ(int(r.setAside[0].commit), int(c.asideCommit));
+                    }
                 }
                 // A list set aside is said once, with the files it names.
                 EXPECT_EQ(sorted(r.untouched),
@@ -818,11 +857,13 @@ TEST(KilledRun, WhatHappensBeforeTheNextOpeningIsSettledOrSaid)
                 QStringList said = r.untouched;
                 for (const routing::StagedFiles::Left &l : r.left)
                     said << l.files;
+                for (const routing::StagedFiles::SetAside &l : r.setAside)
+                    said << l.files;
                 for (const QString &f : r.failed)
                     for (const QString &g : inFolder(folder).filter(u".gerando"_s))
                         if (f.contains(QDir(folder).filePath(g))) said << QDir(folder).filePath(g);
                 const QStringList staged = paths(inFolder(folder).filter(u".gerando"_s));
-                if (!c.setAside) {
+                if (pass == 0 || !c.setAside) {
                     for (const QString &f : staged)
                         EXPECT_TRUE(said.contains(f)) << f.toStdString() << " is not said";
                 }
@@ -840,12 +881,15 @@ TEST(KilledRun, WhatHappensBeforeTheNextOpeningIsSettledOrSaid)
 
 // The whole run in a child process, killed by the shim just before its `at`th change in the
 // folder (0: not killed; `log` then gets one line per change). True when SIGKILL ended it.
-bool runKilledAt(const QString &folder, long at, const QString &log = {})
+// `child`: the disabled test the child runs; `more`: its environment's other variables.
+bool runKilledAt(const QString &folder, long at, const QString &log = {},
+    const char *child = "KilledRun.DISABLED_StagesAndIsKilled",
+    const std::vector<std::string> &more = {})
 {
     char exe[4096] = {};
     if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return false;
     std::string also = "--gtest_also_run_disabled_tests";
-    std::string only = "--gtest_filter=KilledRun.DISABLED_StagesAndIsKilled";
+    std::string only = std::string("--gtest_filter=") + child;
     char *argv[] = { exe, also.data(), only.data(), nullptr };
     std::vector<std::string> env;
     std::string asan = "verify_asan_link_order=0:detect_leaks=0";
@@ -863,6 +907,7 @@ bool runKilledAt(const QString &folder, long at, const QString &log = {})
     if (!log.isEmpty()) env.push_back("VK_KILL_LOG=" + QFile::encodeName(log).toStdString());
     env.push_back(std::string(kKillFolder) + "=" + QFile::encodeName(folder).toStdString());
     env.push_back(std::string(kKillPoint) + "=whole");
+    env.insert(env.end(), more.begin(), more.end());
     std::vector<char *> envp;
     for (std::string &e : env)
         envp.push_back(e.data());
@@ -918,7 +963,7 @@ TEST(KilledRun, AtEachChangeInTheFolderNothingIsLostOrLeft)
             const routing::Commit commit
                 = marked || published ? routing::Commit::Through : routing::Commit::NotThrough;
             const routing::StagedFiles r = recover(folder, commit);
-            EXPECT_TRUE(r.failed.isEmpty() && r.untouched.isEmpty() && r.setAside.isEmpty())
+            EXPECT_TRUE(r.failed.isEmpty() && r.untouched.isEmpty() && r.setAside.empty())
                 << r.failed.join(u' ').toStdString() << r.untouched.join(u' ').toStdString();
             if (flushedOnly) {
                 ASSERT_EQ(r.left.size(), 1u);
@@ -952,6 +997,195 @@ TEST(KilledRun, AtEachChangeInTheFolderNothingIsLostOrLeft)
         }
         QDir(folder).removeRecursively();
     }
+}
+
+// What the recovery does with a killed run, from what it knows of it alone: a live run is never
+// touched, a damaged list is set aside, a decision written before (or the user's answer) stands
+// whatever the bookkeeping reads now, and otherwise the commit's answer settles a gone run or
+// the user is asked.
+TEST(KilledRun, TheRecoveryDecidesByWhatItKnowsOfTheRun)
+{
+    using routing::Commit;
+    using routing::Settle;
+    using Do = routing::Recovery::Do;
+    using Why = routing::StagedFiles::Left::Why;
+    struct Case {
+        const char *label;
+        bool locked, here, gone, damaged;
+        Commit commit;
+        std::optional<Settle> answer; // written before, or the user's
+        Do what;
+        Why why = Why::Going;
+    };
+    const std::optional<Settle> none;
+    const Case cases[] = {
+        { "locked, its commit through", true, true, false, false, Commit::Through, none,
+            Do::Leave },
+        { "locked, a decision written before", true, false, true, false, Commit::Unknown,
+            Settle::Publish, Do::Leave },
+        { "locked and past its bound", true, true, false, true, Commit::Through, none, Do::Leave },
+        { "past its bound, its commit through", false, true, true, true, Commit::Through, none,
+            Do::SetAside },
+        { "past its bound, a decision written", false, true, true, true, Commit::Unknown,
+            Settle::Publish, Do::SetAside },
+        { "a mark no run writes", false, true, true, false, Commit::Damaged, none, Do::SetAside },
+        { "a mark no run writes, a decision written", false, true, true, false, Commit::Damaged,
+            Settle::Remove, Do::SetAside },
+        { "through, this station's process alive", false, true, false, false, Commit::Through, none,
+            Do::Publish },
+        { "through, another station's of an hour ago", false, false, false, false, Commit::Through,
+            none, Do::Publish },
+        { "through, gone", false, true, true, false, Commit::Through, none, Do::Publish },
+        { "not through, gone", false, true, true, false, Commit::NotThrough, none, Do::Remove },
+        { "not through, another station's a day old", false, false, true, false, Commit::NotThrough,
+            none, Do::Remove },
+        { "not through, this station's process alive", false, true, false, false,
+            Commit::NotThrough, none, Do::Leave, Why::Going },
+        { "not through, another station's of an hour ago", false, false, false, false,
+            Commit::NotThrough, none, Do::Ask, Why::OtherStation },
+        { "not told, another station's of an hour ago", false, false, false, false, Commit::Unknown,
+            none, Do::Ask, Why::OtherStation },
+        { "not told, gone", false, true, true, false, Commit::Unknown, none, Do::Ask,
+            Why::Uncertain },
+        { "its rows all gone, gone", false, true, true, false, Commit::Absent, none, Do::Ask,
+            Why::NotRecorded },
+        { "not told, answered Sim", false, true, true, false, Commit::Unknown, Settle::Publish,
+            Do::Publish },
+        { "not told, answered Não", false, true, true, false, Commit::Unknown, Settle::Remove,
+            Do::Remove },
+        { "not told, answered Cancelar", false, true, true, false, Commit::Unknown, Settle::Leave,
+            Do::Leave, Why::Uncertain },
+        { "another station's, answered to remove", false, false, false, false, Commit::NotThrough,
+            Settle::Remove, Do::Remove },
+        { "another station's, left by the user", false, false, false, false, Commit::NotThrough,
+            Settle::Leave, Do::Leave, Why::OtherStation },
+        // A settling cut short is finished as it began, whatever the bookkeeping reads since.
+        { "published before, its rows since all gone", false, true, true, false, Commit::Absent,
+            Settle::Publish, Do::Publish },
+        { "published before, read now as not through", false, true, true, false, Commit::NotThrough,
+            Settle::Publish, Do::Publish },
+        { "removed before, read now as through", false, true, true, false, Commit::Through,
+            Settle::Remove, Do::Remove },
+        { "removed before, another station's of an hour ago", false, false, false, false,
+            Commit::Unknown, Settle::Remove, Do::Remove },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        routing::RunState state;
+        state.locked = c.locked;
+        state.here = c.here;
+        state.gone = c.gone;
+        state.damaged = c.damaged;
+        state.commit = c.commit;
+        state.answer = c.answer;
+        const routing::Recovery r = routing::decideRecovery(state);
+        EXPECT_EQ(int(r.what), int(c.what));
+        if (c.what == Do::Leave || c.what == Do::Ask) {
+            EXPECT_EQ(int(r.why), int(c.why));
+        }
+    }
+}
+
+constexpr const char *kSettleAnswer = "VK_TEST_SETTLE_ANSWER";
+
+// A recovery in a child process that cannot tell its run's commit, answered as the case says,
+// for the shim to kill at one of its changes in the folder.
+TEST(KilledRun, DISABLED_SettlesAndIsKilled)
+{
+    const routing::Settle answer = qEnvironmentVariable(kSettleAnswer) == u"publish"_s
+        ? routing::Settle::Publish
+        : routing::Settle::Remove;
+    routing::publishStagedFiles(
+        qEnvironmentVariable(kKillFolder), [](const QString &) { return routing::Commit::Unknown; },
+        [&](const routing::StagedFiles::Left &) { return answer; });
+}
+
+// A run whose commit cannot be told (its bookkeeping reads the same either way, or its list was
+// cut), its settling answered each way and killed at each of its changes in the folder. Until the
+// answer is on the run's list no file is touched and the next opening asks again; from then on the
+// next opening finishes it as it was answered, whatever it would answer now, and says what was done
+// before apart from what it did. Never half of either.
+TEST(KilledRun, AnUncertainRunsSettlingIsFinishedAsAnsweredWhereverItIsKilled)
+{
+    using routing::Settle;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"Exportação São João"_s);
+    const QStringList names = { u"CLI01.txt"_s, u"PED01.txt"_s };
+    const auto path = [&](const QString &name) { return QDir(folder).filePath(name); };
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    const auto lists = [&] { return inFolder(folder).filter(QRegularExpression(u"\\.lista$"_s)); };
+    for (const bool cut : { false, true })
+        for (const Settle answer : { Settle::Publish, Settle::Remove }) {
+            const bool publish = answer == Settle::Publish;
+            SCOPED_TRACE(
+                std::string(cut ? "its list cut within its mark line" : "its commit not told")
+                + (publish ? ", answered Sim" : ", answered Não"));
+            const std::vector<std::string> env
+                = { std::string(kSettleAnswer) + (publish ? "=publish" : "=remove") };
+            const QStringList answered = publish ? names : QStringList {};
+            const QStringList otherWay = publish ? QStringList {} : names;
+            const auto fresh = [&] {
+                QDir(folder).removeRecursively();
+                if (!QDir().mkpath(folder) || !killedRun(folder, "after")) return false;
+                QFile list(QDir(folder).filePath(lists().value(0)));
+                return !cut || list.resize(list.size() - 10);
+            };
+            const QString log = dir.filePath(u"changes.log"_s);
+            QFile::remove(log);
+            ASSERT_TRUE(fresh());
+            ASSERT_FALSE(runKilledAt(folder, 0, log, "KilledRun.DISABLED_SettlesAndIsKilled", env));
+            ASSERT_EQ(inFolder(folder), answered);
+            const long changes = readFile(log).count('\n');
+            ASSERT_GE(changes, 6);
+            for (long at = 1; at <= changes; ++at) {
+                SCOPED_TRACE("killed before change " + std::to_string(at) + " of "
+                    + std::to_string(changes));
+                ASSERT_TRUE(fresh());
+                ASSERT_TRUE(
+                    runKilledAt(folder, at, {}, "KilledRun.DISABLED_SettlesAndIsKilled", env));
+                const QStringList listed = lists();
+                const bool decided
+                    = !listed.isEmpty() && readFile(path(listed.value(0))).contains("\"settle\"");
+                // What the killed settling did: nothing before its answer was written.
+                QStringList before;
+                for (const QString &name : names)
+                    if (!QFileInfo::exists(path(name + u".gerando"_s)))
+                        before << path(publish ? name : name + u".gerando"_s);
+                EXPECT_TRUE(decided || listed.isEmpty() || before.isEmpty())
+                    << "a file was touched before the answer was written";
+                int asked = 0;
+                const routing::StagedFiles r = routing::publishStagedFiles(
+                    folder, [](const QString &) { return routing::Commit::Unknown; },
+                    [&](const routing::StagedFiles::Left &) {
+                        ++asked;
+                        return publish ? Settle::Remove : Settle::Publish;
+                    });
+                const bool asAnswered = decided || listed.isEmpty();
+                EXPECT_EQ(asked, asAnswered ? 0 : 1);
+                EXPECT_EQ(inFolder(folder), asAnswered ? answered : otherWay);
+                if (QFileInfo::exists(path(u"PED01.txt"_s))) {
+                    EXPECT_EQ(readFile(path(u"PED01.txt"_s)), QByteArray("pedidos\r\n"));
+                }
+                EXPECT_TRUE(r.failed.isEmpty() && r.untouched.isEmpty() && r.notRemoved.isEmpty()
+                    && r.setAside.empty() && r.left.empty());
+                if (!decided) {
+                    EXPECT_TRUE(r.resumed.empty());
+                    continue;
+                }
+                ASSERT_EQ(r.resumed.size(), 1u);
+                EXPECT_EQ(int(r.resumed[0].settle), int(answer));
+                EXPECT_TRUE(r.resumed[0].asked);
+                EXPECT_EQ(sorted(r.resumed[0].done), sorted(before));
+                QStringList now;
+                for (const QString &name : names)
+                    if (!before.contains(path(publish ? name : name + u".gerando"_s)))
+                        now << path(publish ? name : name + u".gerando"_s);
+                EXPECT_EQ(sorted(r.resumed[0].now), sorted(now));
+            }
+        }
 }
 
 // A run's own publication checks what the recovery checks: a staged file changed or replaced
@@ -1015,28 +1249,75 @@ TEST(KilledRun, APublishChecksWhatItFlushed)
     }
 }
 
-// A station's id: its machine id with its host name, so that two stations cloned from one image
-// do not share it; without a machine id, one made once and kept, the same after a restart.
-TEST(StationId, SurvivesRestartsAndIsNotSharedByClones)
+// A station's id: its machine id and the station file IT made for it, with its host name, so
+// that two stations cloned from one image (one machine id, or one station file copied) do not
+// share it; without a machine id, a file made once and kept, the same after a restart. A
+// hand-written id is kept as it stands; one that cannot be used is refused, said, and left as it
+// is (never replaced).
+TEST(StationId, TellsStationsApartAndKeepsWhatITWrote)
 {
-    QTemporaryDir dir;
-    const QString mid = dir.filePath(u"machine-id"_s), none = dir.filePath(u"nenhum"_s);
-    writeFile(mid, "0123456789abcdef0123456789abcdef\n");
-    EXPECT_EQ(
-        routing::stationId({ mid }, {}, u"caixa1"_s), u"0123456789abcdef0123456789abcdef/caixa1"_s);
-    EXPECT_NE(
-        routing::stationId({ mid }, {}, u"caixa1"_s), routing::stationId({ mid }, {}, u"caixa2"_s));
-    const QString kept = dir.filePath(u"config/R40718_KP63925.estacao"_s);
-    const QString first = routing::stationId({ none }, { kept }, u"caixa1"_s);
-    EXPECT_TRUE(QFileInfo::exists(kept));
-    EXPECT_EQ(routing::stationId({ none }, { kept }, u"caixa1"_s), first); // after a restart
-    EXPECT_NE(routing::stationId({ none }, { kept }, u"caixa2"_s), first);
+    struct Case {
+        const char *label;
+        bool machineId;
+        QByteArray it;      // the station file beside the settings; null: none
+        QString expected;   // the id; "*" for an id made (a UUID), "M" the machine id
+        QString refused {}; // in what the user reads; empty: nothing refused
+    };
+    const Case cases[] = {
+        { "the machine id", true, {}, u"M/caixa1"_s },
+        { "the machine id and IT's station file", true, "estacao-07\n", u"M/estacao-07/caixa1"_s },
+        { "a short id written by hand, without a machine id", false, "cx7", u"cx7/caixa1"_s },
+        { "blanks and the line's end around it", false, "  cx 7 \r\n", u"cx 7/caixa1"_s },
+        { "accented", false, "Expedição 2\n", u"Expedição 2/caixa1"_s },
+        { "none, without a machine id", false, {}, u"*/caixa1"_s },
+        { "an empty file", false, "", u"*/caixa1"_s, u"está vazio"_s },
+        { "two lines", false, "cx7\ncx8\n", u"*/caixa1"_s, u"tem mais de uma linha"_s },
+        { "a control character", false, "cx\t7\n", u"*/caixa1"_s, u"tem caracteres de controle"_s },
+        { "too long", false, QByteArray(200, 'x'), u"*/caixa1"_s, u"tem mais de 128 caracteres"_s },
+        { "not UTF-8", false, "cx\xe7\xe3o\n", u"*/caixa1"_s, u"não é um texto em UTF-8"_s },
+        { "refused beside a machine id", true, "", u"M/caixa1"_s, u"está vazio"_s },
+    };
+    const QString uuid = u"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"_s;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        const QString mid = dir.filePath(u"machine-id"_s);
+        if (c.machineId) writeFile(mid, "0123456789abcdef0123456789abcdef\n");
+        const QString it = dir.filePath(u"lib/R40718_KP63925.estacao"_s);
+        const QString user = dir.filePath(u"usuario/estacao"_s);
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(u"lib"_s)));
+        if (!c.it.isNull()) writeFile(it, c.it);
+        const routing::StationId id = routing::stationId({ mid }, { it, user }, u"caixa1"_s);
+        QString expected = QRegularExpression::escape(c.expected)
+                               .replace(u"M"_s, u"0123456789abcdef0123456789abcdef"_s)
+                               .replace(u"\\*"_s, uuid);
+        EXPECT_TRUE(QRegularExpression(u"^"_s + expected + u"$"_s).match(id.id).hasMatch())
+            << id.id.toStdString();
+        // The same after a restart; another host name, another id.
+        EXPECT_EQ(routing::stationId({ mid }, { it, user }, u"caixa1"_s).id, id.id);
+        EXPECT_NE(routing::stationId({ mid }, { it, user }, u"caixa2"_s).id, id.id);
+        if (c.refused.isEmpty()) {
+            EXPECT_TRUE(id.refused.isEmpty()) << id.refused.toStdString();
+        } else {
+            EXPECT_TRUE(id.refused.contains(it) && id.refused.contains(c.refused))
+                << id.refused.toStdString();
+        }
+        // What IT wrote stays as it is; an id is made only where none was written.
+        if (!c.it.isNull()) {
+            EXPECT_EQ(readFile(it), c.it);
+        }
+        EXPECT_EQ(QFileInfo::exists(user), !c.machineId && !c.refused.isEmpty());
+        EXPECT_EQ(QFileInfo::exists(it), !c.it.isNull() || !c.machineId);
+    }
+
     // A folder that cannot be written: the next place.
-    const QString other = dir.filePath(u"usuario/estacao"_s);
+    QTemporaryDir dir;
+    const QString none = dir.filePath(u"nenhum"_s), other = dir.filePath(u"usuario/estacao"_s);
     const QString second
-        = routing::stationId({ none }, { u"/proc/nao-existe/estacao"_s, other }, u"caixa1"_s);
+        = routing::stationId({ none }, { u"/proc/nao-existe/estacao"_s, other }, u"caixa1"_s).id;
     EXPECT_TRUE(QFileInfo::exists(other));
-    EXPECT_EQ(routing::stationId({ none }, { u"/proc/nao-existe/estacao"_s, other }, u"caixa1"_s),
+    EXPECT_EQ(
+        routing::stationId({ none }, { u"/proc/nao-existe/estacao"_s, other }, u"caixa1"_s).id,
         second);
 }
 

@@ -22,6 +22,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The workbooks' sheets of a generation's lists, as the writer makes them.
+std::function<office::Sheet()> pedidos(const PlannerLists &lists)
+{
+    return [&lists] { return routing::visilogPedidosSheet(lists.pedidosRastreador); };
+}
+std::function<office::Sheet()> clientes(const PlannerLists &lists)
+{
+    return [&lists] { return routing::visilogClientesSheet(lists.clientesRastreador); };
+}
+
 QJsonObject readBack(const QString &path)
 {
     QProcess p;
@@ -105,7 +115,7 @@ protected:
 
 TEST_F(VisilogSheets, OrderWorkbook)
 {
-    const QString name = routing::gravarPlanilhaVisilog(lists, 2, dir.path(), u"PED1.xls"_s);
+    const QString name = routing::gravarPlanilhaVisilog(pedidos(lists), dir.path(), u"PED1.xls"_s);
     EXPECT_EQ(name, u"PED1.xls"_s);
     const QJsonObject book = readBack(dir.filePath(name));
     EXPECT_EQ(book[u"sheet"_s].toString(), u"Pedidos_xls"_s);
@@ -146,7 +156,7 @@ TEST_F(VisilogSheets, OrderWorkbook)
 
 TEST_F(VisilogSheets, CustomerWorkbook)
 {
-    routing::gravarPlanilhaVisilog(lists, 3, dir.path(), u"CLI1.xls"_s);
+    routing::gravarPlanilhaVisilog(clientes(lists), dir.path(), u"CLI1.xls"_s);
     const QJsonObject book = readBack(dir.filePath(u"CLI1.xls"_s));
     EXPECT_EQ(book[u"sheet"_s].toString(), u"Clientes_xls"_s);
     const QStringList h = headers(book);
@@ -174,7 +184,8 @@ TEST_F(VisilogSheets, NoToTheOverwriteQuestionWritesAndRecordsNothing)
     old.write("old");
     old.close();
     script.answer(ui::Button::No);
-    EXPECT_TRUE(routing::gravarPlanilhaVisilog(lists, 2, dir.path(), u"PED1.xls"_s).isEmpty());
+    EXPECT_TRUE(
+        routing::gravarPlanilhaVisilog(pedidos(lists), dir.path(), u"PED1.xls"_s).isEmpty());
     ASSERT_EQ(script.messages.size(), 2);
     EXPECT_EQ(script.messages[0].text,
         u"O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"_s);
@@ -184,7 +195,8 @@ TEST_F(VisilogSheets, NoToTheOverwriteQuestionWritesAndRecordsNothing)
     EXPECT_EQ(kept.readAll(), QByteArray("old"));
 
     script.answer(ui::Button::Yes);
-    EXPECT_EQ(routing::gravarPlanilhaVisilog(lists, 2, dir.path(), u"PED1.xls"_s), u"PED1.xls"_s);
+    EXPECT_EQ(
+        routing::gravarPlanilhaVisilog(pedidos(lists), dir.path(), u"PED1.xls"_s), u"PED1.xls"_s);
     EXPECT_EQ(readBack(path)[u"sheet"_s].toString(), u"Pedidos_xls"_s);
 }
 
@@ -194,7 +206,7 @@ TEST_F(VisilogSheets, AWorkbookThatCannotBeSavedEndsTheRun)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
     blocker.close();
     const QString folder = dir.filePath(u"pasta"_s);
-    EXPECT_THROW(routing::gravarPlanilhaVisilog(lists, 2, folder, u"PED1.xls"_s), ui::Abort);
+    EXPECT_THROW(routing::gravarPlanilhaVisilog(pedidos(lists), folder, u"PED1.xls"_s), ui::Abort);
     ASSERT_EQ(script.messages.size(), 1);
     EXPECT_TRUE(script.messages[0].text.startsWith(
         u"Erro ao Salvar o arquivo no caminho "_s + QDir(folder).filePath(u"PED1.xls"_s)));

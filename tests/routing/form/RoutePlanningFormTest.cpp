@@ -17,6 +17,7 @@
 
 #include "tests/framework/forms/FormDriver.h"
 #include "tests/platform/office/WorkbookReader.h"
+#include "tests/routing/SendingFormat.h"
 
 #include "db/Query.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -1117,39 +1118,61 @@ TEST_F(RoutePlanningForm, AFailingBookkeepingLeavesNoFileAndNoRecord)
 // where the run's file is; no success is said.
 TEST_F(RoutePlanningForm, AFileAnotherWritesUnderTheDrawnNameIsKept)
 {
-    useExportFolder(1, exportDir.path());
-    chooseCompany(1);
-    showPage(form->tabPedidoPendente);
-    tick(form->cxGridPendentesDBTV, 1001);
-    QTimer other;
-    QObject::connect(&other, &QTimer::timeout, &other, [&] {
-        for (const QString &f :
-            QDir(exportDir.path()).entryList({ u"PED*.gerando"_s }, QDir::Files)) {
-            QFile file(exportDir.filePath(f.chopped(8)));
-            if (!file.exists() && file.open(QIODevice::WriteOnly)) file.write("da outra estação");
-        }
-    });
-    other.start(0);
-    QString error;
-    closeErrorDialog(error);
-    script.answer(ui::Button::Yes);
-    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
-    other.stop();
+    struct Case {
+        const char *label;
+        QStringList taken; // the prefixes of the files another program writes first
+        QString advice;    // what the user is told to do
+    };
+    const Case cases[] = {
+        { "the order file", { u"PED"_s }, u"Renomeie o arquivo ou gere os pedidos novamente"_s },
+        { "both files", { u"PED"_s, u"CLI"_s },
+            u"Renomeie esses arquivos ou gere os pedidos novamente"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        useExportFolder(1, exportDir.path());
+        chooseCompany(1);
+        showPage(form->tabPedidoPendente);
+        tick(form->cxGridPendentesDBTV, 1001);
+        QTimer other;
+        QObject::connect(&other, &QTimer::timeout, &other, [&] {
+            for (const QString &prefix : c.taken)
+                for (const QString &f :
+                    QDir(exportDir.path()).entryList({ prefix + u"*.gerando"_s }, QDir::Files)) {
+                    QFile file(exportDir.filePath(f.chopped(8)));
+                    if (!file.exists() && file.open(QIODevice::WriteOnly))
+                        file.write("da outra estação");
+                }
+        });
+        other.start(0);
+        QString error;
+        closeErrorDialog(error);
+        script.answer(ui::Button::Yes);
+        QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+        other.stop();
 
-    const QString ped = host->scalar(
-        u"SELECT nome_arquivo FROM velka_ven.pedido_integracao WHERE sequencial_pedido = 1001"_s);
-    ASSERT_TRUE(ped.startsWith(u"PED"_s)) << ped.toStdString();
-    EXPECT_EQ(readBytes(exportDir.filePath(ped)), QByteArray("da outra estação"));
-    EXPECT_TRUE(readBytes(exportDir.filePath(ped + u".gerando"_s)).contains("1001"));
-    EXPECT_TRUE(error.contains(u"Os pedidos foram registrados como enviados"_s)
-        && error.contains(u"o arquivo "_s + exportDir.filePath(ped) + u" não recebeu o seu nome"_s)
-        && error.contains(exportDir.filePath(ped) + u".gerando"_s))
-        << error.toStdString();
-    for (const QString &success :
-        { u"Arquivo gerado com sucesso!"_s, u"Arquivos gerados com sucesso!"_s })
-        EXPECT_FALSE(texts().contains(success));
-    // The customer file took its name.
-    EXPECT_EQ(exported().filter(u"CLI"_s).size(), 1);
+        const QString ped = host->scalar(u"SELECT nome_arquivo FROM velka_ven.pedido_integracao "
+                                         u"WHERE sequencial_pedido = 1001"_s);
+        ASSERT_TRUE(ped.startsWith(u"PED"_s)) << ped.toStdString();
+        EXPECT_EQ(readBytes(exportDir.filePath(ped)), QByteArray("da outra estação"));
+        EXPECT_TRUE(readBytes(exportDir.filePath(ped + u".gerando"_s)).contains("1001"));
+        EXPECT_TRUE(error.contains(u"Os pedidos foram registrados como enviados"_s)
+            && error.contains(
+                u"o arquivo "_s + exportDir.filePath(ped) + u" não recebeu o seu nome"_s)
+            && error.contains(exportDir.filePath(ped) + u".gerando"_s) && error.contains(c.advice))
+            << error.toStdString();
+        for (const QString &success :
+            { u"Arquivo gerado com sucesso!"_s, u"Arquivos gerados com sucesso!"_s })
+            EXPECT_FALSE(texts().contains(success));
+        // The customer file took its name unless another took it first.
+        EXPECT_EQ(QDir(exportDir.path()).entryList({ u"CLI*.gerando"_s }, QDir::Files).size(),
+            c.taken.contains(u"CLI"_s) ? 1 : 0);
+        script.messages.clear();
+        host->exec(QString::fromUtf8(kReset));
+        for (const QString &f :
+            QDir(exportDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(exportDir.filePath(f));
+    }
 }
 
 TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
@@ -1388,6 +1411,7 @@ TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
             [](db::Query &q) {
                 q.param(u"DE"_s).setKey(double(kFirst));
                 q.param(u"ATE"_s).setKey(double(kFirst + kOrders));
+                q.param(u"NOME_ARQUIVO"_s).setString(u"PED_1.txt"_s);
             } },
     };
     testdb::PlanFixture fixture;
@@ -2296,6 +2320,51 @@ TEST_F(RoutePlanningForm, RavexHandsOffToTheMonitoringForm)
     }
 }
 
+// A second format that sends: the form reads its row alone. Gerar hands the row's function the
+// orders ticked in Pendentes (under key 1), whatever page is shown, with the list's current order
+// (its last row), records nothing and lists again.
+TEST_F(RoutePlanningForm, ASendingFormatsRowTakesTheTickedOrders)
+{
+    const routingtest::WithSendingFormat sending;
+    host->exec(u"UPDATE velka_ven.parametros SET layout_exportacao_dados = %1 WHERE "
+               u"codigo_empresa = 4; UPDATE velka_ven.pedido SET codigo_empresa = 4 WHERE "
+               u"sequencial_pedido IN (1001, 1005)"_s.arg(routingtest::kSendingLayout));
+    const auto restore = qScopeGuard([this] {
+        host->exec(u"UPDATE velka_ven.parametros SET layout_exportacao_dados = 4 WHERE "
+                   u"codigo_empresa = 4; UPDATE velka_ven.pedido SET codigo_empresa = 1 WHERE "
+                   u"sequencial_pedido IN (1001, 1005)"_s);
+    });
+    const QString recorded = host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s);
+    chooseCompany(4);
+    EXPECT_EQ(form->windowTitle(), u"Integração Pedidos Envio de Teste"_s);
+    EXPECT_EQ(form->B_Gerar->text(), u"&Enviar"_s);
+    EXPECT_FALSE(form->B_ProcessarRetorno->isVisible());
+    EXPECT_TRUE(form->pgPrincipal->isTabVisible(form->pgPrincipal->indexOf(form->tbCargaInicial)));
+    showPage(form->tabPedidoPendente);
+    ASSERT_EQ(shown(form->cxGridPendentesDBTV).size(), 2);
+    tick(form->cxGridPendentesDBTV, 1005);
+    db::DataSet &list = *form->cxGridPendentesDBTV->dataSet();
+    const double last
+        = list.valueAt(list.recordCount() - 1, list.fieldByName(u"SEQUENCIAL_PEDIDO"_s).index())
+              .toDouble();
+    showPage(form->tabPedidoEnviado);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+
+    ASSERT_EQ(routingtest::envios().size(), 1u);
+    const routingtest::Envio &e = routingtest::envios().front();
+    EXPECT_TRUE(e.owner);
+    EXPECT_EQ(e.company, 4);
+    EXPECT_EQ(e.order, last);
+    EXPECT_EQ(host->scalar(u"SELECT string_agg(CAST(numero AS text), ',') FROM velka.clausula_in "
+                           u"WHERE chave = 1"_s),
+        u"1005"_s);
+    EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao"_s), recorded);
+    EXPECT_TRUE(script.messages.isEmpty()) << texts().join(u'\n').toStdString();
+    // Listed again: the tick is gone.
+    showPage(form->tabPedidoPendente);
+    EXPECT_EQ(value(form->cxGridPendentesDBTV, 1005, u"SELECIONADO"_s).toInt(), 0);
+}
+
 TEST_F(RoutePlanningForm, TwoModelessFormsKeepTheirOwnLists)
 {
     showPage(form->tabPedidoPendente);
@@ -2839,6 +2908,7 @@ TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits
         QString rows {};                                    // the orders with a row
         QStringList said {};                                // how each text begins
         QStringList named {};                               // files the texts name
+        QString also {}, andAlso {};                        // what else they say
     };
     const auto appendTo = [](const QString &path) {
         QFile f(path);
@@ -2869,8 +2939,85 @@ TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits
                 QFileDevice::FileModificationTime));
         };
     };
+    // The run's list as a line edited by `edit` (a list changed by hand or by damage).
+    const auto editList = [](const QString &folder, const std::function<void(QByteArray &)> &edit) {
+        const QStringList lists
+            = QDir(folder).entryList({ u".gerar_*.lista"_s }, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(lists.size(), 1);
+        QFile f(QDir(folder).filePath(lists[0]));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        edit(bytes);
+        ASSERT_TRUE(f.resize(0) && f.seek(0) && f.write(bytes) == bytes.size() && f.flush());
+    };
+    // The mark's ranges followed by `more` ranges far above any key drawn.
+    const auto moreRanges = [&](int more) {
+        return [&, more](const QString &folder) {
+            editList(folder, [more](QByteArray &bytes) {
+                QByteArray ranges;
+                for (int i = 0; i < more; ++i)
+                    ranges += ",[\\\"" + QByteArray::number(1000000000 + 2 * i) + "\\\",\\\""
+                        + QByteArray::number(1000000000 + 2 * i) + "\\\"]";
+                const qsizetype at = bytes.indexOf("]],\\\"name\\\"");
+                ASSERT_GT(at, 0) << bytes.toStdString();
+                bytes.insert(at + 1, ranges);
+            });
+        };
+    };
+    // Killed in its settling, once its answer was on its list and its first file settled.
+    const auto settlingKilled = [&](const char *settle, bool publish) {
+        return [&, settle, publish](const QString &folder) {
+            cutList(folder);
+            editList(folder, [settle](QByteArray &bytes) {
+                bytes += "\n{\"settle\":\"" + QByteArray(settle) + "\",\"asked\":true}\n";
+            });
+            const QString first = QDir(folder).filePath(staged[0]);
+            ASSERT_TRUE(publish ? QFile::rename(first, first.chopped(8)) : QFile::remove(first));
+        };
+    };
+    const QString resumedPublish = u"Uma geração anterior foi interrompida, e a gravação dos seus "
+                                   u"arquivos com os seus nomes, como você respondeu, não terminou "
+                                   u"da última vez; ela terminou agora.\rEste arquivo já tinha "
+                                   u"recebido o seu nome:\r"_s;
+    const QString resumedRemove = u"Uma geração anterior foi interrompida, e a exclusão dos seus "
+                                  u"arquivos, como você respondeu, não terminou da última vez; ela "
+                                  u"terminou agora.\rEste arquivo já tinha sido excluído:\r"_s;
+    const QString asideOne = u"Uma lista de arquivos de geração não pôde ser lida e foi posta de "
+                             u"lado, com este nome:\r"_s;
     const Case cases[] = {
         { "committed", true, "", {}, ui::Button::None, files, u"2002,2003"_s, { through }, files },
+        // Keys of the run drawn again (a sequence set back, an import that keeps its keys): the
+        // rows are another's file's, and tell nothing of this run.
+        { "not committed, its keys written again by another", false,
+            "INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, sequencial_pedido, "
+            "situacao_pedido, situacao_integracao, nome_arquivo) SELECT s.last_value - g, "
+            "1001 + g, 'L', 'E', 'OUTRO.txt' FROM velka_ven.sq_pedido_integracao s, "
+            "generate_series(0, 1) g",
+            {}, ui::Button::Yes, {}, u"1001,1002"_s, { notRecorded }, staged },
+        { "committed, its list grown past its bound", true, "",
+            [&](const QString &folder) {
+                editList(folder, [](QByteArray &bytes) {
+                    for (int i = 0; i < 40000; ++i)
+                        bytes += "{\"claim\":\"N" + QByteArray::number(i)
+                            + ".txt\",\"replace\":false,\"id\":{}}\n";
+                });
+            },
+            ui::Button::None, staged, u"2002,2003"_s, { asideOne }, staged,
+            u"(grande demais). Os arquivos que ela nomeia ficaram como estão, sem serem "
+            u"conferidos:"_s,
+            u"Os pedidos desses arquivos estão registrados como enviados: confira-os e "
+            u"renomeie-os"_s },
+        { "committed, a mark of as many ranges as a run writes", true, "", moreRanges(999),
+            ui::Button::None, files, u"2002,2003"_s, { through }, files },
+        { "committed, a mark of more ranges than a run writes", true, "", moreRanges(1000),
+            ui::Button::None, staged, u"2002,2003"_s, { asideOne }, staged, u"(danificada)"_s,
+            u"Não é possível saber se os pedidos desses arquivos estão registrados"_s },
+        { "committed, its list cut, killed publishing as answered", true, "",
+            settlingKilled("publish", true), ui::Button::None, files, u"2002,2003"_s,
+            { resumedPublish }, files, u"Estes arquivos receberam os seus nomes agora:\r"_s },
+        { "committed, its list cut, killed removing as answered", true, "",
+            settlingKilled("remove", false), ui::Button::None, {}, u"2002,2003"_s,
+            { resumedRemove }, staged, u"Estes arquivos foram excluídos agora:\r"_s },
         { "committed, one of its rows deleted", true,
             "DELETE FROM velka_ven.pedido_integracao WHERE sequencial_pedido = 2002", {},
             ui::Button::None, files, u"2003"_s, { through }, files },
@@ -2917,7 +3064,9 @@ TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits
             host->exec(u"CALL velka.pkg_velka__set_empresa(1)"_s);
 
             QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-            now.removeIf([](const QString &f) { return f.endsWith(u".lista"_s); });
+            now.removeIf([](const QString &f) {
+                return f.endsWith(u".lista"_s) || f.endsWith(u".lista.ignorada"_s);
+            });
             QStringList expected = c.expected;
             expected.sort();
             EXPECT_EQ(now, expected) << now.join(u' ').toStdString();
@@ -2931,6 +3080,8 @@ TEST_F(RoutePlanningForm, AKilledGerarsFilesAreToldByItsRowsWhateverTheHostEdits
             const QString all = texts().join(u'\n');
             for (const QString &f : c.named)
                 EXPECT_TRUE(all.contains(QDir(folder).filePath(f))) << f.toStdString();
+            for (const QString &text : { c.also, c.andAlso })
+                EXPECT_TRUE(all.contains(text)) << text.toStdString();
             if (c.expected == files) {
                 EXPECT_TRUE(readBytes(QDir(folder).filePath(files[1])).contains("2003"));
             }

@@ -5,6 +5,7 @@
 #include "routing/form/RoteirizadosPage.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
 #include "routing/returns/U_ImportacaoRoadnetRotas.h"
+#include "tests/routing/SendingFormat.h"
 #include "ui/DataGrid.h"
 #include "ui/MasterDetailGrid.h"
 
@@ -216,6 +217,18 @@ TEST_F(Roteirizados, DetailsShowTheLoadListsAndTheirOrders)
     details.hide();
     details.show();
     EXPECT_FALSE(details.cxGridPedidosDBTableView->isColumnHidden(ravex));
+    {
+        // A second format that sends its orders shows them too, by its row alone.
+        const routingtest::WithSendingFormat sending;
+        exec(u"UPDATE velka_ven.parametros SET layout_exportacao_dados = %1"_s.arg(
+            routingtest::kSendingLayout));
+        reopenParametros();
+        details.hide();
+        details.show();
+        EXPECT_FALSE(details.cxGridPedidosDBTableView->isColumnHidden(ravex));
+        EXPECT_FALSE(details.cxGridPedidosDBTableView2->isColumnHidden(
+            details.cxGridPedidosDBTableView2->columnIndex(u"ID_INTEGRACAO_RAVEX"_s)));
+    }
     exec(u"UPDATE velka_ven.parametros SET layout_exportacao_dados = NULL"_s);
 
     details.resize(1000, 560);

@@ -198,11 +198,11 @@ QString oracleRefusal(const db::OdbcTypeUse &use)
                               "with it loses its index, and beside it in a union or CASE fails "
                               "with ORA-12704)")
             .arg(oracleSqlType);
-    if (use.kind == db::OdbcTypeUse::Bind && oracleSqlType == SQL_VARCHAR
-        && use.columnSize > static_cast<unsigned long long>(db::Dialect::oracle().textBindLimit()))
-        return QStringLiteral("a text of %1 bytes bound as SQL_VARCHAR on Oracle, past its "
-                              "4,000: the library refuses it there; a long text goes as its "
-                              "column's type (Param::setClob for a CLOB)")
+    if (use.kind == db::OdbcTypeUse::Bind && use.oracleRefuses)
+        return QStringLiteral("a text of %1 bytes in the database's character set, bound as "
+                              "SQL_VARCHAR on Oracle past its limit (4,000 bytes in a statement, "
+                              "32,767 in a PL/SQL block): the library refuses it there; a long "
+                              "text goes as its column's type (Param::setClob for a CLOB)")
             .arg(use.columnSize);
     if (use.kind == db::OdbcTypeUse::Bind
         && (use.sqlType == SQL_DOUBLE || use.sqlType == SQL_FLOAT || use.sqlType == SQL_REAL)

@@ -15,8 +15,8 @@ void holdToOracleTypes();
 
 // Empty when Oracle's driver takes the use; else why it does not. A text that Oracle's dialect
 // binds in a national SQL type (SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR) is refused (the
-// use's oracleSqlType, or its sqlType when that is not given), and so is one bound as SQL_VARCHAR
-// past Oracle's 4,000 bytes, which the library refuses there. A double is refused for a
+// use's oracleSqlType, or its sqlType when that is not given), and so is one the Oracle dialect
+// refuses as too long in the database's character set (oracleRefuses). A double is refused for a
 // parameter named as a key, and for one the statement puts in a whole-number key column of the
 // host's schema (compared with it, set to it, inserted in it, a procedure's "p_" argument that
 // names it) or casts to a whole number (NUMERIC(p), NUMERIC(p, 0)).
