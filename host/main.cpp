@@ -8,6 +8,9 @@
 //   velka_host --library FILE --connect ATTRIBUTES [--user NAME] [--param NAME=VALUE]...
 //              [--company N] [--calls DBSync,modal,LibExit]
 // The password, if the login needs one, comes from the environment variable VELKA_HOST_PASSWORD.
+// Attributes that name the PostgreSQL driver (DRIVER={PostgreSQL Unicode}) and say nothing of
+// UseDeclareFetch get psqlODBC's block reads, "UseDeclareFetch=1;Fetch=2000", as a data source of
+// the host sets them (docs/install.md).
 
 #include "host/DemoRun.h"
 #include "host/Screenshots.h"
@@ -17,6 +20,7 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -189,10 +193,23 @@ std::string valueOf(const std::string &attributes, const std::string &key)
     return {};
 }
 
+// A PostgreSQL data source of the host reads a query's rows in blocks (docs/install.md): attributes
+// that name psqlODBC as their driver get the same unless they say how to read.
+std::string withBlockReads(const std::string &attributes)
+{
+    std::string driver = valueOf(attributes, "DRIVER");
+    for (char &c : driver)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (driver.find("postgresql") == std::string::npos
+        || !valueOf(attributes, "UseDeclareFetch").empty() || !valueOf(attributes, "B6").empty())
+        return attributes;
+    return attributes + ";UseDeclareFetch=1;Fetch=2000";
+}
+
 int run(const Options &o)
 {
     hostdemo::quietPlatformNotices();
-    Connection connection(o.connect, o.user);
+    Connection connection(withBlockReads(o.connect), o.user);
     std::cout << "host: connected to " << connection.dbms() << "\n";
 
     // The host's own session: its language settings and current company.

@@ -501,8 +501,12 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
     Q_ASSERT(row != botoes().end());
     const Botao &b = *row;
     const QString acao = QString::fromUtf16(b.acao);
-    // The progress log lets clicks through while a request runs: a second operation must not
-    // start inside the first, on the same client and queries.
+    // One operation at a time, and none under another step of the library (the route form's
+    // Gerar that handed it over is the same work): the form takes no input and does not close
+    // under it.
+    const ui::Step step(this, u"Aguarde: a operação \"%1\" está em andamento."_s.arg(acao));
+    if (!step) return;
+    // A second operation must not start inside the first, on the same client and queries.
     if (m_emExecucao) return;
     if (b.confirmacao && !ui::Dialogs::confirm(QString::fromUtf16(b.confirmacao))) return;
     m_emExecucao = true;
@@ -510,8 +514,6 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
         bool &flag;
         ~Reset() { flag = false; }
     } reset { m_emExecucao };
-    // Nor does the form close under it: its Sair, Esc and close button wait for its end.
-    const ui::Step step(this, u"Aguarde: a operação \"%1\" está em andamento."_s.arg(acao));
 
     actionButton = acao;
     vRecurso.clear();

@@ -210,6 +210,10 @@ KIND_ALLOWANCES = [
      re.compile(r"if \(database\.dialect\(\)\.kind\(\) != db::Dialect::Kind::PostgreSQL\)"),
      "how many statements write an asked order: on Oracle the unit of work's three, each a constant "
      "of the source parsed as Oracle; on PostgreSQL one, kConsultaPostgreSQL"),
+    ("routing/lookups/U_SEFAZ.cpp",
+     re.compile(r"if \(dialect\.kind\(\) == db::Dialect::Kind::PostgreSQL\) \{"),
+     "how many statements write the registry's cache: on Oracle one, the block of cacheWriteSql; "
+     "on PostgreSQL its DELETE runs first, the same text on both, recorded as run"),
 ]
 KIND_TEST = re.compile(r"\bKind::(Oracle|PostgreSQL)\b")
 CHOOSE_CALL = re.compile(r"(?:\.|->)choose\s*\(")

@@ -19,11 +19,14 @@
 #include "net/HttpClient.h"
 #include "tests/support/http/FakePeer.h"
 #include "ui/Application.h"
+#include "ui/Form.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <optional>
 #include <QUrlQuery>
 
 #include <sql.h>
@@ -55,9 +58,10 @@ double msSince(const QElapsedTimer &t)
 
 // The floor's statement: what the check keeps of an asked order, in one statement of its own
 // (its commit the statement's, in auto-commit), prepared once on the host's connection. Its
-// values are bound as text, the reply as the bytes that arrived.
+// values are bound as text, the reply as the bytes that arrived. It opens with a comment, as the
+// check's own statement does, so that the driver's block reads declare no cursor for it.
 constexpr auto kFloor = R"(
-    WITH apaga AS (DELETE FROM velka.cache_cadastro WHERE cnpj = ? AND uf = ?),
+    /* the order's writes */ WITH apaga AS (DELETE FROM velka.cache_cadastro WHERE cnpj = ? AND uf = ?),
          guarda AS (INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data)
                     VALUES (?, ?, ?, LOCALTIMESTAMP(0))),
          ocorrencia AS (
@@ -250,6 +254,9 @@ int main(int argc, char **argv)
                 // The floor: each order's request and its statement.
                 reset();
                 const QByteArray cliente("501");
+                // In one step, as the check's exchanges are: outside any, each exchange would be
+                // a step of its own, holding the route form and letting it go each time.
+                std::optional<ui::Step> step(std::in_place, opened.form, QStringLiteral("Aguarde."));
                 t.restart();
                 for (int i = 0; i < n; ++i) {
                     const net::Response answer = net::send(requests[std::size_t(i)]);
@@ -260,10 +267,12 @@ int main(int argc, char **argv)
                 const double floorMs = msSince(t);
                 if (kept() != expected)
                     throw std::runtime_error("the floor kept " + kept().toStdString());
-                // The bare requests.
+                // The bare requests, in a step of their own.
+                step.emplace(opened.form, QStringLiteral("Aguarde."));
                 t.restart();
                 for (const net::Request &q : requests)
                     if (net::send(q).status != 200) throw std::runtime_error("a request failed");
+                step.reset();
                 runs.add(checkMs, floorMs);
                 requestsOnly.add(checkMs, msSince(t));
             }

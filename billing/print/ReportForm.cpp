@@ -288,6 +288,7 @@ void preview(ReportForm &form)
             if (!file.isEmpty()) writePdf(form, file);
         });
     }
+    ui::placePreview(dialog);
     dialog.exec();
 }
 

@@ -64,6 +64,18 @@ CharacterSet readCharacterSet(SQLHDBC dbc, const Dialect &dialect)
     return name.trimmed().isEmpty() ? CharacterSet() : CharacterSet::named(dialect.kind(), name);
 }
 
+// The dialect's setting of each connection the library takes (Dialect::sessionSetting), by a
+// statement of its own, as the character set's. A connection that refuses it works as it was.
+void applySessionSetting(SQLHDBC dbc, const Dialect &dialect)
+{
+    const QString sql = dialect.sessionSetting();
+    if (sql.isEmpty()) return;
+    SQLHSTMT stmt = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) return;
+    SQLExecDirectW(stmt, odbc::wide(sql), SQL_NTS);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
 } // namespace
 
 QString odbcConnectionString(const Params &params)
@@ -169,6 +181,7 @@ void Database::setHandle(SQLHDBC handle)
     m_dbc = handle;
     m_dialect = dialect;
     m_characterSet = readCharacterSet(handle, *dialect);
+    applySessionSetting(handle, *dialect);
 }
 
 void Database::open()
@@ -225,6 +238,7 @@ void Database::open()
     m_owned = true;
     m_dialect = dialect;
     m_characterSet = readCharacterSet(dbc, *dialect);
+    applySessionSetting(dbc, *dialect);
     if (m_afterConnect) {
         try {
             m_afterConnect(*this);

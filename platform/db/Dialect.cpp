@@ -280,6 +280,8 @@ public:
         return QStringLiteral("SELECT VALUE FROM NLS_DATABASE_PARAMETERS "
                               "WHERE PARAMETER = 'NLS_CHARACTERSET'");
     }
+    // Oracle plans a fetched query for its whole result (optimizer mode ALL_ROWS by default).
+    QString sessionSetting() const override { return {}; }
     QString setRole(const QString &role, const QString &password) const override
     {
         // Quoted, a password may hold any character but the quote that would end it; control
@@ -422,6 +424,11 @@ public:
         return twinned(QStringLiteral("SELECT CAST(current_setting('server_encoding') AS "
                                       "varchar(64)) AS value"),
             [] { return oracle().characterSetQuery(); });
+    }
+    // (No twin: Oracle has none to run.)
+    QString sessionSetting() const override
+    {
+        return QStringLiteral("SET cursor_tuple_fraction = 1");
     }
     // Membership of the role is what PostgreSQL checks; it has no role passwords. (No twin: the
     // Oracle text holds the password.)

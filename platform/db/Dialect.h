@@ -72,6 +72,12 @@ public:
     // One row, one column: the database's character set (NLS_CHARACTERSET on Oracle,
     // server_encoding on PostgreSQL), the name CharacterSet::named takes.
     virtual QString characterSetQuery() const = 0;
+    // A statement run once on each connection the library takes (empty: none). On PostgreSQL a
+    // cursor is planned for all its rows (cursor_tuple_fraction 1): the library reads every
+    // result whole, and psqlODBC's block reads (UseDeclareFetch) run each query as a cursor,
+    // which PostgreSQL would otherwise plan for its first tenth (a fast start that can take
+    // minutes to finish where the plan for the whole result takes seconds).
+    virtual QString sessionSetting() const = 0;
     // Enables a database role; the password is part of the text in Oracle, so a statement made
     // from this must be marked sensitive (Query::setSensitive).
     virtual QString setRole(const QString &role, const QString &password) const = 0;

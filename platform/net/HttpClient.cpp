@@ -632,9 +632,19 @@ QString Response::takeText()
     return out;
 }
 
+namespace {
+LoopHold gLoopHold;
+}
+
+void setLoopHold(LoopHold hold)
+{
+    gLoopHold = std::move(hold);
+}
+
 Response send(const Request &request)
 {
     ensureCoreApplication();
+    const std::shared_ptr<void> held = gLoopHold ? gLoopHold() : nullptr;
     QDeadlineTimer deadline(std::max(0, request.timeoutMs));
 
     // One manager per exchange: nothing outlives the call, whatever the host does with the

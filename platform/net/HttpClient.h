@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -142,6 +143,13 @@ struct Redirect {
 };
 
 Response send(const Request &request);
+
+// What the layer above does while an exchange waits for its answer with the event loop running:
+// `hold` is called before the first request of a send() and what it returns is kept until the
+// answer is in (the user interface holds its windows for that long, so nothing the user touches
+// starts other work under the exchange). None by default; set by the user interface.
+using LoopHold = std::function<std::shared_ptr<void>()>;
+void setLoopHold(LoopHold hold);
 
 // True when the value may go in a header as it is: no control character (CR, LF, NUL, any other
 // below 0x20, DEL), none of which a header can carry without changing the request's framing.

@@ -7,6 +7,7 @@
 #include <QLibraryInfo>
 #include <QList>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTranslator>
 #include <QWidget>
 
@@ -178,9 +179,20 @@ void handleException(QObject *sender, std::exception_ptr e) noexcept
     }
 }
 
+namespace {
+int gPasses = 0;
+}
+
 void processMessages()
 {
+    ++gPasses;
+    const auto done = qScopeGuard([] { --gPasses; });
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int messagePasses()
+{
+    return gPasses;
 }
 
 HourglassCursor::HourglassCursor()

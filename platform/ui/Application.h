@@ -75,6 +75,9 @@ QMetaObject::Connection on(Sender *sender, Signal signal, QObject *context, Hand
 
 // Lets pending events through during a long run on the user-interface thread.
 void processMessages();
+// How many processMessages() calls are under way: each is a level of the event loop, as a
+// QEventLoop::exec() is a level of the thread's loop (QThread::loopLevel()).
+int messagePasses();
 
 // Shows the hourglass cursor for the life of the object.
 class HourglassCursor {

@@ -784,19 +784,21 @@ void DataGrid::setBusyText(const QString &text)
         busy_->setAlignment(Qt::AlignCenter);
         busy_->setFrameShape(QFrame::StyledPanel);
         busy_->setMargin(8);
+        // Its whole box is painted each time: no text over the last one, no row showing through.
         busy_->setAutoFillBackground(true);
-        // Only the label is painted: the rows under it stay as they are until the list is in.
-        busy_->setAttribute(Qt::WA_OpaquePaintEvent);
         QFont f = busy_->font();
         f.setBold(true);
         busy_->setFont(f);
     }
+    const QRect before = busy_->isVisible() ? busy_->geometry() : QRect();
     busy_->setText(text);
     busy_->adjustSize();
     busy_->move((viewport()->width() - busy_->width()) / 2,
         std::max(0, (viewport()->height() - busy_->height()) / 3));
     busy_->show();
     busy_->raise();
+    // Painted at once, with the rows a shorter text uncovers.
+    viewport()->repaint(before.united(busy_->geometry()));
     busy_->repaint();
 }
 

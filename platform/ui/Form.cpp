@@ -3,19 +3,25 @@
 #include "ui/Application.h"
 #include "ui/Unattended.h"
 
+#include "net/HttpClient.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace ui {
 
@@ -43,8 +49,16 @@ namespace {
 
 int gFilters = 0;
 qint64 gFilterCalls = 0;
+// The steps running, outermost first, and the live forms: one registry for the process, which is
+// one for the host's connection.
 std::vector<Step *> gSteps;
+std::vector<Form *> gForms;
 std::vector<std::function<void()>> gWhenNoneRuns;
+// Orders the steps and the modal runs as they began.
+quint64 gSerial = 0;
+
+const QString kAguardeServico
+    = QStringLiteral("Aguarde: a comunicação com o serviço está em andamento.");
 
 Form *formOf(QObject *o)
 {
@@ -52,12 +66,189 @@ Form *formOf(QObject *o)
     return qobject_cast<Form *>(static_cast<QWidget *>(o)->window());
 }
 
+// How deep the event loop is nested here: a call made by a step's own code is as deep as the
+// step, one made by an event that a pass of the loop delivered during the step is deeper.
+int loopDepth()
+{
+    return QThread::currentThread()->loopLevel() + messagePasses();
+}
+
+// The innermost step that holds (every form it did not open is held meanwhile).
+const Step *innermostHolding()
+{
+    for (auto s = gSteps.rbegin(); s != gSteps.rend(); ++s)
+        if ((*s)->kind() == Step::Holds) return *s;
+    return nullptr;
+}
+
+void updateAllHolds()
+{
+    for (Form *f : std::vector<Form *>(gForms))
+        f->updateHoldNow();
+}
+
 } // namespace
 
+// Over a held form, beneath nothing of it: whatever the user does there (every mouse button, the
+// wheel, a tablet, a touch, keys and shortcuts, which it takes as the focus widget, input-method
+// text, which it does not accept, a drop, which it does not accept either) comes to it and goes no
+// further, and an attempt is answered at once with the step's text at the pointer. It paints
+// nothing of its own: the form shows through, with the busy pointer over it.
+class HoldPane : public QWidget {
+public:
+    explicit HoldPane(Form *form)
+        : QWidget(form)
+        , form_(form)
+    {
+        setObjectName(QStringLiteral("stepHoldPane"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::WaitCursor);
+        form->installEventFilter(this);
+        hide();
+    }
+
+    void hold()
+    {
+        setGeometry(form_->rect());
+        raise();
+        // A list or menu of the form left open would take the input past the pane.
+        if (QWidget *popup = QApplication::activePopupWidget();
+            popup && popup->parentWidget() && formOf(popup->parentWidget()) == form_)
+            popup->close();
+        if (QWidget *f = form_->focusWidget(); f && f != this) giveBack_ = f;
+        show();
+        setFocus(Qt::OtherFocusReason);
+    }
+
+    void release()
+    {
+        const bool focused = form_->focusWidget() == this || !form_->focusWidget();
+        hide();
+        if (label_) label_->hide();
+        // The focus goes back where it was, unless the step's own code put it elsewhere.
+        if (focused && giveBack_) giveBack_->setFocus(Qt::OtherFocusReason);
+        giveBack_ = nullptr;
+    }
+
+    // Keeps the focus while the form is held: a control the step's code focuses gets it back
+    // when the step ends.
+    void takeFocusFrom(QWidget *w)
+    {
+        giveBack_ = w;
+        setFocus(Qt::OtherFocusReason);
+    }
+
+    void say(const QString &text, std::optional<QPoint> at)
+    {
+        if (!label_) {
+            label_ = new QLabel(this);
+            label_->setObjectName(QStringLiteral("stepRefusedText"));
+            label_->setAutoFillBackground(true);
+            label_->setFrameShape(QFrame::Box);
+            label_->setMargin(6);
+            label_->setPalette(QToolTip::palette());
+        }
+        const QRect was = label_->isVisible() ? label_->geometry() : QRect();
+        label_->setText(text);
+        label_->adjustSize();
+        const QPoint where = at ? *at + QPoint(12, 16) : QPoint((width() - label_->width()) / 2, 8);
+        // Said again, it stays where it was when what lies beneath that place cannot paint
+        // itself again (a grid whose display the step suspended would keep its picture).
+        if (!was.isValid() || paintsAgain(was))
+            label_->move(std::clamp(where.x(), 0, std::max(0, width() - label_->width())),
+                std::clamp(where.y(), 0, std::max(0, height() - label_->height())));
+        label_->show();
+        label_->raise();
+        // Painted before anything else happens: the step may not let the loop run for a while.
+        label_->repaint();
+    }
+
+    // Whether every control of the form beneath `r` (the pane's coordinates) paints when asked:
+    // none with its updates turned off.
+    bool paintsAgain(const QRect &r) const
+    {
+        const QList<QWidget *> controls = form_->findChildren<QWidget *>();
+        return std::none_of(controls.begin(), controls.end(), [&](const QWidget *w) {
+            return w != this && w != label_ && w->isVisible() && !w->updatesEnabled()
+                && QRect(w->mapTo(form_, QPoint()), w->size()).intersects(r);
+        });
+    }
+
+    // Where the pointer is over the pane, if it is.
+    std::optional<QPoint> pointer() const
+    {
+        const QPoint p = mapFromGlobal(QCursor::pos());
+        return rect().contains(p) ? std::optional(p) : std::nullopt;
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (!e->isInputEvent()) return QWidget::event(e);
+        e->accept();
+        if (isAttempt(e)) {
+            form_->refused_ = Step::runningText();
+            say(form_->refused_, positionOf(e));
+        }
+        return true;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == form_ && isVisible()) {
+            if (e->type() == QEvent::Resize) setGeometry(form_->rect());
+            // A control made during the step stays beneath.
+            if (e->type() == QEvent::ChildAdded) raise();
+        }
+        return false;
+    }
+
+private:
+    // A press of some kind, not the end of one or a move: the user tried something. The pointer
+    // coming over the pane (Qt's enter and hover events are input events too) is no attempt:
+    // the pane shows under the pointer that clicked the step's button.
+    static bool isAttempt(const QEvent *e)
+    {
+        switch (e->type()) {
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::HoverLeave:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseMove:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return false;
+        default:
+            return true;
+        }
+    }
+
+    std::optional<QPoint> positionOf(const QEvent *e) const
+    {
+        if (e->isSinglePointEvent())
+            return static_cast<const QSinglePointEvent *>(e)->position().toPoint();
+        if (e->type() == QEvent::ContextMenu)
+            return static_cast<const QContextMenuEvent *>(e)->pos();
+        return pointer();
+    }
+
+    Form *form_;
+    QPointer<QWidget> giveBack_;
+    QLabel *label_ = nullptr;
+};
+
 // The one application-wide event filter of the library's forms, however many are open: key
-// preview, Esc for an open list, and the user's input refused while a step holds a form. One per
-// form made every event of the host cost as many calls as there were forms alive (modeless forms
-// live until LibExit).
+// preview, Esc for an open list, and the focus kept on the pane of a held form. One per form made
+// every event of the host cost as many calls as there were forms alive (modeless forms live until
+// LibExit).
 class FormEvents : public QObject {
 public:
     static void ensure()
@@ -66,13 +257,23 @@ public:
         if (one && one->parent() == qApp) return;
         one = new FormEvents(qApp);
         qApp->installEventFilter(one);
+        // Every HTTP exchange waits with the event loop running: one outside any step is a step
+        // of its own, so that nothing the user touches meanwhile starts other work under it.
+        net::setLoopHold([]() -> std::shared_ptr<void> {
+            if (Step::anyRunning()) return nullptr; // part of the running step
+            return std::make_shared<Step>(nullptr, kAguardeServico);
+        });
     }
     explicit FormEvents(QObject *parent)
         : QObject(parent)
     {
         ++gFilters;
     }
-    ~FormEvents() override { --gFilters; }
+    ~FormEvents() override
+    {
+        --gFilters;
+        net::setLoopHold(nullptr);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -82,8 +283,7 @@ public:
             return popupTakesEscape(event);
         case QEvent::KeyPress: {
             Form *f = formOf(watched);
-            if (!f) return false;
-            if (!gSteps.empty() && f->refuseInput()) return true;
+            if (!f || f->held()) return false; // the pane takes it
             auto *w = static_cast<QWidget *>(watched);
             // Only the first delivery, to the control with the focus (or to the form itself): a
             // key travelling up to the parents is not seen twice.
@@ -91,18 +291,14 @@ public:
             if (focus ? w != focus : w != f) return false;
             return f->keyPreview() && f->previewKey(w, static_cast<QKeyEvent *>(event));
         }
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::ContextMenu:
-        case QEvent::Shortcut: {
+        case QEvent::FocusIn: {
             if (gSteps.empty()) return false;
-            if (Form *f = formOf(watched)) return f->refuseInput();
-            // A window shortcut of an action (Esc's Sair) is sent to the action.
-            if (auto *action = qobject_cast<QAction *>(watched))
-                for (QObject *o : action->associatedObjects())
-                    if (Form *f = formOf(o); f && f->refuseInput()) return true;
-            return false;
+            Form *f = formOf(watched);
+            if (!f || !f->pane_ || !f->pane_->isVisible() || watched == f->pane_
+                || static_cast<QWidget *>(watched)->isWindow())
+                return false;
+            f->pane_->takeFocusFrom(static_cast<QWidget *>(watched));
+            return true;
         }
         default:
             return false;
@@ -134,24 +330,53 @@ qint64 formFilterCalls()
     return gFilterCalls;
 }
 
+namespace {
+
+// Whether a step made now within `f` (none: outside every form) is part of the running work.
+bool partOfRunning(const Form *f)
+{
+    if (gSteps.empty()) return true;
+    const Step *inner = gSteps.back();
+    // Called by the running step's own code: no pass of the loop lies between.
+    if (loopDepth() == inner->depth()) return true;
+    if (!f) return false;
+    // A window the step opened (its check window, the monitoring form of a hand-off).
+    if (f->modalSince() > inner->since()) return true;
+    // The window of a stoppable step keeps working.
+    return inner->kind() == Step::StopsOnClose && inner->form() == f;
+}
+
+} // namespace
+
 Step::Step(QWidget *within, QString busyText, Kind kind)
     : form_(qobject_cast<Form *>(within ? within->window() : nullptr))
     , text_(std::move(busyText))
     , kind_(kind)
 {
-    if (!form_) return;
-    form_->steps_.push_back(this);
+    // Outside the library's forms (a page on its own) the step still counts, as one of no form.
+    if (!partOfRunning(form_)) {
+        if (form_) form_->sayRefused(runningText());
+        return;
+    }
+    began_ = true;
+    depth_ = loopDepth();
+    since_ = ++gSerial;
+    if (form_) form_->steps_.push_back(this);
     gSteps.push_back(this);
+    if (kind_ == Holds) updateAllHolds();
 }
 
 Step::~Step()
 {
-    if (!form_) return;
-    std::erase(form_->steps_, this);
+    if (!began_) return;
     std::erase(gSteps, this);
-    // The window the user closed during the step closes now that it has ended.
-    if (form_->steps_.empty() && std::exchange(form_->closeAfterStep_, false))
-        QTimer::singleShot(0, form_, [form = form_] { form->close(); });
+    if (kind_ == Holds) updateAllHolds();
+    if (form_) {
+        std::erase(form_->steps_, this);
+        // The window the user closed during the step closes now that it has ended.
+        if (form_->steps_.empty() && std::exchange(form_->closeAfterStep_, false))
+            QTimer::singleShot(0, form_, [form = form_] { form->close(); });
+    }
     if (gSteps.empty() && !gWhenNoneRuns.empty())
         QTimer::singleShot(0, qApp, [] {
             if (!gSteps.empty()) return;
@@ -179,14 +404,43 @@ void Step::whenNoneRuns(std::function<void()> then)
         gWhenNoneRuns.push_back(std::move(then));
 }
 
-bool Form::refuseInput()
+bool Step::refuses(QWidget *within)
 {
-    const auto holding = std::find_if(
-        steps_.rbegin(), steps_.rend(), [](const Step *s) { return s->kind() == Step::Holds; });
-    if (holding == steps_.rend()) return false;
-    refused_ = (*holding)->busyText();
-    if (isVisible()) QToolTip::showText(QCursor::pos(), refused_, this);
+    Form *f = formOf(within);
+    if (partOfRunning(f)) return false;
+    if (f) f->sayRefused(runningText());
     return true;
+}
+
+QString Step::runningText()
+{
+    for (const Step *s : gSteps)
+        if (!s->text_.isEmpty()) return s->text_;
+    return QStringLiteral("Aguarde: uma operação está em andamento.");
+}
+
+bool Form::held() const
+{
+    const Step *holding = innermostHolding();
+    return holding && !(modalSince_ > holding->since());
+}
+
+void Form::updateHoldNow()
+{
+    const bool hold = held() && isVisible();
+    if (hold == (pane_ && pane_->isVisible())) return;
+    if (hold) {
+        if (!pane_) pane_ = new HoldPane(this);
+        pane_->hold();
+    } else {
+        pane_->release();
+    }
+}
+
+void Form::sayRefused(const QString &text)
+{
+    refused_ = text;
+    if (pane_ && pane_->isVisible()) pane_->say(text, pane_->pointer());
 }
 
 Form::Form(QWidget *parent)
@@ -195,12 +449,20 @@ Form::Form(QWidget *parent)
     ensureApplication();
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     FormEvents::ensure();
+    gForms.push_back(this);
+}
+
+Form::~Form()
+{
+    std::erase(gForms, this);
 }
 
 int Form::showModal()
 {
     modalResult_ = mrNone;
     modalRun_ = true;
+    // Opened during a step, the window is the step's own: it is not held.
+    modalSince_ = ++gSerial;
     const bool wasModal = testAttribute(Qt::WA_ShowModal);
     setAttribute(Qt::WA_ShowModal, true);
     show();
@@ -223,6 +485,7 @@ int Form::showModal()
     hide();
     setAttribute(Qt::WA_ShowModal, wasModal);
     modalRun_ = false;
+    modalSince_ = 0;
     return modalResult_;
 }
 
@@ -251,9 +514,13 @@ void Form::closeEvent(QCloseEvent *event)
 {
     // During a step the window stays: a step that holds the form refuses the close, a stoppable
     // one is asked to stop and the window closes once it has.
+    if (held()) {
+        event->ignore();
+        sayRefused(Step::runningText());
+        return;
+    }
     if (stepRunning()) {
         event->ignore();
-        if (refuseInput()) return;
         for (Step *s : steps_)
             s->requestStop();
         closeAfterStep_ = true;
@@ -295,6 +562,17 @@ void Form::showEvent(QShowEvent *event)
         }
     }
     guard(this, [this] { FormShow(); });
+    // A form shown during a step is held, unless the step opened it (a modal window).
+    if (!modalSince_ && windowModality() != Qt::NonModal) modalSince_ = ++gSerial;
+    updateHoldNow();
+}
+
+void Form::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (event->spontaneous()) return;
+    if (!modalRun_) modalSince_ = 0;
+    if (pane_ && pane_->isVisible()) pane_->release();
 }
 
 void Form::setKeyPreview(bool on)

@@ -6,6 +6,7 @@
 #include "ui/Glyphs.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QToolButton>
 
 #include <functional>
@@ -17,6 +18,7 @@ class QKeyEvent;
 
 namespace ui {
 
+class HoldPane;
 class Step;
 
 enum ModalResult : int {
@@ -43,6 +45,7 @@ class Form : public QDialog {
     Q_OBJECT
 public:
     explicit Form(QWidget *parent = nullptr);
+    ~Form() override;
 
     // Shows the form modally and returns its modal result; closing the window gives mrCancel (so
     // does a run nobody attends, at once, when nothing of it answers the form: ui/Unattended.h).
@@ -64,11 +67,22 @@ public:
     // The create handler, run once the whole form is built (see createForm/constructForm).
     void runCreate();
 
-    // A step of this form is running (ui::Step): the user's clicks and keys on the form, its
-    // Sair, Esc and close button are refused with the step's text, or stop a stoppable step.
+    // A step of this form is running (ui::Step): its Sair, Esc and close button are refused with
+    // the step's text, or stop a stoppable step.
     bool stepRunning() const { return !steps_.empty(); }
+    // A step of the library that holds its windows runs and this form is not one the step opened
+    // (ui::Step): every input to the form goes to a pane over it that shows the busy pointer and
+    // says the step's text at once.
+    bool held() const;
     // What the form said last when it refused the user's action during a step.
     QString refusedText() const { return refused_; }
+    // Says `text` on the form at once (painted before this returns), where the user looks: at the
+    // pointer when it is over the form, else at the top of the form; records it as refusedText().
+    void sayRefused(const QString &text);
+    // When the running modal run began, in the order of steps and modal runs (0: none runs).
+    quint64 modalSince() const { return modalSince_; }
+    // Puts the pane over the form or takes it away, as held() says (the steps call it).
+    void updateHoldNow();
 
 protected:
     // Handlers of the form's life. FormShow runs through the guard each time the form is shown.
@@ -80,6 +94,7 @@ protected:
     void runDestroy();
 
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
     // With key preview on, every key press meant for a control of this form comes here first.
     // `key` is keyChar(event); setting it to 0 swallows the key.
@@ -93,15 +108,15 @@ protected:
 private:
     friend class Step;
     friend class FormEvents;
+    friend class HoldPane;
     void endModalRun();
     // The key preview of the application-wide filter: the first delivery of a key press to a
     // control of this form. True when the form swallowed the key.
     bool previewKey(QWidget *w, QKeyEvent *ke);
-    // Whether the user's input to the form is refused now (a step that holds the form runs);
-    // says so.
-    bool refuseInput();
 
     std::vector<Step *> steps_;
+    HoldPane *pane_ = nullptr;
+    quint64 modalSince_ = 0;
     bool closeAfterStep_ = false;
     QString refused_;
     QEventLoop *loop_ = nullptr;
@@ -113,14 +128,26 @@ private:
     bool destroyed_ = false;
 };
 
-// A long step of a form that lets the event loop run (a registry walk, a list's read, Gerar).
-// While it lives the form does nothing else of the user's: the kind `Holds` refuses every click,
-// key, Sair, Esc and the close button on the form, saying `busyText`; the kind `StopsOnClose`
-// leaves the form's controls working and makes Sair, Esc and the close button ask the step to
-// stop (stopRequested(), which the step checks after each piece of its work): the window stays
-// until the step ends and closes then. Steps nest (Gerar reads the list again inside its own).
-// `within` is the form or a control on it; outside a form the step does nothing. Not copyable;
-// made and ended on the user-interface thread.
+// A long step of the library that lets the event loop run (a registry walk, a list's read, Gerar,
+// an HTTP exchange). One step at a time on the host's connection, whichever form starts it: a step
+// begins only when no step runs or when it is part of the running one (called by the running
+// step's own code, with no pass of the event loop between; made in a window the running step
+// opened, modal since it began; or in the window of a running stoppable step). Otherwise it does
+// not begin (`began()` is false, the caller does nothing) and the running step's text is said at
+// once on `within`'s form. refuses() applies the same rule to an action that is not a step (the
+// company, the period, the page).
+//
+// While a step of the kind `Holds` runs, every form of the library that it did not open is held:
+// all input to it is refused (every mouse button, the wheel, keys, input-method text, drops,
+// shortcuts: they land on a pane over the form, which has the focus and the busy pointer, and
+// says the step's text where the pointer is), and so are its Sair, Esc and close button. The
+// windows the step opens (its boxes, file dialogs, the check window) take input as usual. The
+// kind `StopsOnClose` leaves its window's controls working and makes Sair, Esc and the close
+// button ask the step to stop (stopRequested(), which the step checks after each piece of its
+// work): the window stays until the step ends and closes then. Steps nest (Gerar reads the list
+// again inside its own). `within` is the form or a control on it; a step made with none or outside
+// the library's forms (an HTTP exchange outside any step) holds every form. Not copyable; made and
+// ended on the user-interface thread.
 class Step {
 public:
     enum Kind { Holds, StopsOnClose };
@@ -129,22 +156,38 @@ public:
     Step(const Step &) = delete;
     Step &operator=(const Step &) = delete;
 
+    // False when another step runs that this one is not part of: the step did not begin.
+    bool began() const { return began_; }
+    explicit operator bool() const { return began_; }
     bool stopRequested() const { return stop_; }
     void requestStop() { stop_ = true; }
     Kind kind() const { return kind_; }
     const QString &busyText() const { return text_; }
+    // The form it runs on (none outside the forms), how deep the event loop was when it began and
+    // its place in the order of steps and modal runs.
+    Form *form() const { return form_; }
+    int depth() const { return depth_; }
+    quint64 since() const { return since_; }
 
     // Whether any form has a step running; asks every stoppable step to stop.
     static bool anyRunning();
     static void stopAll();
     // Runs `then` once no step runs any more (at once when none does).
     static void whenNoneRuns(std::function<void()> then);
+    // True when an action on `within` must not run now: a step runs that the call is not part
+    // of. Says the running step's text on `within`'s form.
+    static bool refuses(QWidget *within);
+    // The text of the work running, as the user started it (the outermost step that has one).
+    static QString runningText();
 
 private:
-    Form *form_;
+    QPointer<Form> form_;
     QString text_;
     Kind kind_;
+    bool began_ = false;
     bool stop_ = false;
+    int depth_ = 0;
+    quint64 since_ = 0;
 };
 
 // The number of application-wide event filters the library's forms keep (one however many forms

@@ -342,6 +342,14 @@ private:
 
 } // namespace
 
+void placePreview(QWidget &preview)
+{
+    // A normal size of its own first, as the file dialogs have: a window manager that cannot
+    // maximise (twm) keeps it, where Qt's own size was a strip at a zoom of a few per cent.
+    placeAtNormalSize(preview);
+    preview.setWindowState(Qt::WindowMaximized);
+}
+
 int renderReport(const BandedReport &report, QPrinter &printer)
 {
     return Renderer(report, printer).run();
@@ -371,6 +379,7 @@ void previewReport(const BandedReport &report, QWidget *parent)
     preview.setWindowTitle(kPreviewTitle);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
         [&report](QPrinter *p) { guard(nullptr, [&] { renderReport(report, *p); }); });
+    placePreview(preview);
     preview.exec();
 }
 
@@ -385,10 +394,7 @@ void previewReportModeless(const BandedReport &report, QWidget *parent, const QS
     preview->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview,
         [report, printer](QPrinter *p) { guard(nullptr, [&] { renderReport(report, *p); }); });
-    // A normal size of its own first, as the file dialogs have: a window manager that cannot
-    // maximise (twm) keeps it, where Qt's own size was a strip at a zoom of a few per cent.
-    placeAtNormalSize(*preview);
-    preview->setWindowState(Qt::WindowMaximized);
+    placePreview(*preview);
     preview->show();
 }
 

@@ -61,6 +61,11 @@ void printReport(const BandedReport &report, const QString &jobName);
 // Shows the report in a modal print preview from which the user may print.
 void previewReport(const BandedReport &report, QWidget *parent);
 
+// Gives a print preview its normal size (1000x700, never more than the screen, in its middle) and
+// then maximises it: a window manager that cannot maximise keeps the normal size, where Qt's own
+// was a strip at a zoom of a few per cent. Every preview of the library is placed so.
+void placePreview(QWidget &preview);
+
 // Shows the report in a print preview that is not modal, maximised, owned by `parent` and
 // named `name`; it keeps its own copy of the report and frees itself when closed.
 void previewReportModeless(const BandedReport &report, QWidget *parent, const QString &name);

@@ -263,6 +263,13 @@ void CargaInicialPage::pgPrincipalChange()
 
 void CargaInicialPage::pgCargaInicialChange()
 {
+    // Its lists stay as a running step reads them.
+    if (ui::Step::refuses(this)) {
+        const QSignalBlocker quiet(pgCargaInicial);
+        pgCargaInicial->setCurrentWidget(pagina_);
+        return;
+    }
+    pagina_ = pgCargaInicial->currentWidget();
     QWidget *page = pgCargaInicial->currentWidget();
     if (page == tbProdutos && !qryProdutos.active()) qryProdutos.open();
     if (page == tbVeiculos && !qryVeiculos.active()) qryVeiculos.open();
@@ -331,6 +338,7 @@ void CargaInicialPage::marcaSelecaoCargaInicial(
     ui::DataGrid *View, int Value, int Kind, db::DataSet *DataSet)
 {
     const ui::Step step(this, kAguardeCarga);
+    if (!step) return;
     Q_UNUSED(Kind) // the rows are the grid's own: no look-up by key is needed
     const QString label = Value == 0 ? u"Desmarcando registros..."_s
         : Value == 1                 ? u"Selecionando registros..."_s
@@ -407,6 +415,7 @@ void CargaInicialPage::hideProgress()
 void CargaInicialPage::btnCargaProdutosClick()
 {
     const ui::Step step(this, kAguardeCarga);
+    if (!step) return;
     if (!ask(u"Deseja gerar a carga inicial dos produtos selecionados?"_s)) return;
     const CurrentRow keep(qryProdutos, { u"CODIGO_GRUPO"_s, u"CODIGO_FAMILIA"_s });
     showProgress();
@@ -425,6 +434,7 @@ void CargaInicialPage::btnCargaProdutosClick()
 void CargaInicialPage::btnCargaVeiculosClick()
 {
     const ui::Step step(this, kAguardeCarga);
+    if (!step) return;
     if (!ask(u"Deseja gerar a carga inicial dos veículos selecionados?"_s)) return;
     const CurrentRow keep(qryVeiculos, { u"CODIGO"_s });
     showProgress();
@@ -465,6 +475,7 @@ void CargaInicialPage::btnCargaVeiculosClick()
 void CargaInicialPage::SpeedButton2Click()
 {
     const ui::Step step(this, kAguardeCarga);
+    if (!step) return;
     // The customers of the period on screen, whatever the last listing bound.
     if (!bindPeriodo()) return;
     const routing::InitialLoads &loads = loadsOf(layout ? layout() : 0);

@@ -11,6 +11,7 @@
 
 #include "db/Query.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -93,6 +94,7 @@ public slots:
     void SpeedButton2Click();
 
 private:
+    QPointer<QWidget> pagina_; // the tab a running step began with
     // The period in the edits, bound to the customer list; false (after a message) when it is
     // not a valid period.
     bool bindPeriodo();

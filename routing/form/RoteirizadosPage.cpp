@@ -9,6 +9,7 @@
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
 #include "ui/Dialogs.h"
+#include "ui/Form.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -136,6 +137,7 @@ void RoteirizadosPage::cxGridRotaDBTableView1DblClick()
 
 void RoteirizadosPage::btnDetalhesRotaClick()
 {
+    if (ui::Step::refuses(this)) return;
     TF_RoteirizadosDetalhes *dialog = detalhes ? detalhes() : F_RoteirizadosDetalhes;
     if (!dialog) return;
     dialog->dsrRetorno = &qryRetorno;
@@ -144,6 +146,7 @@ void RoteirizadosPage::btnDetalhesRotaClick()
 
 void RoteirizadosPage::btnExcluirRotaClick()
 {
+    if (ui::Step::refuses(this)) return;
     if (!qryRetorno.active() || qryRetorno.isEmpty()) return;
     const QString title = caption ? caption() : QString();
     if (ui::Dialogs::message(ui::MessageKind::Confirmation,
@@ -201,6 +204,7 @@ QString RoteirizadosPage::storedFilePath() const
 
 void RoteirizadosPage::btnVisualizarArqClick()
 {
+    if (ui::Step::refuses(this)) return;
     if (!qryRetorno.active() || qryRetorno.isEmpty()) return;
     db::Field &arquivo = qryRetorno.fieldByName(QStringLiteral("ARQUIVO"));
     if (arquivo.isNull()) return;

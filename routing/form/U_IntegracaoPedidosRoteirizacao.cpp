@@ -755,9 +755,26 @@ void TF_IntegracaoPedidosRoteirizacao::connectHandlers()
     ui::on(btnJanela, &QPushButton::clicked, this, [this] { btnJanelaClick(); });
     ui::on(pgPedidos, &QTabWidget::currentChanged, this, [this] { pgPedidosChange(); });
     ui::on(pgPrincipal, &QTabWidget::currentChanged, this, [this](int index) {
+        // What a running step reads stays as it began: the page comes back.
+        if (ui::Step::refuses(this)) {
+            const QSignalBlocker quiet(pgPrincipal);
+            pgPrincipal->setCurrentWidget(paginaPrincipal_);
+            return;
+        }
+        paginaPrincipal_ = pgPrincipal->currentWidget();
         if (index == pgPrincipal->indexOf(tabPedidos)) tabPedidosShow();
         if (index == pgPrincipal->indexOf(tbCargaInicial)) cargaInicial->pgPrincipalChange();
     });
+    // The period too: a text changed during a step (by any means) goes back to the step's.
+    for (QLineEdit *edit : { edtDataInicial, edtDataFinal })
+        ui::on(edit, &QLineEdit::textChanged, this, [this, edit] {
+            if (ui::Step::refuses(this)) {
+                const QSignalBlocker quiet(edit);
+                edit->setText(periodoAceito_.value(edit));
+                return;
+            }
+            periodoAceito_[edit] = edit->text();
+        });
     ui::on(b_SelecionarTodos, &QToolButton::clicked, this, [this] { b_SelecionarTodosClick(); });
     ui::on(b_DesmarcarTodos, &QToolButton::clicked, this, [this] { b_DesmarcarTodosClick(); });
     ui::on(b_InverterSelecao, &QToolButton::clicked, this, [this] { b_InverterSelecaoClick(); });
@@ -838,10 +855,12 @@ void TF_IntegracaoPedidosRoteirizacao::FormShow()
     cxDtFinalCargaDados->setText(text::dateToStr(day));
 
     pgPrincipal->setCurrentWidget(tabPedidos);
+    paginaPrincipal_ = tabPedidos;
     {
         const QSignalBlocker quiet(pgPedidos); // no list is opened at show
         pgPedidos->setCurrentWidget(tabPedidoPendente);
     }
+    paginaPedidos_ = tabPedidoPendente;
     pnlProgressBar->hide();
     try {
         publicaArquivosGerados();
@@ -1135,6 +1154,12 @@ QString TF_IntegracaoPedidosRoteirizacao::semEmpresa() const
 
 void TF_IntegracaoPedidosRoteirizacao::cmbEmpresaCloseUp()
 {
+    // During a step the company stays the one it began with, whatever changed the combo.
+    if (ui::Step::refuses(this)) {
+        const QSignalBlocker quiet(cmbEmpresa);
+        cmbEmpresa->setCurrentIndex(cmbEmpresa->findData(empresaLida_));
+        return;
+    }
     cmbEmpresa->setToolTip(semEmpresa());
     // One company everywhere: the combo's key, Q_Empresa's current row, the parameters.
     const int index = cmbEmpresa->currentIndex();
@@ -1187,6 +1212,11 @@ void TF_IntegracaoPedidosRoteirizacao::setWindowFilterEnabled(bool on)
 
 void TF_IntegracaoPedidosRoteirizacao::cbJanelaClick()
 {
+    if (ui::Step::refuses(this)) {
+        const QSignalBlocker quiet(cbJanela);
+        cbJanela->setChecked(!cbJanela->isChecked());
+        return;
+    }
     setWindowFilterEnabled(cbJanela->isChecked());
     if (!cbJanela->isChecked()) {
         edtJanela->setValue(0);
@@ -1196,6 +1226,7 @@ void TF_IntegracaoPedidosRoteirizacao::cbJanelaClick()
 
 void TF_IntegracaoPedidosRoteirizacao::edtJanelaExit()
 {
+    if (ui::Step::refuses(this)) return;
     if (edtJanela->value() <= 0) {
         lblJanela->setText(u"<Todas>"_s);
         return;
@@ -1209,6 +1240,7 @@ void TF_IntegracaoPedidosRoteirizacao::edtJanelaExit()
 
 void TF_IntegracaoPedidosRoteirizacao::btnJanelaClick()
 {
+    if (ui::Step::refuses(this)) return;
     edtJanela->setFocus();
     const QVariant code
         = F_PesquisaGlobal5->Open(QString::fromUtf8(kJanelas), 2, 1, 1, pgWordSearch, QString());
@@ -1223,6 +1255,14 @@ void TF_IntegracaoPedidosRoteirizacao::btnJanelaClick()
 
 void TF_IntegracaoPedidosRoteirizacao::pgPedidosChange()
 {
+    // A page changed during a step (the wheel over the tabs, a timer) comes back, and lists
+    // nothing.
+    if (ui::Step::refuses(this)) {
+        const QSignalBlocker quiet(pgPedidos);
+        pgPedidos->setCurrentWidget(paginaPedidos_);
+        return;
+    }
+    paginaPedidos_ = pgPedidos->currentWidget();
     windowFilterForPage();
     B_LocalizarClick();
 }
@@ -1241,6 +1281,7 @@ void TF_IntegracaoPedidosRoteirizacao::tabPedidosShow()
         const QSignalBlocker quiet(pgPedidos);
         pgPedidos->setCurrentWidget(tabPedidoPendente);
     }
+    paginaPedidos_ = tabPedidoPendente;
     windowFilterForPage();
 }
 
@@ -1270,18 +1311,18 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
                                            : cxGridInsocnsistentesDBTV;
     // A day's list comes in hundreds of blocks: the text over the grid (Gerar's panel when Gerar
     // reads it again) says how many orders have been read, at the first block and then four
-    // times a second, painted at once without letting events through.
+    // times a second, with a pass of the event loop each time, so the window repaints whatever
+    // covered it (the step holds the form meanwhile).
     QElapsedTimer sinceShown;
     list->setReadProgress([&](qint64 read) {
         if (sinceShown.isValid() && sinceShown.elapsed() < 250) return;
         sinceShown.start();
         const QString text = kLocalizando + u" %L1 lidos"_s.arg(read);
-        if (panelHeld_) {
+        if (panelHeld_)
             cxLblProgressBar->setText(text);
-            cxLblProgressBar->repaint();
-        } else {
+        else
             grid->setBusyText(text);
-        }
+        ui::processMessages();
     });
     const auto quiet = qScopeGuard([list] { list->setReadProgress({}); });
     list->open();
@@ -1291,9 +1332,10 @@ void TF_IntegracaoPedidosRoteirizacao::openList(db::Query *list)
 
 void TF_IntegracaoPedidosRoteirizacao::B_LocalizarClick()
 {
-    // The list is read with the event loop running (the label, the cursor): the form takes no
-    // other action until it has been.
+    // The list is read with the event loop running (the label, the repaints): no other action
+    // of the library's until it has been.
     const ui::Step step(this, kAguardeLocalizar);
+    if (!step) return;
     if (const QString why = semEmpresa(); !why.isEmpty()) {
         ui::Dialogs::warning(why);
         ui::silentAbort();
@@ -1307,7 +1349,6 @@ void TF_IntegracaoPedidosRoteirizacao::B_LocalizarClick()
     // the page's grid says what the form is doing from the click on, or Gerar's panel when Gerar
     // reads the list again. The grid's label lays nothing out again (the panel, shown and hidden
     // at every list, took a fifth more of the client's work at a thousand orders).
-    const ui::HourglassCursor busy;
     QWidget *page = pgPedidos->currentWidget();
     ui::DataGrid *grid = page == tabPedidoPendente ? cxGridPendentesDBTV
         : page == tabPedidoEnviado                 ? cxGridEnviadosDBTV
@@ -1344,6 +1385,8 @@ namespace {
 // from the old one. The last row shown ends as the current one.
 void markVisible(ui::DataGrid *grid, const std::function<int(int)> &value)
 {
+    // The ticks are what Gerar sends: they stay as they are while a step runs.
+    if (ui::Step::refuses(grid)) return;
     db::DataSet *ds = grid->dataSet();
     if (!ds || !ds->active()) return;
     const db::Field *f = ds->findField(u"SELECIONADO"_s);
@@ -1419,18 +1462,21 @@ void exportPage(ui::DataGrid *grid, const QString &folder, const QString &page)
 
 void TF_IntegracaoPedidosRoteirizacao::btnExportaExcelClick()
 {
+    if (ui::Step::refuses(this)) return;
     if (Q_Pedidos->active() && !Q_Pedidos->isEmpty())
         exportPage(cxGridPendentesDBTV, exportFolder(), u"Pendentes"_s);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton1Click()
 {
+    if (ui::Step::refuses(this)) return;
     if (Q_PedidosEnviados->active() && !Q_PedidosEnviados->isEmpty())
         exportPage(cxGridEnviadosDBTV, exportFolder(), u"Enviados"_s);
 }
 
 void TF_IntegracaoPedidosRoteirizacao::SpeedButton3Click()
 {
+    if (ui::Step::refuses(this)) return;
     if (!Q_PedidosInconsistente->active() || Q_PedidosInconsistente->isEmpty()) {
         ui::Dialogs::plain(
             u"ATENÇÃO! Não existem dados inconsistentes visíveis para a impressão"_s);
@@ -1473,8 +1519,9 @@ void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
 {
     const RunGuard run(running_);
     if (!run) return;
-    // Nothing else of the form's, nor its close, while the run and its windows go on.
+    // Nothing else of the library's, nor the form's close, while the run and its windows go on.
     const ui::Step step(this, kAguardeGerar);
+    if (!step) return;
     if (const QString why = semEmpresa(); !why.isEmpty()) {
         ui::Dialogs::warning(why);
         ui::silentAbort();
@@ -1680,6 +1727,7 @@ void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
     const RunGuard run(running_);
     if (!run) return;
     const ui::Step step(this, kAguardeRetorno);
+    if (!step) return;
     if (!ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s)) return;
     const routing::PlannerFormat *f = format();
     if (!f || !f->importReturn) return;

@@ -13,6 +13,7 @@
 
 #include "framework/C_Form5.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <functional>
@@ -225,6 +226,11 @@ private:
     bool running_ = false;   // a Gerar or Processar Retorno run is going on
     bool recorded_ = false;  // the run's order bookkeeping has begun
     bool panelHeld_ = false; // Gerar's progress panel stays up until its run ends
+    // The pages and the period as the last action that was not refused left them: a step's own
+    // are those it began with.
+    QPointer<QWidget> paginaPrincipal_;
+    QPointer<QWidget> paginaPedidos_;
+    QHash<QLineEdit *, QString> periodoAceito_;
 };
 
 // The open route-planning form (the newest one when several are open); nullptr when none.

@@ -9,6 +9,7 @@
 #include "text/Characters.h"
 #include "ui/Application.h"
 #include "ui/DataGrid.h"
+#include "ui/Form.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -20,6 +21,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// What the dialog says while the service is asked.
+const QString kAguardeCep = QStringLiteral("Aguarde: o CEP está sendo consultado.");
+const QString kAguardeEndereco = QStringLiteral("Aguarde: os endereços estão sendo pesquisados.");
 
 // clang-format off
 // %1 to %5: the session context of the server host, client host, database, OS user and session
@@ -206,6 +211,10 @@ void TF_CEP::Inicializa()
 
 int TF_CEP::Consulta(const QString &pCEP)
 {
+    // The service is asked with the event loop running: nothing else of the library's meanwhile,
+    // and nothing starts while another step runs (the search is not made: a failure).
+    const ui::Step step(this, kAguardeCep);
+    if (!step) return 9;
     Inicializa();
     // The code as its eight digits, whatever punctuation it came with.
     const QString digits = SomenteNumeros(pCEP);
@@ -283,6 +292,9 @@ int TF_CEP::Pesquisa()
 
 void TF_CEP::B_LocalizaClick()
 {
+    // A second click, Cancela or OK wait for the answer.
+    const ui::Step step(this, kAguardeEndereco);
+    if (!step) return;
     const ServiceSettings settings = serviceSettings();
     const auto service = WS_CEP::GetIKXRCep(false, {}, nullptr);
     const WS_CEP::CepStructArray answer = service->ConsultaEndereco(settings.token, edtEnd->text(),

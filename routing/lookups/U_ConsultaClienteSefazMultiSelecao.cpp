@@ -53,9 +53,11 @@ constexpr auto kSituacaoSintegra = R"(
 // when there is one to keep (:guarda 1; it replaces the CNPJ's earlier rows), the occurrence,
 // the block history of a blocked customer (:bloqueia 1; written after the occurrence, from its
 // row) and the order's situation. %1: the server clock; %2 and %3: the next values of the
-// occurrence's and the block's sequences.
+// occurrence's and the block's sequences. It opens with a comment: psqlODBC's block reads
+// (docs/install.md) declare a cursor for a statement that begins with WITH, and a cursor cannot
+// hold a deleting or inserting WITH; the driver reads its first word only.
 constexpr auto kConsultaPostgreSQL = R"(
-    WITH apaga AS (
+    /* the order's writes */ WITH apaga AS (
            DELETE FROM velka.cache_cadastro WHERE :guarda = 1 AND cnpj = :cnpj AND uf = :uf),
          guarda AS (
            INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data)

@@ -62,14 +62,18 @@ constexpr auto kCacheLeituraLote = R"(
 
 // %1: midnight two days ago.
 constexpr auto kCacheLimpa = R"(DELETE FROM velka.cache_cadastro WHERE data <= %1)";
-// The reply takes the place of the CNPJ's earlier ones in one statement. %1: the server's clock.
+// The reply takes the place of the CNPJ's earlier ones, at once. %1: the server's clock.
 constexpr auto kCacheGravaOracle = R"(
     BEGIN
       DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf;
       INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, %1);
     END;)";
+// On PostgreSQL the delete goes first, in one unit of work with the insert: a data-modifying WITH
+// would fail under psqlODBC's block reads, which declare a cursor for every statement that begins
+// with WITH.
+constexpr auto kCacheApaga = R"(
+    DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf)";
 constexpr auto kCacheGravaPostgreSQL = R"(
-    WITH apaga AS (DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf)
     INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, %1))";
 
 constexpr auto kCidade = R"(
@@ -223,7 +227,7 @@ std::optional<Empresa> leEmpresa(db::Database &database)
 
 // The cache's statements, prepared at their first run and kept for the look-ups that follow.
 struct Cache {
-    std::unique_ptr<db::Query> leitura, grava, lote;
+    std::unique_ptr<db::Query> leitura, apaga, grava, lote;
     bool limpo = false; // the rows of two days ago removed once already
 };
 
@@ -582,11 +586,20 @@ bool guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
     const db::Dialect &dialect = database.dialect();
     limpaCache(database, cache);
     try {
+        std::optional<db::UnitOfWork> unit;
+        if (dialect.kind() == db::Dialect::Kind::PostgreSQL) {
+            unit.emplace(database);
+            db::Query &del = db::prepared(cache.apaga, database, QString::fromLatin1(kCacheApaga));
+            del.param(QStringLiteral("cnpj")).setString(cnpj);
+            del.param(QStringLiteral("uf")).setString(uf);
+            del.execSql();
+        }
         db::Query &ins = db::prepared(cache.grava, database, cacheWriteSql(dialect));
         ins.param(QStringLiteral("cnpj")).setString(cnpj);
         ins.param(QStringLiteral("uf")).setString(uf);
         ins.param(QStringLiteral("xml")).setString(xml);
         ins.execSql();
+        if (unit) unit->commit();
         return true;
     } catch (const std::exception &) {
         // Not kept: the next question asks the registry again.

@@ -610,4 +610,39 @@ TEST_F(DatabaseTest, QueriesOfAFreedDatabaseFailCleanly)
     EXPECT_EQ(db::Database::find(u"Temporary"_s), nullptr);
 }
 
+// Under psqlODBC's block reads every query is a cursor, and PostgreSQL plans a cursor for its
+// first tenth unless told otherwise. The library reads each result whole, so on each connection
+// it takes, the host's or its own, a cursor is planned as the whole result is: a table's rows in
+// an order their index keeps but the table does not are read and sorted, not walked through the
+// index as the first tenth would be.
+TEST_F(DatabaseTest, ACursorIsPlannedForTheWholeResult)
+{
+    check->exec(u"DROP TABLE IF EXISTS dt_plano; CREATE TABLE dt_plano AS SELECT g AS id, (g * "
+                u"7919) % 100000 AS v, "
+                u"repeat('x', 200) AS t FROM generate_series(1, 100000) g; CREATE INDEX "
+                u"dt_plano_v ON dt_plano (v); ANALYZE dt_plano"_s);
+    const QString read = u"SELECT id, v FROM dt_plano ORDER BY v"_s;
+    const auto plan = [](db::Database &d, const QString &sql) {
+        db::Query q(d);
+        q.setSql(u"EXPLAIN "_s + sql);
+        q.open();
+        return q.field(0).asString().section(u"  ("_s, 0, 0);
+    };
+    // The driver's own cursor, on a connection the library never took: the index.
+    EXPECT_EQ(check->scalar(u"EXPLAIN DECLARE c CURSOR FOR "_s + read).section(u"  ("_s, 0, 0),
+        u"Index Scan using dt_plano_v on dt_plano"_s);
+    testdb::HostConnection host;
+    db::Database attached(u"Anexada"_s);
+    attached.setHandle(host.handle());
+    db::Database own(u"Propria"_s);
+    own.params() = testdb::params();
+    own.open();
+    for (db::Database *d : { &attached, &own }) {
+        SCOPED_TRACE(d == &attached ? "the host's connection" : "the library's own");
+        EXPECT_EQ(plan(*d, read), u"Sort"_s);
+        EXPECT_EQ(plan(*d, u"DECLARE c CURSOR FOR "_s + read), u"Sort"_s);
+    }
+    check->exec(u"DROP TABLE dt_plano"_s);
+}
+
 } // namespace

@@ -646,6 +646,72 @@ TEST_F(QueryTest, PreparedStatementsRunAgainWithNewValues)
     EXPECT_EQ(select.fieldByName(u"n"_s).asInteger(), 2);
 }
 
+// Whether psqlODBC hands the rows over in blocks (a cursor, declared in a transaction of its own
+// under auto-commit) or the whole result first, a run leaves nothing open: once open() or
+// execSql() returns, or throws, the connection is idle, outside any transaction, and what a
+// statement wrote is there for another connection to read.
+TEST_F(QueryTest, EveryRunLeavesTheConnectionIdle)
+{
+    testdb::HostConnection whole(
+        testdb::odbcAttributes(testdb::databaseName(), testdb::Reads::Whole));
+    struct Run {
+        const char *label;
+        QString sql;
+        bool open, kept, fails;
+    };
+    const Run runs[] = {
+        { "a read of many blocks", u"SELECT g FROM generate_series(1, 5000) g"_s, true, false,
+            false },
+        { "the same, kept prepared", u"SELECT g FROM generate_series(1, 5000) g"_s, true, true,
+            false },
+        { "a read that fails after its first blocks",
+            u"SELECT 1 / (4500 - g) FROM generate_series(1, 5000) g"_s, true, false, true },
+        { "the same, kept prepared", u"SELECT 1 / (4500 - g) FROM generate_series(1, 5000) g"_s,
+            true, true, true },
+        { "a query run for its effect", u"SELECT g FROM generate_series(1, 5000) g"_s, false, false,
+            false },
+        { "a write", u"INSERT INTO qt_tipos (id, texto) VALUES (7, 'sete')"_s, false, false,
+            false },
+        { "a write kept prepared", u"INSERT INTO qt_tipos (id, texto) VALUES (8, 'oito')"_s, false,
+            true, false },
+        { "a read that returns rows of a write",
+            u"INSERT INTO qt_tipos (id, texto) VALUES (9, 'nove') RETURNING id"_s, true, false,
+            false },
+    };
+    for (testdb::HostConnection *connection : { host, &whole }) {
+        SCOPED_TRACE(connection == host ? "block reads" : "the whole result first");
+        check->exec(u"TRUNCATE qt_tipos"_s);
+        database.setHandle(connection->handle());
+        const QString pid = connection->scalar(u"SELECT pg_backend_pid()"_s);
+        for (const Run &r : runs) {
+            SCOPED_TRACE(r.label);
+            db::Query q(database);
+            if (r.kept) q.prepare();
+            q.setSql(r.sql);
+            for (int time = 0; time < 2; ++time) {
+                bool failed = false;
+                try {
+                    r.open ? q.open() : q.execSql();
+                } catch (const db::Error &) {
+                    failed = true;
+                }
+                EXPECT_EQ(failed, r.fails);
+                EXPECT_EQ(check->scalar(u"SELECT state || ' ' || (backend_xid IS NULL) FROM "
+                                        u"pg_stat_activity WHERE pid = "_s
+                              + pid),
+                    u"idle true"_s);
+                if (r.open && !r.fails) {
+                    EXPECT_EQ(q.recordCount(), r.sql.startsWith(u"SELECT"_s) ? 5000 : 1);
+                }
+                if (r.sql.startsWith(u"INSERT"_s)) break;
+            }
+        }
+        EXPECT_EQ(check->scalar(u"SELECT string_agg(texto, ',' ORDER BY id) FROM qt_tipos"_s),
+            u"sete,oito,nove"_s);
+    }
+    database.setHandle(host->handle());
+}
+
 // A step's kept query: the same text hands back the one query, open as it was; another text
 // runs in its place, and going back runs the first again.
 TEST_F(QueryTest, AKeptQueryRunsTheTextItIsGiven)

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QtTest/QTest>
@@ -449,6 +450,42 @@ TEST_F(GridFixture, ASuspendedGridAskedForItsRowsTakesTheChangesFirst)
     EXPECT_EQ(grid->focusedRow(), 3);
     EXPECT_EQ(orders.recNo(), 4);
     EXPECT_EQ(grid->footerText(1), u"Total:4"_s);
+}
+
+// The text over a filled grid while its list is read, as the screen shows it (the window's
+// backing store, with no pass of the event loop between): after a longer and then a shorter text
+// nothing is left of the first, neither under the second nor where the first stood alone, and
+// no row shows through the label. The picture equals that of the grid given the second text
+// alone.
+TEST_F(GridFixture, TheBusyTextIsPaintedWholeEachTime)
+{
+    const auto shot = [this] {
+        QWidget *w = grid->window();
+        return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (int i = 0; i < 30; ++i)
+        add(0, 100 + i, u"Distribuidora de Carnes Nº %1"_s.arg(i), 10.0 * i, QDate(2024, 3, 1),
+            u"1"_s);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid));
+    QTest::qWait(20);
+    grid->setBusyText(u"Localizando os pedidos... 123.456 lidos, os mais antigos primeiro"_s);
+    grid->setBusyText(u"Localizando os pedidos... 9 lidos"_s);
+    const QImage twoTexts = shot();
+    grid->setBusyText({});
+    QTest::qWait(20);
+    grid->setBusyText(u"Localizando os pedidos... 9 lidos"_s);
+    const QImage oneText = shot();
+    ASSERT_FALSE(twoTexts.isNull());
+    EXPECT_TRUE(twoTexts == oneText);
+    // And the label's box is its own colour all round its text: no row line crosses it.
+    const QLabel *label = grid->findChild<QLabel *>(u"cxGridPendentesDBTVBusy"_s);
+    ASSERT_TRUE(label);
+    const QRect box(label->mapTo(grid->window(), QPoint(2, 2)), label->size() - QSize(4, 4));
+    const QRgb fill = twoTexts.pixel(box.topLeft());
+    for (int x = box.left(); x <= box.right(); ++x)
+        ASSERT_EQ(twoTexts.pixel(x, box.top()), fill) << x;
+    grid->hide();
 }
 
 TEST_F(GridFixture, AnEmptyGridAsksForItsNoDataText)

@@ -2,12 +2,16 @@
 #include "ui/Application.h"
 #include "ui/Unattended.h"
 
+#include "tests/support/UserInput.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -15,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -174,39 +179,242 @@ TEST(Form, OneApplicationFilterHoweverManyForms)
     EXPECT_EQ(ui::formFilterCalls() - before, 1);
 }
 
-// While a step holds a form, its controls take no click nor key and its close is refused, saying
-// why; a stoppable step is asked to stop by the close instead, and the window closes once the
-// step has ended.
+// While a step holds a form, nothing the user does reaches its controls, whatever the kind of
+// input (each delivered as the window system delivers it), and its close is refused; the form
+// shows the busy pointer, and each attempt is answered at once with the step's text where the
+// user looks, painted before the step lets the loop run again. A box the step opens takes input as
+// usual. After the step every control answers again; a stoppable step is asked to stop by the
+// close instead, and the window closes once the step has ended.
 TEST(Form, AStepHoldsTheFormOrStopsWhenItsWindowCloses)
 {
+    using namespace testsupport;
     ui::ensureApplication();
+    const QString busy = u"Aguarde: a geração está em andamento."_s;
     Probe f;
-    auto *button = new QPushButton(u"Localizar"_s, &f);
+    f.resize(320, 240);
+    auto *button = new QPushButton(u"&Localizar"_s, &f);
     button->move(0, 80);
+    auto *combo = new QComboBox(&f);
+    combo->addItems({ u"01"_s, u"02"_s, u"03"_s });
+    combo->move(0, 120);
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.first->setFocus();
+    struct Case {
+        const char *label;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "a click", [&] { click(button); } },
+        { "a middle click", [&] { click(button, Qt::MiddleButton); } },
+        { "a double click",
+            [&] { QTest::mouseDClick(windowOf(button), Qt::LeftButton, {}, inWindow(button)); } },
+        { "the wheel over a combo box", [&] { wheel(combo); } },
+        { "a pen", [&] { tablet(button); } },
+        { "a key", [&] { key(f.first, Qt::Key_A); } },
+        { "Tab", [&] { key(f.first, Qt::Key_Tab); } },
+        { "an Alt letter", [&] { key(&f, Qt::Key_L, Qt::AltModifier); } },
+        { "input-method text", [&] { inputMethodText(u"ã"_s); } },
+        { "a dropped text", [&] { drop(f.second, u"dropped"_s); } },
+        { "the close button", [&] { EXPECT_FALSE(f.close()); } },
+    };
     {
-        const ui::Step step(&f, u"Aguarde: a geração está em andamento."_s);
-        QTest::mouseClick(button, Qt::LeftButton);
-        f.first->setFocus();
-        QTest::keyClick(f.first, Qt::Key_A);
-        EXPECT_FALSE(f.close());
-        EXPECT_EQ(f.refusedText(), u"Aguarde: a geração está em andamento."_s);
+        const ui::Step step(&f, busy);
+        ASSERT_TRUE(step.began());
+        ASSERT_TRUE(f.held());
+        const QWidget *pane = f.findChild<QWidget *>(u"stepHoldPane"_s);
+        ASSERT_TRUE(pane && pane->isVisible());
+        EXPECT_EQ(pane->geometry(), f.rect());
+        EXPECT_EQ(pane->cursor().shape(), Qt::WaitCursor);
+        {
+            // The pane shows under the pointer that clicked: the pointer coming over it, moving
+            // and a button let go are no attempt, and nothing is said.
+            SCOPED_TRACE("the pointer over the pane");
+            auto *target = const_cast<QWidget *>(pane);
+            const QPointF at(40, 90), global = pane->mapToGlobal(QPoint(40, 90));
+            QEnterEvent enter(at, at, global);
+            QHoverEvent hoverEnter(QEvent::HoverEnter, at, global, at);
+            QHoverEvent hoverMove(QEvent::HoverMove, at + QPointF(3, 0), global, at);
+            QMouseEvent move(QEvent::MouseMove, at, at, global, Qt::NoButton, Qt::NoButton, {});
+            QMouseEvent release(
+                QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, {});
+            for (QEvent *e : std::initializer_list<QEvent *> {
+                     &enter, &hoverEnter, &hoverMove, &move, &release })
+                QCoreApplication::sendEvent(target, e);
+            const auto *said = f.findChild<QLabel *>(u"stepRefusedText"_s);
+            EXPECT_TRUE(!said || !said->isVisible());
+            EXPECT_EQ(f.refusedText(), QString());
+        }
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.label);
+            c.act();
+            EXPECT_EQ(clicks, 0);
+            EXPECT_EQ(combo->currentIndex(), 0);
+            EXPECT_EQ(f.first->text(), QString());
+            EXPECT_EQ(f.second->text(), QString());
+            EXPECT_TRUE(f.isVisible());
+            // Said at once: the text is on the form, painted, with no pass of the loop.
+            if (std::string_view(c.label) != "input-method text") {
+                const auto *said = f.findChild<QLabel *>(u"stepRefusedText"_s);
+                ASSERT_TRUE(said);
+                EXPECT_TRUE(said->isVisible());
+                EXPECT_EQ(said->text(), busy);
+                EXPECT_EQ(f.refusedText(), busy);
+            }
+        }
+        // A box the step opens is not held: its own controls answer, with the arrow over them.
+        ui::Form box(&f);
+        auto *ok = new QPushButton(u"OK"_s, &box);
+        int oks = 0;
+        QObject::connect(ok, &QPushButton::clicked, [&] { ++oks; });
+        QTimer::singleShot(0, &box, [&] {
+            EXPECT_FALSE(box.held());
+            click(ok);
+            box.setModalResult(ui::mrOk);
+        });
+        const ui::ModalWatch expected(ui::Form::staticMetaObject);
+        EXPECT_EQ(box.showModal(), ui::mrOk);
+        EXPECT_EQ(oks, 1);
     }
-    EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(f.first->text(), QString());
-    EXPECT_TRUE(f.isVisible());
-    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(f.held());
+    EXPECT_FALSE(f.findChild<QWidget *>(u"stepHoldPane"_s)->isVisible());
+    // The focus is back where it was once the form is active again.
+    f.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.first->hasFocus(); }));
+    click(button);
     EXPECT_EQ(clicks, 1);
+    wheel(combo);
+    EXPECT_EQ(combo->currentIndex(), 1);
     {
         const ui::Step step(&f, {}, ui::Step::StopsOnClose);
+        EXPECT_FALSE(f.held());
         EXPECT_FALSE(f.close());
         EXPECT_TRUE(step.stopRequested());
         EXPECT_TRUE(f.isVisible());
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }));
+}
+
+// The refused text goes to the pointer of each attempt; the place it leaves is painted again at
+// once, with no pass of the loop (a step may not let the loop run for seconds: Gerar's
+// bookkeeping), so no picture of it stays behind. Where what lies beneath cannot paint itself
+// again (a grid whose display the step suspended), the text stays where it was said.
+TEST(Form, TheRefusedTextLeavesNoPictureWhereItWas)
+{
+    ui::ensureApplication();
+    for (const bool suspended : { false, true }) {
+        SCOPED_TRACE(suspended ? "over a control that does not paint" : "over the form");
+        Probe f;
+        f.resize(420, 320);
+        auto *grid = new QLabel(u"linhas"_s, &f);
+        grid->setAutoFillBackground(true);
+        grid->setGeometry(180, 200, 240, 120);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QCoreApplication::processEvents();
+        const QRect far(200, 220, 200, 60);
+        const auto picture = [&] {
+            return f.screen()
+                ->grabWindow(f.winId(), far.x(), far.y(), far.width(), far.height())
+                .toImage();
+        };
+        const QImage before = picture();
+        const ui::Step step(&f, u"Aguarde: a geração está em andamento."_s);
+        ASSERT_TRUE(step.began());
+        if (suspended) grid->setUpdatesEnabled(false); // as DataGrid::suspendDisplay does
+        QWidget *pane = f.findChild<QWidget *>(u"stepHoldPane"_s);
+        ASSERT_TRUE(pane);
+        const QPointF low(205, 225);
+        QMouseEvent press(QEvent::MouseButtonPress, low, low, pane->mapToGlobal(low),
+            Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(pane, &press);
+        const QImage said = picture();
+        EXPECT_NE(said, before) << "the text is said where the press was";
+        const QPointF top(20, 90);
+        QWheelEvent turn(top, pane->mapToGlobal(top), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(pane, &turn);
+        const auto *text = f.findChild<QLabel *>(u"stepRefusedText"_s);
+        ASSERT_TRUE(text && text->isVisible());
+        EXPECT_EQ(text->geometry().intersects(far), suspended);
+        EXPECT_EQ(picture(), suspended ? said : before);
+    }
+}
+
+// One step at a time, whatever form asks: a step begins only when none runs or when it is part
+// of the running one. A call the step's code makes itself nests; one that an event of a pass of the
+// loop makes (a timer, a signal, another form's button) does not begin and says the running
+// step's text on its own form; a window the step opened works as usual.
+TEST(Form, OneStepAtATimeWhateverFormAsks)
+{
+    ui::ensureApplication();
+    const QString busy = u"Aguarde: a geração está em andamento."_s;
+    Probe a, b;
+    a.show();
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    struct Case {
+        const char *label;
+        std::function<bool()> during; // true when the second step began
+        bool begins;
+    };
+    const Case cases[] = {
+        { "the step's own code, on its form", [&] { return bool(ui::Step(&a, u"x"_s)); }, true },
+        { "the step's own code, on another form", [&] { return bool(ui::Step(&b, u"x"_s)); },
+            true },
+        { "a timer during a pass of the loop, on its form",
+            [&] {
+                bool began = false;
+                QTimer::singleShot(0, &a, [&] { began = bool(ui::Step(&a, u"x"_s)); });
+                ui::processMessages();
+                return began;
+            },
+            false },
+        { "a timer during a pass of the loop, on another form",
+            [&] {
+                bool began = false;
+                QTimer::singleShot(0, &b, [&] { began = bool(ui::Step(&b, u"x"_s)); });
+                ui::processMessages();
+                return began;
+            },
+            false },
+        { "an action that is not a step, during a pass",
+            [&] {
+                bool refused = false;
+                QTimer::singleShot(0, &b, [&] { refused = ui::Step::refuses(&b); });
+                ui::processMessages();
+                return !refused;
+            },
+            false },
+        { "a window the step opened",
+            [&] {
+                ui::Form opened(&a);
+                bool began = false;
+                QTimer::singleShot(0, &opened, [&] {
+                    began = bool(ui::Step(&opened, u"x"_s));
+                    opened.setModalResult(ui::mrOk);
+                });
+                const ui::ModalWatch expected(ui::Form::staticMetaObject);
+                opened.showModal();
+                return began;
+            },
+            true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        b.sayRefused({});
+        const ui::Step step(&a, busy);
+        ASSERT_TRUE(step.began());
+        EXPECT_TRUE(a.held() && b.held());
+        EXPECT_EQ(c.during(), c.begins);
+        EXPECT_EQ(b.refusedText() == busy || a.refusedText() == busy, !c.begins);
+        a.sayRefused({});
+    }
+    EXPECT_FALSE(ui::Step::anyRunning());
+    EXPECT_FALSE(a.held() || b.held());
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "ui/Report.h"
 #include "ui/Application.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 using namespace Qt::StringLiterals;
@@ -189,6 +194,59 @@ TEST(Report, HeaderAndFooterInTheMarginsAndGreyShading)
         }
     EXPECT_GT(greys, page.width() * 10);
     EXPECT_EQ(colours, 0);
+}
+
+// Every preview opens maximised where the window manager can, and at a normal size of its own
+// (a page whole at a readable zoom, never more than the screen) where it cannot: the modal one as
+// the modeless one. Qt's own size was 692x512 at 38.5 %.
+TEST(Report, EveryPreviewOpensAtANormalSizeOfItsOwn)
+{
+    ui::ensureApplication();
+    struct Seen {
+        bool shown = false;
+        Qt::WindowStates state;
+        QSize normal, room;
+    };
+    const auto look = [](QPrintPreviewDialog &d, Seen &seen) {
+        seen.shown = true;
+        seen.state = d.windowState();
+        seen.normal = d.normalGeometry().size();
+        seen.room = d.screen()->availableGeometry().size();
+    };
+    struct Case {
+        const char *label;
+        std::function<Seen()> open;
+    };
+    const Case cases[] = {
+        { "modal",
+            [&] {
+                Seen seen;
+                QTimer::singleShot(0, [&] {
+                    if (auto *d
+                        = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+                        look(*d, seen);
+                        d->reject();
+                    }
+                });
+                ui::previewReport(inconsistencies(3), nullptr);
+                return seen;
+            } },
+        { "modeless",
+            [&] {
+                Seen seen;
+                QWidget owner;
+                ui::previewReportModeless(inconsistencies(3), &owner, u"Preview"_s);
+                if (auto *d = owner.findChild<QPrintPreviewDialog *>(u"Preview"_s)) look(*d, seen);
+                return seen;
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const Seen seen = c.open();
+        ASSERT_TRUE(seen.shown);
+        EXPECT_TRUE(seen.state & Qt::WindowMaximized);
+        EXPECT_EQ(seen.normal, QSize(1000, 700).boundedTo(seen.room));
+    }
 }
 
 } // namespace

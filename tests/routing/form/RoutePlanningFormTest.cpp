@@ -8,6 +8,8 @@
 #include "routing/form/RoutingRegistration.h"
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/form/U_RoteirizadosDetalhes.h"
+#include "routing/lookups/U_CEP.h"
+#include "routing/lookups/WS_CEP.h"
 #include "routing/plannerfiles/PlannerFileQueries.h"
 #include "routing/plannerfiles/RunBookkeeping.h"
 #include "routing/returns/U_ImportacaoRoadnetRotas.h"
@@ -18,6 +20,8 @@
 #include "tests/framework/forms/FormDriver.h"
 #include "tests/platform/office/WorkbookReader.h"
 #include "tests/routing/SendingFormat.h"
+#include "tests/support/UserInput.h"
+#include "tests/support/http/FakePeer.h"
 
 #include "db/Query.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -57,6 +61,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QSysInfo>
@@ -264,6 +269,17 @@ protected:
     static void SetUpTestSuite()
     {
         testdb::psql(readText(QStringLiteral(FIXTURES_DIR "/orders.sql")));
+    }
+    // A day's volume of company 1: 100,000 pending orders of one item (300001-400000).
+    void addDaysPendingOrders()
+    {
+        host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, "
+                   u"codigo_cliente, sequencial_categoria_pedido, codigo_representante, "
+                   u"data_emissao, fechado, situacao) SELECT n, 1, 501, 1, 1, current_date - 5, "
+                   u"1, 'L' FROM generate_series(300001, 400000) n"_s);
+        host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, "
+                   u"sequencial_item_pedido, codigo_produto, quantidade, valor_unitario) "
+                   u"SELECT n, 1, 1, 10, 2.5 FROM generate_series(300001, 400000) n"_s);
     }
 };
 
@@ -727,8 +743,10 @@ TEST_F(RoutePlanningForm, ListingSaysSoBeforeTheListIsRead)
         const auto connection = QObject::connect(c.list, &db::DataSet::layoutReset, [&] {
             if (!seen.firstReset) seen.firstReset = ++seen.clock;
             ++seen.resets;
-            const QCursor *cursor = QApplication::overrideCursor();
-            seen.busyAtRows = cursor && cursor->shape() == Qt::WaitCursor;
+            // The busy pointer over the form (not over its boxes: no override cursor).
+            const auto *pane = form->findChild<QWidget *>(u"stepHoldPane"_s);
+            seen.busyAtRows = pane && pane->isVisible() && pane->cursor().shape() == Qt::WaitCursor
+                && !QApplication::overrideCursor();
             const auto *label = c.grid->findChild<QWidget *>(seen.name);
             seen.shownAtRows = label && label->isVisible();
         });
@@ -1716,35 +1734,31 @@ TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
     const Case cases[] = {
         { "Localizar, by a click and by Alt+L",
             [&] {
-                QTest::mouseClick(form->B_Localizar, Qt::LeftButton);
-                QTest::keyClick(form, Qt::Key_L, Qt::AltModifier);
+                testsupport::click(form->B_Localizar);
+                testsupport::key(form, Qt::Key_L, Qt::AltModifier);
                 EXPECT_EQ(value(form->cxGridPendentesDBTV, 1001, u"SELECIONADO"_s).toInt(), 1);
+                // Asked by code while the check window is up, Localizar says why on the form.
+                form->B_LocalizarClick();
                 EXPECT_EQ(form->refusedText(), kBusy);
             },
             false },
         { "another tab",
             [&] {
                 QTabBar *tabs = form->pgPedidos->tabBar();
-                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                testsupport::click(tabs, Qt::LeftButton, tabs->tabRect(1).center());
                 EXPECT_EQ(form->pgPedidos->currentWidget(), form->tabPedidoPendente);
             },
             false },
         { "another company",
             [&] {
-                QTest::mouseClick(form->cmbEmpresa, Qt::LeftButton);
-                QTest::keyClick(form->cmbEmpresa, Qt::Key_Down);
+                testsupport::click(form->cmbEmpresa);
+                testsupport::key(form, Qt::Key_Down);
                 EXPECT_EQ(form->codigoEmpresa(), 1);
                 EXPECT_FALSE(form->cmbEmpresa->view()->isVisible());
             },
             false },
-        { "the form's Sair", [&] { QTest::mouseClick(form->B_Sair, Qt::LeftButton); }, false },
-        { "the form's Esc",
-            [&] {
-                form->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-                QTest::keyClick(form, Qt::Key_Escape);
-            },
-            false },
+        { "the form's Sair", [&] { testsupport::click(form->B_Sair); }, false },
+        { "the form's Esc", [&] { testsupport::key(form, Qt::Key_Escape); }, false },
         { "the form's close button", [&] { EXPECT_FALSE(form->close()); }, false },
         { "the check window's close", [&] { EXPECT_FALSE(checkWindow->close()); }, true },
         { "LibExit", [&] { LibExitImpl(); }, true },
@@ -1766,15 +1780,18 @@ TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
         routing::hooks().registryCheck = [&](TF_IntegracaoPedidosRoteirizacao &f) {
             ui::Form window(&f);
             window.setWindowFlags(Qt::Dialog);
+            window.setWindowModality(Qt::ApplicationModal);
             window.resize(320, 120);
             window.show();
             checkWindow = &window;
             bool stopped = false;
             {
                 const ui::Step step(&window, {}, ui::Step::StopsOnClose);
+                // The user acts while the check lets the loop run, as a user would.
                 for (int piece = 0; piece < 40 && !step.stopRequested(); ++piece) {
-                    if (piece == 3) c.act();
-                    QTest::qWait(2);
+                    if (piece == 3) QTimer::singleShot(0, &window, [&] { c.act(); });
+                    ui::processMessages();
+                    QThread::msleep(2);
                 }
                 stopped = step.stopRequested();
             }
@@ -1807,34 +1824,58 @@ TEST_F(RoutePlanningForm, TheFormTakesNoActionDuringItsOwnGerar)
 }
 
 // A day's orders (100,000 pending): the text over the list says how many have been read, from the
-// first block of rows the driver hands over, the count growing until the list shows whole.
+// first block of rows the driver hands over, the count growing until the list shows whole. The
+// first figure comes within the first tenth of the read: by then the server has made no more than
+// a tenth of the list's rows (each row asks the entity's telephone, counted here), as psqlODBC's
+// block reads hand them over; its default read all of them before the first.
 TEST_F(RoutePlanningForm, LocalizarSaysHowManyOrdersItHasRead)
 {
-    host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
-               u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
-               u"situacao) SELECT n, 1, 501, 1, 1, current_date - 5, 1, 'L' "
-               u"FROM generate_series(300001, 400000) n"_s);
-    host->exec(u"INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, "
-               u"codigo_produto, quantidade, valor_unitario) SELECT n, 1, 1, 10, 2.5 "
-               u"FROM generate_series(300001, 400000) n"_s);
+    host->exec(u"CREATE SEQUENCE velka_ven.telefones_pedidos"_s);
+    host->exec(u"ALTER FUNCTION velka_ven.pkg_entidade__telefone_entidade(numeric, text) "
+               u"RENAME TO telefone_entidade_contado"_s);
+    host->exec(u"CREATE FUNCTION velka_ven.pkg_entidade__telefone_entidade(p_id numeric, p_tipo "
+               u"text) RETURNS text LANGUAGE plpgsql VOLATILE AS $$ BEGIN PERFORM "
+               u"nextval('velka_ven.telefones_pedidos'); RETURN "
+               u"velka_ven.telefone_entidade_contado(p_id, p_tipo); END $$"_s);
+    const auto restore = qScopeGuard([this] {
+        host->exec(u"DROP FUNCTION velka_ven.pkg_entidade__telefone_entidade(numeric, text)"_s);
+        host->exec(u"ALTER FUNCTION velka_ven.telefone_entidade_contado(numeric, text) "
+                   u"RENAME TO pkg_entidade__telefone_entidade"_s);
+        host->exec(u"DROP SEQUENCE velka_ven.telefones_pedidos"_s);
+    });
+    const auto made = [] {
+        return testdb::psql(u"SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM "
+                            u"velka_ven.telefones_pedidos"_s)
+            .toLongLong();
+    };
+    addDaysPendingOrders();
     // A day's tables have their statistics; planned as empty ones, the list took minutes.
     host->exec(u"ANALYZE velka_ven.pedido"_s);
     host->exec(u"ANALYZE velka_ven.item_pedido"_s);
     struct Painted : QObject {
+        std::function<qint64()> made;
         QStringList texts;
+        qint64 madeAtFirstFigure = -1;
         bool eventFilter(QObject *o, QEvent *e) override
         {
             if (e->type() == QEvent::Paint && o->objectName() == u"cxGridPendentesDBTVBusy"_s) {
                 const QString t = static_cast<QLabel *>(o)->text();
                 if (texts.isEmpty() || texts.last() != t) texts << t;
+                if (texts.size() == 2 && madeAtFirstFigure < 0) madeAtFirstFigure = made();
             }
             return false;
         }
     } painted;
+    painted.made = made;
     chooseCompany(1);
+    const qint64 before = made();
     qApp->installEventFilter(&painted);
     showPage(form->tabPedidoPendente);
     qApp->removeEventFilter(&painted);
+    const qint64 read = made() - before;
+    ASSERT_GT(read, 100000);
+    EXPECT_LE(painted.madeAtFirstFigure - before, read / 10)
+        << "of " << read << "; the first figure: " << painted.texts.value(1).toStdString();
     ASSERT_GE(painted.texts.size(), 2) << painted.texts.join(u'\n').toStdString();
     EXPECT_EQ(painted.texts[0], u"Localizando os pedidos..."_s);
     const QRegularExpression counted(u"^Localizando os pedidos\\.\\.\\. ([0-9.]+) lidos$"_s);
@@ -1849,6 +1890,322 @@ TEST_F(RoutePlanningForm, LocalizarSaysHowManyOrdersItHasRead)
     // The first block is said at once, long before the whole list is in.
     EXPECT_TRUE(counted.match(painted.texts[1]).captured(1).remove(u'.').toLongLong() < 100005);
     EXPECT_EQ(shown(form->cxGridPendentesDBTV).size(), 100005);
+}
+
+// One step at a time, whatever the user touches and however many forms are open. Each step runs
+// once with a day's volume (a slow peer for the exchanges); during its first pass of the event
+// loop every action of the table is done, as a user (the window system's delivery) or as a timer
+// or signal would do it, and each is checked at once: the company, the period and the pages are
+// those of the start, no list of either form is read again, and the action said the running
+// step's text where it was asked. Afterwards the step's files and bookkeeping are those of an
+// undisturbed run, the peer was asked only the step's own requests, and the forms are as the
+// step began.
+TEST_F(RoutePlanningForm, NothingTheUserTouchesStartsWorkUnderAStep)
+{
+    using namespace testsupport;
+    WS_CEP::initialization();
+    addDaysPendingOrders();
+    // The Roadnet company's orders of a 15,000-line return, 50 to a route.
+    host->exec(u"INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente, "
+               u"sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, "
+               u"situacao) SELECT n, 5, 501, 1, 1, current_date - 5, 1, 'L' "
+               u"FROM generate_series(500001, 515000) n"_s);
+    host->exec(u"ANALYZE velka_ven.pedido"_s);
+    host->exec(u"ANALYZE velka_ven.item_pedido"_s);
+    QTemporaryDir returns, cargaDir;
+    const QString retorno = returns.filePath(u"rotas.txt"_s);
+    {
+        QFile f(retorno);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QString day = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+        for (int n = 0; n < 15000; ++n)
+            f.write(u"ABC-1234;12,5;%1;%2;%3;%4\r\n"_s.arg(n % 50 + 1)
+                        .arg(day)
+                        .arg(500001 + n)
+                        .arg(n / 50 + 1)
+                        .toLatin1());
+    }
+    useExportFolder(1, exportDir.path());
+    useExportFolder(5, exportDir.path());
+    useExportFolder(2, cargaDir.path());
+    // A slow peer: the trip-monitoring provider (company 4's) and the postal-code service.
+    fake::HttpPeer peer;
+    peer.route("POST", "/login", [](const fake::RecordedRequest &) {
+        QThread::msleep(400);
+        return fake::Reply(
+            200, { { "Content-Type", "application/json" } }, R"({"access_token":"tk-0123456789"})");
+    });
+    peer.route("GET", "/rotas",
+        fake::Reply(
+            200, { { "Content-Type", "application/json" } }, R"({"success":true,"data":[]})"));
+    peer.route("POST", "/WS/ConsultaCepWS.dll/soap/IKXRCep", [](const fake::RecordedRequest &) {
+        QThread::msleep(400);
+        return fake::Reply(200, { { "Content-Type", "text/xml; charset=utf-8" } },
+            "<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+            "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+            "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body "
+            "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+            "<NS1:ConsultaCepResponse xmlns:NS1=\"urn:U_KXR-IKXRCep\" "
+            "xmlns:NS2=\"urn:ActionWebService\"><return xsi:type=\"SOAP-ENC:Array\" "
+            "SOAP-ENC:arrayType=\"NS2:CepStruct[0]\"></return></NS1:ConsultaCepResponse>"
+            "</SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    });
+    QString base = peer.url(u"/"_s).toString();
+    base.chop(1);
+    host->exec(u"INSERT INTO velka_mat.integracao_api (id_integracao_api, nome, dominio, usuario, "
+               u"senha, url) VALUES (64, 'Ravex', ' OPR ', 'usuario', 's3nha', '%1/')"_s.arg(base));
+    host->exec(u"INSERT INTO velka_mat.integracao_recurso (id_integracao_recurso, "
+               u"id_integracao_api, nome_recurso, stored_procedure, ponteiro_integracao) VALUES "
+               u"(6401, 64, 'Authenticate', 'login', NULL), "
+               u"(6402, 64, 'obterRotas', 'rotas?', '01/12/2026 00:00:00')"_s);
+    host->exec(u"UPDATE velka_ven.parametros SET layout_integracao = 'X', id_api_ravex = 64 "
+               u"WHERE codigo_empresa = 4"_s);
+    host->exec(
+        u"UPDATE velka.config_velka SET url_ws_cep = '%1', token_ws_cep = 'tok'"_s.arg(base));
+    const auto restore = qScopeGuard([this] {
+        host->exec(u"UPDATE velka_ven.parametros SET layout_integracao = NULL, id_api_ravex = "
+                   u"NULL WHERE codigo_empresa = 4"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_log"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_recurso WHERE id_integracao_api = 64"_s);
+        host->exec(u"DELETE FROM velka_mat.integracao_api WHERE id_integracao_api = 64"_s);
+        host->exec(u"UPDATE velka.config_velka SET url_ws_cep = NULL, token_ws_cep = NULL"_s);
+    });
+    // A second opening of the form, as the host's modeless call makes one each time, the
+    // trip-monitoring form and the postal-code search.
+    ExFIntegracaoPedidosRoteirizacaoImpl(false);
+    TF_IntegracaoPedidosRoteirizacao *other = F_IntegracaoPedidosRoteirizacao;
+    F_IntegracaoPedidosRoteirizacao = form;
+    ASSERT_TRUE(other && other != form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
+    auto monitor = std::make_unique<TF_IntegracaoMonitoramentoViagens>();
+    monitor->vCodigoEmpresa = 4;
+    monitor->tempoLimiteMs = 5000;
+    monitor->show();
+    TF_CEP cep;
+    int cepResult = 0;
+
+    struct Action {
+        const char *label;
+        std::function<void()> act;
+    };
+    const QString alt = u"LGPSMOJTDIXRAUVCNE"_s;
+    int otherCompany = 0;
+    const Action actions[] = {
+        { "the wheel over Empresa", [&] { wheel(form->cmbEmpresa); } },
+        { "the wheel over the order pages' tabs", [&] { wheel(form->pgPedidos->tabBar()); } },
+        { "the wheel over the main tabs", [&] { wheel(form->pgPrincipal->tabBar()); } },
+        { "the wheel over the initial loads' tabs",
+            [&] { wheel(form->cargaInicial->pgCargaInicial->tabBar()); } },
+        { "the wheel over the period", [&] { wheel(form->edtDataInicial); } },
+        { "a middle click on Localizar", [&] { click(form->B_Localizar, Qt::MiddleButton); } },
+        { "a file dropped on the period", [&] { drop(form->edtDataInicial, u"01/01/2020"_s); } },
+        { "input-method text", [&] { inputMethodText(u"3"_s); } },
+        { "every Alt letter",
+            [&] {
+                for (QChar c : alt)
+                    key(form, Qt::Key(Qt::Key_A + (c.unicode() - u'A')), Qt::AltModifier);
+            } },
+        { "the second form's Localizar", [&] { other->B_LocalizarClick(); } },
+        { "the second form's Gerar, clicked", [&] { click(other->B_Gerar); } },
+        { "the second form's Gerar", [&] { other->B_GerarClick(); } },
+        { "the second form's Processar Retorno", [&] { other->B_ProcessarRetornoClick(); } },
+        { "the monitoring form's operation, clicked", [&] { click(monitor->btnProcessaRetorno); } },
+        { "the monitoring form's operation", [&] { monitor->btnProcessaRetornoClick(); } },
+        { "the postal-code search's Localiza", [&] { cep.B_LocalizaClick(); } },
+        { "a timer choosing another company",
+            [&] { form->cmbEmpresa->setCurrentIndex(form->cmbEmpresa->findData(otherCompany)); } },
+        { "a timer changing the page",
+            [&] { form->pgPedidos->setCurrentWidget(form->tabPedidoEnviado); } },
+        { "a timer changing the period", [&] { form->edtDataInicial->setText(u"01/01/2020"_s); } },
+    };
+    // What the step left, checked against an undisturbed run's.
+    struct Step {
+        const char *label;
+        int company;
+        QWidget *page; // the page the step runs from
+        QString busy;
+        std::function<void()> run;
+        std::function<void()> check;
+        QList<QByteArray> asked; // the peer's requests, as "METHOD path"
+    };
+    QStringList filesBefore;
+    const auto newFiles = [&] {
+        QStringList now = exported();
+        for (const QString &f : std::as_const(filesBefore))
+            now.removeOne(f);
+        return now;
+    };
+    const Step steps[] = {
+        { "Localizar of 100,000 orders", 1, form->tabPedidoPendente,
+            u"Aguarde: os pedidos estão sendo localizados."_s, [&] { click(form->B_Localizar); },
+            [&] {
+                EXPECT_EQ(shown(form->cxGridPendentesDBTV).size(), 100005);
+                EXPECT_TRUE(newFiles().isEmpty());
+            },
+            {} },
+        { "Gerar after \"Sim\" at 10,000", 1, form->tabPedidoPendente,
+            u"Aguarde: a geração está em andamento."_s,
+            [&] {
+                // 10,000 of the day's orders ticked, in the order the list shows them.
+                db::DataSet *ds = form->cxGridPendentesDBTV->dataSet();
+                const int sel = ds->fieldByName(u"SELECIONADO"_s).index();
+                const int key = ds->fieldByName(u"SEQUENCIAL_PEDIDO"_s).index();
+                for (int row = 0; row < ds->recordCount(); ++row)
+                    if (ds->valueAt(row, key).toInt() <= 310000) ds->setValueAt(row, sel, 1);
+                script.answer(ui::Button::Yes);
+                click(form->B_Gerar);
+            },
+            [&] {
+                // Each of the 10,000 orders once, under a file that was written.
+                const QStringList files = newFiles();
+                ASSERT_FALSE(files.isEmpty()) << texts().join(u'\n').toStdString();
+                EXPECT_EQ(host->scalar(u"SELECT count(DISTINCT sequencial_pedido) FROM "
+                                       u"velka_ven.pedido_integracao WHERE sequencial_pedido "
+                                       u"BETWEEN 300001 AND 310000"_s),
+                    u"10000"_s);
+                EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao WHERE "
+                                       u"sequencial_pedido BETWEEN 300001 AND 310000 AND "
+                                       u"nome_arquivo NOT IN ('%1')"_s.arg(files.join(u"','"_s))),
+                    u"0"_s);
+                EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.pedido_integracao WHERE "
+                                       u"sequencial_pedido > 310000"_s),
+                    u"0"_s);
+                EXPECT_EQ(texts().count(u"Arquivo gerado com sucesso!"_s), 1)
+                    << texts().join(u'\n').toStdString();
+            },
+            {} },
+        { "Processar Retorno of a 15,000-line return", 5, form->tabPedidoPendente,
+            u"Aguarde: o retorno está sendo processado."_s,
+            [&] {
+                script.answer(ui::Button::Yes);
+                script.answerFile(retorno);
+                click(form->B_ProcessarRetorno);
+            },
+            [&] {
+                // One return, every order in its route's load list, once.
+                EXPECT_EQ(
+                    host->scalar(u"SELECT count(*) FROM velka_ven.retorno_roteirizador"_s), u"1"_s);
+                EXPECT_EQ(host->scalar(u"SELECT count(*) || ' ' || count(DISTINCT "
+                                       u"sequencial_romaneio) FROM velka_ven.pedido WHERE "
+                                       u"sequencial_pedido BETWEEN 500001 AND 515000 AND "
+                                       u"sequencial_romaneio IS NOT NULL"_s),
+                    u"15000 300"_s);
+                EXPECT_EQ(host->scalar(u"SELECT count(*) FROM velka_ven.romaneio"_s), u"300"_s);
+                EXPECT_TRUE(newFiles().isEmpty());
+            },
+            {} },
+        { "a Carga Inicial step (the customers' load)", 2, form->tbCargaInicial,
+            u"Aguarde: a carga inicial está em andamento."_s,
+            [&] { click(form->cargaInicial->SpeedButton2); },
+            [&] {
+                // One file, as the same load run again undisturbed writes it.
+                QDir folder(cargaDir.path());
+                const QStringList files = folder.entryList(QDir::Files);
+                ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+                EXPECT_EQ(texts().count(u"Arquivo gerado com sucesso!"_s), 1)
+                    << texts().join(u'\n').toStdString();
+                const QByteArray written = readBytes(folder.filePath(files[0]));
+                EXPECT_FALSE(written.isEmpty());
+                folder.remove(files[0]);
+                form->cargaInicial->SpeedButton2Click();
+                const QStringList again = folder.entryList(QDir::Files);
+                ASSERT_EQ(again.size(), 1);
+                EXPECT_EQ(readBytes(folder.filePath(again[0])), written);
+            },
+            {} },
+        { "a monitoring operation against a slow peer", 2, form->tbCargaInicial,
+            u"Aguarde: a operação \"Processa Retorno\" está em andamento."_s,
+            [&] { monitor->btnProcessaRetornoClick(); },
+            [&] {
+                EXPECT_TRUE(monitor->memoRetorno->toPlainText().contains(
+                    u"Nenhuma Roteirização Disponível..."_s))
+                    << monitor->memoRetorno->toPlainText().toStdString();
+            },
+            { "POST /login", "GET /rotas" } },
+        { "the postal-code search against a slow peer", 2, form->tbCargaInicial,
+            u"Aguarde: o CEP está sendo consultado."_s,
+            [&] { cepResult = cep.Consulta(u"13010-100"_s); }, [&] { EXPECT_EQ(cepResult, -1); },
+            { "POST /WS/ConsultaCepWS.dll/soap/IKXRCep" } },
+    };
+    chooseCompany(1); // its parameters read again: the export folder
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        if (form->codigoEmpresa() != step.company) chooseCompany(step.company);
+        if (step.page == form->tbCargaInicial) {
+            form->pgPrincipal->setCurrentWidget(form->tbCargaInicial);
+            form->cargaInicial->pgCargaInicial->setCurrentWidget(
+                form->cargaInicial->tbCargaClientes);
+        } else {
+            form->pgPrincipal->setCurrentWidget(form->tabPedidos);
+            if (form->pgPedidos->currentWidget() != step.page) showPage(step.page);
+        }
+        for (int i = 0; i < form->cmbEmpresa->count(); ++i)
+            if (form->cmbEmpresa->itemData(i).toInt() != step.company)
+                otherCompany = form->cmbEmpresa->itemData(i).toInt();
+        filesBefore = exported();
+        script.messages.clear();
+        peer.clearRequests();
+        const QString from = form->edtDataInicial->text(), to = form->edtDataFinal->text();
+        QWidget *const pages[] = { form->pgPrincipal->currentWidget(),
+            form->pgPedidos->currentWidget(), form->cargaInicial->pgCargaInicial->currentWidget() };
+        const auto asStarted = [&] {
+            EXPECT_EQ(form->codigoEmpresa(), step.company);
+            EXPECT_EQ(form->pgPrincipal->currentWidget(), pages[0]);
+            EXPECT_EQ(form->pgPedidos->currentWidget(), pages[1]);
+            EXPECT_EQ(form->cargaInicial->pgCargaInicial->currentWidget(), pages[2]);
+            EXPECT_EQ(form->edtDataInicial->text(), from);
+            EXPECT_EQ(form->edtDataFinal->text(), to);
+        };
+        int reads = 0;
+        QList<QMetaObject::Connection> links;
+        for (db::DataSet *list : { static_cast<db::DataSet *>(form->Q_PedidosEnviados),
+                 static_cast<db::DataSet *>(form->Q_PedidosInconsistente),
+                 static_cast<db::DataSet *>(other->Q_Pedidos),
+                 static_cast<db::DataSet *>(other->Q_PedidosEnviados) })
+            links << QObject::connect(list, &db::DataSet::layoutReset, [&] { ++reads; });
+        bool done = false;
+        QTimer during;
+        during.setInterval(0);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (done || !ui::Step::anyRunning()) return;
+            done = true;
+            during.stop();
+            for (const Action &a : actions) {
+                SCOPED_TRACE(a.label);
+                for (ui::Form *f :
+                    std::initializer_list<ui::Form *> { form, other, monitor.get(), &cep })
+                    f->sayRefused({});
+                a.act();
+                asStarted();
+                EXPECT_EQ(reads, 0);
+                // A drop and input-method text find nothing that takes them: nothing to say.
+                const std::string_view silent[]
+                    = { "input-method text", "a file dropped on the period" };
+                if (std::find(std::begin(silent), std::end(silent), a.label) == std::end(silent)) {
+                    EXPECT_TRUE(form->refusedText() == step.busy
+                        || other->refusedText() == step.busy || monitor->refusedText() == step.busy
+                        || cep.refusedText() == step.busy)
+                        << form->refusedText().toStdString();
+                }
+            }
+        });
+        during.start();
+        step.run();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !ui::Step::anyRunning(); }));
+        for (const auto &l : links)
+            QObject::disconnect(l);
+        EXPECT_TRUE(done);
+        asStarted();
+        step.check();
+        QList<QByteArray> asked;
+        for (const fake::RecordedRequest &r : peer.requests())
+            asked << r.method + ' ' + r.path;
+        EXPECT_EQ(asked, step.asked);
+    }
+    monitor.reset();
+    other->close();
+    host->exec(u"DELETE FROM velka_ven.cliente_integracao"_s);
 }
 
 // IT corrected the company's export folder; the user picks the same company again in the list

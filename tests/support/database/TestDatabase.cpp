@@ -136,13 +136,14 @@ QString databaseName()
     return cluster().database;
 }
 
-QString odbcAttributes(const QString &database)
+QString odbcAttributes(const QString &database, Reads reads)
 {
     // CommLog=0: Debian registers the driver with its communication log on, a file per process
     // in /tmp.
     return QStringLiteral(
-        "DRIVER={PostgreSQL Unicode};Servername=%1;Port=5432;Database=%2;CommLog=0")
-        .arg(socketDir(), database);
+        "DRIVER={PostgreSQL Unicode};Servername=%1;Port=5432;Database=%2;CommLog=0%3")
+        .arg(socketDir(), database,
+            reads == Reads::InBlocks ? u';' + QLatin1String(kBlockReads) : QString());
 }
 
 db::Params params(const QString &user, const QString &password)

@@ -24,8 +24,14 @@ QString databaseName();
 // dropped by the child).
 constexpr const char *kChildDatabase = "VK_TEST_PARENT_DATABASE";
 
+// How psqlODBC hands a query's rows over: in blocks of 2,000 as they are read (UseDeclareFetch,
+// as a PostgreSQL data source of the host sets it, docs/install.md), or the whole result before
+// the first row (the driver's default).
+enum class Reads { InBlocks, Whole };
+constexpr const char *kBlockReads = "UseDeclareFetch=1;Fetch=2000";
+
 // ODBC connection attributes for a database of the cluster.
-QString odbcAttributes(const QString &database = databaseName());
+QString odbcAttributes(const QString &database = databaseName(), Reads reads = Reads::InBlocks);
 // Parameters from which a db::Database connects by itself.
 db::Params params(const QString &user = QStringLiteral("postgres"), const QString &password = {});
 
