@@ -79,11 +79,7 @@ int main(int argc, char **argv)
         "R40718_KP63925_SETTINGS", (settings.path() + QStringLiteral("/lib.ini")).toLocal8Bit());
     bench::routingReference(out.path());
     bench::routingOrders(orders);
-    // The states last as long as no analysis of the server's comes between.
-    testdb::psql(
-        QStringLiteral("ALTER TABLE velka_ven.pedido_integracao SET (autovacuum_enabled = off); "
-                       "ALTER TABLE velka_ven.cliente_integracao SET (autovacuum_enabled = off); "
-                       "ALTER TABLE velka_sessao.clausula_in SET (autovacuum_enabled = off)"));
+    bench::routingTablesHeldFromAutovacuum();
 
     bench::RoutingForm opened = bench::openRoutingForm();
     TF_IntegracaoPedidosRoteirizacao *form = opened.form;

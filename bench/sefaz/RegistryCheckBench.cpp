@@ -25,8 +25,6 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <optional>
 #include <QUrlQuery>
 
 #include <sql.h>
@@ -34,6 +32,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -256,7 +255,8 @@ int main(int argc, char **argv)
                 const QByteArray cliente("501");
                 // In one step, as the check's exchanges are: outside any, each exchange would be
                 // a step of its own, holding the route form and letting it go each time.
-                std::optional<ui::Step> step(std::in_place, opened.form, QStringLiteral("Aguarde."));
+                std::optional<ui::Step> step(
+                    std::in_place, opened.form, QStringLiteral("Aguarde."));
                 t.restart();
                 for (int i = 0; i < n; ++i) {
                     const net::Response answer = net::send(requests[std::size_t(i)]);

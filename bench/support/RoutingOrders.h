@@ -60,6 +60,16 @@ ANALYZE;)")
                      .arg(orders));
 }
 
+// The form's work tables (the bookkeeping and the key rows) left out of autovacuum, so that a
+// state of their statistics lasts as long as no analysis of the server's comes between.
+inline void routingTablesHeldFromAutovacuum()
+{
+    testdb::psql(
+        QStringLiteral("ALTER TABLE velka_ven.pedido_integracao SET (autovacuum_enabled = off); "
+                       "ALTER TABLE velka_ven.cliente_integracao SET (autovacuum_enabled = off); "
+                       "ALTER TABLE velka_sessao.clausula_in SET (autovacuum_enabled = off)"));
+}
+
 // The library loaded, handed a host connection of company 1, and the route-planning form open
 // (modeless); `form` is null when it did not open. The library's settings file must be named
 // (R40718_KP63925_SETTINGS) before.
