@@ -11,8 +11,8 @@ the same clock (wall, or CPU where the benchmark takes it):
     runs | 1,000 orders | wall | 499.60/256.20 510.00/250.10
 
 A line headed "ratio" instead of "runs" times the path against a reference floor that it passes
-through (the driver's own part), or a state against the plain state, not against its limit; its row carries "ratio" in the clock
-column. This script pools the runs of all N invocations and prints, per case and clock, the median and
+through (the driver's own part), or a state against the plain state, not against its limit; its
+row carries "ratio" in the clock column. This script pools the runs of all N invocations and prints, per case and clock, the median and
 the worst time, the median and the worst limit, the median of the runs' ratios and their spread
 (least to greatest), and the one-minute load average around its runs. As each benchmark does, it fails a case whose worst run of either side took
 more than five times that side's median. Then the memory figures (the route-return imports of
