@@ -30,6 +30,23 @@ using namespace sefaz_test;
 
 namespace {
 
+// The orders' registry situations ("order:situation", "-" for none) where `where` holds, as the
+// database has them.
+QString situacoes(const QString &where)
+{
+    return testdb::psql(u"SELECT string_agg(sequencial_pedido || ':' || "
+                        "COALESCE(situacao_sintegra, '-'), ' ' ORDER BY sequencial_pedido) "
+                        "FROM velka_ven.pedido WHERE "_s
+        + where);
+}
+
+// The customers of the occurrences written, in order.
+QString ocorrencias()
+{
+    return testdb::psql(u"SELECT string_agg(codigo_cliente::text, ' ' ORDER BY codigo_cliente) "
+                        "FROM velka_fin.ocorrencia_cliente"_s);
+}
+
 class ConsultaCliente : public SefazTest {
 protected:
     void SetUp() override
@@ -348,13 +365,8 @@ TEST_F(ConsultaCliente, ABlockIsWrittenWholeInsideTheHostsTransaction)
     EXPECT_EQ(results(*form),
         u"1001|     501-ANA|HABILITADO|NÃO|Green\n"
         "1002|     502-ANA|***ERRO NA CONSULTA A SEFAZ***|NÃO|Red"_s);
-    EXPECT_EQ(testdb::psql(u"SELECT string_agg(sequencial_pedido || ':' || "
-                           "COALESCE(situacao_sintegra, '-'), ' ' ORDER BY sequencial_pedido) "
-                           "FROM velka_ven.pedido WHERE sequencial_pedido IN (1001, 1002)"_s),
-        u"1001:H 1002:-"_s);
-    EXPECT_EQ(testdb::psql(u"SELECT string_agg(codigo_cliente::text, ' ' ORDER BY "
-                           "codigo_cliente) FROM velka_fin.ocorrencia_cliente"_s),
-        u"501"_s);
+    EXPECT_EQ(situacoes(u"sequencial_pedido IN (1001, 1002)"_s), u"1001:H 1002:-"_s);
+    EXPECT_EQ(ocorrencias(), u"501"_s);
     delete form;
 }
 
@@ -438,13 +450,8 @@ TEST_F(ConsultaCliente, ARefusedCacheWriteLeavesEveryOrdersOutcome)
             u"1001|     501-ANA|HABILITADO|NÃO|Green\n1002|     502-ANA|BLOQUEADO|SIM|Red\n"
             "1003|     503-ANA|HABILITADO|NÃO|Green"_s);
         EXPECT_EQ(peer.requests().size(), 3);
-        EXPECT_EQ(testdb::psql(u"SELECT string_agg(sequencial_pedido || ':' || "
-                               "COALESCE(situacao_sintegra, '-'), ' ' ORDER BY sequencial_pedido) "
-                               "FROM velka_ven.pedido WHERE sequencial_pedido <= 1003"_s),
-            u"1001:H 1002:B 1003:H"_s);
-        EXPECT_EQ(testdb::psql(u"SELECT string_agg(codigo_cliente::text, ' ' ORDER BY "
-                               "codigo_cliente) FROM velka_fin.ocorrencia_cliente"_s),
-            u"501 502 503"_s);
+        EXPECT_EQ(situacoes(u"sequencial_pedido <= 1003"_s), u"1001:H 1002:B 1003:H"_s);
+        EXPECT_EQ(ocorrencias(), u"501 502 503"_s);
         EXPECT_EQ(testdb::psql(u"SELECT string_agg(codigo_cliente::text, ' ') FROM "
                                "velka_fin.historico_bloqueio_cliente"_s),
             u"502"_s);
