@@ -11,8 +11,8 @@ the same clock (wall, or CPU where the benchmark takes it):
     runs | 1,000 orders | wall | 499.60/256.20 510.00/250.10
 
 A line headed "ratio" instead of "runs" times the path against a reference floor that it passes
-through (the driver's own part), not against its limit; its row carries "ratio" in the clock
-column. This script pools the runs of all N invocations and prints, per case and clock, the median and
+through (the driver's own part), or a state against the plain state, not against its limit; its
+row carries "ratio" in the clock column. This script pools the runs of all N invocations and prints, per case and clock, the median and
 the worst time, the median and the worst limit, the median of the runs' ratios and their spread
 (least to greatest), and the one-minute load average around its runs. As each benchmark does, it fails a case whose worst run of either side took
 more than five times that side's median. Then the memory figures (the route-return imports of
@@ -45,12 +45,14 @@ BENCHMARKS = [
      ["--runs", "1", "--memory-mb", "0", "--roadnet-mb", "0", "1000", "10000", "50000"], None),
     ("bench_routing_form", "Gerar (generic files)", ["1000", "10000"], None),
     ("bench_routing_listing", "pending list (Localizar)", ["1000", "10000"], None),
-    ("bench_registry_check", "registry check (net::send limit)", ["2000"], None),
+    ("bench_registry_check", "registry check (floor: requests and one statement an order)", ["2000"], None),
+    # Its three rounds are its runs (about 15 minutes at 100,000 orders): run once.
+    ("bench_routing_states", "Enviados tab and re-send, each state over plain", ["100000"], 1),
     ("bench_planner_files", "PathFind order file", ["1000", "10000"], None),
     ("bench_db_query", "query object", [], None),
     ("bench_soap", "SOAP request", ["--sizes=1000,10000"], None),
     ("bench_cargo", "cargo answer", ["--sizes=1000,10000"], None),
-    ("bench_net_redaction", "masking (net::redact, Hyperscan limit)", ["1", "10", "60"], None),
+    ("bench_net_redaction", "masking (net::redact, Hyperscan over UTF-8 limit)", ["1", "10", "60"], None),
     ("bench_billing", "CNAB returns / barcodes",
      ["--sizes=1000000", "--benchmark_filter=-PeakMemory"], None),
     ("bench_returns_import", MEMORY_RUN, ["--runs", "0"], 1),

@@ -206,6 +206,10 @@ KIND_ALLOWANCES = [
      re.compile(r"size > kWholeFile && db_\.dialect\(\)\.kind\(\) == db::Dialect::Kind::PostgreSQL"),
      "how many statements store the file: on Oracle one, kGravaArquivo, which every import runs on "
      "PostgreSQL too"),
+    ("routing/lookups/U_ConsultaClienteSefazMultiSelecao.cpp",
+     re.compile(r"if \(database\.dialect\(\)\.kind\(\) != db::Dialect::Kind::PostgreSQL\)"),
+     "how many statements write an asked order: on Oracle the unit of work's three, each a constant "
+     "of the source parsed as Oracle; on PostgreSQL one, kConsultaPostgreSQL"),
     ("routing/lookups/U_SEFAZ.cpp",
      re.compile(r"if \(dialect\.kind\(\) == db::Dialect::Kind::PostgreSQL\) \{"),
      "how many statements write the registry's cache: on Oracle one, the block of cacheWriteSql; "

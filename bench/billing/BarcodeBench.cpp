@@ -1,13 +1,17 @@
-// Barcodes and typeable lines of N slips across the banks, beside the same two strings written
-// by plain code from the ready parts (bank, due-date factor, value, the bank's free field): the
-// 44 digits with their general check digit (modulo 11) and the typeable line with its three
-// modulo-10 digits, each written in place into one buffer and made a string once, as the library
-// hands them out. Before any figure the limit's strings are checked equal to the library's.
-// Library and limit alternate run by run (five runs), on the wall and the CPU clock; after Google
-// Benchmark's table every case is reported as every benchmark reports it (bench/support/Runs.h:
-// median and worst run of each side, the ratio and its spread; a run over five times its median
-// fails the case). Then, apart from the cases, how long the banks' free fields alone take of the
-// library's path at the most slips. The CNAB return benchmarks are in ReturnBench.cpp.
+// Barcodes and typeable lines of N slips across the banks, beside the least that gives the same
+// two strings from the ready parts (bank, due-date factor, value in cents, the bank's free field):
+// the faster, run by run, of the library's own in-place writer with the free field handed in
+// (billing::codigoBarras, then the typeable line as the library writes it), and plain code that
+// writes the 44 digits with their general check digit (modulo 11) and the typeable line with its
+// three modulo-10 digits, each in place into one buffer and made a string once. What the path
+// does beyond them is finding the bank's rule, making its free field and the due-date factor.
+// Before any figure both limits' strings are checked equal to the library's. Library and limits
+// alternate run by run (five runs), on the wall and the CPU clock; after Google Benchmark's table
+// every case is reported as every benchmark reports it (bench/support/Runs.h: median and worst
+// run of each side, the ratio and its spread; a run over five times its median fails the case),
+// with each limit's median beside it. Then, apart from the cases, how long the banks' free fields
+// alone take of the library's path at the most slips. The CNAB return benchmarks are in
+// ReturnBench.cpp.
 //   bench_billing [--sizes=100000,1000000] [--entries=100000,400000] [Google Benchmark flags]
 #include "bench/billing/PathAndLimit.h"
 
@@ -20,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -59,12 +64,15 @@ std::vector<TbsTitulo> &slips()
     return all;
 }
 
-// What the limit starts from: bank, due-date factor, value and the bank's free field.
+// What the limits start from: bank, due-date factor, value and the bank's free field, as digits
+// and (factor and value) as numbers.
 struct Parts {
     std::array<char16_t, 3> bank;
     std::array<char16_t, 4> factor;
     std::array<char16_t, 10> value;
     std::array<char16_t, 25> freeField;
+    std::uint32_t factorNumber;
+    std::uint64_t cents;
 };
 
 std::vector<Parts> &parts()
@@ -84,6 +92,8 @@ std::vector<Parts> &parts()
             std::copy_n(d + 5, 4, p.factor.begin());
             std::copy_n(d + 9, 10, p.value.begin());
             std::copy_n(d + 19, 25, p.freeField.begin());
+            p.factorNumber = std::uint32_t(QStringView(d + 5, 4).toUInt());
+            p.cents = QStringView(d + 9, 10).toULongLong();
             v.push_back(p);
         }
         return v;
@@ -149,14 +159,25 @@ Strings limitStrings(const Parts &p)
         QString(reinterpret_cast<const QChar *>(l), 54) };
 }
 
-// The limit gives the library's strings for every slip, or it measures nothing.
+// The library's writer with the free field handed in.
+Strings writerStrings(const Parts &p)
+{
+    TbsCobCodBar cb;
+    cb.Codigo = billing::codigoBarras(QStringView(p.bank.data(), 3), p.factorNumber, p.cents,
+        QStringView(p.freeField.data(), 25));
+    QString line = cb.LinhaDigitavel();
+    return { std::move(cb.Codigo), std::move(line) };
+}
+
+// Both limits give the library's strings for every slip, or they measure nothing.
 bool limitMatches()
 {
     auto &v = slips();
     for (std::size_t i = 0; i < v.size(); ++i) {
         const TbsCobCodBar cb = v[i].CodigoBarra();
-        const Strings s = limitStrings(parts()[i]);
-        if (s.code != cb.Codigo || s.line != cb.LinhaDigitavel()) {
+        const Strings s = limitStrings(parts()[i]), w = writerStrings(parts()[i]);
+        if (s.code != cb.Codigo || s.line != cb.LinhaDigitavel() || w.code != cb.Codigo
+            || w.line != s.line) {
             std::fprintf(stderr, "limit differs for slip %zu: %s / %s\n", i,
                 qPrintable(s.code + u' ' + s.line),
                 qPrintable(cb.Codigo + u' ' + cb.LinhaDigitavel()));
@@ -198,21 +219,40 @@ std::vector<int64_t> &barcodeSizesRun()
     return sizes;
 }
 
+// Each case's two limits, printed after the cases.
+std::vector<std::string> &limitMedians()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 void barcodeAndTypeableLine(benchmark::State &state)
 {
     const auto &p = parts();
     const auto n = state.range(0);
     barcodeSizesRun().push_back(n);
     const auto path = [n] { library(n); };
-    const auto limit = [&] {
+    const auto writer = [&] {
+        for (int64_t i = 0; i < n; ++i) {
+            Strings s = writerStrings(p[static_cast<size_t>(i) % p.size()]);
+            benchmark::DoNotOptimize(s);
+        }
+    };
+    const auto plain = [&] {
         for (int64_t i = 0; i < n; ++i) {
             Strings s = limitStrings(p[static_cast<size_t>(i) % p.size()]);
             benchmark::DoNotOptimize(s);
         }
     };
     const std::string label = "barcodes and typeable lines, " + bench::grouped(n) + " slips";
+    std::vector<double> limits[2];
     for (auto _ : state)
-        state.SetIterationTime(billingbench::run(label, path, limit).wallMs / 1e3);
+        state.SetIterationTime(billingbench::run(label, path, writer, plain, limits).wallMs / 1e3);
+    char line[200];
+    std::snprintf(line, sizeof line,
+        "%s [wall]: limits: the library's writer %.1f ms median, plain code %.1f ms median",
+        label.c_str(), bench::median(limits[0]), bench::median(limits[1]));
+    limitMedians().push_back(line);
 }
 
 // How much of the library's path is the banks' free fields, which the limit is handed ready:
@@ -287,6 +327,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     std::printf("\n");
     const int status = billingbench::report().print();
+    for (const std::string &line : limitMedians())
+        std::printf("%s\n", line.c_str());
     if (const auto &run = barcodeSizesRun(); !run.empty())
         printFreeFieldShare(*std::max_element(run.begin(), run.end()));
     printReturnGrowth(entries);

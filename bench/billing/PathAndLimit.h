@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -49,6 +50,22 @@ template<typename P, typename L> Time run(const std::string &label, P &&path, L 
     const Time l = timed(limit);
     report()(label, bench::Clock::Wall).add(p.wallMs, l.wallMs);
     report()(label, bench::Clock::Cpu).add(p.cpuMs, l.cpuMs);
+    return p;
+}
+
+// The same with two limits that give the same result: the faster of the two in this run, on
+// each clock, is the run's limit. Each limit's wall time goes to `limitsMs`.
+template<typename P, typename L, typename M>
+Time run(
+    const std::string &label, P &&path, L &&limit, M &&other, std::vector<double> (&limitsMs)[2])
+{
+    const Time p = timed(path);
+    const Time l = timed(limit);
+    const Time m = timed(other);
+    report()(label, bench::Clock::Wall).add(p.wallMs, std::min(l.wallMs, m.wallMs));
+    report()(label, bench::Clock::Cpu).add(p.cpuMs, std::min(l.cpuMs, m.cpuMs));
+    limitsMs[0].push_back(l.wallMs);
+    limitsMs[1].push_back(m.wallMs);
     return p;
 }
 

@@ -1,12 +1,10 @@
 // Masking a service's answer (net::redact: its automaton of the secrets' forms made, the whole
 // text read, the masked text written) beside the least a program does for the same result: the
-// same text searched for the same secrets' encoded forms, each as a literal string, and the
-// masked text written from what it found. The search is the faster, run by run, of two
-// multi-pattern matchers timed in the same run: Hyperscan (its literal matcher, vectorised) over
-// the text's UTF-16 bytes, and Aho-Corasick over its UTF-16 units (one table step a unit). Every
-// side makes its matcher in the run, reads the same text and writes a copy of it with the same
-// spans masked; each side runs once untimed first, then in turn with the others, so all are
-// equally warm.
+// same secrets' encoded forms, each as a literal string, searched for by the fastest matcher at
+// hand, Hyperscan's literal matcher (vectorised), over the answer's bytes as they arrived
+// (UTF-8), its database compiled before the timing; and the same masked text written from what
+// it found. Each side runs once untimed first, then in turn with the other, so both are equally
+// warm.
 //
 // The answer is a planner's JSON list of routes (accented names, a JSON escape in every record)
 // of N MB, with every secret echoed in several of its forms at its start, middle and end. The
@@ -15,8 +13,8 @@
 //
 //   bench_net_redaction [--runs N] [MB...]   (default 5 runs, 1 10 60 MB)
 // Prints each case's runs as every benchmark does (bench/support/Runs.h), on the CPU clock of
-// the process and on the wall clock, and each matcher's median beside it. Exits with 1 when a
-// case failed, or when the sides did not mask the same text.
+// the process and on the wall clock. Exits with 1 when a case failed, or when the sides did not
+// mask the same text.
 #include "net/Redaction.h"
 
 #include "bench/support/Runs.h"
@@ -27,11 +25,14 @@
 #include <QUrl>
 
 #include <hs/hs.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -135,95 +136,23 @@ QString maskedCopy(const QString &text, Spans spans)
     return out;
 }
 
-// One matcher of the limit: Aho-Corasick over UTF-16 units, every transition resolved, the forms'
-// units as classes (one table step a unit); the spans it finds masked into a copy of the text.
-class PlainSearch {
+// The limit's matcher: Hyperscan's literal matcher over the answer's UTF-8 bytes, the forms as
+// their UTF-8 bytes; compiled once, before the timing. The spans it finds, in the text's units.
+class ByteSearch {
 public:
-    explicit PlainSearch(const QStringList &forms)
-        : m_class(0x10000, 0)
+    explicit ByteSearch(const QStringList &forms)
     {
-        for (const QString &f : forms)
-            for (const QChar c : f)
-                if (!m_class[c.unicode()]) m_class[c.unicode()] = uint16_t(m_classes++);
-        m_next.assign(m_classes, -1);
-        m_length.assign(1, 0);
-        for (const QString &f : forms) {
-            int s = 0;
-            for (const QChar c : f) {
-                const std::size_t at = std::size_t(s) * m_classes + m_class[c.unicode()];
-                if (m_next[at] < 0) {
-                    m_next[at] = int(m_length.size());
-                    m_length.push_back(0);
-                    m_next.resize(m_next.size() + m_classes, -1);
-                }
-                s = m_next[std::size_t(s) * m_classes + m_class[c.unicode()]];
-            }
-            m_length[std::size_t(s)] = std::max(m_length[std::size_t(s)], int(f.size()));
-        }
-        std::vector<int> fail(m_length.size(), 0), queue;
-        for (uint32_t k = 0; k < m_classes; ++k) {
-            int &t = m_next[k];
-            if (t < 0)
-                t = 0;
-            else
-                queue.push_back(t);
-        }
-        for (std::size_t q = 0; q < queue.size(); ++q) {
-            const int u = queue[q];
-            for (uint32_t k = 0; k < m_classes; ++k) {
-                int &t = m_next[std::size_t(u) * m_classes + k];
-                const int via = m_next[std::size_t(fail[std::size_t(u)]) * m_classes + k];
-                if (t < 0) {
-                    t = via;
-                } else {
-                    fail[std::size_t(t)] = via;
-                    m_length[std::size_t(t)]
-                        = std::max(m_length[std::size_t(t)], m_length[std::size_t(via)]);
-                    queue.push_back(t);
-                }
-            }
-        }
-        // Rows by offset.
-        for (int &t : m_next)
-            t *= int(m_classes);
-    }
-
-    QString masked(const QString &text) const
-    {
-        Spans spans;
-        const char16_t *t = QStringView(text).utf16();
-        const int *next = m_next.data();
-        const uint16_t *cls = m_class.data();
-        int s = 0;
-        for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-            s = next[s + cls[t[i]]];
-            if (const int length = m_length[std::size_t(s) / m_classes]) [[unlikely]]
-                spans.emplace_back(i + 1 - length, i + 1);
-        }
-        return maskedCopy(text, std::move(spans));
-    }
-
-private:
-    std::vector<uint16_t> m_class; // 0: no form's unit
-    uint32_t m_classes = 1;
-    std::vector<int> m_next;
-    std::vector<int> m_length; // per state: the longest form that ends there
-};
-
-// The other matcher: Hyperscan's literal matcher over the text's bytes, the forms as their
-// UTF-16 bytes; a match that starts inside a unit is none.
-class VectorSearch {
-public:
-    explicit VectorSearch(const QStringList &forms)
-    {
+        std::vector<QByteArray> utf8;
         std::vector<const char *> bytes;
         std::vector<std::size_t> lengths;
         std::vector<unsigned> ids, flags(std::size_t(forms.size()), 0);
-        for (const QString &f : forms) {
-            bytes.push_back(reinterpret_cast<const char *>(f.utf16()));
-            lengths.push_back(std::size_t(f.size()) * 2);
+        for (const QString &f : forms)
+            utf8.push_back(f.toUtf8());
+        for (const QByteArray &f : utf8) {
+            bytes.push_back(f.constData());
+            lengths.push_back(std::size_t(f.size()));
             ids.push_back(unsigned(ids.size()));
-            m_units.push_back(f.size());
+            m_lengths.push_back(f.size());
         }
         hs_compile_error_t *error = nullptr;
         if (hs_compile_lit_multi(bytes.data(), flags.data(), ids.data(), lengths.data(),
@@ -235,41 +164,87 @@ public:
         }
         hs_alloc_scratch(m_database, &m_scratch);
     }
-    ~VectorSearch()
+    ~ByteSearch()
     {
         hs_free_scratch(m_scratch);
         hs_free_database(m_database);
     }
-    VectorSearch(const VectorSearch &) = delete;
-    VectorSearch &operator=(const VectorSearch &) = delete;
+    ByteSearch(const ByteSearch &) = delete;
+    ByteSearch &operator=(const ByteSearch &) = delete;
 
-    QString masked(const QString &text) const
+    // The text with the forms found in its bytes masked.
+    QString masked(const QByteArray &bytes, const QString &text) const
     {
         struct Found {
-            const std::vector<qsizetype> &units;
+            const std::vector<qsizetype> &lengths;
             Spans spans;
-        } found { m_units, {} };
+        } found { m_lengths, {} };
         const auto onMatch = [](unsigned id, unsigned long long, unsigned long long to, unsigned,
                                  void *context) -> int {
             Found &f = *static_cast<Found *>(context);
-            if (to % 2 == 0) {
-                const qsizetype end = qsizetype(to / 2);
-                f.spans.emplace_back(end - f.units[id], end);
-            }
+            f.spans.emplace_back(qsizetype(to) - f.lengths[id], qsizetype(to));
             return 0;
         };
         if (!m_database
-            || hs_scan(m_database, reinterpret_cast<const char *>(text.utf16()),
-                   unsigned(text.size() * 2), 0, m_scratch, onMatch, &found)
+            || hs_scan(m_database, bytes.constData(), unsigned(bytes.size()), 0, m_scratch, onMatch,
+                   &found)
                 != HS_SUCCESS)
             return {};
-        return maskedCopy(text, std::move(found.spans));
+        return maskedCopy(text, inUnits(bytes, std::move(found.spans)));
     }
 
 private:
+    // Byte offsets as the text's: the units before each, counted in the bytes between one and
+    // the next (a UTF-8 sequence is one unit, two from four bytes on).
+    static Spans inUnits(const QByteArray &bytes, Spans spans)
+    {
+        std::vector<qsizetype> offsets;
+        for (const auto &[begin, end] : spans)
+            offsets.insert(offsets.end(), { begin, end });
+        std::sort(offsets.begin(), offsets.end());
+        std::vector<std::pair<qsizetype, qsizetype>> units; // byte offset, unit offset
+        const char *b = bytes.constData();
+        qsizetype at = 0, count = 0;
+        for (const qsizetype o : offsets) {
+            count += unitsIn(b + at, o - at);
+            at = o;
+            units.emplace_back(o, count);
+        }
+        const auto unitOf = [&](qsizetype o) {
+            return std::lower_bound(units.begin(), units.end(), std::pair { o, qsizetype(0) })
+                ->second;
+        };
+        for (auto &[begin, end] : spans) {
+            begin = unitOf(begin);
+            end = unitOf(end);
+        }
+        return spans;
+    }
+
+    // The UTF-16 units of `n` bytes of UTF-8, eight bytes a step: every byte but a continuation
+    // (10xxxxxx) begins a unit, a lead of four bytes (11110xxx) two. The processor's own count
+    // of bits, where the build's baseline would call a library's.
+    [[gnu::target("popcnt")]] static qsizetype unitsIn(const char *b, qsizetype n)
+    {
+        constexpr uint64_t kHigh = 0x8080808080808080ull;
+        qsizetype count = n, i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, b + i, 8);
+            const uint64_t continuation = w & kHigh & ~(w << 1);
+            const uint64_t four = w & (w << 1) & (w << 2) & (w << 3) & kHigh;
+            count += std::popcount(four) - std::popcount(continuation);
+        }
+        for (; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(b[i]);
+            count += (c >= 0xF0) - ((c & 0xC0) == 0x80);
+        }
+        return count;
+    }
+
     hs_database_t *m_database = nullptr;
     hs_scratch_t *m_scratch = nullptr;
-    std::vector<qsizetype> m_units; // per form: its length in units
+    std::vector<qsizetype> m_lengths; // per form: its length in bytes
 };
 
 // A planner's answer of `mb` MB (characters), every secret echoed in several forms at its
@@ -305,6 +280,11 @@ QString answerOf(int mb, const QStringList &secrets)
 int main(int argc, char **argv)
 {
     const auto [runs, sizes] = bench::runsAndSizesFromArguments(argc, argv, 5, { 1, 10, 60 }, 1024);
+    // Both sides' copies from memory the process keeps: handed fresh pages by the system at each
+    // copy, a side got the other's, warm, or new ones at random, and the page faults of a copy of
+    // 60 MB outweighed either side's own work.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
 
     bench::Report report;
     int status = 0;
@@ -317,41 +297,39 @@ int main(int argc, char **argv)
                 forms << literalForms(s);
             const std::string label = bench::grouped(mb) + " MB, "
                 + (secrets.size() == 1 ? "1 secret" : std::to_string(secrets.size()) + " secrets");
-            // Warm: each side once, untimed; all must mask the same text.
-            const QString library = net::redact(text, secrets);
-            const QString vector = VectorSearch(forms).masked(text);
-            const QString plain = PlainSearch(forms).masked(text);
-            if (library.contains(kSenha) || library != vector || library != plain) {
-                std::printf("ERROR: %s: the redaction and the matchers masked differently "
-                            "(%lld, %lld and %lld characters)\n",
-                    label.c_str(), (long long)library.size(), (long long)vector.size(),
-                    (long long)plain.size());
-                status = 1;
+            // The answer's bytes as they arrived, and the limit's matcher, made before the timing.
+            const QByteArray bytes = text.toUtf8();
+            const ByteSearch search(forms);
+            // Warm: each side once, untimed; both must mask the same text. Let go before the
+            // timing, as each side's copy is before the other runs, so both write into the same
+            // warm memory.
+            {
+                const QString library = net::redact(text, secrets);
+                const QString limit = search.masked(bytes, text);
+                if (library.contains(kSenha) || library != limit) {
+                    std::printf("ERROR: %s: the redaction and the matcher masked differently "
+                                "(%lld and %lld characters)\n",
+                        label.c_str(), (long long)library.size(), (long long)limit.size());
+                    status = 1;
+                }
             }
-            std::vector<double> vectorMs, plainMs;
+            const auto timed = [&](auto &&side, double &cpu, double &wall) {
+                const double c0 = cpuMs(), w0 = wallMs();
+                const qsizetype size = side().size();
+                cpu = cpuMs() - c0;
+                wall = wallMs() - w0;
+                return size;
+            };
             for (int run = 0; run < runs; ++run) {
-                double c0 = cpuMs(), w0 = wallMs();
-                const QString a = net::redact(text, secrets);
-                const double libraryCpu = cpuMs() - c0, libraryWall = wallMs() - w0;
-                c0 = cpuMs();
-                w0 = wallMs();
-                const QString b = VectorSearch(forms).masked(text);
-                const double vectorCpu = cpuMs() - c0, vectorWall = wallMs() - w0;
-                c0 = cpuMs();
-                w0 = wallMs();
-                const QString c = PlainSearch(forms).masked(text);
-                const double plainCpu = cpuMs() - c0, plainWall = wallMs() - w0;
-                // The limit is the faster matcher of this run, on each clock.
-                report(label, bench::Clock::Cpu).add(libraryCpu, std::min(vectorCpu, plainCpu));
-                report(label, bench::Clock::Wall).add(libraryWall, std::min(vectorWall, plainWall));
-                vectorMs.push_back(vectorWall);
-                plainMs.push_back(plainWall);
-                if (a.size() != b.size() || a.size() != c.size()) status = 1;
+                double libraryCpu = 0, libraryWall = 0, limitCpu = 0, limitWall = 0;
+                const qsizetype a
+                    = timed([&] { return net::redact(text, secrets); }, libraryCpu, libraryWall);
+                const qsizetype b
+                    = timed([&] { return search.masked(bytes, text); }, limitCpu, limitWall);
+                report(label, bench::Clock::Cpu).add(libraryCpu, limitCpu);
+                report(label, bench::Clock::Wall).add(libraryWall, limitWall);
+                if (a != b) status = 1;
             }
-            std::printf("%s: matchers [wall]: Hyperscan %.1f ms median, %.1f ms worst; "
-                        "Aho-Corasick %.1f ms median, %.1f ms worst\n",
-                label.c_str(), bench::median(vectorMs), bench::worst(vectorMs),
-                bench::median(plainMs), bench::worst(plainMs));
         }
     return std::max(status, report.print());
 }

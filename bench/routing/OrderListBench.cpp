@@ -28,7 +28,6 @@
 #include "ui/Dialogs.h"
 
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -90,15 +89,7 @@ int main(int argc, char **argv)
     ui::processMessages();
 
     // The form's own statement with the values it binds written in.
-    QString sql = routing::orderListSql(routing::OrderList::Pendentes, db::Dialect::postgresql());
-    const QString from = form->edtDataInicial->text(), to = form->edtDataFinal->text();
-    auto isoDate = [](const QString &dmy) {
-        return QStringLiteral("DATE '%1-%2-%3'").arg(dmy.mid(6, 4), dmy.mid(3, 2), dmy.left(2));
-    };
-    sql.replace(QStringLiteral(":CODIGO_EMPRESA"), QStringLiteral("1"))
-        .replace(QStringLiteral(":DATA_INICIAL"), isoDate(from))
-        .replace(QStringLiteral(":DATA_FINAL"), isoDate(to))
-        .replace(QStringLiteral(":ID_JANELA_ENTREGA"), QStringLiteral("0"));
+    const QString sql = bench::orderListWrittenIn(routing::OrderList::Pendentes, *form);
 
     // Both sides equally warm: psql's session plans the statement once, and the form lists once
     // before the orders are made (no row: nothing fitted or painted), which plans it on the

@@ -1,9 +1,12 @@
 // Gerar of the route-planning form with N pending orders of five items each (sizes from the
 // command line, default 1000 10000): all N (generic files and bookkeeping in one transaction)
-// beside its limit: psql doing the same bookkeeping set-based (the orders into the IN-clause,
-// the update and the insert, in one transaction; psql's own \timing, so its start-up is not
-// counted) plus writing the same bytes. Gerar's time runs from the click until the form has
-// handled the events the run left (its last repaint). The listing is bench_routing_listing's.
+// beside its limit, the least that gives the same result: psql doing the same bookkeeping
+// set-based (the orders into the IN-clause, the update and the insert, in one transaction;
+// psql's own \timing, so its start-up is not counted), reading the run's mark as Gerar does and
+// the page's list again; the same files made durable under their names; and the page's grid,
+// holding the list read again, painted once. Gerar's time runs from the click until the form has
+// handled the events the run left (its last repaint). The listing alone is
+// bench_routing_listing's.
 // Three runs each, on the wall clock and on CPU time (Gerar's process and its server backend
 // beside psql and its backend, the machine being shared), reported as every benchmark reports
 // its cases (bench/support/Runs.h); a limit that does not finish is an error. Each size runs
@@ -19,6 +22,7 @@
 #include "routing/form/RoutingRegistration.h"
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/plannerfiles/PlannerTextFiles.h"
+#include "routing/plannerfiles/RunBookkeeping.h"
 
 #include "db/Query.h"
 #include "framework/U_Library.h"
@@ -39,6 +43,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,15 +77,51 @@ std::pair<double, double> psqlTimed(const QString &script, int statements)
     return { ms, run.cpuMs };
 }
 
-// The bookkeeping of a Gerar of every order 1..n into `file`, set-based, as psql runs it (the
-// statements shaped as Gerar's: the new orders under key 7 first, so that no statement looks up
-// the table it writes; the update never joins the key rows to the table it writes).
-QString bookkeeping(int n, const QString &file)
+// The least that leaves files durable under their names, as a run that has recorded its orders
+// must: each written under a temporary name and flushed to the disk, the folder flushed (the
+// names there before the commit, for a recovery), then each renamed and the folder flushed
+// again. False when a step failed.
+bool durableFiles(const QString &folder, const std::vector<QByteArray> &contents)
 {
+    const auto syncFolder = [&] {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        return synced;
+    };
+    for (size_t i = 0; i < contents.size(); ++i) {
+        QFile f(QStringLiteral("%1/%2.tmp").arg(folder).arg(i));
+        if (!f.open(QIODevice::WriteOnly) || f.write(contents[i]) != contents[i].size()
+            || !f.flush() || ::fsync(f.handle()) != 0)
+            return false;
+    }
+    if (!syncFolder()) return false;
+    for (size_t i = 0; i < contents.size(); ++i)
+        if (!QFile::rename(QStringLiteral("%1/%2.tmp").arg(folder).arg(i),
+                QStringLiteral("%1/%2.txt").arg(folder).arg(i)))
+            return false;
+    return syncFolder();
+}
+
+// What a Gerar of every order 1..n into `file` does on the server, set-based, as psql runs it:
+// the bookkeeping in one transaction, with the statements shaped as Gerar's (the new orders under
+// key 7 first, so that no statement looks up the table it writes; the update never joins the key
+// rows to the table it writes), the run's mark read as Gerar reads it (a re-send: the row renamed,
+// before the update; else the ranges of the rows inserted, after the insert), and then the list
+// read again (`list`: the page's own statement, values written in; without JIT, as
+// bench_routing_listing runs it). The rows read go to /dev/null.
+QString serverWork(int n, const QString &file, bool resend, const QString &list)
+{
+    const routing::MarkStatements mark = routing::markStatements(false);
+    const auto oneLine
+        = [](QString sql) { return sql.replace(QLatin1Char('\n'), QLatin1Char(' ')); };
     return QStringLiteral(
+        "SET jit = off;\n"
+        "\\o /dev/null\n"
         "BEGIN;\n"
         "DELETE FROM velka.clausula_in WHERE chave = 1;\n"
         "INSERT INTO velka.clausula_in (chave, numero) SELECT 1, g FROM generate_series(1, %1) g;\n"
+        "%3"
         "UPDATE velka_ven.pedido_integracao pi SET situacao_pedido = (SELECT p.situacao FROM "
         "velka_ven.pedido p WHERE p.sequencial_pedido = pi.sequencial_pedido), "
         "situacao_integracao = 'E', nome_arquivo = '%2' WHERE pi.sequencial_pedido = ANY "
@@ -95,10 +138,23 @@ QString bookkeeping(int n, const QString &file)
         "nextval('velka_ven.sq_pedido_integracao'), p.sequencial_pedido, p.situacao, 'E', '%2' "
         "FROM velka_ven.pedido p WHERE p.sequencial_pedido IN (SELECT ci.numero FROM "
         "velka.clausula_in ci WHERE ci.chave = 7);\n"
-        "COMMIT;\n")
+        "%4"
+        "COMMIT;\n"
+        "%5;\n"
+        "\\o\n")
         .arg(n)
-        .arg(file);
+        .arg(file)
+        .arg(resend
+                ? oneLine(mark.changed)
+                        .replace(QStringLiteral(":NOME_ARQUIVO"), QStringLiteral("'%1'").arg(file))
+                    + QStringLiteral(";\n")
+                : QString())
+        .arg(resend ? QString() : oneLine(mark.inserted) + QStringLiteral(";\n"))
+        .arg(oneLine(list));
 }
+
+// The statements serverWork times: SET, BEGIN, the bookkeeping's six, the mark, COMMIT, the list.
+constexpr int kServerStatements = 11;
 
 } // namespace
 
@@ -106,15 +162,11 @@ int main(int argc, char **argv)
 {
     const std::vector<int> sizes = bench::sizesFromArguments(argc, argv, { 1'000, 10'000 });
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings, out;
+    QTemporaryDir settings, out, limitOut;
     qputenv(
         "R40718_KP63925_SETTINGS", (settings.path() + QStringLiteral("/lib.ini")).toLocal8Bit());
     bench::routingReference(out.path());
-    // The states below last as long as no analysis comes between.
-    testdb::psql(
-        QStringLiteral("ALTER TABLE velka_ven.pedido_integracao SET (autovacuum_enabled = off); "
-                       "ALTER TABLE velka_ven.cliente_integracao SET (autovacuum_enabled = off); "
-                       "ALTER TABLE velka_sessao.clausula_in SET (autovacuum_enabled = off)"));
+    bench::routingTablesHeldFromAutovacuum();
 
     bench::RoutingForm opened = bench::openRoutingForm();
     TF_IntegracaoPedidosRoteirizacao *form = opened.form;
@@ -237,9 +289,13 @@ int main(int argc, char **argv)
             report(label); // the wall case first, as it prints
             bench::Runs &cpuRuns = report(label, bench::Clock::Cpu);
             bench::Runs &runs = report(label); // taken again: adding a case may move the others
+            // The list Gerar reads again: the page's, values written in.
+            const QString list = bench::orderListWrittenIn(
+                resend ? routing::OrderList::Enviados : routing::OrderList::Pendentes, *form);
             // psql's session warmed as the form's connection is (it listed these orders):
             // the limit's statements planned, not run.
-            bench::psqlTimings(bench::explained(bookkeeping(orders, QStringLiteral("x"))));
+            bench::psqlTimings(
+                bench::explained(serverWork(orders, QStringLiteral("x"), resend, list)));
             // Gerar of every order, three times (the orders move to Enviados: put back between).
             for (int run = 0; run < kRuns; ++run) {
                 empty();
@@ -266,26 +322,27 @@ int main(int argc, char **argv)
                         != recorded)
                     throw std::runtime_error("Gerar wrote " + std::to_string(files.size())
                         + " files or recorded another number of orders");
-                QByteArray bytes;
+                std::vector<QByteArray> bytes;
                 for (const QString &file : files) {
                     QFile in(out.filePath(file));
                     if (!in.open(QIODevice::ReadOnly)) return 1;
-                    bytes += in.readAll();
+                    bytes.push_back(in.readAll());
                 }
-                // The limit: the same bookkeeping set-based in psql, the same bytes written.
+                // The limit: the same bookkeeping set-based in psql, the mark read and the list
+                // read again as Gerar does; the same files durable under their names; and the
+                // page's grid, holding the list Gerar read again, painted once: what the user
+                // sees at the end.
                 empty();
                 const auto [statements, statementsCpu]
-                    = psqlTimed(bookkeeping(orders, files.last()), 8);
+                    = psqlTimed(serverWork(orders, files.last(), resend, list), kServerStatements);
                 const double writeCpuBefore = bench::processCpuMs();
                 t.restart();
-                QFile copy(out.filePath(QStringLiteral("alone.bin")));
-                if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size()
-                    || !copy.flush())
-                    return 1;
-                copy.close();
+                if (!durableFiles(limitOut.path(), bytes)) return 1;
+                (resend ? form->cxGridEnviadosDBTV : form->cxGridPendentesDBTV)->repaint();
                 runs.add(gerarMs, statements + msSince(t));
                 cpuRuns.add(gerarCpuMs, statementsCpu + bench::processCpuMs() - writeCpuBefore);
-                QFile::remove(copy.fileName());
+                for (const QString &file : QDir(limitOut.path()).entryList(QDir::Files))
+                    QFile::remove(limitOut.filePath(file));
                 if (host->scalar(QStringLiteral("SELECT count(*) FROM velka_ven.pedido_integracao"))
                     != recorded)
                     throw std::runtime_error("the psql limit recorded another number of orders");

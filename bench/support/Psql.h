@@ -36,6 +36,12 @@ public:
     PsqlSession()
     {
         p_.setProcessChannelMode(QProcess::SeparateChannels);
+        // psql's \timing line is read by its English words ("Time: ... ms"); under the users'
+        // locale it is translated.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.remove(QStringLiteral("LANGUAGE"));
+        p_.setProcessEnvironment(env);
         p_.start(
             QStringLiteral("psql"), psqlArguments() << QStringLiteral("-f") << QStringLiteral("-"));
         if (!p_.waitForStarted(30'000)) throw std::runtime_error("psql did not start");

@@ -6,9 +6,11 @@
 #include "routing/form/RoutingRegistration.h"
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 
+#include "db/Dialect.h"
 #include "framework/U_Library.h"
 #include "tests/support/database/TestDatabase.h"
 
+#include <QLineEdit>
 #include <QString>
 
 #include <memory>
@@ -58,6 +60,16 @@ ANALYZE;)")
                      .arg(orders));
 }
 
+// The form's work tables (the bookkeeping and the key rows) left out of autovacuum, so that a
+// state of their statistics lasts as long as no analysis of the server's comes between.
+inline void routingTablesHeldFromAutovacuum()
+{
+    testdb::psql(
+        QStringLiteral("ALTER TABLE velka_ven.pedido_integracao SET (autovacuum_enabled = off); "
+                       "ALTER TABLE velka_ven.cliente_integracao SET (autovacuum_enabled = off); "
+                       "ALTER TABLE velka_sessao.clausula_in SET (autovacuum_enabled = off)"));
+}
+
 // The library loaded, handed a host connection of company 1, and the route-planning form open
 // (modeless); `form` is null when it did not open. The library's settings file must be named
 // (R40718_KP63925_SETTINGS) before.
@@ -77,6 +89,22 @@ inline RoutingForm openRoutingForm()
     ExFIntegracaoPedidosRoteirizacaoImpl(false);
     r.form = F_IntegracaoPedidosRoteirizacao;
     return r;
+}
+
+// The form's own statement of a list (PostgreSQL) with the values the form binds written in: the
+// company, the period typed on the form, no delivery window.
+inline QString orderListWrittenIn(
+    routing::OrderList list, const TF_IntegracaoPedidosRoteirizacao &form)
+{
+    QString sql = routing::orderListSql(list, db::Dialect::postgresql());
+    const auto isoDate = [](const QString &dmy) {
+        return QStringLiteral("DATE '%1-%2-%3'").arg(dmy.mid(6, 4), dmy.mid(3, 2), dmy.left(2));
+    };
+    sql.replace(QStringLiteral(":CODIGO_EMPRESA"), QStringLiteral("1"))
+        .replace(QStringLiteral(":DATA_INICIAL"), isoDate(form.edtDataInicial->text()))
+        .replace(QStringLiteral(":DATA_FINAL"), isoDate(form.edtDataFinal->text()))
+        .replace(QStringLiteral(":ID_JANELA_ENTREGA"), QStringLiteral("0"));
+    return sql;
 }
 
 } // namespace bench

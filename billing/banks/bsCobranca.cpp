@@ -99,25 +99,16 @@ void TbsTitulo::FormatarBoleto(QString &AAgenciaCodigoCedente, QString &ANossoNu
     op(*this, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
 }
 
-TbsCobCodBar TbsTitulo::CodigoBarra()
+namespace billing {
+
+QString codigoBarras(
+    QStringView banco, std::uint32_t fator, std::uint64_t centavos, QStringView campoLivre)
 {
     // The 43 characters before the general digit, written in place: bank, currency, factor,
     // value, free field; five zeros after them, of weight 0, make a whole number of vector steps
     // for the sum below.
     char16_t semDigito[48];
-    {
-        // The bank code as CodigoBancoCedente gives it (always three characters), read in place;
-        // read through the const assignor, which a slip of a return shares with others.
-        const QString &c = std::as_const(*this).Cedente().ContaBancaria().Banco.Codigo();
-        if (c.size() == 3
-            && std::all_of(c.begin(), c.end(), [](QChar d) { return d >= u'0' && d <= u'9'; }))
-            std::memcpy(semDigito, c.constData(), 3 * sizeof(char16_t));
-        else
-            billing::FormatarEm(c, 3, false, u'0', semDigito);
-    }
-    const QStringView banco(semDigito, 3);
-
-    // A slip without due date carries the factor 0000, as the barcode standard gives it.
+    std::memcpy(semDigito, banco.utf16(), 3 * sizeof(char16_t));
     semDigito[3] = u'9';
     // Two digits a step from a table, at most five digits at a time, in 32 bits.
     static constexpr auto kPares = [] {
@@ -132,34 +123,10 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
             std::memcpy(semDigito + k - 2, kPares[v % 100].data(), 2 * sizeof(char16_t));
         if (k > de) semDigito[de] = char16_t(u'0' + v % 10);
     };
-    std::int64_t fator = 0;
-    if (DataVencimento != 0) {
-        const double dias = billing::DiasFatorVencimento(DataVencimento);
-        if (dias < 0)
-            throw EBoletoError(
-                u"A data de vencimento %1 é anterior a 07/10/1997 e não pode ser representada no código de barras"_s
-                    .arg(text::dateToStr(DataVencimento)));
-        fator = static_cast<std::int64_t>(dias);
-    }
-    decimal(4, 4, static_cast<std::uint32_t>(fator % 10'000)); // its last four digits
-
-    const std::int64_t centavos = ValorDocumento.cents();
-    if (centavos < 0 || centavos > kMaiorValorCodigoBarra)
-        throw EBoletoError(
-            u"O valor do documento (%1) não cabe no código de barras: deve estar entre 0,00 e 99.999.999,99"_s
-                .arg(ValorDocumento.format(u"#,##0.00"_s)));
-    decimal(8, 5, static_cast<std::uint32_t>(centavos / 100'000));
+    decimal(4, 4, fator % 10'000); // its last four digits
+    decimal(8, 5, static_cast<std::uint32_t>(centavos / 100'000 % 100'000));
     decimal(13, 5, static_cast<std::uint32_t>(centavos % 100'000));
-
-    const auto op = billing::bankOperation<billing::GetCampoLivreCodigoBarraOp>(banco,
-        billing::BankOp::GetCampoLivreCodigoBarra,
-        u"Os boletos para o banco %1 não estão disponíveis",
-        u"A geração de código de barras para títulos do banco %1 não está disponível");
-    const billing::CampoCurto campoLivre = op(*this);
-    if (campoLivre.size() != 25)
-        throw EBoletoError(u"O campo livre do banco %1 não tem 25 dígitos: \"%2\""_s.arg(
-            billing::codigoMostrado(banco), campoLivre.view()));
-    std::memcpy(semDigito + 18, campoLivre.data(), 25 * sizeof(char16_t));
+    std::memcpy(semDigito + 18, campoLivre.utf16(), 25 * sizeof(char16_t));
     std::fill_n(semDigito + 43, 5, u'0');
 
     // Modulo 11 with the weights 2..9 from the right, read from a table; the largest of the
@@ -183,20 +150,67 @@ TbsCobCodBar TbsTitulo::CodigoBarra()
     }
     if (maior > 9)
         for (int i = 42; i >= 0; --i)
-            billing::ValorDigito(QChar(semDigito[i]));
+            ValorDigito(QChar(semDigito[i]));
     const int resto = 11 - static_cast<int>(soma % 11);
     const char16_t dv = resto > 9 || resto == 0 ? u'1' : char16_t(u'0' + resto);
 
-    if (const billing::Banco *b = billing::bancoDoCodigo(banco); b && b->codigos.chaveAsbace)
-        ChaveASBACE = campoLivre.toString();
-    else if (!ChaveASBACE.isNull())
-        ChaveASBACE = QString();
-    TbsCobCodBar cb;
-    cb.Codigo = QString(44, Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(cb.Codigo.data());
+    QString codigo(44, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(codigo.data());
     std::memcpy(o, semDigito, 4 * sizeof(char16_t));
     o[4] = dv;
     std::memcpy(o + 5, semDigito + 4, 39 * sizeof(char16_t));
+    return codigo;
+}
+
+} // namespace billing
+
+TbsCobCodBar TbsTitulo::CodigoBarra()
+{
+    char16_t banco[3];
+    {
+        // The bank code as CodigoBancoCedente gives it (always three characters), read in place;
+        // read through the const assignor, which a slip of a return shares with others.
+        const QString &c = std::as_const(*this).Cedente().ContaBancaria().Banco.Codigo();
+        if (c.size() == 3
+            && std::all_of(c.begin(), c.end(), [](QChar d) { return d >= u'0' && d <= u'9'; }))
+            std::memcpy(banco, c.constData(), 3 * sizeof(char16_t));
+        else
+            billing::FormatarEm(c, 3, false, u'0', banco);
+    }
+    const QStringView codigoBanco(banco, 3);
+
+    // A slip without due date carries the factor 0000, as the barcode standard gives it.
+    std::int64_t fator = 0;
+    if (DataVencimento != 0) {
+        const double dias = billing::DiasFatorVencimento(DataVencimento);
+        if (dias < 0)
+            throw EBoletoError(
+                u"A data de vencimento %1 é anterior a 07/10/1997 e não pode ser representada no código de barras"_s
+                    .arg(text::dateToStr(DataVencimento)));
+        fator = static_cast<std::int64_t>(dias);
+    }
+    const std::int64_t centavos = ValorDocumento.cents();
+    if (centavos < 0 || centavos > kMaiorValorCodigoBarra)
+        throw EBoletoError(
+            u"O valor do documento (%1) não cabe no código de barras: deve estar entre 0,00 e 99.999.999,99"_s
+                .arg(ValorDocumento.format(u"#,##0.00"_s)));
+
+    const auto op = billing::bankOperation<billing::GetCampoLivreCodigoBarraOp>(codigoBanco,
+        billing::BankOp::GetCampoLivreCodigoBarra,
+        u"Os boletos para o banco %1 não estão disponíveis",
+        u"A geração de código de barras para títulos do banco %1 não está disponível");
+    const billing::CampoCurto campoLivre = op(*this);
+    if (campoLivre.size() != 25)
+        throw EBoletoError(u"O campo livre do banco %1 não tem 25 dígitos: \"%2\""_s.arg(
+            billing::codigoMostrado(codigoBanco), campoLivre.view()));
+
+    TbsCobCodBar cb;
+    cb.Codigo = billing::codigoBarras(codigoBanco, static_cast<std::uint32_t>(fator % 10'000),
+        static_cast<std::uint64_t>(centavos), campoLivre.view());
+    if (const billing::Banco *b = billing::bancoDoCodigo(codigoBanco); b && b->codigos.chaveAsbace)
+        ChaveASBACE = campoLivre.toString();
+    else if (!ChaveASBACE.isNull())
+        ChaveASBACE = QString();
     return cb;
 }
 

@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -604,6 +606,14 @@ public:
 };
 
 namespace billing {
+
+// The 44 digits of a barcode, written in place from its parts: the bank's three digits, the
+// currency (9), the general check digit (modulo 11, weights 2 to 9), the last four digits of the
+// due-date factor, the value in cents in ten, and the bank's free field (25 characters).
+// TbsTitulo::CodigoBarra's writer, its parts checked and the free field made by the bank's rule.
+// Raises EBoletoError for the first character from the right that is not a digit.
+QString codigoBarras(
+    QStringView banco, std::uint32_t fator, std::uint64_t centavos, QStringView campoLivre);
 
 // Lines of a text file as the batch reads and writes them.
 QStringList decodeLines(const QByteArray &bytes);

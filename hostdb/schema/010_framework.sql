@@ -5,6 +5,10 @@
 -- product's schema that shows, inserts and deletes only the calling session's rows. A session is
 -- its backend pid together with the backend's start time, so a pid the server hands out again
 -- never sees the rows that an ended session left behind.
+-- Every view takes the session's key once per statement (a scalar subquery: the statement's first
+-- step), in its rows' condition and, through a rule, in the rows it inserts: the function costs
+-- about 6 µs a call, and called once per row (the condition, the column's default) it made an
+-- insert of 100,000 key rows take 1.5 s against 0.35 s for the table's own.
 CREATE SCHEMA IF NOT EXISTS velka_sessao;
 REVOKE ALL ON SCHEMA velka_sessao FROM PUBLIC;
 
@@ -25,8 +29,11 @@ CREATE TABLE IF NOT EXISTS velka_sessao.velka_session (
 CREATE INDEX IF NOT EXISTS velka_session_sessao ON velka_sessao.velka_session (sessao);
 CREATE OR REPLACE VIEW velka.velka_session AS
     SELECT name, c_value, n_value FROM velka_sessao.velka_session
-     WHERE sessao = velka.id_sessao()
+     WHERE sessao = (SELECT velka.id_sessao())
     WITH CASCADED CHECK OPTION;
+CREATE OR REPLACE RULE velka_session_insere AS ON INSERT TO velka.velka_session DO INSTEAD
+    INSERT INTO velka_sessao.velka_session (sessao, name, c_value, n_value)
+    VALUES ((SELECT velka.id_sessao()), NEW.name, NEW.c_value, NEW.n_value);
 
 -- Lists of selected values that reach SQL through "IN (SELECT ... WHERE CHAVE = n)".
 CREATE TABLE IF NOT EXISTS velka_sessao.clausula_in (
@@ -37,13 +44,13 @@ CREATE TABLE IF NOT EXISTS velka_sessao.clausula_in (
     caracter varchar(4000)
 );
 CREATE INDEX IF NOT EXISTS clausula_in_chave ON velka_sessao.clausula_in (sessao, chave);
--- The session's key is taken once per statement (a scalar subquery: the statement's first step),
--- not once per row: a list of 10,000 keys paid about 6 µs a row for each call, in the check of
--- every row inserted and in each scan of the rows. The rows' own default still calls it per row.
 CREATE OR REPLACE VIEW velka.clausula_in AS
     SELECT chave, numero, data, caracter FROM velka_sessao.clausula_in
      WHERE sessao = (SELECT velka.id_sessao())
     WITH CASCADED CHECK OPTION;
+CREATE OR REPLACE RULE clausula_in_insere AS ON INSERT TO velka.clausula_in DO INSTEAD
+    INSERT INTO velka_sessao.clausula_in (sessao, chave, numero, data, caracter)
+    VALUES ((SELECT velka.id_sessao()), NEW.chave, NEW.numero, NEW.data, NEW.caracter);
 
 -- The product's configuration: one row, one column per setting (later files add columns).
 CREATE TABLE IF NOT EXISTS velka.config_velka (
@@ -79,8 +86,14 @@ CREATE INDEX IF NOT EXISTS inconsistencia_sessao_sessao ON velka_sessao.inconsis
 CREATE OR REPLACE VIEW velka_fis.inconsistencia_sessao AS
     SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
       FROM velka_sessao.inconsistencia_sessao
-     WHERE sessao = velka.id_sessao()
+     WHERE sessao = (SELECT velka.id_sessao())
     WITH CASCADED CHECK OPTION;
+CREATE OR REPLACE RULE inconsistencia_sessao_insere AS ON INSERT TO velka_fis.inconsistencia_sessao
+    DO INSTEAD
+    INSERT INTO velka_sessao.inconsistencia_sessao
+           (sessao, codigo_empresa, data, chave, especie, documento, descricao_erro)
+    VALUES ((SELECT velka.id_sessao()), NEW.codigo_empresa, NEW.data, NEW.chave, NEW.especie,
+            NEW.documento, NEW.descricao_erro);
 
 -- The list keeps the columns of the session's records.
 CREATE TABLE IF NOT EXISTS velka_sessao.inconsistencia_contabilizacao (
@@ -91,8 +104,15 @@ CREATE INDEX IF NOT EXISTS inconsistencia_contabilizacao_sessao
 CREATE OR REPLACE VIEW velka_fis.inconsistencia_contabilizacao AS
     SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
       FROM velka_sessao.inconsistencia_contabilizacao
-     WHERE sessao = velka.id_sessao()
+     WHERE sessao = (SELECT velka.id_sessao())
     WITH CASCADED CHECK OPTION;
+CREATE OR REPLACE RULE inconsistencia_contabilizacao_insere
+    AS ON INSERT TO velka_fis.inconsistencia_contabilizacao
+    DO INSTEAD
+    INSERT INTO velka_sessao.inconsistencia_contabilizacao
+           (sessao, codigo_empresa, data, chave, especie, documento, descricao_erro)
+    VALUES ((SELECT velka.id_sessao()), NEW.codigo_empresa, NEW.data, NEW.chave, NEW.especie,
+            NEW.documento, NEW.descricao_erro);
 
 -- The tables of an earlier layout, keyed by the pid alone and open to the application role.
 DROP TABLE IF EXISTS velka.velka_session_dados, velka.clausula_in_dados,

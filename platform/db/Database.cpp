@@ -347,11 +347,13 @@ void Database::rollback()
     endTransaction(SQL_ROLLBACK);
 }
 
-UnitOfWork::UnitOfWork(Database &database)
+UnitOfWork::UnitOfWork(Database &database, Scope scope)
     : m_database(database)
 {
     m_database.ensureConnected();
-    if (!m_database.inTransaction()) {
+    if (!m_database.inTransaction() && scope == OneStatement) {
+        m_alone = true;
+    } else if (!m_database.inTransaction()) {
         m_database.startTransaction();
         m_own = true;
     } else {
@@ -407,6 +409,10 @@ void UnitOfWork::run(const QString &sql)
 void UnitOfWork::commit()
 {
     if (!m_open) return;
+    if (m_alone) {
+        m_open = false;
+        return;
+    }
     if (m_own) {
         m_open = false;
         m_database.commit();
@@ -426,6 +432,7 @@ void UnitOfWork::rollback()
 {
     if (!m_open) return;
     m_open = false;
+    if (m_alone) return; // the statement kept all of its work or none
     if (m_own) {
         m_database.rollback();
         return;

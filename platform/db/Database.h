@@ -113,9 +113,13 @@ private:
 // commit() commits its own transaction (a commit the server refuses rolls it back and gives the
 // connection back in auto-commit before it throws) or releases the savepoint; rollback() and the
 // destructor, when commit() was not reached, roll back to where the unit began. Units nest.
+// A unit of one statement (OneStatement) begins nothing when the connection is in auto-commit:
+// the statement is its own transaction there, all or nothing, and commits itself; inside the
+// owner's transaction it is a savepoint as any unit. Its commit and rollback then do nothing.
 class UnitOfWork {
 public:
-    explicit UnitOfWork(Database &database);
+    enum Scope { Statements, OneStatement };
+    explicit UnitOfWork(Database &database, Scope scope = Statements);
     ~UnitOfWork();
     UnitOfWork(const UnitOfWork &) = delete;
     UnitOfWork &operator=(const UnitOfWork &) = delete;
@@ -134,6 +138,7 @@ private:
     QString m_savepoint; // empty for an own transaction
     bool m_own = false;
     bool m_open = false;
+    bool m_alone = false; // one statement in auto-commit: nothing begun, nothing to end
 };
 
 // The ODBC connection string for a parameter list (see docs/database.md):

@@ -9,9 +9,16 @@ using namespace Qt::StringLiterals;
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VK_REDACTION_AVX2 1
+#endif
 
 namespace net {
 
@@ -280,7 +287,50 @@ struct Automaton {
     }
 };
 
+#ifdef VK_REDACTION_AVX2
+// Sixteen bytes in both halves of a vector, for lookUp.
+[[gnu::target("avx2")]] inline __m256i table(const std::array<uint8_t, 16> &bytes)
+{
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes.data())));
+}
+
+// For sixteen ASCII units (one a lane, under 0x80), given as their low four bits and their high
+// three: from a table of a byte for each low four bits and one for each high three, the two
+// bytes of each unit and-ed (in its lane's low byte; the high byte is noise).
+[[gnu::target("avx2")]] inline __m256i lookUp(
+    __m256i low, __m256i high, __m256i low4, __m256i high3)
+{
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, low4), _mm256_shuffle_epi8(high, high3));
+}
+
+// The units beyond ASCII that a plain form's comparison reads as ASCII (the Kelvin sign as 'k',
+// the long s as 's'), found once.
+const std::vector<char16_t> &foldingToAscii()
+{
+    static const std::vector<char16_t> units = [] {
+        std::vector<char16_t> out;
+        for (uint32_t c = 0x80; c <= 0xFFFF; ++c)
+            if (plainUnit(char16_t(c)) < 0x80) out.push_back(char16_t(c));
+        return out;
+    }();
+    return units;
+}
+#endif
+
+// setVectorScan's choice.
+std::atomic<bool> &vectorScan()
+{
+    static std::atomic<bool> on { true };
+    return on;
+}
+
 } // namespace
+
+void detail::setVectorScan(bool on)
+{
+    vectorScan() = on;
+}
 
 namespace detail {
 
@@ -304,24 +354,105 @@ public:
     const uint32_t *ascii() const { return ascii_.data(); }
     // Beyond ASCII only plain forms have characters, and no unit is passed over.
     uint32_t wideClasses(char16_t c) const;
+    uint32_t foldedClasses(char16_t c) const; // the same, looked up
     // From `i` on, the first place where a form may start (its first two units, or an escape):
     // before it every automaton stays at its root. `n` - 1 when there is none before the last.
     qsizetype nextStart(const char16_t *t, qsizetype i, qsizetype n) const
     {
-        for (; i + 1 < n; ++i) {
-            const char16_t a = t[i], b = t[i + 1];
-            if ((a | b) < 0x80) {
-                const uint32_t pair = uint32_t(a) << 7 | b;
-                if ((pairs_[pair >> 6] >> (pair & 63)) & 1) return i;
-            } else if (a >= 0x80 ? wideClasses(a) != 0 : ((starts_[a >> 6] >> (a & 63)) & 1)) {
-                return i;
+        for (;;) {
+            bool found = false;
+#ifdef VK_REDACTION_AVX2
+            if (avx2_) i = nextStartAvx2(t, i, n, found);
+#endif
+            if (!found) {
+                while (i + 1 < n && !startsAt(t, i))
+                    ++i;
+                if (i + 1 >= n) return i;
             }
+            const qsizetype past = passEscapes_ ? pastEscape(t, i, n) : -1;
+            if (past < 0) return i;
+            i = past;
         }
-        return i;
     }
 
 private:
     void findStarts();
+    qsizetype pastEscape(const char16_t *t, qsizetype p, qsizetype n) const;
+    bool passEscapes_ = vectorScan().load();
+    // Whether a form or an escape may start at `i`. A unit beyond ASCII that no form has reads
+    // as any other unit of no form would (as NUL): no form goes on through it.
+    bool startsAt(const char16_t *t, qsizetype i) const
+    {
+        const char16_t a = t[i], b = t[i + 1];
+        if (a >= 0x80) return wideClasses(a) != 0;
+        if (b >= 0x80 && wideClasses(b) != 0) return (starts_[a >> 6] >> (a & 63)) & 1;
+        const uint32_t pair = uint32_t(a) << 7 | (b < 0x80 ? b : 0);
+        return (pairs_[pair >> 6] >> (pair & 63)) & 1;
+    }
+#ifdef VK_REDACTION_AVX2
+    // nextStart sixteen pairs a step (`found`: a place found), to where fewer than sixteen are
+    // left: read one unit at a time, the text's pairs cost more than the rest of masking it. Only
+    // the places that may start are looked at one by one. A place may start where its unit starts
+    // an escape; where its unit is above wideAbove_; or where its unit and the next fall in one of
+    // sixteen buckets of pairs, each of first units that start a form and of the units that follow
+    // them (a unit beyond ASCII read as 0x7F, which follows any, when a form may have it, else as
+    // NUL, which follows none).
+    [[gnu::target("avx2")]] qsizetype nextStartAvx2(
+        const char16_t *t, qsizetype i, qsizetype n, bool &found) const
+    {
+        __m256i look[2][4];
+        for (int half = 0; half < 2; ++half)
+            for (int k = 0; k < 4; ++k)
+                look[half][k] = table(buckets_[half][k]);
+        const __m256i top = _mm256_set1_epi16(0x7F), nibble = _mm256_set1_epi16(0x0F),
+                      lowByte = _mm256_set1_epi16(0xFF), zero = _mm256_setzero_si256(),
+                      ones = _mm256_set1_epi16(-1);
+        const __m256i wideAbove = _mm256_set1_epi16(short(wideAbove_));
+        const __m256i amp = _mm256_set1_epi16('&'), percent = _mm256_set1_epi16('%'),
+                      backslash = _mm256_set1_epi16('\\');
+        for (; i + 17 <= n; i += 16) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 1));
+            const __m256i escape = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi16(a, amp), _mm256_cmpeq_epi16(a, percent)),
+                _mm256_cmpeq_epi16(a, backslash));
+            const __m256i wide
+                = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(a, wideAbove), a), ones);
+            const __m256i a7 = _mm256_min_epu16(a, top), b7 = _mm256_min_epu16(b, top);
+            const __m256i bWide
+                = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(b, wideAbove), b), ones);
+            const __m256i b2 = _mm256_blendv_epi8(
+                b, _mm256_and_si256(bWide, top), _mm256_xor_si256(_mm256_cmpeq_epi16(b7, b), ones));
+            const __m256i aLow = _mm256_and_si256(a7, nibble), aHigh = _mm256_srli_epi16(a7, 4),
+                          bLow = _mm256_and_si256(b2, nibble), bHigh = _mm256_srli_epi16(b2, 4);
+            __m256i both = zero;
+            for (const auto &l : look)
+                both = _mm256_or_si256(both,
+                    _mm256_and_si256(
+                        lookUp(l[0], l[1], aLow, aHigh), lookUp(l[2], l[3], bLow, bHigh)));
+            const __m256i noPair = _mm256_cmpeq_epi16(_mm256_and_si256(both, lowByte), zero);
+            const unsigned none = unsigned(
+                _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_or_si256(escape, wide), noPair)));
+            // Two bits a lane; each place that may start looked at as startsAt reads it.
+            for (unsigned may = ~none; may; may &= may - 1, may &= may - 1)
+                if (startsAt(t, i + std::countr_zero(may) / 2)) {
+                    found = true;
+                    return i + std::countr_zero(may) / 2;
+                }
+        }
+        return i;
+    }
+    bool avx2_ = vectorScan().load() && __builtin_cpu_supports("avx2");
+    // For lookUp, two halves of eight buckets: the first units' low four bits and high three,
+    // and the following units' low four and high three, each entry the bits of the buckets that
+    // have a unit with those bits. The first units that start a form (escapes aside) are each in
+    // a bucket of their own while there are sixteen at most.
+    std::array<std::array<std::array<uint8_t, 16>, 4>, 2> buckets_ {};
+    // The units beyond ASCII that a form may have are above this one: the least that folds to
+    // an ASCII letter of a form, less one (they are beyond Latin-1, so Latin-1 text passes), or
+    // 0x7F when a form has units beyond ASCII of its own; 0xFFFF for none.
+    char16_t wideAbove_ = 0xFFFF;
+#endif
 
     std::array<uint32_t, 0x80> ascii_ {};
     // The ASCII units that start a form of some kind or an escape, and the pairs of ASCII units
@@ -329,6 +460,7 @@ private:
     std::array<uint64_t, 2> starts_ {};
     std::array<uint64_t, 0x80 * 0x80 / 64> pairs_ {};
     std::vector<std::pair<char16_t, uint32_t>> wide_; // a plain form's units beyond ASCII, in order
+    std::array<uint32_t, 0x80> latin_ {};             // wideClasses of the units to 0xFF, at hand
     std::array<Automaton, kKinds> automata_;
     qsizetype longest_ = 0;
 };
@@ -399,6 +531,7 @@ public:
             if ((((s[0] | s[1] | s[2]) & kEnds) | (k & kEscapeMark)) == 0 && !readings) continue;
             for (int kind = 0; kind < kKinds; ++kind)
                 if (s[kind] & kEnds) found(nullptr, i + 1, kind, s[kind]);
+            if (!readings && (k & kEscapeMark) && passEscape(i, s, readings)) continue;
             const std::array<uint32_t, kKinds> after { s[0], s[1], s[2] };
             readings = false;
             for (Reading &r : readings_)
@@ -407,6 +540,42 @@ public:
     }
 
 private:
+    // An escape at `i` (the readings in step, the text's states `s` after its first unit) that
+    // stands for characters of no form and no escape, as most do (JSON's "\u00e9"): either
+    // reading reads it into the roots, where what it reads next is the text's own and the text
+    // finds it. So only the text reads the escape's own units; the readings are in step again
+    // when the text is at its roots after them, else they go on from theirs as step() leaves
+    // them. Whether it was such an escape; `i` is then its last unit.
+    bool passEscape(qsizetype &i, uint32_t s[kKinds], bool &readings)
+    {
+        const Unit u = onceAt(i);
+        if (u.asItStands) return false;
+        for (int j = 0; j < u.n; ++j)
+            if (f_.classes(u.c[j]) != 0) return false;
+        std::array<uint32_t, kKinds> at { s[0], s[1], s[2] };
+        for (qsizetype j = i + 1; j < u.end; ++j) {
+            const uint32_t k = f_.classes(t_[j]);
+            for (int kind = 0; kind < kKinds; ++kind)
+                at[kind] = next_[kind][(at[kind] & kRow) + ((k >> kShift[kind]) & kMask[kind])];
+            if ((at[0] | at[1] | at[2]) & kEnds)
+                for (int kind = 0; kind < kKinds; ++kind)
+                    if (at[kind] & kEnds) found(nullptr, j + 1, kind, at[kind]);
+        }
+        std::copy(at.begin(), at.end(), s);
+        i = u.end - 1;
+        readings = (s[0] | s[1] | s[2]) != 0;
+        if (readings)
+            for (Reading &r : readings_) {
+                std::fill(std::begin(r.s), std::end(r.s), 0u);
+                std::fill(std::begin(r.run), std::end(r.run), qsizetype(0));
+                r.inStep = false;
+                r.next = u.end;
+                r.own.assign(1, u);
+                r.dropped = -1;
+            }
+        return true;
+    }
+
     // A decoded reading: once (level 1) or twice (level 2).
     struct Reading {
         int level = 1;
@@ -452,10 +621,9 @@ private:
     // The first reading's unit that starts at `p`, kept for the few places around it that ask.
     Unit onceAt(qsizetype p) const
     {
-        auto &[at, u] = once_[std::size_t(p) % once_.size()];
-        if (at == p) return u;
-        at = p;
-        u = Unit();
+        auto &[at, kept] = once_[std::size_t(p) % once_.size()];
+        if (at == p) return kept;
+        Unit u;
         u.begin = p;
         u.end = p + 1;
         u.c[0] = t_[p];
@@ -466,6 +634,8 @@ private:
                 u.n = toUtf16(cp, u.c);
                 u.asItStands = false;
             }
+        at = p;
+        kept = u;
         return u;
     }
 
@@ -644,6 +814,8 @@ RedactionForms::RedactionForms(const QStringList &secrets)
         automata_[kind].build(symbols);
     }
     std::sort(wide_.begin(), wide_.end());
+    for (char16_t c = 0x80; c < 0x100; ++c)
+        latin_[c - 0x80] = foldedClasses(c);
     for (const char16_t c : { u'&', u'%', u'\\' })
         ascii_[c] |= kEscapeMark;
     findStarts();
@@ -672,9 +844,62 @@ void RedactionForms::findStarts()
         for (char16_t b = 0; b < 0x80; ++b)
             set(pairs_, uint32_t(a) << 7 | b);
     }
+#ifdef VK_REDACTION_AVX2
+    for (uint32_t a = 0, count = 0; a < 0x80; ++a) {
+        if (!((starts_[a >> 6] >> (a & 63)) & 1) || (ascii_[a] & kEscapeMark)) continue;
+        const uint32_t bucket = count++ % 16;
+        auto &in = buckets_[bucket / 8];
+        const uint8_t bit = uint8_t(1u << (bucket % 8));
+        in[0][a & 15] |= bit;
+        in[1][a >> 4] |= bit;
+        // A unit beyond ASCII that a form may have reads as 0x7F, and follows any.
+        for (uint32_t b = 0; b < 0x80; ++b) {
+            const uint32_t pair = a << 7 | b;
+            if (b != 0x7F && !((pairs_[pair >> 6] >> (pair & 63)) & 1)) continue;
+            in[2][b & 15] |= bit;
+            in[3][b >> 4] |= bit;
+        }
+    }
+    if (!wide_.empty()) {
+        wideAbove_ = 0x7F;
+    } else {
+        for (const char16_t c : foldingToAscii())
+            if (wideClasses(c)) {
+                wideAbove_ = char16_t(c - 1);
+                break;
+            }
+    }
+#endif
+}
+
+// A place where startsAt holds only for an escape there or right after it (the unit there a
+// form's first, the escape's own units no form's) that stands for a character of no form and
+// of no escape, its other units starting nothing either, as most escapes are (JSON's "\u00e9"):
+// from the roots, in step, the text and both readings are at the roots again after the escape,
+// where the text goes on. The place after the escape; -1 when it is no such place.
+qsizetype RedactionForms::pastEscape(const char16_t *t, qsizetype p, qsizetype n) const
+{
+    const auto onlyEscape = [&](char16_t c) { return c < 0x80 && ascii_[c] == kEscapeMark; };
+    const qsizetype at = onlyEscape(t[p]) ? p : p + 1;
+    if (!onlyEscape(t[at])) return -1;
+    char32_t cp = 0;
+    const qsizetype length = escapeAt(QStringView(t, n), at, cp);
+    if (length == 0) return -1;
+    char16_t c[2];
+    for (int j = 0, units = toUtf16(cp, c); j < units; ++j)
+        if (classes(c[j]) != 0) return -1;
+    const qsizetype end = at + length;
+    for (qsizetype q = at + 1; q < end; ++q)
+        if (q + 1 >= n || startsAt(t, q)) return -1;
+    return end;
 }
 
 uint32_t RedactionForms::wideClasses(char16_t c) const
+{
+    return c < 0x100 ? latin_[c - 0x80] : foldedClasses(c);
+}
+
+uint32_t RedactionForms::foldedClasses(char16_t c) const
 {
     const char16_t folded = plainUnit(c);
     if (folded < 0x80) return ascii_[folded] & (kMask[Plain] << kShift[Plain]);

@@ -88,6 +88,14 @@ private:
     QExplicitlySharedDataPointer<const detail::RedactionForms> forms_;
 };
 
+namespace detail {
+// Whether a redaction made from here on looks for where a form may start sixteen units at a
+// time where the processor can, passing over escapes that stand for nothing of a form (the
+// default), or looks at every unit; both mask the same spans. For the tests that hold them to
+// it.
+void setVectorScan(bool on);
+} // namespace detail
+
 // For a log writer: `text` (a peer's answer, a request it echoed) with every form of every one
 // of `secrets` masked, then cut to `limit` characters; the notice alone while one of them is too
 // short to mask. Empty secrets are ignored.

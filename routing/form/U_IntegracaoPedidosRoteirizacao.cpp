@@ -66,11 +66,9 @@ constexpr auto kEmpresas = R"(SELECT /*PRG #9009*/ E.CODIGO_EMPRESA,
 constexpr auto kParametros
     = R"(SELECT * FROM VELKA_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA)";
 
-// The three amounts of an order, summed over its items, for the orders of the company that the
-// list can show (%INTEGRADO%: the list's rule on the order's bookkeeping row, so that after a
-// Gerar the orders just sent are not summed again): each item's value rounded to cents before
-// the sum, volume and weight as they are; only orders with an item not yet labelled (ROTULO
-// null) have a row.
+// The three amounts of an order, summed over its items (%PEDIDOS%: which orders), each item's
+// value rounded to cents before the sum, volume and weight as they are; only orders with an item
+// not yet labelled (ROTULO null) have a row.
 constexpr auto kTotaisPedido = R"(SELECT I.SEQUENCIAL_PEDIDO,
        SUM(CASE WHEN I.EXPEDIDO = 1 THEN COALESCE(NULLIF(I.QUANTIDADE_EXPEDIDO, 0), I.QUANTIDADE)
                       WHEN PR.TIPO_UNIDADE_MEDIDA = 'U' THEN COALESCE(I.QUANTIDADE, 1)
@@ -99,12 +97,39 @@ constexpr auto kTotaisPedido = R"(SELECT I.SEQUENCIAL_PEDIDO,
            END * I.VALOR_UNITARIO, 0), 2)) VALOR_TOTAL
   FROM VELKA_VEN.ITEM_PEDIDO I
   LEFT JOIN VELKA_VEN.PRODUTO PR ON PR.CODIGO_PRODUTO = I.CODIGO_PRODUTO
- WHERE I.SEQUENCIAL_PEDIDO IN (SELECT IP.SEQUENCIAL_PEDIDO FROM VELKA_VEN.PEDIDO IP
-                                WHERE IP.CODIGO_EMPRESA = :CODIGO_EMPRESA
-                                  AND %INTEGRADO% (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO PT
-                                                   WHERE PT.SEQUENCIAL_PEDIDO = IP.SEQUENCIAL_PEDIDO%ENVIADO%))
+ WHERE I.SEQUENCIAL_PEDIDO IN (%PEDIDOS%)
  GROUP BY I.SEQUENCIAL_PEDIDO
 HAVING SUM(CASE WHEN I.ROTULO IS NULL THEN 1 ELSE 0 END) > 0)";
+
+// Which orders the totals are summed for (%PEDIDOS%). The pending and inconsistent lists: the
+// company's orders that have no bookkeeping row (so that after a Gerar the orders just sent are
+// not summed again). The sent list on Oracle: the company's sent orders.
+constexpr auto kPedidosSemRegistro = R"(SELECT IP.SEQUENCIAL_PEDIDO FROM VELKA_VEN.PEDIDO IP
+                                WHERE IP.CODIGO_EMPRESA = :CODIGO_EMPRESA
+                                  AND NOT EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO PT
+                                                   WHERE PT.SEQUENCIAL_PEDIDO = IP.SEQUENCIAL_PEDIDO))";
+constexpr auto kPedidosEnviados = R"(SELECT IP.SEQUENCIAL_PEDIDO FROM VELKA_VEN.PEDIDO IP
+                                WHERE IP.CODIGO_EMPRESA = :CODIGO_EMPRESA
+                                  AND EXISTS (SELECT 1 FROM VELKA_VEN.PEDIDO_INTEGRACAO PT
+                                               WHERE PT.SEQUENCIAL_PEDIDO = IP.SEQUENCIAL_PEDIDO
+                                                 AND PT.SITUACAO_INTEGRACAO = 'E'))";
+constexpr auto kJuncaoTotais = "(%TOTAIS%) IT ON IT.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO";
+// PostgreSQL's sent list sums the items of each order it lists beside the order (a lateral view,
+// joined on no condition of its own, which the planner would count again): the work follows the
+// orders of the period, not every order the company ever sent, and no estimate of the
+// bookkeeping's rows decides the plan. Summed over the company's sent orders (a semi-join with
+// the bookkeeping), the list read the items of all of them (300,000 earlier orders made a list of
+// 100,000 take 5.7-7.7 s against 2.9), and a bookkeeping believed empty turned the plan into
+// nested loops (2.2 times the list with fresh statistics). Each item's product is looked up by
+// its key (a view with a row limit, which the planner keeps apart): joined whole, a small
+// products table was read again for every order. (The Oracle grammar the checks parse has no
+// lateral view: Oracle keeps the semi-join.)
+constexpr auto kPedidoDaLinha = "P.SEQUENCIAL_PEDIDO";
+constexpr auto kJuncaoTotaisPostgreSQL = "LATERAL (%TOTAIS%) IT ON 1 = 1";
+constexpr auto kProduto = "LEFT JOIN VELKA_VEN.PRODUTO PR ON PR.CODIGO_PRODUTO = I.CODIGO_PRODUTO";
+constexpr auto kProdutoDoItemPostgreSQL
+    = R"(LEFT JOIN LATERAL (SELECT PX.* FROM VELKA_VEN.PRODUTO PX
+                    WHERE PX.CODIGO_PRODUTO = I.CODIGO_PRODUTO FETCH FIRST 1 ROWS ONLY) PR ON 1 = 1)";
 
 // The address columns come from the delivery place when the order has one.
 #define VK_LOCAL(column)                                                                           \
@@ -146,7 +171,7 @@ constexpr auto kJuncoes = R"(
   FROM VELKA_VEN.PEDIDO P
   JOIN VELKA_VEN.PARAMETROS PA ON PA.CODIGO_EMPRESA = P.CODIGO_EMPRESA
   LEFT JOIN VELKA_PCP.PARAMETROS PP ON PP.CODIGO_EMPRESA = P.CODIGO_EMPRESA
-  JOIN (%TOTAIS%) IT ON IT.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
+  JOIN %TOTAIS%
   JOIN (VELKA_FIN.CLIENTE C
         LEFT JOIN VELKA_FIN.REGIAO_VENDA RV ON RV.SEQUENCIAL_REGIAO_VENDA = C.SEQUENCIAL_REGIAO_VENDA
         LEFT JOIN VELKA_FIN.TIPO_CLIENTE TC ON TC.SEQUENCIAL_TIPO_CLIENTE = C.SEQUENCIAL_TIPO_CLIENTE
@@ -163,9 +188,18 @@ constexpr auto kJuncoes = R"(
 
 constexpr auto kCategoria = R"(
   JOIN VELKA_VEN.CATEGORIA_PEDIDO CP ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = P.SEQUENCIAL_CATEGORIA_PEDIDO)";
+// The order's bookkeeping row. PostgreSQL looks it up by the order's key beside the order (one
+// row at most: the key is unique there), so that the planner takes one row per order whatever
+// the bookkeeping's statistics say (a table analysed empty and filled since was believed to hold
+// one row, and the plan joined on that belief); Oracle joins it.
 constexpr auto kIntegracaoEnviada = R"(
   JOIN VELKA_VEN.PEDIDO_INTEGRACAO PI ON PI.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
                                      AND PI.SITUACAO_INTEGRACAO = 'E')";
+constexpr auto kIntegracaoEnviadaPostgreSQL = R"(
+  JOIN LATERAL (SELECT MAX(PT.NOME_ARQUIVO) NOME_ARQUIVO, COUNT(*) N
+                  FROM VELKA_VEN.PEDIDO_INTEGRACAO PT
+                 WHERE PT.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
+                   AND PT.SITUACAO_INTEGRACAO = 'E') PI ON PI.N > 0)";
 
 // The date the company's parameters choose.
 constexpr auto kDataFiltro = "CASE PA.ROTEIRIZAR_PEDIDOS_FILTRO WHEN 'F' THEN P.DATA_FATURAMENTO "
@@ -287,29 +321,6 @@ void addHiddenColumns(ui::DataGrid *grid)
     if (added) grid->setColumns(columns);
 }
 
-// Delivers the layout requests that the activated layouts post to the widgets above them, pass
-// after pass, until none is posted. A pass of the event loop takes them one level up the tree:
-// the page shrunk for the progress panel came back up to its tab widget, which repainted the
-// whole form again at the next message pass (6-10 ms). Settled first, the form is painted once.
-void settleLayouts()
-{
-    struct Requests : QObject {
-        int seen = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::LayoutRequest) ++seen;
-            return false;
-        }
-    } requests;
-    qApp->installEventFilter(&requests);
-    for (int pass = 0; pass < 32; ++pass) {
-        const int before = requests.seen;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        if (requests.seen == before) break;
-    }
-    qApp->removeEventFilter(&requests);
-}
-
 // Shows the progress panel for a run and hides it on every way out.
 class ProgressPanel {
 public:
@@ -319,7 +330,6 @@ public:
         form_->cxProgressBar->setValue(0);
         form_->cxLblProgressBar->clear();
         form_->pnlProgressBar->show();
-        settleLayouts();
         ui::processMessages();
     }
     ~ProgressPanel()
@@ -409,7 +419,10 @@ RoutingHooks &hooks()
     return h;
 }
 
-QString orderListSql(OrderList list, const db::Dialect &dialect)
+namespace {
+
+// The list's statement; `lateral`: the sent list's PostgreSQL form (see kJuncaoTotaisPostgreSQL).
+QString listaSql(OrderList list, const db::Dialect &dialect, bool lateral)
 {
     const bool pendentes = list == OrderList::Pendentes;
     const bool enviados = list == OrderList::Enviados;
@@ -435,14 +448,32 @@ QString orderListSql(OrderList list, const db::Dialect &dialect)
         filters.replace(u"%SINTEGRA%"_s, pendentes ? u"<> 'B'"_s : u"= 'B'"_s);
     }
     QString joins = QString::fromUtf8(kJuncoes);
-    joins.replace(u"%TOTAIS%"_s, QString::fromUtf8(kTotaisPedido));
-    joins.replace(u"%INTEGRADO%"_s, enviados ? u"EXISTS"_s : u"NOT EXISTS"_s);
-    joins.replace(u"%ENVIADO%"_s, enviados ? u" AND PT.SITUACAO_INTEGRACAO = 'E'"_s : QString());
+    const auto totais = [](const char *juncao, const char *pedidos, const char *produto) {
+        return QString::fromUtf8(juncao).replace(u"%TOTAIS%"_s,
+            QString::fromUtf8(kTotaisPedido)
+                .replace(u"%PEDIDOS%"_s, QString::fromUtf8(pedidos))
+                .replace(QString::fromUtf8(kProduto), QString::fromUtf8(produto)));
+    };
+    joins.replace(u"%TOTAIS%"_s,
+        lateral
+            ? totais(kJuncaoTotaisPostgreSQL, kPedidoDaLinha, kProdutoDoItemPostgreSQL)
+            : totais(kJuncaoTotais, enviados ? kPedidosEnviados : kPedidosSemRegistro, kProduto));
     joins.replace(u"%CATEGORIA%"_s, pendentes ? QString::fromUtf8(kCategoria) : QString());
-    joins.replace(u"%INTEGRACAO%"_s, enviados ? QString::fromUtf8(kIntegracaoEnviada) : QString());
+    joins.replace(u"%INTEGRACAO%"_s,
+        enviados ? QString::fromUtf8(lateral ? kIntegracaoEnviadaPostgreSQL : kIntegracaoEnviada)
+                 : QString());
     joins.replace(u"%DIA%"_s, dialect.truncDate(QString::fromUtf8(kDataFiltro)));
     joins.replace(u"%FILTROS%"_s, filters);
     return u"SELECT "_s + columns + joins;
+}
+
+} // namespace
+
+QString orderListSql(OrderList list, const db::Dialect &dialect)
+{
+    if (list != OrderList::Enviados) return listaSql(list, dialect, false);
+    return dialect.choose(
+        listaSql(list, db::Dialect::oracle(), false), listaSql(list, dialect, true));
 }
 
 QString companyListSql(const db::Dialect &dialect)
@@ -488,7 +519,6 @@ void TF_IntegracaoPedidosRoteirizacao::buildControls()
     buildCargaInicialPage();
     buildPedidosPage();
     buildProgressPanel();
-    column->addWidget(pnlProgressBar);
     connectHandlers();
 }
 
@@ -673,7 +703,13 @@ void TF_IntegracaoPedidosRoteirizacao::buildRoteirizadosPage()
 
 void TF_IntegracaoPedidosRoteirizacao::buildProgressPanel()
 {
+    // The panel lies over the foot of the client area, in no layout: shown and hidden, it lays
+    // nothing out again (in the column, each run's show and hide laid the whole form out and
+    // painted it again, over a third of a Gerar of 1,000 orders). It is placed at every resize
+    // of the area, and drawn over what it covers.
     pnlProgressBar = ui::child<QWidget>(clientArea(), u"pnlProgressBar"_s);
+    pnlProgressBar->setAutoFillBackground(true);
+    clientArea()->installEventFilter(this);
     auto *v = new QVBoxLayout(pnlProgressBar);
     v->setContentsMargins(4, 2, 4, 4);
     cxLblProgressBar = ui::child<QLabel>(pnlProgressBar, u"cxLblProgressBar"_s, u"..."_s);
@@ -693,6 +729,15 @@ void TF_IntegracaoPedidosRoteirizacao::buildProgressPanel()
     cxProgressBar->setMaximumHeight(14);
     v->addWidget(cxLblProgressBar);
     v->addWidget(cxProgressBar);
+    placeProgressPanel();
+}
+
+void TF_IntegracaoPedidosRoteirizacao::placeProgressPanel()
+{
+    const QWidget *area = clientArea();
+    const int height = pnlProgressBar->sizeHint().height();
+    pnlProgressBar->setGeometry(0, area->height() - height, area->width(), height);
+    pnlProgressBar->raise();
 }
 
 void TF_IntegracaoPedidosRoteirizacao::connectHandlers()
@@ -748,6 +793,7 @@ void TF_IntegracaoPedidosRoteirizacao::connectHandlers()
 
 bool TF_IntegracaoPedidosRoteirizacao::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == clientArea() && event->type() == QEvent::Resize) placeProgressPanel();
     if (watched == edtJanela && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
         if (btnJanela->isEnabled()) btnJanela->click();

@@ -216,6 +216,8 @@ private:
     const routing::PlannerFormat *format() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // pnlProgressBar across the foot of the client area, over the pages.
+    void placeProgressPanel();
 
     // This form's route details dialog (two modeless forms each have their own).
     QPointer<TF_RoteirizadosDetalhes> detalhes_;

@@ -4,6 +4,7 @@
 #include "routing/lookups/U_SEFAZ.h"
 
 #include "db/Database.h"
+#include "db/Dialect.h"
 #include "db/Query.h"
 #include "framework/Exception.h"
 #include "framework/U_Funcoes.h"
@@ -45,6 +46,34 @@ constexpr auto kHistoricoBloqueio = R"(
     VALUES (%2, %1, 'NEGATIVADO - INATIVO NA SEFAZ', 'B', :codigo_cliente, :usuario, 7))";
 
 constexpr auto kSituacaoSintegra = R"(
+    UPDATE velka_ven.pedido SET situacao_sintegra = :situacao WHERE sequencial_pedido = :pedido)";
+
+// An asked order's writes on PostgreSQL, in one statement that commits itself (one round trip,
+// no savepoint of the driver's around each of three statements): the reply kept in the cache
+// when there is one to keep (:guarda 1; it replaces the CNPJ's earlier rows), the occurrence,
+// the block history of a blocked customer (:bloqueia 1; written after the occurrence, from its
+// row) and the order's situation. %1: the server clock; %2 and %3: the next values of the
+// occurrence's and the block's sequences. It opens with a comment: psqlODBC's block reads
+// (docs/install.md) declare a cursor for a statement that begins with WITH, and a cursor cannot
+// hold a deleting or inserting WITH; the driver reads its first word only.
+constexpr auto kConsultaPostgreSQL = R"(
+    /* the order's writes */ WITH apaga AS (
+           DELETE FROM velka.cache_cadastro WHERE :guarda = 1 AND cnpj = :cnpj AND uf = :uf),
+         guarda AS (
+           INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data)
+           SELECT :cnpj, :uf, :xml, %1 WHERE :guarda = 1),
+         ocorrencia AS (
+           INSERT /*PRG #9001*/ INTO velka_fin.ocorrencia_cliente
+                  (sequencial_ocorrencia_cliente, codigo_cliente, data, tipo_consulta,
+                   tipo_ocorrencia, historico, data_criacao, usuario, nome_arquivo, arquivo)
+           VALUES (%2, :codigo_cliente, %1, :tipo_consulta, 0,
+                   :historico, %1, :usuario, :nome_arquivo, :arquivo)
+           RETURNING codigo_cliente),
+         bloqueio AS (
+           INSERT /*PRG #9001*/ INTO velka_fin.historico_bloqueio_cliente
+                  (id_historico_bloqueio, data, motivo, tipo, codigo_cliente, usuario, tipo_motivo)
+           SELECT %3, %1, 'NEGATIVADO - INATIVO NA SEFAZ', 'B', o.codigo_cliente, :usuario, 7
+             FROM ocorrencia o WHERE :bloqueia = 1)
     UPDATE velka_ven.pedido SET situacao_sintegra = :situacao WHERE sequencial_pedido = :pedido)";
 
 constexpr auto kLiberaSemSintegra = R"(
@@ -95,7 +124,7 @@ db::Database &dataBase()
 // connection does not change, and their statements, prepared once.
 struct TF_ConsultaClienteSefazMultiSelecao::Escrita {
     std::optional<QString> usuario;
-    std::unique_ptr<db::Query> ocorrencia, bloqueio, situacao;
+    std::unique_ptr<db::Query> ocorrencia, bloqueio, situacao, consulta;
 
     const QString &usuarioAtual()
     {
@@ -107,9 +136,12 @@ struct TF_ConsultaClienteSefazMultiSelecao::Escrita {
     db::Query &insercao(
         std::unique_ptr<db::Query> &q, const char *sql, const QString &sequence, double cliente)
     {
-        const db::Dialect &dialect = dataBase().dialect();
-        db::Query &insert = db::prepared(q, dataBase(),
-            QString::fromLatin1(sql).arg(dialect.now(), dialect.nextValue(sequence)));
+        // The text is built only for the first run: rebuilt at every order, it cost a fifth
+        // of the write.
+        db::Query &insert = q ? *q
+                              : db::prepared(q, dataBase(),
+                                  QString::fromLatin1(sql).arg(dataBase().dialect().now(),
+                                      dataBase().dialect().nextValue(sequence)));
         insert.param(QStringLiteral("codigo_cliente")).setKey(cliente);
         insert.param(QStringLiteral("usuario")).setString(usuarioAtual());
         return insert;
@@ -275,6 +307,120 @@ void TF_ConsultaClienteSefazMultiSelecao::adicionaResultadoConsulta(double pedid
     memPedidos.post();
 }
 
+// The check's batch: the company, the session user, nfeConfig.ini and the statements read and
+// prepared once for the whole walk (TF_SEFAZ's run of look-ups, the writers' Escrita), and the
+// cache's rows of the asked orders read ahead a thousand orders at a time, at the first of them.
+class TF_ConsultaClienteSefazMultiSelecao::Lote {
+public:
+    explicit Lote(TF_ConsultaClienteSefazMultiSelecao &form)
+        : form_(form)
+    {
+        form_.F_SEFAZ->iniciaLote();
+        form_.escrita_.reset();
+    }
+    ~Lote()
+    {
+        form_.F_SEFAZ->encerraLote();
+        form_.escrita_.reset();
+    }
+    Lote(const Lote &) = delete;
+    Lote &operator=(const Lote &) = delete;
+
+    // Before the look-up of the current order: the cache's rows of it and of the next asked
+    // orders, when the last read did not reach it.
+    void antesDaConsulta()
+    {
+        db::DataSet &pedidos = *form_.pedidos_;
+        const int row = pedidos.currentRow();
+        if (row <= lidoAte_) return;
+        const auto column = [&](const char *name) {
+            return pedidos.fieldByName(QString::fromLatin1(name)).index();
+        };
+        const int consulta = column("CONSULTA_SEFAZ"), selecionado = column("SELECIONADO"),
+                  tipo = column("TIPO_PESSOA"), cgc = column("CGC");
+        QStringList cnpjs;
+        int r = row;
+        for (; r < pedidos.recordCount() && cnpjs.size() < kLeituraAntecipada; ++r)
+            if (pedidos.valueAt(r, consulta).toDouble() > 0
+                && pedidos.valueAt(r, selecionado).toInt() == 1
+                && pedidos.valueAt(r, tipo).toString() == u"J")
+                cnpjs << pedidos.valueAt(r, cgc).toString();
+        lidoAte_ = r - 1;
+        form_.F_SEFAZ->leCache(cnpjs);
+    }
+
+private:
+    static constexpr int kLeituraAntecipada = 1000;
+    TF_ConsultaClienteSefazMultiSelecao &form_;
+    int lidoAte_ = -1;
+};
+
+// The window's pace: the bar, the line and the outcomes are shown about ten times a second, and
+// before each look-up of a registry slower than that; painted at every order they took three
+// times the look-up's own time. One pass of the event loop for each showing.
+class TF_ConsultaClienteSefazMultiSelecao::Ritmo {
+public:
+    explicit Ritmo(TF_ConsultaClienteSefazMultiSelecao &form)
+        : form_(form)
+    {
+        form_.barraProgressoConsulta->setMaximum(form_.pedidos_->recordCount());
+        form_.barraProgressoConsulta->setValue(0);
+        sinceShown_.start();
+    }
+
+    // An order passed over (not asked): shown when the window is due.
+    void passa(int position)
+    {
+        position_ = position;
+        if (sinceShown_.elapsed() >= 100) mostra(true);
+    }
+    // Before the look-up of an order: its line, shown at the first look-up, when the window is
+    // due, or when the last look-up took that long.
+    void pergunta(int position, double pedido)
+    {
+        position_ = position;
+        line_ = QStringLiteral("Consultando o Pedido... ") + QString::number(pedido, 'f', 0);
+        if (!sinceAsked_.isValid() || sinceShown_.elapsed() >= 100 || sinceAsked_.elapsed() >= 100)
+            mostra(true);
+        sinceAsked_.start();
+    }
+    void adiciona(double pedido, const QString &cliente, const QString &situacao,
+        const QString &cor, const QString &bloqueado)
+    {
+        outcomes_.push_back({ pedido, cliente, situacao, cor, bloqueado });
+    }
+    // The walk's end: what is left shown, with no pass of the event loop.
+    void encerra() { mostra(false); }
+
+private:
+    void mostra(bool pass)
+    {
+        form_.barraProgressoConsulta->setValue(position_);
+        if (!line_.isNull()) form_.lblConsultandoPedido->setText(line_);
+        {
+            // The grid takes the outcomes once, with its last row current: followed row by
+            // row, each made the current one and scrolled to, they cost more than the look-ups.
+            const ui::DisplaySuspended still(form_.cxGridConsultaView);
+            for (const Outcome &o : outcomes_)
+                form_.adicionaResultadoConsulta(
+                    o.pedido, o.cliente, o.situacao, o.cor, o.bloqueado);
+        }
+        outcomes_.clear();
+        if (pass) ui::processMessages();
+        sinceShown_.restart();
+    }
+
+    struct Outcome {
+        double pedido;
+        QString cliente, situacao, cor, bloqueado;
+    };
+    TF_ConsultaClienteSefazMultiSelecao &form_;
+    std::vector<Outcome> outcomes_;
+    int position_ = 0;
+    QString line_;
+    QElapsedTimer sinceShown_, sinceAsked_;
+};
+
 void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
 {
     interrompida = false;
@@ -282,130 +428,160 @@ void TF_ConsultaClienteSefazMultiSelecao::consultarDadosSefaz()
     // Sair, Esc and the close button stop the walk before its next order; the window stays
     // until then.
     const ui::Step step(this, QString(), ui::Step::StopsOnClose);
-    // The company, the session user and the statements are read and prepared once for the
-    // whole walk, not at every order.
-    struct Lote {
-        TF_ConsultaClienteSefazMultiSelecao *form;
-        ~Lote()
-        {
-            form->F_SEFAZ->encerraLote();
-            form->escrita_.reset();
-        }
-    } lote { this };
-    F_SEFAZ->iniciaLote();
-    escrita_.reset();
+    Lote lote(*this);
     qtdeNaoConsultado = 0;
     sMsg.clear();
-    barraProgressoConsulta->setMaximum(pedidos_->recordCount());
-    barraProgressoConsulta->setValue(0);
+    Ritmo ritmo(*this);
+    int position = 0;
+    for (pedidos_->first(); !pedidos_->eof() && !step.stopRequested(); pedidos_->next()) {
+        bloqueado = false;
+        ++position;
+        if (!aConsultar()) {
+            ritmo.passa(position);
+            continue;
+        }
+        ritmo.pergunta(
+            position, pedidos_->fieldByName(QStringLiteral("SEQUENCIAL_PEDIDO")).asFloat());
+        // Stopped while the window was shown: this order is not asked.
+        if (step.stopRequested()) break;
+        lote.antesDaConsulta();
+        consultaPedido(ritmo);
+    }
+    interrompida = step.stopRequested() && !pedidos_->eof();
+    ritmo.encerra();
+    memPedidos.first();
+}
+
+bool TF_ConsultaClienteSefazMultiSelecao::aConsultar()
+{
+    return pedidos_->fieldByName(QStringLiteral("CONSULTA_SEFAZ")).asFloat() > 0
+        && pedidos_->fieldByName(QStringLiteral("SELECIONADO")).asInteger() == 1;
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::consultaPedido(Ritmo &ritmo)
+{
     const auto field = [this](const char *name) -> db::Field & {
         return pedidos_->fieldByName(QString::fromLatin1(name));
     };
-    // The bar, the line and the outcomes are shown about ten times a second, and before each
-    // look-up of a registry slower than that: painted at every order they took three times the
-    // look-up's own time. One pass of the event loop for each showing.
-    struct Outcome {
-        double pedido;
-        QString cliente, situacao, cor, bloqueado;
-    };
-    std::vector<Outcome> outcomes;
-    int position = 0;
-    QString line;
-    QElapsedTimer sinceShown, sinceAsked;
-    sinceShown.start();
-    bool asked = false;
-    const auto show = [&](bool pass) {
-        barraProgressoConsulta->setValue(position);
-        if (!line.isNull()) lblConsultandoPedido->setText(line);
-        for (const Outcome &o : outcomes)
-            adicionaResultadoConsulta(o.pedido, o.cliente, o.situacao, o.cor, o.bloqueado);
-        outcomes.clear();
-        if (pass) ui::processMessages();
-        sinceShown.restart();
-    };
-    const auto adiciona = [&](double pedido, const QString &cliente, const QString &situacao,
-                              const QString &cor, const QString &bloqueadoTexto) {
-        outcomes.push_back({ pedido, cliente, situacao, cor, bloqueadoTexto });
-    };
-    for (pedidos_->first(); !pedidos_->eof(); pedidos_->next()) {
-        if (step.stopRequested()) break;
-        bloqueado = false;
-        ++position;
-        if (field("CONSULTA_SEFAZ").asFloat() <= 0 || field("SELECIONADO").asInteger() != 1) {
-            if (sinceShown.elapsed() >= 100) show(true);
-            continue;
+    const double pedido = field("SEQUENCIAL_PEDIDO").asFloat();
+    const double cliente = field("CODIGO_CLIENTE").asFloat();
+    const QString clienteTexto = QString::number(cliente, 'f', 0).rightJustified(8) + u'-'
+        + field("REPRESENTANTE").asString();
+    try {
+        if (field("TIPO_PESSOA").asString() != u"J") {
+            atualizaSituacaoSintegra(QStringLiteral("H"), pedido);
+            ritmo.adiciona(
+                pedido, clienteTexto, QStringLiteral("HABILITADO"), QStringLiteral("Green"), kNao);
+            return;
         }
-        const double pedido = field("SEQUENCIAL_PEDIDO").asFloat();
-        line = QStringLiteral("Consultando o Pedido... ") + QString::number(pedido, 'f', 0);
-        if (!asked || sinceShown.elapsed() >= 100 || sinceAsked.elapsed() >= 100) show(true);
-        if (step.stopRequested()) break;
-        asked = true;
-        sinceAsked.start();
-        const double cliente = field("CODIGO_CLIENTE").asFloat();
-        const QString clienteTexto = QString::number(cliente, 'f', 0).rightJustified(8) + u'-'
-            + field("REPRESENTANTE").asString();
-        try {
-            if (field("TIPO_PESSOA").asString() != u"J") {
-                atualizaSituacaoSintegra(QStringLiteral("H"), pedido);
-                adiciona(pedido, clienteTexto, QStringLiteral("HABILITADO"),
-                    QStringLiteral("Green"), kNao);
-                continue;
-            }
-            const QString cnpj = field("CGC").asString();
-            const int resultado = F_SEFAZ->ConsultaCNPJ(
-                field("CODIGO_EMPRESA").asFloat(), cnpj, field("UF").asString());
-            const QStringList xml = F_SEFAZ->XMLCadastro.XML.isEmpty()
-                ? QStringList()
-                : F_SEFAZ->XMLCadastro.XML.split(u'\n');
-            // The occurrence, the block and the order's situation go in together or not at all,
-            // and a transaction the host holds stays the host's to end.
-            db::UnitOfWork unit(dataBase());
-            switch (resultado) {
-            case 0:
-            case 2:
-            case -1: {
-                insereOcorrenciaCliente(
-                    cnpj, kConsultaAutomatica, QStringLiteral("Z"), xml, cliente);
-                atualizaSituacaoSintegra(QStringLiteral("H"), pedido);
-                const QString texto = resultado == 0 ? QStringLiteral("HABILITADO")
-                    : resultado == 2                 ? QStringLiteral("UF sem Webservice")
-                                                     : QStringLiteral("ISENTO");
-                adiciona(pedido, clienteTexto, texto, QStringLiteral("Green"), kNao);
-                break;
-            }
-            case 1:
-                insereOcorrenciaCliente(
-                    cnpj, kConsultaAutomatica, QStringLiteral("Z"), xml, cliente);
-                insereHistoricoBloqueio(cliente);
-                bloqueado = true;
-                if (!sMsg.isEmpty()) sMsg += u'\r';
-                sMsg += QString::number(cliente, 'f', 0);
-                atualizaSituacaoSintegra(QStringLiteral("B"), pedido);
-                adiciona(
-                    pedido, clienteTexto, QStringLiteral("BLOQUEADO"), QStringLiteral("Red"), kSim);
-                break;
-            default:
-                insereOcorrenciaCliente(cnpj, kNaoConsultado, QStringLiteral("Z"), xml, cliente);
-                atualizaSituacaoSintegra(QStringLiteral("N"), pedido);
-                adiciona(pedido, clienteTexto, QStringLiteral("NAO CONSULTADO"),
-                    QStringLiteral("clBlack"), kNao);
-                qtdeNaoConsultado += 1;
-                break;
-            }
-            unit.commit();
-            if (bloqueado) {
-                pedidos_->edit();
-                field("SELECIONADO").setInteger(0);
-                pedidos_->post();
-            }
-        } catch (const std::exception &) {
-            adiciona(pedido, clienteTexto, QStringLiteral("***ERRO NA CONSULTA A SEFAZ***"),
-                QStringLiteral("Red"), kNao);
+        const QString cnpj = field("CGC").asString();
+        const int resultado = F_SEFAZ->ConsultaCNPJ(
+            field("CODIGO_EMPRESA").asFloat(), cnpj, field("UF").asString());
+        const QStringList xml = F_SEFAZ->XMLCadastro.XML.isEmpty()
+            ? QStringList()
+            : F_SEFAZ->XMLCadastro.XML.split(u'\n');
+        switch (resultado) {
+        case 0:
+        case 2:
+        case -1: {
+            gravaConsulta(
+                cnpj, kConsultaAutomatica, xml, cliente, false, QStringLiteral("H"), pedido);
+            const QString texto = resultado == 0 ? QStringLiteral("HABILITADO")
+                : resultado == 2                 ? QStringLiteral("UF sem Webservice")
+                                                 : QStringLiteral("ISENTO");
+            ritmo.adiciona(pedido, clienteTexto, texto, QStringLiteral("Green"), kNao);
+            break;
         }
+        case 1:
+            gravaConsulta(
+                cnpj, kConsultaAutomatica, xml, cliente, true, QStringLiteral("B"), pedido);
+            bloqueado = true;
+            if (!sMsg.isEmpty()) sMsg += u'\r';
+            sMsg += QString::number(cliente, 'f', 0);
+            ritmo.adiciona(
+                pedido, clienteTexto, QStringLiteral("BLOQUEADO"), QStringLiteral("Red"), kSim);
+            break;
+        default:
+            gravaConsulta(cnpj, kNaoConsultado, xml, cliente, false, QStringLiteral("N"), pedido);
+            ritmo.adiciona(pedido, clienteTexto, QStringLiteral("NAO CONSULTADO"),
+                QStringLiteral("clBlack"), kNao);
+            qtdeNaoConsultado += 1;
+            break;
+        }
+        if (bloqueado) {
+            pedidos_->edit();
+            field("SELECIONADO").setInteger(0);
+            pedidos_->post();
+        }
+    } catch (const std::exception &) {
+        ritmo.adiciona(pedido, clienteTexto, QStringLiteral("***ERRO NA CONSULTA A SEFAZ***"),
+            QStringLiteral("Red"), kNao);
     }
-    interrompida = step.stopRequested() && !pedidos_->eof();
-    show(false);
-    memPedidos.first();
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::gravaConsulta(const QString &cnpj,
+    const QString &historico, const QStringList &xml, double cliente, bool bloqueia,
+    const QString &situacao, double pedido)
+{
+    db::Database &database = dataBase();
+    if (database.dialect().kind() != db::Dialect::Kind::PostgreSQL) {
+        // The cache's row on its own, as the look-up keeps it outside a check; then the
+        // occurrence, the block and the order's situation go in together or not at all, and a
+        // transaction the host holds stays the host's to end.
+        F_SEFAZ->respostaGuardada(false);
+        db::UnitOfWork unit(database);
+        insereOcorrenciaCliente(cnpj, historico, QStringLiteral("Z"), xml, cliente);
+        if (bloqueia) insereHistoricoBloqueio(cliente);
+        atualizaSituacaoSintegra(situacao, pedido);
+        unit.commit();
+        return;
+    }
+    const std::optional<TF_SEFAZ::RespostaAGuardar> guarda = F_SEFAZ->respostaAGuardar();
+    try {
+        gravaEmUmComando(cnpj, historico, xml, cliente, bloqueia, situacao, pedido, guarda);
+    } catch (const std::exception &) {
+        if (!guarda) throw;
+        // Perhaps the cache's part: the cache only saves a question, so the reply is kept on
+        // its own (or not at all) and the order's writes go again without it.
+        F_SEFAZ->respostaGuardada(false);
+        gravaEmUmComando(cnpj, historico, xml, cliente, bloqueia, situacao, pedido, {});
+        return;
+    }
+    if (guarda) F_SEFAZ->respostaGuardada(true);
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::gravaEmUmComando(const QString &cnpj,
+    const QString &historico, const QStringList &xml, double cliente, bool bloqueia,
+    const QString &situacao, double pedido, const std::optional<TF_SEFAZ::RespostaAGuardar> &guarda)
+{
+    db::Database &database = dataBase();
+    const db::Dialect &dialect = database.dialect();
+    Escrita &w = escrita();
+    db::Query &q = w.consulta
+        ? *w.consulta
+        : db::prepared(w.consulta, database,
+            QString::fromLatin1(kConsultaPostgreSQL)
+                .arg(dialect.now(),
+                    dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE")),
+                    dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE"))));
+    q.param(QStringLiteral("guarda")).setInteger(guarda ? 1 : 0);
+    for (const auto &[name, value] : { std::pair { "cnpj", guarda ? guarda->cnpj : QString() },
+             std::pair { "uf", guarda ? guarda->uf : QString() },
+             std::pair { "xml", guarda ? guarda->xml : QString() } })
+        if (guarda)
+            q.param(QString::fromLatin1(name)).setString(value);
+        else
+            q.param(QString::fromLatin1(name)).setNull();
+    q.param(QStringLiteral("codigo_cliente")).setKey(cliente);
+    q.param(QStringLiteral("usuario")).setString(w.usuarioAtual());
+    ocorrenciaParams(q, cnpj, historico, QStringLiteral("Z"), xml);
+    q.param(QStringLiteral("bloqueia")).setInteger(bloqueia ? 1 : 0);
+    q.param(QStringLiteral("situacao")).setString(situacao);
+    q.param(QStringLiteral("pedido")).setKey(pedido);
+    // Auto-commit: the statement is the order's transaction; the host's: a savepoint.
+    db::UnitOfWork unit(database, db::UnitOfWork::OneStatement);
+    q.execSql();
+    unit.commit();
 }
 
 void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString &cnpj,
@@ -414,6 +590,13 @@ void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString 
     Escrita &w = escrita();
     db::Query &q = w.insercao(
         w.ocorrencia, kOcorrencia, QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE"), cliente);
+    ocorrenciaParams(q, cnpj, historico, tipoConsulta, xml);
+    q.execSql();
+}
+
+void TF_ConsultaClienteSefazMultiSelecao::ocorrenciaParams(db::Query &q, const QString &cnpj,
+    const QString &historico, const QString &tipoConsulta, const QStringList &xml)
+{
     q.param(QStringLiteral("tipo_consulta")).setString(tipoConsulta);
     q.param(QStringLiteral("historico")).setString(text::cutToColumn(historico, 4000));
     if (xml.isEmpty()) {
@@ -425,7 +608,6 @@ void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString 
                 + QStringLiteral(".xml"));
         q.param(QStringLiteral("arquivo")).setClob(xml.join(u'\n'));
     }
-    q.execSql();
 }
 
 void TF_ConsultaClienteSefazMultiSelecao::insereHistoricoBloqueio(double cliente)

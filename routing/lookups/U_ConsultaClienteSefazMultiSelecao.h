@@ -6,14 +6,19 @@
 
 #include "framework/C_Form5.h"
 
+#include "routing/lookups/U_SEFAZ.h"
+
 #include "db/DataSet.h"
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
-class TF_SEFAZ;
 
+namespace db {
+class Query;
+}
 namespace ui {
 class DataGrid;
 }
@@ -56,16 +61,34 @@ protected:
 
 private:
     struct Escrita;
+    class Lote;
+    class Ritmo;
     Escrita &escrita();
     // The check the show handler leaves for when the window is on the screen, once.
     void runPendingCheck();
     bool existePedidoParaConsulta();
+    // The walk over the orders: its batch (Lote), its pace (Ritmo) and its stop.
     void consultarDadosSefaz();
+    // Whether the current order asks for the check (CONSULTA_SEFAZ > 0, ticked).
+    bool aConsultar();
+    // The current order looked up and its outcome written and listed; a failure is its row
+    // "***ERRO NA CONSULTA A SEFAZ***", with nothing written for the order.
+    void consultaPedido(Ritmo &ritmo);
+    // An asked order's writes, all or nothing: the reply its look-up left to keep in the cache,
+    // the occurrence, the block history when `bloqueia`, the order's situation.
+    void gravaConsulta(const QString &cnpj, const QString &historico, const QStringList &xml,
+        double cliente, bool bloqueia, const QString &situacao, double pedido);
+    void gravaEmUmComando(const QString &cnpj, const QString &historico, const QStringList &xml,
+        double cliente, bool bloqueia, const QString &situacao, double pedido,
+        const std::optional<TF_SEFAZ::RespostaAGuardar> &guarda);
     void limpaResultadoConsulta();
     void adicionaResultadoConsulta(double pedido, const QString &cliente, const QString &situacao,
         const QString &cor, const QString &bloqueadoTexto);
     void insereOcorrenciaCliente(const QString &cnpj, const QString &historico,
         const QString &tipoConsulta, const QStringList &xml, double cliente);
+    // The occurrence's own values (its kind, text, file name and reply) on `q`.
+    static void ocorrenciaParams(db::Query &q, const QString &cnpj, const QString &historico,
+        const QString &tipoConsulta, const QStringList &xml);
     void insereHistoricoBloqueio(double cliente);
     void atualizaSituacaoSintegra(const QString &situacao, double pedido);
 

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -49,6 +51,13 @@ constexpr auto kEmpresa = R"(
 constexpr auto kCacheLeitura = R"(
     SELECT xml FROM velka.cache_cadastro
      WHERE cnpj = :cnpj AND uf = :uf AND data >= %1
+     ORDER BY data DESC)";
+
+// The rows of a day of a run's CNPJs, newest first, with the server's clock. %1: the server's
+// clock; %2: a day before it; %3: the markers :cnpj0, :cnpj1, ...
+constexpr auto kCacheLeituraLote = R"(
+    SELECT cnpj, uf, xml, data, %1 agora FROM velka.cache_cadastro
+     WHERE cnpj IN (%3) AND data >= %2
      ORDER BY data DESC)";
 
 // %1: midnight two days ago.
@@ -218,9 +227,13 @@ std::optional<Empresa> leEmpresa(db::Database &database)
 
 // The cache's statements, prepared at their first run and kept for the look-ups that follow.
 struct Cache {
-    std::unique_ptr<db::Query> leitura, apaga, grava;
+    std::unique_ptr<db::Query> leitura, apaga, grava, lote;
     bool limpo = false; // the rows of two days ago removed once already
 };
+
+// The CNPJs a run's read of the cache takes in one statement: the most an IN list holds in
+// Oracle. The last markers of a shorter list repeat its last CNPJ, so one text serves every read.
+constexpr int kCacheLote = 1000;
 
 // The HTML 4 Latin-1 entity names, for the code points 160 to 255 in order.
 const char *const kLatin1Entities[] = { "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar",
@@ -268,7 +281,21 @@ QString motivoFalha(const std::exception &error)
 struct TF_SEFAZ::Lote {
     // The company's row as first read; an empty one when the company has no NF-e parameters.
     std::optional<std::optional<Empresa>> empresa;
+    // nfeConfig.ini as first read (a file that cannot be read is read again, and fails, at each
+    // look-up).
+    std::optional<nfe::Settings> settings;
     Cache cache;
+    // The cache's rows read ahead for the run's CNPJs (leCache): each CNPJ read, and its rows
+    // still within their day, newest first, with the moment of the run's clock their day ends.
+    struct Linha {
+        QString uf, xml;
+        qint64 validaAte;
+    };
+    QSet<QString> lidos;
+    QHash<QString, QList<Linha>> linhas;
+    QElapsedTimer relogio;
+    // A reply to keep that the caller writes with its own statement (respostaAGuardar).
+    std::optional<TF_SEFAZ::RespostaAGuardar> aGuardar;
 };
 
 void setNfeConfigFolder(const QString &folder)
@@ -533,23 +560,32 @@ QString limpaErro(QString text)
     return text;
 }
 
+// The rows of two days ago removed, once in a run of look-ups: later in the run only a midnight
+// could make more of them, and those are never read again anyway. A failure leaves them.
+void limpaCache(db::Database &database, Cache &cache)
+{
+    if (cache.limpo) return;
+    const db::Dialect &dialect = database.dialect();
+    try {
+        db::Query clean(database);
+        clean.setSql(
+            QString::fromLatin1(kCacheLimpa)
+                .arg(dialect.truncDate(dialect.addDays(dialect.now(), QStringLiteral("-2")))));
+        clean.execSql();
+        cache.limpo = true;
+    } catch (const std::exception &) {
+        // Removed at the next reply kept.
+    }
+}
+
 // Keeps a good reply for a day. The cache only saves a question: a failure here (a full or
-// narrower column, a lock) leaves the answer as it is.
-// Within one run of look-ups the rows of two days ago are removed at its first reply kept: later
-// in the run only a midnight could make more of them, and those are never read again anyway.
-void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, const QString &uf,
+// narrower column, a lock) leaves the answer as it is. True when it was kept.
+bool guardaCache(db::Database &database, Cache &cache, const QString &cnpj, const QString &uf,
     const QString &xml)
 {
     const db::Dialect &dialect = database.dialect();
+    limpaCache(database, cache);
     try {
-        if (!cache.limpo) {
-            db::Query clean(database);
-            clean.setSql(
-                QString::fromLatin1(kCacheLimpa)
-                    .arg(dialect.truncDate(dialect.addDays(dialect.now(), QStringLiteral("-2")))));
-            clean.execSql();
-            cache.limpo = true;
-        }
         std::optional<db::UnitOfWork> unit;
         if (dialect.kind() == db::Dialect::Kind::PostgreSQL) {
             unit.emplace(database);
@@ -564,8 +600,10 @@ void guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
         ins.param(QStringLiteral("xml")).setString(xml);
         ins.execSql();
         if (unit) unit->commit();
+        return true;
     } catch (const std::exception &) {
         // Not kept: the next question asks the registry again.
+        return false;
     }
 }
 
@@ -580,11 +618,76 @@ QString cacheWriteSql(const db::Dialect &dialect)
 void TF_SEFAZ::iniciaLote()
 {
     lote_ = std::make_unique<Lote>();
+    lote_->relogio.start();
 }
 
 void TF_SEFAZ::encerraLote()
 {
+    if (lote_ && lote_->aGuardar) {
+        try {
+            respostaGuardada(false);
+        } catch (const std::exception &) {
+            // No connection left to keep it in: the next question asks the registry again.
+        }
+    }
     lote_.reset();
+}
+
+void TF_SEFAZ::leCache(const QStringList &cnpjs)
+{
+    if (!lote_) return;
+    // Only this read's rows are kept: a CNPJ of an earlier one is looked up in the table again.
+    lote_->lidos.clear();
+    lote_->linhas.clear();
+    QStringList distintos;
+    for (const QString &c : cnpjs)
+        if (!distintos.contains(c)) distintos << c;
+    db::Database &database = dataBase();
+    const db::Dialect &dialect = database.dialect();
+    for (qsizetype de = 0; de < distintos.size(); de += kCacheLote) {
+        const QStringList parte = distintos.mid(de, kCacheLote);
+        try {
+            QStringList markers;
+            for (int i = 0; i < kCacheLote; ++i)
+                markers << QStringLiteral(":cnpj%1").arg(i);
+            db::Query &q = db::prepared(lote_->cache.lote, database,
+                QString::fromLatin1(kCacheLeituraLote)
+                    .arg(dialect.now(), dialect.addDays(dialect.now(), QStringLiteral("-1")),
+                        markers.join(QStringLiteral(", "))));
+            for (int i = 0; i < kCacheLote; ++i)
+                q.param(QStringLiteral("cnpj%1").arg(i))
+                    .setString(parte.at(std::min<qsizetype>(i, parte.size() - 1)));
+            q.open();
+            const qint64 lidoEm = lote_->relogio.elapsed();
+            for (q.first(); !q.eof(); q.next()) {
+                // The row serves until a day after it was written, by the server's clock.
+                const double resta = q.field(3).asDateTime() + 1 - q.field(4).asDateTime();
+                lote_->linhas[q.field(0).asString()].append({ q.field(1).asString(),
+                    q.field(2).asString(), lidoEm + qint64(resta * 86'400'000.0) });
+            }
+            for (const QString &c : parte)
+                lote_->lidos.insert(c);
+        } catch (const std::exception &) {
+            // Not read ahead: each of these look-ups reads the cache itself.
+        }
+    }
+}
+
+std::optional<TF_SEFAZ::RespostaAGuardar> TF_SEFAZ::respostaAGuardar() const
+{
+    return lote_ ? lote_->aGuardar : std::nullopt;
+}
+
+bool TF_SEFAZ::respostaGuardada(bool comOPedido)
+{
+    if (!lote_ || !lote_->aGuardar) return false;
+    const RespostaAGuardar r = *std::exchange(lote_->aGuardar, std::nullopt);
+    const bool kept = comOPedido || guardaCache(dataBase(), lote_->cache, r.cnpj, r.uf, r.xml);
+    // Asked again within the run, the CNPJ is answered from the row kept, as from the table.
+    if (kept && lote_->lidos.contains(r.cnpj))
+        lote_->linhas[r.cnpj].prepend(
+            { r.uf, r.xml, lote_->relogio.elapsed() + qint64(86'400'000) });
+    return kept;
 }
 
 void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXMLCadastro &cad)
@@ -602,8 +705,16 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
     try {
         db::Database &database = dataBase();
         const db::Dialect &dialect = database.dialect();
+        // A reply the caller left unkept is kept now, before this look-up leaves its own.
+        if (lote_ && lote_->aGuardar) respostaGuardada(false);
         Cache avulsa;
         Cache &cache = lote_ ? lote_->cache : avulsa;
+        std::optional<nfe::Settings> lidas;
+        const auto settings = [&]() -> const nfe::Settings & {
+            std::optional<nfe::Settings> &kept = lote_ ? lote_->settings : lidas;
+            if (!kept) kept = nfe::Settings::fromFile(nfeConfigPath());
+            return *kept;
+        };
         std::optional<Empresa> lida;
         if (lote_ && lote_->empresa) {
             lida = *lote_->empresa;
@@ -628,7 +739,14 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
         if (!e.porta.isEmpty()) base += u':' + e.porta;
 
         QString reply;
-        {
+        if (lote_ && lote_->lidos.contains(cnpj)) {
+            for (const Lote::Linha &l : lote_->linhas.value(cnpj))
+                if (l.uf == uf && l.validaAte > lote_->relogio.elapsed()
+                    && isRegistryAnswer(GetValueTag(QStringLiteral("cStat"), l.xml))) {
+                    reply = l.xml;
+                    break;
+                }
+        } else {
             db::Query &q = db::prepared(cache.leitura, database,
                 QString::fromLatin1(kCacheLeitura)
                     .arg(dialect.addDays(dialect.now(), QStringLiteral("-1"))));
@@ -665,7 +783,7 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                     request.setHeader("grupo", e.grupo.toUtf8());
                     request.setBasicAuth(e.usuario, e.senha);
                 }
-                request.caCertificates = nfe::Settings::fromFile(nfeConfigPath()).authorities;
+                request.caCertificates = settings().authorities;
                 const net::Response r = net::send(request);
                 servico = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
                 if (!r.arrived()) {
@@ -700,10 +818,9 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                 }
             } else {
                 try {
-                    const nfe::Settings settings = nfe::Settings::fromFile(nfeConfigPath());
                     const net::ClientCertificate certificate = net::ClientCertificate::fromPfxFile(
                         e.certificado, e.senhaCertificado.toUtf8());
-                    reply = nfe::queryRegistry(settings, uf, cnpj, certificate);
+                    reply = nfe::queryRegistry(settings(), uf, cnpj, certificate);
                 } catch (const std::exception &error) {
                     cad.FalhaComunicacao = true;
                     throw Exception(
@@ -740,8 +857,15 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
             return;
         }
         if (fresh && isRegistryAnswer(cad.SituacaoRetorno)
-            && reply.toUtf8().size() <= kMaxCacheBytes)
-            guardaCache(database, cache, cnpj, uf, reply);
+            && reply.toUtf8().size() <= kMaxCacheBytes) {
+            if (lote_) {
+                // Within a run the caller keeps it with its own writes (respostaAGuardar).
+                limpaCache(database, cache);
+                lote_->aGuardar = RespostaAGuardar { cnpj, uf, reply };
+            } else {
+                guardaCache(database, cache, cnpj, uf, reply);
+            }
+        }
         const QString infCad = GetValueTag(QStringLiteral("infCad"), reply);
         leCadastro(infCad, reply, cad, true, database);
     } catch (const std::exception &error) {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QKeyEvent;
@@ -82,10 +83,26 @@ public:
     QString NomeDocumento() const;
 
     // From iniciaLote to encerraLote, a run of many look-ups (the registry check) reads the
-    // company's row once and keeps the cache's statements prepared: none of it changes while
-    // the run lasts, and read at every look-up it cost more than the registry's answer.
+    // company's row and nfeConfig.ini once and keeps the cache's statements prepared: none of it
+    // changes while the run lasts, and read at every look-up it cost more than the registry's
+    // answer. Within the run a reply to keep is not written by the look-up: its caller writes it
+    // with its own statement (respostaAGuardar), and encerraLote keeps one left unclaimed.
     void iniciaLote();
     void encerraLote();
+    // Within a run: the cache's rows of a day of these CNPJs read at once (one statement per
+    // thousand), for their look-ups that follow, in place of the rows of the read before. A CNPJ
+    // not read so, or whose read failed, is looked up in the table at its question.
+    void leCache(const QStringList &cnpjs);
+    // The reply the run's last look-up leaves to keep in the cache, as its statements write it:
+    // the CNPJ as asked, the state, the reply.
+    struct RespostaAGuardar {
+        QString cnpj, uf, xml;
+    };
+    std::optional<RespostaAGuardar> respostaAGuardar() const;
+    // That reply kept by the caller with its own writes (true), or to be written now on its own,
+    // as a look-up outside a run writes it (false: a failure there leaves the answer as it is).
+    // Returns whether it is kept. Raises only when there is no database.
+    bool respostaGuardada(bool comOPedido);
 
     static bool FindString(const QString &sSubString, const QString &sString);
     static QString GetValueTag(const QString &sTag, const QString &sXML);

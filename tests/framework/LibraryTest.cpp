@@ -95,6 +95,58 @@ TEST_F(LibraryTest, SessionRowsAreReachableOnlyByTheirOwnSession)
     DBSyncImpl(host->handle()); // the fixture's connection, before `mine` closes
 }
 
+// A row inserted through each per-session view carries the inserting session's key, in every
+// column it was given, and only that session sees it; a statement of many rows gives each the key.
+TEST_F(LibraryTest, EachSessionViewInsertsTheSessionsOwnRows)
+{
+    testdb::createApplicationRole(u"sessao_insere"_s);
+    testdb::HostConnection mine(testdb::odbcAttributes(), u"sessao_insere"_s);
+    const QString key = mine.scalar(u"SELECT velka.id_sessao()"_s);
+    struct Case {
+        const char *label;
+        QString view, table, insert, columns;
+    };
+    const Case cases[] = {
+        { "the session's parameters", u"velka.velka_session"_s, u"velka_sessao.velka_session"_s,
+            u"INSERT INTO velka.velka_session (name, c_value, n_value) SELECT 'n' || g, 'v', g "
+            u"FROM generate_series(1, 3) g"_s,
+            u"name, c_value, n_value"_s },
+        { "the IN lists", u"velka.clausula_in"_s, u"velka_sessao.clausula_in"_s,
+            u"INSERT INTO velka.clausula_in (chave, numero, data, caracter) SELECT 4, g, "
+            u"TIMESTAMP '2026-12-01 10:00:00', 'c' FROM generate_series(1, 3) g"_s,
+            u"chave, numero, data, caracter"_s },
+        { "the inconsistencies", u"velka_fis.inconsistencia_sessao"_s,
+            u"velka_sessao.inconsistencia_sessao"_s,
+            u"INSERT INTO velka_fis.inconsistencia_sessao (codigo_empresa, data, chave, especie, "
+            u"documento, descricao_erro) SELECT 1, TIMESTAMP '2026-12-01 10:00:00', 'k' || g, "
+            u"'e', 'd', 'erro' FROM generate_series(1, 3) g"_s,
+            u"codigo_empresa, data, chave, especie, documento, descricao_erro"_s },
+        { "the inconsistency list", u"velka_fis.inconsistencia_contabilizacao"_s,
+            u"velka_sessao.inconsistencia_contabilizacao"_s,
+            u"INSERT INTO velka_fis.inconsistencia_contabilizacao (codigo_empresa, data, chave, "
+            u"especie, documento, descricao_erro) SELECT 1, TIMESTAMP '2026-12-01 10:00:00', "
+            u"'k' || g, 'e', 'd', 'erro' FROM generate_series(1, 3) g"_s,
+            u"codigo_empresa, data, chave, especie, documento, descricao_erro"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString before = testdb::psql(u"SELECT count(*) FROM %1"_s.arg(c.table));
+        const QString count = u"SELECT count(*) FROM %1"_s.arg(c.view);
+        const QString hostSees = host->scalar(count);
+        mine.exec(c.insert);
+        const QString rows = u"SELECT string_agg(concat_ws('|', %1), ' ' ORDER BY concat_ws('|', "
+                             u"%1)) FROM %2"_s;
+        const QString own = rows.arg(c.columns, c.table) + u" WHERE sessao = '%1'"_s.arg(key);
+        EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM %1 WHERE sessao = '%2'"_s.arg(c.table, key)),
+            u"3"_s);
+        EXPECT_EQ(mine.scalar(rows.arg(c.columns, c.view)), testdb::psql(own));
+        EXPECT_EQ(mine.scalar(count), u"3"_s);
+        EXPECT_EQ(host->scalar(count), hostSees);
+        mine.exec(u"DELETE FROM %1"_s.arg(c.view));
+        EXPECT_EQ(testdb::psql(u"SELECT count(*) FROM %1"_s.arg(c.table)), before);
+    }
+}
+
 TEST_F(LibraryTest, DBSyncWithoutRowsLeavesAnEmptyListAndLanguageOne)
 {
     DBSyncImpl(host->handle());

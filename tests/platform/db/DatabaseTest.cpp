@@ -216,6 +216,67 @@ TEST_F(DatabaseTest, AUnitOfWorkInTheHostsTransactionLeavesTheHostsWorkToTheHost
     }
 }
 
+// A unit of one statement: in auto-commit nothing is begun (the statement commits itself, and
+// fails whole), inside the host's transaction it is a savepoint that leaves the host's work alone.
+TEST_F(DatabaseTest, AUnitOfOneStatementIsTheStatementsOwnTransaction)
+{
+    struct Case {
+        const char *label;
+        bool hostTransaction;
+        const char *sql;
+        bool commit;
+        const char *kept;   // the rows once the host (if any) committed
+        bool transactionIn; // the connection is in a transaction while the unit runs
+    };
+    const Case cases[] = {
+        { "auto-commit, committed", false, "INSERT INTO dt_linhas VALUES (10), (11)", true, "10,11",
+            false },
+        { "auto-commit, left without a commit: the statement committed itself", false,
+            "INSERT INTO dt_linhas VALUES (10), (11)", false, "10,11", false },
+        { "auto-commit, failing mid-way: nothing", false,
+            "INSERT INTO dt_linhas SELECT CASE WHEN g < 3 THEN g ELSE 1 / (g - g) END FROM "
+            "generate_series(1, 4) g",
+            true, "", false },
+        { "the host's transaction, committed", true, "INSERT INTO dt_linhas VALUES (10)", true,
+            "1,10", true },
+        { "the host's transaction, left without a commit", true,
+            "INSERT INTO dt_linhas VALUES (10)", false, "1", true },
+        { "the host's transaction, failing mid-way", true,
+            "INSERT INTO dt_linhas SELECT CASE WHEN g < 3 THEN g ELSE 1 / (g - g) END FROM "
+            "generate_series(1, 4) g",
+            true, "1", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        check->exec(u"TRUNCATE dt_linhas"_s);
+        testdb::HostConnection host;
+        if (c.hostTransaction) {
+            host.setAutocommit(false);
+            host.exec(u"INSERT INTO dt_linhas VALUES (1)"_s);
+        }
+        db::Database d;
+        d.setHandle(host.handle());
+        try {
+            db::UnitOfWork u(d, db::UnitOfWork::OneStatement);
+            EXPECT_FALSE(u.ownTransaction());
+            EXPECT_EQ(d.inTransaction(), c.transactionIn);
+            db::Query q(d);
+            q.setSql(QString::fromLatin1(c.sql));
+            q.execSql();
+            if (c.commit) u.commit();
+        } catch (const db::Error &) {
+        }
+        EXPECT_EQ(d.inTransaction(), c.hostTransaction);
+        if (c.hostTransaction) {
+            host.exec(u"INSERT INTO dt_linhas VALUES (2)"_s); // still usable
+            host.commit();
+        }
+        EXPECT_EQ(check->scalar(u"SELECT COALESCE(string_agg(id::text, ',' ORDER BY id), '') "
+                                u"FROM dt_linhas WHERE id <> 2"_s),
+            QString::fromLatin1(c.kept));
+    }
+}
+
 TEST_F(DatabaseTest, AFailedStatementDoesNotSpoilTheTransaction)
 {
     testdb::HostConnection host;

@@ -340,6 +340,70 @@ TEST(Redaction, MasksAFieldByItsPlace)
     }
 }
 
+// Where the processor can, the redaction looks for where a form may start sixteen units at a
+// time and passes over escapes that stand for nothing of a form: it masks what the look at every
+// unit masks. Random texts over each set of secrets' own letters, escapes, blanks, marks, letters
+// beyond ASCII (the Kelvin sign and the long s read as 'k' and 's') and beyond the basic plane,
+// with pieces of the secrets' forms in them.
+TEST(Redaction, TheVectorScanMasksWhatTheUnitScanMasks)
+{
+    struct Secrets {
+        const char *label;
+        QStringList secrets;
+    };
+    const Secrets sets[] = {
+        { "the password with marks and a letter beyond ASCII", { kSenha } },
+        { "the monitoring log's three",
+            { u"s3nh@Secreta"_s, u"tok-7f3a9c2e41b84d0fa6e5c1d2b3a49e8f"_s,
+                u"usuario:s3nh@Secreta"_s } },
+        { "backslashes and percents of its own", { u"a\\b%c&d\\e"_s } },
+        { "letters that fold", { u"Kasksks1"_s } },
+        { "a second letter beyond ASCII or one that folds", { u"aésenha1"_s, u"skasenha"_s } },
+    };
+    const QStringList noise { u"\\u00e9"_s, u"\\u0073"_s, u"&amp;"_s, u"&#115;"_s, u"&#x33;"_s,
+        u"%73"_s, u"%2"_s, u"\\x73"_s, u"\\"_s, u"&"_s, u"%"_s, u" "_s, u"\r\n"_s, u":"_s, u"-"_s,
+        u"."_s, u"é"_s, u"ã"_s, u"\u212A"_s, u"\u017F"_s, u"😀"_s, u"\""_s, u"7"_s, u"0"_s, u"+"_s,
+        u"{\"id\":1,"_s };
+    for (const Secrets &set : sets) {
+        SCOPED_TRACE(set.label);
+        QStringList pieces = noise;
+        for (const QString &secret : set.secrets)
+            pieces << secret << secret.toUpper() << secret.left(3) << base64(secret) << hex(secret)
+                   << hex(secret).toUpper() << numericReferences(secret, true)
+                   << QString::fromLatin1(QUrl::toPercentEncoding(secret)) << secret.mid(2, 4)
+                   << QString(secret).at(0) << base64(u"xy"_s + secret).mid(3)
+                   << QString(secret).replace(u'k', u'\u212A').replace(u's', u'\u017F');
+        net::detail::setVectorScan(true);
+        const net::Redaction vector = [&] {
+            net::Redaction r;
+            for (const QString &secret : set.secrets)
+                r.add(secret);
+            return r;
+        }();
+        net::detail::setVectorScan(false);
+        net::Redaction unit;
+        for (const QString &secret : set.secrets)
+            unit.add(secret);
+        net::detail::setVectorScan(true);
+        uint32_t seed = 12345;
+        const auto next = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            const int count = int(next() % 40);
+            for (int k = 0; k < count; ++k) {
+                const QString &piece = pieces.at(qsizetype(next() % pieces.size()));
+                text
+                    += next() % 3 ? piece : u"abcdefghij klmnopqrst"_s.mid(next() % 16, next() % 6);
+            }
+            ASSERT_EQ(vector.peerText(text).toStdString(), unit.peerText(text).toStdString())
+                << text.toStdString();
+        }
+    }
+}
+
 TEST(Redaction, LeavesTextWithoutSecretsAlone)
 {
     net::Redaction none;

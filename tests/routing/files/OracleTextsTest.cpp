@@ -5,6 +5,7 @@
 #include "db/Dialect.h"
 #include "db/OracleText.h"
 #include "monitoring/Provedores.h"
+#include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
 #include "routing/lookups/U_SEFAZ.h"
 #include "routing/plannerfiles/RunBookkeeping.h"
 #include "routing/returns/RouteImport.h"
@@ -77,6 +78,15 @@ std::vector<Built> builtTexts()
                 u"INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data)"_s,
                 u"(:cnpj, :uf, :xml, SYSDATE);"_s, u"END;"_s },
             { u"WITH"_s, u"now()"_s, u"%1"_s } },
+        { "the list of the orders sent", "routing/form/U_IntegracaoPedidosRoteirizacao.cpp",
+            [](const db::Dialect &d) {
+                return routing::orderListSql(routing::OrderList::Enviados, d);
+            },
+            { u"FROM VELKA_VEN.PEDIDO P"_s, u"JOIN (SELECT I.SEQUENCIAL_PEDIDO"_s,
+                u"AND PT.SITUACAO_INTEGRACAO = 'E'))"_s,
+                u"IT ON IT.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"_s,
+                u"JOIN VELKA_VEN.PEDIDO_INTEGRACAO PI ON PI.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"_s },
+            { u"LATERAL"_s, u"FETCH FIRST"_s, u"%TOTAIS%"_s, u"%PEDIDOS%"_s } },
         { "the renumbering of an import's load lists", "routing/returns/RouteImport.cpp",
             [](const db::Dialect &d) { return routing::RouteImport::renumberingSql(d); },
             { u"BEGIN"_s, u"FOR r IN (SELECT numero FROM velka.clausula_in WHERE chave = 2) LOOP"_s,

@@ -844,6 +844,55 @@ TEST_F(RoutePlanningForm, GerarSaysEachStepOnItsPanel)
     }
 }
 
+// Gerar's panel lies over the foot of the client area: its show and its hide lay nothing out
+// again (in the column, each laid the whole form out and painted it again, over a third of a
+// Gerar of 1,000 orders). Shown, it runs across the area's foot, on top of the page.
+TEST_F(RoutePlanningForm, GerarsPanelLiesOverThePageAndLaysNothingOut)
+{
+    useExportFolder(1, exportDir.path());
+    chooseCompany(1);
+    showPage(form->tabPedidoPendente);
+    tick(form->cxGridPendentesDBTV, 1001);
+    struct Seen : QObject {
+        QWidget *pages = nullptr, *panel = nullptr, *area = nullptr;
+        int resized = 0;
+        bool painted = false, across = false, onTop = false;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (o == pages && e->type() == QEvent::Resize) ++resized;
+            if (o == panel && e->type() == QEvent::Paint && !painted) {
+                painted = true;
+                const QRect r = panel->geometry();
+                across = r.left() == 0 && r.width() == area->width()
+                    && r.bottom() == area->rect().bottom() && r.height() < area->height() / 2;
+                onTop = area->childAt(r.center()) != nullptr
+                    && (area->childAt(r.center()) == panel
+                        || panel->isAncestorOf(area->childAt(r.center())));
+            }
+            return false;
+        }
+    } seen;
+    seen.pages = form->pgPrincipal;
+    seen.panel = form->pnlProgressBar;
+    seen.area = form->clientArea();
+    form->pgPrincipal->installEventFilter(&seen);
+    form->pnlProgressBar->installEventFilter(&seen);
+    const QRect before = form->pgPrincipal->geometry();
+    script.answer(ui::Button::Yes);
+    QTest::mouseClick(form->B_Gerar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    form->pgPrincipal->removeEventFilter(&seen);
+    form->pnlProgressBar->removeEventFilter(&seen);
+    EXPECT_TRUE(texts().contains(u"Arquivo gerado com sucesso!"_s))
+        << texts().join(u'\n').toStdString();
+    EXPECT_TRUE(seen.painted) << "the panel was not painted";
+    EXPECT_TRUE(seen.across) << "the panel is not across the foot of the client area";
+    EXPECT_TRUE(seen.onTop) << "the panel is under the page";
+    EXPECT_EQ(seen.resized, 0) << "the pages were laid out again";
+    EXPECT_EQ(form->pgPrincipal->geometry(), before);
+    EXPECT_FALSE(form->pnlProgressBar->isVisible());
+}
+
 TEST_F(RoutePlanningForm, GerarWritesTheGenericFilesAndMovesTheOrdersToEnviados)
 {
     useExportFolder(1, exportDir.path());
@@ -1213,6 +1262,11 @@ TEST_F(RoutePlanningForm, AFailedCommitLeavesTheNextGerarRecording)
 // it writes more than once (EXPLAIN ANALYZE, in a transaction rolled back).
 TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
 {
+    // A table's live rows, as the statement's transaction sees them: what sizes it for planFaults'
+    // rule on estimates.
+    const auto liveRows = [&](const QString &relation) {
+        return host->scalar(u"SELECT count(*) FROM %1"_s.arg(relation)).toDouble();
+    };
     db::Database *database = db::Database::find(u"Data_Base"_s);
     ASSERT_TRUE(database);
     PurgedUnderAnOldSnapshot purged(*host);
@@ -1275,8 +1329,10 @@ TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
             host->exec(u"SAVEPOINT plan"_s);
             const QJsonObject plan = explainedPlan(q);
             ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
-            QStringList found = planFaults(plan, [&](const QString &r) { return purged.held(r); });
             host->exec(u"ROLLBACK TO SAVEPOINT plan"_s);
+            // The tables as the statement met them.
+            QStringList found = planFaults(
+                plan, [&](const QString &r) { return purged.held(r); }, liveRows);
             repeated(plan, c.written, found);
             EXPECT_TRUE(found.isEmpty()) << found.join(u", "_s).toStdString()
                                          << "; the plan: " << q.field(0).asString().toStdString();
@@ -1299,6 +1355,11 @@ TEST_F(RoutePlanningForm, TheBookkeepingsPlansDoNotRestOnTheStatistics)
 // rows of the tables it reads, and none of its plan's faults (planFaults) may show.
 TEST_F(RoutePlanningForm, TheKeyRowStatementsPlansDoNotRestOnTheStatistics)
 {
+    // A table's live rows, as the statement's transaction sees them: what sizes it for planFaults'
+    // rule on estimates.
+    const auto liveRows = [&](const QString &relation) {
+        return host->scalar(u"SELECT count(*) FROM %1"_s.arg(relation)).toDouble();
+    };
     db::Database *database = db::Database::find(u"Data_Base"_s);
     ASSERT_TRUE(database);
     const db::Dialect &dialect = database->dialect();
@@ -1438,7 +1499,69 @@ INSERT INTO velka.clausula_in (chave, numero)
                 << "tables "
                 << QStringList(relations.begin(), relations.end()).join(u", "_s).toStdString()
                 << " hold " << read << " rows; the plan: " << q.field(0).asString().toStdString();
-            const QStringList faults = planFaults(plan, held);
+            const QStringList faults = planFaults(plan, held, liveRows);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u", "_s).toStdString()
+                                          << "; the plan: " << q.field(0).asString().toStdString();
+        }
+    });
+}
+
+// The lists past ten thousand sent orders, in every state of the day's tables: no plan joins on
+// a belief about the bookkeeping's rows. Sent, every order has a bookkeeping row; the sent list
+// looks each one up beside its order, so a bookkeeping believed empty (analysed empty, never
+// analysed, no statistics of its columns) decides nothing (it read the bookkeeping whole for the
+// items' totals and, believing it held a row, ran every join of the list as a nested loop). Each
+// list runs under EXPLAIN ANALYZE and none of its plan's faults (planFaults, its rule on
+// estimates under a nested loop included) may show.
+TEST_F(RoutePlanningForm, TheListsPlansPastTenThousandSentOrdersRestOnNoBelief)
+{
+    db::Database *database = db::Database::find(u"Data_Base"_s);
+    ASSERT_TRUE(database);
+    constexpr int kOrders = 12000, kFirst = 900001;
+    const auto liveRows = [&](const QString &relation) {
+        return host->scalar(u"SELECT count(*) FROM %1"_s.arg(relation)).toDouble();
+    };
+    const struct {
+        const char *label;
+        routing::OrderList list;
+    } cases[] = { { "the orders sent", routing::OrderList::Enviados },
+        { "the pending orders", routing::OrderList::Pendentes } };
+    testdb::PlanFixture fixture;
+    fixture.work = u"velka_ven.pedido_integracao"_s;
+    fixture.host = u"velka_fin.cliente, velka_ven.pedido, velka_ven.item_pedido"_s;
+    fixture.fillHost = uR"(
+INSERT INTO velka_fin.cliente (codigo_cliente, razao_social, nome_fantazia, endereco, numero,
+    bairro, cidade, uf, cep)
+  SELECT %1 + g, 'Cliente ' || g, 'C ' || g, 'Rua', g::text, 'Centro', 'Curitiba', 'PR', '80000-000'
+    FROM generate_series(0, 999) g;
+INSERT INTO velka_ven.pedido (sequencial_pedido, codigo_empresa, codigo_cliente,
+    sequencial_categoria_pedido, codigo_representante, data_emissao, fechado, situacao)
+  SELECT %1 + g, 1, %1 + g % 1000, 1, 1, current_date - g % 20, 1, 'L'
+    FROM generate_series(0, %2 - 1) g;
+INSERT INTO velka_ven.item_pedido (sequencial_pedido, sequencial_item_pedido, codigo_produto,
+    quantidade, valor_unitario)
+  SELECT %1 + p, k, 1, 1 + k, 12.5 FROM generate_series(0, %2 - 1) p, generate_series(1, 2) k;)"_s
+                           .arg(kFirst)
+                           .arg(kOrders);
+    fixture.fillWork = uR"(
+INSERT INTO velka_ven.pedido_integracao (id_pedido_integracao, sequencial_pedido,
+    situacao_pedido, situacao_integracao, nome_arquivo)
+  SELECT %1 + g, %1 + g, 'L', 'E', 'PED.txt' FROM generate_series(0, %2 - 1) g;)"_s.arg(kFirst)
+                           .arg(kOrders);
+    fixture.fillKeys = u"SELECT 1"_s;
+    testdb::inEveryPlanState(*host, fixture, [&](const testdb::PlanState &, const auto &held) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.label);
+            db::Query q(*database);
+            q.setSql(QString::fromUtf8(testdb::kExplainAnalyze)
+                + routing::orderListSql(c.list, database->dialect()));
+            q.param(u"CODIGO_EMPRESA"_s).setKey(1);
+            q.param(u"DATA_INICIAL"_s).setDate(text::today() - 40);
+            q.param(u"DATA_FINAL"_s).setDate(text::today());
+            q.param(u"ID_JANELA_ENTREGA"_s).setKey(0);
+            const QJsonObject plan = explainedPlan(q);
+            ASSERT_FALSE(plan.isEmpty()) << q.field(0).asString().toStdString();
+            const QStringList faults = planFaults(plan, held, liveRows);
             EXPECT_TRUE(faults.isEmpty()) << faults.join(u", "_s).toStdString()
                                           << "; the plan: " << q.field(0).asString().toStdString();
         }

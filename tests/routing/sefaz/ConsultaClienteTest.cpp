@@ -24,10 +24,28 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace sefaz_test;
 
 namespace {
+
+// The orders' registry situations ("order:situation", "-" for none) where `where` holds, as the
+// database has them.
+QString situacoes(const QString &where)
+{
+    return testdb::psql(u"SELECT string_agg(sequencial_pedido || ':' || "
+                        "COALESCE(situacao_sintegra, '-'), ' ' ORDER BY sequencial_pedido) "
+                        "FROM velka_ven.pedido WHERE "_s
+        + where);
+}
+
+// The customers of the occurrences written, in order.
+QString ocorrencias()
+{
+    return testdb::psql(u"SELECT string_agg(codigo_cliente::text, ' ' ORDER BY codigo_cliente) "
+                        "FROM velka_fin.ocorrencia_cliente"_s);
+}
 
 class ConsultaCliente : public SefazTest {
 protected:
@@ -347,13 +365,8 @@ TEST_F(ConsultaCliente, ABlockIsWrittenWholeInsideTheHostsTransaction)
     EXPECT_EQ(results(*form),
         u"1001|     501-ANA|HABILITADO|NÃO|Green\n"
         "1002|     502-ANA|***ERRO NA CONSULTA A SEFAZ***|NÃO|Red"_s);
-    EXPECT_EQ(testdb::psql(u"SELECT string_agg(sequencial_pedido || ':' || "
-                           "COALESCE(situacao_sintegra, '-'), ' ' ORDER BY sequencial_pedido) "
-                           "FROM velka_ven.pedido WHERE sequencial_pedido IN (1001, 1002)"_s),
-        u"1001:H 1002:-"_s);
-    EXPECT_EQ(testdb::psql(u"SELECT string_agg(codigo_cliente::text, ' ' ORDER BY "
-                           "codigo_cliente) FROM velka_fin.ocorrencia_cliente"_s),
-        u"501"_s);
+    EXPECT_EQ(situacoes(u"sequencial_pedido IN (1001, 1002)"_s), u"1001:H 1002:-"_s);
+    EXPECT_EQ(ocorrencias(), u"501"_s);
     delete form;
 }
 
@@ -401,6 +414,52 @@ TEST_F(ConsultaCliente, OneCheckKeepsItsCompanyAndStatementsForItsOrdersOnly)
     EXPECT_EQ(peer.requests().size(), 2);
     EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_fin.ocorrencia_cliente"_s), u"3"_s);
     delete form;
+}
+
+// The cache only saves a question: a reply it refuses (here a column too narrow for it) costs
+// every order nothing of its outcome, in auto-commit and inside a transaction of the host's. The
+// customer asked again is asked the registry again, and the cache's earlier row stays.
+TEST_F(ConsultaCliente, ARefusedCacheWriteLeavesEveryOrdersOutcome)
+{
+    for (const bool hostTransaction : { false, true }) {
+        SCOPED_TRACE(hostTransaction ? "inside the host's transaction" : "auto-commit");
+        exec(u"DELETE FROM velka.cache_cadastro; DELETE FROM velka_fin.ocorrencia_cliente;"
+             "DELETE FROM velka_fin.historico_bloqueio_cliente;"
+             "UPDATE velka_ven.pedido SET situacao_sintegra = NULL;"
+             "INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES "
+             "('11111111000111', 'SP', 'x', LOCALTIMESTAMP(0) - interval '30 hours');"
+             "ALTER TABLE velka.cache_cadastro ALTER COLUMN xml TYPE varchar(20)"_s);
+        peer.clearRequests();
+        const QList<db::FieldDef> defs = pedidos.fieldDefs();
+        pedidos.close();
+        pedidos.createDataSet(defs);
+        order(1, 1001, 1, u"11111111000111"_s, u"J"_s, 501);
+        order(1, 1002, 1, u"22222222000122"_s, u"J"_s, 502);
+        order(1, 1003, 1, u"11111111000111"_s, u"J"_s, 503);
+        TF_ConsultaClienteSefazMultiSelecao *form
+            = ui::createForm(F_ConsultaClienteSefazMultiSelecao, nullptr);
+        std::optional<testdb::OwnerTransaction> owner;
+        if (hostTransaction)
+            owner.emplace(database->handle(),
+                u"INSERT INTO velka_fin.cliente (codigo_cliente, razao_social) VALUES (999, "
+                "'Dono')"_s);
+        check(*form, 3);
+        if (owner) owner->commit();
+        exec(u"ALTER TABLE velka.cache_cadastro ALTER COLUMN xml TYPE varchar(4000)"_s);
+        EXPECT_EQ(results(*form),
+            u"1001|     501-ANA|HABILITADO|NÃO|Green\n1002|     502-ANA|BLOQUEADO|SIM|Red\n"
+            "1003|     503-ANA|HABILITADO|NÃO|Green"_s);
+        EXPECT_EQ(peer.requests().size(), 3);
+        EXPECT_EQ(situacoes(u"sequencial_pedido <= 1003"_s), u"1001:H 1002:B 1003:H"_s);
+        EXPECT_EQ(ocorrencias(), u"501 502 503"_s);
+        EXPECT_EQ(testdb::psql(u"SELECT string_agg(codigo_cliente::text, ' ') FROM "
+                               "velka_fin.historico_bloqueio_cliente"_s),
+            u"502"_s);
+        EXPECT_EQ(testdb::psql(u"SELECT string_agg(cnpj || ':' || xml, ' ') FROM "
+                               "velka.cache_cadastro"_s),
+            u"11111111000111:x"_s);
+        delete form;
+    }
 }
 
 TEST_F(ConsultaCliente, NothingToCheck)

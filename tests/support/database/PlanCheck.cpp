@@ -80,8 +80,18 @@ QJsonObject explainedPlan(db::Query &q)
         .toObject();
 }
 
-QStringList planFaults(const QJsonObject &plan, const std::function<double(const QString &)> &held)
+QStringList planFaults(const QJsonObject &plan, const std::function<double(const QString &)> &held,
+    const std::function<double(const QString &)> &live)
 {
+    constexpr double kLargeTable = 10'000, kMisestimate = 100;
+    const auto &liveRows = live ? live : held;
+    // A node that gave at least kMisestimate times the rows a run its planner estimated (an
+    // estimate too high is no such belief: a merge or a semi-join ending a scan early shows as
+    // much).
+    const auto underestimated = [](const QJsonObject &node) {
+        return node.value(u"Actual Rows"_s).toDouble()
+            >= kMisestimate * std::max(1.0, node.value(u"Plan Rows"_s).toDouble());
+    };
     QStringList faults;
     double fetches = 0;
     QSet<QString> relations;
@@ -106,7 +116,35 @@ QStringList planFaults(const QJsonObject &plan, const std::function<double(const
                               .arg(rows)
                               .arg(blocks);
         }
-        for (const QJsonValue &child : node.value(u"Plans"_s).toArray())
+        // A nested loop run for rows that its planner believed at least a hundred times fewer,
+        // on an outer side that scans a table of over kLargeTable rows for a hundredth of the
+        // rows it gave: the loop was chosen for the rows believed, and runs once for each row
+        // that came (linear, and still resting on a wrong belief).
+        const QJsonArray children = node.value(u"Plans"_s).toArray();
+        if (node.value(u"Node Type"_s).toString() == u"Nested Loop"_s && !children.isEmpty()) {
+            const QJsonObject outer = children.at(0).toObject();
+            if (underestimated(outer)) {
+                QStringList large;
+                std::function<void(const QJsonObject &)> scans = [&](const QJsonObject &n) {
+                    if (n.contains(u"Relation Name"_s) && underestimated(n)) {
+                        const QString r = n.value(u"Schema"_s).toString() + u'.'
+                            + n.value(u"Relation Name"_s).toString();
+                        if (!large.contains(r) && liveRows(r) > kLargeTable) large << r;
+                    }
+                    for (const QJsonValue &child : n.value(u"Plans"_s).toArray())
+                        scans(child.toObject());
+                };
+                scans(outer);
+                if (!large.isEmpty()) {
+                    large.sort();
+                    faults << u"Nested Loop over %1 rows a run, estimated %2, from %3 estimated "
+                              u"as much too small"_s.arg(outer.value(u"Actual Rows"_s).toDouble())
+                                  .arg(outer.value(u"Plan Rows"_s).toDouble())
+                                  .arg(large.join(u", "_s));
+                }
+            }
+        }
+        for (const QJsonValue &child : children)
             walk(child.toObject());
     };
     walk(plan);

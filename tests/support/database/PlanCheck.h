@@ -29,10 +29,16 @@ QJsonObject explainedPlan(db::Query &q);
 // What a plan run under EXPLAIN (ANALYZE, BUFFERS, FORMAT JSON) does that grows with the product
 // of two tables: a scan run more than once that reads its table without the running row's value
 // and takes more than a few rows or blocks a run (each run reads the table again: a repeated
-// read of the company's one parameter row costs nothing), and heap fetches past three times the
-// rows the plan's tables hold, live or deleted (each deleted row fetched again at every run).
-// `held` gives the rows a relation (schema.table) holds, live or deleted.
-QStringList planFaults(const QJsonObject &plan, const std::function<double(const QString &)> &held);
+// read of the company's one parameter row costs nothing); heap fetches past three times the
+// rows the plan's tables hold, live or deleted (each deleted row fetched again at every run);
+// and a nested loop whose outer side gave at least 100 times the rows its planner estimated,
+// from a scan of a table of over 10,000 rows that gave 100 times its own estimate (the loop
+// chosen for the rows believed: linear, and still a plan that rests on a wrong belief; an
+// estimate too high is not one, a merge or a semi-join ending a scan early shows as much).
+// `held` gives the rows a relation (schema.table) holds, live or deleted; `live` its live rows,
+// which size the tables for the last rule (`held` when not given).
+QStringList planFaults(const QJsonObject &plan, const std::function<double(const QString &)> &held,
+    const std::function<double(const QString &)> &live = {});
 
 // The rows a plan handed on, read and threw away, every loop of every node counted: a plan that
 // scans a table once per key row touches their product, a sound one about what it reads.
