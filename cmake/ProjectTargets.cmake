@@ -117,15 +117,22 @@ function(vk_add_benchmark name)
     add_dependencies(benchmarks ${name})
 endfunction()
 
-# A libFuzzer target over one reader. The ordinary build makes a plain executable that replays
-# the corpus folder as the ctest test <name>_corpus; with VK_FUZZ (the scripts/fuzz-*.sh scripts,
-# clang) it is a libFuzzer binary.
+# A libFuzzer target over one reader or routine; its name starts with fuzz_. The ordinary build makes a
+# plain executable that replays the corpus folder as the ctest test <name>_corpus; with VK_FUZZ
+# (scripts/fuzz.sh, clang) it is a libFuzzer binary, and <build>/fuzz-targets/<name> holds its
+# path and its corpus folder, a line each, for scripts/fuzz.sh, which finds the targets among the
+# build's own.
 #   vk_add_fuzz_target(name SOURCES ... LIBS ... CORPUS dir [DEFINES ...])
 function(vk_add_fuzz_target name)
     cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;DEFINES" ${ARGN})
+    if(NOT name MATCHES "^fuzz_[a-z0-9_]+$")
+        message(FATAL_ERROR "a fuzz target's name is fuzz_ and lower-case letters, digits, _: ${name}")
+    endif()
     if(VK_FUZZ)
         add_executable(${name} ${F_SOURCES})
         target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+        file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}
+            CONTENT "$<TARGET_FILE:${name}>\n${F_CORPUS}\n")
     else()
         add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/billing/fuzz/ReplayCorpus.cpp)
         add_test(NAME ${name}_corpus COMMAND ${name} ${F_CORPUS})

@@ -24,9 +24,9 @@ namespace monitoring {
 
 namespace {
 
-// The characters of a text as the 7-bit ASCII the field search reads (any other is "?"), for the
-// JSON reader without a copy of the text.
-class AsciiIterator {
+// The UTF-8 bytes of a text one at a time, for the JSON reader without a copy of the text. Half
+// of a surrogate pair alone is no character: it reads as U+FFFD, as the text's UTF-8 has it.
+class Utf8Iterator {
 public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = char;
@@ -34,27 +34,68 @@ public:
     using pointer = const char *;
     using reference = char;
 
-    explicit AsciiIterator(const QChar *at)
+    Utf8Iterator(const QChar *at, const QChar *end)
         : m_at(at)
+        , m_end(end)
     {
+        load();
     }
-    char operator*() const { return m_at->unicode() < 128 ? char(m_at->unicode()) : '?'; }
-    AsciiIterator &operator++()
+    char operator*() const { return m_bytes[m_byte]; }
+    Utf8Iterator &operator++()
     {
-        ++m_at;
+        if (++m_byte == m_count) {
+            m_at += m_units;
+            load();
+        }
         return *this;
     }
-    AsciiIterator operator++(int)
+    Utf8Iterator operator++(int)
     {
-        AsciiIterator before = *this;
-        ++m_at;
+        Utf8Iterator before = *this;
+        ++*this;
         return before;
     }
-    bool operator==(const AsciiIterator &o) const { return m_at == o.m_at; }
-    bool operator!=(const AsciiIterator &o) const { return m_at != o.m_at; }
+    bool operator==(const Utf8Iterator &o) const { return m_at == o.m_at && m_byte == o.m_byte; }
+    bool operator!=(const Utf8Iterator &o) const { return !(*this == o); }
 
 private:
+    // The bytes of the character at m_at.
+    void load()
+    {
+        m_byte = 0;
+        m_count = 0;
+        m_units = 1;
+        if (m_at == m_end) return;
+        char32_t c = m_at->unicode();
+        if (QChar::isHighSurrogate(c) && m_at + 1 != m_end && m_at[1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), m_at[1].unicode());
+            m_units = 2;
+        } else if (QChar::isSurrogate(c)) {
+            c = QChar::ReplacementCharacter;
+        }
+        if (c < 0x80) {
+            m_bytes[m_count++] = char(c);
+        } else if (c < 0x800) {
+            m_bytes[m_count++] = char(0xC0 | (c >> 6));
+            m_bytes[m_count++] = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            m_bytes[m_count++] = char(0xE0 | (c >> 12));
+            m_bytes[m_count++] = char(0x80 | ((c >> 6) & 0x3F));
+            m_bytes[m_count++] = char(0x80 | (c & 0x3F));
+        } else {
+            m_bytes[m_count++] = char(0xF0 | (c >> 18));
+            m_bytes[m_count++] = char(0x80 | ((c >> 12) & 0x3F));
+            m_bytes[m_count++] = char(0x80 | ((c >> 6) & 0x3F));
+            m_bytes[m_count++] = char(0x80 | (c & 0x3F));
+        }
+    }
+
     const QChar *m_at;
+    const QChar *m_end;
+    char m_bytes[4] = {};
+    int m_byte = 0;  // the byte of the character at m_at read next
+    int m_count = 0; // its bytes; 0 at the end
+    int m_units = 1; // its UTF-16 units
 };
 
 // The field search read as the text is parsed, with no document built: depth first through the
@@ -198,8 +239,8 @@ private:
 QString procurarCampoJson(const QString &json, const QString &value, bool soId)
 {
     FieldSearch search(value, soId);
-    Json::sax_parse(
-        AsciiIterator(json.constData()), AsciiIterator(json.constData() + json.size()), &search);
+    const QChar *const end = json.constData() + json.size();
+    Json::sax_parse(Utf8Iterator(json.constData(), end), Utf8Iterator(end, end), &search);
     return search.result();
 }
 

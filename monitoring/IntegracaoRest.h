@@ -15,7 +15,8 @@ namespace monitoring {
 
 // The first value of `value` in a JSON object, depth first; empty when there is none, when the
 // text is no JSON object, or when an array on the way is empty or holds no object first. The
-// text is read as 7-bit ASCII: any other character becomes "?". Never raises.
+// text is read as it stands, in any letters (a token, an id, a message as the peer wrote them).
+// Never raises.
 QString getCamposJsonString(const QString &json, const QString &value);
 // The same search for an id or a token: only a string or a number is one, so that JSON null,
 // true or false is a missing value (empty), never the text "null" or "false".

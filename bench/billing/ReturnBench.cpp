@@ -92,21 +92,36 @@ QString escrever240(const QString &nome, int entradas, Campos *campos)
     header.replace(72, 25, u"FRIGORIFICO SAO JOAO LTDA"_s);
     QString lote = QString(240, u' ');
     lote.replace(0, 11, u"10400011T01"_s).replace(183, 16, u"0000004215032025"_s);
-    f.write(billing::encodeLines({ header, lote }));
+    f.write(billing::encodeLines({ header }));
+    // A lot holds at most 99,999 details (its numbers' five digits): a file of more entries has
+    // more lots, each numbered and counted as the bank writes them.
+    constexpr int kPorLote = 49'999;
     QStringList bloco;
+    int lotes = 0;
     for (int i = 0; i < entradas; ++i) {
+        if (i % kPorLote == 0) {
+            ++lotes;
+            bloco << QString(lote).replace(3, 4, zeros(lotes, 4));
+        }
+        const int noLote = i % kPorLote;
         const QString n = zeros(i, 10);
         const QString nome = u"JOSE DA SILVA "_s + QString::number(i % 97);
         QString t = pad(u"1040001300001T 06"_s, 240);
+        t.replace(3, 4, zeros(lotes, 4)).replace(8, 5, zeros(2 * noLote + 1, 5));
         t.replace(46, 10, n).replace(58, 11, n + u'0').replace(73, 8, u"10042025"_s);
         t.replace(81, 15, zeros(100000 + i, 15));
         t.replace(132, 16, u"1000012345678901"_s).replace(148, nome.size(), nome);
         t.replace(198, 15, QString(15, u'0'));
         QString u = pad(u"1040001300002U 06"_s, 240);
+        u.replace(3, 4, zeros(lotes, 4)).replace(8, 5, zeros(2 * noLote + 2, 5));
         for (int p : { 17, 32, 47, 62, 107, 122 })
             u.replace(p, 15, QString(15, u'0'));
         u.replace(145, 8, u"11042025"_s);
         bloco << t << u;
+        if (noLote == kPorLote - 1 || i == entradas - 1)
+            bloco << pad(u"104"_s + zeros(lotes, 4) + u"5"_s + QString(9, u' ')
+                    + zeros(2 * (noLote + 1) + 2, 6),
+                240);
         if (bloco.size() >= 2000) {
             f.write(billing::encodeLines(bloco));
             bloco.clear();
@@ -125,7 +140,9 @@ QString escrever240(const QString &nome, int entradas, Campos *campos)
             campos->entradas.push_back(e);
         }
     }
-    bloco << pad(u"10400015"_s, 240) << pad(u"10499999"_s, 240);
+    // The file's records: its header and trailer, each lot's header and trailer, the details.
+    const qint64 registros = 2 + 2 * qint64(lotes) + 2 * qint64(entradas);
+    bloco << pad(u"10499999         "_s + zeros(lotes, 6) + zeros(registros, 6), 240);
     f.write(billing::encodeLines(bloco));
     return file;
 }
@@ -138,7 +155,7 @@ QString escrever400(const QString &nome, int entradas, Campos *campos)
     f.open(QIODevice::WriteOnly);
     QString header = QString(400, u' ');
     header.replace(0, 19, u"02RETORNO01COBRANCA"_s).replace(46, 25, u"FRIGORIFICO SAO JOAO LTDA"_s);
-    header.replace(76, 3, u"104"_s).replace(94, 6, u"150325"_s).replace(389, 5, u"00042"_s);
+    header.replace(76, 3, u"104"_s).replace(94, 6, u"150325"_s).replace(389, 11, u"00042000001"_s);
     QStringList bloco { header };
     for (int i = 0; i < entradas; ++i) {
         const QString seu = zeros(i, 10);

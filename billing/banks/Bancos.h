@@ -43,14 +43,14 @@ struct Banco;
 
 // A layout's return reader, handed the return's lines one at a time and in order: those of a
 // list (the bank's LerRetorno) or straight from the file (TbsCobranca::LerRetorno, which so never
-// holds the file's lines all at once). A line comes with how many lines follow it, counted up to
-// kAdiante: a layout tells its trailers by it.
+// holds the file's lines all at once). A layout tells its records, trailers among them, by the
+// records themselves (files/EstruturaRetorno.h). When it raises, the batch is emptied: a file
+// refused is refused whole.
 class LeitorRetorno {
 public:
-    static constexpr int kAdiante = 2;
     virtual ~LeitorRetorno() = default;
     // Line `indice` (from 0); its text lives until the next call.
-    virtual void linha(int indice, QStringView texto, int seguintes) = 0;
+    virtual void linha(int indice, QStringView texto) = 0;
     // After the last line, with the number of lines.
     virtual void fim(int linhas) = 0;
 };

@@ -219,15 +219,17 @@ bool doCedente(Para p)
     return p <= Para::DigitoCodigoCedente;
 }
 
-// The return read a line at a time: the header (the first line), then every entry line (those
-// starting with "1") before the trailer (the last line) into a new slip, which then joins the
-// batch. The batch is emptied first.
+// The return read a line at a time: the header (the first line), then every entry line (a
+// detail starting with "1") into a new slip, which then joins the batch, up to the trailer. Each
+// line is held to the return's structure before it is read; the header first shows whether the
+// file is a return of this bank at all. The batch is emptied first.
 class Leitor final : public LeitorRetorno {
 public:
     Leitor(const Layout &layout, const Banco &banco, TbsCobranca &cobranca)
         : m_layout(layout)
         , m_banco(banco)
         , m_cobranca(cobranca)
+        , m_estrutura(kEstrutura, cobranca.NomeArquivo)
     {
         cobranca.Titulos.Clear();
         // The assignor's fields, from the first to the last, tell one entry's from the one's
@@ -240,13 +242,14 @@ public:
         }
     }
 
-    void linha(int indice, QStringView texto, int seguintes) override
+    void linha(int indice, QStringView texto) override
     {
         if (indice == 0) {
             cabecalho(texto);
+            m_estrutura.linha(indice, texto);
             return;
         }
-        if (seguintes == 0 || !texto.startsWith(u'1')) return;
+        if (m_estrutura.linha(indice, texto) != Papel::Detalhe || !texto.startsWith(u'1')) return;
         const text::LinhaRetorno l(m_cobranca.NomeArquivo, indice + 1, texto, 400);
         auto t = std::make_unique<TbsTitulo>(); // nothing of the previous entry carries over
         entrada(l, *t);
@@ -255,6 +258,7 @@ public:
     void fim(int linhas) override
     {
         if (linhas == 0) RetornoVazio();
+        m_estrutura.fim();
     }
 
 private:
@@ -377,6 +381,7 @@ private:
     const Layout &m_layout;
     const Banco &m_banco;
     TbsCobranca &m_cobranca;
+    LeituraEstrutura m_estrutura;
     text::Campo m_chave;
     QString m_nomeCedente;
     CedenteRepetido m_cedente;

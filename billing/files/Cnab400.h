@@ -4,10 +4,12 @@
 // naming the slip member it fills) and its code maps as {code, value} rows. One writer and one
 // reader (Cnab400.cpp) take any layout's value and give what every CNAB 400 file has alike: the
 // return header's checks, the slip's bank check, the detail loop and its sequence, the trailer,
-// the assignor held once for consecutive entries alike. docs/architecture.md, "Adding a bank".
+// the return's structure (kEstrutura), the assignor held once for consecutive entries alike.
+// docs/architecture.md, "Adding a bank".
 
 #include "billing/banks/bsCobRegras_p.h"
 #include "billing/files/CodigosArquivo.h"
+#include "billing/files/EstruturaRetorno.h"
 
 #include <cstdint>
 #include <span>
@@ -132,6 +134,28 @@ inline constexpr text::Campo kValores { "valores", 215, 292 };
 // The return header's identification and bank, as the driver tells a CNAB 400 return by them.
 inline constexpr char16_t kRetorno[] = u"02RETORNO01COBRANCA";
 inline constexpr text::Campo kBancoRetorno { "banco", 77, 79 };
+
+// Every CNAB 400 return's structure (EstruturaRetorno.h): the header ("0") first and the
+// trailer ("9") last, every record between them a detail whatever its kind (only a "1" is an
+// entry), and every record numbered by its line at 395-400, from 000001.
+// clang-format off
+inline constexpr TipoRegistro kTipos[] = {
+    { u'0', Papel::CabecalhoArquivo },
+    { u'9', Papel::TrailerArquivo },
+};
+inline constexpr NumeroRegistro kNumeros[] = {
+    { Papel::CabecalhoArquivo | Papel::Detalhe | Papel::TrailerArquivo, { "sequência", 395, 400 },
+        Contagem::Linha },
+};
+// clang-format on
+inline constexpr EstruturaRetorno kEstrutura {
+    .largura = 400,
+    .tipo = { "tipo de registro", 1, 1 },
+    .tipos = kTipos,
+    .outrosSaoDetalhes = true,
+    .numeros = kNumeros,
+};
+static_assert(valida(kEstrutura));
 
 bool GerarRemessa(const Layout &layout, const Banco &banco, TbsCobranca &c, QStringList &Remessa);
 std::unique_ptr<LeitorRetorno> LerRetorno(const Layout &layout, const Banco &banco, TbsCobranca &c);

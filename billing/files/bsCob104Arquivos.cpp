@@ -247,6 +247,40 @@ static_assert(text::widthOf(kSegmentoQ) == 240);
 static_assert(text::widthOf(kTrailerLote240) == 240);
 static_assert(text::widthOf(kTrailerArquivo240) == 240);
 
+// The CNAB 240 return's structure (EstruturaRetorno.h), at the places the records above write
+// it: the file header ("0"), its lots - each a header ("1"), its details ("3", a return's T and U
+// segments) numbered from 1 and a trailer ("5") that counts the lot's records - and the file
+// trailer ("9"), which counts the lots and the records; every record of a lot carries the lot's
+// number.
+constexpr TipoRegistro kTipos240[] = {
+    { u'0', Papel::CabecalhoArquivo },
+    { u'1', Papel::CabecalhoLote },
+    { u'3', Papel::Detalhe },
+    { u'5', Papel::TrailerLote },
+    { u'9', Papel::TrailerArquivo },
+};
+constexpr NumeroRegistro kNumeros240[] = {
+    { Papel::CabecalhoLote | Papel::Detalhe | Papel::TrailerLote, text::campoDe(kSegmentoP, "lote"),
+        Contagem::Lote },
+    { std::uint8_t(Papel::Detalhe), text::campoDe(kSegmentoP, "sequência"), Contagem::NoLote },
+    { std::uint8_t(Papel::TrailerLote), text::campoDe(kTrailerLote240, "quantidade de registros"),
+        Contagem::RegistrosDoLote },
+    { std::uint8_t(Papel::TrailerArquivo), text::campoDe(kTrailerArquivo240, "quantidade de lotes"),
+        Contagem::Lotes },
+    { std::uint8_t(Papel::TrailerArquivo),
+        text::campoDe(kTrailerArquivo240, "quantidade de registros"), Contagem::Registros },
+};
+constexpr text::Campo kRegistro240 = text::campoDe(kSegmentoP, "registro");
+constexpr EstruturaRetorno kEstrutura240 {
+    .largura = 240,
+    .tipo = { "tipo de registro", kRegistro240.de, kRegistro240.ate },
+    .tipos = kTipos240,
+    .numeros = kNumeros240,
+};
+static_assert(valida(kEstrutura240));
+static_assert(text::mesmoLugar(kEstrutura240.tipo, text::campoDe(kTrailerArquivo240, "registro"))
+    && text::mesmoLugar(kNumeros240[0].campo, text::campoDe(kTrailerLote240, "lote")));
+
 QString cabecalhoArquivo240(const TbsCobranca &c, const TbsTitulo &t)
 {
     const TbsCedente &ced = t.Cedente();
@@ -489,22 +523,29 @@ char16_t segmento(QStringView linha)
 }
 
 // The CNAB 240 return: the file header, the batch header, then the entries - a T segment and
-// its U segment - up to the two trailers (the last two lines). Each entry starts from a new
-// slip, so nothing of the previous entry carries over; a line that is neither T nor U is passed
-// over. A T segment's slip waits for the line after it, which may be its U segment.
+// its U segment - up to the trailers. Each line is held to the return's structure first; the
+// file header first shows whether the file is a return of this bank at all. Each entry starts
+// from a new slip, so nothing of the previous entry carries over; a detail that is neither T nor
+// U is passed over. A T segment's slip waits for the line after it, which may be its U segment.
 class Leitor240 : public LeitorRetorno {
 public:
     Leitor240(const Banco &banco, TbsCobranca &cobranca)
         : m_banco(banco)
         , m_cobranca(cobranca)
+        , m_estrutura(kEstrutura240, cobranca.NomeArquivo)
     {
     }
 
-    void linha(int indice, QStringView texto, int seguintes) override
+    void linha(int indice, QStringView texto) override
     {
-        if (indice == 0) return cabecalho(texto);
-        if (indice == 1) return lote(texto);
-        const char16_t s = seguintes < kAdiante ? char16_t(0) : segmento(texto); // trailers: 0
+        if (indice == 0) {
+            cabecalho(texto);
+            m_estrutura.linha(indice, texto);
+            return;
+        }
+        const Papel papel = m_estrutura.linha(indice, texto);
+        if (indice == 1) return lote(texto); // the file trailer too, which is no batch
+        const char16_t s = papel == Papel::Detalhe ? segmento(texto) : char16_t(0);
         if (s == u'U') {
             if (!m_titulo) m_titulo = std::make_unique<TbsTitulo>();
             segmentoU(indice, texto, *m_titulo);
@@ -522,6 +563,7 @@ public:
     void fim(int linhas) override
     {
         if (linhas < 2) throw EBoletoError(u"Este não é um lote de retorno de cobrança"_s);
+        m_estrutura.fim();
         juntar();
     }
 
@@ -602,6 +644,7 @@ private:
 
     const Banco &m_banco;
     TbsCobranca &m_cobranca;
+    LeituraEstrutura m_estrutura;
     TbsTitulo m_modelo;
     std::unique_ptr<TbsTitulo> m_titulo; // an entry whose U segment may follow
     TextoRepetido m_motivo;              // mostly blank, or the same reasons entry after entry
@@ -618,7 +661,7 @@ public:
         cobranca.Titulos.Clear();
     }
 
-    void linha(int indice, QStringView texto, int seguintes) override
+    void linha(int indice, QStringView texto) override
     {
         if (indice == 0) {
             if (texto.size() == 240) {
@@ -631,7 +674,7 @@ public:
                 throw EBoletoError(u"Tamanho de registro inválido: %1"_s.arg(texto.size()));
             }
         }
-        m_leitor->linha(indice, texto, seguintes);
+        m_leitor->linha(indice, texto);
     }
 
     void fim(int linhas) override

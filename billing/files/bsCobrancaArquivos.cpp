@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -99,51 +101,59 @@ bool latin1(const char *p, qsizetype n, char16_t *o)
     return so;
 }
 
-bool temMarcaUnicode(QByteArrayView bytes)
+// The length of a line limited to `limite`: a longer one is kept to limite + 1 characters, so
+// that its reader sees it is too long.
+qsizetype cortada(qsizetype n, qsizetype limite)
 {
-    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE")
-        || bytes.startsWith("\xFE\xFF");
-}
-
-QString decodificarUnicode(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
-    return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
+    return std::min(n, limite + 1);
 }
 
 // The lines of a return file, one at a time (lines end at CR LF, LF or CR; a last line without
 // its break counts). The file is read a megabyte at a time into one block that serves again, and
 // each line is decoded from it (Windows-1252) into the caller's string, whose memory serves again
 // when the caller keeps it to itself: reading a file takes no memory that grows with it. A
-// byte-order mark selects UTF-8 or UTF-16; such a file is decoded whole.
+// byte-order mark selects UTF-8 or UTF-16, decoded a block at a time too. A line longer than the
+// limit is handed over cut to one character past it, and the rest of it is passed over unread
+// into memory: no line, however long, is held whole.
 class LinhasRetorno {
 public:
-    explicit LinhasRetorno(QIODevice &device)
+    static constexpr qsizetype kSemLimite = std::numeric_limits<qsizetype>::max() / 2;
+
+    explicit LinhasRetorno(QIODevice &device, qsizetype limite = kSemLimite)
         : m_device(device)
         , m_bloco(kBloco, Qt::Uninitialized)
+        , m_limite(limite)
     {
         const qint64 n = ler();
-        if (temMarcaUnicode(QByteArrayView(m_bloco.constData(), n)) || !tabela1252().valida) {
-            const QByteArray tudo = m_bloco.first(n) + device.readAll();
-            m_texto
-                = temMarcaUnicode(tudo) ? decodificarUnicode(tudo) : text::fromWindows1252(tudo);
-            m_unicode = true;
+        const QByteArrayView inicio(m_bloco.constData(), n);
+        if (inicio.startsWith("\xEF\xBB\xBF")) {
+            m_decodificador = QStringDecoder(QStringConverter::Utf8);
+            m_p += 3;
+        } else if (inicio.startsWith("\xFF\xFE")) {
+            m_decodificador = QStringDecoder(QStringConverter::Utf16LE);
+            m_p += 2;
+        } else if (inicio.startsWith("\xFE\xFF")) {
+            m_decodificador = QStringDecoder(QStringConverter::Utf16BE);
+            m_p += 2;
         }
+        m_texto = m_decodificador.isValid() || !tabela1252().valida;
     }
+
+    // The lines after this one are cut past `limite` characters.
+    void limitar(qsizetype limite) { m_limite = limite; }
 
     // The next line into `linha`; false after the last.
     bool proxima(QString &linha)
     {
-        if (m_unicode) return proximaDoTexto(linha);
+        if (m_texto) return proximaDoTexto(linha);
         for (;;) {
             if (m_p == m_fim) {
                 if (ler() == 0) {
-                    if (m_resto.isEmpty()) return false;
-                    decodificar(m_resto.constData(), m_resto.size(), linha); // no break after it
-                    m_resto.clear();
-                    return true;
+                    const bool resta = !m_resto.isEmpty() && !m_pular;
+                    if (resta) decodificar(m_resto.constData(), m_resto.size(), linha);
+                    m_resto.clear(); // a last line without its break
+                    m_pular = false;
+                    return resta;
                 }
                 // A CR ended the previous block: the LF that follows it is not an empty line.
                 if (m_cr && *m_p == '\n') ++m_p;
@@ -151,25 +161,30 @@ public:
                 continue;
             }
             const char *q = proximaQuebra(m_p, m_fim);
+            if (m_pular) { // the rest of a line cut at the limit
+                m_p = q == m_fim ? q : depoisDaQuebra(q);
+                m_pular = q == m_fim;
+                continue;
+            }
             if (q == m_fim) { // the block cut the line
-                m_resto.append(m_p, m_fim - m_p);
+                m_resto.append(m_p, cortada(m_fim - m_p, m_limite - m_resto.size()));
                 m_p = m_fim;
+                if (m_resto.size() > m_limite) {
+                    decodificar(m_resto.constData(), m_resto.size(), linha);
+                    m_resto.clear();
+                    m_pular = true;
+                    return true;
+                }
                 continue;
             }
             if (m_resto.isEmpty()) {
-                decodificar(m_p, q - m_p, linha);
+                decodificar(m_p, cortada(q - m_p, m_limite), linha);
             } else {
-                m_resto.append(m_p, q - m_p);
+                m_resto.append(m_p, cortada(q - m_p, m_limite - m_resto.size()));
                 decodificar(m_resto.constData(), m_resto.size(), linha);
                 m_resto.clear();
             }
-            if (*q == '\r') {
-                if (q + 1 == m_fim)
-                    m_cr = true;
-                else if (q[1] == '\n')
-                    ++q;
-            }
-            m_p = q + 1;
+            m_p = depoisDaQuebra(q);
             return true;
         }
     }
@@ -185,6 +200,18 @@ private:
         return n;
     }
 
+    // Past the break at q: CR LF is one break, also when the block ends between the two.
+    const char *depoisDaQuebra(const char *q)
+    {
+        if (*q == '\r') {
+            if (q + 1 == m_fim)
+                m_cr = true;
+            else if (q[1] == '\n')
+                ++q;
+        }
+        return q + 1;
+    }
+
     static void decodificar(const char *p, qsizetype n, QString &linha)
     {
         linha.resize(n);
@@ -196,59 +223,99 @@ private:
         }
     }
 
+    // The next block's text after what is left of the last one; false at the end of the file.
+    bool decodificarBloco()
+    {
+        if (m_p == m_fim && ler() == 0) return false;
+        const QByteArrayView bytes(m_p, m_fim - m_p);
+        m_p = m_fim;
+        if (m_decodificador.isValid())
+            m_pendente += m_decodificador.decode(bytes);
+        else // Windows-1252: a character per byte, so a block ends between two characters
+            m_pendente += text::fromWindows1252(bytes.toByteArray());
+        return true;
+    }
+
     bool proximaDoTexto(QString &linha)
     {
-        const qsizetype n = m_texto.size();
-        if (m_pos >= n) return false;
-        const char16_t *const t = reinterpret_cast<const char16_t *>(m_texto.constData());
-        qsizetype q = m_pos;
-        while (q < n && t[q] != u'\r' && t[q] != u'\n')
-            ++q;
-        linha = QStringView(t + m_pos, q - m_pos).toString();
-        if (q < n && t[q] == u'\r' && q + 1 < n && t[q + 1] == u'\n') ++q;
-        m_pos = q + 1;
-        return true;
+        for (;;) {
+            const qsizetype n = m_pendente.size();
+            const char16_t *const t = reinterpret_cast<const char16_t *>(m_pendente.constData());
+            qsizetype q = m_pos;
+            while (q < n && t[q] != u'\r' && t[q] != u'\n')
+                ++q;
+            // A CR that ends the text decoded so far may be the first half of a CR LF.
+            if (q < n && (t[q] == u'\n' || q + 1 < n || m_fimDoTexto)) {
+                if (!m_pular)
+                    linha = QStringView(t + m_pos, cortada(q - m_pos, m_limite)).toString();
+                const bool pulada = std::exchange(m_pular, false);
+                if (t[q] == u'\r' && q + 1 < n && t[q + 1] == u'\n') ++q;
+                m_pos = q + 1;
+                if (pulada) continue;
+                return true;
+            }
+            if (m_fimDoTexto) { // a last line without its break
+                const bool resta = q > m_pos && !m_pular;
+                if (resta) linha = QStringView(t + m_pos, cortada(q - m_pos, m_limite)).toString();
+                m_pular = false;
+                m_pos = n;
+                return resta;
+            }
+            bool cortou = false;
+            if (!m_pular && q - m_pos > m_limite) {
+                linha = QStringView(t + m_pos, m_limite + 1).toString();
+                m_pular = cortou = true;
+            }
+            // Of a line passed over, what was scanned goes (a CR at the end stays); a line's
+            // start waits for its rest.
+            m_pendente.remove(0, m_pular ? q : m_pos);
+            m_pos = 0;
+            if (!decodificarBloco()) m_fimDoTexto = true;
+            if (cortou) return true;
+        }
     }
 
     QIODevice &m_device;
     QByteArray m_bloco;
     const char *m_p = nullptr;
     const char *m_fim = nullptr;
-    QByteArray m_resto; // the start of a line that the block cut
-    bool m_cr = false;  // the block ended in a CR
-    bool m_unicode = false;
-    QString m_texto;
+    qsizetype m_limite;
+    QByteArray m_resto;   // the start of a line that the block cut
+    bool m_cr = false;    // the block ended in a CR
+    bool m_pular = false; // the rest of a line cut at the limit is passed over
+    // A byte-order mark's encoding, or a code-page table that could not be taken: the text is
+    // decoded a block at a time and its lines are found in it.
+    bool m_texto = false;
+    QStringDecoder m_decodificador;
+    QString m_pendente; // text decoded and not yet handed over, from m_pos
     qsizetype m_pos = 0;
+    bool m_fimDoTexto = false;
 };
 
-// The bank's return read by its layout's reader (False when it reads none): the lines that
-// `proxima` gives are handed to the reader each once the kAdiante lines after it are read (it
-// tells its trailers by them) or there are no more. The ring holds the lines read and not yet
-// handed over: `lidas` of them are there at the start.
-constexpr int kAnel = LeitorRetorno::kAdiante + 1;
-using Anel = std::array<QString, kAnel>;
+// The widest record of any layout (CNAB 400's).
+constexpr qsizetype kMaiorRegistro = 400;
 
+// The bank's return read by its layout's reader (False when it reads none): `primeiras` (the
+// lines read to tell the layout and the bank), then each line `proxima` gives, handed over as it
+// is read. A file the reader refuses is refused whole: the batch keeps no slip of it.
 template<typename Proxima>
-bool lerRetorno(const Banco &banco, TbsCobranca &c, Anel &anel, int lidas, Proxima proxima)
+bool lerRetorno(
+    const Banco &banco, TbsCobranca &c, std::span<const QString> primeiras, Proxima proxima)
 {
     const std::unique_ptr<LeitorRetorno> leitor = banco.arquivos.LerRetorno(banco, c);
     if (!leitor) return false;
-    const auto lugar
-        = [&anel](int linha) -> QString & { return anel[static_cast<std::size_t>(linha % kAnel)]; };
-    int i = 0; // the next line to hand over; lines i to lidas - 1 are in the ring
-    for (;;) {
-        if (lidas - i > LeitorRetorno::kAdiante) {
-            leitor->linha(i, lugar(i), LeitorRetorno::kAdiante);
-            ++i;
-        } else if (proxima(lugar(lidas))) {
-            ++lidas;
-        } else {
-            break;
-        }
+    try {
+        int i = 0;
+        for (const QString &l : primeiras)
+            leitor->linha(i++, l);
+        QString linha;
+        while (proxima(linha))
+            leitor->linha(i++, linha);
+        leitor->fim(i);
+    } catch (...) {
+        c.Titulos.Clear();
+        throw;
     }
-    for (; i < lidas; ++i)
-        leitor->linha(i, lugar(i), lidas - 1 - i);
-    leitor->fim(lidas);
     return true;
 }
 
@@ -290,9 +357,8 @@ QByteArray encodeLines(const QStringList &lines)
 
 bool LerRetornoDasLinhas(const Banco &banco, TbsCobranca &ACobranca, const QStringList &Retorno)
 {
-    Anel anel;
     qsizetype i = 0;
-    return lerRetorno(banco, ACobranca, anel, 0, [&](QString &linha) {
+    return lerRetorno(banco, ACobranca, {}, [&](QString &linha) {
         if (i == Retorno.size()) return false;
         linha = Retorno[i++];
         return true;
@@ -369,15 +435,28 @@ bool TbsCobranca::LerRetorno()
         throw std::runtime_error(
             net::fileFailure(net::FileAction::Read, NomeArquivo, errno).toStdString());
     // The lines are handed to the bank's reader as they are read: the file's lines are never
-    // held all at once. The first three tell whether there is a return, its layout and its bank.
-    billing::LinhasRetorno fonte(file);
-    billing::Anel anel;
+    // held all at once, and no line is read whole past the widest record. The first three tell
+    // whether there is a return, its layout and its bank.
+    billing::LinhasRetorno fonte(file, billing::kMaiorRegistro);
+    std::array<QString, 3> primeiras;
     int lidas = 0;
-    while (lidas < 3 && fonte.proxima(anel[static_cast<std::size_t>(lidas)]))
+    const QString outro
+        = NomeArquivo + u" não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"_s;
+    bool cortada = false; // a line past every layout's record: nothing after it is read
+    while (!cortada && lidas < 3 && fonte.proxima(primeiras[static_cast<std::size_t>(lidas)])) {
+        cortada = primeiras[static_cast<std::size_t>(lidas)].size() > billing::kMaiorRegistro;
+        // Such a first line is refused as soon as it is seen, not read to its end (a file of
+        // one line of a gigabyte is no return either); a later one is its reader's to refuse.
+        if (cortada && lidas == 0) {
+            LayoutArquivo = TLayoutArquivo::laOutro;
+            throw EBoletoError(outro);
+        }
         ++lidas;
-    if (lidas < 3) return false;
+    }
+    if (lidas < 3 && !cortada) return false;
+    const std::span<const QString> lidasAgora(primeiras.data(), std::size_t(lidas));
 
-    const QString &primeira = anel[0];
+    const QString &primeira = primeiras[0];
     QString codigo;
     if (primeira.size() == 240) {
         LayoutArquivo = TLayoutArquivo::laCNAB240;
@@ -394,8 +473,7 @@ bool TbsCobranca::LerRetorno()
         codigo = primeira.mid(banco.de - 1, banco.ate - banco.de + 1);
     } else {
         LayoutArquivo = TLayoutArquivo::laOutro;
-        throw EBoletoError(NomeArquivo
-            + u" não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"_s);
+        throw EBoletoError(outro);
     }
     TipoMovimento = TTipoMovimento::tmRetorno;
     const auto op
@@ -404,14 +482,26 @@ bool TbsCobranca::LerRetorno()
     const billing::Banco *banco = billing::findBankClassOfCode(codigo)->banco;
     try {
         if (!banco) { // a class of its own, not of the bank table: it reads a list of lines
-            QStringList retorno(anel.begin(), anel.end());
+            QStringList retorno;
             QString linha;
-            while (fonte.proxima(linha))
+            for (qsizetype i = 0;; ++i) {
+                if (i < lidas)
+                    linha = primeiras[std::size_t(i)];
+                else if (!fonte.proxima(linha))
+                    break;
+                if (linha.size() > billing::kMaiorRegistro)
+                    throw EBoletoError(
+                        u"Arquivo %1, linha %2: o registro tem mais caracteres do "
+                        u"que os %3 do maior layout"_s.arg(NomeArquivo, QString::number(i + 1),
+                            QString::number(billing::kMaiorRegistro)));
                 retorno << std::exchange(linha, QString());
+            }
             return op(*this, retorno);
         }
+        // Every line after the first is a record as wide as the first.
+        fonte.limitar(primeira.size());
         return billing::lerRetorno(
-            *banco, *this, anel, lidas, [&fonte](QString &linha) { return fonte.proxima(linha); });
+            *banco, *this, lidasAgora, [&fonte](QString &linha) { return fonte.proxima(linha); });
     } catch (const text::RecordError &e) {
         throw EBoletoError(e.message());
     }

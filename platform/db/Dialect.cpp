@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <source_location>
 #include <stdexcept>
 #include <utility>
 
@@ -101,7 +100,7 @@ public:
 
     // A text the library made for whoever runs it (a dialect's choice, a statement handed to a
     // caller): recorded as the library's, from the file and line that made it.
-    void built(const QString &text, const std::source_location &from)
+    void built(const QString &text, const SourceLocation &from)
     {
         const QString oracle = render(text);
         if (oracle.trimmed().isEmpty()) return;
@@ -150,8 +149,7 @@ private:
     static QString sourceFile(const char *path)
     {
         static const QString root = [] {
-            const QString self
-                = QDir::cleanPath(QString::fromUtf8(std::source_location::current().file_name()));
+            const QString self = QDir::cleanPath(QString::fromUtf8(__FILE__));
             const QString tail = QStringLiteral("platform/db/Dialect.cpp");
             return self.endsWith(tail) ? self.chopped(tail.size()) : QString();
         }();
@@ -530,7 +528,7 @@ bool Dialect::isPlsqlBlock(QStringView sql)
 }
 
 QString Dialect::choose(
-    const QString &oracleText, const QString &postgresqlText, std::source_location from) const
+    const QString &oracleText, const QString &postgresqlText, SourceLocation from) const
 {
     if (Twins::instance().on()) {
         if (kind() == Kind::PostgreSQL) Twins::instance().remember(postgresqlText, oracleText);
@@ -663,14 +661,14 @@ QString render(const QString &postgresqlText)
     return tw(postgresqlText);
 }
 
-QString built(const QString &text, std::source_location from)
+QString built(const QString &text, SourceLocation from)
 {
     if (recording()) Twins::instance().built(text, from);
     return text;
 }
 
 void ranStatement(
-    const Dialect &dialect, const QString &sql, const BindKinds &binds, std::source_location from)
+    const Dialect &dialect, const QString &sql, const BindKinds &binds, SourceLocation from)
 {
     if (recording() && dialect.kind() == Dialect::Kind::PostgreSQL)
         Twins::instance().ran(sql, binds, from.file_name());

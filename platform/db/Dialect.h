@@ -12,11 +12,11 @@
 // PostgreSQL (lower case, package and routine joined by two underscores); SCHEMA.ROUTINE
 // becomes schema.routine.
 
+#include "db/SourceLocation.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <source_location>
 
 namespace db {
 
@@ -88,7 +88,7 @@ public:
     // dialect this is, and on PostgreSQL it becomes the Oracle twin of the PostgreSQL side, so
     // that the run of the PostgreSQL text is recorded in its Oracle form.
     QString choose(const QString &oracle, const QString &postgresql,
-        std::source_location from = std::source_location::current()) const;
+        SourceLocation from = SourceLocation::current()) const;
 
     // The routine's name as the database knows it (the packaged-name rule above).
     virtual QString routineName(const QString &name) const = 0;

@@ -1,6 +1,9 @@
 #include "db/Odbc_p.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace db {
@@ -31,6 +34,53 @@ const OdbcTypeSink *typeSink()
 {
     return sinkSet ? &sinkSlot() : nullptr;
 }
+
+namespace {
+
+// The whole characters at the start of `bytes` as UTF-8, when nothing but a character cut at
+// the end keeps them from being UTF-8; nullopt otherwise.
+std::optional<QString> wholeUtf8(QByteArrayView bytes)
+{
+    for (qsizetype cut = 0; cut < 4 && cut <= bytes.size(); ++cut) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = utf8.decode(bytes.chopped(cut));
+        if (!utf8.hasError()) return text;
+    }
+    return std::nullopt;
+}
+
+// The message of record `i` as the driver keeps it, in its letters. psqlODBC keeps at most
+// 4,095 bytes of a message, cut wherever that falls, and a text it cannot read as UTF-8 (one cut
+// inside a character, or any in a locale other than UTF-8's) it hands over a byte to a
+// character: "ação" as "aÃ§Ã£o". A message of only such characters is read again in the
+// driver's own bytes: when they are the same bytes, and UTF-8 but for a character cut at the
+// end, they are the message, that character left out.
+QString inItsOwnLetters(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT i, QString message)
+{
+    // A pair of UTF-16 units cut by the buffer's end leaves half of it.
+    if (!message.isEmpty() && message.back().isHighSurrogate()) message.chop(1);
+    bool high = false;
+    for (const QChar c : message) {
+        if (c.unicode() > 0xFF) return message; // read in its letters
+        high = high || c.unicode() >= 0x80;
+    }
+    if (!high) return message; // plain ASCII reads alike in every encoding
+    std::vector<SQLCHAR> bytes(static_cast<size_t>(message.size()) + 1);
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetDiagRec(handleType, handle, i, state, &native, bytes.data(),
+        static_cast<SQLSMALLINT>(bytes.size()), &length);
+    if (rc != SQL_SUCCESS) return message;
+    const auto end = std::find(bytes.begin(), bytes.end() - 1, SQLCHAR(0));
+    const QByteArrayView driver(bytes.data(), end - bytes.begin());
+    if (driver.size() != message.size()) return message;
+    for (qsizetype k = 0; k < driver.size(); ++k)
+        if (static_cast<unsigned char>(driver[k]) != message[k].unicode()) return message;
+    return wholeUtf8(driver).value_or(message);
+}
+
+} // namespace
 
 std::vector<DiagnosticRecord> records(SQLSMALLINT handleType, SQLHANDLE handle)
 {
@@ -63,7 +113,8 @@ std::vector<DiagnosticRecord> records(SQLSMALLINT handleType, SQLHANDLE handle)
         if (!SQL_SUCCEEDED(rc)) break;
         const auto end = std::find(text.begin(), text.end() - 1, SQLWCHAR(0));
         out.push_back({ fromWide(state, 5), static_cast<int>(native),
-            fromWide(text.data(), static_cast<qsizetype>(end - text.begin())) });
+            inItsOwnLetters(handleType, handle, i,
+                fromWide(text.data(), static_cast<qsizetype>(end - text.begin()))) });
     }
     return out;
 }

@@ -8,11 +8,12 @@
 // leaves it out), or, for a text built rather than run (built, Dialect::choose), the file and line
 // that made it. Each process writes a file of its own, named after its program and its
 // process id, and only adds to it. Without the variable nothing is kept or written.
+#include "db/SourceLocation.h"
+
 #include <QList>
 #include <QString>
 
 #include <functional>
-#include <source_location>
 #include <utility>
 
 namespace db {
@@ -38,12 +39,12 @@ Observer setObserver(Observer observer);
 // them): returned as it is, and recorded (while recording) as the library's, from the file and
 // line that made it, so that whichever query runs it the check holds it as the library's.
 // Dialect::choose records the Oracle side of a dialect's choice the same way.
-QString built(const QString &text, std::source_location from = std::source_location::current());
+QString built(const QString &text, SourceLocation from = SourceLocation::current());
 
 // Called for every statement run on a connection, once its values are bound; `from` is where its
 // text was written.
 void ranStatement(const Dialect &dialect, const QString &sql, const BindKinds &binds = {},
-    std::source_location from = std::source_location::current());
+    SourceLocation from = SourceLocation::current());
 
 } // namespace oracletext
 

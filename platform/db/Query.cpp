@@ -835,7 +835,7 @@ Database &Query::database() const
     return *m_database;
 }
 
-void Query::setSql(const QString &sql, std::source_location from)
+void Query::setSql(const QString &sql, SourceLocation from)
 {
     close();
     m_from = from;
@@ -844,7 +844,7 @@ void Query::setSql(const QString &sql, std::source_location from)
     reparse();
 }
 
-void Query::addSql(const QString &line, std::source_location from)
+void Query::addSql(const QString &line, SourceLocation from)
 {
     setSql(m_sql + line + u'\n', from);
 }
@@ -1086,7 +1086,7 @@ void Query::fetchRows(const Statement &st, SQLSMALLINT count, SQLLEN counted)
 }
 
 Query &prepared(
-    std::unique_ptr<Query> &slot, Database &database, const QString &sql, std::source_location from)
+    std::unique_ptr<Query> &slot, Database &database, const QString &sql, SourceLocation from)
 {
     if (!slot) {
         slot = std::make_unique<Query>(database);

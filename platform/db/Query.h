@@ -8,6 +8,7 @@
 
 #include "db/DataSet.h"
 #include "db/Database.h"
+#include "db/SourceLocation.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -16,7 +17,6 @@
 
 #include <functional>
 #include <memory>
-#include <source_location>
 #include <vector>
 
 namespace db {
@@ -91,8 +91,8 @@ public:
     // (the caller's source file) tells the suite's Oracle checks a test's own statement from the
     // library's (OracleText.h).
     const QString &sql() const { return m_sql; }
-    void setSql(const QString &sql, std::source_location from = std::source_location::current());
-    void addSql(const QString &line, std::source_location from = std::source_location::current());
+    void setSql(const QString &sql, SourceLocation from = SourceLocation::current());
+    void addSql(const QString &line, SourceLocation from = SourceLocation::current());
     void clearSql() { setSql({}); }
 
     // The parameter of that name (without regard to case); throws Error(Parameter) when the
@@ -153,7 +153,7 @@ private:
     mutable QPointer<Database> m_database;
     QString m_databaseName; // set for a late-bound query
     QString m_sql;
-    std::source_location m_from; // where m_sql was set
+    SourceLocation m_from; // where m_sql was set
     QString m_odbcSql;
     std::vector<qsizetype> m_markers; // the parameter behind each "?", by its place in m_params
     std::vector<Param> m_params;
@@ -172,6 +172,6 @@ private:
 // text stays `sql`. Another text is set on the kept query (closing it; the new text is prepared
 // at its next run, and the old one let go); the query stays on the database it was made on.
 Query &prepared(std::unique_ptr<Query> &slot, Database &database, const QString &sql,
-    std::source_location from = std::source_location::current());
+    SourceLocation from = SourceLocation::current());
 
 } // namespace db

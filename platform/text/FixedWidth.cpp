@@ -182,15 +182,18 @@ void LinhaRetorno::falha(const Campo &c, const QString &oque) const
 {
     // A blank field is said to be empty: '"      " não é …' reads as a riddle.
     const QStringView valor = vista(c);
-    const QString motivo = valor.trimmed().isEmpty()
-        ? u"o campo está vazio (deveria conter %1)"_s.arg(oque)
-        : u"\"%1\" não é %2"_s.arg(shownValue(valor), oque);
-    throw RecordError(u"Arquivo %1, linha %2, campo %3 (posições %4 a %5): %6"_s.arg(m_arquivo)
-                          .arg(m_numero)
-                          .arg(QString::fromUtf8(c.nome))
-                          .arg(c.de)
-                          .arg(c.ate)
-                          .arg(motivo));
+    recusa(c,
+        valor.trimmed().isEmpty() ? u"o campo está vazio (deveria conter %1)"_s.arg(oque)
+                                  : u"\"%1\" não é %2"_s.arg(shownValue(valor), oque));
+}
+
+void LinhaRetorno::recusa(const Campo &c, const QString &motivo) const
+{
+    const QString posicoes
+        = c.de == c.ate ? u"posição %1"_s.arg(c.de) : u"posições %1 a %2"_s.arg(c.de).arg(c.ate);
+    // One pass over the pattern: a file name holding "%2" is no place for the next value.
+    throw RecordError(u"Arquivo %1, linha %2, campo %3 (%4): %5"_s.arg(
+        m_arquivo, QString::number(m_numero), QString::fromUtf8(c.nome), posicoes, motivo));
 }
 
 namespace {

@@ -150,6 +150,26 @@ struct Campo {
     int ate;
 };
 
+// The place of the field named `name` in a record table, as a read field: a reader's field
+// stands where the table writes it. {name, 0, -1} when the table has no field of that name.
+constexpr Campo campoDe(std::span<const Field> fields, const char *name)
+{
+    const auto iguais = [](const char *a, const char *b) {
+        for (; *a != 0 && *a == *b; ++a, ++b) { }
+        return *a == *b;
+    };
+    int de = 1;
+    for (const Field &f : fields) {
+        if (iguais(f.name, name)) return { name, de, de + f.width - 1 };
+        de += f.width;
+    }
+    return { name, 0, -1 };
+}
+constexpr bool mesmoLugar(const Campo &a, const Campo &b)
+{
+    return a.de == b.de && a.ate == b.ate;
+}
+
 // One line of a fixed-width file. It views the line (the caller keeps it alive) and names the
 // file and the 1-based line number in every failure.
 class LinhaRetorno {
@@ -173,6 +193,8 @@ public:
     int numero() const { return m_numero; }
     QStringView linha() const { return m_linha; }
     [[noreturn]] void falha(const Campo &c, const QString &oque) const;
+    // The same failure with its own reason after the field ("… (posições 395 a 400): motivo").
+    [[noreturn]] void recusa(const Campo &c, const QString &motivo) const;
 
 private:
     const QString &m_arquivo;

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -70,6 +72,46 @@ DayCount dia(int d, int m, int y)
 QString cortado(const QString &s, int n)
 {
     return FormatarCampo(s, n, true, u' ');
+}
+
+// The numbers a return's records carry, written again as a bank writes them after a test took
+// lines out or put some in: in CNAB 400 every record's line (395-400); in CNAB 240 each lot's
+// number (4-7), its details' places (9-13) and records (its trailer, 18-23), the file's lots and
+// records (its trailer, 18-23 and 24-29).
+void numerar(QStringList &lines)
+{
+    const auto put = [](QString &l, int de, int ate, qsizetype v) {
+        l.replace(de - 1, ate - de + 1, QString::number(v).rightJustified(ate - de + 1, u'0'));
+    };
+    if (lines[0].size() == 400) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            put(lines[i], 395, 400, i + 1);
+        return;
+    }
+    int lote = 0, doLote = 0, noLote = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString &l = lines[i];
+        switch (l[7].unicode()) {
+        case u'1':
+            put(l, 4, 7, ++lote);
+            doLote = 1;
+            noLote = 0;
+            break;
+        case u'3':
+            ++doLote;
+            put(l, 4, 7, lote);
+            put(l, 9, 13, ++noLote);
+            break;
+        case u'5':
+            put(l, 4, 7, lote);
+            put(l, 18, 23, ++doLote);
+            break;
+        case u'9':
+            put(l, 18, 23, lote);
+            put(l, 24, 29, i + 1);
+            break;
+        }
+    }
 }
 
 const std::vector<LayoutCase> &layouts()
@@ -518,6 +560,7 @@ TEST_F(Files, EachEntryStartsFromANewSlip)
 {
     QStringList lines = billing::decodeLines(readFile(golden("retorno_104_cnab240.txt")));
     lines.removeAt(5); // the second entry's U segment: its T is now the last detail line
+    numerar(lines);
     writeBytes(path("retorno.txt"), billing::encodeLines(lines));
     const TbsCobranca cob = read(path("retorno.txt"));
     ASSERT_EQ(cob.Titulos.Count(), 2);
@@ -525,10 +568,223 @@ TEST_F(Files, EachEntryStartsFromANewSlip)
     EXPECT_EQ(cob.Titulos[1].ValorMoraJuros, Currency());
     EXPECT_EQ(cob.Titulos[1].ValorOutrasDespesas, Currency());
     EXPECT_EQ(cob.Titulos[1].DataCredito, 0);
-    // A line that is neither T nor U is passed over.
-    lines.insert(4, QString(240, u'X').replace(13, 1, u"Y"_s));
+    // A detail that is neither T nor U (a segment Y) is passed over.
+    lines.insert(4, u"1040001300000Y 01"_s.leftJustified(240, u' '));
+    numerar(lines);
     writeBytes(path("retorno.txt"), billing::encodeLines(lines));
     EXPECT_EQ(read(path("retorno.txt")).Titulos.Count(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A return's own structure
+
+// The bytes this process has read from files so far (/proc/self/io).
+qint64 bytesRead()
+{
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: ")) return line.mid(7).trimmed().toLongLong();
+    return -1;
+}
+
+struct StructureCase {
+    const char *label;
+    const char *golden;
+    std::function<void(QStringList &)> change; // of the golden return's lines
+    QString message;                           // %1 the file; empty: read whole
+    int slips = 2;                             // read whole
+    qsizetype cutBytes = 0;                    // the file's bytes cut off its end after the change
+    int hugeLine = 0; // the 1-based line continued with zeros to 1 GB (0: none)
+    // The file in UTF-8 or UTF-16 after its byte-order mark; none: Windows-1252.
+    std::optional<QStringConverter::Encoding> marked = {};
+};
+
+// A return's lines as a file of that encoding holds them: each followed by CR LF, a byte-order
+// mark first when `mark` is set.
+QByteArray encoded(
+    const QStringList &lines, std::optional<QStringConverter::Encoding> marked, bool mark = true)
+{
+    if (!marked) return billing::encodeLines(lines);
+    QStringEncoder encoder(
+        *marked, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encoder(lines.join(u"\r\n"_s) + (lines.isEmpty() ? u""_s : u"\r\n"_s));
+}
+
+// Every layout's return is held to its own structure - its trailer with its counts, its records
+// numbered from 1 without a repeat or a gap, each line as wide as the layout's records - and a
+// return that breaks it is refused whole, with its line and what is wrong: none of its slips is
+// kept, through the file and through the bank's reader of lines alike. A line of a gigabyte is
+// refused as it is read, never read whole.
+TEST_F(Files, ReturnsAreHeldToTheirOwnStructure)
+{
+    const auto remove = [](int line, int count = 1) {
+        return [=](QStringList &l) { l.remove(line - 1, count); };
+    };
+    const auto repeat
+        = [](int line) { return [=](QStringList &l) { l.insert(line, l[line - 1]); }; };
+    const auto widen = [](int line) { return [=](QStringList &l) { l[line - 1] += u'0'; }; };
+    const auto put = [](int line, int pos, const char *text) {
+        return [=](QStringList &l) {
+            const QString t = QString::fromLatin1(text);
+            l[line - 1].replace(pos - 1, t.size(), t);
+        };
+    };
+    const auto none = [](QStringList &) {};
+    const char *c240 = "retorno_104_cnab240.txt";
+    const char *c400 = "retorno_104_cnab400.txt";
+    const char *i400 = "retorno_341_cnab400.txt";
+    const QString semTrailer = u"Arquivo %1, linha %2: o arquivo termina sem o seu trailer (um "
+                               u"registro \"9\"); ele pode ter sido cortado"_s;
+    const QString repetido = u"Arquivo %1, linha %2, campo sequência (posições %3): \"%4\" repete "
+                             u"o número do registro anterior (este deveria ser %5); o registro "
+                             u"pode estar no arquivo duas vezes"_s;
+    const QString lacuna = u"Arquivo %1, linha %2, campo sequência (posições %3): \"%4\" não é %5, "
+                           u"o número que segue o do registro anterior; falta algum registro "
+                           u"antes deste"_s;
+    const QString curto = u"Arquivo %1, linha %2: o registro tem %3 caracteres, mas o layout "
+                          u"exige %4"_s;
+    const QString largo = u"Arquivo %1, linha %2: o registro tem mais caracteres do que os %3 que "
+                          u"o layout exige"_s;
+    const auto at = [](QString text, std::initializer_list<QString> values) {
+        for (const QString &v : values)
+            text = text.arg(u"%1"_s, v); // keeps %1 for the file
+        return text;
+    };
+    // clang-format off
+    const StructureCase cases[] = {
+        // The seven shapes, each layout.
+        { "240: untouched", c240, none, {} },
+        { "240: the file trailer missing", c240, remove(8), at(semTrailer, { u"7"_s }) },
+        { "240: both trailers missing (cut after the last detail)", c240, remove(7, 2),
+            u"Arquivo %1, linha 6: o arquivo termina sem o trailer do lote 0001 (um registro "
+            u"\"5\") e sem o do arquivo (um registro \"9\"); ele pode ter sido cortado"_s },
+        { "240: a T segment repeated", c240, repeat(3),
+            at(repetido, { u"4"_s, u"9 a 13"_s, u"00001"_s, u"00002"_s }) },
+        { "240: a gap (a T segment left out)", c240, remove(5),
+            at(lacuna, { u"5"_s, u"9 a 13"_s, u"00004"_s, u"00003"_s }) },
+        { "240: the last line cut", c240, none, at(curto, { u"8"_s, u"140"_s, u"240"_s }), 2, 102 },
+        { "240: a line past the width", c240, widen(3), at(largo, { u"3"_s, u"240"_s }) },
+        { "240: a line of a gigabyte", c240, none, at(largo, { u"3"_s, u"240"_s }), 2, 0, 3 },
+        { "104 400: untouched", c400, none, {} },
+        { "104 400: the trailer missing", c400, remove(4), at(semTrailer, { u"3"_s }) },
+        { "104 400: a detail repeated", c400, repeat(2),
+            at(repetido, { u"3"_s, u"395 a 400"_s, u"000002"_s, u"000003"_s }) },
+        { "104 400: a gap (a detail left out)", c400, remove(2),
+            at(lacuna, { u"2"_s, u"395 a 400"_s, u"000003"_s, u"000002"_s }) },
+        { "104 400: the last line cut", c400, none, at(curto, { u"4"_s, u"300"_s, u"400"_s }), 2, 102 },
+        { "104 400: a line past the width", c400, widen(2), at(largo, { u"2"_s, u"400"_s }) },
+        { "104 400: a line of a gigabyte", c400, none, at(largo, { u"2"_s, u"400"_s }), 2, 0, 2 },
+        { "341 400: untouched", i400, none, {} },
+        { "341 400: the trailer missing", i400, remove(4), at(semTrailer, { u"3"_s }) },
+        { "341 400: a detail repeated", i400, repeat(3),
+            at(repetido, { u"4"_s, u"395 a 400"_s, u"000003"_s, u"000004"_s }) },
+        { "341 400: a gap (a detail left out)", i400, remove(3),
+            at(lacuna, { u"3"_s, u"395 a 400"_s, u"000004"_s, u"000003"_s }) },
+        { "341 400: the last line cut", i400, none, at(curto, { u"4"_s, u"150"_s, u"400"_s }), 2, 252 },
+        { "341 400: a line past the width", i400, widen(3), at(largo, { u"3"_s, u"400"_s }) },
+        { "341 400: a line of a gigabyte", i400, none, at(largo, { u"3"_s, u"400"_s }), 2, 0, 3 },
+        // What else breaks a structure, or does not.
+        { "400: the file cut inside its last detail", c400, remove(4),
+            at(curto, { u"3"_s, u"200"_s, u"400"_s }), 2, 202 },
+        { "400: another file after the trailer", c400,
+            [](QStringList &l) { l += QStringList(l); },
+            u"Arquivo %1, linha 5: há um registro depois do trailer do arquivo (linha 4); o "
+            u"arquivo pode ter sido juntado a outro"_s },
+        { "400: an empty line after the trailer", c400, [](QStringList &l) { l << QString(); }, {} },
+        { "400: a blank line among the details", c400,
+            [](QStringList &l) { l.insert(2, QString()); }, at(curto, { u"3"_s, u"0"_s, u"400"_s }) },
+        { "400: a record of another kind among the details, numbered", i400,
+            [](QStringList &l) { l.insert(2, u"4"_s.leftJustified(400, u' ')); numerar(l); }, {} },
+        { "400: the header numbered 0", c400, put(1, 395, "000000"),
+            u"Arquivo %1, linha 1, campo sequência (posições 395 a 400): \"000000\" não é "
+            u"000001, o primeiro número"_s },
+        { "400: a sequence of letters", i400, put(2, 395, "00000A"),
+            u"Arquivo %1, linha 2, campo sequência (posições 395 a 400): \"00000A\" não é um "
+            u"número inteiro"_s },
+        { "240: the lot trailer's count", c240, put(7, 18, "000005"),
+            u"Arquivo %1, linha 7, campo quantidade de registros (posições 18 a 23): \"000005\" "
+            u"não é 000006, a quantidade de registros do lote"_s },
+        { "240: the file trailer's record count", c240, put(8, 24, "000009"),
+            u"Arquivo %1, linha 8, campo quantidade de registros (posições 24 a 29): \"000009\" "
+            u"não é 000008, a quantidade de registros do arquivo"_s },
+        { "240: the file trailer's lot count", c240, put(8, 18, "000002"),
+            u"Arquivo %1, linha 8, campo quantidade de lotes (posições 18 a 23): \"000002\" não "
+            u"é 000001, a quantidade de lotes do arquivo"_s },
+        { "240: a detail of another lot", c240, put(4, 4, "0002"),
+            u"Arquivo %1, linha 4, campo lote (posições 4 a 7): \"0002\" não é 0001, o número "
+            u"deste lote"_s },
+        { "240: a record of no kind of the layout", c240, put(4, 8, "X"),
+            u"Arquivo %1, linha 4, campo tipo de registro (posição 8): \"X\" não é um tipo de "
+            u"registro deste layout (\"0\", \"1\", \"3\", \"5\", \"9\")"_s },
+        { "240: a detail after its lot's trailer", c240,
+            [](QStringList &l) { l.insert(7, l[5]); },
+            u"Arquivo %1, linha 8, campo tipo de registro (posição 8): \"3\" não é o header de um "
+            u"lote nem o trailer do arquivo"_s },
+        { "240: the file trailer inside the lot", c240, remove(7),
+            u"Arquivo %1, linha 7, campo tipo de registro (posição 8): \"9\" não é um detalhe nem "
+            u"o trailer do lote 0001"_s },
+        { "240: two lots, numbered", c240,
+            [](QStringList &l) { l = l.mid(0, 7) + l.mid(1, 6) + l.mid(7); numerar(l); }, {}, 4 },
+        { "UTF-16 mark: untouched", c240, none, {}, 2, 0, 0, QStringConverter::Utf16LE },
+        { "UTF-16 mark: a gap", c400, remove(2),
+            at(lacuna, { u"2"_s, u"395 a 400"_s, u"000003"_s, u"000002"_s }), 2, 0, 0,
+            QStringConverter::Utf16LE },
+        { "UTF-16 mark: a line of a gigabyte", c240, none, at(largo, { u"3"_s, u"240"_s }), 2, 0,
+            3, QStringConverter::Utf16LE },
+        { "UTF-8 mark: a line of a gigabyte", c400, none, at(largo, { u"2"_s, u"400"_s }), 2, 0,
+            2, QStringConverter::Utf8 },
+    };
+    // clang-format on
+    for (const StructureCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList lines = billing::decodeLines(readFile(golden(c.golden)));
+        c.change(lines);
+        QByteArray bytes = encoded(lines, c.marked);
+        bytes.chop(c.cutBytes);
+        const QString file = path("retorno.txt");
+        if (c.hugeLine) {
+            // The line's start, then a hole of zeros to 1 GB (no disk is written), the rest.
+            const QByteArray head = encoded(lines.mid(0, c.hugeLine), c.marked);
+            const QByteArray rest = encoded(QStringList { QString() } + lines.mid(c.hugeLine),
+                c.marked, false); // its first line empty: the break that ends the long one
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(head.chopped(c.marked == QStringConverter::Utf16LE ? 4 : 2));
+            ASSERT_TRUE(f.seek(qint64(1) << 30));
+            f.write(rest);
+        } else {
+            writeBytes(file, bytes);
+        }
+        const QString expected = c.message.arg(file);
+        TbsCobranca cob;
+        cob.NomeArquivo = file;
+        const qint64 before = bytesRead();
+        const QString got = messageOf([&] { cob.LerRetorno(); });
+        if (c.hugeLine) {
+            const qint64 read = bytesRead() - before;
+            ASSERT_GE(before, 0);
+            EXPECT_LT(read, qint64(4) << 20) << read;
+        }
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(got, u"<no error>"_s);
+            EXPECT_EQ(cob.Titulos.Count(), c.slips);
+        } else {
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(cob.Titulos.Count(), 0); // nothing of it is kept
+        }
+        if (c.hugeLine) continue;
+        // The bank's reader of lines reads the same lines alike.
+        const QString banco = QString::fromLatin1(c.golden + 8, 3);
+        const auto ler = billing::findBankClass(u"TbsBanco"_s + banco)
+                             ->find<billing::LerRetornoOp>(u"LerRetorno"_s);
+        TbsCobranca lista;
+        lista.NomeArquivo = file;
+        QStringList retorno = billing::decodeLines(bytes); // the mark read as the file's
+        EXPECT_EQ(messageOf([&] { ler(lista, retorno); }),
+            c.message.isEmpty() ? u"<no error>"_s : expected);
+        EXPECT_EQ(lista.Titulos.Count(), c.message.isEmpty() ? c.slips : 0);
+    }
 }
 
 struct BadReturn {
@@ -672,7 +928,8 @@ TEST_F(Files, DriverAnswersForShortAndMissingFiles)
     // A header and a trailer only: no slips, the header's values are kept.
     lines = billing::decodeLines(readFile(golden("retorno_341_cnab400.txt")));
     lines.removeAt(1);
-    lines[1] = QString(400, u'2');
+    lines[1] = QString(400, u'2'); // a record of another kind, no entry
+    numerar(lines);
     writeBytes(path("vazio.txt"), billing::encodeLines(lines));
     cob.NomeArquivo = path("vazio.txt");
     EXPECT_TRUE(cob.LerRetorno());
@@ -817,6 +1074,40 @@ TEST(ReturnLines, BlocksGiveTheLinesOfTheWholeFile)
             = text::fromWindows1252(c.bytes).split(QRegularExpression(u"\r\n|\r|\n"_s));
         if (whole.last().isEmpty()) whole.removeLast();
         EXPECT_EQ(blocks, whole);
+    }
+}
+
+// A file with a byte-order mark is decoded a block of 1 MiB at a time: a character or a CR LF
+// that the blocks part, a line across them, give the lines the whole text holds.
+TEST(ReturnLines, MarkedFilesGiveTheLinesOfTheWholeText)
+{
+    const qsizetype bloco = 1 << 20;
+    struct Case {
+        const char *label;
+        QStringConverter::Encoding encoding;
+        QString text; // after the mark
+    };
+    const QString cedilha = u"\u00e7"_s, emoji = u"\U0001F600"_s;
+    const Case cases[] = {
+        { "UTF-8: a character parted by the blocks", QStringConverter::Utf8,
+            QString(bloco - 4, u'a') + cedilha + u"\r\nfim"_s },
+        { "UTF-8: four bytes parted by the blocks", QStringConverter::Utf8,
+            QString(bloco - 5, u'a') + emoji + u"\nfim\n"_s },
+        { "UTF-8: CR LF parted by the blocks", QStringConverter::Utf8,
+            QString(bloco - 4, u'a') + u"\r\nb\r\rc"_s },
+        { "UTF-16: CR LF parted by the blocks", QStringConverter::Utf16LE,
+            QString(bloco / 2 - 2, u'a') + u"\r\nb"_s },
+        { "UTF-16: a pair parted by the blocks", QStringConverter::Utf16BE,
+            QString(bloco / 2 - 2, u'a') + emoji + u"\r\n"_s + QString(bloco, u'z') },
+        { "UTF-16: empty lines, a last line without its break", QStringConverter::Utf16LE,
+            u"\n\n\r\r\nx"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringEncoder encoder(c.encoding, QStringConverter::Flag::WriteBom);
+        QStringList whole = c.text.split(QRegularExpression(u"\r\n|\r|\n"_s));
+        if (whole.last().isEmpty()) whole.removeLast();
+        EXPECT_EQ(billing::decodeLines(encoder(c.text)), whole);
     }
 }
 

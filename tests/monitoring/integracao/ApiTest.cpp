@@ -327,6 +327,67 @@ TEST_F(Autenticacao, ATokenInTheAnswerIsMaskedWhereverTheAnswerIsCut)
     }
 }
 
+// A token in any letters is the one the login's answer holds, raw or escaped: it is stored, sent
+// as the bearer of the next call and masked in the progress lines and the log row, though the
+// answer echoes it.
+TEST_F(Autenticacao, ATokenInAnyLettersIsTheOneStoredSentAndMasked)
+{
+    struct Caso {
+        const char *label;
+        const char *layoutIntegracao;
+        const char *chave;  // the login answer's field that holds the token
+        bool consultaRotas; // whether the layout's next call (the routes) is made and its bearer
+                            // read
+        QString token;
+        QByteArray resposta; // empty: {chave: token, "eco": token}, the token as UTF-8
+    };
+    const Caso casos[] = {
+        { "accented letters", "X", "access_token", true, u"tok-çãoQ81aZ7xW"_s, {} },
+        { "beyond the first plane", "P", "token", false, u"tok-😀𝔱-5kq2Lm"_s, {} },
+        { "escaped in the answer", "X", "access_token", true, u"tok-ção-99xQrT"_s,
+            R"({"access_token":"tok-\u00e7\u00e3o-99xQrT","eco":"tok-\u00e7\u00e3o-99xQrT"})" },
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.label);
+        semCadastro();
+        form->vErro = false; // each case a fresh operation
+        form->memoRetorno->clear();
+        QByteArray resposta = c.resposta;
+        if (resposta.isEmpty()) {
+            nlohmann::json answer;
+            answer[c.chave] = c.token.toStdString();
+            answer["eco"] = c.token.toStdString();
+            resposta = QByteArray::fromStdString(answer.dump());
+        }
+        fake::HttpPeer peer;
+        peer.route("POST", "/login", respostaJson(200, resposta));
+        peer.route("GET", "/rotas", respostaJson(200, R"({"success":true,"data":[]})"));
+        parametros(QString::fromLatin1(c.layoutIntegracao), 1);
+        api(1, peer.url());
+        reshow(); // the company's layout read anew
+        ASSERT_TRUE(autenticar());
+        EXPECT_EQ(form->tokens().accessToken, c.token);
+        EXPECT_EQ(scalar(u"SELECT token FROM velka_mat.integracao_api"_s), c.token);
+        const QList<LogRow> rows = logRows();
+        ASSERT_EQ(rows.size(), 1);
+        const std::pair<const char *, QString> lugares[] = {
+            { "the progress lines", lines().join(u'\n') },
+            { "json_retorno", rows.last().retorno },
+            { "mensagem_retorno", rows.last().mensagemRetorno },
+        };
+        for (const auto &[lugar, texto] : lugares) {
+            EXPECT_FALSE(texto.contains(c.token)) << lugar << ": " << texto.toStdString();
+            EXPECT_FALSE(texto.contains(c.token.mid(4, 6))) << lugar << ": " << texto.toStdString();
+        }
+        EXPECT_TRUE(rows.last().retorno.contains(u"******"_s)) << rows.last().retorno.toStdString();
+        if (!c.consultaRotas) continue;
+        recurso(1, u"obterRotas"_s, u"rotas?"_s, u"14/12/2026 00:00:00"_s);
+        (void)monitoring::RavexRotas(*form, form->contexto(), form->tokens())
+            .obterRotas(u"obterRotas"_s, QString());
+        EXPECT_EQ(peer.lastRequest().header("Authorization"), "Bearer " + c.token.toUtf8());
+    }
+}
+
 // A service may echo the password in any form it travelled in; a password too short to mask
 // keeps the service's whole text out of the pane and the log.
 TEST_F(Autenticacao, AnEchoedPasswordIsMaskedInEveryFormOrTheAnswerLeftOut)

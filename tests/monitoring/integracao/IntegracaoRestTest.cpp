@@ -22,7 +22,7 @@ const JsonCase kCampos[] = {
     { "an empty id inside stops only its object", uR"({"a": {"id": ""}, "id": 7})"_s, u"7"_s },
     { "an empty id first stops the search", uR"({"id": "", "x": {"id": 9}})"_s, u""_s },
     { "blanks around the name match, the value keeps them", uR"({" id ": " 12 "})"_s, u" 12 "_s },
-    { "a letter outside ASCII comes back as ?", uR"({"id": "São"})"_s, u"S?o"_s },
+    { "letters outside ASCII come back as they stand", uR"({"id": "São 😀 ü"})"_s, u"São 😀 ü"_s },
     { "a top-level array gives nothing", uR"([{"id": 1}])"_s, u""_s },
     { "the first element of an array is searched", uR"({"data": [{"id": 3}, {"id": 4}]})"_s,
         u"3"_s },
@@ -34,6 +34,9 @@ const JsonCase kCampos[] = {
     { "the later elements of an array are not searched",
         uR"({"data": [{"a": 1}, {"id": 4}], "id": 6})"_s, u"6"_s },
     { "a number comes back as JSON writes it", uR"({"id": 1.50})"_s, u"1.5"_s },
+    { "a name written twice: its first pair is met first", uR"({"id": 4, "id": 5})"_s, u"4"_s },
+    { "a name written twice, empty first: the object's search stops",
+        uR"({"a": {"id": "", "id": 5}, "id": 6})"_s, u"6"_s },
 };
 
 TEST(GetCamposJsonString, FindsTheFirstValueDepthFirst)
@@ -60,6 +63,36 @@ TEST(GetCamposJsonString, AnIdIsAStringOrANumber)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(idJson(c.json, u"id"_s), c.out);
+    }
+}
+
+// The text is read as it stands: a key and a value in any letters, escaped or not, are found and
+// come back as the peer wrote them; half of a surrogate pair alone reads as U+FFFD.
+TEST(GetCamposJsonString, ReadsTheTextInAnyLetters)
+{
+    struct Case {
+        const char *label;
+        QString json;
+        QString key;
+        QString out;
+    };
+    const QString solto = QString(QChar(0xD83D)); // a pair's first half, alone
+    const Case cases[] = {
+        { "a key with accents", uR"({"situação": "entregue"})"_s, u"situação"_s, u"entregue"_s },
+        { "a key with accents in capitals", uR"({"SITUAÇÃO": 3})"_s, u"situação"_s, u"3"_s },
+        { "a value escaped", uR"({"token": "tok-\u00e7\ud83d\ude00"})"_s, u"token"_s, u"tok-ç😀"_s },
+        { "a value of letters beyond the first plane", uR"({"token": "𝔱𝔬𝔨-81"})"_s, u"token"_s,
+            u"𝔱𝔬𝔨-81"_s },
+        { "half a pair alone in a value", u"{\"id\": \"a"_s + solto + u"b\"}"_s, u"id"_s,
+            u"a\uFFFDb"_s },
+        { "half a pair alone escaped: no JSON", uR"({"id": "a\ud83d", "x": 1})"_s, u"id"_s, u""_s },
+        { "letters before the key found", uR"({"nome": "José Ñandú", "id": "ação"})"_s, u"id"_s,
+            u"ação"_s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(getCamposJsonString(c.json, c.key), c.out);
+        EXPECT_EQ(idJson(c.json, c.key), c.out);
     }
 }
 

@@ -342,7 +342,7 @@ TEST_F(Trafegus, ARefusedAssistantIsLoggedTwiceAndTheOperationGoesOn)
     ASSERT_EQ(ajudante.size(), 2);
     EXPECT_EQ(ajudante[0].situacao, u"Integração Concluida"_s);
     EXPECT_EQ(ajudante[1].situacao, u"Integração Pendente (Falha)"_s);
-    EXPECT_TRUE(lines().contains(u"Falha! CPF inv?lido"_s));
+    EXPECT_TRUE(lines().contains(u"Falha! CPF inválido"_s));
     EXPECT_EQ(sent("GET", "/transportadores/12.345.678%2F0001-99").size(), 1);
     EXPECT_EQ(scalar(u"SELECT COUNT(id_ajudante_trafegus) FROM velka_rh.funcionario"_s), u"0"_s);
 }

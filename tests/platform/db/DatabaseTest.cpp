@@ -558,45 +558,85 @@ TEST_F(DatabaseTest, PasswordLoginsAreChecked)
 // The driver's message is read by what its buffer holds: psqlODBC counts a message's length in
 // bytes of UTF-8, which for accented letters is more than the characters it writes, and the
 // text read up to that length carried NULs after the message (a log row cut at the first); it
-// also reports at most 511 without a buffer, and keeps at most 4,095 bytes of a message.
-TEST_F(DatabaseTest, ADatabaseMessageIsReadWholeWhateverItsLetters)
+// also reports at most 511 without a buffer, and keeps at most 4,095 bytes of a message. A
+// message it cut inside a character, or any in a locale other than UTF-8's, it handed over a
+// byte to a character ("aÃ§Ã£o"): the message arrives in its letters, whole where the driver
+// keeps it whole, otherwise cut between two characters, never inside one.
+void expectMessagesInTheirLetters()
 {
     struct Case {
         const char *label;
-        QString piece;
-        int times;
+        QString raised; // the SQL expression of the message
+        QString text;   // what it is
     };
+    const QString e3000 = QString(3000, u'\u00e9');
     const Case cases[] = {
-        { "a short plain message", u"recusado"_s, 1 },
-        { "a long plain message", u"x"_s, 3000 },
-        { "accented letters, a few", u"ação "_s, 20 },
-        { "accented letters, past the first buffer's characters", u"é"_s, 3000 },
+        { "a short plain message", u"'recusado'"_s, u"recusado"_s },
+        { "a long plain message", u"repeat('x', 3000)"_s, QString(3000, u'x') },
+        { "accented letters, a few", u"repeat('ação ', 20)"_s, u"ação "_s.repeated(20) },
+        { "accented letters, past the first buffer's characters", u"repeat('é', 3000)"_s, e3000 },
+        { "'a' and 3,000 é: the driver's cut falls inside one", u"'a' || repeat('é', 3000)"_s,
+            u"a"_s + e3000 },
+        { "'ação' 750 times", u"repeat('ação', 750)"_s, u"ação"_s.repeated(750) },
+        { "'ação' 10,000 times", u"repeat('ação', 10000)"_s, u"ação"_s.repeated(10000) },
+        { "emoji, four bytes each", u"repeat('😀', 1500)"_s, u"😀"_s.repeated(1500) },
+        { "emoji after one letter", u"'a' || repeat('😀', 1500)"_s, u"a"_s + u"😀"_s.repeated(1500) },
+        { "emoji after two letters", u"'ab' || repeat('😀', 1500)"_s,
+            u"ab"_s + u"😀"_s.repeated(1500) },
     };
     testdb::HostConnection host;
     db::Database d(u"Mensagens"_s);
     d.setHandle(host.handle());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        const QString raised = c.piece.repeated(c.times);
         db::Query q(d);
-        q.setSql(u"DO $$ BEGIN RAISE EXCEPTION '%', repeat('"_s + c.piece + u"', "_s
-            + QString::number(c.times) + u"); END $$"_s);
+        q.setSql(u"DO $$ BEGIN RAISE EXCEPTION '%', "_s + c.raised + u"; END $$"_s);
+        QString message = u"<the statement went through>"_s;
         try {
             q.execSql();
-            ADD_FAILURE() << "the statement went through";
         } catch (const db::Error &e) {
             ASSERT_FALSE(e.diagnostics().records.empty());
-            const QString message = e.diagnostics().records.front().message;
-            EXPECT_FALSE(message.contains(QChar(0)));
-            const qsizetype at = message.indexOf(c.piece.left(1));
-            ASSERT_GE(at, 0) << message.left(80).toStdString();
-            // psqlODBC ends a message it keeps whole so.
-            QString read = message.mid(at);
-            if (read.endsWith(u";\nError while executing the query"_s)) read.chop(33);
-            EXPECT_TRUE(raised.startsWith(read)) << read.right(40).toStdString();
-            EXPECT_GE(read.size(), std::min<qsizetype>(raised.size(), 2000));
+            message = e.diagnostics().records.front().message;
+        }
+        EXPECT_FALSE(message.contains(QChar(0)));
+        EXPECT_FALSE(message.contains(QChar::ReplacementCharacter));
+        EXPECT_FALSE(message.contains(u"Ã"_s)) << message.left(80).toStdString();
+        EXPECT_FALSE(!message.isEmpty() && message.back().isHighSurrogate());
+        const qsizetype at = message.indexOf(c.text.left(1));
+        ASSERT_GE(at, 0) << message.left(80).toStdString();
+        // psqlODBC ends a message it keeps whole so.
+        QString read = message.mid(at);
+        if (read.endsWith(u";\nError while executing the query"_s)) read.chop(33);
+        EXPECT_TRUE(c.text.startsWith(read)) << read.right(40).toStdString();
+        // The driver keeps 4,095 bytes of a message, its words around it among them.
+        if (c.text.toUtf8().size() < 4000) {
+            EXPECT_EQ(read, c.text);
+        } else {
+            EXPECT_GE(read.toUtf8().size(), 4000) << read.size();
         }
     }
+}
+
+TEST_F(DatabaseTest, ADatabaseMessageIsReadWholeWhateverItsLetters)
+{
+    expectMessagesInTheirLetters();
+}
+
+// Run by the test below in a child process under LC_ALL=C, a host started without a locale of
+// its own: the driver reads no message as UTF-8 there (it takes the locale's encoding once).
+TEST(PlainCLocaleChild, DISABLED_ReadsDatabaseMessagesInTheirLetters)
+{
+    expectMessagesInTheirLetters();
+}
+
+TEST(PlainCLocale, ReadsDatabaseMessagesInTheirLetters)
+{
+    const QByteArray before = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "C");
+    qputenv(testdb::kChildDatabase, testdb::databaseName().toUtf8());
+    childtest::expectPasses("PlainCLocaleChild.DISABLED_ReadsDatabaseMessagesInTheirLetters", 1);
+    qputenv("LC_ALL", before);
+    qunsetenv(testdb::kChildDatabase);
 }
 
 TEST_F(DatabaseTest, QueriesOfAFreedDatabaseFailCleanly)

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <source_location>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -167,7 +166,7 @@ TEST(OracleRecord, HoldsADialectsChoiceAsBuiltAtItsCallersLine)
         SCOPED_TRACE(c.label);
         const QString oracle = u"BEGIN velka.p('%1-%2'); END;"_s.arg(mark).arg(++n);
         const QString postgresql = u"CALL velka.p('%1-%2')"_s.arg(mark).arg(n);
-        const int line = std::source_location::current().line() + 2;
+        const int line = __LINE__ + 2;
         const QString chosen
             = c.handedOver ? db::oracletext::built(oracle) : c.dialect.choose(oracle, postgresql);
         const bool onOracle = c.handedOver || c.dialect.kind() == db::Dialect::Kind::Oracle;
@@ -181,6 +180,56 @@ TEST(OracleRecord, HoldsADialectsChoiceAsBuiltAtItsCallersLine)
                     && r.from.endsWith(u"tests/platform/db/OracleRecordTest.cpp"_s);
             });
         EXPECT_EQ(found, 1);
+    }
+}
+
+// Each statement names the source file that wrote its text (where the call that set it stands,
+// whichever compiler built the library), relative to the source tree: a test's own, under tests/,
+// is told from the library's.
+TEST(OracleRecord, NamesTheSourceFileThatWroteEachStatement)
+{
+    if (testdb::recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
+    const QString mark = u"origem-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    testdb::HostConnection host;
+    host.setAutocommit(false);
+    db::Database d(u"OracleRecordFrom"_s);
+    d.setHandle(host.handle());
+    const QString here = u"tests/platform/db/OracleRecordTest.cpp"_s;
+    struct Case {
+        const char *label;
+        const char *suffix; // the mark's: the statement's own
+        QString from;
+    };
+    const Case cases[] = {
+        { "a text set here", "-set", here },
+        { "a text written here a line at a time", "-add", here },
+        { "a text kept prepared from here", "-prepared", here },
+        { "a unit of work's savepoint, which the library writes", nullptr,
+            u"platform/db/Database.cpp"_s },
+    };
+    {
+        db::Query set(d);
+        set.setSql(u"SELECT '%1-set' AS marca"_s.arg(mark));
+        set.open();
+        db::Query add(d);
+        add.addSql(u"SELECT '%1-add'"_s.arg(mark));
+        add.addSql(u"AS marca"_s);
+        add.open();
+        std::unique_ptr<db::Query> slot;
+        db::prepared(slot, d, u"SELECT '%1-prepared' AS marca"_s.arg(mark)).open();
+        db::UnitOfWork unit(d);
+    }
+    host.rollback();
+    const testdb::Record record = testdb::recordOfThisProgram(testdb::recordFileOfThisProcess());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString wanted = c.suffix ? u"'"_s + mark + QLatin1String(c.suffix) + u"'"_s
+                                        : u"SAVEPOINT VK_UNIDADE_1"_s;
+        QStringList from;
+        for (const testdb::RecordedText &r : record.lines)
+            if (!r.built && r.text.contains(wanted)) from << r.from;
+        ASSERT_FALSE(from.isEmpty());
+        EXPECT_EQ(from.last(), c.from);
     }
 }
 

@@ -1,0 +1,154 @@
+// Fuzz target: net::redact against a plain reference. Two readings of each input:
+// - Built: secrets and a text drawn from letters in which no secret can take any form but its
+//   own (no '&', '%', '\', no hexadecimal digit, and no run of the letters is base64 of a secret,
+//   whose every group holds a character outside them), the secrets written among them in any
+//   case: there redact must give exactly what the
+//   reference gives - every occurrence of a secret, in any case, masked (overlapping or touching
+//   ones as one mask), then the text cut - or the notice while a secret is too short to mask.
+// - Raw: the bytes as text, with secrets taken out of the text itself: no occurrence of a secret
+//   long enough to mask is left in what redact gives, and nothing longer than the cut.
+// A mismatch aborts (a crash for the fuzzer).
+#include "net/Redaction.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void mismatch(const char *what, const QString &text, const QStringList &secrets,
+    qsizetype limit, const QString &got, const QString &expected)
+{
+    std::fprintf(stderr, "%s\ntext: %s\nsecrets: %s\nlimit: %lld\ngot: %s\nexpected: %s\n", what,
+        qPrintable(text), qPrintable(secrets.join(u" | ")), static_cast<long long>(limit),
+        qPrintable(got), qPrintable(expected));
+    std::abort();
+}
+
+char16_t folded(QChar c)
+{
+    return QChar::toCaseFolded(c.unicode());
+}
+
+bool occursAt(const QString &text, qsizetype at, const QString &secret)
+{
+    if (at + secret.size() > text.size()) return false;
+    for (qsizetype k = 0; k < secret.size(); ++k)
+        if (folded(text[at + k]) != folded(secret[k])) return false;
+    return true;
+}
+
+// The reference: every occurrence of every secret, in any case, masked; spans that overlap or
+// touch make one mask; then the cut.
+QString reference(const QString &text, const QStringList &secrets, qsizetype limit)
+{
+    bool held = false;
+    for (const QString &s : secrets)
+        held = held
+            || (!s.trimmed().isEmpty() && s.trimmed().size() < net::Redaction::kMinimumLength);
+    if (held && !text.isEmpty()) return net::Redaction::omittedNotice();
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    for (const QString &s : secrets) {
+        if (s.trimmed().isEmpty()) continue;
+        for (qsizetype at = 0; at < text.size(); ++at)
+            if (occursAt(text, at, s)) spans.emplace_back(at, at + s.size());
+    }
+    std::sort(spans.begin(), spans.end());
+    QString out;
+    qsizetype at = 0;
+    for (std::size_t i = 0; i < spans.size();) {
+        const qsizetype begin = spans[i].first;
+        qsizetype end = spans[i].second;
+        for (++i; i < spans.size() && spans[i].first <= end; ++i)
+            end = std::max(end, spans[i].second);
+        out += QStringView(text).sliced(at, begin - at);
+        out += QStringView(net::Redaction::kMask);
+        at = end;
+    }
+    out += QStringView(text).sliced(at);
+    return limit >= 0 ? out.left(limit) : out;
+}
+
+// Reads the input a byte at a time; past its end, zeros.
+struct Bytes {
+    const std::uint8_t *p;
+    std::size_t n;
+    std::uint8_t next()
+    {
+        if (n == 0) return 0;
+        --n;
+        return *p++;
+    }
+};
+
+void built(Bytes in)
+{
+    static const QString kSecretLetters = QStringLiteral(u"xyz-ç");
+    static const QString kTextLetters = QStringLiteral(u"xyzXYZ-. çÇ");
+    const std::uint8_t head = in.next();
+    QStringList secrets;
+    for (int i = 0, count = 1 + head % 3; i < count; ++i) {
+        QString s;
+        for (int k = 0, length = 1 + in.next() % 12; k < length; ++k)
+            s += kSecretLetters[in.next() % kSecretLetters.size()];
+        secrets << s;
+    }
+    // The text: letters, and now and then a secret whose letters each byte of a mask puts in
+    // capitals or not (a byte of 0xC0 or more says which secret).
+    QString text;
+    while (in.n > 0) {
+        const std::uint8_t b = in.next();
+        if (b < 0xC0) {
+            text += kTextLetters[b % kTextLetters.size()];
+            continue;
+        }
+        const QString &s = secrets[b % secrets.size()];
+        const std::uint8_t capitals = in.next();
+        for (qsizetype k = 0; k < s.size(); ++k)
+            text += (capitals >> (k % 8)) & 1 ? s[k].toUpper() : s[k];
+    }
+    const qsizetype limit = (head / 3) % 2 ? -1 : qsizetype(head / 6);
+    const QString got = net::redact(text, secrets, limit);
+    const QString expected = reference(text, secrets, limit);
+    if (got != expected) mismatch("built text", text, secrets, limit, got, expected);
+}
+
+void raw(const std::uint8_t *data, std::size_t size)
+{
+    const QString text
+        = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    if (text.isEmpty()) return;
+    // Secrets out of the text itself, where the first units say.
+    QStringList secrets;
+    for (int i = 0; i < 3 && i < text.size(); ++i) {
+        const qsizetype from = text[i].unicode() % text.size();
+        const qsizetype length = 6 + text[i].unicode() % 10;
+        const QString s = text.mid(from, length);
+        if (s.size() >= net::Redaction::kMinimumLength && !s.contains(u'*')
+            && s.trimmed().size() >= net::Redaction::kMinimumLength)
+            secrets << s;
+    }
+    const qsizetype limit = text[0].unicode() % 2 ? -1 : qsizetype(text[0].unicode() % 300);
+    const QString got = net::redact(text, secrets, limit);
+    if (limit >= 0 && got.size() > limit)
+        mismatch("longer than the cut", text, secrets, limit, got, {});
+    for (const QString &s : secrets)
+        for (qsizetype at = 0; at < got.size(); ++at)
+            if (occursAt(got, at, s)) mismatch("a secret left", text, secrets, limit, got, s);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    built(Bytes { data, size });
+    raw(data, size);
+    return 0;
+}
