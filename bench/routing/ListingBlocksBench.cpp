@@ -77,10 +77,7 @@ int main(int argc, char **argv)
     const std::vector<int> sizes
         = bench::sizesFromArguments(static_cast<int>(rest.size()), rest.data(), { 100000 });
 
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    qputenv(
-        "R40718_KP63925_SETTINGS", (settings.path() + QStringLiteral("/lib.ini")).toLocal8Bit());
+    const bench::OffscreenLibrary library;
     bench::routingReference(QStringLiteral("/tmp"));
     bench::RoutingForm opened = bench::openRoutingForm();
     TF_IntegracaoPedidosRoteirizacao *form = opened.form;

@@ -161,10 +161,8 @@ constexpr int kServerStatements = 11;
 int main(int argc, char **argv)
 {
     const std::vector<int> sizes = bench::sizesFromArguments(argc, argv, { 1'000, 10'000 });
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings, out, limitOut;
-    qputenv(
-        "R40718_KP63925_SETTINGS", (settings.path() + QStringLiteral("/lib.ini")).toLocal8Bit());
+    const bench::OffscreenLibrary library;
+    QTemporaryDir out, limitOut;
     bench::routingReference(out.path());
     bench::routingTablesHeldFromAutovacuum();
 

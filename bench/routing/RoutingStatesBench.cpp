@@ -73,10 +73,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const int orders = sizes.front();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings, out;
-    qputenv(
-        "R40718_KP63925_SETTINGS", (settings.path() + QStringLiteral("/lib.ini")).toLocal8Bit());
+    const bench::OffscreenLibrary library;
+    QTemporaryDir out;
     bench::routingReference(out.path());
     bench::routingOrders(orders);
     bench::routingTablesHeldFromAutovacuum();

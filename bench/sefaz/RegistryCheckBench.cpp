@@ -137,10 +137,8 @@ net::Request again(const fake::HttpPeer &peer, const fake::RecordedRequest &r)
 int main(int argc, char **argv)
 {
     const std::vector<int> sizes = bench::sizesFromArguments(argc, argv, { 2'000 });
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings, config;
-    qputenv(
-        "R40718_KP63925_SETTINGS", (settings.path() + QStringLiteral("/lib.ini")).toLocal8Bit());
+    const bench::OffscreenLibrary library;
+    QTemporaryDir config;
     bench::RoutingForm opened = bench::openRoutingForm();
     auto &host = opened.host;
     if (!opened.form) return 1;

@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -70,9 +71,21 @@ inline void routingTablesHeldFromAutovacuum()
                        "ALTER TABLE velka_sessao.clausula_in SET (autovacuum_enabled = off)"));
 }
 
+// What a benchmark of the library sets before the application starts: offscreen windows and a
+// settings file of its own (R40718_KP63925_SETTINGS, in a folder kept as long as this lives).
+struct OffscreenLibrary {
+    QTemporaryDir settings;
+    OffscreenLibrary()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("R40718_KP63925_SETTINGS",
+            (settings.path() + QStringLiteral("/lib.ini")).toLocal8Bit());
+    }
+};
+
 // The library loaded, handed a host connection of company 1, and the route-planning form open
 // (modeless); `form` is null when it did not open. The library's settings file must be named
-// (R40718_KP63925_SETTINGS) before.
+// (OffscreenLibrary) before.
 struct RoutingForm {
     std::unique_ptr<testdb::HostConnection> host;
     TF_IntegracaoPedidosRoteirizacao *form = nullptr;
