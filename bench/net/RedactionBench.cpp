@@ -266,8 +266,7 @@ int main(int argc, char **argv)
             }
             std::printf("%s: made outside the timing: the redaction in %.3f ms, the limit's "
                         "database in %.3f ms (wall, median of %d)\n",
-                label.c_str(), bench::median(madeMs), bench::median(compiledMs),
-                std::max(runs, 1));
+                label.c_str(), bench::median(madeMs), bench::median(compiledMs), std::max(runs, 1));
             const ByteSearch search(forms);
             net::Redaction prepared;
             for (const QString &s : secrets)
@@ -293,7 +292,8 @@ int main(int argc, char **argv)
                        wall = 0;
                 const qsizetype a = timed(
                     [&] { return prepared.peerTextFromUtf8(bytes); }, libraryCpu, libraryWall);
-                const qsizetype b = timed([&] { return search.masked(bytes); }, limitCpu, limitWall);
+                const qsizetype b
+                    = timed([&] { return search.masked(bytes); }, limitCpu, limitWall);
                 timed([&] { return prepared.peerText(text); }, cpu, wall);
                 ofTextMs.push_back(wall);
                 report(label, bench::Clock::Cpu).add(libraryCpu, limitCpu);

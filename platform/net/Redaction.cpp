@@ -414,6 +414,20 @@ struct Automaton {
     return _mm256_and_si256(_mm256_shuffle_epi8(low, low4), _mm256_shuffle_epi8(high, high3));
 }
 
+// The bits of the buckets that a unit (its low four bits and high three) and the next fall in
+// together, from the tables of both halves of buckets.
+[[gnu::target("avx2")]] inline __m256i inBuckets(
+    const __m256i look[2][4], __m256i aLow, __m256i aHigh, __m256i bLow, __m256i bHigh)
+{
+    __m256i both = _mm256_setzero_si256();
+    for (int half = 0; half < 2; ++half) {
+        const __m256i *l = look[half];
+        both = _mm256_or_si256(both,
+            _mm256_and_si256(lookUp(l[0], l[1], aLow, aHigh), lookUp(l[2], l[3], bLow, bHigh)));
+    }
+    return both;
+}
+
 // The units beyond ASCII that a plain form's comparison reads as ASCII (the Kelvin sign as 'k',
 // the long s as 's'), found once.
 const std::vector<char16_t> &foldingToAscii()
@@ -455,7 +469,7 @@ public:
     // no valid UTF-8 gives (a lone surrogate) or what only invalid bytes become (U+FFFD).
     bool readsUtf8() const { return readsUtf8_; }
     // Every span of the `n` units (char16_t) or bytes of UTF-8 (uchar) at `t` that holds a form.
-    template <typename Ch> void find(const Ch *t, qsizetype n, std::vector<Span> &spans) const;
+    template<typename Ch> void find(const Ch *t, qsizetype n, std::vector<Span> &spans) const;
 
     // A unit's class in each kind, and the mark of one that may start an escape.
     uint32_t classes(char16_t c) const { return c < 0x80 ? ascii_[c] : wideClasses(c); }
@@ -470,7 +484,7 @@ public:
     uint32_t foldedClasses(char16_t c) const; // the same, looked up
     // From `i` on, the first place where a form may start (its first two units, or an escape):
     // before it every automaton stays at its root. `n` - 1 when there is none before the last.
-    template <typename Ch> qsizetype nextStart(const Ch *t, qsizetype i, qsizetype n) const
+    template<typename Ch> qsizetype nextStart(const Ch *t, qsizetype i, qsizetype n) const
     {
         for (;;) {
             bool found = false;
@@ -490,13 +504,13 @@ public:
 
 private:
     void findStarts();
-    template <typename Ch> qsizetype pastEscape(const Ch *t, qsizetype p, qsizetype n) const;
+    template<typename Ch> qsizetype pastEscape(const Ch *t, qsizetype p, qsizetype n) const;
     bool passEscapes_ = vectorScan().load();
     bool readsUtf8_ = true;
     // Whether a form or an escape may start at `i`. A unit beyond ASCII that no form has reads
     // as any other unit of no form would (as NUL): no form goes on through it. In UTF-8 the
     // characters' first units are read; no form starts inside a character.
-    template <typename Ch> bool startsAt(const Ch *t, qsizetype i, qsizetype n) const
+    template<typename Ch> bool startsAt(const Ch *t, qsizetype i, qsizetype n) const
     {
         const char16_t a = t[i] < 0x80 ? t[i] : charAt(t, i, n).c[0];
         const char16_t b = t[i + 1] < 0x80 ? t[i + 1] : charAt(t, i + 1, n).c[0];
@@ -513,13 +527,17 @@ private:
     // sixteen buckets of pairs, each of first units that start a form and of the units that follow
     // them (a unit beyond ASCII read as 0x7F, which follows any, when a form may have it, else as
     // NUL, which follows none).
+    [[gnu::target("avx2")]] void bucketTables(__m256i look[2][4]) const
+    {
+        for (int half = 0; half < 2; ++half)
+            for (int k = 0; k < 4; ++k)
+                look[half][k] = table(buckets_[half][k]);
+    }
     [[gnu::target("avx2")]] qsizetype nextStartAvx2(
         const char16_t *t, qsizetype i, qsizetype n, bool &found) const
     {
         __m256i look[2][4];
-        for (int half = 0; half < 2; ++half)
-            for (int k = 0; k < 4; ++k)
-                look[half][k] = table(buckets_[half][k]);
+        bucketTables(look);
         const __m256i top = _mm256_set1_epi16(0x7F), nibble = _mm256_set1_epi16(0x0F),
                       lowByte = _mm256_set1_epi16(0xFF), zero = _mm256_setzero_si256(),
                       ones = _mm256_set1_epi16(-1);
@@ -541,11 +559,7 @@ private:
                 b, _mm256_and_si256(bWide, top), _mm256_xor_si256(_mm256_cmpeq_epi16(b7, b), ones));
             const __m256i aLow = _mm256_and_si256(a7, nibble), aHigh = _mm256_srli_epi16(a7, 4),
                           bLow = _mm256_and_si256(b2, nibble), bHigh = _mm256_srli_epi16(b2, 4);
-            __m256i both = zero;
-            for (const auto &l : look)
-                both = _mm256_or_si256(both,
-                    _mm256_and_si256(
-                        lookUp(l[0], l[1], aLow, aHigh), lookUp(l[2], l[3], bLow, bHigh)));
+            const __m256i both = inBuckets(look, aLow, aHigh, bLow, bHigh);
             const __m256i noPair = _mm256_cmpeq_epi16(_mm256_and_si256(both, lowByte), zero);
             const unsigned none = unsigned(
                 _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_or_si256(escape, wide), noPair)));
@@ -566,9 +580,7 @@ private:
         const uchar *t, qsizetype i, qsizetype n, bool &found) const
     {
         __m256i look[2][4];
-        for (int half = 0; half < 2; ++half)
-            for (int k = 0; k < 4; ++k)
-                look[half][k] = table(buckets_[half][k]);
+        bucketTables(look);
         const __m256i top = _mm256_set1_epi8(0x7F), nibble = _mm256_set1_epi8(0x0F),
                       zero = _mm256_setzero_si256(), wideLead = _mm256_set1_epi8(char(wideLead_));
         const __m256i amp = _mm256_set1_epi8('&'), percent = _mm256_set1_epi8('%'),
@@ -588,11 +600,7 @@ private:
                           aHigh = _mm256_and_si256(_mm256_srli_epi16(a7, 4), nibble),
                           bLow = _mm256_and_si256(b2, nibble),
                           bHigh = _mm256_and_si256(_mm256_srli_epi16(b2, 4), nibble);
-            __m256i both = zero;
-            for (const auto &l : look)
-                both = _mm256_or_si256(both,
-                    _mm256_and_si256(
-                        lookUp(l[0], l[1], aLow, aHigh), lookUp(l[2], l[3], bLow, bHigh)));
+            const __m256i both = inBuckets(look, aLow, aHigh, bLow, bHigh);
             const __m256i noPair = _mm256_cmpeq_epi8(both, zero);
             const unsigned none = unsigned(
                 _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_or_si256(escape, wide), noPair)));
@@ -648,7 +656,7 @@ struct Unit {
 // reading is back in the state the text is in, its units since then the text's own: away from
 // escapes a reading is the text itself. Over UTF-16 (Ch char16_t) a place is a unit, over UTF-8
 // (uchar) a byte, and a character is read where it starts, as the units UTF-16 has of it.
-template <typename Ch> class Scanner {
+template<typename Ch> class Scanner {
 public:
     Scanner(const RedactionForms &forms, const Ch *t, qsizetype n, std::vector<Span> &spans)
         : f_(forms)
@@ -736,8 +744,7 @@ private:
             for (int unit = 0; unit < c.units; ++unit) {
                 const uint32_t k = f_.classes(c.c[unit]);
                 for (int kind = 0; kind < kKinds; ++kind)
-                    at[kind]
-                        = next_[kind][(at[kind] & kRow) + ((k >> kShift[kind]) & kMask[kind])];
+                    at[kind] = next_[kind][(at[kind] & kRow) + ((k >> kShift[kind]) & kMask[kind])];
                 if ((at[0] | at[1] | at[2]) & kEnds)
                     for (int kind = 0; kind < kKinds; ++kind)
                         if (at[kind] & kEnds) found(nullptr, j, kind, at[kind]);
@@ -1070,7 +1077,7 @@ void RedactionForms::findStarts()
 // of no escape, its other units starting nothing either, as most escapes are (JSON's "\u00e9"):
 // from the roots, in step, the text and both readings are at the roots again after the escape,
 // where the text goes on. The place after the escape; -1 when it is no such place.
-template <typename Ch>
+template<typename Ch>
 qsizetype RedactionForms::pastEscape(const Ch *t, qsizetype p, qsizetype n) const
 {
     const auto onlyEscape = [&](Ch c) { return c < 0x80 && ascii_[c] == kEscapeMark; };
@@ -1101,78 +1108,10 @@ uint32_t RedactionForms::foldedClasses(char16_t c) const
     return it != wide_.end() && it->first == folded ? it->second : 0;
 }
 
-template <typename Ch>
+template<typename Ch>
 void RedactionForms::find(const Ch *t, qsizetype n, std::vector<Span> &spans) const
 {
     if (!empty() && n > 0) Scanner<Ch>(*this, t, n, spans).run();
-}
-
-namespace {
-
-// The `n` bytes of UTF-8 at `t` as UTF-16 at `out`, which has room for `n` units and 32 more:
-// thirty-two ASCII bytes a step where the processor can, and each character beyond ASCII as
-// charAt reads it. False at a byte that starts no valid sequence.
-#ifdef VK_REDACTION_AVX2
-[[gnu::target("avx2")]]
-#endif
-bool decodeUtf8(const uchar *t, qsizetype n, char16_t *&out, bool vector)
-{
-    qsizetype i = 0;
-    while (i < n) {
-#ifdef VK_REDACTION_AVX2
-        if (vector && i + 32 <= n) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 16),
-                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
-            const auto wide = unsigned(_mm256_movemask_epi8(v));
-            const int ascii = wide ? std::countr_zero(wide) : 32;
-            i += ascii;
-            out += ascii;
-            if (ascii == 32) continue;
-        }
-#endif
-        if (t[i] < 0x80) {
-            *out++ = t[i++];
-            continue;
-        }
-        const Char c = charAt(t, i, n);
-        if (c.width == 1) return false;
-        for (int k = 0; k < c.units; ++k)
-            *out++ = c.c[k];
-        i += c.width;
-    }
-    return true;
-}
-
-} // namespace
-
-std::optional<QString> maskedUtf8(QByteArrayView utf8, std::vector<std::pair<qsizetype, qsizetype>> spans)
-{
-    std::sort(spans.begin(), spans.end());
-    const QStringView mask(Redaction::kMask);
-    QString out(utf8.size() + qsizetype(spans.size()) * mask.size() + 32, Qt::Uninitialized);
-    const auto *t = reinterpret_cast<const uchar *>(utf8.data());
-#ifdef VK_REDACTION_AVX2
-    static const bool vector = __builtin_cpu_supports("avx2");
-#else
-    constexpr bool vector = false;
-#endif
-    auto *d = reinterpret_cast<char16_t *>(out.data());
-    qsizetype at = 0;
-    for (std::size_t i = 0; i < spans.size();) {
-        const qsizetype begin = spans[i].first;
-        qsizetype end = spans[i].second;
-        for (++i; i < spans.size() && spans[i].first <= end; ++i)
-            end = std::max(end, spans[i].second);
-        if (!decodeUtf8(t + at, begin - at, d, vector)) return std::nullopt;
-        d = std::copy(mask.utf16(), mask.utf16() + mask.size(), d);
-        at = end;
-    }
-    if (!decodeUtf8(t + at, utf8.size() - at, d, vector)) return std::nullopt;
-    out.truncate(reinterpret_cast<QChar *>(d) - out.constData());
-    return out;
 }
 
 } // namespace detail
@@ -1229,6 +1168,71 @@ QString applied(QString text, const std::vector<Span> &spans)
     return text;
 }
 
+// The `n` bytes of UTF-8 at `t` as UTF-16 at `out`, which has room for `n` units and 32 more:
+// thirty-two ASCII bytes a step where the processor can, and each character beyond ASCII as
+// charAt reads it. False at a byte that starts no valid sequence.
+#ifdef VK_REDACTION_AVX2
+[[gnu::target("avx2")]]
+#endif
+bool decodeUtf8(const uchar *t, qsizetype n, char16_t *&out, bool vector)
+{
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef VK_REDACTION_AVX2
+        if (vector && i + 32 <= n) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i *>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 16),
+                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+            const auto wide = unsigned(_mm256_movemask_epi8(v));
+            const int ascii = wide ? std::countr_zero(wide) : 32;
+            i += ascii;
+            out += ascii;
+            if (ascii == 32) continue;
+        }
+#endif
+        if (t[i] < 0x80) {
+            *out++ = t[i++];
+            continue;
+        }
+        const Char c = charAt(t, i, n);
+        if (c.width == 1) return false;
+        for (int k = 0; k < c.units; ++k)
+            *out++ = c.c[k];
+        i += c.width;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> detail::maskedUtf8(
+    QByteArrayView utf8, std::vector<std::pair<qsizetype, qsizetype>> spans)
+{
+    const std::vector<Span> parts = merged(std::move(spans));
+    const QStringView mask(Redaction::kMask);
+    QString out(utf8.size() + qsizetype(parts.size()) * mask.size() + 32, Qt::Uninitialized);
+    const auto *t = reinterpret_cast<const uchar *>(utf8.data());
+#ifdef VK_REDACTION_AVX2
+    static const bool vector = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool vector = false;
+#endif
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    qsizetype at = 0;
+    for (const auto &[begin, end] : parts) {
+        if (!decodeUtf8(t + at, begin - at, d, vector)) return std::nullopt;
+        d = std::copy(mask.utf16(), mask.utf16() + mask.size(), d);
+        at = end;
+    }
+    if (!decodeUtf8(t + at, utf8.size() - at, d, vector)) return std::nullopt;
+    out.truncate(reinterpret_cast<QChar *>(d) - out.constData());
+    return out;
+}
+
+namespace {
+
 // The UTF-16 units of the places [from, to) of a text: in UTF-8 every byte but a continuation
 // starts one, a lead of four bytes two.
 qsizetype unitsIn(const char16_t *, qsizetype from, qsizetype to)
@@ -1276,7 +1280,7 @@ qsizetype charStart(const uchar *t, qsizetype at, qsizetype size)
 }
 
 // Where in the text the masked text's first `limit` units end.
-template <typename Ch>
+template<typename Ch>
 qsizetype endOfCut(const Ch *t, const std::vector<Span> &spans, qsizetype length, qsizetype limit)
 {
     const qsizetype mask = QStringView(Redaction::kMask).size();
@@ -1300,7 +1304,7 @@ qsizetype reachOf(const RedactionForms *forms)
 // How much of the start of a text of `size` places a cut to `limit` units must read, and the
 // spans found there (`spansOf(read)`, in its first `read` places): as far as every form that
 // reaches into what the cut keeps lies whole in what is read.
-template <typename Ch, typename SpansOf>
+template<typename Ch, typename SpansOf>
 std::pair<qsizetype, std::vector<Span>> startOfCut(
     const Ch *t, qsizetype size, qsizetype limit, qsizetype reach, const SpansOf &spansOf)
 {
@@ -1432,9 +1436,8 @@ QString Redaction::maskedStart(const QString &text, qsizetype limit) const
 {
     const QStringView whole(text);
     const auto [read, spans] = startOfCut(whole.utf16(), whole.size(), limit,
-        reachOf(forms_.data()), [&](qsizetype read) {
-            return spansIn(fieldPatterns_, forms_.data(), whole.first(read));
-        });
+        reachOf(forms_.data()),
+        [&](qsizetype read) { return spansIn(fieldPatterns_, forms_.data(), whole.first(read)); });
     return applied(whole.first(read).toString(), spans).left(limit);
 }
 

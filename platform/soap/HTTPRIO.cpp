@@ -252,9 +252,7 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
                 .arg(serviceLabel(request.url))
                 .arg(r.status),
             r.status,
-            QStringLiteral("HTTP %1 %2\n")
-                    .arg(r.status)
-                    .arg(secrets.peerTextFromUtf8(r.reason))
+            QStringLiteral("HTTP %1 %2\n").arg(r.status).arg(secrets.peerTextFromUtf8(r.reason))
                 + r.peerText(secrets, 2000));
     };
     const bool failed = r.status < 200 || r.status >= 300;

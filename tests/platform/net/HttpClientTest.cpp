@@ -220,8 +220,8 @@ std::vector<net::Response> answersInEveryCharset(const QByteArray &echo = {})
     const QByteArray bodies[] = { {}, "Ma\xC3\xA7\xC3\xA3 podre", "\xEF\xBB\xBF{\"a\":1}",
         QByteArray("a\xE2\x82") + 'b', "{\"a\":\"\xF0\x9F\x98", "\x80\xC0\xAF\xED\xA0\x80z",
         "Ma\xe7\xe3 podre", mixed(100), mixed(1 << 20) + "\xF0\x9F", QByteArray(700 << 10, 'x'),
-        QByteArray(300 << 10, '\xE9'), noAsciiPair, echo, "\xEF\xBB\xBF" + echo + "\xEF\xBB\xBF" + echo,
-        mixed(3000) + echo };
+        QByteArray(300 << 10, '\xE9'), noAsciiPair, echo,
+        "\xEF\xBB\xBF" + echo + "\xEF\xBB\xBF" + echo, mixed(3000) + echo };
     const QByteArray types[] = { {}, "application/json", "application/json; charset=utf-8",
         "text/plain; charset=\"UTF-8\"; x=1", "text/plain; charset=ISO-8859-1",
         "text/plain; charset=no-such-charset" };
@@ -242,8 +242,8 @@ TEST(HttpText, TakingTheTextGivesWhatTextGivesAndEmptiesTheBody)
     for (net::Response &res : answersInEveryCharset()) {
         const QString expected = res.text();
         const qsizetype size = res.body.size();
-        EXPECT_EQ(res.takeText(), expected) << res.header("Content-Type").constData() << ", "
-                                            << size << " bytes";
+        EXPECT_EQ(res.takeText(), expected)
+            << res.header("Content-Type").constData() << ", " << size << " bytes";
         EXPECT_TRUE(res.body.isEmpty());
     }
 }
@@ -257,7 +257,8 @@ TEST(HttpText, TheAnswerMaskedIsItsTextMasked)
     net::Redaction secrets;
     secrets.add(secret);
     for (const net::Response &res : answersInEveryCharset(echo))
-        for (const qsizetype limit : { qsizetype(-1), qsizetype(0), qsizetype(9), qsizetype(2000) }) {
+        for (const qsizetype limit :
+            { qsizetype(-1), qsizetype(0), qsizetype(9), qsizetype(2000) }) {
             const QString expected = secrets.peerText(res.text(), limit);
             EXPECT_EQ(res.peerText(secrets, limit), expected)
                 << res.header("Content-Type").constData() << ", " << res.body.size()

@@ -428,8 +428,8 @@ TEST(Redaction, MasksTheBytesAsTheTextMadeOfThem)
     const QByteArray senha = kSenha.toUtf8();
     const QByteArray emoji = "\xF0\x9F\x94\x91";
     const Case cases[] = {
-        { "a secret among letters beyond ASCII", "S\xC3\xA3o Jo\xC3\xA3o " + senha + " \xE2\x82\xAC",
-            { kSenha }, {}, true },
+        { "a secret among letters beyond ASCII",
+            "S\xC3\xA3o Jo\xC3\xA3o " + senha + " \xE2\x82\xAC", { kSenha }, {}, true },
         { "a secret in upper case", kSenha.toUpper().toUtf8(), { kSenha }, {}, true },
         { "a secret beyond the basic plane", "x" + emoji + "chave" + emoji + "x9" + emoji,
             { u"chave\U0001F511x9"_s }, {}, true },
@@ -439,10 +439,15 @@ TEST(Redaction, MasksTheBytesAsTheTextMadeOfThem)
         { "broken bytes around the secret", "\xE2\x82" + senha + "\x80\xC0\xAF\xED\xA0\x80",
             { kSenha }, {}, true },
         { "a sequence cut short at the end", senha + "\xF0\x9F\x98", { kSenha }, {}, true },
-        { "escapes", "&#115;3nh@&lt;&amp;&gt;&quot;&#233; \\u0073" + senha.mid(1), { kSenha }, {}, true },
+        { "escapes", "&#115;3nh@&lt;&amp;&gt;&quot;&#233; \\u0073" + senha.mid(1), { kSenha }, {},
+            true },
         { "a named field", "<token>123</token> " + senha, { kSenha }, u"token"_s, true },
-        { "a secret with U+FFFD", "abc\xFF" "defgh", { u"abc\uFFFDdefgh"_s }, {}, true },
-        { "a secret of a lone surrogate", "chave\xF0\x9F\x94\x91", { u"chave"_s + QChar(0xD83D) }, {}, true },
+        { "a secret with U+FFFD",
+            "abc\xFF"
+            "defgh",
+            { u"abc\uFFFDdefgh"_s }, {}, true },
+        { "a secret of a lone surrogate", "chave\xF0\x9F\x94\x91", { u"chave"_s + QChar(0xD83D) },
+            {}, true },
         { "no secret", "S\xC3\xA3o Jo\xC3\xA3o \xF0\x9F\x98\x80", {}, {}, false },
     };
     for (const Case &c : cases) {
@@ -465,7 +470,8 @@ TEST(Redaction, MasksTheBytesAsTheTextMadeOfThem)
             EXPECT_FALSE(whole.contains(secret, Qt::CaseInsensitive)) << whole.toStdString();
         // Bytes that are no valid UTF-8 have no text of their own for a decoder that reads
         // them otherwise.
-        EXPECT_EQ(r.peerTextOfValidUtf8(c.bytes).has_value(), QUtf8StringView(c.bytes).isValidUtf8());
+        EXPECT_EQ(
+            r.peerTextOfValidUtf8(c.bytes).has_value(), QUtf8StringView(c.bytes).isValidUtf8());
     }
 }
 

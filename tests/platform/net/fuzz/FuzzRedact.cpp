@@ -91,6 +91,17 @@ struct Bytes {
     }
 };
 
+// The bytes masked as they arrive must give what the text made of them gave.
+void sameFromBytes(const QByteArray &bytes, const QString &text, const QStringList &secrets,
+    qsizetype limit, const QString &ofText)
+{
+    net::Redaction r;
+    for (const QString &s : secrets)
+        r.add(s);
+    const QString got = r.peerTextFromUtf8(bytes, limit);
+    if (got != ofText) mismatch("the bytes masked otherwise", text, secrets, limit, got, ofText);
+}
+
 void built(Bytes in)
 {
     static const QString kSecretLetters = QStringLiteral(u"xyz-ç");
@@ -148,17 +159,6 @@ void raw(const std::uint8_t *data, std::size_t size)
     for (const QString &s : secrets)
         for (qsizetype at = 0; at < got.size(); ++at)
             if (occursAt(got, at, s)) mismatch("a secret left", text, secrets, limit, got, s);
-}
-
-// The bytes masked as they arrive must give what the text made of them gave.
-void sameFromBytes(const QByteArray &bytes, const QString &text, const QStringList &secrets,
-    qsizetype limit, const QString &ofText)
-{
-    net::Redaction r;
-    for (const QString &s : secrets)
-        r.add(s);
-    const QString got = r.peerTextFromUtf8(bytes, limit);
-    if (got != ofText) mismatch("the bytes masked otherwise", text, secrets, limit, got, ofText);
 }
 
 } // namespace
