@@ -475,6 +475,57 @@ struct Places {
     return _mm256_and_si256(_mm256_srli_epi16(u, 4), _mm256_set1_epi8(0x0F));
 }
 
+// The lanes where the units (bytes) from `t` on are `u`.
+[[gnu::target("avx2")]] inline __m256i unitsAre(const char16_t *t, char16_t u)
+{
+    return _mm256_cmpeq_epi16(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t)), _mm256_set1_epi16(short(u)));
+}
+
+[[gnu::target("avx2")]] inline __m256i unitsAre(const uchar *t, char u)
+{
+    return _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t)), _mm256_set1_epi8(u));
+}
+
+// The lanes of a hexadecimal digit, and of one from 8 on (the high digit of a Latin-1 letter's
+// low byte: "\\u00e9"): of sixteen units, and of thirty-two bytes.
+[[gnu::target("avx2")]] inline __m256i below16(__m256i u, char16_t from, int count)
+{
+    const __m256i d = _mm256_sub_epi16(u, _mm256_set1_epi16(short(from)));
+    return _mm256_cmpeq_epi16(_mm256_min_epu16(d, _mm256_set1_epi16(short(count - 1))), d);
+}
+
+[[gnu::target("avx2")]] inline __m256i hexDigit16(__m256i u)
+{
+    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi16(0x20));
+    return _mm256_or_si256(below16(u, u'0', 10), below16(lower, u'a', 6));
+}
+
+[[gnu::target("avx2")]] inline __m256i latinHigh16(__m256i u)
+{
+    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi16(0x20));
+    return _mm256_or_si256(below16(u, u'8', 2), below16(lower, u'a', 6));
+}
+
+[[gnu::target("avx2")]] inline __m256i below8(__m256i u, char from, int count)
+{
+    const __m256i d = _mm256_sub_epi8(u, _mm256_set1_epi8(from));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(char(count - 1))), d);
+}
+
+[[gnu::target("avx2")]] inline __m256i hexDigit8(__m256i u)
+{
+    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi8(0x20));
+    return _mm256_or_si256(below8(u, '0', 10), below8(lower, 'a', 6));
+}
+
+[[gnu::target("avx2")]] inline __m256i latinHigh8(__m256i u)
+{
+    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi8(0x20));
+    return _mm256_or_si256(below8(u, '8', 2), below8(lower, 'a', 6));
+}
+
 // The bits of the places (two a lane of sixteen, one a byte of thirty-two) in some bucket.
 [[gnu::target("avx2")]] inline unsigned anyBucket16(__m256i v)
 {
@@ -590,11 +641,17 @@ private:
     // as nextStart reads it, an escape of no form passed where it stands: true with `next` at the
     // first where a form may start; else false with `next` where the scan goes on (the next
     // block, or past an escape that reaches into it).
+    // Those of `defer` are left to the next step, which starts at the first of them.
     template<typename Ch>
-    bool stopsIn(const Ch *t, qsizetype i, qsizetype n, unsigned may, int per, qsizetype &next) const
+    bool stopsIn(const Ch *t, qsizetype i, qsizetype n, unsigned may, int per, qsizetype &next,
+        unsigned defer = 0) const
     {
         while (may) {
             const qsizetype p = i + std::countr_zero(may) / per;
+            if (may & defer & -may) {
+                next = p;
+                return false;
+            }
             may &= may - 1;
             if (per == 2) may &= may - 1;
             if (!startsAt(t, p, n)) continue;
@@ -621,6 +678,31 @@ private:
     {
         return halves_ == 1 ? scanAvx2<1>(t, i, n, found) : scanAvx2<2>(t, i, n, found);
     }
+    // The places of a step at `i` that may start (`may`, `per` bits a place) less those that
+    // pastEscape passes over at a JSON escape of a Latin-1 letter ("\\u00e9", its places `latin`
+    // by its backslash): the escape's own, where none of its other units starts anything, and the
+    // place before it unless that one starts an escape itself (`escapes`). Only escapes that end
+    // in the step are seen whole: the places from `tail` on are left to a step that starts there.
+    template<typename Ch>
+    unsigned pastLatinEscapes(const Ch *t, qsizetype i, qsizetype n, unsigned may, unsigned latin,
+        unsigned escapes, int per) const
+    {
+        const unsigned place = per == 2 ? 3u : 1u;
+        unsigned passed = 0;
+        for (unsigned l = latin & ~tail(per); l; l &= ~(place << std::countr_zero(l))) {
+            const int at = std::countr_zero(l) / per;
+            bool none = true;
+            for (unsigned own = (may >> ((at + 1) * per)) & ((1u << (5 * per)) - 1); own && none;
+                 own &= ~(place << std::countr_zero(own)))
+                none = !startsAt(t, i + at + 1 + std::countr_zero(own) / per, n);
+            if (none) passed |= ((1u << (6 * per)) - 1) << (at * per);
+        }
+        return may & ~(passed | ((passed >> per) & ~escapes));
+    }
+    static constexpr unsigned tail(int per)
+    {
+        return ~((1u << (32 - 6 * per)) - 1);
+    }
     // The places of a step where a form may start as far as its three units tell (`triple`),
     // or where its next unit is an escape or beyond ASCII and the pair tells (`pair`, as
     // startsAt reads it: what such a unit stands for is not known here); with those of an
@@ -643,7 +725,7 @@ private:
         const __m256i wideAbove = _mm256_set1_epi16(short(wideAbove_));
         const __m256i amp = _mm256_set1_epi16('&'), percent = _mm256_set1_epi16('%'),
                       backslash = _mm256_set1_epi16('\\');
-        for (qsizetype next = i + 16; i + 18 <= n; i = next, next = i + 16) {
+        for (qsizetype next = i + 16; i + 22 <= n; i = next, next = i + 16) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 1));
             const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 2));
@@ -659,15 +741,29 @@ private:
                 _mm256_and_si256(b2, nibble), _mm256_srli_epi16(b2, 4),
                 _mm256_and_si256(c2, nibble), _mm256_srli_epi16(c2, 4) };
             __m256i pair = zero, triple = zero;
-            for (int half = 0; half < Halves; ++half)
-                inBuckets(look[half], at, pair, triple);
+            inBuckets(look[0], at, pair, triple);
+            if constexpr (Halves == 2) inBuckets(look[1], at, pair, triple);
             const unsigned own = unsigned(_mm256_movemask_epi8(_mm256_or_si256(escape, wide)));
             const unsigned nextEscape = (own & ~unsigned(_mm256_movemask_epi8(wide))) >> 2
                 | (startsEscape(t[i + 16]) ? 3u << 30 : 0u);
             const unsigned may = mayStart(own, anyBucket16(pair), anyBucket16(triple),
                 nextEscape | unsigned(_mm256_movemask_epi8(bBeyond)));
+            if (!may) continue;
+            unsigned left = may;
+            if (latinJson_) {
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 4));
+                const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 5));
+                const __m256i json = _mm256_and_si256(
+                    _mm256_and_si256(_mm256_cmpeq_epi16(a, backslash), unitsAre(t + i + 1, u'u')),
+                    _mm256_and_si256(
+                        _mm256_and_si256(unitsAre(t + i + 2, u'0'), unitsAre(t + i + 3, u'0')),
+                        _mm256_and_si256(latinHigh16(d), hexDigit16(e))));
+                left = pastLatinEscapes(t, i, n, may, unsigned(_mm256_movemask_epi8(json)),
+                    own & ~unsigned(_mm256_movemask_epi8(wide)), 2);
+            }
             // Two bits a lane.
-            if (may && stopsIn(t, i, n, may, 2, next)) return found = true, next;
+            if (left && stopsIn(t, i, n, left, 2, next, latinJson_ ? tail(2) : 0))
+                return found = true, next;
         }
         return i;
     }
@@ -687,7 +783,7 @@ private:
                       wideLead = _mm256_set1_epi8(char(wideLead_));
         const __m256i amp = _mm256_set1_epi8('&'), percent = _mm256_set1_epi8('%'),
                       backslash = _mm256_set1_epi8('\\');
-        for (qsizetype next = i + 32; i + 34 <= n; i = next, next = i + 32) {
+        for (qsizetype next = i + 32; i + 38 <= n; i = next, next = i + 32) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 1));
             const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 2));
@@ -699,14 +795,28 @@ private:
                           c2 = asAscii8(c, wideLead);
             const Places at { low8(a7), high8(a7), low8(b2), high8(b2), low8(c2), high8(c2) };
             __m256i pair = zero, triple = zero;
-            for (int half = 0; half < Halves; ++half)
-                inBuckets(look[half], at, pair, triple);
+            inBuckets(look[0], at, pair, triple);
+            if constexpr (Halves == 2) inBuckets(look[1], at, pair, triple);
             const unsigned escapes = unsigned(_mm256_movemask_epi8(escape));
-            const unsigned nextEscape
-                = escapes >> 1 | (startsEscape(t[i + 32]) ? 1u << 31 : 0u);
-            const unsigned may = mayStart(escapes | unsigned(_mm256_movemask_epi8(wide)),
-                anyBucket8(pair), anyBucket8(triple), nextEscape | unsigned(_mm256_movemask_epi8(b)));
-            if (may && stopsIn(t, i, n, may, 1, next)) return found = true, next;
+            const unsigned nextEscape = escapes >> 1 | (startsEscape(t[i + 32]) ? 1u << 31 : 0u);
+            const unsigned may
+                = mayStart(escapes | unsigned(_mm256_movemask_epi8(wide)), anyBucket8(pair),
+                    anyBucket8(triple), nextEscape | unsigned(_mm256_movemask_epi8(b)));
+            if (!may) continue;
+            unsigned left = may;
+            if (latinJson_) {
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 4));
+                const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 5));
+                const __m256i json = _mm256_and_si256(
+                    _mm256_and_si256(_mm256_cmpeq_epi8(a, backslash), unitsAre(t + i + 1, 'u')),
+                    _mm256_and_si256(
+                        _mm256_and_si256(unitsAre(t + i + 2, '0'), unitsAre(t + i + 3, '0')),
+                        _mm256_and_si256(latinHigh8(d), hexDigit8(e))));
+                left = pastLatinEscapes(
+                    t, i, n, may, unsigned(_mm256_movemask_epi8(json)), escapes, 1);
+            }
+            if (left && stopsIn(t, i, n, left, 1, next, latinJson_ ? tail(1) : 0))
+                return found = true, next;
         }
         return i;
     }
@@ -717,6 +827,9 @@ private:
     // a bucket of their own while there are sixteen at most.
     std::array<std::array<std::array<uint8_t, 16>, 6>, 2> buckets_ {};
     int halves_ = 1; // of buckets in use
+    // Whether a JSON escape of a Latin-1 letter stands for nothing of a form and no escape, and
+    // its backslash for no form's character either: pastEscape passes it over.
+    bool latinJson_ = false;
     // The units beyond ASCII that a form may have are above this one: the least that folds to
     // an ASCII letter of a form, less one (they are beyond Latin-1, so Latin-1 text passes), or
     // 0x7F when a form has units beyond ASCII of its own; 0xFFFF for none.
@@ -1112,6 +1225,10 @@ RedactionForms::RedactionForms(const QStringList &secrets)
     std::sort(wide_.begin(), wide_.end());
     for (char16_t c = 0x80; c < 0x100; ++c)
         latin_[c - 0x80] = foldedClasses(c);
+#ifdef VK_REDACTION_AVX2
+    latinJson_ = passEscapes_ && ascii_[u'\\'] == 0
+        && std::all_of(latin_.begin(), latin_.end(), [](uint32_t k) { return k == 0; });
+#endif
     for (const char16_t c : { u'&', u'%', u'\\' })
         ascii_[c] |= kEscapeMark;
     findStarts();
@@ -1141,30 +1258,39 @@ void RedactionForms::findStarts()
             set(pairs_, uint32_t(a) << 7 | b);
     }
 #ifdef VK_REDACTION_AVX2
-    for (uint32_t a = 0, count = 0; a < 0x80; ++a) {
+    // Each first unit's followers and the units that may come third. A unit beyond ASCII that a
+    // form may have reads as 0x7F, and follows any; as the third unit it does, and so does an
+    // escape, and each unit that goes on a form from the pair.
+    using Units = std::array<bool, 0x80>;
+    std::vector<std::pair<Units, Units>> kinds; // the first units of a bucket have the same
+    uint32_t count = 0;
+    for (uint32_t a = 0; a < 0x80; ++a) {
         if (!((starts_[a >> 6] >> (a & 63)) & 1) || (ascii_[a] & kEscapeMark)) continue;
-        const uint32_t bucket = count++ % 16;
-        auto &in = buckets_[bucket / 8];
-        const uint8_t bit = uint8_t(1u << (bucket % 8));
-        in[0][a & 15] |= bit;
-        in[1][a >> 4] |= bit;
-        // A unit beyond ASCII that a form may have reads as 0x7F, and follows any. As the third
-        // unit it does, and so does an escape; and each unit that goes on a form from the pair.
-        std::array<bool, 0x80> third {};
+        Units second {}, third {};
         third[0x7F] = third['&'] = third['%'] = third['\\'] = true;
         for (uint32_t b = 0; b < 0x80; ++b) {
             const uint32_t pair = a << 7 | b;
             if (b != 0x7F && !((pairs_[pair >> 6] >> (pair & 63)) & 1)) continue;
-            in[2][b & 15] |= bit;
-            in[3][b >> 4] |= bit;
+            second[b] = true;
             for (uint32_t c = 0; c < 0x80; ++c)
                 third[c] = third[c] || startsWith(char16_t(a), char16_t(b), char16_t(c));
         }
-        for (uint32_t c = 0; c < 0x80; ++c)
-            if (third[c]) {
-                in[4][c & 15] |= bit;
-                in[5][c >> 4] |= bit;
-            }
+        // Units that go on alike (a letter in either case) share a bucket, so that a bucket's
+        // pairs and threes are those of each of its units.
+        const auto same = std::find(kinds.begin(), kinds.end(), std::pair { second, third });
+        uint32_t bucket = uint32_t(same - kinds.begin()) % 16;
+        if (same == kinds.end()) {
+            kinds.emplace_back(second, third);
+            bucket = count++ % 16;
+        }
+        auto &in = buckets_[bucket / 8];
+        const uint8_t bit = uint8_t(1u << (bucket % 8));
+        in[0][a & 15] |= bit;
+        in[1][a >> 4] |= bit;
+        for (uint32_t u = 0; u < 0x80; ++u) {
+            if (second[u]) in[2][u & 15] |= bit, in[3][u >> 4] |= bit;
+            if (third[u]) in[4][u & 15] |= bit, in[5][u >> 4] |= bit;
+        }
         halves_ = std::max(halves_, int(bucket / 8) + 1);
     }
     if (!wide_.empty()) {
