@@ -32,6 +32,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -218,19 +219,23 @@ int main(int argc, char **argv)
                 peer.clearRequests();
                 auto *check = ui::createForm(F_ConsultaClienteSefazMultiSelecao, nullptr);
                 check->setPedidos(&pedidos);
-                QTimer done;
-                done.setInterval(5);
-                QObject::connect(&done, &QTimer::timeout, check, [&] {
-                    if (check->isVisible() && !check->stepRunning()
-                        && check->memPedidos.recordCount() == n)
+                // Closed as the user would close it once the check is over: asked again on each
+                // pass of the loop only from its last outcome on, so that nothing wakes the loop
+                // during the walk.
+                std::function<void()> closeWhenDone = [&] {
+                    if (check->stepRunning())
+                        QTimer::singleShot(0, check, closeWhenDone);
+                    else
                         check->close();
+                };
+                QObject::connect(&check->memPedidos, &db::DataSet::currentChanged, check, [&] {
+                    if (check->memPedidos.recordCount() == n)
+                        QTimer::singleShot(0, check, closeWhenDone);
                 });
-                done.start();
                 QElapsedTimer t;
                 t.start();
                 check->gerenciaConsultaClienteSefaz();
                 const double checkMs = msSince(t);
-                done.stop();
                 delete check;
                 if (kept() != expected)
                     throw std::runtime_error("the check kept " + kept().toStdString());
