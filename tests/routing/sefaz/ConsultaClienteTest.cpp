@@ -158,7 +158,7 @@ TEST_F(ConsultaCliente, ChecksTheTickedOrders)
     EXPECT_EQ(asked.join(u' '),
         QStringList({ u"11111111000111"_s, u"22222222000122"_s, u"33333333000133"_s,
                         u"44444444000144"_s, u"22222222000199"_s })
-            .join(company + u' ')
+                .join(company + u' ')
             + company);
     EXPECT_EQ(scalar(u"SELECT string_agg(sequencial_pedido || ':' || COALESCE(situacao_sintegra, "
                      "'-'), ' ' ORDER BY sequencial_pedido) FROM velka_ven.pedido"_s),
