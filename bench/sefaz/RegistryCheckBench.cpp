@@ -6,7 +6,7 @@
 // its own commit: in auto-commit, prepared before the timing, its values bound as the bytes
 // that arrived. The check's time runs from its start until its window has closed. A second line
 // sets the check beside the bare requests alone (net::send, the part the floor shares with it).
-// Three runs each, on the wall clock, reported as every benchmark reports its cases
+// Five runs each, on the wall clock, reported as every benchmark reports its cases
 // (bench/support/Runs.h): the median, the worst run and the spread of the ratio. Before any
 // figure each side's rows are checked to be the same.
 #include "routing/lookups/U_ConsultaClienteSefazMultiSelecao.h"
@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // A registry answer "enabled" with one registration, as the state's service writes it.
 const QByteArray kAnswer
