@@ -52,7 +52,7 @@ BENCHMARKS = [
     ("bench_db_query", "query object", [], None),
     ("bench_soap", "SOAP request", ["--sizes=1000,10000"], None),
     ("bench_cargo", "cargo answer", ["--sizes=1000,10000"], None),
-    ("bench_net_redaction", "masking (net::redact, Hyperscan over UTF-8 limit)", ["1", "10", "60"], None),
+    ("bench_net_redaction", "masking from the bytes (peerTextFromUtf8, Hyperscan over the same bytes limit)", ["1", "10", "60"], None),
     ("bench_billing", "CNAB returns / barcodes",
      ["--sizes=1000000", "--benchmark_filter=-PeakMemory"], None),
     ("bench_returns_import", MEMORY_RUN, ["--runs", "0"], 1),

@@ -1,10 +1,15 @@
-// Masking a service's answer (net::redact: its automaton of the secrets' forms made, the whole
-// text read, the masked text written) beside the least a program does for the same result: the
-// same secrets' encoded forms, each as a literal string, searched for by the fastest matcher at
-// hand, Hyperscan's literal matcher (vectorised), over the answer's bytes as they arrived
-// (UTF-8), its database compiled before the timing; and the same masked text written from what
-// it found. Each side runs once untimed first, then in turn with the other, so both are equally
-// warm.
+// Masking a service's answer from its bytes as they arrived (UTF-8) to the masked text, as the
+// library does with an answer's body (net::Response::peerText, Redaction::peerTextFromUtf8):
+// every form of the secrets found in the bytes, the text made once with the masks laid as it is
+// made. The redaction is made before the timing, as the library makes it when a call's secrets
+// are known and uses it for each of the call's answers (IntegrationLog, THTTPRIO); the time it
+// takes to make is printed on a line of its own. Beside it the least a program does for the same
+// result: the same secrets' encoded forms, each as a literal string, searched for by the fastest
+// matcher at hand, Hyperscan's literal matcher (vectorised), over the same bytes, its database
+// compiled before the timing (its time printed too); and the same masked text made from the
+// spans it found, by the same code (net::detail::maskedUtf8). Each side runs once untimed first,
+// then in turn with the other, so both are equally warm. The redaction of the text made first
+// (peerText, UTF-16) is timed in the same runs and its median printed.
 //
 // The answer is a planner's JSON list of routes (accented names, a JSON escape in every record)
 // of N MB, with every secret echoed in several of its forms at its start, middle and end. The
@@ -13,8 +18,8 @@
 //
 //   bench_net_redaction [--runs N] [MB...]   (default 5 runs, 1 10 60 MB)
 // Prints each case's runs as every benchmark does (bench/support/Runs.h), on the CPU clock of
-// the process and on the wall clock. Exits with 1 when a case failed, or when the sides did not
-// mask the same text.
+// the process and on the wall clock. Exits with 1 when a case failed, or when the sides (and the
+// redaction of the text) did not mask the same text.
 #include "net/Redaction.h"
 
 #include "bench/support/Runs.h"
@@ -28,11 +33,8 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -117,27 +119,8 @@ QStringList literalForms(const QString &s)
 
 using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
 
-// A copy of the text with the spans (in any order, overlapping or not) masked.
-QString maskedCopy(const QString &text, Spans spans)
-{
-    std::sort(spans.begin(), spans.end());
-    QString out;
-    out.reserve(text.size());
-    qsizetype at = 0;
-    for (std::size_t i = 0; i < spans.size();) {
-        qsizetype begin = spans[i].first, end = spans[i].second;
-        for (++i; i < spans.size() && spans[i].first <= end; ++i)
-            end = std::max(end, spans[i].second);
-        out.append(QStringView(text).sliced(at, begin - at));
-        out.append(QStringView(net::Redaction::kMask));
-        at = end;
-    }
-    out.append(QStringView(text).sliced(at));
-    return out;
-}
-
 // The limit's matcher: Hyperscan's literal matcher over the answer's UTF-8 bytes, the forms as
-// their UTF-8 bytes; compiled once, before the timing. The spans it finds, in the text's units.
+// their UTF-8 bytes; compiled once, before the timing.
 class ByteSearch {
 public:
     explicit ByteSearch(const QStringList &forms)
@@ -172,8 +155,8 @@ public:
     ByteSearch(const ByteSearch &) = delete;
     ByteSearch &operator=(const ByteSearch &) = delete;
 
-    // The text with the forms found in its bytes masked.
-    QString masked(const QByteArray &bytes, const QString &text) const
+    // The text of the bytes with the forms found in them masked.
+    QString masked(const QByteArray &bytes) const
     {
         struct Found {
             const std::vector<qsizetype> &lengths;
@@ -190,58 +173,11 @@ public:
                    &found)
                 != HS_SUCCESS)
             return {};
-        return maskedCopy(text, inUnits(bytes, std::move(found.spans)));
+        // The same masked text as the library's, written by the same code.
+        return net::detail::maskedUtf8(bytes, std::move(found.spans)).value_or(QString());
     }
 
 private:
-    // Byte offsets as the text's: the units before each, counted in the bytes between one and
-    // the next (a UTF-8 sequence is one unit, two from four bytes on).
-    static Spans inUnits(const QByteArray &bytes, Spans spans)
-    {
-        std::vector<qsizetype> offsets;
-        for (const auto &[begin, end] : spans)
-            offsets.insert(offsets.end(), { begin, end });
-        std::sort(offsets.begin(), offsets.end());
-        std::vector<std::pair<qsizetype, qsizetype>> units; // byte offset, unit offset
-        const char *b = bytes.constData();
-        qsizetype at = 0, count = 0;
-        for (const qsizetype o : offsets) {
-            count += unitsIn(b + at, o - at);
-            at = o;
-            units.emplace_back(o, count);
-        }
-        const auto unitOf = [&](qsizetype o) {
-            return std::lower_bound(units.begin(), units.end(), std::pair { o, qsizetype(0) })
-                ->second;
-        };
-        for (auto &[begin, end] : spans) {
-            begin = unitOf(begin);
-            end = unitOf(end);
-        }
-        return spans;
-    }
-
-    // The UTF-16 units of `n` bytes of UTF-8, eight bytes a step: every byte but a continuation
-    // (10xxxxxx) begins a unit, a lead of four bytes (11110xxx) two. The processor's own count
-    // of bits, where the build's baseline would call a library's.
-    [[gnu::target("popcnt")]] static qsizetype unitsIn(const char *b, qsizetype n)
-    {
-        constexpr uint64_t kHigh = 0x8080808080808080ull;
-        qsizetype count = n, i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, b + i, 8);
-            const uint64_t continuation = w & kHigh & ~(w << 1);
-            const uint64_t four = w & (w << 1) & (w << 2) & (w << 3) & kHigh;
-            count += std::popcount(four) - std::popcount(continuation);
-        }
-        for (; i < n; ++i) {
-            const auto c = static_cast<unsigned char>(b[i]);
-            count += (c >= 0xF0) - ((c & 0xC0) == 0x80);
-        }
-        return count;
-    }
-
     hs_database_t *m_database = nullptr;
     hs_scratch_t *m_scratch = nullptr;
     std::vector<qsizetype> m_lengths; // per form: its length in bytes
@@ -288,6 +224,13 @@ int main(int argc, char **argv)
 
     bench::Report report;
     int status = 0;
+    const auto timed = [&](auto &&side, double &cpu, double &wall) {
+        const double c0 = cpuMs(), w0 = wallMs();
+        const qsizetype size = side().size();
+        cpu = cpuMs() - c0;
+        wall = wallMs() - w0;
+        return size;
+    };
     for (const int mb : sizes)
         for (const QStringList &secrets :
             { QStringList { kSenha }, QStringList { kSenha, kToken, kPar } }) {
@@ -297,39 +240,69 @@ int main(int argc, char **argv)
                 forms << literalForms(s);
             const std::string label = bench::grouped(mb) + " MB, "
                 + (secrets.size() == 1 ? "1 secret" : std::to_string(secrets.size()) + " secrets");
-            // The answer's bytes as they arrived, and the limit's matcher, made before the timing.
+            // The answer's bytes as they arrived; the library's redaction, made when a call's
+            // secrets are known and used for each of its answers, and the limit's matcher: both
+            // made before the timing, each timed apart here.
             const QByteArray bytes = text.toUtf8();
+            std::vector<double> madeMs, compiledMs;
+            for (int run = 0; run < std::max(runs, 1); ++run) {
+                double cpu = 0, wall = 0;
+                timed(
+                    [&] {
+                        net::Redaction r;
+                        for (const QString &s : secrets)
+                            r.add(s);
+                        return QString();
+                    },
+                    cpu, wall);
+                madeMs.push_back(wall);
+                timed(
+                    [&] {
+                        const ByteSearch made(forms);
+                        return QString();
+                    },
+                    cpu, wall);
+                compiledMs.push_back(wall);
+            }
+            std::printf("%s: made outside the timing: the redaction in %.3f ms, the limit's "
+                        "database in %.3f ms (wall, median of %d)\n",
+                label.c_str(), bench::median(madeMs), bench::median(compiledMs), std::max(runs, 1));
             const ByteSearch search(forms);
-            // Warm: each side once, untimed; both must mask the same text. Let go before the
-            // timing, as each side's copy is before the other runs, so both write into the same
-            // warm memory.
+            net::Redaction prepared;
+            for (const QString &s : secrets)
+                prepared.add(s);
+            // Warm: each side once, untimed; both must mask the same text, and the same as the
+            // redaction of the text made first. Let go before the timing, as each side's copy is
+            // before the other runs, so both write into the same warm memory.
             {
-                const QString library = net::redact(text, secrets);
-                const QString limit = search.masked(bytes, text);
-                if (library.contains(kSenha) || library != limit) {
+                const QString library = prepared.peerTextFromUtf8(bytes);
+                const QString limit = search.masked(bytes);
+                const QString ofText = prepared.peerText(text);
+                if (library.contains(kSenha) || library != limit || library != ofText) {
                     std::printf("ERROR: %s: the redaction and the matcher masked differently "
-                                "(%lld and %lld characters)\n",
-                        label.c_str(), (long long)library.size(), (long long)limit.size());
+                                "(%lld, %lld and %lld from the text)\n",
+                        label.c_str(), (long long)library.size(), (long long)limit.size(),
+                        (long long)ofText.size());
                     status = 1;
                 }
             }
-            const auto timed = [&](auto &&side, double &cpu, double &wall) {
-                const double c0 = cpuMs(), w0 = wallMs();
-                const qsizetype size = side().size();
-                cpu = cpuMs() - c0;
-                wall = wallMs() - w0;
-                return size;
-            };
+            std::vector<double> ofTextMs;
             for (int run = 0; run < runs; ++run) {
-                double libraryCpu = 0, libraryWall = 0, limitCpu = 0, limitWall = 0;
-                const qsizetype a
-                    = timed([&] { return net::redact(text, secrets); }, libraryCpu, libraryWall);
+                double libraryCpu = 0, libraryWall = 0, limitCpu = 0, limitWall = 0, cpu = 0,
+                       wall = 0;
+                const qsizetype a = timed(
+                    [&] { return prepared.peerTextFromUtf8(bytes); }, libraryCpu, libraryWall);
                 const qsizetype b
-                    = timed([&] { return search.masked(bytes, text); }, limitCpu, limitWall);
+                    = timed([&] { return search.masked(bytes); }, limitCpu, limitWall);
+                timed([&] { return prepared.peerText(text); }, cpu, wall);
+                ofTextMs.push_back(wall);
                 report(label, bench::Clock::Cpu).add(libraryCpu, limitCpu);
                 report(label, bench::Clock::Wall).add(libraryWall, limitWall);
                 if (a != b) status = 1;
             }
+            std::printf("%s: the same redaction of the text made first (peerText): %.1f ms "
+                        "(wall, median)\n",
+                label.c_str(), bench::median(ofTextMs));
         }
     return std::max(status, report.print());
 }

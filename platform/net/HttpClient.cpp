@@ -2,6 +2,7 @@
 
 #include "net/CoreApplication.h"
 #include "net/FileFailure.h"
+#include "net/Redaction.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -577,6 +578,23 @@ QString Response::text() const
         if (decoder.isValid()) return decoder.decode(body);
     }
     return QString::fromUtf8(body);
+}
+
+QString Response::peerText(const Redaction &secrets, qsizetype limit) const
+{
+    const QByteArray charset = charsetOf(header("Content-Type"));
+    if (!charset.isEmpty()) {
+        const QStringDecoder named(charset.constData());
+        if (named.isValid()) {
+            if (qstrcmp(named.name(), "UTF-8") != 0) return secrets.peerText(text(), limit);
+            // Of valid UTF-8 a decoder of the charset named makes what QString::fromUtf8 makes
+            // (a byte-order mark at the start taken off); of broken bytes another text.
+            if (std::optional<QString> masked = secrets.peerTextOfValidUtf8(body, limit))
+                return *std::move(masked);
+            return secrets.peerText(text(), limit);
+        }
+    }
+    return secrets.peerTextFromUtf8(body, limit);
 }
 
 QString Response::takeText()

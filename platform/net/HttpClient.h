@@ -31,6 +31,8 @@
 
 namespace net {
 
+class Redaction;
+
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
 // A certificate and private key that authenticate this client to a TLS server.
@@ -126,6 +128,9 @@ struct Response {
     // own block, freed, and decoded from there toward the block's start, so that a large answer
     // and its text (twice its size) are never held whole at once.
     QString takeText();
+    // text() as a peer's text (Redaction::peerText): a UTF-8 body masked from its bytes, the text
+    // made once and, with a limit, only of the start that the cut keeps.
+    QString peerText(const Redaction &secrets, qsizetype limit = -1) const;
 };
 
 // A redirect about to be followed, for Request::onRedirect.

@@ -12,6 +12,8 @@ using namespace Qt::StringLiterals;
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -147,6 +149,114 @@ qsizetype escapeAt(QStringView s, qsizetype i, char32_t &cp)
         return escapedUtf8(s, i, 4, cp);
     }
     return 0;
+}
+
+int toUtf16(char32_t cp, char16_t out[2])
+{
+    if (cp > 0xFFFF && cp <= 0x10FFFF) {
+        out[0] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+        out[1] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        return 2;
+    }
+    out[0] = char16_t(cp);
+    return 1;
+}
+
+// One character of a text read by the automata: the UTF-16 units QString makes of it, and how
+// many places of the text (units, or bytes of UTF-8) it takes.
+struct Char {
+    char16_t c[2] { 0xFFFD, 0 };
+    int units = 1;
+    qsizetype width = 1;
+};
+
+// In UTF-16 every unit is a character of its own to the automata (a pair's two halves as well).
+Char charAt(const char16_t *t, qsizetype i, qsizetype)
+{
+    return { { t[i], 0 }, 1, 1 };
+}
+
+// The character whose UTF-8 starts at byte `i` of `n`. A byte that starts no whole and valid
+// sequence (a continuation byte, a sequence cut short, overlong or of a surrogate) reads as
+// U+FFFD, one byte wide, as QString::fromUtf8 makes it; a text that holds one is masked as text
+// (Redaction::peerTextFromUtf8).
+Char charAt(const uchar *t, qsizetype i, qsizetype n)
+{
+    const uchar lead = t[i];
+    if (lead < 0x80) return { { lead, 0 }, 1, 1 };
+    Char out;
+    int extra = 0;
+    char32_t cp = 0;
+    uchar low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1, cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2, cp = lead & 0x0F;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3, cp = lead & 0x07;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return out;
+    }
+    if (i + extra >= n) return out;
+    for (int k = 1; k <= extra; ++k) {
+        const uchar b = t[i + k];
+        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return out;
+        cp = cp << 6 | (b & 0x3F);
+    }
+    out.units = toUtf16(cp, out.c);
+    out.width = extra + 1;
+    return out;
+}
+
+// Where the character that ends at `at` starts.
+qsizetype charBefore(const char16_t *, qsizetype at, qsizetype)
+{
+    return at - 1;
+}
+
+qsizetype charBefore(const uchar *t, qsizetype at, qsizetype n)
+{
+    qsizetype b = at - 1;
+    for (int k = 0; k < 3 && b > 0 && (t[b] & 0xC0) == 0x80; ++k)
+        --b;
+    return b + charAt(t, b, n).width == at ? b : at - 1;
+}
+
+qsizetype escapeIn(const char16_t *t, qsizetype i, qsizetype n, char32_t &cp)
+{
+    return escapeAt(QStringView(t, n), i, cp);
+}
+
+// An escape in UTF-8: read from its characters as the text's, as many as the widest escape
+// takes (sixteen units: four \xHH), its length counted back in bytes.
+qsizetype escapeIn(const uchar *t, qsizetype i, qsizetype n, char32_t &cp)
+{
+    constexpr int kWidest = 16;
+    char16_t units[kWidest + 1];
+    if (i + kWidest <= n) {
+        uint64_t w[2];
+        std::memcpy(w, t + i, sizeof w);
+        if (((w[0] | w[1]) & 0x8080808080808080ull) == 0) { // ASCII: a unit a byte
+            std::copy(t + i, t + i + kWidest, units);
+            return escapeAt(QStringView(units, kWidest), 0, cp);
+        }
+    }
+    qsizetype ends[kWidest + 1];
+    int count = 0;
+    for (qsizetype p = i; p < n && count < kWidest;) {
+        const Char c = charAt(t, p, n);
+        p += c.width;
+        for (int j = 0; j < c.units; ++j) {
+            units[count] = c.c[j];
+            ends[count++] = p;
+        }
+    }
+    const qsizetype length = escapeAt(QStringView(units, count), 0, cp);
+    return length ? ends[length - 1] - i : 0;
 }
 
 bool isBlank(char16_t c)
@@ -304,6 +414,20 @@ struct Automaton {
     return _mm256_and_si256(_mm256_shuffle_epi8(low, low4), _mm256_shuffle_epi8(high, high3));
 }
 
+// The bits of the buckets that a unit (its low four bits and high three) and the next fall in
+// together, from the tables of both halves of buckets.
+[[gnu::target("avx2")]] inline __m256i inBuckets(
+    const __m256i look[2][4], __m256i aLow, __m256i aHigh, __m256i bLow, __m256i bHigh)
+{
+    __m256i both = _mm256_setzero_si256();
+    for (int half = 0; half < 2; ++half) {
+        const __m256i *l = look[half];
+        both = _mm256_or_si256(both,
+            _mm256_and_si256(lookUp(l[0], l[1], aLow, aHigh), lookUp(l[2], l[3], bLow, bHigh)));
+    }
+    return both;
+}
+
 // The units beyond ASCII that a plain form's comparison reads as ASCII (the Kelvin sign as 'k',
 // the long s as 's'), found once.
 const std::vector<char16_t> &foldingToAscii()
@@ -341,8 +465,11 @@ public:
 
     bool empty() const { return longest_ == 0; }
     qsizetype longest() const { return longest_; }
-    // Every span of `text` that holds a form.
-    void find(QStringView text, std::vector<Span> &spans) const;
+    // Whether UTF-8 bytes are read as the text made of them: not where a secret holds what
+    // no valid UTF-8 gives (a lone surrogate) or what only invalid bytes become (U+FFFD).
+    bool readsUtf8() const { return readsUtf8_; }
+    // Every span of the `n` units (char16_t) or bytes of UTF-8 (uchar) at `t` that holds a form.
+    template<typename Ch> void find(const Ch *t, qsizetype n, std::vector<Span> &spans) const;
 
     // A unit's class in each kind, and the mark of one that may start an escape.
     uint32_t classes(char16_t c) const { return c < 0x80 ? ascii_[c] : wideClasses(c); }
@@ -357,7 +484,7 @@ public:
     uint32_t foldedClasses(char16_t c) const; // the same, looked up
     // From `i` on, the first place where a form may start (its first two units, or an escape):
     // before it every automaton stays at its root. `n` - 1 when there is none before the last.
-    qsizetype nextStart(const char16_t *t, qsizetype i, qsizetype n) const
+    template<typename Ch> qsizetype nextStart(const Ch *t, qsizetype i, qsizetype n) const
     {
         for (;;) {
             bool found = false;
@@ -365,7 +492,7 @@ public:
             if (avx2_) i = nextStartAvx2(t, i, n, found);
 #endif
             if (!found) {
-                while (i + 1 < n && !startsAt(t, i))
+                while (i + 1 < n && !startsAt(t, i, n))
                     ++i;
                 if (i + 1 >= n) return i;
             }
@@ -377,13 +504,16 @@ public:
 
 private:
     void findStarts();
-    qsizetype pastEscape(const char16_t *t, qsizetype p, qsizetype n) const;
+    template<typename Ch> qsizetype pastEscape(const Ch *t, qsizetype p, qsizetype n) const;
     bool passEscapes_ = vectorScan().load();
+    bool readsUtf8_ = true;
     // Whether a form or an escape may start at `i`. A unit beyond ASCII that no form has reads
-    // as any other unit of no form would (as NUL): no form goes on through it.
-    bool startsAt(const char16_t *t, qsizetype i) const
+    // as any other unit of no form would (as NUL): no form goes on through it. In UTF-8 the
+    // characters' first units are read; no form starts inside a character.
+    template<typename Ch> bool startsAt(const Ch *t, qsizetype i, qsizetype n) const
     {
-        const char16_t a = t[i], b = t[i + 1];
+        const char16_t a = t[i] < 0x80 ? t[i] : charAt(t, i, n).c[0];
+        const char16_t b = t[i + 1] < 0x80 ? t[i + 1] : charAt(t, i + 1, n).c[0];
         if (a >= 0x80) return wideClasses(a) != 0;
         if (b >= 0x80 && wideClasses(b) != 0) return (starts_[a >> 6] >> (a & 63)) & 1;
         const uint32_t pair = uint32_t(a) << 7 | (b < 0x80 ? b : 0);
@@ -397,13 +527,17 @@ private:
     // sixteen buckets of pairs, each of first units that start a form and of the units that follow
     // them (a unit beyond ASCII read as 0x7F, which follows any, when a form may have it, else as
     // NUL, which follows none).
+    [[gnu::target("avx2")]] void bucketTables(__m256i look[2][4]) const
+    {
+        for (int half = 0; half < 2; ++half)
+            for (int k = 0; k < 4; ++k)
+                look[half][k] = table(buckets_[half][k]);
+    }
     [[gnu::target("avx2")]] qsizetype nextStartAvx2(
         const char16_t *t, qsizetype i, qsizetype n, bool &found) const
     {
         __m256i look[2][4];
-        for (int half = 0; half < 2; ++half)
-            for (int k = 0; k < 4; ++k)
-                look[half][k] = table(buckets_[half][k]);
+        bucketTables(look);
         const __m256i top = _mm256_set1_epi16(0x7F), nibble = _mm256_set1_epi16(0x0F),
                       lowByte = _mm256_set1_epi16(0xFF), zero = _mm256_setzero_si256(),
                       ones = _mm256_set1_epi16(-1);
@@ -425,19 +559,55 @@ private:
                 b, _mm256_and_si256(bWide, top), _mm256_xor_si256(_mm256_cmpeq_epi16(b7, b), ones));
             const __m256i aLow = _mm256_and_si256(a7, nibble), aHigh = _mm256_srli_epi16(a7, 4),
                           bLow = _mm256_and_si256(b2, nibble), bHigh = _mm256_srli_epi16(b2, 4);
-            __m256i both = zero;
-            for (const auto &l : look)
-                both = _mm256_or_si256(both,
-                    _mm256_and_si256(
-                        lookUp(l[0], l[1], aLow, aHigh), lookUp(l[2], l[3], bLow, bHigh)));
+            const __m256i both = inBuckets(look, aLow, aHigh, bLow, bHigh);
             const __m256i noPair = _mm256_cmpeq_epi16(_mm256_and_si256(both, lowByte), zero);
             const unsigned none = unsigned(
                 _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_or_si256(escape, wide), noPair)));
             // Two bits a lane; each place that may start looked at as startsAt reads it.
             for (unsigned may = ~none; may; may &= may - 1, may &= may - 1)
-                if (startsAt(t, i + std::countr_zero(may) / 2)) {
+                if (startsAt(t, i + std::countr_zero(may) / 2, n)) {
                     found = true;
                     return i + std::countr_zero(may) / 2;
+                }
+        }
+        return i;
+    }
+    // The same over UTF-8, thirty-two bytes a step. A byte beyond ASCII is a lead byte or a
+    // continuation: a place may start at a lead of wideLead_ or above, the one of the least
+    // character above wideAbove_; as the byte after a unit, such a lead reads as 0x7F, any
+    // other byte beyond ASCII as NUL.
+    [[gnu::target("avx2")]] qsizetype nextStartAvx2(
+        const uchar *t, qsizetype i, qsizetype n, bool &found) const
+    {
+        __m256i look[2][4];
+        bucketTables(look);
+        const __m256i top = _mm256_set1_epi8(0x7F), nibble = _mm256_set1_epi8(0x0F),
+                      zero = _mm256_setzero_si256(), wideLead = _mm256_set1_epi8(char(wideLead_));
+        const __m256i amp = _mm256_set1_epi8('&'), percent = _mm256_set1_epi8('%'),
+                      backslash = _mm256_set1_epi8('\\');
+        for (; i + 33 <= n; i += 32) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 1));
+            const __m256i escape = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(a, amp), _mm256_cmpeq_epi8(a, percent)),
+                _mm256_cmpeq_epi8(a, backslash));
+            const __m256i wide = _mm256_cmpeq_epi8(_mm256_max_epu8(a, wideLead), a);
+            const __m256i a7 = _mm256_min_epu8(a, top);
+            const __m256i bAscii = _mm256_cmpeq_epi8(_mm256_min_epu8(b, top), b);
+            const __m256i bWide = _mm256_cmpeq_epi8(_mm256_max_epu8(b, wideLead), b);
+            const __m256i b2 = _mm256_blendv_epi8(_mm256_and_si256(bWide, top), b, bAscii);
+            const __m256i aLow = _mm256_and_si256(a7, nibble),
+                          aHigh = _mm256_and_si256(_mm256_srli_epi16(a7, 4), nibble),
+                          bLow = _mm256_and_si256(b2, nibble),
+                          bHigh = _mm256_and_si256(_mm256_srli_epi16(b2, 4), nibble);
+            const __m256i both = inBuckets(look, aLow, aHigh, bLow, bHigh);
+            const __m256i noPair = _mm256_cmpeq_epi8(both, zero);
+            const unsigned none = unsigned(
+                _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_or_si256(escape, wide), noPair)));
+            for (unsigned may = ~none; may; may &= may - 1)
+                if (startsAt(t, i + std::countr_zero(may), n)) {
+                    found = true;
+                    return i + std::countr_zero(may);
                 }
         }
         return i;
@@ -452,6 +622,7 @@ private:
     // an ASCII letter of a form, less one (they are beyond Latin-1, so Latin-1 text passes), or
     // 0x7F when a form has units beyond ASCII of its own; 0xFFFF for none.
     char16_t wideAbove_ = 0xFFFF;
+    uchar wideLead_ = 0xFF; // 0xFF: a byte of no character
 #endif
 
     std::array<uint32_t, 0x80> ascii_ {};
@@ -480,27 +651,17 @@ struct Unit {
     bool asItStands = true; // the text's own character
 };
 
-int toUtf16(char32_t cp, char16_t out[2])
-{
-    if (cp > 0xFFFF && cp <= 0x10FFFF) {
-        out[0] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-        out[1] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        return 2;
-    }
-    out[0] = char16_t(cp);
-    return 1;
-}
-
 // One pass over a text: the automata run on the text as it stands, and on its decoded readings
 // (every escape read once, and the result read once more) only from an escape on until each
 // reading is back in the state the text is in, its units since then the text's own: away from
-// escapes a reading is the text itself.
-class Scanner {
+// escapes a reading is the text itself. Over UTF-16 (Ch char16_t) a place is a unit, over UTF-8
+// (uchar) a byte, and a character is read where it starts, as the units UTF-16 has of it.
+template<typename Ch> class Scanner {
 public:
-    Scanner(const RedactionForms &forms, QStringView text, std::vector<Span> &spans)
+    Scanner(const RedactionForms &forms, const Ch *t, qsizetype n, std::vector<Span> &spans)
         : f_(forms)
-        , text_(text)
-        , t_(text.utf16())
+        , n_(n)
+        , t_(t)
         , spans_(spans)
         , reach_((forms.longest() + 1) * kWidestCharacter)
     {
@@ -517,25 +678,49 @@ public:
         const uint32_t *ascii = f_.ascii();
         const uint32_t *plain = next_[Plain], *hex = next_[Hex], *base64 = next_[Base64];
         uint32_t s[kKinds] = { 0, 0, 0 };
-        bool readings = false; // a reading is out of step with the text
-        const qsizetype n = text_.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            // At the roots, in step: on to where a form may start.
-            if (!readings && (s[0] | s[1] | s[2]) == 0) i = f_.nextStart(t_, i, n);
-            const char16_t c = t_[i];
-            const uint32_t k = c < 0x80 ? ascii[c] : f_.wideClasses(c);
-            const std::array<uint32_t, kKinds> before { s[0], s[1], s[2] };
+        const auto advance = [&](uint32_t k) {
             s[Plain] = plain[(s[Plain] & kRow) + (k & kMask[Plain])];
             s[Hex] = hex[(s[Hex] & kRow) + ((k >> kShift[Hex]) & kMask[Hex])];
             s[Base64] = base64[(s[Base64] & kRow) + ((k >> kShift[Base64]) & kMask[Base64])];
-            if ((((s[0] | s[1] | s[2]) & kEnds) | (k & kEscapeMark)) == 0 && !readings) continue;
+        };
+        bool readings = false; // a reading is out of step with the text
+        const qsizetype n = n_;
+        for (qsizetype i = 0; i < n; ++i) {
+            // At the roots, in step: on to where a form may start.
+            if (!readings && (s[0] | s[1] | s[2]) == 0) i = f_.nextStart(t_, i, n);
+            const Ch c = t_[i];
+            const std::array<uint32_t, kKinds> before { s[0], s[1], s[2] };
+            uint32_t k = 0;
+            qsizetype last = i; // the character's last place
+            if (c < 0x80) {
+                k = ascii[c];
+                advance(k);
+            } else if constexpr (sizeof(Ch) == 2) {
+                k = f_.wideClasses(c);
+                advance(k);
+            } else {
+                const Char wide = charAt(t_, i, n);
+                last = i + wide.width - 1;
+                k = f_.wideClasses(wide.c[0]);
+                advance(k);
+                if (wide.units == 2) {
+                    for (int kind = 0; kind < kKinds; ++kind)
+                        if (s[kind] & kEnds) found(nullptr, last + 1, kind, s[kind]);
+                    advance(f_.wideClasses(wide.c[1]));
+                }
+            }
+            if ((((s[0] | s[1] | s[2]) & kEnds) | (k & kEscapeMark)) == 0 && !readings) {
+                i = last;
+                continue;
+            }
             for (int kind = 0; kind < kKinds; ++kind)
-                if (s[kind] & kEnds) found(nullptr, i + 1, kind, s[kind]);
+                if (s[kind] & kEnds) found(nullptr, last + 1, kind, s[kind]);
             if (!readings && (k & kEscapeMark) && passEscape(i, s, readings)) continue;
             const std::array<uint32_t, kKinds> after { s[0], s[1], s[2] };
             readings = false;
             for (Reading &r : readings_)
-                readings |= !step(r, i, k, before, after);
+                readings |= !step(r, last, k, before, after);
+            i = last;
         }
     }
 
@@ -553,13 +738,17 @@ private:
         for (int j = 0; j < u.n; ++j)
             if (f_.classes(u.c[j]) != 0) return false;
         std::array<uint32_t, kKinds> at { s[0], s[1], s[2] };
-        for (qsizetype j = i + 1; j < u.end; ++j) {
-            const uint32_t k = f_.classes(t_[j]);
-            for (int kind = 0; kind < kKinds; ++kind)
-                at[kind] = next_[kind][(at[kind] & kRow) + ((k >> kShift[kind]) & kMask[kind])];
-            if ((at[0] | at[1] | at[2]) & kEnds)
+        for (qsizetype j = i + 1; j < u.end;) {
+            const Char c = charAt(t_, j, n_);
+            j += c.width;
+            for (int unit = 0; unit < c.units; ++unit) {
+                const uint32_t k = f_.classes(c.c[unit]);
                 for (int kind = 0; kind < kKinds; ++kind)
-                    if (at[kind] & kEnds) found(nullptr, j + 1, kind, at[kind]);
+                    at[kind] = next_[kind][(at[kind] & kRow) + ((k >> kShift[kind]) & kMask[kind])];
+                if ((at[0] | at[1] | at[2]) & kEnds)
+                    for (int kind = 0; kind < kKinds; ++kind)
+                        if (at[kind] & kEnds) found(nullptr, j, kind, at[kind]);
+            }
         }
         std::copy(at.begin(), at.end(), s);
         i = u.end - 1;
@@ -604,7 +793,7 @@ private:
                 chars[count] = v.c[k];
                 ends[count++] = v.end;
             }
-            if (v.end >= text_.size()) break;
+            if (v.end >= n_) break;
             v = onceAt(v.end);
         }
         char32_t cp = 0;
@@ -625,11 +814,14 @@ private:
         if (at == p) return kept;
         Unit u;
         u.begin = p;
-        u.end = p + 1;
-        u.c[0] = t_[p];
+        const Char c = charAt(t_, p, n_);
+        u.end = p + c.width;
+        u.c[0] = c.c[0];
+        u.c[1] = c.c[1];
+        u.n = c.units;
         char32_t cp = 0;
         if (startsEscape(u.c[0]))
-            if (const qsizetype n = escapeAt(text_, p, cp)) {
+            if (const qsizetype n = escapeIn(t_, p, n_, cp)) {
                 u.end = p + n;
                 u.n = toUtf16(cp, u.c);
                 u.asItStands = false;
@@ -643,7 +835,7 @@ private:
     // places asked for only grow).
     bool onceDecodesWithin(qsizetype from, qsizetype to) const
     {
-        for (to = std::min(to, text_.size() - 1); checked_ < to;) {
+        for (to = std::min(to, n_ - 1); checked_ < to;) {
             const qsizetype p = ++checked_;
             if (startsEscape(t_[p]) && !onceAt(p).asItStands) lastDecoded_ = p;
         }
@@ -730,15 +922,18 @@ private:
             }
             // Units dropped from memory: the widest the form can be.
             if (r && own == 0 && at <= r->dropped) return std::max<qsizetype>(0, end - reach_);
-            symbols -= f_.classOf(t_[at - 1], kind) != kPassed;
-            --at;
+            const qsizetype from = charBefore(t_, at, n_);
+            const Char c = charAt(t_, from, n_);
+            for (int j = 0; j < c.units; ++j)
+                symbols -= f_.classOf(c.c[j], kind) != kPassed;
+            at = from;
         }
         return at;
     }
 
     const RedactionForms &f_;
-    QStringView text_;
-    const char16_t *t_;
+    const qsizetype n_;
+    const Ch *t_;
     std::vector<Span> &spans_;
     const qsizetype reach_;
     const uint32_t *next_[kKinds];
@@ -756,6 +951,8 @@ RedactionForms::RedactionForms(const QStringList &secrets)
     std::array<QStringList, kKinds> formsOf;
     for (const QString &secret : secrets) {
         if (secret.size() < Redaction::kMinimumLength) continue;
+        if (secret.contains(QChar(0xFFFD)) || !QStringView(secret).isValidUtf16())
+            readsUtf8_ = false;
         // An echo may change the letters' case (an upper-cased field).
         for (const QString &cased : { secret, secret.toCaseFolded(), secret.toUpper() }) {
             QString form = cased;
@@ -869,6 +1066,9 @@ void RedactionForms::findStarts()
                 break;
             }
     }
+    // UTF-8 keeps the order of the characters: those above wideAbove_ lead with its lead or above.
+    if (const uint32_t first = uint32_t(wideAbove_) + 1; first <= 0xFFFF)
+        wideLead_ = uchar(first < 0x800 ? 0xC0 | first >> 6 : 0xE0 | first >> 12);
 #endif
 }
 
@@ -877,20 +1077,21 @@ void RedactionForms::findStarts()
 // of no escape, its other units starting nothing either, as most escapes are (JSON's "\u00e9"):
 // from the roots, in step, the text and both readings are at the roots again after the escape,
 // where the text goes on. The place after the escape; -1 when it is no such place.
-qsizetype RedactionForms::pastEscape(const char16_t *t, qsizetype p, qsizetype n) const
+template<typename Ch>
+qsizetype RedactionForms::pastEscape(const Ch *t, qsizetype p, qsizetype n) const
 {
-    const auto onlyEscape = [&](char16_t c) { return c < 0x80 && ascii_[c] == kEscapeMark; };
+    const auto onlyEscape = [&](Ch c) { return c < 0x80 && ascii_[c] == kEscapeMark; };
     const qsizetype at = onlyEscape(t[p]) ? p : p + 1;
     if (!onlyEscape(t[at])) return -1;
     char32_t cp = 0;
-    const qsizetype length = escapeAt(QStringView(t, n), at, cp);
+    const qsizetype length = escapeIn(t, at, n, cp);
     if (length == 0) return -1;
     char16_t c[2];
     for (int j = 0, units = toUtf16(cp, c); j < units; ++j)
         if (classes(c[j]) != 0) return -1;
     const qsizetype end = at + length;
     for (qsizetype q = at + 1; q < end; ++q)
-        if (q + 1 >= n || startsAt(t, q)) return -1;
+        if (q + 1 >= n || startsAt(t, q, n)) return -1;
     return end;
 }
 
@@ -907,9 +1108,10 @@ uint32_t RedactionForms::foldedClasses(char16_t c) const
     return it != wide_.end() && it->first == folded ? it->second : 0;
 }
 
-void RedactionForms::find(QStringView text, std::vector<Span> &spans) const
+template<typename Ch>
+void RedactionForms::find(const Ch *t, qsizetype n, std::vector<Span> &spans) const
 {
-    if (!empty() && !text.isEmpty()) Scanner(*this, text, spans).run();
+    if (!empty() && n > 0) Scanner<Ch>(*this, t, n, spans).run();
 }
 
 } // namespace detail
@@ -966,18 +1168,153 @@ QString applied(QString text, const std::vector<Span> &spans)
     return text;
 }
 
-// Where in the text the masked text's first `limit` characters end.
-qsizetype endOfCut(const std::vector<Span> &spans, qsizetype length, qsizetype limit)
+// The `n` bytes of UTF-8 at `t` as UTF-16 at `out`, which has room for `n` units and 32 more:
+// thirty-two ASCII bytes a step where the processor can, and each character beyond ASCII as
+// charAt reads it. False at a byte that starts no valid sequence.
+#ifdef VK_REDACTION_AVX2
+[[gnu::target("avx2")]]
+#endif
+bool decodeUtf8(const uchar *t, qsizetype n, char16_t *&out, bool vector)
+{
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef VK_REDACTION_AVX2
+        if (vector && i + 32 <= n) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i *>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 16),
+                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+            const auto wide = unsigned(_mm256_movemask_epi8(v));
+            const int ascii = wide ? std::countr_zero(wide) : 32;
+            i += ascii;
+            out += ascii;
+            if (ascii == 32) continue;
+        }
+#endif
+        if (t[i] < 0x80) {
+            *out++ = t[i++];
+            continue;
+        }
+        const Char c = charAt(t, i, n);
+        if (c.width == 1) return false;
+        for (int k = 0; k < c.units; ++k)
+            *out++ = c.c[k];
+        i += c.width;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> detail::maskedUtf8(
+    QByteArrayView utf8, std::vector<std::pair<qsizetype, qsizetype>> spans)
+{
+    const std::vector<Span> parts = merged(std::move(spans));
+    const QStringView mask(Redaction::kMask);
+    QString out(utf8.size() + qsizetype(parts.size()) * mask.size() + 32, Qt::Uninitialized);
+    const auto *t = reinterpret_cast<const uchar *>(utf8.data());
+#ifdef VK_REDACTION_AVX2
+    static const bool vector = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool vector = false;
+#endif
+    auto *d = reinterpret_cast<char16_t *>(out.data());
+    qsizetype at = 0;
+    for (const auto &[begin, end] : parts) {
+        if (!decodeUtf8(t + at, begin - at, d, vector)) return std::nullopt;
+        d = std::copy(mask.utf16(), mask.utf16() + mask.size(), d);
+        at = end;
+    }
+    if (!decodeUtf8(t + at, utf8.size() - at, d, vector)) return std::nullopt;
+    out.truncate(reinterpret_cast<QChar *>(d) - out.constData());
+    return out;
+}
+
+namespace {
+
+// The UTF-16 units of the places [from, to) of a text: in UTF-8 every byte but a continuation
+// starts one, a lead of four bytes two.
+qsizetype unitsIn(const char16_t *, qsizetype from, qsizetype to)
+{
+    return to - from;
+}
+
+qsizetype unitsIn(const uchar *t, qsizetype from, qsizetype to)
+{
+    qsizetype count = 0;
+    for (qsizetype i = from; i < to; ++i)
+        count += ((t[i] & 0xC0) != 0x80) + (t[i] >= 0xF0);
+    return count;
+}
+
+// The place after the first `units` units from `from`, `to` at most; in UTF-8 after the whole
+// character that holds the last of them.
+qsizetype pastUnits(const char16_t *, qsizetype from, qsizetype to, qsizetype units)
+{
+    return std::min(to, from + units);
+}
+
+qsizetype pastUnits(const uchar *t, qsizetype from, qsizetype to, qsizetype units)
+{
+    qsizetype i = from;
+    while (i < to && units > 0) {
+        units -= 1 + (t[i] >= 0xF0);
+        for (++i; i < to && (t[i] & 0xC0) == 0x80;)
+            ++i;
+    }
+    return i;
+}
+
+// `at`, or in UTF-8 the start of the character that holds it.
+qsizetype charStart(const char16_t *, qsizetype at, qsizetype)
+{
+    return at;
+}
+
+qsizetype charStart(const uchar *t, qsizetype at, qsizetype size)
+{
+    for (int k = 0; k < 3 && at > 0 && at < size && (t[at] & 0xC0) == 0x80; ++k)
+        --at;
+    return at;
+}
+
+// Where in the text the masked text's first `limit` units end.
+template<typename Ch>
+qsizetype endOfCut(const Ch *t, const std::vector<Span> &spans, qsizetype length, qsizetype limit)
 {
     const qsizetype mask = QStringView(Redaction::kMask).size();
     qsizetype shown = 0, at = 0;
     for (const auto &[begin, end] : merged(spans)) {
-        if (shown + (begin - at) >= limit) return at + (limit - shown);
-        shown += begin - at + mask;
+        const qsizetype gap = unitsIn(t, at, begin);
+        if (shown + gap >= limit) return pastUnits(t, at, begin, limit - shown);
+        shown += gap + mask;
         at = end;
         if (shown >= limit) return at;
     }
-    return std::min(length, at + (limit - shown));
+    return pastUnits(t, at, length, limit - shown);
+}
+
+// The most places of a text that a form of `forms` takes.
+qsizetype reachOf(const RedactionForms *forms)
+{
+    return ((forms ? forms->longest() : 0) + 1) * kWidestCharacter;
+}
+
+// How much of the start of a text of `size` places a cut to `limit` units must read, and the
+// spans found there (`spansOf(read)`, in its first `read` places): as far as every form that
+// reaches into what the cut keeps lies whole in what is read.
+template<typename Ch, typename SpansOf>
+std::pair<qsizetype, std::vector<Span>> startOfCut(
+    const Ch *t, qsizetype size, qsizetype limit, qsizetype reach, const SpansOf &spansOf)
+{
+    qsizetype read = charStart(t, std::min(size, std::max(limit * 16 + 1024, limit + reach)), size);
+    for (;;) {
+        std::vector<Span> spans = spansOf(read);
+        const qsizetype cut = endOfCut(t, spans, read, limit);
+        if (read == size || cut + reach <= read) return { read, std::move(spans) };
+        read = charStart(t, std::min(size, std::max(2 * read, cut + reach)), size);
+    }
 }
 
 } // namespace
@@ -1083,7 +1420,7 @@ std::vector<Span> spansIn(
 {
     std::vector<Span> spans;
     findFields(fields, text, spans);
-    if (forms) forms->find(text, spans);
+    if (forms) forms->find(text.utf16(), text.size(), spans);
     return spans;
 }
 
@@ -1097,18 +1434,42 @@ QString Redaction::mask(QString text) const
 
 QString Redaction::maskedStart(const QString &text, qsizetype limit) const
 {
-    // Every form that reaches into what the cut keeps lies whole in what is read: a form takes at
-    // most `reach` characters of the text.
-    const qsizetype reach = ((forms_ ? forms_->longest() : 0) + 1) * kWidestCharacter;
-    qsizetype read = std::min(text.size(), std::max(limit * 16 + 1024, limit + reach));
-    for (;;) {
-        const QStringView start = QStringView(text).first(read);
-        const std::vector<Span> spans = spansIn(fieldPatterns_, forms_.data(), start);
-        const qsizetype cut = endOfCut(spans, read, limit);
-        if (read == text.size() || cut + reach <= read)
-            return applied(start.toString(), spans).left(limit);
-        read = std::min(text.size(), std::max(2 * read, cut + reach));
+    const QStringView whole(text);
+    const auto [read, spans] = startOfCut(whole.utf16(), whole.size(), limit,
+        reachOf(forms_.data()),
+        [&](qsizetype read) { return spansIn(fieldPatterns_, forms_.data(), whole.first(read)); });
+    return applied(whole.first(read).toString(), spans).left(limit);
+}
+
+QString Redaction::peerTextFromUtf8(QByteArrayView utf8, qsizetype limit) const
+{
+    // Bytes that are no valid UTF-8: masked in the text made of them.
+    std::optional<QString> out = peerTextOfValidUtf8(utf8, limit);
+    return out ? *std::move(out) : peerText(QString::fromUtf8(utf8), limit);
+}
+
+std::optional<QString> Redaction::peerTextOfValidUtf8(QByteArrayView whole, qsizetype limit) const
+{
+    if (!isEmpty() && !whole.isEmpty() && holdsShortSecret()) return omittedNotice();
+    // A named field is found by an expression over text, and a secret that holds what only
+    // invalid bytes become only in the text made of them.
+    if (!fields_.isEmpty() || (forms_ && !forms_->readsUtf8())) {
+        if (!QUtf8StringView(whole).isValidUtf8()) return std::nullopt;
+        return peerText(QString::fromUtf8(whole), limit);
     }
+    // QString::fromUtf8 takes a byte-order mark at the start off.
+    const QByteArrayView utf8 = whole.startsWith("\xEF\xBB\xBF") ? whole.sliced(3) : whole;
+    const auto *t = reinterpret_cast<const uchar *>(utf8.data());
+    const auto spansOf = [&](qsizetype read) {
+        std::vector<Span> spans;
+        if (forms_) forms_->find(t, read, spans);
+        return spans;
+    };
+    if (limit < 0) return detail::maskedUtf8(utf8, spansOf(utf8.size()));
+    const auto [read, spans] = startOfCut(t, utf8.size(), limit, reachOf(forms_.data()), spansOf);
+    std::optional<QString> out = detail::maskedUtf8(utf8.first(read), spans);
+    if (out) out->truncate(limit);
+    return out;
 }
 
 QString redact(const QString &text, const QStringList &secrets, qsizetype limit)

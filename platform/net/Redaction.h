@@ -13,7 +13,9 @@
 // secret is found in one pass over the text (an automaton of the forms, run on the text as it
 // stands and, only around an escape, on its decoded readings; away from the pairs of units a form
 // may start with, only those pairs are looked at), so masking costs about what reading the text
-// costs; a text to be cut is read only as far as the cut needs.
+// costs; a text to be cut is read only as far as the cut needs. A peer's answer that arrives
+// as UTF-8 is masked in its bytes, the same automaton reading each character where it starts
+// (half the memory of its text to read), and made text once, the masks laid as it is made.
 //
 // A secret shorter than kMinimumLength cannot be masked safely: its letters occur in ordinary
 // text and its base64 has no fixed form. While the call holds one, the peer's text is not shown
@@ -21,6 +23,7 @@
 //
 // Only the peer's text goes through here: the library's own words are never masked.
 
+#include <QByteArrayView>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -28,6 +31,10 @@
 #include <QStringView>
 
 #include <QExplicitlySharedDataPointer>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace net {
 
@@ -66,6 +73,14 @@ public:
     // (no cut when negative). With a limit only the start of the text that the cut keeps is
     // read.
     QString peerText(const QString &text, qsizetype limit = -1) const;
+    // The same of a peer's text as it arrived, in UTF-8: what peerText(QString::fromUtf8(utf8),
+    // limit) gives, its forms found in the bytes and the text made once, with the masks laid
+    // as it is made; with a limit only the bytes that the cut keeps are read and made text.
+    // Bytes that are no valid UTF-8 are masked in the text made of them.
+    QString peerTextFromUtf8(QByteArrayView utf8, qsizetype limit = -1) const;
+    // The same, or none where the bytes read are no valid UTF-8: for a caller whose decoder
+    // makes of broken bytes another text than QString::fromUtf8 does.
+    std::optional<QString> peerTextOfValidUtf8(QByteArrayView utf8, qsizetype limit = -1) const;
     // What a peer's excerpt is replaced with while a short secret is held.
     static QString omittedNotice();
     // A text of mixed origin (the library's words around a peer's excerpt that went through
@@ -94,6 +109,12 @@ namespace detail {
 // default), or looks at every unit; both mask the same spans. For the tests that hold them to
 // it.
 void setVectorScan(bool on);
+// The text of UTF-8 bytes with the spans of bytes (in any order, overlapping or touching ones as
+// one mask) masked: the pieces between them decoded once into the text's one block, the masks
+// laid between; none where the bytes are no valid UTF-8 (peerTextFromUtf8 masks its own spans
+// so, and a benchmark's limit writes the same text with it).
+std::optional<QString> maskedUtf8(
+    QByteArrayView utf8, std::vector<std::pair<qsizetype, qsizetype>> spans);
 } // namespace detail
 
 // For a log writer: `text` (a peer's answer, a request it echoed) with every form of every one

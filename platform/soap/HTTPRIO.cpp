@@ -252,10 +252,8 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
                 .arg(serviceLabel(request.url))
                 .arg(r.status),
             r.status,
-            QStringLiteral("HTTP %1 %2\n")
-                    .arg(r.status)
-                    .arg(secrets.peerText(QString::fromUtf8(r.reason)))
-                + secrets.peerText(r.text(), 2000));
+            QStringLiteral("HTTP %1 %2\n").arg(r.status).arg(secrets.peerTextFromUtf8(r.reason))
+                + r.peerText(secrets, 2000));
     };
     const bool failed = r.status < 200 || r.status >= 300;
     // A UTF-8 byte-order mark may come before the XML; the readers take the XML after it.
@@ -271,7 +269,7 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
             QStringLiteral("A resposta do serviço %1 não está no formato esperado "
                            "(SOAP). Verifique o endereço do serviço na configuração.")
                 .arg(serviceLabel(request.url)),
-            r.status, secrets.peerText(r.text(), 2000));
+            r.status, r.peerText(secrets, 2000));
     }
     // A document answer is read as it is parsed; the tree is for rpc (href/id), faults and
     // HTTP errors.
@@ -303,7 +301,7 @@ void THTTPRIO::exchange(const envelope::Call &call, const QByteArray &body, void
             QStringLiteral("A resposta do serviço %1 não está no formato esperado "
                            "(SOAP). Verifique o endereço do serviço na configuração.")
                 .arg(serviceLabel(request.url)),
-            r.status, secrets.peerText(r.text(), 2000));
+            r.status, r.peerText(secrets, 2000));
 }
 
 void ServiceHost::set(const QString &host)

@@ -1,4 +1,5 @@
 #include "net/HttpClient.h"
+#include "net/Redaction.h"
 
 #include "tests/support/http/FakePeer.h"
 #include "tests/support/http/TestCertificates.h"
@@ -193,9 +194,9 @@ TEST_F(HttpClientTest, ReadsStatusHeadersAndTextInItsCharset)
     EXPECT_EQ(res.failure, net::Response::Failure::None);
 }
 
-// The text taken out of a large body is decoded piece by piece inside its own block: it must be
-// what text() gives, in every charset, for well-formed and broken bytes, at every cut.
-TEST(HttpText, TakingTheTextGivesWhatTextGivesAndEmptiesTheBody)
+// Answers whose text is made in every charset, of well-formed and broken bytes: a body and its
+// Content-Type (none for some).
+std::vector<net::Response> answersInEveryCharset(const QByteArray &echo = {})
 {
     // Fragments that meet at every offset of the pieces' cuts: ASCII, two to four byte
     // sequences, a byte-order mark, and broken ones (a lone continuation, cut sequences, an
@@ -209,6 +210,7 @@ TEST(HttpText, TakingTheTextGivesWhatTextGivesAndEmptiesTheBody)
         while (out.size() < size) {
             seed = seed * 1103515245u + 12345u;
             out += fragments[(seed >> 16) % std::size(fragments)];
+            if (!echo.isEmpty() && (seed >> 8) % 64 == 0) out += echo;
         }
         return out;
     };
@@ -218,19 +220,52 @@ TEST(HttpText, TakingTheTextGivesWhatTextGivesAndEmptiesTheBody)
     const QByteArray bodies[] = { {}, "Ma\xC3\xA7\xC3\xA3 podre", "\xEF\xBB\xBF{\"a\":1}",
         QByteArray("a\xE2\x82") + 'b', "{\"a\":\"\xF0\x9F\x98", "\x80\xC0\xAF\xED\xA0\x80z",
         "Ma\xe7\xe3 podre", mixed(100), mixed(1 << 20) + "\xF0\x9F", QByteArray(700 << 10, 'x'),
-        QByteArray(300 << 10, '\xE9'), noAsciiPair };
+        QByteArray(300 << 10, '\xE9'), noAsciiPair, echo,
+        "\xEF\xBB\xBF" + echo + "\xEF\xBB\xBF" + echo, mixed(3000) + echo };
     const QByteArray types[] = { {}, "application/json", "application/json; charset=utf-8",
         "text/plain; charset=\"UTF-8\"; x=1", "text/plain; charset=ISO-8859-1",
         "text/plain; charset=no-such-charset" };
+    std::vector<net::Response> out;
     for (const QByteArray &type : types)
         for (const QByteArray &body : bodies) {
-            net::Response res;
+            net::Response &res = out.emplace_back();
             if (!type.isEmpty()) res.headers.append({ "Content-Type", type });
             res.body = body;
-            const QString expected = res.text();
-            EXPECT_EQ(res.takeText(), expected)
-                << type.constData() << ", " << body.size() << " bytes";
-            EXPECT_TRUE(res.body.isEmpty());
+        }
+    return out;
+}
+
+// The text taken out of a large body is decoded piece by piece inside its own block: it must be
+// what text() gives, in every charset, for well-formed and broken bytes, at every cut.
+TEST(HttpText, TakingTheTextGivesWhatTextGivesAndEmptiesTheBody)
+{
+    for (net::Response &res : answersInEveryCharset()) {
+        const QString expected = res.text();
+        const qsizetype size = res.body.size();
+        EXPECT_EQ(res.takeText(), expected)
+            << res.header("Content-Type").constData() << ", " << size << " bytes";
+        EXPECT_TRUE(res.body.isEmpty());
+    }
+}
+
+// A peer's answer masked from its bytes where they are UTF-8 gives what its text masked gives,
+// in every charset, whole and cut, with a secret echoed in it as it stands and escaped.
+TEST(HttpText, TheAnswerMaskedIsItsTextMasked)
+{
+    const QString secret = u"s3nh@S\u00e9creta"_s;
+    const QByteArray echo = "{\"eco\":\"" + secret.toUtf8() + "\",\"x\":\"s3nh@S\\u00e9creta\"}";
+    net::Redaction secrets;
+    secrets.add(secret);
+    for (const net::Response &res : answersInEveryCharset(echo))
+        for (const qsizetype limit :
+            { qsizetype(-1), qsizetype(0), qsizetype(9), qsizetype(2000) }) {
+            const QString expected = secrets.peerText(res.text(), limit);
+            EXPECT_EQ(res.peerText(secrets, limit), expected)
+                << res.header("Content-Type").constData() << ", " << res.body.size()
+                << " bytes, limit " << limit;
+            if (!res.header("Content-Type").contains("8859")) {
+                EXPECT_FALSE(expected.contains(secret)) << res.body.size() << " bytes";
+            }
         }
 }
 

@@ -62,6 +62,15 @@ QString byteEscapes(const QString &s)
     return out;
 }
 
+// The peer's text masked, as text and from its UTF-8 bytes: both entries mask the same spans.
+QString peer(const net::Redaction &r, const QString &text, qsizetype limit = -1)
+{
+    const QString out = r.peerText(text, limit);
+    EXPECT_EQ(r.peerTextFromUtf8(text.toUtf8(), limit).toStdString(), out.toStdString())
+        << "from UTF-8, limit " << limit << ": " << text.left(300).toStdString();
+    return out;
+}
+
 struct Form {
     const char *name;
     QString echoed; // the secret as the peer sends it back
@@ -128,7 +137,7 @@ TEST(Redaction, MasksEveryFormOfASecretInThePeersText)
     r.addCredentials(kUsuario, kSenha);
     for (const Form &f : forms()) {
         const QString text = u"Internal error: pedido 51234 recusado ("_s + f.echoed + u") fim"_s;
-        const QString out = r.peerText(text);
+        const QString out = peer(r, text);
         EXPECT_TRUE(out.contains(QString::fromUtf16(net::Redaction::kMask))) << f.name;
         EXPECT_TRUE(out.startsWith(u"Internal error: pedido 51234 recusado ("_s)) << f.name;
         EXPECT_TRUE(out.endsWith(u") fim"_s)) << f.name;
@@ -152,7 +161,7 @@ TEST(Redaction, MasksBeforeTheCut)
             continue;
         for (qsizetype before : { 1990, 1995, 1999 }) {
             const QString text = QString(before, u'x') + f.echoed + QString(100, u'y');
-            const QString out = r.peerText(text, 2000);
+            const QString out = peer(r, text, 2000);
             EXPECT_LE(out.size(), 2000);
             EXPECT_FALSE(out.mid(before).startsWith(f.echoed.left(2000 - before)))
                 << f.name << " at " << before;
@@ -169,7 +178,7 @@ TEST(Redaction, MasksEverywhereInALongText)
     const QString filler = u"{\"id\":1,\"nome\":\"Frigor\\u00edfico & Cia\"}, "_s;
     for (const Form &f : forms()) {
         if (f.echoed.startsWith(u"Basic "_s)) continue; // the pair is not a secret here
-        const QString alone = r.peerText(f.echoed);
+        const QString alone = peer(r, f.echoed);
         QString text, expected;
         for (qsizetype at : { qsizetype(1) << 16, (qsizetype(1) << 17) - 3 }) {
             while (text.size() < at - f.echoed.size() / 2) {
@@ -181,7 +190,7 @@ TEST(Redaction, MasksEverywhereInALongText)
         }
         // Masked as where it stands alone, and the text around it kept.
         EXPECT_NE(alone, f.echoed) << f.name;
-        EXPECT_EQ(r.peerText(text), expected) << f.name;
+        EXPECT_EQ(peer(r, text), expected) << f.name;
     }
 }
 
@@ -203,7 +212,7 @@ TEST(Redaction, MasksASecretBeyondTheBasicPlane)
         byteEscapes(secret),
     };
     for (const QString &form : forms) {
-        const QString out = r.peerText(u"{\"eco\":\""_s + form + u"\"}"_s);
+        const QString out = peer(r, u"{\"eco\":\""_s + form + u"\"}"_s);
         EXPECT_TRUE(out.startsWith(u"{\"eco\":\"******"_s) && out.endsWith(u"\"}"_s))
             << form.toStdString() << " -> " << out.toStdString();
     }
@@ -238,9 +247,9 @@ TEST(Redaction, MasksAnEchoAfterAMegabyteOfEscapes)
         for (const Form &f : forms()) {
             if (f.echoed.startsWith(u"Basic "_s)) continue; // the pair is not a secret here
             text += u" ("_s + f.echoed + u')';
-            expected += u" ("_s + r.peerText(f.echoed) + u')';
+            expected += u" ("_s + peer(r, f.echoed) + u')';
         }
-        const QString out = r.peerText(text);
+        const QString out = peer(r, text);
         EXPECT_TRUE(out == expected) << out.right(300).toStdString();
     }
 }
@@ -292,7 +301,7 @@ TEST(Redaction, ASecretTooShortToMaskDropsTheExcerpt)
         net::Redaction r;
         r.add(secret);
         ASSERT_TRUE(r.holdsShortSecret());
-        const QString out = r.peerText(u"Internal: pedido 51234, senha "_s + secret, 2000);
+        const QString out = peer(r, u"Internal: pedido 51234, senha "_s + secret, 2000);
         EXPECT_EQ(out, net::Redaction::omittedNotice()) << secret.toStdString();
         // Text of mixed origin is never mangled letter by letter.
         EXPECT_EQ(r.masked(u"Internal 51234"_s), u"Internal 51234"_s);
@@ -336,7 +345,7 @@ TEST(Redaction, MasksAFieldByItsPlace)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(r.masked(c.in), c.out);
-        EXPECT_EQ(r.peerText(c.in), c.out);
+        EXPECT_EQ(peer(r, c.in), c.out);
     }
 }
 
@@ -398,21 +407,83 @@ TEST(Redaction, TheVectorScanMasksWhatTheUnitScanMasks)
                 text
                     += next() % 3 ? piece : u"abcdefghij klmnopqrst"_s.mid(next() % 16, next() % 6);
             }
-            ASSERT_EQ(vector.peerText(text).toStdString(), unit.peerText(text).toStdString())
+            ASSERT_EQ(peer(vector, text).toStdString(), peer(unit, text).toStdString())
                 << text.toStdString();
         }
+    }
+}
+
+// Bytes masked as they arrived give what the text made of them (QString::fromUtf8) gives masked:
+// around characters of two to four bytes, a byte-order mark, broken bytes (where the text has
+// U+FFFD), a cut inside a character, a named field, a secret only the text can hold.
+TEST(Redaction, MasksTheBytesAsTheTextMadeOfThem)
+{
+    struct Case {
+        const char *label;
+        QByteArray bytes;
+        QStringList secrets;
+        QString field;
+        bool masked; // a mask in what is shown
+    };
+    const QByteArray senha = kSenha.toUtf8();
+    const QByteArray emoji = "\xF0\x9F\x94\x91";
+    const Case cases[] = {
+        { "a secret among letters beyond ASCII",
+            "S\xC3\xA3o Jo\xC3\xA3o " + senha + " \xE2\x82\xAC", { kSenha }, {}, true },
+        { "a secret in upper case", kSenha.toUpper().toUtf8(), { kSenha }, {}, true },
+        { "a secret beyond the basic plane", "x" + emoji + "chave" + emoji + "x9" + emoji,
+            { u"chave\U0001F511x9"_s }, {}, true },
+        { "a byte-order mark first", "\xEF\xBB\xBF" + senha, { kSenha }, {}, true },
+        { "two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + senha, { kSenha }, {}, true },
+        { "a broken byte inside the secret", "s3n\x80h@<&>\"\xC3\xA9", { kSenha }, {}, false },
+        { "broken bytes around the secret", "\xE2\x82" + senha + "\x80\xC0\xAF\xED\xA0\x80",
+            { kSenha }, {}, true },
+        { "a sequence cut short at the end", senha + "\xF0\x9F\x98", { kSenha }, {}, true },
+        { "escapes", "&#115;3nh@&lt;&amp;&gt;&quot;&#233; \\u0073" + senha.mid(1), { kSenha }, {},
+            true },
+        { "a named field", "<token>123</token> " + senha, { kSenha }, u"token"_s, true },
+        { "a secret with U+FFFD",
+            "abc\xFF"
+            "defgh",
+            { u"abc\uFFFDdefgh"_s }, {}, true },
+        { "a secret of a lone surrogate", "chave\xF0\x9F\x94\x91", { u"chave"_s + QChar(0xD83D) },
+            {}, true },
+        { "no secret", "S\xC3\xA3o Jo\xC3\xA3o \xF0\x9F\x98\x80", {}, {}, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        net::Redaction r;
+        for (const QString &secret : c.secrets)
+            r.add(secret);
+        if (!c.field.isEmpty()) r.addField(c.field);
+        const QString text = QString::fromUtf8(c.bytes);
+        // Every cut, those inside a character among them.
+        for (qsizetype limit = -1; limit <= text.size() + 1; ++limit) {
+            const QString expected = r.peerText(text, limit);
+            EXPECT_EQ(r.peerTextFromUtf8(c.bytes, limit).toStdString(), expected.toStdString())
+                << "limit " << limit;
+        }
+        const QString whole = r.peerTextFromUtf8(c.bytes);
+        EXPECT_EQ(whole.contains(QStringView(net::Redaction::kMask)), c.masked)
+            << whole.toStdString();
+        for (const QString &secret : c.secrets)
+            EXPECT_FALSE(whole.contains(secret, Qt::CaseInsensitive)) << whole.toStdString();
+        // Bytes that are no valid UTF-8 have no text of their own for a decoder that reads
+        // them otherwise.
+        EXPECT_EQ(
+            r.peerTextOfValidUtf8(c.bytes).has_value(), QUtf8StringView(c.bytes).isValidUtf8());
     }
 }
 
 TEST(Redaction, LeavesTextWithoutSecretsAlone)
 {
     net::Redaction none;
-    EXPECT_EQ(none.peerText(u"a&amp;b"_s, 3), u"a&a"_s);
+    EXPECT_EQ(peer(none, u"a&amp;b"_s, 3), u"a&a"_s);
     net::Redaction r;
     r.add(u"   "_s);
     r.add(kSenha);
     EXPECT_FALSE(r.holdsShortSecret()); // blank values are no secret
-    EXPECT_EQ(r.peerText(u"pedido 51234 &amp; 100% + \\n"_s), u"pedido 51234 &amp; 100% + \\n"_s);
+    EXPECT_EQ(peer(r, u"pedido 51234 &amp; 100% + \\n"_s), u"pedido 51234 &amp; 100% + \\n"_s);
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 //   ones as one mask), then the text cut - or the notice while a secret is too short to mask.
 // - Raw: the bytes as text, with secrets taken out of the text itself: no occurrence of a secret
 //   long enough to mask is left in what redact gives, and nothing longer than the cut.
+// In both, the bytes (the built text's UTF-8, the raw input as it stands, broken sequences and
+// all) masked as they arrive (Redaction::peerTextFromUtf8) give what the text made of them gives.
 // A mismatch aborts (a crash for the fuzzer).
 #include "net/Redaction.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -88,6 +91,17 @@ struct Bytes {
     }
 };
 
+// The bytes masked as they arrive must give what the text made of them gave.
+void sameFromBytes(const QByteArray &bytes, const QString &text, const QStringList &secrets,
+    qsizetype limit, const QString &ofText)
+{
+    net::Redaction r;
+    for (const QString &s : secrets)
+        r.add(s);
+    const QString got = r.peerTextFromUtf8(bytes, limit);
+    if (got != ofText) mismatch("the bytes masked otherwise", text, secrets, limit, got, ofText);
+}
+
 void built(Bytes in)
 {
     static const QString kSecretLetters = QStringLiteral(u"xyz-ç");
@@ -118,6 +132,7 @@ void built(Bytes in)
     const QString got = net::redact(text, secrets, limit);
     const QString expected = reference(text, secrets, limit);
     if (got != expected) mismatch("built text", text, secrets, limit, got, expected);
+    sameFromBytes(text.toUtf8(), text, secrets, limit, got);
 }
 
 void raw(const std::uint8_t *data, std::size_t size)
@@ -137,6 +152,8 @@ void raw(const std::uint8_t *data, std::size_t size)
     }
     const qsizetype limit = text[0].unicode() % 2 ? -1 : qsizetype(text[0].unicode() % 300);
     const QString got = net::redact(text, secrets, limit);
+    sameFromBytes(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)),
+        text, secrets, limit, got);
     if (limit >= 0 && got.size() > limit)
         mismatch("longer than the cut", text, secrets, limit, got, {});
     for (const QString &s : secrets)
