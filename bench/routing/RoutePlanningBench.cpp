@@ -109,7 +109,9 @@ bool durableFiles(const QString &folder, const std::vector<QByteArray> &contents
 // rows to the table it writes), the run's mark read as Gerar reads it (a re-send: the row renamed,
 // before the update; else the ranges of the rows inserted, after the insert), and then the list
 // read again (`list`: the page's own statement, values written in; without JIT, as
-// bench_routing_listing runs it). The rows read go to /dev/null.
+// bench_routing_listing runs it), in blocks of 2,000 rows through a cursor, as the driver's block
+// reads take it: Gerar's refresh says its count from the first block. The rows read go to
+// /dev/null.
 QString serverWork(int n, const QString &file, bool resend, const QString &list)
 {
     const routing::MarkStatements mark = routing::markStatements(false);
@@ -140,7 +142,9 @@ QString serverWork(int n, const QString &file, bool resend, const QString &list)
         "velka.clausula_in ci WHERE ci.chave = 7);\n"
         "%4"
         "COMMIT;\n"
+        "\\set FETCH_COUNT 2000\n"
         "%5;\n"
+        "\\unset FETCH_COUNT\n"
         "\\o\n")
         .arg(n)
         .arg(file)

@@ -6,7 +6,7 @@
 // its own commit: in auto-commit, prepared before the timing, its values bound as the bytes
 // that arrived. The check's time runs from its start until its window has closed. A second line
 // sets the check beside the bare requests alone (net::send, the part the floor shares with it).
-// Three runs each, on the wall clock, reported as every benchmark reports its cases
+// Five runs each, on the wall clock, reported as every benchmark reports its cases
 // (bench/support/Runs.h): the median, the worst run and the spread of the ratio. Before any
 // figure each side's rows are checked to be the same.
 #include "routing/lookups/U_ConsultaClienteSefazMultiSelecao.h"
@@ -32,13 +32,14 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // A registry answer "enabled" with one registration, as the state's service writes it.
 const QByteArray kAnswer
@@ -218,19 +219,23 @@ int main(int argc, char **argv)
                 peer.clearRequests();
                 auto *check = ui::createForm(F_ConsultaClienteSefazMultiSelecao, nullptr);
                 check->setPedidos(&pedidos);
-                QTimer done;
-                done.setInterval(5);
-                QObject::connect(&done, &QTimer::timeout, check, [&] {
-                    if (check->isVisible() && !check->stepRunning()
-                        && check->memPedidos.recordCount() == n)
+                // Closed as the user would close it once the check is over: asked again on each
+                // pass of the loop only from its last outcome on, so that nothing wakes the loop
+                // during the walk.
+                std::function<void()> closeWhenDone = [&] {
+                    if (check->stepRunning())
+                        QTimer::singleShot(0, check, closeWhenDone);
+                    else
                         check->close();
+                };
+                QObject::connect(&check->memPedidos, &db::DataSet::currentChanged, check, [&] {
+                    if (check->memPedidos.recordCount() == n)
+                        QTimer::singleShot(0, check, closeWhenDone);
                 });
-                done.start();
                 QElapsedTimer t;
                 t.start();
                 check->gerenciaConsultaClienteSefaz();
                 const double checkMs = msSince(t);
-                done.stop();
                 delete check;
                 if (kept() != expected)
                     throw std::runtime_error("the check kept " + kept().toStdString());

@@ -120,17 +120,18 @@ inline std::vector<double> psqlTimings(const QString &script)
 }
 
 // The script's statements (one a line, each ended by ";\n") explained instead of run, the rest
-// left out: a session warmed as a library connection that has run other statements on the
-// same tables is (the catalog and the plans loaded), nothing written or read.
+// left out (psql's own commands on the lines before a statement too): a session warmed as a
+// library connection that has run other statements on the same tables is (the catalog and the
+// plans loaded), nothing written or read.
 inline QString explained(const QString &script)
 {
     static const QRegularExpression statement(
-        QStringLiteral("^\\s*(SELECT|INSERT|UPDATE|DELETE|WITH)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("^(?:\\s*\\\\[^\\n]*\\n)*\\s*((SELECT|INSERT|UPDATE|DELETE|WITH)\\b.*)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     QString out;
     for (const QString &s : script.split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
-        if (statement.match(s).hasMatch())
-            out += QStringLiteral("EXPLAIN ") + s + QStringLiteral(";\n");
+        if (const QRegularExpressionMatch m = statement.match(s); m.hasMatch())
+            out += QStringLiteral("EXPLAIN ") + m.captured(1) + QStringLiteral(";\n");
     return out;
 }
 

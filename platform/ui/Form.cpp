@@ -93,7 +93,10 @@ void updateAllHolds()
 // wheel, a tablet, a touch, keys and shortcuts, which it takes as the focus widget, input-method
 // text, which it does not accept, a drop, which it does not accept either) comes to it and goes no
 // further, and an attempt is answered at once with the step's text at the pointer. It paints
-// nothing of its own: the form shows through, with the busy pointer over it.
+// nothing of its own: the form shows through, with the busy pointer over it. Nor does it make
+// anything paint: a pane that paints counts as see-through, and its show, hide and raise would
+// paint the whole form again beneath it (twice a step: a fifth of a Gerar of 1,000 orders) where
+// no pixel changes. The text it says lies on the form, above it, and lets the pointer through.
 class HoldPane : public QWidget {
 public:
     explicit HoldPane(Form *form)
@@ -104,6 +107,7 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::WaitCursor);
+        setUpdatesEnabled(false);
         form->installEventFilter(this);
         hide();
     }
@@ -124,8 +128,9 @@ public:
     void release()
     {
         const bool focused = form_->focusWidget() == this || !form_->focusWidget();
-        hide();
+        // The text first: its place is painted again, which the pane's hide no longer does.
         if (label_) label_->hide();
+        hide();
         // The focus goes back where it was, unless the step's own code put it elsewhere.
         if (focused && giveBack_) giveBack_->setFocus(Qt::OtherFocusReason);
         giveBack_ = nullptr;
@@ -142,8 +147,9 @@ public:
     void say(const QString &text, std::optional<QPoint> at)
     {
         if (!label_) {
-            label_ = new QLabel(this);
+            label_ = new QLabel(form_);
             label_->setObjectName(QStringLiteral("stepRefusedText"));
+            label_->setAttribute(Qt::WA_TransparentForMouseEvents);
             label_->setAutoFillBackground(true);
             label_->setFrameShape(QFrame::Box);
             label_->setMargin(6);

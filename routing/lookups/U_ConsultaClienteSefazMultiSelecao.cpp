@@ -355,9 +355,10 @@ private:
     int lidoAte_ = -1;
 };
 
-// The window's pace: the bar, the line and the outcomes are shown about ten times a second, and
-// before each look-up of a registry slower than that; painted at every order they took three
-// times the look-up's own time. One pass of the event loop for each showing.
+// The window's pace: the bar, the line and the outcomes are shown four times a second, as
+// Localizar shows its count, and before each look-up of a registry slower than that; painted at
+// every order they took three times the look-up's own time, and ten times a second still an
+// eighth of the check's. One pass of the event loop for each showing.
 class TF_ConsultaClienteSefazMultiSelecao::Ritmo {
 public:
     explicit Ritmo(TF_ConsultaClienteSefazMultiSelecao &form)
@@ -372,7 +373,7 @@ public:
     void passa(int position)
     {
         position_ = position;
-        if (sinceShown_.elapsed() >= 100) mostra(true);
+        if (sinceShown_.elapsed() >= kIntervalo) mostra(true);
     }
     // Before the look-up of an order: its line, shown at the first look-up, when the window is
     // due, or when the last look-up took that long.
@@ -380,7 +381,8 @@ public:
     {
         position_ = position;
         line_ = QStringLiteral("Consultando o Pedido... ") + QString::number(pedido, 'f', 0);
-        if (!sinceAsked_.isValid() || sinceShown_.elapsed() >= 100 || sinceAsked_.elapsed() >= 100)
+        if (!sinceAsked_.isValid() || sinceShown_.elapsed() >= kIntervalo
+            || sinceAsked_.elapsed() >= kIntervalo)
             mostra(true);
         sinceAsked_.start();
     }
@@ -410,6 +412,7 @@ private:
         sinceShown_.restart();
     }
 
+    static constexpr qint64 kIntervalo = 250; // ms
     struct Outcome {
         double pedido;
         QString cliente, situacao, cor, bloqueado;

@@ -296,6 +296,10 @@ struct TF_SEFAZ::Lote {
     QElapsedTimer relogio;
     // A reply to keep that the caller writes with its own statement (respostaAGuardar).
     std::optional<TF_SEFAZ::RespostaAGuardar> aGuardar;
+    // The manager's request as the company makes it (its headers, credentials and authorities)
+    // and the service's name, made at the first look-up: only the question changes per order.
+    std::optional<net::Request> pedido;
+    QString servico;
 };
 
 void setNfeConfigFolder(const QString &folder)
@@ -503,9 +507,10 @@ void TF_SEFAZ::Inicializa(double)
 
 void TF_SEFAZ::progresso(const QString &text)
 {
+    // Hidden inside the registry check, which shows its own line at its own pace: there each
+    // text set had the hidden form lay itself out again, four times an order, for no one.
+    if (lote_ && !isVisible()) return;
     LProgresso->setText(text);
-    // Hidden inside the registry check, which lets events through at its own pace: four passes
-    // of the event loop per order there did nothing but cost.
     if (isVisible()) ui::processMessages();
 }
 
@@ -640,8 +645,12 @@ void TF_SEFAZ::leCache(const QStringList &cnpjs)
     lote_->lidos.clear();
     lote_->linhas.clear();
     QStringList distintos;
-    for (const QString &c : cnpjs)
-        if (!distintos.contains(c)) distintos << c;
+    QSet<QString> vistos;
+    for (const QString &c : cnpjs) {
+        const qsizetype antes = vistos.size();
+        vistos.insert(c);
+        if (vistos.size() != antes) distintos << c;
+    }
     db::Database &database = dataBase();
     const db::Dialect &dialect = database.dialect();
     for (qsizetype de = 0; de < distintos.size(); de += kCacheLote) {
@@ -766,8 +775,23 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
         const bool fresh = reply.isEmpty();
         if (fresh) {
             if (e.mensageiro != u"N") {
-                net::Request request;
                 QUrl url(base + QStringLiteral("/ManagerAPIWeb/nfe/conscad"));
+                std::optional<net::Request> avulso;
+                QString servicoAvulso;
+                std::optional<net::Request> &modelo = lote_ ? lote_->pedido : avulso;
+                QString &nome = lote_ ? lote_->servico : servicoAvulso;
+                if (!modelo) {
+                    net::Request &m = modelo.emplace();
+                    m.timeoutMs = kTimeoutMs;
+                    if (e.mensageiro == u"M") {
+                        m.setHeader("encode", "true");
+                        m.setHeader("cnpj", e.cgc.toUtf8());
+                        m.setHeader("grupo", e.grupo.toUtf8());
+                        m.setBasicAuth(e.usuario, e.senha);
+                    }
+                    m.caCertificates = settings().authorities;
+                    nome = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+                }
                 const auto enc = [](const QString &v) {
                     return QString::fromLatin1(QUrl::toPercentEncoding(v));
                 };
@@ -775,17 +799,10 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
                         + enc(e.cgc) + QStringLiteral("&CNPJConsCad=") + enc(cnpj)
                         + QStringLiteral("&UF=") + enc(uf),
                     QUrl::StrictMode);
+                net::Request &request = *modelo;
                 request.url = url;
-                request.timeoutMs = kTimeoutMs;
-                if (e.mensageiro == u"M") {
-                    request.setHeader("encode", "true");
-                    request.setHeader("cnpj", e.cgc.toUtf8());
-                    request.setHeader("grupo", e.grupo.toUtf8());
-                    request.setBasicAuth(e.usuario, e.senha);
-                }
-                request.caCertificates = settings().authorities;
                 const net::Response r = net::send(request);
-                servico = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+                servico = nome;
                 if (!r.arrived()) {
                     cad.FalhaComunicacao = true;
                     QString motivo = r.failure == net::Response::Failure::Timeout
@@ -880,6 +897,8 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
 
 void TF_SEFAZ::mostraCadastro()
 {
+    // Inside the registry check the record is read, not shown (progresso()).
+    if (lote_ && !isVisible()) return;
     L_nome->setText(XMLCadastro.Nome);
     R_endereco1->setText(XMLCadastro.Endereco + u' ' + XMLCadastro.Numero + u' '
         + XMLCadastro.Bairro + u' ' + XMLCadastro.Cidade + u'-' + XMLCadastro.UF);

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 using namespace Qt::StringLiterals;
@@ -342,6 +343,71 @@ TEST(Form, TheRefusedTextLeavesNoPictureWhereItWas)
         EXPECT_EQ(text->geometry().intersects(far), suspended);
         EXPECT_EQ(picture(), suspended ? said : before);
     }
+}
+
+// A held form looks the same as before: the pane paints nothing, so holding and releasing the form
+// paint nothing of it again (a whole form painted twice a step was a fifth of a Gerar of 1,000
+// orders), nor does a control made during the step, which the pane stays above. What the step's
+// own code changes is painted as usual, and so is the place of a refused text when the text goes.
+TEST(Form, HoldingAFormPaintsNothingOfIt)
+{
+    ui::ensureApplication();
+    class Counted : public QLabel {
+    public:
+        using QLabel::QLabel;
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent *e) override
+        {
+            ++paints;
+            QLabel::paintEvent(e);
+        }
+    };
+    Probe f;
+    f.resize(420, 320);
+    auto *still = new Counted(u"linhas"_s, &f); // not the focus: the pane takes it from `first`
+    still->setAutoFillBackground(true);
+    still->setGeometry(180, 200, 240, 120);
+    auto *changed = new Counted(u"0"_s, &f);
+    changed->setAutoFillBackground(true);
+    changed->setGeometry(180, 100, 100, 40);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.first->setFocus();
+    QCoreApplication::processEvents();
+    std::optional<ui::Step> step;
+    struct Case {
+        const char *label;
+        std::function<void()> act;
+        int stillPaints, changedPaints;
+    };
+    const Case cases[] = {
+        { "the step begins", [&] { step.emplace(&f, u"Aguarde."_s); }, 0, 0 },
+        { "a control made during the step", [&] { new QLabel(u"novo"_s, &f); }, 0, 0 },
+        { "the step's code changes a control", [&] { changed->setText(u"1"_s); }, 0, 1 },
+        { "a refused attempt, said over the control",
+            [&] {
+                QWidget *pane = f.findChild<QWidget *>(u"stepHoldPane"_s);
+                const QPointF at(190, 210);
+                QMouseEvent press(QEvent::MouseButtonPress, at, at, pane->mapToGlobal(at),
+                    Qt::LeftButton, Qt::LeftButton, {});
+                QCoreApplication::sendEvent(pane, &press);
+            },
+            0, 0 },
+        // The text leaves: what lay beneath it is painted again.
+        { "the step ends", [&] { step.reset(); }, 1, 0 },
+        { "the form released, nothing else", [] {}, 0, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        still->paints = changed->paints = 0;
+        c.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(still->paints, c.stillPaints);
+        EXPECT_EQ(changed->paints, c.changedPaints);
+    }
+    EXPECT_FALSE(f.held());
 }
 
 // One step at a time, whatever form asks: a step begins only when none runs or when it is part

@@ -147,6 +147,19 @@ TEST_F(ConsultaCliente, ChecksTheTickedOrders)
         "1005|     505-ANA|HABILITADO|NÃO|Green\n1008|     506-ANA|BLOQUEADO|SIM|Red"_s);
     EXPECT_EQ(form->sMsg, u"502\r506"_s);
     EXPECT_EQ(form->qtdeNaoConsultado, 1);
+    // Each question its own CNPJ, every one with the company's headers and credentials.
+    QStringList asked;
+    for (const fake::RecordedRequest &r : peer.requests())
+        asked << QUrlQuery(QString::fromUtf8(r.query)).queryItemValue(u"CNPJConsCad"_s) + u':'
+                + QString::fromLatin1(r.header("cnpj") + '/' + r.header("grupo") + '/'
+                    + r.header("encode") + '/' + r.header("authorization"));
+    const QString company = u":11222333000181/matriz/true/Basic "_s
+        + QString::fromLatin1(QByteArray("edoc:S3nha:Forte").toBase64());
+    EXPECT_EQ(asked.join(u' '),
+        QStringList({ u"11111111000111"_s, u"22222222000122"_s, u"33333333000133"_s,
+                        u"44444444000144"_s, u"22222222000199"_s })
+                .join(company + u' ')
+            + company);
     EXPECT_EQ(scalar(u"SELECT string_agg(sequencial_pedido || ':' || COALESCE(situacao_sintegra, "
                      "'-'), ' ' ORDER BY sequencial_pedido) FROM velka_ven.pedido"_s),
         u"1001:H 1002:B 1003:H 1004:N 1005:H 1006:-"_s);
@@ -183,7 +196,7 @@ TEST_F(ConsultaCliente, ChecksTheTickedOrders)
 // its time: the window is on the screen before the first answer, and between two answers the
 // user sees its bar and its "Consultando o Pedido..." line move. The registry answers each
 // look-up only once the window has been looked at, however long that takes, and never in less
-// than an eighth of a second: a window that shows the check ten times a second shows every
+// than a quarter of a second: a window that shows the check four times a second shows every
 // look-up of a registry that slow.
 TEST_F(ConsultaCliente, TheWindowShowsTheCheckGoingFromTheFirstAnswer)
 {
@@ -203,7 +216,7 @@ TEST_F(ConsultaCliente, TheWindowShowsTheCheckGoingFromTheFirstAnswer)
         QElapsedTimer took;
         took.start();
         seen.tryAcquire(1, 30000);
-        QThread::msleep(std::max<qint64>(0, 125 - took.elapsed()));
+        QThread::msleep(std::max<qint64>(0, 255 - took.elapsed()));
         return fake::Reply(200, {}, answer);
     });
     struct Seen {
