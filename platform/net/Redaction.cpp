@@ -496,14 +496,16 @@ struct Places {
     return _mm256_cmpeq_epi16(_mm256_min_epu16(d, _mm256_set1_epi16(short(count - 1))), d);
 }
 
-[[gnu::target("avx2")]] inline __m256i hexDigit16(__m256i u)
+[[gnu::target("avx2")]] inline __m256i hexDigit(const char16_t *t)
 {
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
     const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi16(0x20));
     return _mm256_or_si256(below16(u, u'0', 10), below16(lower, u'a', 6));
 }
 
-[[gnu::target("avx2")]] inline __m256i latinHigh16(__m256i u)
+[[gnu::target("avx2")]] inline __m256i latinHigh(const char16_t *t)
 {
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
     const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi16(0x20));
     return _mm256_or_si256(below16(u, u'8', 2), below16(lower, u'a', 6));
 }
@@ -514,16 +516,28 @@ struct Places {
     return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(char(count - 1))), d);
 }
 
-[[gnu::target("avx2")]] inline __m256i hexDigit8(__m256i u)
+[[gnu::target("avx2")]] inline __m256i hexDigit(const uchar *t)
 {
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
     const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi8(0x20));
     return _mm256_or_si256(below8(u, '0', 10), below8(lower, 'a', 6));
 }
 
-[[gnu::target("avx2")]] inline __m256i latinHigh8(__m256i u)
+[[gnu::target("avx2")]] inline __m256i latinHigh(const uchar *t)
 {
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
     const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi8(0x20));
     return _mm256_or_si256(below8(u, '8', 2), below8(lower, 'a', 6));
+}
+
+// The places from `t` on where a JSON escape of a Latin-1 letter starts ("\\u0080" to "\\u00ff"),
+// as movemask gives them.
+template<typename Ch> [[gnu::target("avx2")]] inline unsigned latinJsonEscapes(const Ch *t)
+{
+    const __m256i escape = _mm256_and_si256(unitsAre(t, '\\'), unitsAre(t + 1, 'u'));
+    const __m256i high = _mm256_and_si256(unitsAre(t + 2, '0'), unitsAre(t + 3, '0'));
+    return unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_and_si256(escape, high), _mm256_and_si256(latinHigh(t + 4), hexDigit(t + 5)))));
 }
 
 // The bits of the places (two a lane of sixteen, one a byte of thirty-two) in some bucket.
@@ -751,14 +765,7 @@ private:
             if (!may) continue;
             unsigned left = may;
             if (latinJson_) {
-                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 4));
-                const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 5));
-                const __m256i json = _mm256_and_si256(
-                    _mm256_and_si256(_mm256_cmpeq_epi16(a, backslash), unitsAre(t + i + 1, u'u')),
-                    _mm256_and_si256(
-                        _mm256_and_si256(unitsAre(t + i + 2, u'0'), unitsAre(t + i + 3, u'0')),
-                        _mm256_and_si256(latinHigh16(d), hexDigit16(e))));
-                left = pastLatinEscapes(t, i, n, may, unsigned(_mm256_movemask_epi8(json)),
+                left = pastLatinEscapes(t, i, n, may, latinJsonEscapes(t + i),
                     own & ~unsigned(_mm256_movemask_epi8(wide)), 2);
             }
             // Two bits a lane.
@@ -805,15 +812,7 @@ private:
             if (!may) continue;
             unsigned left = may;
             if (latinJson_) {
-                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 4));
-                const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 5));
-                const __m256i json = _mm256_and_si256(
-                    _mm256_and_si256(_mm256_cmpeq_epi8(a, backslash), unitsAre(t + i + 1, 'u')),
-                    _mm256_and_si256(
-                        _mm256_and_si256(unitsAre(t + i + 2, '0'), unitsAre(t + i + 3, '0')),
-                        _mm256_and_si256(latinHigh8(d), hexDigit8(e))));
-                left = pastLatinEscapes(
-                    t, i, n, may, unsigned(_mm256_movemask_epi8(json)), escapes, 1);
+                left = pastLatinEscapes(t, i, n, may, latinJsonEscapes(t + i), escapes, 1);
             }
             if (left && stopsIn(t, i, n, left, 1, next, latinJson_ ? tail(1) : 0))
                 return found = true, next;
