@@ -259,6 +259,21 @@ qsizetype escapeIn(const uchar *t, qsizetype i, qsizetype n, char32_t &cp)
     return length ? ends[length - 1] - i : 0;
 }
 
+// JSON's "\u00e9" at `i`, its character in `cp`, read where it stands: what escapeIn reads of it,
+// in the most frequent escape of an answer.
+template<typename Ch> bool jsonUnicodeAt(const Ch *t, qsizetype i, qsizetype n, char32_t &cp)
+{
+    if (i + 6 > n || t[i] != '\\' || t[i + 1] != 'u') return false;
+    uint v = 0;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        const int h = t[k] < 0x80 ? hexValue(t[k]) : -1;
+        if (h < 0) return false;
+        v = v * 16 + uint(h);
+    }
+    cp = v;
+    return true;
+}
+
 bool isBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
@@ -414,18 +429,127 @@ struct Automaton {
     return _mm256_and_si256(_mm256_shuffle_epi8(low, low4), _mm256_shuffle_epi8(high, high3));
 }
 
-// The bits of the buckets that a unit (its low four bits and high three) and the next fall in
-// together, from the tables of both halves of buckets.
-[[gnu::target("avx2")]] inline __m256i inBuckets(
-    const __m256i look[2][4], __m256i aLow, __m256i aHigh, __m256i bLow, __m256i bHigh)
+// The units of sixteen or thirty-two places (each as its low four bits and high three) looked up
+// in the tables of one half of the buckets: for each place the buckets its unit and the next fall
+// in together (`pair`), and those that its next but one falls in as well (`triple`), or-ed in.
+struct Places {
+    __m256i aLow, aHigh, bLow, bHigh, cLow, cHigh;
+};
+
+[[gnu::target("avx2")]] inline void inBuckets(
+    const __m256i l[6], const Places &p, __m256i &pair, __m256i &triple)
 {
-    __m256i both = _mm256_setzero_si256();
-    for (int half = 0; half < 2; ++half) {
-        const __m256i *l = look[half];
-        both = _mm256_or_si256(both,
-            _mm256_and_si256(lookUp(l[0], l[1], aLow, aHigh), lookUp(l[2], l[3], bLow, bHigh)));
-    }
-    return both;
+    const __m256i both = _mm256_and_si256(
+        lookUp(l[0], l[1], p.aLow, p.aHigh), lookUp(l[2], l[3], p.bLow, p.bHigh));
+    pair = _mm256_or_si256(pair, both);
+    triple = _mm256_or_si256(triple, _mm256_and_si256(both, lookUp(l[4], l[5], p.cLow, p.cHigh)));
+}
+
+// A unit beyond ASCII as lookUp reads it: 0x7F where a form may have it (above `wideAbove`),
+// else NUL; `beyond` the lanes of such units.
+[[gnu::target("avx2")]] inline __m256i asAscii16(__m256i u, __m256i wideAbove, __m256i &beyond)
+{
+    const __m256i top = _mm256_set1_epi16(0x7F), ones = _mm256_set1_epi16(-1);
+    beyond = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(u, top), u), ones);
+    const __m256i wide
+        = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(u, wideAbove), u), ones);
+    return _mm256_blendv_epi8(u, _mm256_and_si256(wide, top), beyond);
+}
+
+// The same of a byte of UTF-8: a lead of `wideLead` or above as 0x7F.
+[[gnu::target("avx2")]] inline __m256i asAscii8(__m256i u, __m256i wideLead)
+{
+    const __m256i top = _mm256_set1_epi8(0x7F);
+    const __m256i ascii = _mm256_cmpeq_epi8(_mm256_min_epu8(u, top), u);
+    const __m256i wide = _mm256_cmpeq_epi8(_mm256_max_epu8(u, wideLead), u);
+    return _mm256_blendv_epi8(_mm256_and_si256(wide, top), u, ascii);
+}
+
+[[gnu::target("avx2")]] inline __m256i low8(__m256i u)
+{
+    return _mm256_and_si256(u, _mm256_set1_epi8(0x0F));
+}
+
+[[gnu::target("avx2")]] inline __m256i high8(__m256i u)
+{
+    return _mm256_and_si256(_mm256_srli_epi16(u, 4), _mm256_set1_epi8(0x0F));
+}
+
+// The lanes where the units (bytes) from `t` on are `u`.
+[[gnu::target("avx2")]] inline __m256i unitsAre(const char16_t *t, char16_t u)
+{
+    return _mm256_cmpeq_epi16(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t)), _mm256_set1_epi16(short(u)));
+}
+
+[[gnu::target("avx2")]] inline __m256i unitsAre(const uchar *t, char u)
+{
+    return _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t)), _mm256_set1_epi8(u));
+}
+
+// The lanes of a hexadecimal digit, and of one from 8 on (the high digit of a Latin-1 letter's
+// low byte: "\\u00e9"): of sixteen units, and of thirty-two bytes.
+[[gnu::target("avx2")]] inline __m256i below16(__m256i u, char16_t from, int count)
+{
+    const __m256i d = _mm256_sub_epi16(u, _mm256_set1_epi16(short(from)));
+    return _mm256_cmpeq_epi16(_mm256_min_epu16(d, _mm256_set1_epi16(short(count - 1))), d);
+}
+
+[[gnu::target("avx2")]] inline __m256i hexDigit(const char16_t *t)
+{
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
+    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi16(0x20));
+    return _mm256_or_si256(below16(u, u'0', 10), below16(lower, u'a', 6));
+}
+
+[[gnu::target("avx2")]] inline __m256i latinHigh(const char16_t *t)
+{
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
+    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi16(0x20));
+    return _mm256_or_si256(below16(u, u'8', 2), below16(lower, u'a', 6));
+}
+
+[[gnu::target("avx2")]] inline __m256i below8(__m256i u, char from, int count)
+{
+    const __m256i d = _mm256_sub_epi8(u, _mm256_set1_epi8(from));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(char(count - 1))), d);
+}
+
+[[gnu::target("avx2")]] inline __m256i hexDigit(const uchar *t)
+{
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
+    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi8(0x20));
+    return _mm256_or_si256(below8(u, '0', 10), below8(lower, 'a', 6));
+}
+
+[[gnu::target("avx2")]] inline __m256i latinHigh(const uchar *t)
+{
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
+    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi8(0x20));
+    return _mm256_or_si256(below8(u, '8', 2), below8(lower, 'a', 6));
+}
+
+// The places from `t` on where a JSON escape of a Latin-1 letter starts ("\\u0080" to "\\u00ff"),
+// as movemask gives them.
+template<typename Ch> [[gnu::target("avx2")]] inline unsigned latinJsonEscapes(const Ch *t)
+{
+    const __m256i escape = _mm256_and_si256(unitsAre(t, '\\'), unitsAre(t + 1, 'u'));
+    const __m256i high = _mm256_and_si256(unitsAre(t + 2, '0'), unitsAre(t + 3, '0'));
+    return unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_and_si256(escape, high), _mm256_and_si256(latinHigh(t + 4), hexDigit(t + 5)))));
+}
+
+// The bits of the places (two a lane of sixteen, one a byte of thirty-two) in some bucket.
+[[gnu::target("avx2")]] inline unsigned anyBucket16(__m256i v)
+{
+    return ~unsigned(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0xFF)), _mm256_setzero_si256())));
+}
+
+[[gnu::target("avx2")]] inline unsigned anyBucket8(__m256i v)
+{
+    return ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
 }
 
 // The units beyond ASCII that a plain form's comparison reads as ASCII (the Kelvin sign as 'k',
@@ -487,15 +611,14 @@ public:
     template<typename Ch> qsizetype nextStart(const Ch *t, qsizetype i, qsizetype n) const
     {
         for (;;) {
-            bool found = false;
 #ifdef VK_REDACTION_AVX2
+            bool found = false;
             if (avx2_) i = nextStartAvx2(t, i, n, found);
+            if (found) return i;
 #endif
-            if (!found) {
-                while (i + 1 < n && !startsAt(t, i, n))
-                    ++i;
-                if (i + 1 >= n) return i;
-            }
+            while (i + 1 < n && !startsAt(t, i, n))
+                ++i;
+            if (i + 1 >= n) return i;
             const qsizetype past = passEscapes_ ? pastEscape(t, i, n) : -1;
             if (past < 0) return i;
             i = past;
@@ -504,6 +627,7 @@ public:
 
 private:
     void findStarts();
+    bool startsWith(char16_t a, char16_t b, char16_t c) const;
     template<typename Ch> qsizetype pastEscape(const Ch *t, qsizetype p, qsizetype n) const;
     bool passEscapes_ = vectorScan().load();
     bool readsUtf8_ = true;
@@ -527,48 +651,126 @@ private:
     // sixteen buckets of pairs, each of first units that start a form and of the units that follow
     // them (a unit beyond ASCII read as 0x7F, which follows any, when a form may have it, else as
     // NUL, which follows none).
-    [[gnu::target("avx2")]] void bucketTables(__m256i look[2][4]) const
+    // The places of the block at `i` that may start (`per` bits a place in `may`), each looked at
+    // as nextStart reads it, an escape of no form passed where it stands: true with `next` at the
+    // first where a form may start; else false with `next` where the scan goes on (the next
+    // block, or past an escape that reaches into it).
+    // Those of `defer` are left to the next step, which starts at the first of them.
+    template<typename Ch>
+    bool stopsIn(const Ch *t, qsizetype i, qsizetype n, unsigned may, int per, qsizetype &next,
+        unsigned defer = 0) const
     {
-        for (int half = 0; half < 2; ++half)
-            for (int k = 0; k < 4; ++k)
-                look[half][k] = table(buckets_[half][k]);
+        while (may) {
+            const qsizetype p = i + std::countr_zero(may) / per;
+            if (may & defer & -may) {
+                next = p;
+                return false;
+            }
+            may &= may - 1;
+            if (per == 2) may &= may - 1;
+            if (!startsAt(t, p, n)) continue;
+            const qsizetype past = passEscapes_ ? pastEscape(t, p, n) : -1;
+            if (past < 0) {
+                next = p;
+                return true;
+            }
+            if (past >= next) {
+                next = past;
+                return false;
+            }
+            may &= ~0u << ((past - i) * per);
+        }
+        return false;
     }
     [[gnu::target("avx2")]] qsizetype nextStartAvx2(
         const char16_t *t, qsizetype i, qsizetype n, bool &found) const
     {
-        __m256i look[2][4];
-        bucketTables(look);
+        return halves_ == 1 ? scanAvx2<1>(t, i, n, found) : scanAvx2<2>(t, i, n, found);
+    }
+    [[gnu::target("avx2")]] qsizetype nextStartAvx2(
+        const uchar *t, qsizetype i, qsizetype n, bool &found) const
+    {
+        return halves_ == 1 ? scanAvx2<1>(t, i, n, found) : scanAvx2<2>(t, i, n, found);
+    }
+    // The places of a step at `i` that may start (`may`, `per` bits a place) less those that
+    // pastEscape passes over at a JSON escape of a Latin-1 letter ("\\u00e9", its places `latin`
+    // by its backslash): the escape's own, where none of its other units starts anything, and the
+    // place before it unless that one starts an escape itself (`escapes`). Only escapes that end
+    // in the step are seen whole: the places from `tail` on are left to a step that starts there.
+    template<typename Ch>
+    unsigned pastLatinEscapes(const Ch *t, qsizetype i, qsizetype n, unsigned may, unsigned latin,
+        unsigned escapes, int per) const
+    {
+        const unsigned place = per == 2 ? 3u : 1u;
+        unsigned passed = 0;
+        for (unsigned l = latin & ~tail(per); l; l &= ~(place << std::countr_zero(l))) {
+            const int at = std::countr_zero(l) / per;
+            bool none = true;
+            for (unsigned own = (may >> ((at + 1) * per)) & ((1u << (5 * per)) - 1); own && none;
+                 own &= ~(place << std::countr_zero(own)))
+                none = !startsAt(t, i + at + 1 + std::countr_zero(own) / per, n);
+            if (none) passed |= ((1u << (6 * per)) - 1) << (at * per);
+        }
+        return may & ~(passed | ((passed >> per) & ~escapes));
+    }
+    static constexpr unsigned tail(int per)
+    {
+        return ~((1u << (32 - 6 * per)) - 1);
+    }
+    // The places of a step where a form may start as far as its three units tell (`triple`),
+    // or where its next unit is an escape or beyond ASCII and the pair tells (`pair`, as
+    // startsAt reads it: what such a unit stands for is not known here); with those of an
+    // escape or a unit above wideAbove_ (`own`). `next` holds the bits of the places whose next
+    // unit starts an escape.
+    static unsigned mayStart(unsigned own, unsigned pair, unsigned triple, unsigned next)
+    {
+        return own | (pair & (triple | next));
+    }
+    template<int Halves>
+    [[gnu::target("avx2")]] qsizetype scanAvx2(
+        const char16_t *t, qsizetype i, qsizetype n, bool &found) const
+    {
+        __m256i look[2][6];
+        for (int half = 0; half < Halves; ++half)
+            for (int k = 0; k < 6; ++k)
+                look[half][k] = table(buckets_[half][k]);
         const __m256i top = _mm256_set1_epi16(0x7F), nibble = _mm256_set1_epi16(0x0F),
-                      lowByte = _mm256_set1_epi16(0xFF), zero = _mm256_setzero_si256(),
-                      ones = _mm256_set1_epi16(-1);
+                      zero = _mm256_setzero_si256(), ones = _mm256_set1_epi16(-1);
         const __m256i wideAbove = _mm256_set1_epi16(short(wideAbove_));
         const __m256i amp = _mm256_set1_epi16('&'), percent = _mm256_set1_epi16('%'),
                       backslash = _mm256_set1_epi16('\\');
-        for (; i + 17 <= n; i += 16) {
+        for (qsizetype next = i + 16; i + 22 <= n; i = next, next = i + 16) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 1));
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 2));
             const __m256i escape = _mm256_or_si256(
                 _mm256_or_si256(_mm256_cmpeq_epi16(a, amp), _mm256_cmpeq_epi16(a, percent)),
                 _mm256_cmpeq_epi16(a, backslash));
             const __m256i wide
                 = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(a, wideAbove), a), ones);
-            const __m256i a7 = _mm256_min_epu16(a, top), b7 = _mm256_min_epu16(b, top);
-            const __m256i bWide
-                = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(b, wideAbove), b), ones);
-            const __m256i b2 = _mm256_blendv_epi8(
-                b, _mm256_and_si256(bWide, top), _mm256_xor_si256(_mm256_cmpeq_epi16(b7, b), ones));
-            const __m256i aLow = _mm256_and_si256(a7, nibble), aHigh = _mm256_srli_epi16(a7, 4),
-                          bLow = _mm256_and_si256(b2, nibble), bHigh = _mm256_srli_epi16(b2, 4);
-            const __m256i both = inBuckets(look, aLow, aHigh, bLow, bHigh);
-            const __m256i noPair = _mm256_cmpeq_epi16(_mm256_and_si256(both, lowByte), zero);
-            const unsigned none = unsigned(
-                _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_or_si256(escape, wide), noPair)));
-            // Two bits a lane; each place that may start looked at as startsAt reads it.
-            for (unsigned may = ~none; may; may &= may - 1, may &= may - 1)
-                if (startsAt(t, i + std::countr_zero(may) / 2, n)) {
-                    found = true;
-                    return i + std::countr_zero(may) / 2;
-                }
+            __m256i bBeyond, cBeyond;
+            const __m256i a7 = _mm256_min_epu16(a, top), b2 = asAscii16(b, wideAbove, bBeyond),
+                          c2 = asAscii16(c, wideAbove, cBeyond);
+            const Places at { _mm256_and_si256(a7, nibble), _mm256_srli_epi16(a7, 4),
+                _mm256_and_si256(b2, nibble), _mm256_srli_epi16(b2, 4),
+                _mm256_and_si256(c2, nibble), _mm256_srli_epi16(c2, 4) };
+            __m256i pair = zero, triple = zero;
+            inBuckets(look[0], at, pair, triple);
+            if constexpr (Halves == 2) inBuckets(look[1], at, pair, triple);
+            const unsigned own = unsigned(_mm256_movemask_epi8(_mm256_or_si256(escape, wide)));
+            const unsigned nextEscape = (own & ~unsigned(_mm256_movemask_epi8(wide))) >> 2
+                | (startsEscape(t[i + 16]) ? 3u << 30 : 0u);
+            const unsigned may = mayStart(own, anyBucket16(pair), anyBucket16(triple),
+                nextEscape | unsigned(_mm256_movemask_epi8(bBeyond)));
+            if (!may) continue;
+            unsigned left = may;
+            if (latinJson_) {
+                left = pastLatinEscapes(t, i, n, may, latinJsonEscapes(t + i),
+                    own & ~unsigned(_mm256_movemask_epi8(wide)), 2);
+            }
+            // Two bits a lane.
+            if (left && stopsIn(t, i, n, left, 2, next, latinJson_ ? tail(2) : 0))
+                return found = true, next;
         }
         return i;
     }
@@ -576,39 +778,44 @@ private:
     // continuation: a place may start at a lead of wideLead_ or above, the one of the least
     // character above wideAbove_; as the byte after a unit, such a lead reads as 0x7F, any
     // other byte beyond ASCII as NUL.
-    [[gnu::target("avx2")]] qsizetype nextStartAvx2(
+    template<int Halves>
+    [[gnu::target("avx2")]] qsizetype scanAvx2(
         const uchar *t, qsizetype i, qsizetype n, bool &found) const
     {
-        __m256i look[2][4];
-        bucketTables(look);
-        const __m256i top = _mm256_set1_epi8(0x7F), nibble = _mm256_set1_epi8(0x0F),
-                      zero = _mm256_setzero_si256(), wideLead = _mm256_set1_epi8(char(wideLead_));
+        __m256i look[2][6];
+        for (int half = 0; half < Halves; ++half)
+            for (int k = 0; k < 6; ++k)
+                look[half][k] = table(buckets_[half][k]);
+        const __m256i top = _mm256_set1_epi8(0x7F), zero = _mm256_setzero_si256(),
+                      wideLead = _mm256_set1_epi8(char(wideLead_));
         const __m256i amp = _mm256_set1_epi8('&'), percent = _mm256_set1_epi8('%'),
                       backslash = _mm256_set1_epi8('\\');
-        for (; i + 33 <= n; i += 32) {
+        for (qsizetype next = i + 32; i + 38 <= n; i = next, next = i + 32) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 1));
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 2));
             const __m256i escape = _mm256_or_si256(
                 _mm256_or_si256(_mm256_cmpeq_epi8(a, amp), _mm256_cmpeq_epi8(a, percent)),
                 _mm256_cmpeq_epi8(a, backslash));
             const __m256i wide = _mm256_cmpeq_epi8(_mm256_max_epu8(a, wideLead), a);
-            const __m256i a7 = _mm256_min_epu8(a, top);
-            const __m256i bAscii = _mm256_cmpeq_epi8(_mm256_min_epu8(b, top), b);
-            const __m256i bWide = _mm256_cmpeq_epi8(_mm256_max_epu8(b, wideLead), b);
-            const __m256i b2 = _mm256_blendv_epi8(_mm256_and_si256(bWide, top), b, bAscii);
-            const __m256i aLow = _mm256_and_si256(a7, nibble),
-                          aHigh = _mm256_and_si256(_mm256_srli_epi16(a7, 4), nibble),
-                          bLow = _mm256_and_si256(b2, nibble),
-                          bHigh = _mm256_and_si256(_mm256_srli_epi16(b2, 4), nibble);
-            const __m256i both = inBuckets(look, aLow, aHigh, bLow, bHigh);
-            const __m256i noPair = _mm256_cmpeq_epi8(both, zero);
-            const unsigned none = unsigned(
-                _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_or_si256(escape, wide), noPair)));
-            for (unsigned may = ~none; may; may &= may - 1)
-                if (startsAt(t, i + std::countr_zero(may), n)) {
-                    found = true;
-                    return i + std::countr_zero(may);
-                }
+            const __m256i a7 = _mm256_min_epu8(a, top), b2 = asAscii8(b, wideLead),
+                          c2 = asAscii8(c, wideLead);
+            const Places at { low8(a7), high8(a7), low8(b2), high8(b2), low8(c2), high8(c2) };
+            __m256i pair = zero, triple = zero;
+            inBuckets(look[0], at, pair, triple);
+            if constexpr (Halves == 2) inBuckets(look[1], at, pair, triple);
+            const unsigned escapes = unsigned(_mm256_movemask_epi8(escape));
+            const unsigned nextEscape = escapes >> 1 | (startsEscape(t[i + 32]) ? 1u << 31 : 0u);
+            const unsigned may
+                = mayStart(escapes | unsigned(_mm256_movemask_epi8(wide)), anyBucket8(pair),
+                    anyBucket8(triple), nextEscape | unsigned(_mm256_movemask_epi8(b)));
+            if (!may) continue;
+            unsigned left = may;
+            if (latinJson_) {
+                left = pastLatinEscapes(t, i, n, may, latinJsonEscapes(t + i), escapes, 1);
+            }
+            if (left && stopsIn(t, i, n, left, 1, next, latinJson_ ? tail(1) : 0))
+                return found = true, next;
         }
         return i;
     }
@@ -617,7 +824,11 @@ private:
     // and the following units' low four and high three, each entry the bits of the buckets that
     // have a unit with those bits. The first units that start a form (escapes aside) are each in
     // a bucket of their own while there are sixteen at most.
-    std::array<std::array<std::array<uint8_t, 16>, 4>, 2> buckets_ {};
+    std::array<std::array<std::array<uint8_t, 16>, 6>, 2> buckets_ {};
+    int halves_ = 1; // of buckets in use
+    // Whether a JSON escape of a Latin-1 letter stands for nothing of a form and no escape, and
+    // its backslash for no form's character either: pastEscape passes it over.
+    bool latinJson_ = false;
     // The units beyond ASCII that a form may have are above this one: the least that folds to
     // an ASCII letter of a form, less one (they are beyond Latin-1, so Latin-1 text passes), or
     // 0x7F when a form has units beyond ASCII of its own; 0xFFFF for none.
@@ -1013,6 +1224,10 @@ RedactionForms::RedactionForms(const QStringList &secrets)
     std::sort(wide_.begin(), wide_.end());
     for (char16_t c = 0x80; c < 0x100; ++c)
         latin_[c - 0x80] = foldedClasses(c);
+#ifdef VK_REDACTION_AVX2
+    latinJson_ = passEscapes_ && ascii_[u'\\'] == 0
+        && std::all_of(latin_.begin(), latin_.end(), [](uint32_t k) { return k == 0; });
+#endif
     for (const char16_t c : { u'&', u'%', u'\\' })
         ascii_[c] |= kEscapeMark;
     findStarts();
@@ -1042,20 +1257,40 @@ void RedactionForms::findStarts()
             set(pairs_, uint32_t(a) << 7 | b);
     }
 #ifdef VK_REDACTION_AVX2
-    for (uint32_t a = 0, count = 0; a < 0x80; ++a) {
+    // Each first unit's followers and the units that may come third. A unit beyond ASCII that a
+    // form may have reads as 0x7F, and follows any; as the third unit it does, and so does an
+    // escape, and each unit that goes on a form from the pair.
+    using Units = std::array<bool, 0x80>;
+    std::vector<std::pair<Units, Units>> kinds; // the first units of a bucket have the same
+    uint32_t count = 0;
+    for (uint32_t a = 0; a < 0x80; ++a) {
         if (!((starts_[a >> 6] >> (a & 63)) & 1) || (ascii_[a] & kEscapeMark)) continue;
-        const uint32_t bucket = count++ % 16;
+        Units second {}, third {};
+        third[0x7F] = third['&'] = third['%'] = third['\\'] = true;
+        for (uint32_t b = 0; b < 0x80; ++b) {
+            const uint32_t pair = a << 7 | b;
+            if (b != 0x7F && !((pairs_[pair >> 6] >> (pair & 63)) & 1)) continue;
+            second[b] = true;
+            for (uint32_t c = 0; c < 0x80; ++c)
+                third[c] = third[c] || startsWith(char16_t(a), char16_t(b), char16_t(c));
+        }
+        // Units that go on alike (a letter in either case) share a bucket, so that a bucket's
+        // pairs and threes are those of each of its units.
+        const auto same = std::find(kinds.begin(), kinds.end(), std::pair { second, third });
+        uint32_t bucket = uint32_t(same - kinds.begin()) % 16;
+        if (same == kinds.end()) {
+            kinds.emplace_back(second, third);
+            bucket = count++ % 16;
+        }
         auto &in = buckets_[bucket / 8];
         const uint8_t bit = uint8_t(1u << (bucket % 8));
         in[0][a & 15] |= bit;
         in[1][a >> 4] |= bit;
-        // A unit beyond ASCII that a form may have reads as 0x7F, and follows any.
-        for (uint32_t b = 0; b < 0x80; ++b) {
-            const uint32_t pair = a << 7 | b;
-            if (b != 0x7F && !((pairs_[pair >> 6] >> (pair & 63)) & 1)) continue;
-            in[2][b & 15] |= bit;
-            in[3][b >> 4] |= bit;
+        for (uint32_t u = 0; u < 0x80; ++u) {
+            if (second[u]) in[2][u & 15] |= bit, in[3][u >> 4] |= bit;
+            if (third[u]) in[4][u & 15] |= bit, in[5][u >> 4] |= bit;
         }
+        halves_ = std::max(halves_, int(bucket / 8) + 1);
     }
     if (!wide_.empty()) {
         wideAbove_ = 0x7F;
@@ -1072,6 +1307,26 @@ void RedactionForms::findStarts()
 #endif
 }
 
+// Whether a form of some kind starts with the ASCII units `a`, `b` and `c` (of no escape), those
+// passed over not counted.
+bool RedactionForms::startsWith(char16_t a, char16_t b, char16_t c) const
+{
+    for (int kind = 0; kind < kKinds; ++kind) {
+        const Automaton &m = automata_[kind];
+        uint32_t s = 0, read = 0;
+        bool on = true;
+        for (const char16_t u : { a, b, c }) {
+            const uint32_t k = classOf(u, kind);
+            if (k == kPassed && read > 0) continue;
+            s = m.next[(s & kRow) + k];
+            on = m.depth[m.state(s)] == ++read;
+            if (!on) break;
+        }
+        if (on) return true;
+    }
+    return false;
+}
+
 // A place where startsAt holds only for an escape there or right after it (the unit there a
 // form's first, the escape's own units no form's) that stands for a character of no form and
 // of no escape, its other units starting nothing either, as most escapes are (JSON's "\u00e9"):
@@ -1084,7 +1339,7 @@ qsizetype RedactionForms::pastEscape(const Ch *t, qsizetype p, qsizetype n) cons
     const qsizetype at = onlyEscape(t[p]) ? p : p + 1;
     if (!onlyEscape(t[at])) return -1;
     char32_t cp = 0;
-    const qsizetype length = escapeIn(t, at, n, cp);
+    const qsizetype length = jsonUnicodeAt(t, at, n, cp) ? 6 : escapeIn(t, at, n, cp);
     if (length == 0) return -1;
     char16_t c[2];
     for (int j = 0, units = toUtf16(cp, c); j < units; ++j)

@@ -372,7 +372,12 @@ TEST(Redaction, TheVectorScanMasksWhatTheUnitScanMasks)
     const QStringList noise { u"\\u00e9"_s, u"\\u0073"_s, u"&amp;"_s, u"&#115;"_s, u"&#x33;"_s,
         u"%73"_s, u"%2"_s, u"\\x73"_s, u"\\"_s, u"&"_s, u"%"_s, u" "_s, u"\r\n"_s, u":"_s, u"-"_s,
         u"."_s, u"é"_s, u"ã"_s, u"\u212A"_s, u"\u017F"_s, u"😀"_s, u"\""_s, u"7"_s, u"0"_s, u"+"_s,
-        u"{\"id\":1,"_s };
+        u"{\"id\":1,"_s,
+        // JSON escapes of Latin-1 letters (passed over where they stand), beside ones of a
+        // form's letters, of none and cut short, and a run that puts them at every place of a
+        // step of the scan.
+        u"\\u00E9"_s, u"\\u00ff"_s, u"\\u0080"_s, u"\\u007f"_s, u"\\u00e"_s, u"\\u00g9"_s,
+        u"\\u0041"_s, u"\\\\u00e9"_s, u"%5Cu00e9"_s, u"\"motorista\":\"Jos\\u00e9 da Silva\","_s };
     for (const Secrets &set : sets) {
         SCOPED_TRACE(set.label);
         QStringList pieces = noise;
@@ -406,6 +411,8 @@ TEST(Redaction, TheVectorScanMasksWhatTheUnitScanMasks)
                 const QString &piece = pieces.at(qsizetype(next() % pieces.size()));
                 text
                     += next() % 3 ? piece : u"abcdefghij klmnopqrst"_s.mid(next() % 16, next() % 6);
+                if (next() % 8 == 0)
+                    text += u"\"placa\":\"ABC1D23\",\"lat\":-23.5505,"_s.left(next() % 40);
             }
             ASSERT_EQ(peer(vector, text).toStdString(), peer(unit, text).toStdString())
                 << text.toStdString();
