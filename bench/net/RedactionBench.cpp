@@ -16,7 +16,9 @@
 // secrets are the password alone, or the three the monitoring log holds: the password, a token
 // and the Basic pair.
 //
-//   bench_net_redaction [--runs N] [MB...]   (default 5 runs, 1 10 60 MB)
+//   bench_net_redaction [--runs N] [--scan avx512|avx2|units] [MB...]
+//   (default 5 runs, 1 10 60 MB; --scan: the widest pre-scan the redaction may use, for
+//   comparing them on one machine; default avx512, where the processor has it)
 // Prints each case's runs as every benchmark does (bench/support/Runs.h), on the CPU clock of
 // the process and on the wall clock. Exits with 1 when a case failed, or when the sides (and the
 // redaction of the text) did not mask the same text.
@@ -37,6 +39,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -215,7 +218,25 @@ QString answerOf(int mb, const QStringList &secrets)
 
 int main(int argc, char **argv)
 {
-    const auto [runs, sizes] = bench::runsAndSizesFromArguments(argc, argv, 5, { 1, 10, 60 }, 1024);
+    std::vector<char *> rest(argv, argv + argc);
+    for (auto at = rest.begin() + 1; at != rest.end() && at + 1 != rest.end(); ++at)
+        if (std::string_view(*at) == "--scan") {
+            using net::detail::VectorScan;
+            const std::pair<std::string_view, VectorScan> scans[]
+                = { { "avx512", VectorScan::Avx512 }, { "avx2", VectorScan::Avx2 },
+                      { "units", VectorScan::Units } };
+            const auto scan = std::find_if(std::begin(scans), std::end(scans),
+                [&](const auto &s) { return s.first == at[1]; });
+            if (scan == std::end(scans)) {
+                std::fprintf(stderr, "--scan: avx512, avx2 or units\n");
+                return 2;
+            }
+            net::detail::setVectorScan(scan->second);
+            rest.erase(at, at + 2);
+            break;
+        }
+    const auto [runs, sizes]
+        = bench::runsAndSizesFromArguments(int(rest.size()), rest.data(), 5, { 1, 10, 60 }, 1024);
     // Both sides' copies from memory the process keeps: handed fresh pages by the system at each
     // copy, a side got the other's, warm, or new ones at random, and the page faults of a copy of
     // 60 MB outweighed either side's own work.

@@ -14,6 +14,7 @@ using namespace Qt::StringLiterals;
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -475,6 +476,20 @@ struct Places {
     return _mm256_and_si256(_mm256_srli_epi16(u, 4), _mm256_set1_epi8(0x0F));
 }
 
+// Sixty-four bytes of UTF-8 as asAscii8 reads them, and sixty-four ASCII units each looked up in
+// a table of 128 bytes (two vectors).
+[[gnu::target("avx512f,avx512bw")]] inline __m512i asAscii8(__m512i u, __m512i wideLead)
+{
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(u), u,
+        _mm512_maskz_mov_epi8(_mm512_cmpge_epu8_mask(u, wideLead), _mm512_set1_epi8(0x7F)));
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512i lookUp(
+    const __m512i (&table)[2], __m512i u)
+{
+    return _mm512_permutex2var_epi8(table[0], u, table[1]);
+}
+
 // The lanes where the units (bytes) from `t` on are `u`.
 [[gnu::target("avx2")]] inline __m256i unitsAre(const char16_t *t, char16_t u)
 {
@@ -567,17 +582,17 @@ const std::vector<char16_t> &foldingToAscii()
 #endif
 
 // setVectorScan's choice.
-std::atomic<bool> &vectorScan()
+std::atomic<detail::VectorScan> &vectorScan()
 {
-    static std::atomic<bool> on { true };
-    return on;
+    static std::atomic<detail::VectorScan> widest { detail::VectorScan::Avx512 };
+    return widest;
 }
 
 } // namespace
 
-void detail::setVectorScan(bool on)
+void detail::setVectorScan(VectorScan widest)
 {
-    vectorScan() = on;
+    vectorScan() = widest;
 }
 
 namespace detail {
@@ -613,7 +628,9 @@ public:
         for (;;) {
 #ifdef VK_REDACTION_AVX2
             bool found = false;
-            if (avx2_) i = nextStartAvx2(t, i, n, found);
+            if constexpr (std::is_same_v<Ch, uchar>)
+                if (avx512_) i = nextStartAvx512(t, i, n, found);
+            if (!found && avx2_) i = nextStartAvx2(t, i, n, found);
             if (found) return i;
 #endif
             while (i + 1 < n && !startsAt(t, i, n))
@@ -629,7 +646,7 @@ private:
     void findStarts();
     bool startsWith(char16_t a, char16_t b, char16_t c) const;
     template<typename Ch> qsizetype pastEscape(const Ch *t, qsizetype p, qsizetype n) const;
-    bool passEscapes_ = vectorScan().load();
+    bool passEscapes_ = vectorScan().load() != VectorScan::Units;
     bool readsUtf8_ = true;
     // Whether a form or an escape may start at `i`. A unit beyond ASCII that no form has reads
     // as any other unit of no form would (as NUL): no form goes on through it. In UTF-8 the
@@ -717,12 +734,21 @@ private:
     {
         return ~((1u << (32 - 6 * per)) - 1);
     }
+    // The places `may` of the step at `i` looked at as stopsIn does, those of the JSON escapes
+    // of Latin-1 letters passed first (`escapes`: the places that start an escape).
+    template<typename Ch>
+    [[gnu::target("avx2")]] bool stopsInStep(const Ch *t, qsizetype i, qsizetype n, unsigned may,
+        unsigned escapes, int per, qsizetype &next) const
+    {
+        if (latinJson_) may = pastLatinEscapes(t, i, n, may, latinJsonEscapes(t + i), escapes, per);
+        return may && stopsIn(t, i, n, may, per, next, latinJson_ ? tail(per) : 0);
+    }
     // The places of a step where a form may start as far as its three units tell (`triple`),
     // or where its next unit is an escape or beyond ASCII and the pair tells (`pair`, as
     // startsAt reads it: what such a unit stands for is not known here); with those of an
     // escape or a unit above wideAbove_ (`own`). `next` holds the bits of the places whose next
     // unit starts an escape.
-    static unsigned mayStart(unsigned own, unsigned pair, unsigned triple, unsigned next)
+    template<typename Bits> static Bits mayStart(Bits own, Bits pair, Bits triple, Bits next)
     {
         return own | (pair & (triple | next));
     }
@@ -762,14 +788,9 @@ private:
                 | (startsEscape(t[i + 16]) ? 3u << 30 : 0u);
             const unsigned may = mayStart(own, anyBucket16(pair), anyBucket16(triple),
                 nextEscape | unsigned(_mm256_movemask_epi8(bBeyond)));
-            if (!may) continue;
-            unsigned left = may;
-            if (latinJson_) {
-                left = pastLatinEscapes(t, i, n, may, latinJsonEscapes(t + i),
-                    own & ~unsigned(_mm256_movemask_epi8(wide)), 2);
-            }
             // Two bits a lane.
-            if (left && stopsIn(t, i, n, left, 2, next, latinJson_ ? tail(2) : 0))
+            if (may
+                && stopsInStep(t, i, n, may, own & ~unsigned(_mm256_movemask_epi8(wide)), 2, next))
                 return found = true, next;
         }
         return i;
@@ -809,17 +830,70 @@ private:
             const unsigned may
                 = mayStart(escapes | unsigned(_mm256_movemask_epi8(wide)), anyBucket8(pair),
                     anyBucket8(triple), nextEscape | unsigned(_mm256_movemask_epi8(b)));
-            if (!may) continue;
-            unsigned left = may;
-            if (latinJson_) {
-                left = pastLatinEscapes(t, i, n, may, latinJsonEscapes(t + i), escapes, 1);
+            if (may && stopsInStep(t, i, n, may, escapes, 1, next)) return found = true, next;
+        }
+        return i;
+    }
+    // The same sixty-four bytes a step, each unit looked up whole in a table of 128 bytes (a
+    // half's buckets that have it) where scanAvx2 ands the bytes of its low four bits and high
+    // three; the places that may start looked at as the two steps of scanAvx2 look at them.
+    [[gnu::target("avx512f,avx512bw,avx512vbmi")]] qsizetype nextStartAvx512(
+        const uchar *t, qsizetype i, qsizetype n, bool &found) const
+    {
+        return halves_ == 1 ? scanAvx512<1>(t, i, n, found) : scanAvx512<2>(t, i, n, found);
+    }
+    template<int Halves>
+    [[gnu::target("avx512f,avx512bw,avx512vbmi")]] qsizetype scanAvx512(
+        const uchar *t, qsizetype i, qsizetype n, bool &found) const
+    {
+        __m512i look[2][3][2];
+        for (int half = 0; half < Halves; ++half)
+            for (int k = 0; k < 3; ++k)
+                for (int part = 0; part < 2; ++part)
+                    look[half][k][part] = _mm512_loadu_si512(units_[half][k].data() + 64 * part);
+        const __m512i top = _mm512_set1_epi8(0x7F), zero = _mm512_setzero_si512(),
+                      wideLead = _mm512_set1_epi8(char(wideLead_));
+        const __m512i amp = _mm512_set1_epi8('&'), percent = _mm512_set1_epi8('%'),
+                      backslash = _mm512_set1_epi8('\\');
+        for (qsizetype next = i + 64; i + 70 <= n; i = next, next = i + 64) {
+            const __m512i a = _mm512_loadu_si512(t + i), b = _mm512_loadu_si512(t + i + 1),
+                          c = _mm512_loadu_si512(t + i + 2);
+            const uint64_t escapes = _mm512_cmpeq_epi8_mask(a, amp)
+                | _mm512_cmpeq_epi8_mask(a, percent) | _mm512_cmpeq_epi8_mask(a, backslash);
+            const __m512i a7 = _mm512_min_epu8(a, top), b2 = asAscii8(b, wideLead),
+                          c2 = asAscii8(c, wideLead);
+            __m512i pair = zero, triple = zero;
+            for (int half = 0; half < Halves; ++half) {
+                const __m512i both
+                    = _mm512_and_si512(lookUp(look[half][0], a7), lookUp(look[half][1], b2));
+                pair = _mm512_or_si512(pair, both);
+                triple = _mm512_or_si512(triple, _mm512_and_si512(both, lookUp(look[half][2], c2)));
             }
-            if (left && stopsIn(t, i, n, left, 1, next, latinJson_ ? tail(1) : 0))
+            const uint64_t nextEscape
+                = escapes >> 1 | (startsEscape(t[i + 64]) ? uint64_t(1) << 63 : 0);
+            const uint64_t may = mayStart<uint64_t>(escapes | _mm512_cmpge_epu8_mask(a, wideLead),
+                _mm512_test_epi8_mask(pair, pair), _mm512_test_epi8_mask(triple, triple),
+                nextEscape | _mm512_movepi8_mask(b));
+            if (!may) continue;
+            qsizetype half = i + 32;
+            if (uint32_t(may) && stopsInStep(t, i, n, uint32_t(may), uint32_t(escapes), 1, half))
+                return found = true, half;
+            if (half != i + 32) { // into the second half, or on from a place deferred
+                next = half;
+                continue;
+            }
+            if ((may >> 32)
+                && stopsInStep(t, half, n, unsigned(may >> 32), unsigned(escapes >> 32), 1, next))
                 return found = true, next;
         }
         return i;
     }
-    bool avx2_ = vectorScan().load() && __builtin_cpu_supports("avx2");
+    bool avx2_ = vectorScan().load() != VectorScan::Units && __builtin_cpu_supports("avx2");
+    bool avx512_ = vectorScan().load() == VectorScan::Avx512 && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vbmi");
+    // For scanAvx512, each half's tables of the buckets that have a unit as a first unit, as a
+    // following one and as a third.
+    std::array<std::array<std::array<uint8_t, 0x80>, 3>, 2> units_ {};
     // For lookUp, two halves of eight buckets: the first units' low four bits and high three,
     // and the following units' low four and high three, each entry the bits of the buckets that
     // have a unit with those bits. The first units that start a form (escapes aside) are each in
@@ -1284,11 +1358,13 @@ void RedactionForms::findStarts()
         }
         auto &in = buckets_[bucket / 8];
         const uint8_t bit = uint8_t(1u << (bucket % 8));
+        auto &whole = units_[bucket / 8];
         in[0][a & 15] |= bit;
         in[1][a >> 4] |= bit;
+        whole[0][a] |= bit;
         for (uint32_t u = 0; u < 0x80; ++u) {
-            if (second[u]) in[2][u & 15] |= bit, in[3][u >> 4] |= bit;
-            if (third[u]) in[4][u & 15] |= bit, in[5][u >> 4] |= bit;
+            if (second[u]) in[2][u & 15] |= bit, in[3][u >> 4] |= bit, whole[1][u] |= bit;
+            if (third[u]) in[4][u & 15] |= bit, in[5][u >> 4] |= bit, whole[2][u] |= bit;
         }
         halves_ = std::max(halves_, int(bucket / 8) + 1);
     }

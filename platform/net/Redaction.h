@@ -104,11 +104,12 @@ private:
 };
 
 namespace detail {
-// Whether a redaction made from here on looks for where a form may start sixteen units at a
-// time where the processor can, passing over escapes that stand for nothing of a form (the
-// default), or looks at every unit; both mask the same spans. For the tests that hold them to
-// it.
-void setVectorScan(bool on);
+// The widest scan a redaction made from here on may use where the processor can: sixty-four
+// bytes of UTF-8 a step (Avx512, the default; UTF-16 goes as Avx2 does) or thirty-two bytes or
+// sixteen units (Avx2), each passing over escapes that stand for nothing of a form, or the look
+// at every unit (Units). All mask the same spans. For the tests that hold them to it.
+enum class VectorScan { Units, Avx2, Avx512 };
+void setVectorScan(VectorScan widest);
 // The text of UTF-8 bytes with the spans of bytes (in any order, overlapping or touching ones as
 // one mask) masked: the pieces between them decoded once into the text's one block, the masks
 // laid between; none where the bytes are no valid UTF-8 (peerTextFromUtf8 masks its own spans

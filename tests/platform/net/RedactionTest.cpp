@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QUrl>
 
+#include <string>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -387,18 +390,20 @@ TEST(Redaction, TheVectorScanMasksWhatTheUnitScanMasks)
                    << QString::fromLatin1(QUrl::toPercentEncoding(secret)) << secret.mid(2, 4)
                    << QString(secret).at(0) << base64(u"xy"_s + secret).mid(3)
                    << QString(secret).replace(u'k', u'\u212A').replace(u's', u'\u017F');
-        net::detail::setVectorScan(true);
-        const net::Redaction vector = [&] {
+        // Each scan on the same tables: where the processor lacks one, a narrower one runs.
+        const auto made = [&](net::detail::VectorScan widest) {
+            net::detail::setVectorScan(widest);
             net::Redaction r;
             for (const QString &secret : set.secrets)
                 r.add(secret);
+            net::detail::setVectorScan(net::detail::VectorScan::Avx512);
             return r;
-        }();
-        net::detail::setVectorScan(false);
-        net::Redaction unit;
-        for (const QString &secret : set.secrets)
-            unit.add(secret);
-        net::detail::setVectorScan(true);
+        };
+        const net::Redaction unit = made(net::detail::VectorScan::Units);
+        const std::pair<const char *, net::Redaction> vectors[] = {
+            { "64 bytes a step", made(net::detail::VectorScan::Avx512) },
+            { "32 bytes a step", made(net::detail::VectorScan::Avx2) },
+        };
         uint32_t seed = 12345;
         const auto next = [&] {
             seed = seed * 1103515245u + 12345u;
@@ -414,8 +419,10 @@ TEST(Redaction, TheVectorScanMasksWhatTheUnitScanMasks)
                 if (next() % 8 == 0)
                     text += u"\"placa\":\"ABC1D23\",\"lat\":-23.5505,"_s.left(next() % 40);
             }
-            ASSERT_EQ(peer(vector, text).toStdString(), peer(unit, text).toStdString())
-                << text.toStdString();
+            const std::string expected = peer(unit, text).toStdString();
+            for (const auto &[scan, vector] : vectors)
+                ASSERT_EQ(peer(vector, text).toStdString(), expected)
+                    << scan << ": " << text.toStdString();
         }
     }
 }

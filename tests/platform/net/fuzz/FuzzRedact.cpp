@@ -8,7 +8,8 @@
 // - Raw: the bytes as text, with secrets taken out of the text itself: no occurrence of a secret
 //   long enough to mask is left in what redact gives, and nothing longer than the cut.
 // In both, the bytes (the built text's UTF-8, the raw input as it stands, broken sequences and
-// all) masked as they arrive (Redaction::peerTextFromUtf8) give what the text made of them gives.
+// all) masked as they arrive (Redaction::peerTextFromUtf8) give what the text made of them gives,
+// by each of the scans for where a form may start.
 // A mismatch aborts (a crash for the fuzzer).
 #include "net/Redaction.h"
 
@@ -91,15 +92,22 @@ struct Bytes {
     }
 };
 
-// The bytes masked as they arrive must give what the text made of them gave.
+// The bytes masked as they arrive must give what the text made of them gave, by each scan
+// (where the processor lacks one, a narrower one runs).
 void sameFromBytes(const QByteArray &bytes, const QString &text, const QStringList &secrets,
     qsizetype limit, const QString &ofText)
 {
-    net::Redaction r;
-    for (const QString &s : secrets)
-        r.add(s);
-    const QString got = r.peerTextFromUtf8(bytes, limit);
-    if (got != ofText) mismatch("the bytes masked otherwise", text, secrets, limit, got, ofText);
+    using net::detail::VectorScan;
+    for (const VectorScan scan : { VectorScan::Avx512, VectorScan::Avx2, VectorScan::Units }) {
+        net::detail::setVectorScan(scan);
+        net::Redaction r;
+        for (const QString &s : secrets)
+            r.add(s);
+        net::detail::setVectorScan(VectorScan::Avx512);
+        const QString got = r.peerTextFromUtf8(bytes, limit);
+        if (got != ofText)
+            mismatch("the bytes masked otherwise", text, secrets, limit, got, ofText);
+    }
 }
 
 void built(Bytes in)
