@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -210,6 +211,16 @@ TEST(Form, AStepHoldsTheFormOrStopsWhenItsWindowCloses)
     };
     const Case cases[] = {
         { "a click", [&] { click(button); } },
+        // The text said lies over the pane: what the pointer does on it goes to the pane.
+        { "a click on the text said",
+            [&] {
+                const auto *said = f.findChild<QLabel *>(u"stepRefusedText"_s);
+                ASSERT_TRUE(said && said->isVisible());
+                const QPoint at = said->mapTo(&f, said->rect().center());
+                EXPECT_EQ(QApplication::widgetAt(f.mapToGlobal(at)),
+                    f.findChild<QWidget *>(u"stepHoldPane"_s));
+                QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, at);
+            } },
         { "a middle click", [&] { click(button, Qt::MiddleButton); } },
         { "a double click",
             [&] { QTest::mouseDClick(windowOf(button), Qt::LeftButton, {}, inWindow(button)); } },
