@@ -656,13 +656,15 @@ void TF_SEFAZ::leCache(const QStringList &cnpjs)
     for (qsizetype de = 0; de < distintos.size(); de += kCacheLote) {
         const QStringList parte = distintos.mid(de, kCacheLote);
         try {
-            QStringList markers;
-            for (int i = 0; i < kCacheLote; ++i)
-                markers << QStringLiteral(":cnpj%1").arg(i);
-            db::Query &q = db::prepared(lote_->cache.lote, database,
-                QString::fromLatin1(kCacheLeituraLote)
+            // A thousand markers: the text is built for the run's first read only.
+            db::Query &q = db::prepared(lote_->cache.lote, database, [&] {
+                QStringList markers;
+                for (int i = 0; i < kCacheLote; ++i)
+                    markers << QStringLiteral(":cnpj%1").arg(i);
+                return QString::fromLatin1(kCacheLeituraLote)
                     .arg(dialect.now(), dialect.addDays(dialect.now(), QStringLiteral("-1")),
-                        markers.join(QStringLiteral(", "))));
+                        markers.join(QStringLiteral(", ")));
+            });
             for (int i = 0; i < kCacheLote; ++i)
                 q.param(QStringLiteral("cnpj%1").arg(i))
                     .setString(parte.at(std::min<qsizetype>(i, parte.size() - 1)));
