@@ -131,12 +131,24 @@ constexpr const char *kProdutoPathFindFields[] = {
 };
 } // namespace
 
-// clang-format off
-const MasterFile routing::kPathFindClientes { u"clientes", u"REMESSA_CLIENTE", u"Cliente ",
-    kClienteFields, &kPathFindCliente, nullptr, false, false };
-const MasterFile routing::kPathFindProdutos { u"produtos", u"REMESSA_PRODUTO", u"Produto ",
-    kProdutoPathFindFields, &kPathFindProduto, nullptr, true, true };
-// clang-format on
+const MasterFile routing::kPathFindClientes { .what = u"clientes",
+    .prefix = u"REMESSA_CLIENTE",
+    .record = u"Cliente ",
+    .fields = kClienteFields,
+    .layout = &kPathFindCliente,
+    .line = nullptr,
+    .initialLoadOpensAsSet = false,
+    .hidesProgress = false };
+static_assert(takesInOrder(kCliente, kClienteFields));
+const MasterFile routing::kPathFindProdutos { .what = u"produtos",
+    .prefix = u"REMESSA_PRODUTO",
+    .record = u"Produto ",
+    .fields = kProdutoPathFindFields,
+    .layout = &kPathFindProduto,
+    .line = nullptr,
+    .initialLoadOpensAsSet = true,
+    .hidesProgress = true };
+static_assert(takesInOrder(kProduto, kProdutoPathFindFields));
 
 QString ExportaClientesPathFind(
     const QString &Folder, int CodigoEmpresa, db::Query &Query, const PlannerProgress &progress)

@@ -96,12 +96,23 @@ QString roadnetProduto(const QStringList &v)
 }
 } // namespace
 
-// clang-format off
-const MasterFile routing::kRoadnetClientes { u"clientes", u"REMESSA_CLIENTE", u"Cliente ",
-    kClienteFields, &kRoadnetCliente, nullptr, false, false };
-const MasterFile routing::kRoadnetProdutos { u"produtos", u"REMESSA_PRODUTO", u"Produto ",
-    kProdutoRoadnetFields, nullptr, roadnetProduto, true, true };
-// clang-format on
+const MasterFile routing::kRoadnetClientes { .what = u"clientes",
+    .prefix = u"REMESSA_CLIENTE",
+    .record = u"Cliente ",
+    .fields = kClienteFields,
+    .layout = &kRoadnetCliente,
+    .line = nullptr,
+    .initialLoadOpensAsSet = false,
+    .hidesProgress = false };
+static_assert(takesInOrder(kCliente, kClienteFields));
+const MasterFile routing::kRoadnetProdutos { .what = u"produtos",
+    .prefix = u"REMESSA_PRODUTO",
+    .record = u"Produto ",
+    .fields = kProdutoRoadnetFields,
+    .layout = nullptr,
+    .line = roadnetProduto,
+    .initialLoadOpensAsSet = true,
+    .hidesProgress = true };
 
 QString ExportaClientesRoadnet(
     const QString &Folder, int CodigoEmpresa, db::Query &Query, const PlannerProgress &progress)
