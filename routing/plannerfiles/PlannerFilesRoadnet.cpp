@@ -141,20 +141,11 @@ OrderFileResult ExportaPedidosRoadnet(const QString &Folder, int CodigoEmpresa,
             ProgressSteps steps(progress, QueryPedidos.recordCount(),
                 u"Gerando arquivo "_s + result.fileName + u"..."_s);
 
-            const int itemPedido = QueryItens.fieldByName(u"SEQUENCIAL_PEDIDO"_s).index();
             const int itemProduto = QueryItens.fieldByName(u"CODIGO_PRODUTO"_s).index();
             const int itemPeso = QueryItens.fieldByName(u"PESO_BRUTO"_s).index();
             const int itemCco = QueryItens.fieldByName(u"PESO_CCO"_s).index();
             const int itemCaixa = QueryItens.fieldByName(u"QUANTIDADE_CAIXA"_s).index();
-            QHash<QString, std::pair<int, int>> itens;
-            for (int row = 0; row < QueryItens.recordCount(); ++row) {
-                const QString pedido = valueText(QueryItens.valueAt(row, itemPedido));
-                auto it = itens.find(pedido);
-                if (it == itens.end())
-                    itens.insert(pedido, { row, 1 });
-                else
-                    ++it->second;
-            }
+            const QHash<QString, std::pair<int, int>> itens = rowsByOrder(QueryItens);
 
             const db::Field &pedido = QueryPedidos.fieldByName(u"SEQUENCIAL_PEDIDO"_s);
             const db::Field &cliente = QueryPedidos.fieldByName(u"CODIGO_CLIENTE"_s);
