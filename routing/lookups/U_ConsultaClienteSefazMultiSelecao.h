@@ -17,8 +17,9 @@ class QLabel;
 class QProgressBar;
 
 namespace db {
+class Dialect;
 class Query;
-}
+} // namespace db
 namespace ui {
 class DataGrid;
 }
@@ -98,3 +99,9 @@ private:
 };
 
 extern TF_ConsultaClienteSefazMultiSelecao *F_ConsultaClienteSefazMultiSelecao;
+
+// The statements that write an asked order, as the dialect chooses them: on Oracle the
+// occurrence, the block history and the order's situation, three statements a unit of work holds
+// together; on PostgreSQL one statement that writes them all
+// and the reply kept in the cache.
+QStringList gravacaoConsultaSql(const db::Dialect &dialect);
