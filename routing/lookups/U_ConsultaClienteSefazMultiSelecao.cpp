@@ -128,8 +128,7 @@ QStringList gravacaoConsultaSql(const db::Dialect &dialect)
     return dialect.choose(
         QStringList {
             QString::fromLatin1(kOcorrencia).arg(oracle.now(), oracle.nextValue(ocorrencia)),
-            QString::fromLatin1(kHistoricoBloqueio).arg(oracle.now(), oracle.nextValue(bloqueio)),
-            QString::fromLatin1(kSituacaoSintegra) },
+            QString::fromLatin1(kHistoricoBloqueio).arg(oracle.now(), oracle.nextValue(bloqueio)) },
         QStringList {
             QString::fromLatin1(kConsultaPostgreSQL)
                 .arg(dialect.now(), dialect.nextValue(ocorrencia), dialect.nextValue(bloqueio)) });
@@ -634,7 +633,7 @@ void TF_ConsultaClienteSefazMultiSelecao::atualizaSituacaoSintegra(
     const QString &situacao, double pedido)
 {
     Escrita &w = escrita();
-    db::Query &q = db::prepared(w.situacao, dataBase(), w.gravacao(dataBase().dialect()).at(2));
+    db::Query &q = db::prepared(w.situacao, dataBase(), QString::fromLatin1(kSituacaoSintegra));
     q.param(QStringLiteral("situacao")).setString(situacao);
     q.param(QStringLiteral("pedido")).setKey(pedido);
     q.execSql();

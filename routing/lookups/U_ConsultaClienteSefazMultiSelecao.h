@@ -100,8 +100,8 @@ private:
 
 extern TF_ConsultaClienteSefazMultiSelecao *F_ConsultaClienteSefazMultiSelecao;
 
-// The statements that write an asked order, as the dialect chooses them: on Oracle the
-// occurrence, the block history and the order's situation, three statements a unit of work holds
-// together; on PostgreSQL one statement that writes them all
-// and the reply kept in the cache.
+// The statements that write an asked order's outcome, as the dialect chooses them: on Oracle the
+// occurrence and the block history, which a unit of work holds together with the order's
+// situation (the same statement on both databases); on PostgreSQL one statement that writes them
+// all and the reply kept in the cache.
 QStringList gravacaoConsultaSql(const db::Dialect &dialect);
