@@ -83,6 +83,10 @@ Condition condition(
         column = QStringLiteral("Lower(%1)").arg(column);
 
     QVariant bound = p.value;
+    // Nothing typed: Oracle takes an empty text for NULL, and a comparison with it finds no row;
+    // bound as NULL, the search finds the same on every database (PostgreSQL would compare with
+    // '', or refuse it beside a number).
+    if (!like && p.value.isEmpty()) return { QStringLiteral("WHERE ") + column + u' ' + p.sql, {} };
     if (!textual && !like && c == Case::Exact) {
         if (type == db::FieldType::Date || type == db::FieldType::DateTime) {
             if (auto d = text::tryStrToDateTime(p.value)) bound = text::toDateTime(*d);

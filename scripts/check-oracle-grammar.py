@@ -200,22 +200,12 @@ def to_check(run, postgresql):
 # of choose must have a built record from its lines; every constant named ...Oracle, and every
 # statement whose placeholder adds an optional clause (not parsed from the source), must stand in
 # a recorded Oracle text; and a test of the dialect's kind outside the database layer is a choice
-# made past choose, refused unless it is one of these, each with why its Oracle side is recorded.
-KIND_ALLOWANCES = [
-    ("routing/returns/RouteImport.cpp",
-     re.compile(r"size > kWholeFile && db_\.dialect\(\)\.kind\(\) == db::Dialect::Kind::PostgreSQL"),
-     "how many statements store the file: on Oracle one, kGravaArquivo, which every import runs on "
-     "PostgreSQL too"),
-    ("routing/lookups/U_ConsultaClienteSefazMultiSelecao.cpp",
-     re.compile(r"if \(database\.dialect\(\)\.kind\(\) != db::Dialect::Kind::PostgreSQL\)"),
-     "how many statements write an asked order: on Oracle the unit of work's three, each a constant "
-     "of the source parsed as Oracle; on PostgreSQL one, kConsultaPostgreSQL"),
-    ("routing/lookups/U_SEFAZ.cpp",
-     re.compile(r"if \(dialect\.kind\(\) == db::Dialect::Kind::PostgreSQL\) \{"),
-     "how many statements write the registry's cache: on Oracle one, the block of cacheWriteSql; "
-     "on PostgreSQL its DELETE runs first, the same text on both, recorded as run"),
-]
-KIND_TEST = re.compile(r"\bKind::(Oracle|PostgreSQL)\b")
+# made past choose, refused, every one: a choice of how many statements a step runs is a choice
+# of statement lists (Dialect::choose of two QStringLists), recorded as the texts' are.
+KIND_TEST = re.compile(r"\bKind::(Oracle|PostgreSQL)\b"
+                       r"|[!=]=\s*&\s*(?:db::)?Dialect::(?:oracle|postgresql)\(\)"
+                       r"|&\s*(?:db::)?Dialect::(?:oracle|postgresql)\(\)\s*[!=]="
+                       r"|\bSQL_DBMS_NAME\b|\bforDbmsName\b")
 CHOOSE_CALL = re.compile(r"(?:\.|->)choose\s*\(")
 ORACLE_SIDE = re.compile(r"\b(k\w*Oracle)\s*=\s*$")
 # The layer that holds the dialects: its own choices are of types and fetches, or twinned points.
@@ -288,11 +278,9 @@ def choice_findings(run, root=ROOT):
             for m in KIND_TEST.finditer(code):
                 line = code.count("\n", 0, m.start()) + 1
                 text = src.splitlines()[line - 1]
-                if not any(rel == f and p.search(" ".join(src.split("\n")[max(0, line - 3):line]))
-                           for f, p, _ in KIND_ALLOWANCES):
-                    findings.append(f"{rel}:{line}: a choice by the dialect's kind outside "
-                                    f"Dialect::choose, whose Oracle text nothing records: "
-                                    f"{text.strip()}")
+                findings.append(f"{rel}:{line}: a choice by the dialect's kind outside "
+                                f"Dialect::choose, whose Oracle text nothing records: "
+                                f"{text.strip()}")
         for m in CHOOSE_CALL.finditer(code):
             depth, j = 0, m.end() - 1
             while j < len(code):
@@ -496,7 +484,8 @@ def describe(toks, pair, lo, hi, binds):
                 kind = re.sub(r"^(NUMBER|DECIMAL)\b", "NUMERIC", kind)
                 return ("cast", kind)
     if item and item[0][0] == "marker" and alias_only(item[1:]):
-        return ("marker", binds.get(item[0][1][1:].lower()))
+        kind = binds.get(item[0][1][1:].lower())
+        return ("marker", "text" if kind == "empty text" else kind)
     return ("other", None)
 
 
@@ -826,7 +815,7 @@ def assignments(toks, pair, lo, hi):
     for a, b, _ in split_at(toks, pair, lo, hi, comma):
         eq = next((i for i in range(a, b) if toks[i][1] == "="), None)
         if eq is not None and eq > a:
-            out.append((toks[eq - 1][2], eq + 1, b))
+            out.append((ident(toks[eq - 1]) or toks[eq - 1][2], eq + 1, b))
     return out
 
 
@@ -861,6 +850,8 @@ def sequence_findings(toks, pair, parent, blocks, lo, hi, kind):
             why.append("a SELECT with ORDER BY")
         if block.set_operation:
             why.append("a SELECT combined with another by a set operator")
+        if "FETCH" in block.clauses or "OFFSET" in block.clauses:
+            why.append("a SELECT with a row limiting clause (FETCH FIRST, OFFSET)")
         if not block.items[0] <= i < block.items[1]:
             why.append(f"the {block.clause_of(i) or 'clause'} of a SELECT")
         cursor = block.scope is not None and block.scope >= 2 and toks[block.scope - 1][2] == "IN" \
@@ -881,14 +872,14 @@ def merge_parts(toks, pair, parent, lo, hi):
     using = next((i for i in range(lo, hi) if toks[i][2] == "USING" and top_level(parent, lo, i)), None)
     if into is None or using is None or using + 1 >= hi:
         return None
-    target = [t[2] for t in toks[into + 1:using] if t[0] == "word"]
+    target = [ident(t) for t in toks[into + 1:using] if t[0] in ("word", "quoted")]
     names = {target[-1], target[-1].split(".")[-1]} if target else set()
-    if len(target) >= 2 and toks[using - 1][0] == "word" and toks[using - 2][1] != ".":
-        names = {toks[using - 1][2]}
+    if len(target) >= 2 and toks[using - 1][0] in ("word", "quoted") and toks[using - 2][1] != ".":
+        names = {ident(toks[using - 1])}
     if toks[using + 1][1] == "(" and (using + 1) in pair:
         query = (using + 2, pair[using + 1])
         after = pair[using + 1] + 1
-        source = {toks[after][2]} if after < hi and toks[after][0] == "word" \
+        source = {ident(toks[after])} if after < hi and toks[after][0] in ("word", "quoted") \
             and toks[after][2] != "ON" else set()
     else:
         query = None
@@ -908,17 +899,20 @@ def merge_parts(toks, pair, parent, lo, hi):
 
 
 def column_refs(toks, lo, hi):
-    """(qualifier or None, column) of each column named in toks[lo:hi]."""
+    """(qualifier or None, column) of each column named in toks[lo:hi], a quoted name as the
+    bare one it names, in any case."""
     out = []
     for i in range(lo, hi):
         kind, _, word = toks[i]
-        if kind != "word" or word in SQL_WORDS_NOT_NAMES or word in PSEUDO_VALUES:
+        if kind == "quoted":
+            word = ident(toks[i])
+        elif kind != "word" or word in SQL_WORDS_NOT_NAMES or word in PSEUDO_VALUES:
             continue
         if i + 1 < hi and toks[i + 1][1] in ("(", "."):
             continue
         if i >= 2 and toks[i - 1][1] == ".":
-            if toks[i - 2][0] == "word":
-                out.append((toks[i - 2][2], word))
+            if toks[i - 2][0] in ("word", "quoted"):
+                out.append((ident(toks[i - 2]), word))
             continue
         if i >= 1 and toks[i - 1][2] == "AS":
             continue
@@ -994,12 +988,8 @@ def source_repeats(toks, pair, parent, blocks, query, keys):
     if not top:
         return "a source the check cannot read"
     if all(b.set_operation for b in top):
-        # A batch of the caller's rows (Dialect::rowsQuery): one row per key is the caller's
-        # rule, which PostgreSQL's MERGE holds it to as Oracle's does.
-        if all(list(b.clauses) == ["FROM"] and norm(toks, *b.clauses["FROM"]) == "DUAL"
-               for b in top):
-            return None
-        return "a set operation of queries"
+        # A batch of rows (Dialect::rowsQuery) shows no key once: grouped by its key, it does.
+        return "a set operation of rows"
     b = top[0]
     if list(b.clauses) == ["FROM"] and norm(toks, *b.clauses["FROM"]) == "DUAL":
         return None
@@ -1288,14 +1278,412 @@ def hint_findings(text, toks, pair):
     return out
 
 
-def semantic_findings(text):
-    """Why Oracle would refuse the statement although its grammar takes it: [] when it would
-    not."""
+# --- The host's columns, as the stand-in schema gives them ----------------------------------------
+#
+# hostdb/schema holds the suite's stand-in of the host's tables (docs/host-schema.md): its text
+# and bytea columns are the host's CLOB and BLOB (its "Long texts"), and its NOT NULL columns the
+# host's. Read once.
+SCHEMA_FOLDERS = ("hostdb/schema", "hostdb/upgrade")
+_SCHEMA = {}
+
+
+def schema(root=ROOT):
+    """{"lobs": {COLUMN}, "not_null": {(TABLE, COLUMN)}} of the stand-in schema's tables (TABLE
+    without its schema, upper case)."""
+    if root in _SCHEMA:
+        return _SCHEMA[root]
+    lobs, not_null = set(), set()
+    for folder in SCHEMA_FOLDERS:
+        for path in sorted(glob.glob(os.path.join(root, folder, "*.sql"))):
+            if path.endswith(".oracle.sql"):
+                continue
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for m in re.finditer(r"\b(?:CREATE\s+TABLE(?:\s+IF\s+NOT\s+EXISTS)?|ALTER\s+TABLE"
+                                 r"(?:\s+IF\s+EXISTS)?(?:\s+ONLY)?)\s+([\w.]+)(.*?);", text,
+                                 re.IGNORECASE | re.S):
+                table = m.group(1).split(".")[-1].upper()
+                body = m.group(2)
+                for line in re.split(r",\s*\n|\n", body):
+                    c = re.match(r"\s*(?:\(\s*)?(?:ADD\s+COLUMN\s+(?:IF\s+NOT\s+EXISTS\s+)?)?"
+                                 r"([a-z_][\w$#]*)\s+(text|bytea|[a-z]+(?:\s*\([^)]*\))?)(.*)$",
+                                 line.strip(), re.IGNORECASE)
+                    if not c or c.group(1).upper() in ("CONSTRAINT", "PRIMARY", "UNIQUE",
+                                                         "FOREIGN", "CHECK", "ALTER", "DROP"):
+                        continue
+                    column, kind, rest = c.group(1).upper(), c.group(2).lower(), c.group(3)
+                    if kind in ("text", "bytea") and "id_sessao" not in rest:
+                        lobs.add(column)
+                    if re.search(r"\bNOT\s+NULL\b|\bPRIMARY\s+KEY\b", rest, re.IGNORECASE):
+                        not_null.add((table, column))
+                for k in re.finditer(r"ALTER\s+COLUMN\s+([\w$#]+)\s+SET\s+NOT\s+NULL", body,
+                                     re.IGNORECASE):
+                    not_null.add((table, k.group(1).upper()))
+    _SCHEMA[root] = {"lobs": lobs, "not_null": not_null}
+    return _SCHEMA[root]
+
+
+def ident(tok):
+    """The name a word or a quoted identifier stands for, upper case (Oracle upper-cases a bare
+    name; a quoted one is compared in any case, as the host's names are upper case)."""
+    kind, text, upper = tok
+    if kind == "quoted":
+        return text.strip('"').upper()
+    return upper if kind == "word" else None
+
+
+# --- ORA-01790: one data type group per column of a set operation --------------------------------
+
+CHARACTER_FUNCTIONS = {"TO_CHAR", "UPPER", "LOWER", "SUBSTR", "TRIM", "LTRIM", "RTRIM", "LPAD",
+                       "RPAD", "REPLACE", "INITCAP", "CHR", "CONCAT", "TRANSLATE", "REGEXP_REPLACE",
+                       "REGEXP_SUBSTR", "LISTAGG", "SYS_CONTEXT"}
+NUMERIC_FUNCTIONS = {"TO_NUMBER", "COUNT", "LENGTH", "INSTR", "ROUND", "ABS", "MOD", "SIGN",
+                     "FLOOR", "CEIL", "SUM", "AVG", "ROW_NUMBER", "RANK", "DENSE_RANK"}
+DATETIME_FUNCTIONS = {"TO_DATE", "TO_TIMESTAMP", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY"}
+MARKER_GROUPS = {"text": "character", "empty text": "character", "number": "numeric",
+                 "date": "datetime", "bytes": "binary"}
+
+
+def type_group(toks, pair, lo, hi, binds):
+    """The data type group of the value toks[lo:hi] (its alias left out), or None when the check
+    cannot tell: "character", "numeric", "datetime" or "binary"."""
+    while hi - lo >= 2 and toks[hi - 1][0] in ("word", "quoted") and (
+            toks[hi - 2][2] == "AS" or (toks[hi - 2][1] not in (".", "||", "+", "-", "*", "/")
+                                        and toks[hi - 1][2] not in SQL_WORDS_NOT_NAMES
+                                        and toks[hi - 2][0] != "other")):
+        hi -= 2 if toks[hi - 2][2] == "AS" else 1
+        break
+    item = toks[lo:hi]
+    if not item:
+        return None
+    top = [i for i in range(lo, hi) if not any(a < i < pair[a] for a in range(lo, i)
+                                               if toks[a][1] == "(" and a in pair)]
+    if any(toks[i][1] == "||" for i in top):
+        return "character"
+    if len(item) == 1:
+        kind, _, word = item[0]
+        if kind == "string":
+            return "character"
+        if kind == "number":
+            return "numeric"
+        if kind == "marker":
+            return MARKER_GROUPS.get(binds.get(item[0][1][1:].lower()))
+        if word in ("SYSDATE", "SYSTIMESTAMP", "CURRENT_DATE", "CURRENT_TIMESTAMP"):
+            return "datetime"
+        if word == "ROWNUM":
+            return "numeric"
+        return None
+    if len(item) == 2 and item[0][1] == "-" and item[1][0] == "number":
+        return "numeric"
+    if item[-1][2] in ("NEXTVAL", "CURRVAL") and len(item) >= 3 and item[-2][1] == ".":
+        return "numeric"
+    d = describe(toks, pair, lo, hi, binds)
+    if d[0] == "cast":
+        if CHARACTER_TYPES.match(d[1]):
+            return "character"
+        if re.match(r"^(NUMERIC|INTEGER|INT|SMALLINT|FLOAT|REAL|DOUBLE|BINARY_)", d[1]):
+            return "numeric"
+        if re.match(r"^(DATE|TIMESTAMP)", d[1]):
+            return "datetime"
+        return None
+    if item[0][0] == "word" and len(item) >= 3 and item[1][1] == "(" and (lo + 1) in pair \
+            and pair[lo + 1] == hi - 1:
+        name = item[0][2]
+        if name in CHARACTER_FUNCTIONS:
+            return "character"
+        if name in NUMERIC_FUNCTIONS:
+            return "numeric"
+        if name in DATETIME_FUNCTIONS:
+            return "datetime"
+    return None
+
+
+def set_group_findings(toks, pair, lo, hi, binds):
+    """A column of a set operation whose branches give values of two data type groups."""
+    branches = split_at(toks, pair, lo, hi, set_operator)
+    if len(branches) < 2:
+        return []
+    rows = []
+    for start, end, _ in branches:
+        found = select_list(toks, pair, start, end)
+        if found is None:
+            return []
+        rows.append([(a, b) for a, b, _ in split_at(toks, pair, found[0], found[1], comma)])
+    if any(len(r) != len(rows[0]) for r in rows):
+        return []
+    out = []
+    for column in range(len(rows[0])):
+        groups = [type_group(toks, pair, a, b, binds) for a, b in (r[column] for r in rows)]
+        known = [(n, g) for n, g in enumerate(groups) if g]
+        if len({g for _, g in known}) > 1:
+            first = known[0]
+            other = next((n, g) for n, g in known if g != first[1])
+            out.append(f"a set operation whose column {column + 1} is {first[1]} in row "
+                       f"{first[0] + 1} and {other[1]} in row {other[0] + 1}: Oracle converts "
+                       "across no data type group there (ORA-01790)")
+    return out
+
+
+def set_type_findings(toks, pair, binds):
+    out = set_group_findings(toks, pair, 0, len(toks), binds)
+    for i in sorted(k for k, v in pair.items() if toks[k][1] == "(" and v > k):
+        out += set_group_findings(toks, pair, i + 1, pair[i], binds)
+    return out
+
+
+# --- LOB columns where Oracle takes none (ORA-00932, ORA-00932 / ORA-22848) --------------------
+
+def operand_of_comparison(toks, pair, lo, hi, i, assigned):
+    """Whether the column reference ending at i stands beside a comparison (=, <>, <, >, IN,
+    BETWEEN, ANY/ALL), not an assignment of a SET list."""
+    start = i
+    while start >= lo + 2 and toks[start - 1][1] == "." and toks[start - 2][0] in ("word", "quoted"):
+        start -= 2
+    before = toks[start - 1] if start > lo else None
+    after = toks[i + 1] if i + 1 < hi else None
+    if before and before[1] in COMPARISONS:
+        return True
+    if after and after[1] in COMPARISONS and (i + 1) not in assigned:
+        return True
+    if after and after[2] in ("IN", "BETWEEN"):
+        return True
+    if after and after[2] == "NOT" and i + 2 < hi and toks[i + 2][2] in ("IN", "BETWEEN"):
+        return True
+    return False
+
+
+def lob_findings(toks, pair, parent, blocks, lo, hi, kind):
+    lobs = schema()["lobs"]
+    if not lobs:
+        return []
+    setl = set_list(toks, pair, lo, hi, kind)
+    assigned = set()
+    if setl:
+        for a, b, _ in split_at(toks, pair, *setl, comma):
+            eq = next((k for k in range(a, b) if toks[k][1] == "="), None)
+            if eq is not None:
+                assigned.add(eq)
+    out = []
+
+    def lob_at(i):
+        if ident(toks[i]) not in lobs or toks[i][0] not in ("word", "quoted"):
+            return False
+        return not (i + 1 < len(toks) and toks[i + 1][1] in ("(", "."))
+
+    for i in range(lo, hi):
+        if lob_at(i) and kind != "plsql" and operand_of_comparison(toks, pair, lo, hi, i, assigned):
+            out.append(f"{toks[i][1]}, a LOB column, in a comparison: Oracle compares no LOB "
+                       "(ORA-00932)")
+    for b in blocks:
+        if not lo <= b.select < hi:
+            continue
+        places = []
+        if b.distinct:
+            places += [("the select list of a SELECT DISTINCT", a, z)
+                       for a, z, _ in split_at(toks, pair, *b.items, comma)]
+        for clause, what in (("GROUP", "GROUP BY"), ("ORDER", "ORDER BY")):
+            if clause in b.clauses:
+                places += [(what, a, z) for a, z, _ in split_at(toks, pair, *b.clauses[clause], comma)]
+        if b.set_operation and not b.distinct:
+            o = b.scope
+            s_lo, s_hi = (o + 1, pair[o]) if o is not None else (0, len(toks))
+            ops = [norm(toks, k, k + set_operator(toks, k)) for k in range(s_lo, s_hi)
+                   if set_operator(toks, k) and top_level(parent, s_lo, k)
+                   and (parent[k] == (o if o is not None else None))]
+            if any(op != "UNION ALL" for op in ops):
+                places += [("a branch of a UNION, INTERSECT or MINUS", a, z)
+                           for a, z, _ in split_at(toks, pair, *b.items, comma)]
+        for what, a, z in places:
+            # The value itself, or the value with its alias.
+            core = [k for k in range(a, z) if lob_at(k)]
+            if core and (z - a <= 3 or (z - a <= 5 and toks[z - 2][2] == "AS")) \
+                    and not any(toks[k][1] == "(" for k in range(a, z)):
+                out.append(f"{toks[core[0]][1]}, a LOB column, in {what}: Oracle takes no LOB "
+                           "there (ORA-00932)")
+    return out
+
+
+# --- A text Oracle reads as NULL ------------------------------------------------------------------
+
+def empty_text_findings(toks, pair, lo, hi, kind, binds):
+    """'' compared (Oracle's '' is NULL: the comparison is never true), and a marker bound to an
+    empty text where a comparison, a test of NULL or a NOT NULL column meets it."""
+    out = []
+    setl = set_list(toks, pair, lo, hi, kind)
+    assigned = set()
+    if setl:
+        for a, b, _ in split_at(toks, pair, *setl, comma):
+            eq = next((k for k in range(a, b) if toks[k][1] == "="), None)
+            if eq is not None:
+                assigned.add(eq)
+    empty = {m for m, k in binds.items() if k == "empty text"}
+    for i in range(lo, hi):
+        t = toks[i]
+        is_empty_literal = t[0] == "string" and t[1] == "''"
+        is_empty_marker = t[0] == "marker" and t[1][1:].lower() in empty
+        if not (is_empty_literal or is_empty_marker):
+            continue
+        before = toks[i - 1] if i > lo else None
+        after = toks[i + 1] if i + 1 < hi else None
+        compared = (before and before[1] in COMPARISONS and (i - 1) not in assigned) \
+            or (after and after[1] in COMPARISONS) \
+            or (before and before[2] in ("LIKE", "BETWEEN")) \
+            or (after and after[2] in ("LIKE", "BETWEEN", "IN")) \
+            or (parent_in_list(toks, pair, lo, i))
+        tested = after and after[2] == "IS"
+        what = "''" if is_empty_literal else f"{t[1]}, bound to an empty text,"
+        if compared:
+            out.append(f"{what} in a comparison: Oracle takes an empty text for NULL, and the "
+                       "comparison is never true there (rows PostgreSQL finds are dropped)")
+        elif tested and is_empty_marker:
+            out.append(f"{what} tested for NULL: Oracle takes an empty text for NULL, "
+                       "PostgreSQL does not")
+    if empty:
+        out += empty_not_null_findings(toks, pair, lo, hi, kind, empty)
+    return out
+
+
+def parent_in_list(toks, pair, lo, i):
+    """Whether toks[i] is an item of an IN (...) list."""
+    for o, c in pair.items():
+        if o < i < c and toks[o][1] == "(" and o >= lo + 1 and toks[o - 1][2] == "IN" \
+                and not is_subquery(toks, pair, o):
+            inner = [k for k in range(o + 1, c) if not any(a < k < pair[a] for a in range(o + 1, k)
+                                                           if toks[a][1] == "(" and a in pair)]
+            if i in inner:
+                return True
+    return False
+
+
+def empty_not_null_findings(toks, pair, lo, hi, kind, empty):
+    """A marker bound to an empty text put in a NOT NULL column (ORA-01400 on Oracle)."""
+    not_null = schema()["not_null"]
+    out = []
+    targets = []
+    for i in range(lo, hi - 1):
+        if toks[i][2] in ("INTO", "UPDATE") and toks[i + 1][0] in ("word", "quoted"):
+            j = i + 1
+            while j + 2 < hi and toks[j + 1][1] == ".":
+                j += 2
+            targets.append((i, ident(toks[j])))
+    for at, table in targets:
+        kind_here = toks[at][2]
+        if kind_here == "INTO" and at + 2 < hi:
+            # INSERT INTO t (cols) VALUES (vals): each column with its value.
+            o = next((k for k in range(at + 1, min(hi, at + 6)) if toks[k][1] == "("), None)
+            if o is None or o not in pair:
+                continue
+            cols = [ident(toks[a]) for a, b, _ in split_at(toks, pair, o + 1, pair[o], comma)
+                    if b - a == 1]
+            v = pair[o] + 1
+            if v + 1 < hi and toks[v][2] == "VALUES" and toks[v + 1][1] == "(" and (v + 1) in pair:
+                vals = split_at(toks, pair, v + 2, pair[v + 1], comma)
+                for column, (a, b, _) in zip(cols, vals):
+                    if b - a == 1 and toks[a][0] == "marker" and toks[a][1][1:].lower() in empty \
+                            and (table, column) in not_null:
+                        out.append(f"{toks[a][1]}, bound to an empty text, put in "
+                                   f"{table}.{column}, which is NOT NULL: Oracle takes an empty "
+                                   "text for NULL and refuses the row (ORA-01400)")
+    setl = set_list(toks, pair, lo, hi, kind)
+    if setl and targets:
+        table = targets[0][1]
+        for column, a, b in assignments(toks, pair, *setl):
+            if b - a == 1 and toks[a][0] == "marker" and toks[a][1][1:].lower() in empty \
+                    and (table, column.strip('"')) in not_null:
+                out.append(f"{toks[a][1]}, bound to an empty text, set to {table}.{column}, "
+                           "which is NOT NULL: Oracle takes an empty text for NULL and refuses "
+                           "it (ORA-01407)")
+    return out
+
+
+# --- The host's transaction is the host's ----------------------------------------------------------
+
+# Statements that end the transaction or that Oracle commits around (the reference's DDL).
+DDL_WORDS = {"CREATE", "ALTER", "DROP", "TRUNCATE", "GRANT", "REVOKE", "RENAME", "COMMENT",
+             "ANALYZE", "AUDIT", "NOAUDIT", "PURGE", "FLASHBACK", "ASSOCIATE", "DISASSOCIATE"}
+# The unit of work's own savepoints (db::UnitOfWork, platform/db/Database.cpp).
+OWN_SAVEPOINT = re.compile(r"VK_UNIDADE_\d+$")
+
+
+def transaction_findings(toks, lo, hi, kind, in_block):
+    """A COMMIT, a ROLLBACK but to the library's own savepoint, DDL or TRUNCATE (which Oracle
+    commits before and after) in a statement or in a block; and in a block, the same in an
+    EXECUTE IMMEDIATE's text."""
+    if lo >= hi:
+        return []
+    word = toks[lo][2]
+    out = []
+
+    def judge(words, where):
+        if not words:
+            return
+        first = words[0]
+        if first == "COMMIT":
+            out.append(f"COMMIT {where}: it commits the host's open transaction, which the "
+                       "library must leave as it found it")
+        elif first == "ROLLBACK":
+            to = [w for w in words[1:4] if w not in ("WORK", "TO", "SAVEPOINT")]
+            if not (len(words) >= 2 and "TO" in words[1:3] and to and OWN_SAVEPOINT.match(to[0])):
+                out.append(f"ROLLBACK {where}, to no savepoint of the library's own unit of "
+                           "work: it undoes the host's open transaction")
+        elif first == "SET" and len(words) > 1 and words[1] == "TRANSACTION":
+            out.append(f"SET TRANSACTION {where}: the host's transaction is the host's")
+        elif first in DDL_WORDS and not (first == "ALTER" and len(words) > 1
+                                         and words[1] in ("SESSION", "SYSTEM")):
+            out.append(f"{first} {where}: Oracle commits the current transaction before and "
+                       "after every DDL statement, the host's open one with it")
+
+    judge([t[2] for t in toks[lo:lo + 4]], "in a library block" if in_block
+          else "in a library statement")
+    if kind == "plsql":
+        for i in range(lo, hi - 1):
+            if toks[i][2] == "EXECUTE" and toks[i + 1][2] == "IMMEDIATE":
+                arg = toks[i + 2] if i + 2 < hi else None
+                if arg and arg[0] == "string":
+                    inner = tokens(arg[1][1:-1].replace("''", "'"))
+                    judge([t[2] for t in inner[:4]], "in a block's EXECUTE IMMEDIATE")
+                else:
+                    out.append("an EXECUTE IMMEDIATE of a text the statement does not show: it "
+                               "may commit the host's transaction (DDL)")
+    return out
+
+
+# --- ORA-01795: at most 1,000 expressions in a list ------------------------------------------------
+
+LIST_MOST = 1000
+
+
+def list_findings(toks, pair):
+    out = []
+    for o, c in pair.items():
+        if toks[o][1] != "(" or c < o or o == 0 or toks[o - 1][2] != "IN" or is_subquery(toks, pair, o):
+            continue
+        items = split_at(toks, pair, o + 1, c, comma)
+        if len(items) > LIST_MOST:
+            out.append(f"an IN list of {len(items)} values: Oracle takes at most {LIST_MOST} "
+                       "(ORA-01795); a list that can grow goes in chunks")
+    return out
+
+
+# --- Boolean literals --------------------------------------------------------------------------------
+
+def boolean_literal_findings(toks):
+    return [f"the literal {t[1]}: Oracle's SQL has no boolean values before 23ai, and no library "
+            "text holds one (a PL/SQL BOOLEAN cannot meet SQL there either)"
+            for t in toks if t[0] == "word" and t[2] in ("TRUE", "FALSE")][:1]
+
+
+def semantic_findings(text, binds=None):
+    """Why Oracle would refuse the statement although its grammar takes it, or would read it
+    otherwise than PostgreSQL: [] when it would not. `binds`: the kind of value bound to each
+    marker, as the record holds it (an "empty text" among them), where the text ran."""
+    binds = binds or {}
     toks = tokens(text)
     pair = partners(toks)
     parent = parents(toks, pair)
     blocks = blocks_of(toks, pair, parent)
-    out = name_findings(toks) + hint_findings(text, toks, pair)
+    out = name_findings(toks) + hint_findings(text, toks, pair) + boolean_literal_findings(toks)
+    out += list_findings(toks, pair) + set_type_findings(toks, pair, binds)
     for lo, hi, kind in statements(toks, pair, parent):
         inside = [b for b in blocks if lo <= b.select < hi]
         out += sequence_findings(toks, pair, parent, inside, lo, hi, kind)
@@ -1304,6 +1692,9 @@ def semantic_findings(text):
         if kind != "plsql":
             out += boolean_findings(toks, pair, parent, inside, lo, hi, kind)
         out += grouping_findings(toks, pair, parent, inside, lo, hi)
+        out += lob_findings(toks, pair, parent, inside, lo, hi, kind)
+        out += empty_text_findings(toks, pair, lo, hi, kind, binds)
+        out += transaction_findings(toks, lo, hi, kind, toks[0][2] in ("BEGIN", "DECLARE"))
     return list(dict.fromkeys(out))
 
 
@@ -1376,6 +1767,10 @@ SEMANTIC_CASES = [
     ("sequence", "in a DELETE", True, "DELETE FROM t WHERE id = s.CURRVAL"),
     ("sequence", "in a CASE's condition of a WHERE", True,
      "SELECT a FROM t WHERE CASE WHEN a = s.CURRVAL THEN 1 ELSE 0 END = 1"),
+    ("sequence", "in a SELECT with FETCH FIRST", True, "SELECT s.NEXTVAL FROM t FETCH FIRST 1 ROWS ONLY"),
+    ("sequence", "in a SELECT with OFFSET", True, "SELECT s.NEXTVAL, a FROM t OFFSET 1 ROWS"),
+    ("sequence", "around an inline view with FETCH FIRST", False,
+     "SELECT s.NEXTVAL n FROM (SELECT a FROM t FETCH FIRST 1 ROWS ONLY) x"),
     ("sequence", "in a SELECT's select list", False, "SELECT s.NEXTVAL FROM DUAL"),
     ("sequence", "in an INSERT's VALUES", False, "INSERT INTO t (a, b) VALUES (s.NEXTVAL, :b)"),
     ("sequence", "in an UPDATE's SET", False, "UPDATE t SET a = s.NEXTVAL WHERE id = :id"),
@@ -1397,7 +1792,16 @@ SEMANTIC_CASES = [
     ("merge-on", "setting one of two ON columns", True,
      "MERGE INTO t USING (SELECT :k k FROM DUAL) s ON (t.k = s.k AND t.e IN (1, 2)) "
      "WHEN MATCHED THEN UPDATE SET e = 3"),
+    ("merge-on", "setting the ON's column quoted", True, _MERGE + '"K" = 2'),
+    ("merge-on", "setting it quoted, qualified, in lower case", True, _MERGE + 't."k" = 2'),
+    ("merge-on", "setting it where the ON quotes it", True,
+     'MERGE INTO t T USING (SELECT DISTINCT x.k FROM x) s ON ("T"."K" = s.k) '
+     "WHEN MATCHED THEN UPDATE SET k = 1"),
+    ("merge-on", "setting it in upper case where the ON has lower", True,
+     "MERGE INTO t USING (SELECT DISTINCT x.k FROM x) s ON (t.k = s.k) "
+     "WHEN MATCHED THEN UPDATE SET T.K = 1"),
     ("merge-on", "setting another column", False, _MERGE + "a = 2, b = s.k"),
+    ("merge-on", "setting another column quoted", False, _MERGE + '"A" = 2'),
     ("merge-on", "setting a column only a subquery of the ON names", False,
      "MERGE INTO t USING (SELECT :k k FROM DUAL) s ON (t.k = s.k AND EXISTS "
      "(SELECT 1 FROM y WHERE y.a = s.k)) WHEN MATCHED THEN UPDATE SET a = 1"),
@@ -1422,9 +1826,13 @@ SEMANTIC_CASES = [
     ("merge-source", "one row", False,
      "MERGE INTO t USING (SELECT :k k, :v v FROM DUAL) s ON (t.k = s.k) "
      "WHEN MATCHED THEN UPDATE SET a = s.v"),
-    ("merge-source", "the caller's rows, one per key", False,
+    ("merge-source", "the caller's rows, whatever keys they hold", True,
      "MERGE INTO t USING (SELECT :k0 k FROM DUAL UNION ALL SELECT :k1 FROM DUAL) s "
      "ON (t.k = s.k) WHEN MATCHED THEN UPDATE SET a = 1"),
+    ("merge-source", "the caller's rows grouped by the key", False,
+     "MERGE INTO t USING (SELECT r.k AS k, MAX(r.v) AS v FROM (SELECT :k0 AS k, :v0 AS v FROM DUAL "
+     "UNION ALL SELECT :k1, :v1 FROM DUAL) r GROUP BY r.k) s ON (t.k = s.k AND t.k IN (:k0, :k1)) "
+     "WHEN MATCHED THEN UPDATE SET a = s.v"),
     # A condition where Oracle expects a value, and a value where it expects a condition
     ("boolean", "a condition added to a MERGE's SET", True,
      _MERGE + "a = :a, b = :b AND t.s = 'P'"),
@@ -1463,6 +1871,87 @@ SEMANTIC_CASES = [
      "SELECT CAST(a AS VARCHAR(5)) v, SUM(b) s FROM t GROUP BY a"),
     ("group", "a grouped expression", False,
      "SELECT COALESCE(a, b) c, COUNT(*) n FROM t GROUP BY COALESCE(a, b)"),
+    # One data type group per column of a set operation (ORA-01790)
+    ("set-types", "a number and a text literal", True,
+     "SELECT 1 AS n FROM DUAL UNION ALL SELECT 'x' FROM DUAL"),
+    ("set-types", "a text marker and a number", True,
+     "SELECT :a0 AS a FROM DUAL UNION ALL SELECT 2 FROM DUAL", {"a0": "text"}),
+    ("set-types", "a date and a number", True, "SELECT SYSDATE d FROM DUAL UNION SELECT 1 FROM DUAL"),
+    ("set-types", "a number and TO_CHAR", True,
+     "SELECT a FROM (SELECT 1 a FROM DUAL MINUS SELECT TO_CHAR(2) FROM DUAL) x"),
+    ("set-types", "numbers", False, "SELECT 1 AS n FROM DUAL UNION ALL SELECT -2 FROM DUAL"),
+    ("set-types", "texts", False, "SELECT 'a' AS s FROM DUAL UNION ALL SELECT TO_CHAR(2) FROM DUAL"),
+    ("set-types", "a NULL beside a text", False,
+     "SELECT NULL AS s FROM DUAL UNION ALL SELECT 'x' FROM DUAL"),
+    ("set-types", "an empty text marker beside a text", False,
+     "SELECT :a0 AS a FROM DUAL UNION ALL SELECT 'x' FROM DUAL", {"a0": "empty text"}),
+    # LOB columns (ORA-00932)
+    ("lob", "compared", True,
+     "SELECT r.sequencial_romaneio FROM velka_ven.romaneio r WHERE r.polyline_roteirizador = :p"),
+    ("lob", "in an IN", True, "SELECT a FROM velka_fin.ocorrencia_cliente WHERE arquivo IN (:a, :b)"),
+    ("lob", "in a SELECT DISTINCT", True, "SELECT DISTINCT polyline_roteirizador FROM velka_ven.romaneio"),
+    ("lob", "in GROUP BY", True,
+     "SELECT json_envio FROM velka_mat.integracao_log GROUP BY json_envio"),
+    ("lob", "in ORDER BY", True, "SELECT arquivo FROM velka_fin.ocorrencia_cliente ORDER BY arquivo"),
+    ("lob", "in a UNION", True, "SELECT arquivo FROM a UNION SELECT arquivo FROM b"),
+    ("lob", "in a UNION ALL", False, "SELECT arquivo FROM a UNION ALL SELECT arquivo FROM b"),
+    ("lob", "set", False,
+     "UPDATE velka_ven.romaneio SET polyline_roteirizador = :p WHERE sequencial_romaneio = :s"),
+    ("lob", "tested for NULL", False,
+     "SELECT 1 FROM velka_ven.romaneio WHERE polyline_roteirizador IS NULL"),
+    ("lob", "its length compared", False,
+     "SELECT a FROM velka_fin.ocorrencia_cliente WHERE DBMS_LOB.GETLENGTH(arquivo) > 0"),
+    # A text Oracle reads as NULL
+    ("empty", "'' compared", True, "SELECT a FROM t WHERE b = ''"),
+    ("empty", "'' compared from the left", True, "SELECT a FROM t WHERE '' <> b"),
+    ("empty", "'' in an IN list", True, "SELECT a FROM t WHERE b IN ('', 'x')"),
+    ("empty", "an empty text bound and compared", True, "SELECT a FROM t WHERE b = :b",
+     {"b": "empty text"}),
+    ("empty", "an empty text bound and tested for NULL", True,
+     "SELECT a FROM t WHERE (:b IS NULL OR c LIKE :b)", {"b": "empty text"}),
+    ("empty", "an empty text put in a NOT NULL column", True,
+     "INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, SYSDATE)",
+     {"cnpj": "empty text"}),
+    ("empty", "an empty text set to a NOT NULL column", True,
+     "UPDATE velka.cache_cadastro SET uf = :uf WHERE cnpj = :c", {"uf": "empty text", "c": "text"}),
+    ("empty", "a search dialog's comparison with nothing typed", True,
+     'SELECT * FROM (SELECT codigo, nome FROM sd_cliente) T WHERE "nome" = :VALOR_PESQUISA',
+     {"valor_pesquisa": "empty text"}),
+    ("empty", "the same with NULL bound", False,
+     'SELECT * FROM (SELECT codigo, nome FROM sd_cliente) T WHERE "nome" = :VALOR_PESQUISA',
+     {"valor_pesquisa": "text"}),
+    ("empty", "a text bound and compared", False, "SELECT a FROM t WHERE b = :b", {"b": "text"}),
+    ("empty", "NULLIF and COALESCE with ''", False,
+     "SELECT NULLIF(a, '') v, COALESCE(b, '') || c w FROM t"),
+    ("empty", "an empty text put in a column that takes NULL", False,
+     "INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data) VALUES (:cnpj, :uf, :xml, SYSDATE)",
+     {"xml": "empty text"}),
+    ("empty", "'' set to a column", False, "UPDATE t SET a = '' WHERE k = 1"),
+    # The host's transaction
+    ("transaction", "COMMIT in a block", True, "BEGIN DELETE FROM t WHERE k = :k; COMMIT; END;"),
+    ("transaction", "ROLLBACK in a block", True, "BEGIN UPDATE t SET a = 1; ROLLBACK; END;"),
+    ("transaction", "COMMIT", True, "COMMIT"),
+    ("transaction", "ROLLBACK to another savepoint", True, "ROLLBACK TO SAVEPOINT outro"),
+    ("transaction", "TRUNCATE", True, "TRUNCATE TABLE velka.clausula_in"),
+    ("transaction", "DDL", True, "CREATE TABLE velka.x (a NUMBER)"),
+    ("transaction", "TRUNCATE through EXECUTE IMMEDIATE", True,
+     "BEGIN EXECUTE IMMEDIATE 'TRUNCATE TABLE velka.clausula_in'; END;"),
+    ("transaction", "an EXECUTE IMMEDIATE of a text it does not show", True,
+     "BEGIN EXECUTE IMMEDIATE v_sql; END;"),
+    ("transaction", "the unit of work's savepoint", False, "SAVEPOINT VK_UNIDADE_1"),
+    ("transaction", "a rollback to it", False, "ROLLBACK TO SAVEPOINT VK_UNIDADE_2"),
+    ("transaction", "a block of DML", False,
+     "BEGIN DELETE FROM t WHERE k = :k; INSERT INTO t (k) VALUES (:k); END;"),
+    ("transaction", "ALTER SESSION", False, "ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY'"),
+    # At most 1,000 expressions in a list (ORA-01795)
+    ("list", "1,001 values", True,
+     "SELECT a FROM t WHERE k IN (" + ", ".join(f":k{i}" for i in range(1001)) + ")"),
+    ("list", "1,000 values", False,
+     "SELECT a FROM t WHERE k IN (" + ", ".join(f":k{i}" for i in range(1000)) + ")"),
+    # Boolean literals
+    ("literal", "TRUE compared", True, "SELECT a FROM t WHERE (b = 1) = TRUE"),
+    ("literal", "FALSE in a block", True, "BEGIN p(FALSE); END;"),
+    ("literal", "TRUE as a text", False, "SELECT 'TRUE' v, a \"FALSE\" FROM t"),
     # Names
     ("name", "a name of 31 bytes", True, "SELECT a FROM velka_ven.retorno_roteirizador_inconsiste"),
     ("name", "a name of 30 bytes", False, "SELECT a FROM velka_ven.retorno_roteirizador_inconsist"),
@@ -1502,8 +1991,10 @@ def planted_faults(root=ROOT):
     numbers = constant("kProximosValores", ret, root).replace("%1", "VELKA_VEN.SQ_ROMANEIO.NEXTVAL")
     branch = numbers.replace("FROM (%2) x", "FROM DUAL")
     links = constant("kVinculaPedidos", ret, root).replace(
-        "%4", "SELECT :pedido0 AS pedido, :romaneio0 AS romaneio FROM DUAL UNION ALL "
-              "SELECT :pedido1, :romaneio1 FROM DUAL").replace("%5", ":pedido0, :pedido1") \
+        "%4", "SELECT r.pedido AS pedido, MAX(r.romaneio) AS romaneio FROM ("
+              "SELECT :pedido0 AS pedido, :romaneio0 AS romaneio FROM DUAL UNION ALL "
+              "SELECT :pedido1, :romaneio1 FROM DUAL) r GROUP BY r.pedido") \
+        .replace("%5", ":pedido0, :pedido1") \
         .replace("%1", "SYSDATE").replace("%2", "x.romaneio")
     merge = constant("kAtualizaClienteIntegracaoOracle", book, root).replace("%CLIENTES%", clientes)
     pendentes = merge.replace("%REENVIO%", constant("kReenvioOracle", book, root))
@@ -1522,7 +2013,105 @@ def planted_faults(root=ROOT):
          pendentes, merge.replace("%REENVIO%", constant("kReenvioPostgreSQL", book, root))),
         ("the orders' MERGE, setting the order its ON compares", marks,
          marks + ", SEQUENCIAL_PEDIDO = K.NUMERO"),
+    ] + more_planted_faults(root)
+
+
+def more_planted_faults(root=ROOT):
+    """The faults no rule held before: each from the library's own constants, filled as the
+    library fills them, with the binds it makes (an empty text where the fault is one)."""
+    book, ret = "routing/plannerfiles/RunBookkeeping.cpp", "routing/returns/RouteImport.cpp"
+    check = "routing/lookups/U_ConsultaClienteSefazMultiSelecao.cpp"
+    sefaz = "routing/lookups/U_SEFAZ.cpp"
+    pathfind = "routing/returns/U_ImportacaoPathFindRotas.cpp"
+    marks = constant("kAtualizaPedidoIntegracaoOracle", book, root).replace(
+        "%PEDIDOS%", constant("kPedidosGravados", book, root))
+    ocorrencia = constant("kOcorrencia", check, root).replace(
+        "%2", "VELKA_FIN.SQ_OCORRENCIA_CLIENTE.NEXTVAL").replace("%1", "SYSDATE")
+    distinct = ocorrencia.replace("VALUES (", "SELECT DISTINCT ")
+    distinct = distinct[:distinct.rstrip().rfind(")")] + " FROM DUAL"
+    numbers = constant("kProximosValores", ret, root).replace("%1", "VELKA_VEN.SQ_ROMANEIO.NEXTVAL")
+    rows = "SELECT 1 AS n FROM DUAL UNION ALL SELECT 1 FROM DUAL"
+    polyline = constant("kPolyline", ret, root)
+    cidade = constant("kCidade", sefaz, root)
+    ajusta = constant("kAjustaOracle", ret, root).replace(
+        "%1", "VELKA_VEN.PKG_ROMANEIO.AJUSTA_SEQUENCIA_PEDIDOS")
+    cache = constant("kCacheGravaOracle", sefaz, root).replace("%1", "SYSDATE")
+    apaga = "DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf;"
+    pedidos = constant("kPedidos", ret, root)
+    situacao = constant("kSituacaoSintegra", check, root)
+
+    def markers(name, n):
+        return ", ".join(f":{name}{i}" for i in range(n))
+
+    def batch(names, n):
+        first = ", ".join(f":{c}0 AS {c}" for c in names)
+        rest = [", ".join(f":{c}{i}" for c in names) for i in range(1, n)]
+        return " UNION ALL ".join([f"SELECT {first} FROM DUAL"]
+                                  + [f"SELECT {r} FROM DUAL" for r in rest])
+
+    def grouped(names, key, n):
+        items = ", ".join(f"r.{c} AS {c}" if c == key else f"MAX(r.{c}) AS {c}" for c in names)
+        return f"SELECT {items} FROM ({batch(names, n)}) r GROUP BY r.{key}"
+    links = constant("kVinculaPedidos", ret, root).replace("%5", markers("pedido", 2)) \
+        .replace("%1", "SYSDATE").replace("%2", "x.romaneio").replace("%3", "")
+    places = constant("kCoordenadas", pathfind, root).replace("%1", "velka_ven.local_entrega") \
+        .replace("%2", "sequencial_local_entrega").replace("%4", markers("k", 2))
+    return [
+        ("the registry check's occurrence, its NEXTVAL beside a DISTINCT", ocorrencia, distinct),
+        ("the orders' MERGE, setting its ON's column quoted", marks,
+         marks + ', "SEQUENCIAL_PEDIDO" = K.NUMERO'),
+        ("the orders' MERGE, setting its ON's column qualified in lower case", marks,
+         marks + ", pi.sequencial_pedido = K.NUMERO"),
+        ("an import's numbers, a text in one row's column", numbers.replace("%2", rows),
+         numbers.replace("%2", "SELECT 1 AS n FROM DUAL UNION ALL SELECT '1' FROM DUAL")),
+        ("an import's polyline compared", polyline,
+         polyline + " AND polyline_roteirizador = :polyline_roteirizador"),
+        ("the city's look-up compared with ''", cidade, cidade.replace(":uf", "''")),
+        ("the city's look-up, its state bound to an empty text", cidade, cidade,
+         {"uf": "empty text", "cmun": "text"}),
+        ("the cache's row with an empty CNPJ", cache, cache, {"cnpj": "empty text"}),
+        ("a COMMIT in an import's renumbering", ajusta,
+         ajusta.replace("END LOOP;", "END LOOP;\n      COMMIT;")),
+        ("a ROLLBACK in the cache's block", cache, cache.replace("END;", "ROLLBACK;\n    END;")),
+        ("a TRUNCATE in the cache's block", cache,
+         cache.replace(apaga, "EXECUTE IMMEDIATE 'TRUNCATE TABLE velka.cache_cadastro';")),
+        ("the IN-clause key's clear made a TRUNCATE", constant("kLimpaClausula", ret, root),
+         "TRUNCATE TABLE velka.clausula_in"),
+        ("an import's orders read 1,001 at a time",
+         pedidos.replace("%1", markers("p", 250)), pedidos.replace("%1", markers("p", 1001))),
+        ("an import's numbers drawn with FETCH FIRST", numbers.replace("%2", rows),
+         numbers.replace("%2", rows) + "\n FETCH FIRST 2 ROWS ONLY"),
+        ("an order's situation with TRUE", situacao,
+         situacao.replace("WHERE sequencial_pedido = :pedido",
+                          "WHERE (sequencial_pedido = :pedido) = TRUE")),
+        ("an import's links from rows not grouped by their order",
+         links.replace("%4", grouped(["pedido", "romaneio"], "pedido", 2)),
+         links.replace("%4", batch(["pedido", "romaneio"], 2))),
+        ("a PathFind import's places from rows not grouped by their key",
+         places.replace("%3", grouped(["k", "la", "lo"], "k", 2)),
+         places.replace("%3", batch(["k", "la", "lo"], 2))),
     ]
+
+
+def kind_self_test(root=ROOT):
+    """The registry check's file as it is (no test of the dialect's kind), and with the test
+    by which it chose its Oracle inserts before: a finding."""
+    rel = "routing/lookups/U_ConsultaClienteSefazMultiSelecao.cpp"
+    with open(os.path.join(root, rel), encoding="utf-8") as f:
+        src = f.read()
+    chosen = "if (escrita().gravacao(database.dialect()).size() > 1) {"
+    planted = src.replace(chosen, "if (database.dialect().kind() != db::Dialect::Kind::PostgreSQL) {")
+    bad = 0
+    for label, text, wanted in (("as it is", src, False), ("with a test of the kind", planted, True)):
+        with tempfile.TemporaryDirectory() as tree:
+            os.makedirs(os.path.join(tree, os.path.dirname(rel)))
+            with open(os.path.join(tree, rel), "w", encoding="utf-8") as f:
+                f.write(text)
+            found = [f for f in choice_findings([], tree) if "kind" in f]
+        if bool(found) != wanted or (wanted and chosen not in src):
+            bad += 1
+            print(f"self-test: the registry check's choice {label}: {found}")
+    return bad
 
 
 def choice_self_test():
@@ -1572,19 +2161,23 @@ def choice_self_test():
 
 def semantic_self_test():
     bad = 0
-    for rule, label, refused, text in SEMANTIC_CASES:
-        found = semantic_findings(text)
+    for rule, label, refused, text, *binds in SEMANTIC_CASES:
+        found = semantic_findings(text, binds[0] if binds else None)
         if bool(found) != refused:
             bad += 1
-            print(f"self-test: {rule}, {label}: {'took' if refused else 'refused'}: {text} {found}")
-    for label, sent, planted in planted_faults():
-        if semantic_findings(sent):
+            print(f"self-test: {rule}, {label}: {'took' if refused else 'refused'}: {text[:200]} "
+                  f"{found}")
+    for label, sent, planted, *binds in planted_faults():
+        # The library's own as it binds it (a text, not empty); the fault with its binds.
+        kinds = binds[0] if binds else {}
+        plain = {m: ("text" if k == "empty text" else k) for m, k in kinds.items()}
+        if semantic_findings(sent, plain):
             bad += 1
-            print(f"self-test: {label}: the library's own refused: {semantic_findings(sent)}")
-        if not semantic_findings(planted):
+            print(f"self-test: {label}: the library's own refused: {semantic_findings(sent, plain)}")
+        if not semantic_findings(planted, kinds):
             bad += 1
             print(f"self-test: {label}: the planted fault was taken: {planted}")
-    return bad + choice_self_test()
+    return bad + choice_self_test() + kind_self_test()
 
 
 # What a record's line is to the check: (label, text, where its text was set, checked, refused
@@ -1733,7 +2326,7 @@ def main(argv):
             print(f"{t['origin']}: {finding}\n    {' '.join(t['text'].split())[:160]}")
     refused, said = 0, set()
     for t in texts + run:
-        for finding in semantic_findings(t["text"]):
+        for finding in semantic_findings(t["text"], t.get("binds")):
             if (finding, normalised(t["text"])) in said:
                 continue
             said.add((finding, normalised(t["text"])))

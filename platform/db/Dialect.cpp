@@ -537,6 +537,19 @@ QString Dialect::choose(
     return kind() == Kind::Oracle ? oracleText : postgresqlText;
 }
 
+QStringList Dialect::choose(
+    const QStringList &oracleTexts, const QStringList &postgresqlTexts, SourceLocation from) const
+{
+    if (Twins::instance().on()) {
+        if (kind() == Kind::PostgreSQL && oracleTexts.size() == postgresqlTexts.size())
+            for (qsizetype i = 0; i < oracleTexts.size(); ++i)
+                Twins::instance().remember(postgresqlTexts[i], oracleTexts[i]);
+        for (const QString &text : oracleTexts)
+            Twins::instance().built(text, from);
+    }
+    return kind() == Kind::Oracle ? oracleTexts : postgresqlTexts;
+}
+
 namespace {
 
 // Oracle's multi-byte sets by the converter that counts their bytes (ICU's names, which Qt's

@@ -89,6 +89,14 @@ public:
     // that the run of the PostgreSQL text is recorded in its Oracle form.
     QString choose(const QString &oracle, const QString &postgresql,
         SourceLocation from = SourceLocation::current()) const;
+    // Statements that differ in number as well as in text (a unit of work's steps on one
+    // database, one statement on the other): this dialect's list, run in order. Each Oracle text
+    // is recorded as built at the caller's line, as above; on PostgreSQL the Oracle sides become
+    // the twins of the PostgreSQL ones only when both lists have as many statements. Library code
+    // picks an Oracle text only through choose: a test of the kind() outside this layer is
+    // refused by the suite's check (scripts/check-oracle-grammar.py).
+    QStringList choose(const QStringList &oracle, const QStringList &postgresql,
+        SourceLocation from = SourceLocation::current()) const;
 
     // The routine's name as the database knows it (the packaged-name rule above).
     virtual QString routineName(const QString &name) const = 0;

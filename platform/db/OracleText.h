@@ -22,7 +22,8 @@ class Dialect;
 
 namespace oracletext {
 
-// Each marker's name and the kind of value bound to it: "text", "number", "date" or "bytes".
+// Each marker's name and the kind of value bound to it: "text", "number", "date" or "bytes";
+// "empty text" for a text of no characters, which Oracle takes for NULL.
 using BindKinds = QList<std::pair<QString, QString>>;
 // The kind of a value bound with this ODBC SQL type.
 QString kindOf(short sqlType);

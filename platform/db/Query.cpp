@@ -632,14 +632,17 @@ Binding bindingOf(
     return bind;
 }
 
-// The kind of value behind each marker, for the suite's record of the statements' Oracle texts.
+// The kind of value behind each marker, for the suite's record of the statements' Oracle texts:
+// an empty text apart ("empty text"), which Oracle takes for NULL.
 oracletext::BindKinds boundKinds(const std::vector<qsizetype> &markers,
     const std::vector<Param> &params, const std::vector<BoundValue> &values)
 {
     oracletext::BindKinds kinds;
-    for (size_t i = 0; i < markers.size(); ++i)
-        kinds.append({ params[static_cast<size_t>(markers[i])].name(),
-            oracletext::kindOf(values[i].sqlType) });
+    for (size_t i = 0; i < markers.size(); ++i) {
+        QString kind = oracletext::kindOf(values[i].sqlType);
+        if (kind == u"text" && values[i].indicator == 0) kind = QStringLiteral("empty text");
+        kinds.append({ params[static_cast<size_t>(markers[i])].name(), kind });
+    }
     return kinds;
 }
 

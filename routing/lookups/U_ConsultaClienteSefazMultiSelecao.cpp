@@ -120,11 +120,33 @@ db::Database &dataBase()
 
 } // namespace
 
+QStringList gravacaoConsultaSql(const db::Dialect &dialect)
+{
+    const QString ocorrencia = QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE");
+    const QString bloqueio = QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE");
+    const db::Dialect &oracle = db::Dialect::oracle();
+    return dialect.choose(
+        QStringList {
+            QString::fromLatin1(kOcorrencia).arg(oracle.now(), oracle.nextValue(ocorrencia)),
+            QString::fromLatin1(kHistoricoBloqueio).arg(oracle.now(), oracle.nextValue(bloqueio)) },
+        QStringList {
+            QString::fromLatin1(kConsultaPostgreSQL)
+                .arg(dialect.now(), dialect.nextValue(ocorrencia), dialect.nextValue(bloqueio)) });
+}
+
 // What the writers keep from one order of a check to the next: the session user, which a
 // connection does not change, and their statements, prepared once.
 struct TF_ConsultaClienteSefazMultiSelecao::Escrita {
     std::optional<QString> usuario;
     std::unique_ptr<db::Query> ocorrencia, bloqueio, situacao, consulta;
+    // gravacaoConsultaSql's, built once: rebuilt at every order, a text cost a fifth of the write.
+    std::optional<QStringList> textos;
+
+    const QStringList &gravacao(const db::Dialect &dialect)
+    {
+        if (!textos) textos = gravacaoConsultaSql(dialect);
+        return *textos;
+    }
 
     const QString &usuarioAtual()
     {
@@ -133,15 +155,9 @@ struct TF_ConsultaClienteSefazMultiSelecao::Escrita {
     }
     // An insert of one row stamped with the server's clock and numbered by its sequence, for
     // the customer and by the session user.
-    db::Query &insercao(
-        std::unique_ptr<db::Query> &q, const char *sql, const QString &sequence, double cliente)
+    db::Query &insercao(std::unique_ptr<db::Query> &q, const QString &sql, double cliente)
     {
-        // The text is built only for the first run: rebuilt at every order, it cost a fifth
-        // of the write.
-        db::Query &insert = db::prepared(q, dataBase(), [&] {
-            return QString::fromLatin1(sql).arg(
-                dataBase().dialect().now(), dataBase().dialect().nextValue(sequence));
-        });
+        db::Query &insert = db::prepared(q, dataBase(), [&] { return sql; });
         insert.param(QStringLiteral("codigo_cliente")).setKey(cliente);
         insert.param(QStringLiteral("usuario")).setString(usuarioAtual());
         return insert;
@@ -527,7 +543,7 @@ void TF_ConsultaClienteSefazMultiSelecao::gravaConsulta(const QString &cnpj,
     const QString &situacao, double pedido)
 {
     db::Database &database = dataBase();
-    if (database.dialect().kind() != db::Dialect::Kind::PostgreSQL) {
+    if (escrita().gravacao(database.dialect()).size() > 1) {
         // The cache's row on its own, as the look-up keeps it outside a check; then the
         // occurrence, the block and the order's situation go in together or not at all, and a
         // transaction the host holds stays the host's to end.
@@ -558,14 +574,9 @@ void TF_ConsultaClienteSefazMultiSelecao::gravaEmUmComando(const QString &cnpj,
     const QString &situacao, double pedido, const std::optional<TF_SEFAZ::RespostaAGuardar> &guarda)
 {
     db::Database &database = dataBase();
-    const db::Dialect &dialect = database.dialect();
     Escrita &w = escrita();
-    db::Query &q = db::prepared(w.consulta, database, [&] {
-        return QString::fromLatin1(kConsultaPostgreSQL)
-            .arg(dialect.now(),
-                dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE")),
-                dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE")));
-    });
+    db::Query &q = db::prepared(
+        w.consulta, database, [&] { return w.gravacao(database.dialect()).first(); });
     q.param(QStringLiteral("guarda")).setInteger(guarda ? 1 : 0);
     for (const auto &[name, value] : { std::pair { "cnpj", guarda ? guarda->cnpj : QString() },
              std::pair { "uf", guarda ? guarda->uf : QString() },
@@ -590,8 +601,7 @@ void TF_ConsultaClienteSefazMultiSelecao::insereOcorrenciaCliente(const QString 
     const QString &historico, const QString &tipoConsulta, const QStringList &xml, double cliente)
 {
     Escrita &w = escrita();
-    db::Query &q = w.insercao(
-        w.ocorrencia, kOcorrencia, QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE"), cliente);
+    db::Query &q = w.insercao(w.ocorrencia, w.gravacao(dataBase().dialect()).at(0), cliente);
     ocorrenciaParams(q, cnpj, historico, tipoConsulta, xml);
     q.execSql();
 }
@@ -615,9 +625,7 @@ void TF_ConsultaClienteSefazMultiSelecao::ocorrenciaParams(db::Query &q, const Q
 void TF_ConsultaClienteSefazMultiSelecao::insereHistoricoBloqueio(double cliente)
 {
     Escrita &w = escrita();
-    w.insercao(w.bloqueio, kHistoricoBloqueio,
-         QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE"), cliente)
-        .execSql();
+    w.insercao(w.bloqueio, w.gravacao(dataBase().dialect()).at(1), cliente).execSql();
 }
 
 void TF_ConsultaClienteSefazMultiSelecao::atualizaSituacaoSintegra(

@@ -17,8 +17,9 @@ class QLabel;
 class QProgressBar;
 
 namespace db {
+class Dialect;
 class Query;
-}
+} // namespace db
 namespace ui {
 class DataGrid;
 }
@@ -98,3 +99,9 @@ private:
 };
 
 extern TF_ConsultaClienteSefazMultiSelecao *F_ConsultaClienteSefazMultiSelecao;
+
+// The statements that write an asked order's outcome, as the dialect chooses them: on Oracle the
+// occurrence and the block history, which a unit of work holds together with the order's
+// situation (the same statement on both databases); on PostgreSQL one statement that writes them
+// all and the reply kept in the cache.
+QStringList gravacaoConsultaSql(const db::Dialect &dialect);

@@ -591,15 +591,17 @@ bool guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
     const db::Dialect &dialect = database.dialect();
     limpaCache(database, cache);
     try {
+        const QStringList sql = cacheWriteSql(dialect);
         std::optional<db::UnitOfWork> unit;
-        if (dialect.kind() == db::Dialect::Kind::PostgreSQL) {
+        if (sql.size() > 1) {
+            // The delete first, in one unit of work with the insert.
             unit.emplace(database);
-            db::Query &del = db::prepared(cache.apaga, database, QString::fromLatin1(kCacheApaga));
+            db::Query &del = db::prepared(cache.apaga, database, sql.first());
             del.param(QStringLiteral("cnpj")).setString(cnpj);
             del.param(QStringLiteral("uf")).setString(uf);
             del.execSql();
         }
-        db::Query &ins = db::prepared(cache.grava, database, cacheWriteSql(dialect));
+        db::Query &ins = db::prepared(cache.grava, database, sql.last());
         ins.param(QStringLiteral("cnpj")).setString(cnpj);
         ins.param(QStringLiteral("uf")).setString(uf);
         ins.param(QStringLiteral("xml")).setString(xml);
@@ -614,10 +616,12 @@ bool guardaCache(db::Database &database, Cache &cache, const QString &cnpj, cons
 
 } // namespace
 
-QString cacheWriteSql(const db::Dialect &dialect)
+QStringList cacheWriteSql(const db::Dialect &dialect)
 {
-    return dialect.choose(QString::fromLatin1(kCacheGravaOracle).arg(db::Dialect::oracle().now()),
-        QString::fromLatin1(kCacheGravaPostgreSQL).arg(dialect.now()));
+    return dialect.choose(
+        QStringList { QString::fromLatin1(kCacheGravaOracle).arg(db::Dialect::oracle().now()) },
+        QStringList { QString::fromLatin1(kCacheApaga),
+            QString::fromLatin1(kCacheGravaPostgreSQL).arg(dialect.now()) });
 }
 
 void TF_SEFAZ::iniciaLote()

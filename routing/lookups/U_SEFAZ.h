@@ -12,6 +12,7 @@
 #include "ui/Form.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -56,9 +57,10 @@ namespace db {
 class Dialect;
 }
 
-// The statement that keeps a registry reply in the cache (:cnpj, :uf, :xml), in place of the
-// CNPJ's earlier replies: a PL/SQL block on Oracle, one statement on PostgreSQL.
-QString cacheWriteSql(const db::Dialect &dialect);
+// The statements that keep a registry reply in the cache (:cnpj, :uf, :xml), in place of the
+// CNPJ's earlier replies, run in order: a PL/SQL block on Oracle; on PostgreSQL the delete
+// (:cnpj, :uf) and the insert, which go together in a unit of work.
+QStringList cacheWriteSql(const db::Dialect &dialect);
 
 // The text with its character references (&amp;, &#231;, &#xE7;, &ccedil;, ...) decoded in
 // one pass; an unknown or malformed reference stays as it is.

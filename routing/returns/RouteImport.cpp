@@ -87,8 +87,8 @@ constexpr auto kInsereClausulaPedidos = R"(
 constexpr auto kInsereClausulaRomaneios = R"(
     INSERT INTO velka.clausula_in (chave, numero) SELECT 2, x.romaneio FROM (%1) x)";
 
-// The orders' link columns from a batch of rows (%4, like the links') joined on the order's key,
-// each order's values found once. The key's list (%5, the rows' own markers) gives the orders by
+// The orders' link columns from a batch of rows (%4, like the links', grouped by the order)
+// joined on the order's key, each order's values found once. The key's list (%5, the rows' own markers) gives the orders by
 // the key's index whatever the table's statistics say: joined on the key alone, a small table's
 // plan reads it whole for every batch. %1: the server clock, %2: the load list (the rows' own
 // when they are on several), %3: the extra assignments.
@@ -386,20 +386,41 @@ QString RouteImport::renumberingSql(const db::Dialect &dialect)
 void RouteImport::storeFile()
 {
     const qsizetype size = file_.size();
-    const bool quarters
-        = size > kWholeFile && db_.dialect().kind() == db::Dialect::Kind::PostgreSQL;
+    const QStringList sql = fileStoreSql(db_.dialect());
+    const bool quarters = size > kWholeFile && sql.size() > 1;
     const qsizetype piece = quarters ? (size + 3) / 4 : size;
     qsizetype at = 0;
     do {
         const qsizetype n = std::min(piece, size - at);
         db::Query store(db_);
-        store.setSql(QString::fromLatin1(at == 0 ? kGravaArquivo : kAnexaArquivoPostgreSQL));
+        store.setSql(at == 0 ? sql.first() : sql.last());
         store.param(QStringLiteral("arquivo"))
             .setBlob(n == size ? file_ : QByteArray::fromRawData(file_.constData() + at, n));
         store.param(QStringLiteral("id")).setKey(idRetorno_);
         store.execSql();
         at += n;
     } while (at < size);
+}
+
+QStringList RouteImport::fileStoreSql(const db::Dialect &dialect)
+{
+    const QString grava = QString::fromLatin1(kGravaArquivo);
+    return dialect.choose(
+        QStringList { grava }, QStringList { grava, QString::fromLatin1(kAnexaArquivoPostgreSQL) });
+}
+
+QString RouteImport::uniqueRowSource(
+    const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns, const char *key)
+{
+    QStringList items;
+    for (const Column &c : columns) {
+        const QLatin1String alias(c.alias);
+        items << (alias == QLatin1String(key) ? QStringLiteral("r.%1 AS %1").arg(alias)
+                                              : QStringLiteral("MAX(r.%1) AS %1").arg(alias));
+    }
+    return QStringLiteral("SELECT %1 FROM (%2) r GROUP BY r.%3")
+        .arg(items.join(QStringLiteral(", ")), rowSource(dialect, rows, columns),
+            QLatin1String(key));
 }
 
 QString RouteImport::rowSource(
@@ -885,7 +906,7 @@ void RouteImport::writeLinks(const QList<PendingLink> &links)
             return QString::fromLatin1(kVinculaPedidos)
                 .arg(db_.dialect().now(),
                     oneLoadList ? QStringLiteral(":romaneio") : QStringLiteral("x.romaneio"), set,
-                    rowSource(db_.dialect(), links.size(), columns),
+                    uniqueRowSource(db_.dialect(), links.size(), columns, "pedido"),
                     markerList("pedido", links.size()));
         });
     upd.param(QStringLiteral("usuario")).setString(usuario_);

@@ -201,6 +201,15 @@ public:
     // refuses rows whose types differ.
     static QString rowSource(
         const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns);
+    // The same rows grouped by the column `key` (every other column its rows' MAX), as the source
+    // of a MERGE whose ON compares that key: the statement itself gives each key once, so that no
+    // target row is matched twice (ORA-30926), whatever the rows hold. The caller keeps one row
+    // per key, and then the grouping changes no value.
+    static QString uniqueRowSource(
+        const db::Dialect &dialect, qsizetype rows, const QList<Column> &columns, const char *key);
+    // The statements that store an import's file: the first stores it (or its first part), the
+    // next appends a part. On Oracle only the first: its BLOB takes no "||".
+    static QStringList fileStoreSql(const db::Dialect &dialect);
     // The renumbering of the orders of every load list under IN-clause key 2 (a file import's
     // end), in one statement: a PL/SQL block on Oracle, a DO block on PostgreSQL.
     static QString renumberingSql(const db::Dialect &dialect);

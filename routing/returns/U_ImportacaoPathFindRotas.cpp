@@ -23,7 +23,7 @@ constexpr auto kParametros = R"(
     SELECT atualizar_coordenadas_cliente, id_categoria_viagem
       FROM velka_ven.parametros WHERE codigo_empresa = :codigo_empresa)";
 
-// A batch of places' coordinates as rows (%3) joined on the place's key; the keys' list (%4, the
+// A batch of places' coordinates as rows (%3, grouped by the place's key) joined on the place's key; the keys' list (%4, the
 // rows' own markers) gives the places by the key's index, as the links' update does. %1: the
 // table, %2: its key.
 constexpr auto kCoordenadas = R"(
@@ -128,9 +128,10 @@ private:
         db::Query &q = import_.statement(QLatin1String(table_) + u'|' + QString::number(n), [&] {
             return QString::fromLatin1(kCoordenadas)
                 .arg(QLatin1String(table_), QLatin1String(key_),
-                    routing::RouteImport::rowSource(import_.database().dialect(), n,
+                    routing::RouteImport::uniqueRowSource(import_.database().dialect(), n,
                         { { "k", "NUMERIC(15)", "k" }, { "la", "NUMERIC(18, 10)", "la" },
-                            { "lo", "NUMERIC(18, 10)", "lo" } }),
+                            { "lo", "NUMERIC(18, 10)", "lo" } },
+                        "k"),
                     routing::RouteImport::markerList("k", n));
         });
         const std::vector<db::Param *> &keys = import_.rowParams(q, "k", n),

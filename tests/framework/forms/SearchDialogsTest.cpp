@@ -117,6 +117,14 @@ TEST_F(SearchDialogs, CaseChoicesAndComparisonsOnNumbers)
         { "number compared as number", 0, u">="_s, &TPesquisaDialog::RadioIdentico, u"3"_s,
             { 3, 4 } },
         { "number as text", 0, u"Contendo"_s, &TPesquisaDialog::RadioMaiuscula, u"4"_s, { 4 } },
+        // Nothing typed is NULL to Oracle: no row, on every database.
+        { "nothing typed, equal", 1, u"="_s, &TPesquisaDialog::RadioIdentico, u""_s, {} },
+        { "only blanks typed, different", 1, u"<>"_s, &TPesquisaDialog::RadioIdentico, u"  "_s,
+            {} },
+        { "nothing typed, a number compared", 0, u">="_s, &TPesquisaDialog::RadioIdentico, u""_s,
+            {} },
+        { "nothing typed, contained: every row", 1, u"Contendo"_s, &TPesquisaDialog::RadioIdentico,
+            u""_s, { 1, 2, 3, 4 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

@@ -183,6 +183,79 @@ TEST(OracleRecord, HoldsADialectsChoiceAsBuiltAtItsCallersLine)
     }
 }
 
+// A choice of statements that differ in number between the databases: each Oracle statement is
+// recorded as built at the caller's line, whichever database chose; the PostgreSQL ones are
+// twinned with the Oracle ones only where both lists have as many.
+TEST(OracleRecord, HoldsEachStatementOfAChoiceOfStatementsAsBuiltAtItsCallersLine)
+{
+    if (testdb::recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    struct Case {
+        const char *label;
+        const db::Dialect &dialect;
+        qsizetype postgresqlStatements;
+    };
+    const Case cases[] = {
+        { "two statements on Oracle, one on PostgreSQL, chosen on Oracle", db::Dialect::oracle(),
+            1 },
+        { "the same, chosen on PostgreSQL", db::Dialect::postgresql(), 1 },
+        { "two on each, chosen on PostgreSQL", db::Dialect::postgresql(), 2 },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ++n;
+        const QStringList oracle { u"DELETE FROM velka.t WHERE k = '%1-%2'"_s.arg(mark).arg(n),
+            u"BEGIN velka.p('%1-%2'); END;"_s.arg(mark).arg(n) };
+        QStringList postgresql { u"CALL velka.q('%1-%2')"_s.arg(mark).arg(n) };
+        if (c.postgresqlStatements == 2) postgresql.prepend(oracle.first());
+        const int line = __LINE__ + 1;
+        const QStringList chosen = c.dialect.choose(oracle, postgresql);
+        const bool onOracle = c.dialect.kind() == db::Dialect::Kind::Oracle;
+        EXPECT_EQ(chosen, onOracle ? oracle : postgresql);
+        // Twinned only statement for statement.
+        EXPECT_EQ(db::oracletext::render(postgresql.last()),
+            c.postgresqlStatements == 2 ? oracle.last() : postgresql.last());
+        const testdb::Record record
+            = testdb::recordOfThisProgram(testdb::recordFileOfThisProcess());
+        for (const QString &text : oracle) {
+            const auto found = std::count_if(
+                record.lines.cbegin(), record.lines.cend(), [&](const testdb::RecordedText &r) {
+                    return r.built && r.text == text && r.line == line
+                        && r.from.endsWith(u"tests/platform/db/OracleRecordTest.cpp"_s);
+                });
+            EXPECT_EQ(found, 1) << text.toStdString();
+        }
+    }
+}
+
+// A text of no characters is NULL to Oracle: the record tells its marker from a text's and a
+// NULL's, for the check's rules on what an empty text meets.
+TEST(OracleRecord, MarksAnEmptyTextBoundApart)
+{
+    if (testdb::recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
+    const QString mark = u"vazio-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    testdb::HostConnection host;
+    db::Database d(u"OracleRecordEmpty"_s);
+    d.setHandle(host.handle());
+    db::Query q(d);
+    q.setSql(u"SELECT '%1' AS marca, CAST(:vazio AS VARCHAR(10)) AS a, "
+             u"CAST(:cheio AS VARCHAR(10)) AS b, CAST(:nulo AS VARCHAR(10)) AS c, "
+             u"CAST(:espaco AS VARCHAR(10)) AS e FROM velka.config_velka WHERE 1 = 0"_s.arg(mark));
+    q.param(u"vazio"_s).setString(u""_s);
+    q.param(u"cheio"_s).setString(u"x"_s);
+    q.param(u"nulo"_s).setNull();
+    q.param(u"espaco"_s).setString(u" "_s);
+    q.open();
+    const testdb::Record record = testdb::recordOfThisProgram(testdb::recordFileOfThisProcess());
+    const auto line = std::find_if(record.lines.cbegin(), record.lines.cend(),
+        [&](const testdb::RecordedText &r) { return r.text.contains(mark); });
+    ASSERT_NE(line, record.lines.cend());
+    const QMap<QString, QString> wanted { { u"vazio"_s, u"empty text"_s },
+        { u"cheio"_s, u"text"_s }, { u"nulo"_s, u"text"_s }, { u"espaco"_s, u"text"_s } };
+    EXPECT_EQ(line->binds, wanted);
+}
+
 // Each statement names the source file that wrote its text (where the call that set it stands,
 // whichever compiler built the library), relative to the source tree: a test's own, under tests/,
 // is told from the library's.

@@ -6,6 +6,7 @@
 #include "db/OracleText.h"
 #include "monitoring/Provedores.h"
 #include "routing/form/U_IntegracaoPedidosRoteirizacao.h"
+#include "routing/lookups/U_ConsultaClienteSefazMultiSelecao.h"
 #include "routing/lookups/U_SEFAZ.h"
 #include "routing/plannerfiles/RunBookkeeping.h"
 #include "routing/returns/RouteImport.h"
@@ -72,12 +73,6 @@ std::vector<Built> builtTexts()
             { u"MERGE /*+ NO_MERGE(K)"_s, u"ON (CX.CODIGO_CLIENTE = K.CODIGO_CLIENTE)"_s, mergeSet,
                 u"NOME_ARQUIVO = :NOME_ARQUIVO"_s, u"WHERE CX.SITUACAO_INTEGRACAO = 'P'"_s },
             { u"%CLIENTES%"_s, u"%REENVIO%"_s, u"AND SITUACAO_INTEGRACAO"_s, u"ARRAY"_s } },
-        { "the registry reply's cache write", "routing/lookups/U_SEFAZ.cpp",
-            [](const db::Dialect &d) { return cacheWriteSql(d); },
-            { u"BEGIN"_s, u"DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf;"_s,
-                u"INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data)"_s,
-                u"(:cnpj, :uf, :xml, SYSDATE);"_s, u"END;"_s },
-            { u"WITH"_s, u"now()"_s, u"%1"_s } },
         { "the list of the orders sent", "routing/form/U_IntegracaoPedidosRoteirizacao.cpp",
             [](const db::Dialect &d) {
                 return routing::orderListSql(routing::OrderList::Enviados, d);
@@ -119,6 +114,70 @@ std::vector<Built> builtTexts()
     }
     out[first].holds.insert(1, u", id_api_vigia"_s);
     return out;
+}
+
+// A choice of statements that differ in number between the databases: the Oracle side's each.
+struct BuiltList {
+    std::string label;
+    const char *file;
+    std::function<QStringList(const db::Dialect &)> build;
+    std::vector<QStringList> holds; // each statement's pieces, in order
+    QStringList lacks;              // in none of them
+};
+
+std::vector<BuiltList> builtLists()
+{
+    return {
+        { "the registry reply's cache write", "routing/lookups/U_SEFAZ.cpp",
+            [](const db::Dialect &d) { return cacheWriteSql(d); },
+            { { u"BEGIN"_s, u"DELETE FROM velka.cache_cadastro WHERE cnpj = :cnpj AND uf = :uf;"_s,
+                u"INSERT INTO velka.cache_cadastro (cnpj, uf, xml, data)"_s,
+                u"(:cnpj, :uf, :xml, SYSDATE);"_s, u"END;"_s } },
+            { u"WITH"_s, u"now()"_s, u"%1"_s } },
+        { "the registry check's writes of an asked order",
+            "routing/lookups/U_ConsultaClienteSefazMultiSelecao.cpp",
+            [](const db::Dialect &d) { return gravacaoConsultaSql(d); },
+            { { u"INSERT /*PRG #9001*/ INTO velka_fin.ocorrencia_cliente"_s,
+                  u"VALUES (VELKA_FIN.SQ_OCORRENCIA_CLIENTE.NEXTVAL, :codigo_cliente, SYSDATE,"_s,
+                  u":historico, SYSDATE, :usuario, :nome_arquivo, :arquivo)"_s },
+                { u"INSERT /*PRG #9001*/ INTO velka_fin.historico_bloqueio_cliente"_s,
+                    u"VALUES (VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE.NEXTVAL, SYSDATE,"_s,
+                    u":codigo_cliente, :usuario, 7)"_s } },
+            { u"WITH"_s, u"nextval("_s, u"now()"_s, u"%1"_s, u"%2"_s, u"RETURNING"_s } },
+        { "the statements that store an import's file", "routing/returns/RouteImport.cpp",
+            [](const db::Dialect &d) { return routing::RouteImport::fileStoreSql(d); },
+            { { u"UPDATE velka_ven.retorno_roteirizador SET arquivo = :arquivo"_s,
+                u"WHERE id_retorno_roteirizador = :id"_s } },
+            { u"||"_s } },
+    };
+}
+
+TEST(OracleTexts, EachChoiceOfStatementsIsBuiltAndRecordedAsItsLibraryFilesOwn)
+{
+    for (const BuiltList &b : builtLists()) {
+        SCOPED_TRACE(b.label);
+        const QStringList texts = b.build(db::Dialect::oracle());
+        ASSERT_EQ(size_t(texts.size()), b.holds.size()) << texts.join(u"\n"_s).toStdString();
+        (void)b.build(db::Dialect::postgresql());
+        const testdb::Record record = db::oracletext::recording()
+            ? testdb::recordOfThisProgram(testdb::recordFileOfThisProcess())
+            : testdb::Record {};
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString &text = texts[i];
+            EXPECT_TRUE(holdsInOrder(text, b.holds[size_t(i)])) << text.toStdString();
+            for (const QString &piece : b.lacks)
+                EXPECT_FALSE(text.contains(piece))
+                    << piece.toStdString() << " in " << text.toStdString();
+            if (!db::oracletext::recording()) continue;
+            const auto recorded = std::count_if(
+                record.lines.cbegin(), record.lines.cend(), [&](const testdb::RecordedText &r) {
+                    const QString file = QLatin1String(b.file);
+                    return r.built && r.text == text && r.line > 0
+                        && (r.from == file || r.from.endsWith(u'/' + file));
+                });
+            EXPECT_GE(recorded, 1) << text.toStdString();
+        }
+    }
 }
 
 TEST(OracleTexts, EachDialectChoiceIsBuiltAndRecordedAsItsLibraryFilesOwn)

@@ -68,9 +68,13 @@ Record recordOfThisProgram(const QString &onlyFile)
                         + QString::fromLatin1(line.left(60).toPercentEncoding());
                 continue;
             }
+            QMap<QString, QString> binds;
+            const QJsonObject kinds = json.value(u"binds"_s).toObject();
+            for (auto it = kinds.begin(); it != kinds.end(); ++it)
+                binds.insert(it.key(), it.value().toString());
             out.lines.push_back(
                 { json.value(u"text"_s).toString(), json.value(u"from"_s).toString(),
-                    json.value(u"line"_s).toInt(), json.value(u"built"_s).toBool() });
+                    json.value(u"line"_s).toInt(), json.value(u"built"_s).toBool(), binds });
         }
     }
     return out;

@@ -3,6 +3,7 @@
 // (db/OracleText.h), read as the suite's check reads it.
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,7 @@ struct RecordedText {
     QString from; // the source file that set or built the text
     int line = 0; // for a built text, the line that built it
     bool built = false;
+    QMap<QString, QString> binds; // each marker's kind of value ("text", "empty text", ...)
 };
 
 struct Record {
