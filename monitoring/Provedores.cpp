@@ -144,6 +144,7 @@ std::span<const Provedor> provedores()
             .parametros = kParametrosRavex,
             .colunaMotorista = u"id_entidade_motorista",
             .operacoes = &operacoesRavex(),
+            .repasses = &repassesRavex(),
             .colunas = kColunasRavex },
         { .layoutIntegracao = u"A",
             .colunaApi = u"id_api_apisul",
@@ -202,15 +203,44 @@ QString parametrosPendentes(const Provedor &p)
     return {};
 }
 
-const Provedor &provedor(QStringView layoutIntegracao)
+namespace {
+
+std::span<const Provedor> extras;
+
+// The row of the first provider `e` takes, else the row without one.
+template<typename E> const Provedor &procurar(E &&e)
 {
-    for (const Provedor &p : provedores())
-        if (p.layoutIntegracao == layoutIntegracao) return p;
+    for (const std::span<const Provedor> rows : { provedores(), extras })
+        for (const Provedor &p : rows)
+            if (e(p)) return p;
     static const Provedor nenhum { .recursoLogin = u"Authenticate",
         .regras = kRegrasSemProvedor,
         .colunaMotorista = u"id_entidade_motorista",
         .operacoes = &kSemOperacoes };
     return nenhum;
+}
+
+} // namespace
+
+const Provedor &provedor(QStringView layoutIntegracao)
+{
+    return procurar([&](const Provedor &p) { return p.layoutIntegracao == layoutIntegracao; });
+}
+
+const Provedor &provedorDeNome(QStringView nome)
+{
+    return procurar([&](const Provedor &p) { return !nome.isEmpty() && p.nome == nome; });
+}
+
+ProvedoresExtras::ProvedoresExtras(std::span<const Provedor> rows)
+{
+    Q_ASSERT(extras.empty());
+    extras = rows;
+}
+
+ProvedoresExtras::~ProvedoresExtras()
+{
+    extras = {};
 }
 
 } // namespace monitoring

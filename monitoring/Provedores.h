@@ -2,7 +2,8 @@
 // The monitoring providers as rows: all the trip-monitoring form knows of a provider (the
 // clients' shared base gets its login kind and name through the operation's Contexto). A
 // provider is one row of the table (Provedores.cpp) and its own files: its client and its
-// OperacoesProvedor (OperacoesProvedor.h).
+// OperacoesProvedor and, when it takes the route-planning form's hand-offs, its RepassesProvedor
+// (OperacoesProvedor.h).
 
 #include "monitoring/OperacoesProvedor.h"
 
@@ -54,6 +55,9 @@ struct Provedor {
     // set one) instead of the answer.
     bool mensagemPropria = false;
     const OperacoesProvedor *operacoes = nullptr;
+    // The route-planning form's hand-offs it takes (orders, vehicles, route return and cancel);
+    // none: it takes none of them.
+    const RepassesProvedor *repasses = nullptr;
     // Other company parameters its steps read (Operacao::parametro, ParametrosRavex).
     std::span<const char16_t *const> colunas {};
     // Those of its columns (any of the above) that an upgrade script adds, with the script.
@@ -73,5 +77,18 @@ QString parametrosPendentes(const Provedor &p);
 // The provider of a company's layout_integracao; for any other letter, the row without one (the
 // login's registry check only, nothing to send).
 const Provedor &provedor(QStringView layoutIntegracao);
+// The provider the form's own buttons of one provider name (the hidden ApisulLog buttons); the
+// row without one for a name no row has.
+const Provedor &provedorDeNome(QStringView nome);
+
+// Rows a test adds after the table's while it lives (one set at a time): a provider of the
+// test's own shows that a provider is its row and its files alone.
+class ProvedoresExtras {
+public:
+    explicit ProvedoresExtras(std::span<const Provedor> rows);
+    ~ProvedoresExtras();
+    ProvedoresExtras(const ProvedoresExtras &) = delete;
+    ProvedoresExtras &operator=(const ProvedoresExtras &) = delete;
+};
 
 } // namespace monitoring

@@ -2,7 +2,8 @@
 // Ravex, for one company: what its clients share. One client per concept, each in its own
 // files: the route return and route cancel (RavexRotas.h), the orders selected for planning
 // with their customers and products (RavexPedidos.h), the fleet (RavexFrota.h) and the invoiced
-// trip of a load list with its cancellation (RavexViagens.h).
+// trip of a load list with its cancellation (RavexViagens.h); the route-planning form's hand-offs
+// over them in RavexRepasses.cpp.
 
 #include "monitoring/ClienteIntegracao.h"
 #include "monitoring/OperacoesProvedor.h"
@@ -39,5 +40,7 @@ protected:
 
 // The form's buttons for Ravex.
 const OperacoesProvedor &operacoesRavex();
+// The route-planning form's hand-offs for Ravex: orders, vehicles, route return and cancel.
+const RepassesProvedor &repassesRavex();
 
 } // namespace monitoring

@@ -1,11 +1,7 @@
 #include "monitoring/U_IntegracaoMonitoramentoViagens.h"
 
-#include "monitoring/ApisulLog.h"
 #include "monitoring/IntegracaoRest.h"
 #include "monitoring/Provedores.h"
-#include "monitoring/RavexFrota.h"
-#include "monitoring/RavexPedidos.h"
-#include "monitoring/RavexRotas.h"
 
 #include "framework/U_Funcoes.h"
 #include "text/Numbers.h"
@@ -184,11 +180,11 @@ QWidget *TF_IntegracaoMonitoramentoViagens::buildProgresso()
     return pnlProgresso;
 }
 
-// A row of the buttons' table. What the handler runs is one of three: an operation of the form's
-// (the route-planning form's Ravex hand-offs); the provider's side of the button, of the
-// company's provider after its row's checks and login (Envia, Resolve, Cancela); or, with
-// `somente`, that provider's side alone (the hidden ApisulLog buttons, whose steps read their
-// registry row anew).
+// A row of the buttons' table. What the handler runs is one of three, each of the company's
+// provider after its row's checks and login: the provider's side of the button (Envia, Resolve,
+// Cancela); its side of one of the route-planning form's hand-offs (`repasse`); or, with
+// `somente`, that named provider's side alone (the hidden ApisulLog buttons, whose steps read
+// their registry row anew).
 struct TF_IntegracaoMonitoramentoViagens::Botao {
     QPushButton *TF_IntegracaoMonitoramentoViagens::*controle;
     const char16_t *nome, *texto; // objectName, caption
@@ -196,10 +192,9 @@ struct TF_IntegracaoMonitoramentoViagens::Botao {
     bool azul = false;            // its caption in clAzul
     void (TF_IntegracaoMonitoramentoViagens::*clique)();
     const char16_t *acao; // actionButton while it runs: the texts and the rows name it
-    monitoring::Resultado (TF_IntegracaoMonitoramentoViagens::*operacao)(int, const QString &)
-        = nullptr;
     monitoring::LadoDoProvedor provedor = nullptr;
-    const monitoring::OperacoesProvedor &(*somente)() = nullptr;
+    monitoring::LadoDoRepasse repasse = nullptr;
+    const char16_t *somente = nullptr;     // the provider's name (its row's `nome`)
     const char16_t *confirmacao = nullptr; // asked first; No runs nothing
 };
 
@@ -346,6 +341,10 @@ monitoring::Operacao TF_IntegracaoMonitoramentoViagens::operacao()
         const db::Field *f = parametro(coluna);
         return f ? f->asString() : QString();
     };
+    op.valorParametro = [this](const QString &coluna) {
+        const db::Field *f = parametro(coluna);
+        return f ? f->value() : QVariant();
+    };
     return op;
 }
 
@@ -360,39 +359,26 @@ monitoring::Resultado TF_IntegracaoMonitoramentoViagens::executarProvedor(
     return (operacoes.*lado)(op);
 }
 
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::executarRepasse(
+    monitoring::RepassesProvedor::Repassar repassar)
+{
+    auto op = operacao();
+    m_repasse.codigoVeiculo = vCodigoVeiculo;
+    m_repasse.idRetornoRoteirizador = vidRetornoRoteirizador;
+    m_repasse.sequencialRomaneio = vSequencialRomaneio;
+    // What the hand-off left is kept, also after a failure or an error; its request is shown.
+    const auto guardar = qScopeGuard([&] {
+        vSequencialRomaneio = m_repasse.sequencialRomaneio;
+        if (op.pedido) mmRequest->setPlainText(*op.pedido);
+    });
+    return repassar(op, m_repasse);
+}
+
 int TF_IntegracaoMonitoramentoViagens::estadoRomaneio() const
 {
     return Q_ValidaStatusRomaneio->active() && !Q_ValidaStatusRomaneio->isEmpty()
         ? Q_ValidaStatusRomaneio->fieldByName(u"status_monitoramento"_s).asInteger()
         : 0;
-}
-
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorRetorno(
-    int AIdAPI, const QString &AIntegracao)
-{
-    if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
-    if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
-    monitoring::RavexRotas ravex(*this, contexto(), m_tokens, parametrosRavex());
-    // The load list made last keys the failure's row, also when the return ends by an error.
-    struct Guardar {
-        monitoring::RavexRotas &ravex;
-        TF_IntegracaoMonitoramentoViagens &form;
-        ~Guardar()
-        {
-            form.vSequencialRomaneio = ravex.sequencialRomaneio();
-            form.m_idRota = ravex.idRota();
-        }
-    } guardar { ravex, *this };
-    return ravex.obterRotas(u"obterRotas"_s, m_idRota);
-}
-
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(
-    int AIdAPI, const QString &AIntegracao)
-{
-    if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
-    if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
-    monitoring::RavexRotas ravex(*this, contexto(), m_tokens, parametrosRavex());
-    return ravex.cancelarRota(u"cancelarRota"_s, { vidRetornoRoteirizador, m_veiculoRavex });
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaPedidos(
@@ -408,6 +394,7 @@ TF_IntegracaoMonitoramentoViagens::botoes()
 {
     using F = TF_IntegracaoMonitoramentoViagens;
     using P = monitoring::OperacoesProvedor;
+    using R = monitoring::RepassesProvedor;
     static const Botao tabela[] = {
         { .controle = &F::btn_Envia,
             .nome = u"btn_Envia",
@@ -436,25 +423,25 @@ TF_IntegracaoMonitoramentoViagens::botoes()
             .texto = u"Envia Carga",
             .clique = &F::btnEnviaCargaClick,
             .acao = u"Envia Carga",
-            .operacao = &F::OperacaoEnviaCarga },
+            .repasse = &R::carga },
         { .controle = &F::btnProcessaRetorno,
             .nome = u"btnProcessaRetorno",
             .texto = u"Processa Retorno",
             .clique = &F::btnProcessaRetornoClick,
             .acao = u"Processa Retorno",
-            .operacao = &F::OperacaoRoteirizadorRetorno },
+            .repasse = &R::retorno },
         { .controle = &F::btnCancelaRota,
             .nome = u"btnCancelaRota",
             .texto = u"Cancelar Rotas",
             .clique = &F::btnCancelaRotaClick,
             .acao = u"Cancela Rota",
-            .operacao = &F::OperacaoRoteirizadorCancelaRotas },
+            .repasse = &R::cancelaRota },
         { .controle = &F::btnEnviaPedidos,
             .nome = u"btnEnviaPedidos",
             .texto = u"Envia Pedidos",
             .clique = &F::btnEnviaPedidosClick,
             .acao = u"Envia Pedido",
-            .operacao = &F::OperacaoEnviaPedido },
+            .repasse = &R::pedidos },
         { .controle = &F::btnApisulEnvia,
             .nome = u"btnApisulEnvia",
             .texto = u"Envia Apisul",
@@ -462,14 +449,14 @@ TF_IntegracaoMonitoramentoViagens::botoes()
             .clique = &F::btnApisulEnviaClick,
             .acao = u"Envia Apisul",
             .provedor = &P::enviar,
-            .somente = monitoring::operacoesApisul },
+            .somente = u"ApisulLog" },
         { .controle = &F::btnApisulCancela,
             .nome = u"btnApisulCancela",
             .texto = u"Cancela Apisul",
             .clique = &F::btnApisulCancelaClick,
             .acao = u"Cancela Apisul",
             .provedor = &P::cancelar,
-            .somente = monitoring::operacoesApisul },
+            .somente = u"ApisulLog" },
         { .controle = &F::btnApisulBusca,
             .nome = u"btnApisulBusca",
             .texto = u"Busca Apisul",
@@ -477,21 +464,40 @@ TF_IntegracaoMonitoramentoViagens::botoes()
             .clique = &F::btnApisulBuscaClick,
             .acao = u"Busca Apisul",
             .provedor = &P::resolver,
-            .somente = monitoring::operacoesApisul },
+            .somente = u"ApisulLog" },
     };
     return tabela;
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::operacaoDoBotao(const Botao &b)
 {
+    if (b.somente)
+        return executarProvedor(*monitoring::provedorDeNome(b.somente).operacoes, b.provedor);
     const QString integracao = layoutIntegracao();
-    if (b.operacao) return (this->*b.operacao)(vIdApi, integracao);
-    if (b.somente) return executarProvedor(b.somente(), b.provedor);
     const monitoring::Provedor &provedor = monitoring::provedor(integracao);
+    monitoring::RepassesProvedor::Repassar repassar = nullptr;
+    if (b.repasse) {
+        repassar = provedor.repasses ? provedor.repasses->*b.repasse : nullptr;
+        if (!repassar) return semRepasse(provedor);
+    }
     if (provedor.validaParametros)
         if (auto r = ValidaParametrizacao(vIdApi, integracao); !r) return r;
     if (auto r = Autenticacao(vIdApi, provedor.recursoLogin.toString()); !r) return r;
+    if (repassar) return executarRepasse(repassar);
     return executarProvedor(*provedor.operacoes, b.provedor);
+}
+
+monitoring::Resultado TF_IntegracaoMonitoramentoViagens::semRepasse(
+    const monitoring::Provedor &provedor)
+{
+    const QString texto = provedor.nome.isEmpty()
+        ? u"Atenção, sistema de monitoramento não parametrizado para a empresa: a operação "
+          u"\"%1\" não foi executada. Verifique nos Parâmetros Comerciais, aba Sistema "
+          u"Monitoramento"_s.arg(actionButton)
+        : u"Atenção, o sistema de monitoramento %1 não atende a operação \"%2\"; nada foi "
+          u"executado."_s.arg(provedor.nome.toString(), actionButton);
+    return monitoring::recusa(*this, u"Parametrização"_s, u"Operação Indisponível"_s, texto)
+        .encerrado();
 }
 
 void TF_IntegracaoMonitoramentoViagens::executarBotao(
@@ -607,34 +613,6 @@ void TF_IntegracaoMonitoramentoViagens::btnCancelaClick()
     executarBotao(&TF_IntegracaoMonitoramentoViagens::btnCancelaClick);
 }
 
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaPedido(
-    int AIdAPI, const QString &AIntegracao)
-{
-    if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
-    if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
-    // The orders selected in the route-planning form are sent, the opener's one among them.
-    monitoring::RavexPedidos ravex(*this, contexto(), m_tokens, parametrosRavex());
-    return ravex.enviarPedidos();
-}
-
-monitoring::Resultado TF_IntegracaoMonitoramentoViagens::OperacaoEnviaCarga(
-    int AIdAPI, const QString &AIntegracao)
-{
-    if (auto r = ValidaParametrizacao(AIdAPI, AIntegracao); !r) return r;
-    if (auto r = Autenticacao(AIdAPI, u"Authenticate"_s); !r) return r;
-    monitoring::RavexFrota ravex(*this, contexto(), m_tokens, parametrosRavex());
-    // The vehicle read so far is kept, also when the hand-off fails or ends by an error.
-    struct Guardar {
-        monitoring::RavexFrota &ravex;
-        QString &destino;
-        ~Guardar()
-        {
-            if (const auto lido = ravex.veiculoLido()) destino = *lido;
-        }
-    } guardar { ravex, m_veiculoRavex };
-    return ravex.enviarCarga(vCodigoVeiculo);
-}
-
 void TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick()
 {
     executarBotao(&TF_IntegracaoMonitoramentoViagens::btnEnviaCargaClick);
@@ -735,15 +713,6 @@ db::Field *TF_IntegracaoMonitoramentoViagens::parametro(const QString &coluna) c
 {
     if (!Q_Parametros->active() || Q_Parametros->isEmpty()) return nullptr;
     return Q_Parametros->findField(coluna);
-}
-
-monitoring::ParametrosRavex TF_IntegracaoMonitoramentoViagens::parametrosRavex() const
-{
-    auto valor = [this](const QString &coluna) {
-        const db::Field *f = parametro(coluna);
-        return f ? monitoring::textoValor(f->value()) : QString();
-    };
-    return { valor(u"frete_padrao"_s), valor(u"id_empresa_ravex"_s) };
 }
 
 monitoring::Resultado TF_IntegracaoMonitoramentoViagens::Autenticacao(

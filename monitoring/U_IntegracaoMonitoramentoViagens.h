@@ -1,8 +1,9 @@
 #pragma once
 // Trip-monitoring form: hands a trip (load list) to the company's monitoring provider and moves
-// it through the provider's states, and carries the route-planning form's Ravex hand-offs
-// (orders, planned routes, vehicles). It implements the integration log the provider clients
-// write through (monitoring/IntegrationLog.h) and keeps the token cache between operations.
+// it through the provider's states, and carries the route-planning form's hand-offs (orders,
+// planned routes, vehicles) to the provider's side of them. It implements the integration log the
+// provider clients write through (monitoring/IntegrationLog.h) and keeps the token cache between
+// operations.
 //
 // Where the methods of the subsystem live:
 //   clPreto, clVerde, clVermelho, clDestaque, clAzul, exibirLog,
@@ -11,6 +12,10 @@
 //   the layout letters of FormShow, the dispatchers and the rules of ValidaParametrizacao
 //                                             -> the provider table (Provedores.h), which this
 //                                                form dispatches through
+//   OperacaoEnviaPedido, OperacaoEnviaCarga, OperacaoRoteirizadorRetorno,
+//   OperacaoRoteirizadorCancelaRotas          -> the hand-offs of the provider's row
+//                                                (RepassesProvedor, OperacoesProvedor.h);
+//                                                Ravex's in RavexRepasses.cpp
 //   Q_ValidaRotaIdRomaneio, Q_ValidaRotaMonitoramentoPOI
 //                                             -> PathFind's own checks (PathFind.h)
 //   Autenticacao, Q_ParametrosIntegracao, Q_ValidaToken
@@ -41,12 +46,12 @@
 //   enviarItensNotasFiscais, cancelarViagemFaturada
 //                                             -> monitoring::RavexViagens (RavexViagens.h)
 //   what the Ravex clients share, the company's frete_padrao and id_empresa_ravex of
-//   Q_Parametros handed to them   -> monitoring::ClienteRavex (Ravex.h)
+//   Q_Parametros handed to them   -> monitoring::ClienteRavex (Ravex.h), read through
+//                                    Operacao::valorParametro
 
 #include "monitoring/ClienteIntegracao.h"
 #include "monitoring/IntegrationLog.h"
 #include "monitoring/Provedores.h"
-#include "monitoring/Ravex.h"
 
 #include "db/Query.h"
 #include "ui/Form.h"
@@ -119,14 +124,9 @@ public:
     // refusal (every refusal's line shown), which ends the operation.
     monitoring::Resultado ValidaParametrizacao(int AIdAPI, const QString &AIntegracao);
 
-    // Operation dispatchers: what the operation's steps answered; the button's handler shows
-    // and logs a failure. Envia, Resolve and Cancela, and the hidden ApisulLog buttons, are the
-    // provider's side of the button, run by the one dispatcher of the buttons' table
-    // (executarBotao); these are the route-planning form's Ravex operations.
-    monitoring::Resultado OperacaoEnviaPedido(int AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoEnviaCarga(int AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoRoteirizadorRetorno(int AIdAPI, const QString &AIntegracao);
-    monitoring::Resultado OperacaoRoteirizadorCancelaRotas(int AIdAPI, const QString &AIntegracao);
+    // Every button, the route-planning form's hand-offs among them, is the provider's side of
+    // it, run by the one dispatcher of the buttons' table (executarBotao). The order cancel
+    // has no button and does nothing.
     monitoring::Resultado OperacaoRoteirizadorCancelaPedidos(
         int AIdAPI, const QString &AIntegracao);
 
@@ -189,12 +189,14 @@ private:
     // The provider's side of a button, its request shown in the request pane.
     monitoring::Resultado executarProvedor(
         const monitoring::OperacoesProvedor &operacoes, monitoring::LadoDoProvedor lado);
+    // The provider's side of a hand-off, on what the openers set and the last hand-off left.
+    monitoring::Resultado executarRepasse(monitoring::RepassesProvedor::Repassar repassar);
+    // A hand-off the company's provider does not take: its red line, nothing run.
+    monitoring::Resultado semRepasse(const monitoring::Provedor &provedor);
     // The registry row of the operation's login.
     std::optional<monitoring::RegistroRecurso> m_registroLogin;
-    QString m_veiculoRavex; // the vehicle the last fleet hand-off of this form read
-    QString m_idRota;       // the route the last route return of this form took
-    // The company's Ravex parameters as FormShow read them.
-    monitoring::ParametrosRavex parametrosRavex() const;
+    // What the hand-offs work on and the last one of this form left (its vehicle, its route).
+    monitoring::Repasse m_repasse;
     // A company parameter as FormShow read it; nullptr when there is no row, or the company's
     // provider does not read that column.
     db::Field *parametro(const QString &coluna) const;

@@ -23,6 +23,15 @@ constexpr CorrespondenteImpresso kCorrespondentes237[] = {
     { u"707", u"237-4", u"Local de Pagamento" },
 };
 
+// What an account's correspondent bank prints of its own, whatever bank issues the slip.
+constexpr Correspondente kCorrespondentes[] = {
+    { .codigo = u"320",
+        .instrucao = u"Titulo cedido fiduciariamente, não pagar diretamente a %1",
+        .instrucoesCedente = true },
+    { .codigo = u"637", .cnpjNoNome = true },
+    { .codigo = u"707", .sufixoNome = u" / BANCO DAYCOVAL S.A" },
+};
+
 // clang-format off
 // One row per bank, in the order the banks load.
 constexpr Banco kBancos[] = {
@@ -135,6 +144,13 @@ const Banco &bancoDoFormulario(Formulario formulario)
     for (const Banco &b : kBancos)
         if (b.impressao.formulario == formulario) return b;
     throw std::logic_error("nenhum banco imprime neste formulário");
+}
+
+const Correspondente *correspondenteDe(QStringView codigo)
+{
+    for (const Correspondente &c : kCorrespondentes)
+        if (QStringView(c.codigo) == codigo) return &c;
+    return nullptr;
 }
 
 } // namespace billing

@@ -91,6 +91,23 @@ struct CorrespondenteImpresso {
     const char16_t *legendaLocalPagamento;
 };
 
+// What the slip prints for an account whose correspondent is this bank, whatever bank issues it:
+// one row per correspondent that prints something of its own (`kCorrespondentes`, Bancos.cpp).
+struct Correspondente {
+    const char16_t *codigo; // the account's BancoCorrespondente
+    // Said after the assignor's name on every part (bank 021 adds it on the registration slip
+    // only), instead of the CNPJ.
+    const char16_t *sufixoNome = nullptr;
+    // The assignor's CNPJ after its name, but on the delivery receipt (the unregistered slip
+    // prints it for every account).
+    bool cnpjNoNome = false;
+    // An instruction line of its own, %1 the assignor's company name; not on the unregistered
+    // slip. No instruction line of a correspondent prints on bank 021's form.
+    const char16_t *instrucao = nullptr;
+    // The assignor's company name with its CNPJ, and its address, as two more instruction lines.
+    bool instrucoesCedente = false;
+};
+
 // What the printed slip of a bank has of its own. Unless said otherwise it holds on the generic
 // form only; an unset text keeps the form's rule.
 struct ImpressaoBanco {
@@ -160,5 +177,7 @@ const Banco *bancoDoCodigo(QStringView codigo);
 QStringView codigoMostrado(QStringView codigo);
 // The bank whose slips print on that form (Caixa, Banestes).
 const Banco &bancoDoFormulario(Formulario formulario);
+// What the account's correspondent bank prints of its own; nullptr when it prints nothing.
+const Correspondente *correspondenteDe(QStringView codigo);
 
 } // namespace billing

@@ -91,7 +91,7 @@ public:
         , forma(forma)
         , conta(t.Cedente().ContaBancaria())
         , banco(conta.Banco.Codigo())
-        , correspondente(conta.BancoCorrespondente)
+        , correspondente(correspondenteDe(conta.BancoCorrespondente))
         , impressao(impressaoDe(banco))
         , generico(forma == Forma::Generico)
     {
@@ -166,12 +166,13 @@ private:
                             : QString());
         }
         if (!primeiroAsDoTitulo) instrucoes += t.Instrucoes;
-        if (correspondente != u"320"_s || forma == Forma::B021) return;
+        // The account's correspondent bank's lines.
+        if (!correspondente || forma == Forma::B021) return;
         const TbsCedente &ced = t.Cedente();
         const TbsEndereco &e = ced.Endereco();
-        if (forma != Forma::SemRegistro)
-            instrucoes
-                += u"Titulo cedido fiduciariamente, não pagar diretamente a "_s + ced.RazaoSocial;
+        if (correspondente->instrucao && forma != Forma::SemRegistro)
+            instrucoes += QString::fromUtf16(correspondente->instrucao).arg(ced.RazaoSocial);
+        if (!correspondente->instrucoesCedente) return;
         instrucoes += ced.RazaoSocial + u" CNPJ: "_s + ced.NumeroCPFCGC;
         instrucoes += e.Rua + u", "_s + e.Numero + u" - "_s + e.CEP.str() + u' ' + e.Bairro + u' '
             + e.Cidade + u' ' + e.Estado.str();
@@ -233,7 +234,7 @@ private:
     const CorrespondenteImpresso *doCorrespondente() const
     {
         for (const CorrespondenteImpresso &c : impressao.correspondentes)
-            if (correspondente == QStringView(c.correspondente)) return &c;
+            if (conta.BancoCorrespondente == QStringView(c.correspondente)) return &c;
         return nullptr;
     }
 
@@ -266,22 +267,19 @@ private:
         if (forma == Forma::B021) v.setFontPt(8);
     }
 
-    // The assignor name with the correspondent bank's suffix.
+    // The assignor name with the correspondent bank's suffix or the CNPJ.
     QString nomeCedente(Parte p) const
     {
         const QString nome = t.Cedente().Nome.toUpper();
         const QString &cnpj = t.Cedente().NumeroCPFCGC;
-        const QString daycoval = u" / BANCO DAYCOVAL S.A"_s;
         // Bank 021 adds the suffixes on the registration slip only.
         if (forma == Forma::B021 && p != Parte::Ficha) return nome;
-        if (p == Parte::Entrega) return correspondente == u"707"_s ? nome + daycoval : nome;
-        if (forma == Forma::SemRegistro) {
-            if (correspondente == u"707"_s) return nome + daycoval;
-            return cnpj.isEmpty() ? nome : nome + u"      CNPJ: "_s + cnpj;
-        }
-        if (correspondente == u"707"_s) return nome + daycoval;
-        if (correspondente == u"637"_s && !cnpj.isEmpty()) return nome + u"      CNPJ: "_s + cnpj;
-        return nome;
+        if (correspondente && correspondente->sufixoNome)
+            return nome + QString::fromUtf16(correspondente->sufixoNome);
+        if (p == Parte::Entrega) return nome;
+        const bool comCnpj
+            = forma == Forma::SemRegistro || (correspondente && correspondente->cnpjNoNome);
+        return comCnpj && !cnpj.isEmpty() ? nome + u"      CNPJ: "_s + cnpj : nome;
     }
 
     // The assignor address line and the name's place beside or under its caption.
@@ -510,7 +508,7 @@ private:
     const Forma forma;
     const TbsContaBancaria &conta;
     const QString banco;
-    const QString correspondente;
+    const Correspondente *correspondente; // the account's correspondent bank's row, if any
     const ImpressaoBanco &impressao;
     const bool generico;
     QString agenciaCodigo, nossoNumero, carteira, especieDocumento, usoBanco, cip;

@@ -41,13 +41,25 @@ struct FormCase {
     QString banco;
     int cobrancaRegistrada;
     bool pix;
-    QStringList textos; // what pdftotext must find
+    QStringList textos;        // what pdftotext must find, a blank for any blanks of one line
+    QString correspondente {}; // the account's correspondent bank
+    // The instruction lines the slip printed, when other than its own.
+    QStringList instrucoes { u"Não receber após 30 dias do vencimento"_s };
 };
+
+// Whether pdftotext's text, which lays each line out by position, holds `s` on one line.
+bool contemNaLinha(const QString &text, const QString &s)
+{
+    QString pattern = QRegularExpression::escape(s);
+    pattern.replace(QRegularExpression(uR"((\\ )+)"_s), u"[ ]+"_s);
+    return text.contains(QRegularExpression(pattern));
+}
 
 TbsTitulo slipDoCaso(const FormCase &c)
 {
     SlipIn in;
     in.CobReg = c.cobrancaRegistrada;
+    in.BC = c.correspondente;
     TbsTitulo t = slipCompleto(c.banco, in);
     if (c.pix) {
         t.EmissaoQrCode().Gerar = 1;
@@ -73,6 +85,21 @@ const FormCase kForms[] = {
         { u"399-9"_s, u"CNR - COBRANÇA NÃO REGISTRADA"_s, u"Recibo do Sacado"_s,
             u"MERCADO SÃO JOÃO"_s, u"1.234,56"_s, u"CPF/CNPJ do Sacado"_s,
             u"Pagar preferencialmente em agência do HSBC"_s, u"REAL"_s } },
+    // What each correspondent bank of an account prints of its own, whatever bank issues.
+    { "bank 341 for correspondent 320", u"341"_s, 1, false,
+        { u"341-7"_s,
+            u"Titulo cedido fiduciariamente, não pagar diretamente a FRIGORIFICO MODELO LTDA"_s,
+            u"FRIGORIFICO MODELO LTDA CNPJ: 12345678000195"_s,
+            u"Rua das Indústrias, 500 - 89800000 Distrito Industrial Chapecó SC"_s },
+        u"320"_s,
+        { u"Não receber após 30 dias do vencimento"_s,
+            u"Titulo cedido fiduciariamente, não pagar diretamente a FRIGORIFICO MODELO LTDA"_s,
+            u"FRIGORIFICO MODELO LTDA CNPJ: 12345678000195"_s,
+            u"Rua das Indústrias, 500 - 89800000 Distrito Industrial Chapecó SC"_s } },
+    { "bank 422 for correspondent 707", u"422"_s, 1, false,
+        { u"422-7"_s, u"FRIGORÍFICO MODELO LTDA / BANCO DAYCOVAL S.A"_s }, u"707"_s },
+    { "bank 422 for correspondent 637", u"422"_s, 1, false,
+        { u"422-7"_s, u"FRIGORÍFICO MODELO LTDA      CNPJ: 12345678000195"_s }, u"637"_s },
 };
 
 TEST(SlipPdf, EachFormPrintsItsTextsBarcodeAndPix)
@@ -86,11 +113,11 @@ TEST(SlipPdf, EachFormPrintsItsTextsBarcodeAndPix)
         const QString pdf = t.GerarPDF({}, u"A"_s, instrucoes);
         ASSERT_TRUE(QFileInfo::exists(pdf)) << qPrintable(pdf);
         EXPECT_EQ(pdfPages(pdf), 1);
-        EXPECT_EQ(instrucoes, QStringList { u"Não receber após 30 dias do vencimento"_s });
+        EXPECT_EQ(instrucoes, c.instrucoes);
 
         const QString text = pdfText(pdf);
         for (const QString &s : c.textos)
-            EXPECT_TRUE(text.contains(s)) << qPrintable(s) << "\n" << qPrintable(text);
+            EXPECT_TRUE(contemNaLinha(text, s)) << qPrintable(s) << "\n" << qPrintable(text);
         EXPECT_TRUE(text.contains(t.CodigoBarra().LinhaDigitavel()));
         EXPECT_FALSE(text.contains(u"txt"_s)) << qPrintable(text);
         EXPECT_FALSE(text.contains(u"000-0"_s));
