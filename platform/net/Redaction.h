@@ -33,6 +33,7 @@
 #include <QExplicitlySharedDataPointer>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -104,12 +105,20 @@ private:
 };
 
 namespace detail {
-// The widest scan a redaction made from here on may use where the processor can: sixty-four
-// bytes of UTF-8 a step (Avx512, the default; UTF-16 goes as Avx2 does) or thirty-two bytes or
-// sixteen units (Avx2), each passing over escapes that stand for nothing of a form, or the look
-// at every unit (Units). All mask the same spans. For the tests that hold them to it.
-enum class VectorScan { Units, Avx2, Avx512 };
-void setVectorScan(VectorScan widest);
+// What finds the secrets' forms in a redaction made from here on: Vectorscan (the default), its
+// databases compiled when the redaction first masks a text, the library's own automata reading
+// only the stretches around the escapes that a form may be read through; or those automata
+// alone over the whole text (Automata), what the tests and the fuzz target hold the engine to.
+enum class Engine { Vectorscan, Automata };
+void setEngine(Engine engine);
+// Vectorscan's code path for a redaction made from here on: the one it picks for this
+// processor (Native, the default), or the one it has for a narrower kind (each database then
+// compiled for that kind), to measure and test each on one machine. False, and nothing changed,
+// where this processor or the library lacks that path.
+enum class ScanPath { Native, Avx512, Avx2, Sse42 };
+bool setScanPath(ScanPath path);
+// The engine and code path of a redaction made now, as a benchmark's output names them.
+std::string engineName();
 // The text of UTF-8 bytes with the spans of bytes (in any order, overlapping or touching ones as
 // one mask) masked: the pieces between them decoded once into the text's one block, the masks
 // laid between; none where the bytes are no valid UTF-8 (peerTextFromUtf8 masks its own spans
