@@ -553,6 +553,8 @@ private:
     // Where the forms may start and end around the escapes found: see find().
     template<typename Ch> qsizetype before(const Ch *t, qsizetype at, qsizetype n) const;
     template<typename Ch> qsizetype after(const Ch *t, qsizetype at, qsizetype n) const;
+    template<typename Ch>
+    qsizetype readOn(const Ch *t, qsizetype at, qsizetype n, int kind, std::vector<Span> &spans) const;
 
     bool readsUtf8_ = true;
     detail::Engine engine_ = engineChoice().load();
@@ -1099,8 +1101,8 @@ private:
 
 constexpr std::string_view kHexDigits = "0123456789abcdefABCDEF";
 
-// The widest expression of an escape that the readings must read (\uXXXX), in places.
-constexpr qsizetype kEscapeWidth = 6;
+// The widest match of an escape that the readings must read around, in places.
+constexpr qsizetype kEscapeWidth = 16;
 
 // Per thread, the scratch space of every database it scans with, grown to suit each.
 hs_scratch_t *scratchFor(const hs_database_t *db)
@@ -1135,6 +1137,7 @@ void RedactionForms::compile(Database &into, bool utf16) const
     const Expressions e(utf16);
     std::vector<std::string> patterns;
     const auto add = [&](std::string pattern, int kind, qsizetype symbols) {
+        if (const char *skip = getenv("VK_SKIP"); skip && strchr(skip, '0' + kind)) return; // TEMP
         patterns.push_back(std::move(pattern));
         into.expressions.emplace_back(kind, symbols);
     };
@@ -1151,35 +1154,70 @@ void RedactionForms::compile(Database &into, bool utf16) const
         }
         add(std::move(p), Plain, form.size());
     }
-    const std::string hexMarks = '(' + e.oneOf({ u' ', u'\t', u'\r', u'\n', u'\f', u'\v', u':', u'-',
-                                           u'.', u',' })
-        + ")*";
-    const std::string blanks = '(' + e.oneOf({ u' ', u'\t', u'\r', u'\n', u'\f', u'\v' }) + ")*";
-    for (const int kind : { Hex, Base64 })
-        for (const QString &form : forms_[kind]) {
-            std::string p;
-            for (qsizetype k = 0; k < form.size(); ++k) {
-                const char16_t u = form[k].unicode();
-                if (k) p += kind == Hex ? hexMarks : blanks;
-                p += kind == Hex && u >= 'a' && u <= 'f' ? e.oneOf({ u, char16_t(u - 32) })
-                                                         : e.unit(u);
-            }
-            add(std::move(p), kind, form.size());
+    const std::string hexMarks
+        = e.oneOf({ u' ', u'\t', u'\r', u'\n', u'\f', u'\v', u':', u'-', u'.', u',' });
+    const std::string blanks = e.oneOf({ u' ', u'\t', u'\r', u'\n', u'\f', u'\v' });
+    // A hexadecimal or base64 form may have units passed over anywhere between its own, so no
+    // string of more than one unit is in every match of it, and an expression of it costs
+    // Vectorscan an automaton over every byte. Vectorscan finds where one may start instead (its
+    // first unit, then its second or one passed over), and that kind's automaton reads on from
+    // there until it is back at its root (see find()).
+    for (const int kind : { Hex, Base64 }) {
+        const auto cased = [&](char16_t u) {
+            return kind == Hex && u >= 'a' && u <= 'f' ? std::vector<char16_t> { u, char16_t(u - 32) }
+                                                       : std::vector<char16_t> { u };
+        };
+        const std::vector<char16_t> passed = kind == Hex
+            ? std::vector<char16_t> { u' ', u'\t', u'\r', u'\n', u'\f', u'\v', u':', u'-', u'.', u',' }
+            : std::vector<char16_t> { u' ', u'\t', u'\r', u'\n', u'\f', u'\v' };
+        const std::string anyPassed = e.oneOf(passed);
+        // Its first three units, each of the two after the first its own or one passed over.
+        QStringList starts;
+        for (const QString &form : forms_[kind])
+            starts << form.first(3);
+        starts.removeDuplicates();
+        for (const QString &start : starts) {
+            std::vector<char16_t> third = passed;
+            third.push_back(start[2].unicode());
+            std::vector<char16_t> second = passed;
+            for (const char16_t u : cased(start[1].unicode()))
+                second.push_back(u);
+            std::vector<char16_t> thirdCased;
+            for (const char16_t u : third)
+                for (const char16_t c : cased(u))
+                    thirdCased.push_back(c);
+            add(e.oneOf(cased(start[0].unicode())) + "(?:" + e.oneOf(cased(start[1].unicode()))
+                    + e.oneOf(thirdCased) + '|' + anyPassed + e.oneOf(second) + ')',
+                kind, -1);
         }
-    // The escapes: every '&' and '%', and every '\' but those of a JSON \uXXXX whose unit is of
-    // no form and no escape (JSON's "\u00e9"): such an escape reads as a unit that every automaton
-    // leaves at its root, and no escape is made of it.
-    add(e.ascii("&"), kKinds, 0);
-    add(e.ascii("%"), kKinds, 0);
-    add(e.ascii("\\") + e.noneOf("u"), kKinds, 0);
+    }
+    // The escapes that the decoded readings must be read around: each that may stand for a unit
+    // of some form's, one passed over, or one that an escape is written with (so each escape of a
+    // decoded reading made of escapes has one of them within its first sixteen units). JSON's
+    // "\u00e9" of a letter of no form is none of them.
+    const QString written = u"0123456789abcdefABCDEFxXuU#;+ampltgquosnbAMPLTGQUOSNB\"\\/%& \t\n\v\f\r"_s;
+    const auto relevant = [&](char16_t u) { return classes(u) != 0 || written.contains(QChar(u)); };
     const std::string hexDigit = e.oneOf({ kHexDigits.begin(), kHexDigits.end() });
-    const std::string notHex = e.noneOf(kHexDigits);
-    add(e.ascii("\\u") + "(?:" + notHex + '|' + hexDigit + notHex + '|' + hexDigit + hexDigit
-            + notHex + '|' + hexDigit + hexDigit + hexDigit + notHex + ')',
+    add(e.ascii("&#"), kKinds, 0);
+    for (const auto &[name, c] : { std::pair { "amp", u'&' }, { "lt", u'<' }, { "gt", u'>' },
+             { "quot", u'"' }, { "apos", u'\'' }, { "nbsp", char16_t(0xA0) } })
+        if (relevant(c)) {
+            std::string p = e.ascii("&");
+            for (const char *l = name; *l; ++l)
+                p += e.oneOf({ char16_t(*l), char16_t(*l - 32) });
+            add(p + e.ascii(";"), kKinds, 0);
+        }
+    add(e.ascii("%") + hexDigit + hexDigit, kKinds, 0);
+    add(e.ascii("\\x") + hexDigit + hexDigit, kKinds, 0);
+    std::vector<char16_t> letters;
+    for (const auto &[letter, c] : { std::pair { u'"', u'"' }, { u'\\', u'\\' }, { u'/', u'/' },
+             { u'b', u'\b' }, { u'f', u'\f' }, { u'n', u'\n' }, { u'r', u'\r' }, { u't', u'\t' } })
+        if (relevant(c)) letters.push_back(letter);
+    add(e.ascii("\\") + e.oneOf(letters), kKinds, 0);
+    // JSON's \uXXXX of any ASCII unit, and of each unit beyond it that a plain form may have.
+    add(e.ascii("\\u00") + e.oneOf({ u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7' }) + hexDigit,
         kKinds, 0);
     std::vector<char16_t> units;
-    for (char16_t c = 0; c < 0x80; ++c)
-        if (ascii_[c] != 0) units.push_back(c);
     for (const QString &form : forms_[Plain])
         for (const QChar c : form)
             for (const char16_t u : readAs(c.unicode()))
@@ -1200,6 +1238,12 @@ void RedactionForms::compile(Database &into, bool utf16) const
         add(p + ')', kKinds, 0);
     }
 
+    if (const char *dump = getenv("VK_DUMP")) { // TEMP
+        FILE *out = fopen((std::string(dump) + (utf16 ? "-16" : "-8") + std::to_string(forms_[Plain].size())).c_str(), "w");
+        for (std::size_t i = 0; i < patterns.size(); ++i)
+            fprintf(out, "%d %s\n", into.expressions[i].first, patterns[i].c_str());
+        fclose(out);
+    }
     std::vector<const char *> expressions;
     std::vector<unsigned> flags(patterns.size(), 0), ids;
     for (const std::string &p : patterns) {
@@ -1234,18 +1278,41 @@ qsizetype RedactionForms::before(const Ch *t, qsizetype at, qsizetype n) const
     return charStart(t, at, n);
 }
 
-// ... and go on after its last escape as far as an escape made of escapes reaches (its units
-// after it, up to the widest escape's sixteen, and the sixteen of the escape it ends with), then
-// as far as the longest form.
+// ... and go on after its last escape as far as an escape of a decoded reading that holds it may
+// reach (each of its escapes is one of those found, and after the last at most fifteen units of
+// its own), then as far as the longest form.
 template<typename Ch> qsizetype RedactionForms::after(const Ch *t, qsizetype at, qsizetype n) const
 {
-    at = std::min(n, at + 32 * qsizetype(sizeof(Ch) == 1 ? 4 : 1));
+    at = std::min(n, at + 2 * kEscapeWidth);
     qsizetype count = longest_ + 2 * kEscapeWidth;
     while (at < n && count > 0) {
         const Ch c = t[at++];
         if ((sizeof(Ch) == 2 || (c & 0xC0) != 0x80) && !(c < 0x80 && isHexSeparator(c))) --count;
     }
     return charStart(t, std::min(n, at + 4), n);
+}
+
+// The automaton of `kind` over the text as it stands from `at`, from its root, until it is back
+// there: the spans of its forms found; where it stopped.
+template<typename Ch>
+qsizetype RedactionForms::readOn(
+    const Ch *t, qsizetype at, qsizetype n, int kind, std::vector<Span> &spans) const
+{
+    const Automaton &a = automata_[kind];
+    uint32_t s = 0;
+    for (qsizetype i = at; i < n; ++i) {
+        // Beyond ASCII no unit is of a hexadecimal or base64 form.
+        const uint32_t k = t[i] < 0x80 ? (ascii_[t[i]] >> kShift[kind]) & kMask[kind] : kOther;
+        s = a.next[(s & kRow) + k];
+        if (s & kEnds) {
+            qsizetype from = i + 1;
+            for (qsizetype left = a.longest[a.state(s)]; left > 0 && from > 0;)
+                left -= classOf(t[--from], kind) != kPassed;
+            spans.emplace_back(from, i + 1);
+        }
+        if ((s & kRow) == 0) return i + 1;
+    }
+    return n;
 }
 
 // Vectorscan finds every form as it stands in the text, and the escapes that a form may be read
@@ -1266,9 +1333,10 @@ void RedactionForms::find(const Ch *t, qsizetype n, std::vector<Span> &spans) co
         qsizetype n;
         std::vector<Span> spans;
         std::vector<qsizetype> escapes; // where each ends
+        std::vector<std::pair<int, qsizetype>> starts; // of a hexadecimal or base64 form
     };
     if (scratch) {
-        Found found { *this, *d, t, n, {}, {} };
+        Found found { *this, *d, t, n, {}, {}, {} };
         const auto onMatch = [](unsigned id, unsigned long long, unsigned long long to, unsigned,
                                  void *context) -> int {
             Found &f = *static_cast<Found *>(context);
@@ -1277,6 +1345,10 @@ void RedactionForms::find(const Ch *t, qsizetype n, std::vector<Span> &spans) co
             const auto [kind, symbols] = f.d.expressions[id];
             if (kind == kKinds) {
                 f.escapes.push_back(end);
+                return 0;
+            }
+            if (symbols < 0) { // three units, all ASCII
+                f.starts.emplace_back(kind, end - 3);
                 return 0;
             }
             // Back over the form's units, those passed over not counted.
@@ -1294,6 +1366,18 @@ void RedactionForms::find(const Ch *t, qsizetype n, std::vector<Span> &spans) co
                 0, scratch, onMatch, &found)
             == HS_SUCCESS) {
             spans.insert(spans.end(), found.spans.begin(), found.spans.end());
+            // From each place where a hexadecimal or base64 form may start, its kind's automaton
+            // on until it is back at its root: every form of that kind that starts there ends
+            // before. One that starts before the last such read ended was found by that read.
+            std::sort(found.starts.begin(), found.starts.end());
+            qsizetype readTo = -1;
+            int kindRead = -1;
+            for (const auto &[kind, at] : found.starts) {
+                if (kind != kindRead) kindRead = kind, readTo = -1;
+                if (at < readTo) continue;
+                readTo = readOn(t, at, n, kind, spans);
+            }
+            if (getenv("VK_COUNT")) fprintf(stderr, "n=%lld spans=%zu starts=%zu escapes=%zu\n", (long long)n, found.spans.size(), found.starts.size(), found.escapes.size()); // TEMP
             std::sort(found.escapes.begin(), found.escapes.end());
             qsizetype from = -1, to = -1;
             for (const qsizetype end : found.escapes) {
