@@ -249,6 +249,9 @@ QString answerOf(int mb, const QStringList &secrets)
 
 int main(int argc, char **argv)
 {
+    // The engine whatever the text's size, its databases compiled when first used (the "made"
+    // line's figure).
+    net::detail::setEngine(net::detail::Engine::Vectorscan);
     std::vector<char *> rest(argv, argv + argc);
     for (auto at = rest.begin() + 1; at != rest.end() && at + 1 != rest.end(); ++at)
         if (std::string_view(*at) == "--scan") {

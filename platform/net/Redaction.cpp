@@ -419,7 +419,7 @@ struct Automaton {
 // The engine's choices for the redactions made from here on.
 std::atomic<detail::Engine> &engineChoice()
 {
-    static std::atomic<detail::Engine> engine { detail::Engine::Vectorscan };
+    static std::atomic<detail::Engine> engine { detail::Engine::Automatic };
     return engine;
 }
 
@@ -562,6 +562,7 @@ private:
     std::array<QStringList, kKinds> forms_;
     mutable std::array<Database, 2> databases_;
     mutable std::array<std::once_flag, 2> compiled_;
+    mutable std::array<std::atomic<bool>, 2> made_ {}; // compiled_ done
 
     std::array<uint32_t, 0x80> ascii_ {};
     std::vector<std::pair<char16_t, uint32_t>> wide_; // a plain form's units beyond ASCII, in order
@@ -1122,7 +1123,10 @@ namespace detail {
 const RedactionForms::Database *RedactionForms::database(bool utf16) const
 {
     Database &d = databases_[utf16];
-    std::call_once(compiled_[utf16], [&] { compile(d, utf16); });
+    std::call_once(compiled_[utf16], [&] {
+        compile(d, utf16);
+        made_[utf16] = true;
+    });
     return d.db ? &d : nullptr;
 }
 
@@ -1324,7 +1328,11 @@ template<typename Ch>
 void RedactionForms::find(const Ch *t, qsizetype n, std::vector<Span> &spans) const
 {
     if (empty() || n <= 0) return;
-    const Database *d = engine_ == Engine::Vectorscan ? database(sizeof(Ch) == 2) : nullptr;
+    const bool utf16 = sizeof(Ch) == 2;
+    const bool engine = engine_ == Engine::Vectorscan
+        || (engine_ == Engine::Automatic
+            && (n * qsizetype(sizeof(Ch)) >= detail::kEngineFrom || made_[utf16].load()));
+    const Database *d = engine ? database(utf16) : nullptr;
     hs_scratch_t *scratch = d ? scratchFor(d->db) : nullptr;
     struct Found {
         const RedactionForms &forms;

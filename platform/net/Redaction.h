@@ -105,11 +105,15 @@ private:
 };
 
 namespace detail {
-// What finds the secrets' forms in a redaction made from here on: Vectorscan (the default), its
-// databases compiled when the redaction first masks a text, the library's own automata reading
-// only the stretches around the escapes that a form may be read through; or those automata
-// alone over the whole text (Automata), what the tests and the fuzz target hold the engine to.
-enum class Engine { Vectorscan, Automata };
+// What finds the secrets' forms in a redaction made from here on. Vectorscan: its database
+// compiled when the redaction first masks a text (some tens of milliseconds), the library's own
+// automata reading only the stretches around the escapes that a form may be read through.
+// Automata: those automata alone, over the whole text (what the tests and the fuzz target hold
+// Vectorscan to). Automatic, the default: Vectorscan for a text of kEngineFrom bytes or more,
+// and for any text once its database is compiled; the automata for a shorter one, which they
+// read in less time than the database takes to compile.
+enum class Engine { Automatic, Vectorscan, Automata };
+constexpr qsizetype kEngineFrom = qsizetype(1) << 20;
 void setEngine(Engine engine);
 // Vectorscan's code path for a redaction made from here on: the one it picks for this
 // processor (Native, the default), or the one it has for a narrower kind (each database then
