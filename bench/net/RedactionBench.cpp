@@ -266,8 +266,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             if (!net::detail::setScanPath(scan->second)) {
-                std::fprintf(stderr, "--scan %s: this processor or Vectorscan lacks that path\n",
-                    at[1]);
+                std::fprintf(
+                    stderr, "--scan %s: this processor or Vectorscan lacks that path\n", at[1]);
                 return 2;
             }
             g_path = pathOf(scan->first);
@@ -326,8 +326,9 @@ int main(int argc, char **argv)
                     cpu, wall);
                 compiledMs.push_back(wall);
             }
-            std::printf("%s: made outside the timing: the redaction and its two databases in %.3f ms, "
-                        "the limit's database in %.3f ms (wall, median of %d)\n",
+            std::printf(
+                "%s: made outside the timing: the redaction and its two databases in %.3f ms, "
+                "the limit's database in %.3f ms (wall, median of %d)\n",
                 label.c_str(), bench::median(madeMs), bench::median(compiledMs), std::max(runs, 1));
             const ByteSearch search(forms);
             net::Redaction prepared;

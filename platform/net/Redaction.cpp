@@ -23,8 +23,6 @@ using namespace Qt::StringLiterals;
 #include <utility>
 #include <vector>
 
-
-
 namespace net {
 
 namespace {
@@ -262,21 +260,6 @@ qsizetype escapeIn(const uchar *t, qsizetype i, qsizetype n, char32_t &cp)
     return length ? ends[length - 1] - i : 0;
 }
 
-// JSON's "\u00e9" at `i`, its character in `cp`, read where it stands: what escapeIn reads of it,
-// in the most frequent escape of an answer.
-template<typename Ch> bool jsonUnicodeAt(const Ch *t, qsizetype i, qsizetype n, char32_t &cp)
-{
-    if (i + 6 > n || t[i] != '\\' || t[i + 1] != 'u') return false;
-    uint v = 0;
-    for (qsizetype k = i + 2; k < i + 6; ++k) {
-        const int h = t[k] < 0x80 ? hexValue(t[k]) : -1;
-        if (h < 0) return false;
-        v = v * 16 + uint(h);
-    }
-    cp = v;
-    return true;
-}
-
 bool isBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
@@ -364,6 +347,10 @@ struct Automaton {
     void build(const std::vector<std::vector<uint32_t>> &forms)
     {
         constexpr uint32_t kUnset = ~0u;
+        std::size_t units = 1;
+        for (const auto &form : forms)
+            units += form.size();
+        next.reserve(units * classes);
         next.assign(classes, kUnset);
         longest.assign(1, 0);
         depth.assign(1, 0);
@@ -415,7 +402,6 @@ struct Automaton {
     }
 };
 
-
 // The engine's choices for the redactions made from here on.
 std::atomic<detail::Engine> &engineChoice()
 {
@@ -447,10 +433,10 @@ std::optional<Path> pathOf(detail::ScanPath choice)
     if (choice == detail::ScanPath::Native) {
         hs_platform_info_t here {};
         const bool known = hs_populate_platform(&here) == HS_SUCCESS;
-        const char *name = !known                                ? "native"
+        const char *name = !known                               ? "native"
             : (here.cpu_features & HS_CPU_FEATURES_AVX512) != 0 ? "avx512"
             : (here.cpu_features & HS_CPU_FEATURES_AVX2) != 0   ? "avx2"
-                                                                 : "sse4.2";
+                                                                : "sse4.2";
         return Path { &hs_scan, std::nullopt, name };
     }
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -543,7 +529,8 @@ public:
         hs_database_t *db = nullptr;
         ScanFunction scan = nullptr;
         // Per expression: the kind of its form and the form's length (in units, those passed over
-        // not counted), or kKinds for an escape that the readings must read.
+        // not counted), or less the length of the start of a form of that kind that it finds, or
+        // kKinds for an escape that the readings must read around.
         std::vector<std::pair<int, qsizetype>> expressions;
     };
 
@@ -554,7 +541,8 @@ private:
     template<typename Ch> qsizetype before(const Ch *t, qsizetype at, qsizetype n) const;
     template<typename Ch> qsizetype after(const Ch *t, qsizetype at, qsizetype n) const;
     template<typename Ch>
-    qsizetype readOn(const Ch *t, qsizetype at, qsizetype n, int kind, std::vector<Span> &spans) const;
+    qsizetype readOn(
+        const Ch *t, qsizetype at, qsizetype n, int kind, std::vector<Span> &spans) const;
 
     bool readsUtf8_ = true;
     detail::Engine engine_ = engineChoice().load();
@@ -586,11 +574,11 @@ struct Unit {
     bool asItStands = true; // the text's own character
 };
 
-// One pass over a text (or a stretch of it): the automata run on the text as it stands, and on its decoded readings
-// (every escape read once, and the result read once more) only from an escape on until each
-// reading is back in the state the text is in, its units since then the text's own: away from
-// escapes a reading is the text itself. Over UTF-16 (Ch char16_t) a place is a unit, over UTF-8
-// (uchar) a byte, and a character is read where it starts, as the units UTF-16 has of it.
+// One pass over a text (or a stretch of it): the automata run on the text as it stands, and on its
+// decoded readings (every escape read once, and the result read once more) only from an escape on
+// until each reading is back in the state the text is in, its units since then the text's own: away
+// from escapes a reading is the text itself. Over UTF-16 (Ch char16_t) a place is a unit, over
+// UTF-8 (uchar) a byte, and a character is read where it starts, as the units UTF-16 has of it.
 template<typename Ch> class Scanner {
 public:
     Scanner(const RedactionForms &forms, const Ch *t, qsizetype n, std::vector<Span> &spans)
@@ -1141,7 +1129,6 @@ void RedactionForms::compile(Database &into, bool utf16) const
     const Expressions e(utf16);
     std::vector<std::string> patterns;
     const auto add = [&](std::string pattern, int kind, qsizetype symbols) {
-        if (const char *skip = getenv("VK_SKIP"); skip && strchr(skip, '0' + kind)) return; // TEMP
         patterns.push_back(std::move(pattern));
         into.expressions.emplace_back(kind, symbols);
     };
@@ -1158,48 +1145,59 @@ void RedactionForms::compile(Database &into, bool utf16) const
         }
         add(std::move(p), Plain, form.size());
     }
-    const std::string hexMarks
-        = e.oneOf({ u' ', u'\t', u'\r', u'\n', u'\f', u'\v', u':', u'-', u'.', u',' });
-    const std::string blanks = e.oneOf({ u' ', u'\t', u'\r', u'\n', u'\f', u'\v' });
     // A hexadecimal or base64 form may have units passed over anywhere between its own, so no
     // string of more than one unit is in every match of it, and an expression of it costs
-    // Vectorscan an automaton over every byte. Vectorscan finds where one may start instead (its
-    // first unit, then its second or one passed over), and that kind's automaton reads on from
-    // there until it is back at its root (see find()).
+    // Vectorscan an automaton over every byte. Vectorscan finds where one may start instead, and
+    // that kind's automaton reads on from there until it is back at its root (see find()).
     for (const int kind : { Hex, Base64 }) {
         const auto cased = [&](char16_t u) {
-            return kind == Hex && u >= 'a' && u <= 'f' ? std::vector<char16_t> { u, char16_t(u - 32) }
-                                                       : std::vector<char16_t> { u };
+            return kind == Hex && u >= 'a' && u <= 'f'
+                ? std::vector<char16_t> { u, char16_t(u - 32) }
+                : std::vector<char16_t> { u };
         };
         const std::vector<char16_t> passed = kind == Hex
-            ? std::vector<char16_t> { u' ', u'\t', u'\r', u'\n', u'\f', u'\v', u':', u'-', u'.', u',' }
+            ? std::vector<char16_t> { u' ', u'\t', u'\r', u'\n', u'\f', u'\v', u':', u'-', u'.',
+                  u',' }
             : std::vector<char16_t> { u' ', u'\t', u'\r', u'\n', u'\f', u'\v' };
         const std::string anyPassed = e.oneOf(passed);
-        // Its first three units, each of the two after the first its own or one passed over.
+        // Its first units: a base64 form's first two, a hexadecimal form's three (digits are
+        // frequent in text, a dump's marks too), each after the first its own or one passed over.
+        const qsizetype width = kind == Hex ? 3 : 2;
         QStringList starts;
         for (const QString &form : forms_[kind])
-            starts << form.first(3);
+            starts << form.first(width);
         starts.removeDuplicates();
-        for (const QString &start : starts) {
-            std::vector<char16_t> third = passed;
-            third.push_back(start[2].unicode());
-            std::vector<char16_t> second = passed;
-            for (const char16_t u : cased(start[1].unicode()))
-                second.push_back(u);
-            std::vector<char16_t> thirdCased;
-            for (const char16_t u : third)
+        std::sort(starts.begin(), starts.end());
+        const auto ownOrPassed = [&](const std::vector<char16_t> &own) {
+            std::vector<char16_t> out = passed;
+            for (const char16_t u : own)
                 for (const char16_t c : cased(u))
-                    thirdCased.push_back(c);
-            add(e.oneOf(cased(start[0].unicode())) + "(?:" + e.oneOf(cased(start[1].unicode()))
-                    + e.oneOf(thirdCased) + '|' + anyPassed + e.oneOf(second) + ')',
-                kind, -1);
+                    out.push_back(c);
+            return e.oneOf(out);
+        };
+        for (qsizetype i = 0; i < starts.size();) {
+            // Those of one first unit (and in a hexadecimal form one second) together.
+            const QStringView head = QStringView(starts[i]).first(width - 1);
+            std::vector<char16_t> last, afterPassed;
+            for (; i < starts.size() && QStringView(starts[i]).startsWith(head); ++i) {
+                last.push_back(starts[i][width - 1].unicode());
+                afterPassed.push_back(starts[i][width - 2].unicode());
+            }
+            std::string p = e.oneOf(cased(head[0].unicode()));
+            if (width == 2)
+                p += ownOrPassed(last);
+            else
+                p += "(?:" + e.oneOf(cased(head[1].unicode())) + ownOrPassed(last) + '|' + anyPassed
+                    + ownOrPassed(afterPassed) + ')';
+            add(p, kind, -width);
         }
     }
     // The escapes that the decoded readings must be read around: each that may stand for a unit
     // of some form's, one passed over, or one that an escape is written with (so each escape of a
     // decoded reading made of escapes has one of them within its first sixteen units). JSON's
     // "\u00e9" of a letter of no form is none of them.
-    const QString written = u"0123456789abcdefABCDEFxXuU#;+ampltgquosnbAMPLTGQUOSNB\"\\/%& \t\n\v\f\r"_s;
+    const QString written
+        = u"0123456789abcdefABCDEFxXuU#;+ampltgquosnbAMPLTGQUOSNB\"\\/%& \t\n\v\f\r"_s;
     const auto relevant = [&](char16_t u) { return classes(u) != 0 || written.contains(QChar(u)); };
     const std::string hexDigit = e.oneOf({ kHexDigits.begin(), kHexDigits.end() });
     add(e.ascii("&#"), kKinds, 0);
@@ -1242,12 +1240,6 @@ void RedactionForms::compile(Database &into, bool utf16) const
         add(p + ')', kKinds, 0);
     }
 
-    if (const char *dump = getenv("VK_DUMP")) { // TEMP
-        FILE *out = fopen((std::string(dump) + (utf16 ? "-16" : "-8") + std::to_string(forms_[Plain].size())).c_str(), "w");
-        for (std::size_t i = 0; i < patterns.size(); ++i)
-            fprintf(out, "%d %s\n", into.expressions[i].first, patterns[i].c_str());
-        fclose(out);
-    }
     std::vector<const char *> expressions;
     std::vector<unsigned> flags(patterns.size(), 0), ids;
     for (const std::string &p : patterns) {
@@ -1270,8 +1262,7 @@ void RedactionForms::compile(Database &into, bool utf16) const
 // their states where its first escape starts are the text's: as many units before it, not
 // counting blanks and a dump's marks (the only units a form passes over), as the longest form
 // has, and the widest escape (which may hold the stretch's first place) more.
-template<typename Ch>
-qsizetype RedactionForms::before(const Ch *t, qsizetype at, qsizetype n) const
+template<typename Ch> qsizetype RedactionForms::before(const Ch *t, qsizetype at, qsizetype n) const
 {
     qsizetype count = longest_ + 2 * kEscapeWidth;
     while (at > 0 && count > 0) {
@@ -1340,7 +1331,7 @@ void RedactionForms::find(const Ch *t, qsizetype n, std::vector<Span> &spans) co
         const Ch *t;
         qsizetype n;
         std::vector<Span> spans;
-        std::vector<qsizetype> escapes; // where each ends
+        std::vector<qsizetype> escapes;                // where each ends
         std::vector<std::pair<int, qsizetype>> starts; // of a hexadecimal or base64 form
     };
     if (scratch) {
@@ -1355,8 +1346,8 @@ void RedactionForms::find(const Ch *t, qsizetype n, std::vector<Span> &spans) co
                 f.escapes.push_back(end);
                 return 0;
             }
-            if (symbols < 0) { // three units, all ASCII
-                f.starts.emplace_back(kind, end - 3);
+            if (symbols < 0) { // as many ASCII units as it says
+                f.starts.emplace_back(kind, end + symbols);
                 return 0;
             }
             // Back over the form's units, those passed over not counted.
@@ -1385,7 +1376,6 @@ void RedactionForms::find(const Ch *t, qsizetype n, std::vector<Span> &spans) co
                 if (at < readTo) continue;
                 readTo = readOn(t, at, n, kind, spans);
             }
-            if (getenv("VK_COUNT")) fprintf(stderr, "n=%lld spans=%zu starts=%zu escapes=%zu\n", (long long)n, found.spans.size(), found.starts.size(), found.escapes.size()); // TEMP
             std::sort(found.escapes.begin(), found.escapes.end());
             qsizetype from = -1, to = -1;
             for (const qsizetype end : found.escapes) {
@@ -1464,9 +1454,9 @@ QString applied(QString text, const std::vector<Span> &spans)
     return text;
 }
 
-// The `n` bytes of UTF-8 at `t` as UTF-16 at `out`, which has room for `n` units: sixteen
-// ASCII bytes a step (a loop the compiler makes vector code of for any processor), and each
-// character beyond ASCII as charAt reads it. False at a byte that starts no valid sequence.
+// The `n` bytes of UTF-8 at `t` as UTF-16 at `out`, which has room for `n` units and 16 more:
+// sixteen ASCII bytes a step (a loop the compiler makes vector code of for any processor), and
+// each character beyond ASCII as charAt reads it. False at a byte that starts no valid sequence.
 bool decodeUtf8(const uchar *t, qsizetype n, char16_t *&out)
 {
     qsizetype i = 0;
@@ -1474,13 +1464,16 @@ bool decodeUtf8(const uchar *t, qsizetype n, char16_t *&out)
         if (i + 16 <= n) {
             uint64_t w[2];
             std::memcpy(w, t + i, sizeof w);
-            if (((w[0] | w[1]) & 0x8080808080808080ull) == 0) {
-                for (int k = 0; k < 16; ++k)
-                    out[k] = t[i + k];
-                i += 16;
-                out += 16;
-                continue;
-            }
+            const uint64_t high[2] = { w[0] & 0x8080808080808080ull, w[1] & 0x8080808080808080ull };
+            for (int k = 0; k < 16; ++k)
+                out[k] = t[i + k];
+            // The ASCII bytes before the first that is not (a block of them all, or fewer).
+            const int ascii = high[0] ? std::countr_zero(high[0]) / 8
+                : high[1]             ? 8 + std::countr_zero(high[1]) / 8
+                                      : 16;
+            i += ascii;
+            out += ascii;
+            if (ascii == 16) continue;
         }
         if (t[i] < 0x80) {
             *out++ = t[i++];
@@ -1598,12 +1591,18 @@ Redaction &Redaction::operator=(const Redaction &other) = default;
 
 void Redaction::add(const QString &secret)
 {
+    add(QStringList { secret });
+}
+
+void Redaction::add(const QStringList &secrets)
+{
     bool added = false;
-    for (const QString &s : { secret, secret.trimmed() }) {
-        if (s.trimmed().isEmpty() || secrets_.contains(s)) continue;
-        secrets_.append(s);
-        added = true;
-    }
+    for (const QString &secret : secrets)
+        for (const QString &s : { secret, secret.trimmed() }) {
+            if (s.trimmed().isEmpty() || secrets_.contains(s)) continue;
+            secrets_.append(s);
+            added = true;
+        }
     if (!added) return;
     std::stable_sort(secrets_.begin(), secrets_.end(),
         [](const QString &a, const QString &b) { return a.size() > b.size(); });
@@ -1613,14 +1612,12 @@ void Redaction::add(const QString &secret)
 void Redaction::addCredentials(const QString &user, const QString &password)
 {
     if (password.trimmed().isEmpty()) return;
-    add(password);
-    add(user + u':' + password);
+    add(QStringList { password, user + u':' + password });
 }
 
 void Redaction::add(const Redaction &other)
 {
-    for (const QString &s : other.secrets_)
-        add(s);
+    add(other.secrets_);
     for (const QString &f : other.fields_)
         addField(f);
 }
@@ -1747,8 +1744,7 @@ std::optional<QString> Redaction::peerTextOfValidUtf8(QByteArrayView whole, qsiz
 QString redact(const QString &text, const QStringList &secrets, qsizetype limit)
 {
     Redaction r;
-    for (const QString &s : secrets)
-        r.add(s);
+    r.add(secrets);
     return r.peerText(text, limit);
 }
 

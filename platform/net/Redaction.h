@@ -9,13 +9,15 @@
 // base64'd (the Basic header's user:password among them), also where blanks wrap or part the
 // base64 (MIME and .NET wrap at 76, an indented XML echo adds its indent); and in upper or lower
 // case. Every such form is masked, wherever it starts.
-// The text is masked before it is cut, so no prefix survives at the edge. Every form of every
-// secret is found in one pass over the text (an automaton of the forms, run on the text as it
-// stands and, only around an escape, on its decoded readings; away from the pairs of units a form
-// may start with, only those pairs are looked at), so masking costs about what reading the text
-// costs; a text to be cut is read only as far as the cut needs. A peer's answer that arrives
-// as UTF-8 is masked in its bytes, the same automaton reading each character where it starts
-// (half the memory of its text to read), and made text once, the masks laid as it is made.
+// The text is masked before it is cut, so no prefix survives at the edge. The forms of the
+// secrets are found by Vectorscan (Hyperscan's portable fork, which picks its code for the
+// processor at run time) in one pass over the text: each form as it stands, where a hexadecimal
+// or base64 form may start (its kind's automaton reads on from there), and the escapes that a
+// form may be read through, around which the library's own automata read the text and its
+// decoded readings (detail::Engine); a short text, the automata alone. So masking costs about
+// what reading the text costs; a text to be cut is read only as far as the cut needs. A peer's
+// answer that arrives as UTF-8 is masked in its bytes (half the memory of its text to read), and
+// made text once, the masks laid as it is made.
 //
 // A secret shorter than kMinimumLength cannot be masked safely: its letters occur in ordinary
 // text and its base64 has no fixed form. While the call holds one, the peer's text is not shown
@@ -56,6 +58,8 @@ public:
 
     // A secret of the call; empty and blank values are ignored.
     void add(const QString &secret);
+    // Secrets of the call, their forms made once for all of them.
+    void add(const QStringList &secrets);
     // A user and password sent as credentials: the password, and the pair as the Basic header
     // carries it.
     void addCredentials(const QString &user, const QString &password);

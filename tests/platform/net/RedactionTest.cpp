@@ -17,7 +17,8 @@ namespace {
 
 // Every table here holds the engine: each redaction made uses Vectorscan, however short the text
 // (the automata alone read a short one otherwise).
-[[maybe_unused]] const bool kEngine = (net::detail::setEngine(net::detail::Engine::Vectorscan), true);
+[[maybe_unused]] const bool kEngine
+    = (net::detail::setEngine(net::detail::Engine::Vectorscan), true);
 
 const QString kSenha = u"s3nh@<&>\"é"_s;
 const QString kUsuario = u"operador"_s;
