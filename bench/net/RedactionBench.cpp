@@ -5,20 +5,21 @@
 // are known and uses it for each of the call's answers (IntegrationLog, THTTPRIO); the time it
 // takes to make is printed on a line of its own. Beside it the least a program does for the same
 // result: the same secrets' encoded forms, each as a literal string, searched for by the fastest
-// matcher at hand, Hyperscan's literal matcher (vectorised), over the same bytes, its database
-// compiled before the timing (its time printed too); and the same masked text made from the
-// spans it found, by the same code (net::detail::maskedUtf8). Each side runs once untimed first,
-// then in turn with the other, so both are equally warm. The redaction of the text made first
-// (peerText, UTF-16) is timed in the same runs and its median printed.
+// matcher at hand, Vectorscan's literal matcher, over the same bytes on the same code path, its
+// database compiled before the timing (its time printed too); and the same masked text made from
+// the spans it found, by the same code (net::detail::maskedUtf8). Each side runs once untimed
+// first, then in turn with the other, so both are equally warm. The redaction of the text made
+// first (peerText, UTF-16) is timed in the same runs against the same limit, a case of its own.
 //
 // The answer is a planner's JSON list of routes (accented names, a JSON escape in every record)
 // of N MB, with every secret echoed in several of its forms at its start, middle and end. The
 // secrets are the password alone, or the three the monitoring log holds: the password, a token
 // and the Basic pair.
 //
-//   bench_net_redaction [--runs N] [--scan avx512|avx2|units] [MB...]
-//   (default 5 runs, 1 10 60 MB; --scan: the widest pre-scan the redaction may use, for
-//   comparing them on one machine; default avx512, where the processor has it)
+//   bench_net_redaction [--runs N] [--scan native|avx512|avx2|sse42] [MB...]
+//   (default 5 runs, 1 10 60 MB; --scan: Vectorscan's code path, for the library and the limit
+//   alike: the processor's own (native, the default) or the one for a narrower processor, its
+//   databases compiled for that one, to measure each kind on one machine)
 // Prints each case's runs as every benchmark does (bench/support/Runs.h), on the CPU clock of
 // the process and on the wall clock. Exits with 1 when a case failed, or when the sides (and the
 // redaction of the text) did not mask the same text.
@@ -31,6 +32,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <dlfcn.h>
 #include <hs/hs.h>
 #include <malloc.h>
 
@@ -38,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -122,7 +125,34 @@ QStringList literalForms(const QString &s)
 
 using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
 
-// The limit's matcher: Hyperscan's literal matcher over the answer's UTF-8 bytes, the forms as
+// The code path of --scan for the limit's matcher: the scan Vectorscan has for that processor
+// kind and the platform its database is compiled for (none: this processor's own), as the
+// library takes them.
+struct Path {
+    decltype(&hs_scan) scan = &hs_scan;
+    std::optional<hs_platform_info_t> platform;
+};
+
+Path pathOf(std::string_view name)
+{
+    const std::pair<std::string_view, std::pair<const char *, unsigned long long>> known[]
+        = { { "avx512", { "avx512_hs_scan", HS_CPU_FEATURES_AVX2 | HS_CPU_FEATURES_AVX512 } },
+              { "avx2", { "avx2_hs_scan", HS_CPU_FEATURES_AVX2 } },
+              { "sse42", { "corei7_hs_scan", 0 } } };
+    for (const auto &[kind, at] : known)
+        if (kind == name) {
+            hs_platform_info_t platform {};
+            platform.tune = HS_TUNE_FAMILY_GENERIC;
+            platform.cpu_features = at.second;
+            return { reinterpret_cast<decltype(&hs_scan)>(dlsym(RTLD_DEFAULT, at.first)),
+                platform };
+        }
+    return {};
+}
+
+Path g_path;
+
+// The limit's matcher: Vectorscan's literal matcher over the answer's UTF-8 bytes, the forms as
 // their UTF-8 bytes; compiled once, before the timing.
 class ByteSearch {
 public:
@@ -142,9 +172,10 @@ public:
         }
         hs_compile_error_t *error = nullptr;
         if (hs_compile_lit_multi(bytes.data(), flags.data(), ids.data(), lengths.data(),
-                unsigned(forms.size()), HS_MODE_BLOCK, nullptr, &m_database, &error)
+                unsigned(forms.size()), HS_MODE_BLOCK,
+                g_path.platform ? &*g_path.platform : nullptr, &m_database, &error)
             != HS_SUCCESS) {
-            std::printf("ERROR: Hyperscan: %s\n", error ? error->message : "no database");
+            std::printf("ERROR: Vectorscan: %s\n", error ? error->message : "no database");
             hs_free_compile_error(error);
             return;
         }
@@ -172,8 +203,8 @@ public:
             return 0;
         };
         if (!m_database
-            || hs_scan(m_database, bytes.constData(), unsigned(bytes.size()), 0, m_scratch, onMatch,
-                   &found)
+            || g_path.scan(m_database, bytes.constData(), unsigned(bytes.size()), 0, m_scratch,
+                   onMatch, &found)
                 != HS_SUCCESS)
             return {};
         // The same masked text as the library's, written by the same code.
@@ -218,20 +249,28 @@ QString answerOf(int mb, const QStringList &secrets)
 
 int main(int argc, char **argv)
 {
+    // The engine whatever the text's size, its databases compiled when first used (the "made"
+    // line's figure).
+    net::detail::setEngine(net::detail::Engine::Vectorscan);
     std::vector<char *> rest(argv, argv + argc);
     for (auto at = rest.begin() + 1; at != rest.end() && at + 1 != rest.end(); ++at)
         if (std::string_view(*at) == "--scan") {
-            using net::detail::VectorScan;
-            const std::pair<std::string_view, VectorScan> scans[]
-                = { { "avx512", VectorScan::Avx512 }, { "avx2", VectorScan::Avx2 },
-                      { "units", VectorScan::Units } };
+            using net::detail::ScanPath;
+            const std::pair<std::string_view, ScanPath> scans[]
+                = { { "native", ScanPath::Native }, { "avx512", ScanPath::Avx512 },
+                      { "avx2", ScanPath::Avx2 }, { "sse42", ScanPath::Sse42 } };
             const auto scan = std::find_if(std::begin(scans), std::end(scans),
                 [&](const auto &s) { return s.first == at[1]; });
             if (scan == std::end(scans)) {
-                std::fprintf(stderr, "--scan: avx512, avx2 or units\n");
+                std::fprintf(stderr, "--scan: native, avx512, avx2 or sse42\n");
                 return 2;
             }
-            net::detail::setVectorScan(scan->second);
+            if (!net::detail::setScanPath(scan->second)) {
+                std::fprintf(
+                    stderr, "--scan %s: this processor or Vectorscan lacks that path\n", at[1]);
+                return 2;
+            }
+            g_path = pathOf(scan->first);
             rest.erase(at, at + 2);
             break;
         }
@@ -243,6 +282,7 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, -1);
 
+    std::printf("engine: %s; the limit on the same code path\n", net::detail::engineName().c_str());
     bench::Report report;
     int status = 0;
     const auto timed = [&](auto &&side, double &cpu, double &wall) {
@@ -273,7 +313,8 @@ int main(int argc, char **argv)
                         net::Redaction r;
                         for (const QString &s : secrets)
                             r.add(s);
-                        return QString();
+                        // Its databases are compiled when it first masks.
+                        return r.peerTextFromUtf8("x") + r.peerText(QStringLiteral("x"));
                     },
                     cpu, wall);
                 madeMs.push_back(wall);
@@ -285,8 +326,9 @@ int main(int argc, char **argv)
                     cpu, wall);
                 compiledMs.push_back(wall);
             }
-            std::printf("%s: made outside the timing: the redaction in %.3f ms, the limit's "
-                        "database in %.3f ms (wall, median of %d)\n",
+            std::printf(
+                "%s: made outside the timing: the redaction and its two databases in %.3f ms, "
+                "the limit's database in %.3f ms (wall, median of %d)\n",
                 label.c_str(), bench::median(madeMs), bench::median(compiledMs), std::max(runs, 1));
             const ByteSearch search(forms);
             net::Redaction prepared;
@@ -307,7 +349,6 @@ int main(int argc, char **argv)
                     status = 1;
                 }
             }
-            std::vector<double> ofTextMs;
             for (int run = 0; run < runs; ++run) {
                 double libraryCpu = 0, libraryWall = 0, limitCpu = 0, limitWall = 0, cpu = 0,
                        wall = 0;
@@ -316,14 +357,11 @@ int main(int argc, char **argv)
                 const qsizetype b
                     = timed([&] { return search.masked(bytes); }, limitCpu, limitWall);
                 timed([&] { return prepared.peerText(text); }, cpu, wall);
-                ofTextMs.push_back(wall);
                 report(label, bench::Clock::Cpu).add(libraryCpu, limitCpu);
                 report(label, bench::Clock::Wall).add(libraryWall, limitWall);
+                report(label + ", the text made first", bench::Clock::Wall).add(wall, limitWall);
                 if (a != b) status = 1;
             }
-            std::printf("%s: the same redaction of the text made first (peerText): %.1f ms "
-                        "(wall, median)\n",
-                label.c_str(), bench::median(ofTextMs));
         }
     return std::max(status, report.print());
 }

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QSharedData>
 
+#include <dlfcn.h>
+#include <hs/hs.h>
+
 using namespace Qt::StringLiterals;
 
 #include <algorithm>
@@ -13,15 +16,12 @@ using namespace Qt::StringLiterals;
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
-#include <type_traits>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define VK_REDACTION_AVX2 1
-#endif
 
 namespace net {
 
@@ -260,21 +260,6 @@ qsizetype escapeIn(const uchar *t, qsizetype i, qsizetype n, char32_t &cp)
     return length ? ends[length - 1] - i : 0;
 }
 
-// JSON's "\u00e9" at `i`, its character in `cp`, read where it stands: what escapeIn reads of it,
-// in the most frequent escape of an answer.
-template<typename Ch> bool jsonUnicodeAt(const Ch *t, qsizetype i, qsizetype n, char32_t &cp)
-{
-    if (i + 6 > n || t[i] != '\\' || t[i + 1] != 'u') return false;
-    uint v = 0;
-    for (qsizetype k = i + 2; k < i + 6; ++k) {
-        const int h = t[k] < 0x80 ? hexValue(t[k]) : -1;
-        if (h < 0) return false;
-        v = v * 16 + uint(h);
-    }
-    cp = v;
-    return true;
-}
-
 bool isBlank(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
@@ -362,6 +347,10 @@ struct Automaton {
     void build(const std::vector<std::vector<uint32_t>> &forms)
     {
         constexpr uint32_t kUnset = ~0u;
+        std::size_t units = 1;
+        for (const auto &form : forms)
+            units += form.size();
+        next.reserve(units * classes);
         next.assign(classes, kUnset);
         longest.assign(1, 0);
         depth.assign(1, 0);
@@ -413,194 +402,107 @@ struct Automaton {
     }
 };
 
-#ifdef VK_REDACTION_AVX2
-// Sixteen bytes in both halves of a vector, for lookUp.
-[[gnu::target("avx2")]] inline __m256i table(const std::array<uint8_t, 16> &bytes)
+// The engine's choices for the redactions made from here on.
+std::atomic<detail::Engine> &engineChoice()
 {
-    return _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes.data())));
+    static std::atomic<detail::Engine> engine { detail::Engine::Automatic };
+    return engine;
 }
 
-// For sixteen ASCII units (one a lane, under 0x80), given as their low four bits and their high
-// three: from a table of a byte for each low four bits and one for each high three, the two
-// bytes of each unit and-ed (in its lane's low byte; the high byte is noise).
-[[gnu::target("avx2")]] inline __m256i lookUp(
-    __m256i low, __m256i high, __m256i low4, __m256i high3)
+std::atomic<detail::ScanPath> &pathChoice()
 {
-    return _mm256_and_si256(_mm256_shuffle_epi8(low, low4), _mm256_shuffle_epi8(high, high3));
+    static std::atomic<detail::ScanPath> path { detail::ScanPath::Native };
+    return path;
 }
 
-// The units of sixteen or thirty-two places (each as its low four bits and high three) looked up
-// in the tables of one half of the buckets: for each place the buckets its unit and the next fall
-// in together (`pair`), and those that its next but one falls in as well (`triple`), or-ed in.
-struct Places {
-    __m256i aLow, aHigh, bLow, bHigh, cLow, cHigh;
+using ScanFunction = decltype(&hs_scan);
+
+// A Vectorscan code path: the scan to call and the processor to compile its databases for (none:
+// this one).
+struct Path {
+    ScanFunction scan = nullptr;
+    std::optional<hs_platform_info_t> platform;
+    const char *name = "";
 };
 
-[[gnu::target("avx2")]] inline void inBuckets(
-    const __m256i l[6], const Places &p, __m256i &pair, __m256i &triple)
+// The path of each choice, or none where this processor or the library lacks it. The library
+// built with Vectorscan's run-time dispatch has a scan for each processor kind, under the names
+// below; hs_scan is the one it picks for this processor.
+std::optional<Path> pathOf(detail::ScanPath choice)
 {
-    const __m256i both = _mm256_and_si256(
-        lookUp(l[0], l[1], p.aLow, p.aHigh), lookUp(l[2], l[3], p.bLow, p.bHigh));
-    pair = _mm256_or_si256(pair, both);
-    triple = _mm256_or_si256(triple, _mm256_and_si256(both, lookUp(l[4], l[5], p.cLow, p.cHigh)));
-}
-
-// A unit beyond ASCII as lookUp reads it: 0x7F where a form may have it (above `wideAbove`),
-// else NUL; `beyond` the lanes of such units.
-[[gnu::target("avx2")]] inline __m256i asAscii16(__m256i u, __m256i wideAbove, __m256i &beyond)
-{
-    const __m256i top = _mm256_set1_epi16(0x7F), ones = _mm256_set1_epi16(-1);
-    beyond = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(u, top), u), ones);
-    const __m256i wide
-        = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(u, wideAbove), u), ones);
-    return _mm256_blendv_epi8(u, _mm256_and_si256(wide, top), beyond);
-}
-
-// The same of a byte of UTF-8: a lead of `wideLead` or above as 0x7F.
-[[gnu::target("avx2")]] inline __m256i asAscii8(__m256i u, __m256i wideLead)
-{
-    const __m256i top = _mm256_set1_epi8(0x7F);
-    const __m256i ascii = _mm256_cmpeq_epi8(_mm256_min_epu8(u, top), u);
-    const __m256i wide = _mm256_cmpeq_epi8(_mm256_max_epu8(u, wideLead), u);
-    return _mm256_blendv_epi8(_mm256_and_si256(wide, top), u, ascii);
-}
-
-[[gnu::target("avx2")]] inline __m256i low8(__m256i u)
-{
-    return _mm256_and_si256(u, _mm256_set1_epi8(0x0F));
-}
-
-[[gnu::target("avx2")]] inline __m256i high8(__m256i u)
-{
-    return _mm256_and_si256(_mm256_srli_epi16(u, 4), _mm256_set1_epi8(0x0F));
-}
-
-// Sixty-four bytes of UTF-8 as asAscii8 reads them, and sixty-four ASCII units each looked up in
-// a table of 128 bytes (two vectors).
-[[gnu::target("avx512f,avx512bw")]] inline __m512i asAscii8(__m512i u, __m512i wideLead)
-{
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(u), u,
-        _mm512_maskz_mov_epi8(_mm512_cmpge_epu8_mask(u, wideLead), _mm512_set1_epi8(0x7F)));
-}
-
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512i lookUp(
-    const __m512i (&table)[2], __m512i u)
-{
-    return _mm512_permutex2var_epi8(table[0], u, table[1]);
-}
-
-// The lanes where the units (bytes) from `t` on are `u`.
-[[gnu::target("avx2")]] inline __m256i unitsAre(const char16_t *t, char16_t u)
-{
-    return _mm256_cmpeq_epi16(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t)), _mm256_set1_epi16(short(u)));
-}
-
-[[gnu::target("avx2")]] inline __m256i unitsAre(const uchar *t, char u)
-{
-    return _mm256_cmpeq_epi8(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t)), _mm256_set1_epi8(u));
-}
-
-// The lanes of a hexadecimal digit, and of one from 8 on (the high digit of a Latin-1 letter's
-// low byte: "\\u00e9"): of sixteen units, and of thirty-two bytes.
-[[gnu::target("avx2")]] inline __m256i below16(__m256i u, char16_t from, int count)
-{
-    const __m256i d = _mm256_sub_epi16(u, _mm256_set1_epi16(short(from)));
-    return _mm256_cmpeq_epi16(_mm256_min_epu16(d, _mm256_set1_epi16(short(count - 1))), d);
-}
-
-[[gnu::target("avx2")]] inline __m256i hexDigit(const char16_t *t)
-{
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
-    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi16(0x20));
-    return _mm256_or_si256(below16(u, u'0', 10), below16(lower, u'a', 6));
-}
-
-[[gnu::target("avx2")]] inline __m256i latinHigh(const char16_t *t)
-{
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
-    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi16(0x20));
-    return _mm256_or_si256(below16(u, u'8', 2), below16(lower, u'a', 6));
-}
-
-[[gnu::target("avx2")]] inline __m256i below8(__m256i u, char from, int count)
-{
-    const __m256i d = _mm256_sub_epi8(u, _mm256_set1_epi8(from));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(char(count - 1))), d);
-}
-
-[[gnu::target("avx2")]] inline __m256i hexDigit(const uchar *t)
-{
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
-    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi8(0x20));
-    return _mm256_or_si256(below8(u, '0', 10), below8(lower, 'a', 6));
-}
-
-[[gnu::target("avx2")]] inline __m256i latinHigh(const uchar *t)
-{
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
-    const __m256i lower = _mm256_or_si256(u, _mm256_set1_epi8(0x20));
-    return _mm256_or_si256(below8(u, '8', 2), below8(lower, 'a', 6));
-}
-
-// The places from `t` on where a JSON escape of a Latin-1 letter starts ("\\u0080" to "\\u00ff"),
-// as movemask gives them.
-template<typename Ch> [[gnu::target("avx2")]] inline unsigned latinJsonEscapes(const Ch *t)
-{
-    const __m256i escape = _mm256_and_si256(unitsAre(t, '\\'), unitsAre(t + 1, 'u'));
-    const __m256i high = _mm256_and_si256(unitsAre(t + 2, '0'), unitsAre(t + 3, '0'));
-    return unsigned(_mm256_movemask_epi8(_mm256_and_si256(
-        _mm256_and_si256(escape, high), _mm256_and_si256(latinHigh(t + 4), hexDigit(t + 5)))));
-}
-
-// The bits of the places (two a lane of sixteen, one a byte of thirty-two) in some bucket.
-[[gnu::target("avx2")]] inline unsigned anyBucket16(__m256i v)
-{
-    return ~unsigned(_mm256_movemask_epi8(
-        _mm256_cmpeq_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0xFF)), _mm256_setzero_si256())));
-}
-
-[[gnu::target("avx2")]] inline unsigned anyBucket8(__m256i v)
-{
-    return ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
-}
-
-// The units beyond ASCII that a plain form's comparison reads as ASCII (the Kelvin sign as 'k',
-// the long s as 's'), found once.
-const std::vector<char16_t> &foldingToAscii()
-{
-    static const std::vector<char16_t> units = [] {
-        std::vector<char16_t> out;
-        for (uint32_t c = 0x80; c <= 0xFFFF; ++c)
-            if (plainUnit(char16_t(c)) < 0x80) out.push_back(char16_t(c));
-        return out;
-    }();
-    return units;
-}
+    if (choice == detail::ScanPath::Native) {
+        hs_platform_info_t here {};
+        const bool known = hs_populate_platform(&here) == HS_SUCCESS;
+        const char *name = !known                               ? "native"
+            : (here.cpu_features & HS_CPU_FEATURES_AVX512) != 0 ? "avx512"
+            : (here.cpu_features & HS_CPU_FEATURES_AVX2) != 0   ? "avx2"
+                                                                : "sse4.2";
+        return Path { &hs_scan, std::nullopt, name };
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    struct Known {
+        detail::ScanPath choice;
+        const char *symbol, *name;
+        unsigned long long features;
+        bool here;
+    };
+    const Known known[] = {
+        { detail::ScanPath::Avx512, "avx512_hs_scan", "avx512",
+            HS_CPU_FEATURES_AVX2 | HS_CPU_FEATURES_AVX512,
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                && __builtin_cpu_supports("avx512vl") },
+        { detail::ScanPath::Avx2, "avx2_hs_scan", "avx2", HS_CPU_FEATURES_AVX2,
+            __builtin_cpu_supports("avx2") != 0 },
+        { detail::ScanPath::Sse42, "corei7_hs_scan", "sse4.2", 0,
+            __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt") },
+    };
+    for (const Known &k : known) {
+        if (k.choice != choice) continue;
+        void *scan = k.here ? dlsym(RTLD_DEFAULT, k.symbol) : nullptr;
+        if (!scan) return std::nullopt;
+        hs_platform_info_t platform {};
+        platform.tune = HS_TUNE_FAMILY_GENERIC;
+        platform.cpu_features = k.features;
+        return Path { reinterpret_cast<ScanFunction>(scan), platform, k.name };
+    }
 #endif
-
-// setVectorScan's choice.
-std::atomic<detail::VectorScan> &vectorScan()
-{
-    static std::atomic<detail::VectorScan> widest { detail::VectorScan::Avx512 };
-    return widest;
+    return std::nullopt;
 }
 
 } // namespace
 
-void detail::setVectorScan(VectorScan widest)
+void detail::setEngine(Engine engine)
 {
-    vectorScan() = widest;
+    engineChoice() = engine;
+}
+
+bool detail::setScanPath(ScanPath path)
+{
+    if (!pathOf(path)) return false;
+    pathChoice() = path;
+    return true;
+}
+
+std::string detail::engineName()
+{
+    if (engineChoice().load() == Engine::Automata) return "the library's own automata";
+    const std::optional<Path> path = pathOf(pathChoice().load());
+    const std::string version = hs_version();
+    return "Vectorscan " + version.substr(0, version.find(' ')) + ", " + (path ? path->name : "?")
+        + " code path";
 }
 
 namespace detail {
 
-// The automata of a set of secrets' forms and the class of every UTF-16 unit in each.
+// The automata of a set of secrets' forms and the class of every UTF-16 unit in each, and the
+// Vectorscan databases of the same forms (one for UTF-8 bytes, one for UTF-16 text), each
+// compiled when first used.
 class RedactionForms : public QSharedData {
 public:
     explicit RedactionForms(const QStringList &secrets);
+    ~RedactionForms();
+    RedactionForms(const RedactionForms &) = delete;
+    RedactionForms &operator=(const RedactionForms &) = delete;
 
     bool empty() const { return longest_ == 0; }
     qsizetype longest() const { return longest_; }
@@ -621,300 +523,36 @@ public:
     // Beyond ASCII only plain forms have characters, and no unit is passed over.
     uint32_t wideClasses(char16_t c) const;
     uint32_t foldedClasses(char16_t c) const; // the same, looked up
-    // From `i` on, the first place where a form may start (its first two units, or an escape):
-    // before it every automaton stays at its root. `n` - 1 when there is none before the last.
-    template<typename Ch> qsizetype nextStart(const Ch *t, qsizetype i, qsizetype n) const
-    {
-        for (;;) {
-#ifdef VK_REDACTION_AVX2
-            bool found = false;
-            if constexpr (std::is_same_v<Ch, uchar>)
-                if (avx512_) i = nextStartAvx512(t, i, n, found);
-            if (!found && avx2_) i = nextStartAvx2(t, i, n, found);
-            if (found) return i;
-#endif
-            while (i + 1 < n && !startsAt(t, i, n))
-                ++i;
-            if (i + 1 >= n) return i;
-            const qsizetype past = passEscapes_ ? pastEscape(t, i, n) : -1;
-            if (past < 0) return i;
-            i = past;
-        }
-    }
+
+    // A compiled database and what each of its expressions stands for.
+    struct Database {
+        hs_database_t *db = nullptr;
+        ScanFunction scan = nullptr;
+        // Per expression: the kind of its form and the form's length (in units, those passed over
+        // not counted), or less the length of the start of a form of that kind that it finds, or
+        // kKinds for an escape that the readings must read around.
+        std::vector<std::pair<int, qsizetype>> expressions;
+    };
 
 private:
-    void findStarts();
-    bool startsWith(char16_t a, char16_t b, char16_t c) const;
-    template<typename Ch> qsizetype pastEscape(const Ch *t, qsizetype p, qsizetype n) const;
-    bool passEscapes_ = vectorScan().load() != VectorScan::Units;
+    const Database *database(bool utf16) const;
+    void compile(Database &into, bool utf16) const;
+    // Where the forms may start and end around the escapes found: see find().
+    template<typename Ch> qsizetype before(const Ch *t, qsizetype at, qsizetype n) const;
+    template<typename Ch> qsizetype after(const Ch *t, qsizetype at, qsizetype n) const;
+    template<typename Ch>
+    qsizetype readOn(
+        const Ch *t, qsizetype at, qsizetype n, int kind, std::vector<Span> &spans) const;
+
     bool readsUtf8_ = true;
-    // Whether a form or an escape may start at `i`. A unit beyond ASCII that no form has reads
-    // as any other unit of no form would (as NUL): no form goes on through it. In UTF-8 the
-    // characters' first units are read; no form starts inside a character.
-    template<typename Ch> bool startsAt(const Ch *t, qsizetype i, qsizetype n) const
-    {
-        const char16_t a = t[i] < 0x80 ? t[i] : charAt(t, i, n).c[0];
-        const char16_t b = t[i + 1] < 0x80 ? t[i + 1] : charAt(t, i + 1, n).c[0];
-        if (a >= 0x80) return wideClasses(a) != 0;
-        if (b >= 0x80 && wideClasses(b) != 0) return (starts_[a >> 6] >> (a & 63)) & 1;
-        const uint32_t pair = uint32_t(a) << 7 | (b < 0x80 ? b : 0);
-        return (pairs_[pair >> 6] >> (pair & 63)) & 1;
-    }
-#ifdef VK_REDACTION_AVX2
-    // nextStart sixteen pairs a step (`found`: a place found), to where fewer than sixteen are
-    // left: read one unit at a time, the text's pairs cost more than the rest of masking it. Only
-    // the places that may start are looked at one by one. A place may start where its unit starts
-    // an escape; where its unit is above wideAbove_; or where its unit and the next fall in one of
-    // sixteen buckets of pairs, each of first units that start a form and of the units that follow
-    // them (a unit beyond ASCII read as 0x7F, which follows any, when a form may have it, else as
-    // NUL, which follows none).
-    // The places of the block at `i` that may start (`per` bits a place in `may`), each looked at
-    // as nextStart reads it, an escape of no form passed where it stands: true with `next` at the
-    // first where a form may start; else false with `next` where the scan goes on (the next
-    // block, or past an escape that reaches into it).
-    // Those of `defer` are left to the next step, which starts at the first of them.
-    template<typename Ch>
-    bool stopsIn(const Ch *t, qsizetype i, qsizetype n, unsigned may, int per, qsizetype &next,
-        unsigned defer = 0) const
-    {
-        while (may) {
-            const qsizetype p = i + std::countr_zero(may) / per;
-            if (may & defer & -may) {
-                next = p;
-                return false;
-            }
-            may &= may - 1;
-            if (per == 2) may &= may - 1;
-            if (!startsAt(t, p, n)) continue;
-            const qsizetype past = passEscapes_ ? pastEscape(t, p, n) : -1;
-            if (past < 0) {
-                next = p;
-                return true;
-            }
-            if (past >= next) {
-                next = past;
-                return false;
-            }
-            may &= ~0u << ((past - i) * per);
-        }
-        return false;
-    }
-    [[gnu::target("avx2")]] qsizetype nextStartAvx2(
-        const char16_t *t, qsizetype i, qsizetype n, bool &found) const
-    {
-        return halves_ == 1 ? scanAvx2<1>(t, i, n, found) : scanAvx2<2>(t, i, n, found);
-    }
-    [[gnu::target("avx2")]] qsizetype nextStartAvx2(
-        const uchar *t, qsizetype i, qsizetype n, bool &found) const
-    {
-        return halves_ == 1 ? scanAvx2<1>(t, i, n, found) : scanAvx2<2>(t, i, n, found);
-    }
-    // The places of a step at `i` that may start (`may`, `per` bits a place) less those that
-    // pastEscape passes over at a JSON escape of a Latin-1 letter ("\\u00e9", its places `latin`
-    // by its backslash): the escape's own, where none of its other units starts anything, and the
-    // place before it unless that one starts an escape itself (`escapes`). Only escapes that end
-    // in the step are seen whole: the places from `tail` on are left to a step that starts there.
-    template<typename Ch>
-    unsigned pastLatinEscapes(const Ch *t, qsizetype i, qsizetype n, unsigned may, unsigned latin,
-        unsigned escapes, int per) const
-    {
-        const unsigned place = per == 2 ? 3u : 1u;
-        unsigned passed = 0;
-        for (unsigned l = latin & ~tail(per); l; l &= ~(place << std::countr_zero(l))) {
-            const int at = std::countr_zero(l) / per;
-            bool none = true;
-            for (unsigned own = (may >> ((at + 1) * per)) & ((1u << (5 * per)) - 1); own && none;
-                 own &= ~(place << std::countr_zero(own)))
-                none = !startsAt(t, i + at + 1 + std::countr_zero(own) / per, n);
-            if (none) passed |= ((1u << (6 * per)) - 1) << (at * per);
-        }
-        return may & ~(passed | ((passed >> per) & ~escapes));
-    }
-    static constexpr unsigned tail(int per)
-    {
-        return ~((1u << (32 - 6 * per)) - 1);
-    }
-    // The places `may` of the step at `i` looked at as stopsIn does, those of the JSON escapes
-    // of Latin-1 letters passed first (`escapes`: the places that start an escape).
-    template<typename Ch>
-    [[gnu::target("avx2")]] bool stopsInStep(const Ch *t, qsizetype i, qsizetype n, unsigned may,
-        unsigned escapes, int per, qsizetype &next) const
-    {
-        if (latinJson_) may = pastLatinEscapes(t, i, n, may, latinJsonEscapes(t + i), escapes, per);
-        return may && stopsIn(t, i, n, may, per, next, latinJson_ ? tail(per) : 0);
-    }
-    // The places of a step where a form may start as far as its three units tell (`triple`),
-    // or where its next unit is an escape or beyond ASCII and the pair tells (`pair`, as
-    // startsAt reads it: what such a unit stands for is not known here); with those of an
-    // escape or a unit above wideAbove_ (`own`). `next` holds the bits of the places whose next
-    // unit starts an escape.
-    template<typename Bits> static Bits mayStart(Bits own, Bits pair, Bits triple, Bits next)
-    {
-        return own | (pair & (triple | next));
-    }
-    template<int Halves>
-    [[gnu::target("avx2")]] qsizetype scanAvx2(
-        const char16_t *t, qsizetype i, qsizetype n, bool &found) const
-    {
-        __m256i look[2][6];
-        for (int half = 0; half < Halves; ++half)
-            for (int k = 0; k < 6; ++k)
-                look[half][k] = table(buckets_[half][k]);
-        const __m256i top = _mm256_set1_epi16(0x7F), nibble = _mm256_set1_epi16(0x0F),
-                      zero = _mm256_setzero_si256(), ones = _mm256_set1_epi16(-1);
-        const __m256i wideAbove = _mm256_set1_epi16(short(wideAbove_));
-        const __m256i amp = _mm256_set1_epi16('&'), percent = _mm256_set1_epi16('%'),
-                      backslash = _mm256_set1_epi16('\\');
-        for (qsizetype next = i + 16; i + 22 <= n; i = next, next = i + 16) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 1));
-            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 2));
-            const __m256i escape = _mm256_or_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi16(a, amp), _mm256_cmpeq_epi16(a, percent)),
-                _mm256_cmpeq_epi16(a, backslash));
-            const __m256i wide
-                = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_min_epu16(a, wideAbove), a), ones);
-            __m256i bBeyond, cBeyond;
-            const __m256i a7 = _mm256_min_epu16(a, top), b2 = asAscii16(b, wideAbove, bBeyond),
-                          c2 = asAscii16(c, wideAbove, cBeyond);
-            const Places at { _mm256_and_si256(a7, nibble), _mm256_srli_epi16(a7, 4),
-                _mm256_and_si256(b2, nibble), _mm256_srli_epi16(b2, 4),
-                _mm256_and_si256(c2, nibble), _mm256_srli_epi16(c2, 4) };
-            __m256i pair = zero, triple = zero;
-            inBuckets(look[0], at, pair, triple);
-            if constexpr (Halves == 2) inBuckets(look[1], at, pair, triple);
-            const unsigned own = unsigned(_mm256_movemask_epi8(_mm256_or_si256(escape, wide)));
-            const unsigned nextEscape = (own & ~unsigned(_mm256_movemask_epi8(wide))) >> 2
-                | (startsEscape(t[i + 16]) ? 3u << 30 : 0u);
-            const unsigned may = mayStart(own, anyBucket16(pair), anyBucket16(triple),
-                nextEscape | unsigned(_mm256_movemask_epi8(bBeyond)));
-            // Two bits a lane.
-            if (may
-                && stopsInStep(t, i, n, may, own & ~unsigned(_mm256_movemask_epi8(wide)), 2, next))
-                return found = true, next;
-        }
-        return i;
-    }
-    // The same over UTF-8, thirty-two bytes a step. A byte beyond ASCII is a lead byte or a
-    // continuation: a place may start at a lead of wideLead_ or above, the one of the least
-    // character above wideAbove_; as the byte after a unit, such a lead reads as 0x7F, any
-    // other byte beyond ASCII as NUL.
-    template<int Halves>
-    [[gnu::target("avx2")]] qsizetype scanAvx2(
-        const uchar *t, qsizetype i, qsizetype n, bool &found) const
-    {
-        __m256i look[2][6];
-        for (int half = 0; half < Halves; ++half)
-            for (int k = 0; k < 6; ++k)
-                look[half][k] = table(buckets_[half][k]);
-        const __m256i top = _mm256_set1_epi8(0x7F), zero = _mm256_setzero_si256(),
-                      wideLead = _mm256_set1_epi8(char(wideLead_));
-        const __m256i amp = _mm256_set1_epi8('&'), percent = _mm256_set1_epi8('%'),
-                      backslash = _mm256_set1_epi8('\\');
-        for (qsizetype next = i + 32; i + 38 <= n; i = next, next = i + 32) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 1));
-            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i + 2));
-            const __m256i escape = _mm256_or_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(a, amp), _mm256_cmpeq_epi8(a, percent)),
-                _mm256_cmpeq_epi8(a, backslash));
-            const __m256i wide = _mm256_cmpeq_epi8(_mm256_max_epu8(a, wideLead), a);
-            const __m256i a7 = _mm256_min_epu8(a, top), b2 = asAscii8(b, wideLead),
-                          c2 = asAscii8(c, wideLead);
-            const Places at { low8(a7), high8(a7), low8(b2), high8(b2), low8(c2), high8(c2) };
-            __m256i pair = zero, triple = zero;
-            inBuckets(look[0], at, pair, triple);
-            if constexpr (Halves == 2) inBuckets(look[1], at, pair, triple);
-            const unsigned escapes = unsigned(_mm256_movemask_epi8(escape));
-            const unsigned nextEscape = escapes >> 1 | (startsEscape(t[i + 32]) ? 1u << 31 : 0u);
-            const unsigned may
-                = mayStart(escapes | unsigned(_mm256_movemask_epi8(wide)), anyBucket8(pair),
-                    anyBucket8(triple), nextEscape | unsigned(_mm256_movemask_epi8(b)));
-            if (may && stopsInStep(t, i, n, may, escapes, 1, next)) return found = true, next;
-        }
-        return i;
-    }
-    // The same sixty-four bytes a step, each unit looked up whole in a table of 128 bytes (a
-    // half's buckets that have it) where scanAvx2 ands the bytes of its low four bits and high
-    // three; the places that may start looked at as the two steps of scanAvx2 look at them.
-    [[gnu::target("avx512f,avx512bw,avx512vbmi")]] qsizetype nextStartAvx512(
-        const uchar *t, qsizetype i, qsizetype n, bool &found) const
-    {
-        return halves_ == 1 ? scanAvx512<1>(t, i, n, found) : scanAvx512<2>(t, i, n, found);
-    }
-    template<int Halves>
-    [[gnu::target("avx512f,avx512bw,avx512vbmi")]] qsizetype scanAvx512(
-        const uchar *t, qsizetype i, qsizetype n, bool &found) const
-    {
-        __m512i look[2][3][2];
-        for (int half = 0; half < Halves; ++half)
-            for (int k = 0; k < 3; ++k)
-                for (int part = 0; part < 2; ++part)
-                    look[half][k][part] = _mm512_loadu_si512(units_[half][k].data() + 64 * part);
-        const __m512i top = _mm512_set1_epi8(0x7F), zero = _mm512_setzero_si512(),
-                      wideLead = _mm512_set1_epi8(char(wideLead_));
-        const __m512i amp = _mm512_set1_epi8('&'), percent = _mm512_set1_epi8('%'),
-                      backslash = _mm512_set1_epi8('\\');
-        for (qsizetype next = i + 64; i + 70 <= n; i = next, next = i + 64) {
-            const __m512i a = _mm512_loadu_si512(t + i), b = _mm512_loadu_si512(t + i + 1),
-                          c = _mm512_loadu_si512(t + i + 2);
-            const uint64_t escapes = _mm512_cmpeq_epi8_mask(a, amp)
-                | _mm512_cmpeq_epi8_mask(a, percent) | _mm512_cmpeq_epi8_mask(a, backslash);
-            const __m512i a7 = _mm512_min_epu8(a, top), b2 = asAscii8(b, wideLead),
-                          c2 = asAscii8(c, wideLead);
-            __m512i pair = zero, triple = zero;
-            for (int half = 0; half < Halves; ++half) {
-                const __m512i both
-                    = _mm512_and_si512(lookUp(look[half][0], a7), lookUp(look[half][1], b2));
-                pair = _mm512_or_si512(pair, both);
-                triple = _mm512_or_si512(triple, _mm512_and_si512(both, lookUp(look[half][2], c2)));
-            }
-            const uint64_t nextEscape
-                = escapes >> 1 | (startsEscape(t[i + 64]) ? uint64_t(1) << 63 : 0);
-            const uint64_t may = mayStart<uint64_t>(escapes | _mm512_cmpge_epu8_mask(a, wideLead),
-                _mm512_test_epi8_mask(pair, pair), _mm512_test_epi8_mask(triple, triple),
-                nextEscape | _mm512_movepi8_mask(b));
-            if (!may) continue;
-            qsizetype half = i + 32;
-            if (uint32_t(may) && stopsInStep(t, i, n, uint32_t(may), uint32_t(escapes), 1, half))
-                return found = true, half;
-            if (half != i + 32) { // into the second half, or on from a place deferred
-                next = half;
-                continue;
-            }
-            if ((may >> 32)
-                && stopsInStep(t, half, n, unsigned(may >> 32), unsigned(escapes >> 32), 1, next))
-                return found = true, next;
-        }
-        return i;
-    }
-    bool avx2_ = vectorScan().load() != VectorScan::Units && __builtin_cpu_supports("avx2");
-    bool avx512_ = vectorScan().load() == VectorScan::Avx512 && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vbmi");
-    // For scanAvx512, each half's tables of the buckets that have a unit as a first unit, as a
-    // following one and as a third.
-    std::array<std::array<std::array<uint8_t, 0x80>, 3>, 2> units_ {};
-    // For lookUp, two halves of eight buckets: the first units' low four bits and high three,
-    // and the following units' low four and high three, each entry the bits of the buckets that
-    // have a unit with those bits. The first units that start a form (escapes aside) are each in
-    // a bucket of their own while there are sixteen at most.
-    std::array<std::array<std::array<uint8_t, 16>, 6>, 2> buckets_ {};
-    int halves_ = 1; // of buckets in use
-    // Whether a JSON escape of a Latin-1 letter stands for nothing of a form and no escape, and
-    // its backslash for no form's character either: pastEscape passes it over.
-    bool latinJson_ = false;
-    // The units beyond ASCII that a form may have are above this one: the least that folds to
-    // an ASCII letter of a form, less one (they are beyond Latin-1, so Latin-1 text passes), or
-    // 0x7F when a form has units beyond ASCII of its own; 0xFFFF for none.
-    char16_t wideAbove_ = 0xFFFF;
-    uchar wideLead_ = 0xFF; // 0xFF: a byte of no character
-#endif
+    detail::Engine engine_ = engineChoice().load();
+    detail::ScanPath path_ = pathChoice().load();
+    std::array<QStringList, kKinds> forms_;
+    mutable std::array<Database, 2> databases_;
+    mutable std::array<std::once_flag, 2> compiled_;
+    mutable std::array<std::atomic<bool>, 2> made_ {}; // compiled_ done
 
     std::array<uint32_t, 0x80> ascii_ {};
-    // The ASCII units that start a form of some kind or an escape, and the pairs of ASCII units
-    // that do (the second a form's next unit, one passed over, or the start of an escape).
-    std::array<uint64_t, 2> starts_ {};
-    std::array<uint64_t, 0x80 * 0x80 / 64> pairs_ {};
     std::vector<std::pair<char16_t, uint32_t>> wide_; // a plain form's units beyond ASCII, in order
     std::array<uint32_t, 0x80> latin_ {};             // wideClasses of the units to 0xFF, at hand
     std::array<Automaton, kKinds> automata_;
@@ -936,11 +574,11 @@ struct Unit {
     bool asItStands = true; // the text's own character
 };
 
-// One pass over a text: the automata run on the text as it stands, and on its decoded readings
-// (every escape read once, and the result read once more) only from an escape on until each
-// reading is back in the state the text is in, its units since then the text's own: away from
-// escapes a reading is the text itself. Over UTF-16 (Ch char16_t) a place is a unit, over UTF-8
-// (uchar) a byte, and a character is read where it starts, as the units UTF-16 has of it.
+// One pass over a text (or a stretch of it): the automata run on the text as it stands, and on its
+// decoded readings (every escape read once, and the result read once more) only from an escape on
+// until each reading is back in the state the text is in, its units since then the text's own: away
+// from escapes a reading is the text itself. Over UTF-16 (Ch char16_t) a place is a unit, over
+// UTF-8 (uchar) a byte, and a character is read where it starts, as the units UTF-16 has of it.
 template<typename Ch> class Scanner {
 public:
     Scanner(const RedactionForms &forms, const Ch *t, qsizetype n, std::vector<Span> &spans)
@@ -958,8 +596,11 @@ public:
             slot.first = -1;
     }
 
-    void run()
+    // The places [from, to), from the roots and in step at `from`: a place where every
+    // automaton may start afresh (see RedactionForms::find).
+    void run(qsizetype from, qsizetype to)
     {
+        checked_ = from;
         const uint32_t *ascii = f_.ascii();
         const uint32_t *plain = next_[Plain], *hex = next_[Hex], *base64 = next_[Base64];
         uint32_t s[kKinds] = { 0, 0, 0 };
@@ -970,9 +611,7 @@ public:
         };
         bool readings = false; // a reading is out of step with the text
         const qsizetype n = n_;
-        for (qsizetype i = 0; i < n; ++i) {
-            // At the roots, in step: on to where a form may start.
-            if (!readings && (s[0] | s[1] | s[2]) == 0) i = f_.nextStart(t_, i, n);
+        for (qsizetype i = from; i < to; ++i) {
             const Ch c = t_[i];
             const std::array<uint32_t, kKinds> before { s[0], s[1], s[2] };
             uint32_t k = 0;
@@ -1298,132 +937,15 @@ RedactionForms::RedactionForms(const QStringList &secrets)
     std::sort(wide_.begin(), wide_.end());
     for (char16_t c = 0x80; c < 0x100; ++c)
         latin_[c - 0x80] = foldedClasses(c);
-#ifdef VK_REDACTION_AVX2
-    latinJson_ = passEscapes_ && ascii_[u'\\'] == 0
-        && std::all_of(latin_.begin(), latin_.end(), [](uint32_t k) { return k == 0; });
-#endif
     for (const char16_t c : { u'&', u'%', u'\\' })
         ascii_[c] |= kEscapeMark;
-    findStarts();
+    forms_ = std::move(formsOf);
 }
 
-void RedactionForms::findStarts()
+RedactionForms::~RedactionForms()
 {
-    const auto set = [](auto &bits, uint32_t at) { bits[at >> 6] |= uint64_t(1) << (at & 63); };
-    for (char16_t a = 0; a < 0x80; ++a) {
-        const bool escape = ascii_[a] & kEscapeMark;
-        for (int kind = 0; kind < kKinds && !escape; ++kind) {
-            const Automaton &m = automata_[kind];
-            const uint32_t ka = classOf(a, kind);
-            const uint32_t after = ka == kPassed ? 0 : m.next[ka];
-            if ((after & kRow) == 0) continue;
-            set(starts_, a);
-            for (char16_t b = 0; b < 0x80; ++b) {
-                const uint32_t kb = classOf(b, kind);
-                const uint32_t then = m.next[(after & kRow) + kb];
-                if (kb == kPassed || (ascii_[b] & kEscapeMark) || m.depth[m.state(then)] == 2)
-                    set(pairs_, uint32_t(a) << 7 | b);
-            }
-        }
-        if (!escape) continue;
-        set(starts_, a);
-        for (char16_t b = 0; b < 0x80; ++b)
-            set(pairs_, uint32_t(a) << 7 | b);
-    }
-#ifdef VK_REDACTION_AVX2
-    // Each first unit's followers and the units that may come third. A unit beyond ASCII that a
-    // form may have reads as 0x7F, and follows any; as the third unit it does, and so does an
-    // escape, and each unit that goes on a form from the pair.
-    using Units = std::array<bool, 0x80>;
-    std::vector<std::pair<Units, Units>> kinds; // the first units of a bucket have the same
-    uint32_t count = 0;
-    for (uint32_t a = 0; a < 0x80; ++a) {
-        if (!((starts_[a >> 6] >> (a & 63)) & 1) || (ascii_[a] & kEscapeMark)) continue;
-        Units second {}, third {};
-        third[0x7F] = third['&'] = third['%'] = third['\\'] = true;
-        for (uint32_t b = 0; b < 0x80; ++b) {
-            const uint32_t pair = a << 7 | b;
-            if (b != 0x7F && !((pairs_[pair >> 6] >> (pair & 63)) & 1)) continue;
-            second[b] = true;
-            for (uint32_t c = 0; c < 0x80; ++c)
-                third[c] = third[c] || startsWith(char16_t(a), char16_t(b), char16_t(c));
-        }
-        // Units that go on alike (a letter in either case) share a bucket, so that a bucket's
-        // pairs and threes are those of each of its units.
-        const auto same = std::find(kinds.begin(), kinds.end(), std::pair { second, third });
-        uint32_t bucket = uint32_t(same - kinds.begin()) % 16;
-        if (same == kinds.end()) {
-            kinds.emplace_back(second, third);
-            bucket = count++ % 16;
-        }
-        auto &in = buckets_[bucket / 8];
-        const uint8_t bit = uint8_t(1u << (bucket % 8));
-        auto &whole = units_[bucket / 8];
-        in[0][a & 15] |= bit;
-        in[1][a >> 4] |= bit;
-        whole[0][a] |= bit;
-        for (uint32_t u = 0; u < 0x80; ++u) {
-            if (second[u]) in[2][u & 15] |= bit, in[3][u >> 4] |= bit, whole[1][u] |= bit;
-            if (third[u]) in[4][u & 15] |= bit, in[5][u >> 4] |= bit, whole[2][u] |= bit;
-        }
-        halves_ = std::max(halves_, int(bucket / 8) + 1);
-    }
-    if (!wide_.empty()) {
-        wideAbove_ = 0x7F;
-    } else {
-        for (const char16_t c : foldingToAscii())
-            if (wideClasses(c)) {
-                wideAbove_ = char16_t(c - 1);
-                break;
-            }
-    }
-    // UTF-8 keeps the order of the characters: those above wideAbove_ lead with its lead or above.
-    if (const uint32_t first = uint32_t(wideAbove_) + 1; first <= 0xFFFF)
-        wideLead_ = uchar(first < 0x800 ? 0xC0 | first >> 6 : 0xE0 | first >> 12);
-#endif
-}
-
-// Whether a form of some kind starts with the ASCII units `a`, `b` and `c` (of no escape), those
-// passed over not counted.
-bool RedactionForms::startsWith(char16_t a, char16_t b, char16_t c) const
-{
-    for (int kind = 0; kind < kKinds; ++kind) {
-        const Automaton &m = automata_[kind];
-        uint32_t s = 0, read = 0;
-        bool on = true;
-        for (const char16_t u : { a, b, c }) {
-            const uint32_t k = classOf(u, kind);
-            if (k == kPassed && read > 0) continue;
-            s = m.next[(s & kRow) + k];
-            on = m.depth[m.state(s)] == ++read;
-            if (!on) break;
-        }
-        if (on) return true;
-    }
-    return false;
-}
-
-// A place where startsAt holds only for an escape there or right after it (the unit there a
-// form's first, the escape's own units no form's) that stands for a character of no form and
-// of no escape, its other units starting nothing either, as most escapes are (JSON's "\u00e9"):
-// from the roots, in step, the text and both readings are at the roots again after the escape,
-// where the text goes on. The place after the escape; -1 when it is no such place.
-template<typename Ch>
-qsizetype RedactionForms::pastEscape(const Ch *t, qsizetype p, qsizetype n) const
-{
-    const auto onlyEscape = [&](Ch c) { return c < 0x80 && ascii_[c] == kEscapeMark; };
-    const qsizetype at = onlyEscape(t[p]) ? p : p + 1;
-    if (!onlyEscape(t[at])) return -1;
-    char32_t cp = 0;
-    const qsizetype length = jsonUnicodeAt(t, at, n, cp) ? 6 : escapeIn(t, at, n, cp);
-    if (length == 0) return -1;
-    char16_t c[2];
-    for (int j = 0, units = toUtf16(cp, c); j < units; ++j)
-        if (classes(c[j]) != 0) return -1;
-    const qsizetype end = at + length;
-    for (qsizetype q = at + 1; q < end; ++q)
-        if (q + 1 >= n || startsAt(t, q, n)) return -1;
-    return end;
+    for (Database &d : databases_)
+        hs_free_database(d.db);
 }
 
 uint32_t RedactionForms::wideClasses(char16_t c) const
@@ -1439,10 +961,443 @@ uint32_t RedactionForms::foldedClasses(char16_t c) const
     return it != wide_.end() && it->first == folded ? it->second : 0;
 }
 
+} // namespace detail
+
+namespace {
+
+// `at`, or in UTF-8 the start of the character that holds it.
+qsizetype charStart(const char16_t *, qsizetype at, qsizetype)
+{
+    return at;
+}
+
+qsizetype charStart(const uchar *t, qsizetype at, qsizetype size)
+{
+    for (int k = 0; k < 3 && at > 0 && at < size && (t[at] & 0xC0) == 0x80; ++k)
+        --at;
+    return at;
+}
+
+// Every UTF-16 unit with the unit a plain form's comparison reads it as (plainUnit), in that
+// unit's order: the units that a plain form's unit stands for in the text. Made once.
+const std::vector<std::pair<char16_t, char16_t>> &unitsByPlainUnit()
+{
+    static const std::vector<std::pair<char16_t, char16_t>> units = [] {
+        std::vector<std::pair<char16_t, char16_t>> out;
+        out.reserve(0x10000);
+        for (uint32_t c = 0; c <= 0xFFFF; ++c)
+            out.emplace_back(plainUnit(char16_t(c)), char16_t(c));
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return units;
+}
+
+std::vector<char16_t> readAs(char16_t formUnit)
+{
+    const auto &all = unitsByPlainUnit();
+    const auto [from, to] = std::equal_range(all.begin(), all.end(), std::pair { formUnit, u'\0' },
+        [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<char16_t> out;
+    for (auto it = from; it != to; ++it)
+        out.push_back(it->second);
+    return out;
+}
+
+// Vectorscan's expressions over the bytes of a text, UTF-16 (little-endian, as QString holds it)
+// or UTF-8, a character at a time; every byte written as \xHH.
+class Expressions {
+public:
+    explicit Expressions(bool utf16)
+        : utf16_(utf16)
+    {
+    }
+
+    static std::string byte(uint32_t b)
+    {
+        static const char digits[] = "0123456789ABCDEF";
+        return { '\\', 'x', digits[(b >> 4) & 15], digits[b & 15] };
+    }
+    static std::string bytes(uint32_t from, uint32_t to)
+    {
+        return from == to ? byte(from) : byte(from) + '-' + byte(to);
+    }
+
+    // One of the units (in UTF-8 the characters; surrogates have none of their own there).
+    std::string oneOf(std::vector<char16_t> units) const
+    {
+        std::sort(units.begin(), units.end());
+        units.erase(std::unique(units.begin(), units.end()), units.end());
+        std::vector<std::string> alternatives;
+        if (utf16_) {
+            for (std::size_t i = 0; i < units.size();) {
+                const uint32_t high = units[i] >> 8;
+                std::string lows;
+                for (; i < units.size() && (units[i] >> 8) == high; ++i)
+                    lows += byte(units[i] & 0xFF);
+                alternatives.push_back('[' + lows + ']' + byte(high));
+            }
+        } else {
+            std::string ascii;
+            for (const char16_t u : units) {
+                if (u < 0x80)
+                    ascii += byte(u);
+                else if (u < 0xD800 || u > 0xDFFF)
+                    alternatives.push_back(utf8(u));
+            }
+            if (!ascii.empty()) alternatives.push_back('[' + ascii + ']');
+        }
+        if (alternatives.empty()) return "[^\\x00-\\xFF]"; // matches nothing
+        std::string out = "(?:";
+        for (std::size_t i = 0; i < alternatives.size(); ++i)
+            out += (i ? "|" : "") + alternatives[i];
+        return out + ')';
+    }
+    std::string unit(char16_t u) const { return oneOf({ u }); }
+    // A character beyond the basic plane, as its surrogate pair.
+    std::string pair(char16_t high, char16_t low) const
+    {
+        if (utf16_) return unit(high) + unit(low);
+        const char32_t cp = 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+        return byte(0xF0 | cp >> 18) + byte(0x80 | ((cp >> 12) & 0x3F))
+            + byte(0x80 | ((cp >> 6) & 0x3F)) + byte(0x80 | (cp & 0x3F));
+    }
+    std::string ascii(std::string_view s) const
+    {
+        std::string out;
+        for (const char c : s)
+            out += unit(char16_t(c));
+        return out;
+    }
+    // Any one unit (in UTF-8 any byte) but the ASCII ones given.
+    std::string noneOf(std::string_view asciiUnits) const
+    {
+        std::string set;
+        for (const char c : asciiUnits)
+            set += byte(uchar(c));
+        if (!utf16_) return "[^" + set + ']';
+        return "(?:[^" + set + "][\\x00-\\xFF]|[\\x00-\\xFF][\\x01-\\xFF])";
+    }
+
+private:
+    static std::string utf8(char16_t u)
+    {
+        if (u < 0x800) return byte(0xC0 | u >> 6) + byte(0x80 | (u & 0x3F));
+        return byte(0xE0 | u >> 12) + byte(0x80 | ((u >> 6) & 0x3F)) + byte(0x80 | (u & 0x3F));
+    }
+    bool utf16_;
+};
+
+constexpr std::string_view kHexDigits = "0123456789abcdefABCDEF";
+
+// The widest match of an escape that the readings must read around, in places.
+constexpr qsizetype kEscapeWidth = 16;
+
+// Per thread, the scratch space of every database it scans with, grown to suit each.
+hs_scratch_t *scratchFor(const hs_database_t *db)
+{
+    struct Scratch {
+        hs_scratch_t *s = nullptr;
+        ~Scratch() { hs_free_scratch(s); }
+    };
+    thread_local Scratch scratch;
+    return hs_alloc_scratch(db, &scratch.s) == HS_SUCCESS ? scratch.s : nullptr;
+}
+
+} // namespace
+
+namespace detail {
+
+const RedactionForms::Database *RedactionForms::database(bool utf16) const
+{
+    Database &d = databases_[utf16];
+    std::call_once(compiled_[utf16], [&] {
+        compile(d, utf16);
+        made_[utf16] = true;
+    });
+    return d.db ? &d : nullptr;
+}
+
+// The expressions: every form of every kind as it stands in the text (a plain form's units each
+// as any unit read as it, a hexadecimal form's digits in either case with a dump's marks between
+// them, a base64 form's letters with blanks between them), and the escapes around which the
+// decoded readings must be read (see find()).
+void RedactionForms::compile(Database &into, bool utf16) const
+{
+    const std::optional<Path> path = pathOf(path_);
+    if (!path) return;
+    const Expressions e(utf16);
+    std::vector<std::string> patterns;
+    const auto add = [&](std::string pattern, int kind, qsizetype symbols) {
+        patterns.push_back(std::move(pattern));
+        into.expressions.emplace_back(kind, symbols);
+    };
+    for (const QString &form : forms_[Plain]) {
+        std::string p;
+        for (qsizetype k = 0; k < form.size(); ++k) {
+            const char16_t u = form[k].unicode();
+            if (QChar::isHighSurrogate(u) && k + 1 < form.size() && form[k + 1].isLowSurrogate()) {
+                p += e.pair(u, form[k + 1].unicode());
+                ++k;
+            } else {
+                p += e.oneOf(readAs(u));
+            }
+        }
+        add(std::move(p), Plain, form.size());
+    }
+    // A hexadecimal or base64 form may have units passed over anywhere between its own, so no
+    // string of more than one unit is in every match of it, and an expression of it costs
+    // Vectorscan an automaton over every byte. Vectorscan finds where one may start instead, and
+    // that kind's automaton reads on from there until it is back at its root (see find()).
+    for (const int kind : { Hex, Base64 }) {
+        const auto cased = [&](char16_t u) {
+            return kind == Hex && u >= 'a' && u <= 'f'
+                ? std::vector<char16_t> { u, char16_t(u - 32) }
+                : std::vector<char16_t> { u };
+        };
+        const std::vector<char16_t> passed = kind == Hex
+            ? std::vector<char16_t> { u' ', u'\t', u'\r', u'\n', u'\f', u'\v', u':', u'-', u'.',
+                  u',' }
+            : std::vector<char16_t> { u' ', u'\t', u'\r', u'\n', u'\f', u'\v' };
+        const std::string anyPassed = e.oneOf(passed);
+        // Its first units: a base64 form's first two, a hexadecimal form's three (digits are
+        // frequent in text, a dump's marks too), each after the first its own or one passed over.
+        const qsizetype width = kind == Hex ? 3 : 2;
+        QStringList starts;
+        for (const QString &form : forms_[kind])
+            starts << form.first(width);
+        starts.removeDuplicates();
+        std::sort(starts.begin(), starts.end());
+        const auto ownOrPassed = [&](const std::vector<char16_t> &own) {
+            std::vector<char16_t> out = passed;
+            for (const char16_t u : own)
+                for (const char16_t c : cased(u))
+                    out.push_back(c);
+            return e.oneOf(out);
+        };
+        for (qsizetype i = 0; i < starts.size();) {
+            // Those of one first unit (and in a hexadecimal form one second) together.
+            const QStringView head = QStringView(starts[i]).first(width - 1);
+            std::vector<char16_t> last, afterPassed;
+            for (; i < starts.size() && QStringView(starts[i]).startsWith(head); ++i) {
+                last.push_back(starts[i][width - 1].unicode());
+                afterPassed.push_back(starts[i][width - 2].unicode());
+            }
+            std::string p = e.oneOf(cased(head[0].unicode()));
+            if (width == 2)
+                p += ownOrPassed(last);
+            else
+                p += "(?:" + e.oneOf(cased(head[1].unicode())) + ownOrPassed(last) + '|' + anyPassed
+                    + ownOrPassed(afterPassed) + ')';
+            add(p, kind, -width);
+        }
+    }
+    // The escapes that the decoded readings must be read around: each that may stand for a unit
+    // of some form's, one passed over, or one that an escape is written with (so each escape of a
+    // decoded reading made of escapes has one of them within its first sixteen units). JSON's
+    // "\u00e9" of a letter of no form is none of them.
+    const QString written
+        = u"0123456789abcdefABCDEFxXuU#;+ampltgquosnbAMPLTGQUOSNB\"\\/%& \t\n\v\f\r"_s;
+    const auto relevant = [&](char16_t u) { return classes(u) != 0 || written.contains(QChar(u)); };
+    const std::string hexDigit = e.oneOf({ kHexDigits.begin(), kHexDigits.end() });
+    add(e.ascii("&#"), kKinds, 0);
+    for (const auto &[name, c] : { std::pair { "amp", u'&' }, { "lt", u'<' }, { "gt", u'>' },
+             { "quot", u'"' }, { "apos", u'\'' }, { "nbsp", char16_t(0xA0) } })
+        if (relevant(c)) {
+            std::string p = e.ascii("&");
+            for (const char *l = name; *l; ++l)
+                p += e.oneOf({ char16_t(*l), char16_t(*l - 32) });
+            add(p + e.ascii(";"), kKinds, 0);
+        }
+    add(e.ascii("%") + hexDigit + hexDigit, kKinds, 0);
+    add(e.ascii("\\x") + hexDigit + hexDigit, kKinds, 0);
+    std::vector<char16_t> letters;
+    for (const auto &[letter, c] : { std::pair { u'"', u'"' }, { u'\\', u'\\' }, { u'/', u'/' },
+             { u'b', u'\b' }, { u'f', u'\f' }, { u'n', u'\n' }, { u'r', u'\r' }, { u't', u'\t' } })
+        if (relevant(c)) letters.push_back(letter);
+    add(e.ascii("\\") + e.oneOf(letters), kKinds, 0);
+    // JSON's \uXXXX of any ASCII unit, and of each unit beyond it that a plain form may have.
+    add(e.ascii("\\u00") + e.oneOf({ u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7' }) + hexDigit,
+        kKinds, 0);
+    std::vector<char16_t> units;
+    for (const QString &form : forms_[Plain])
+        for (const QChar c : form)
+            for (const char16_t u : readAs(c.unicode()))
+                if (u >= 0x80) units.push_back(u);
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
+    if (!units.empty()) {
+        std::string p = e.ascii("\\u") + "(?:";
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            p += i ? "|" : "";
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                const int digit = (units[i] >> shift) & 15;
+                const char lower = "0123456789abcdef"[digit];
+                p += digit < 10 ? e.unit(char16_t(lower))
+                                : e.oneOf({ char16_t(lower), char16_t(lower - 32) });
+            }
+        }
+        add(p + ')', kKinds, 0);
+    }
+
+    std::vector<const char *> expressions;
+    std::vector<unsigned> flags(patterns.size(), 0), ids;
+    for (const std::string &p : patterns) {
+        expressions.push_back(p.c_str());
+        ids.push_back(unsigned(ids.size()));
+    }
+    hs_compile_error_t *error = nullptr;
+    if (hs_compile_multi(expressions.data(), flags.data(), ids.data(), unsigned(patterns.size()),
+            HS_MODE_BLOCK, path->platform ? &*path->platform : nullptr, &into.db, &error)
+        != HS_SUCCESS) {
+        // Left to the automata over the whole text.
+        hs_free_compile_error(error);
+        into.db = nullptr;
+        return;
+    }
+    into.scan = path->scan;
+}
+
+// A stretch of the text read by the automata, from the roots, must start early enough that
+// their states where its first escape starts are the text's: as many units before it, not
+// counting blanks and a dump's marks (the only units a form passes over), as the longest form
+// has, and the widest escape (which may hold the stretch's first place) more.
+template<typename Ch> qsizetype RedactionForms::before(const Ch *t, qsizetype at, qsizetype n) const
+{
+    qsizetype count = longest_ + 2 * kEscapeWidth;
+    while (at > 0 && count > 0) {
+        --at;
+        const Ch c = t[at];
+        if ((sizeof(Ch) == 2 || (c & 0xC0) != 0x80) && !(c < 0x80 && isHexSeparator(c))) --count;
+    }
+    return charStart(t, at, n);
+}
+
+// ... and go on after its last escape as far as an escape of a decoded reading that holds it may
+// reach (each of its escapes is one of those found, and after the last at most fifteen units of
+// its own), then as far as the longest form.
+template<typename Ch> qsizetype RedactionForms::after(const Ch *t, qsizetype at, qsizetype n) const
+{
+    at = std::min(n, at + 2 * kEscapeWidth);
+    qsizetype count = longest_ + 2 * kEscapeWidth;
+    while (at < n && count > 0) {
+        const Ch c = t[at++];
+        if ((sizeof(Ch) == 2 || (c & 0xC0) != 0x80) && !(c < 0x80 && isHexSeparator(c))) --count;
+    }
+    return charStart(t, std::min(n, at + 4), n);
+}
+
+// The automaton of `kind` over the text as it stands from `at`, from its root, until it is back
+// there: the spans of its forms found; where it stopped.
+template<typename Ch>
+qsizetype RedactionForms::readOn(
+    const Ch *t, qsizetype at, qsizetype n, int kind, std::vector<Span> &spans) const
+{
+    const Automaton &a = automata_[kind];
+    uint32_t s = 0;
+    for (qsizetype i = at; i < n; ++i) {
+        // Beyond ASCII no unit is of a hexadecimal or base64 form.
+        const uint32_t k = t[i] < 0x80 ? (ascii_[t[i]] >> kShift[kind]) & kMask[kind] : kOther;
+        s = a.next[(s & kRow) + k];
+        if (s & kEnds) {
+            qsizetype from = i + 1;
+            for (qsizetype left = a.longest[a.state(s)]; left > 0 && from > 0;)
+                left -= classOf(t[--from], kind) != kPassed;
+            spans.emplace_back(from, i + 1);
+        }
+        if ((s & kRow) == 0) return i + 1;
+    }
+    return n;
+}
+
+// Vectorscan finds every form as it stands in the text, and the escapes that a form may be read
+// through. The automata read the text and its decoded readings only around those escapes, each
+// stretch from the roots and in step: the readings' states away from the escapes are the text's
+// own, and a form that holds a decoded unit lies within a stretch. Where there is no database
+// (the automata chosen, or one that did not compile), the automata read the whole text.
 template<typename Ch>
 void RedactionForms::find(const Ch *t, qsizetype n, std::vector<Span> &spans) const
 {
-    if (!empty() && n > 0) Scanner<Ch>(*this, t, n, spans).run();
+    if (empty() || n <= 0) return;
+    const bool utf16 = sizeof(Ch) == 2;
+    const bool engine = engine_ == Engine::Vectorscan
+        || (engine_ == Engine::Automatic
+            && (n * qsizetype(sizeof(Ch)) >= detail::kEngineFrom || made_[utf16].load()));
+    const Database *d = engine ? database(utf16) : nullptr;
+    hs_scratch_t *scratch = d ? scratchFor(d->db) : nullptr;
+    struct Found {
+        const RedactionForms &forms;
+        const Database &d;
+        const Ch *t;
+        qsizetype n;
+        std::vector<Span> spans;
+        std::vector<qsizetype> escapes;                // where each ends
+        std::vector<std::pair<int, qsizetype>> starts; // of a hexadecimal or base64 form
+    };
+    if (scratch) {
+        Found found { *this, *d, t, n, {}, {}, {} };
+        const auto onMatch = [](unsigned id, unsigned long long, unsigned long long to, unsigned,
+                                 void *context) -> int {
+            Found &f = *static_cast<Found *>(context);
+            if (sizeof(Ch) == 2 && (to & 1)) return 0; // not at a unit's start
+            const qsizetype end = qsizetype(to / sizeof(Ch));
+            const auto [kind, symbols] = f.d.expressions[id];
+            if (kind == kKinds) {
+                f.escapes.push_back(end);
+                return 0;
+            }
+            if (symbols < 0) { // as many ASCII units as it says
+                f.starts.emplace_back(kind, end + symbols);
+                return 0;
+            }
+            // Back over the form's units, those passed over not counted.
+            qsizetype at = end;
+            for (qsizetype left = symbols; left > 0 && at > 0;) {
+                at = charBefore(f.t, at, f.n);
+                const Char c = charAt(f.t, at, f.n);
+                for (int j = 0; j < c.units; ++j)
+                    left -= f.forms.classOf(c.c[j], kind) != kPassed;
+            }
+            f.spans.emplace_back(at, end);
+            return 0;
+        };
+        if (d->scan(d->db, reinterpret_cast<const char *>(t), unsigned(n * qsizetype(sizeof(Ch))),
+                0, scratch, onMatch, &found)
+            == HS_SUCCESS) {
+            spans.insert(spans.end(), found.spans.begin(), found.spans.end());
+            // From each place where a hexadecimal or base64 form may start, its kind's automaton
+            // on until it is back at its root: every form of that kind that starts there ends
+            // before. One that starts before the last such read ended was found by that read.
+            std::sort(found.starts.begin(), found.starts.end());
+            qsizetype readTo = -1;
+            int kindRead = -1;
+            for (const auto &[kind, at] : found.starts) {
+                if (kind != kindRead) kindRead = kind, readTo = -1;
+                if (at < readTo) continue;
+                readTo = readOn(t, at, n, kind, spans);
+            }
+            std::sort(found.escapes.begin(), found.escapes.end());
+            qsizetype from = -1, to = -1;
+            for (const qsizetype end : found.escapes) {
+                const qsizetype start = std::max<qsizetype>(0, end - kEscapeWidth);
+                if (to >= 0 && start <= to) {
+                    to = std::max(to, after(t, end, n));
+                    continue;
+                }
+                const qsizetype stretch = before(t, start, n);
+                if (to >= 0 && stretch <= to) {
+                    to = std::max(to, after(t, end, n));
+                    continue;
+                }
+                if (to >= 0) Scanner<Ch>(*this, t, n, spans).run(from, to);
+                from = stretch;
+                to = after(t, end, n);
+            }
+            if (to >= 0) Scanner<Ch>(*this, t, n, spans).run(from, to);
+            return;
+        }
+    }
+    Scanner<Ch>(*this, t, n, spans).run(0, n);
 }
 
 } // namespace detail
@@ -1499,30 +1454,27 @@ QString applied(QString text, const std::vector<Span> &spans)
     return text;
 }
 
-// The `n` bytes of UTF-8 at `t` as UTF-16 at `out`, which has room for `n` units and 32 more:
-// thirty-two ASCII bytes a step where the processor can, and each character beyond ASCII as
-// charAt reads it. False at a byte that starts no valid sequence.
-#ifdef VK_REDACTION_AVX2
-[[gnu::target("avx2")]]
-#endif
-bool decodeUtf8(const uchar *t, qsizetype n, char16_t *&out, bool vector)
+// The `n` bytes of UTF-8 at `t` as UTF-16 at `out`, which has room for `n` units and 16 more:
+// sixteen ASCII bytes a step (a loop the compiler makes vector code of for any processor), and
+// each character beyond ASCII as charAt reads it. False at a byte that starts no valid sequence.
+bool decodeUtf8(const uchar *t, qsizetype n, char16_t *&out)
 {
     qsizetype i = 0;
     while (i < n) {
-#ifdef VK_REDACTION_AVX2
-        if (vector && i + 32 <= n) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + i));
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i *>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 16),
-                _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
-            const auto wide = unsigned(_mm256_movemask_epi8(v));
-            const int ascii = wide ? std::countr_zero(wide) : 32;
+        if (i + 16 <= n) {
+            uint64_t w[2];
+            std::memcpy(w, t + i, sizeof w);
+            const uint64_t high[2] = { w[0] & 0x8080808080808080ull, w[1] & 0x8080808080808080ull };
+            for (int k = 0; k < 16; ++k)
+                out[k] = t[i + k];
+            // The ASCII bytes before the first that is not (a block of them all, or fewer).
+            const int ascii = high[0] ? std::countr_zero(high[0]) / 8
+                : high[1]             ? 8 + std::countr_zero(high[1]) / 8
+                                      : 16;
             i += ascii;
             out += ascii;
-            if (ascii == 32) continue;
+            if (ascii == 16) continue;
         }
-#endif
         if (t[i] < 0x80) {
             *out++ = t[i++];
             continue;
@@ -1545,19 +1497,14 @@ std::optional<QString> detail::maskedUtf8(
     const QStringView mask(Redaction::kMask);
     QString out(utf8.size() + qsizetype(parts.size()) * mask.size() + 32, Qt::Uninitialized);
     const auto *t = reinterpret_cast<const uchar *>(utf8.data());
-#ifdef VK_REDACTION_AVX2
-    static const bool vector = __builtin_cpu_supports("avx2");
-#else
-    constexpr bool vector = false;
-#endif
     auto *d = reinterpret_cast<char16_t *>(out.data());
     qsizetype at = 0;
     for (const auto &[begin, end] : parts) {
-        if (!decodeUtf8(t + at, begin - at, d, vector)) return std::nullopt;
+        if (!decodeUtf8(t + at, begin - at, d)) return std::nullopt;
         d = std::copy(mask.utf16(), mask.utf16() + mask.size(), d);
         at = end;
     }
-    if (!decodeUtf8(t + at, utf8.size() - at, d, vector)) return std::nullopt;
+    if (!decodeUtf8(t + at, utf8.size() - at, d)) return std::nullopt;
     out.truncate(reinterpret_cast<QChar *>(d) - out.constData());
     return out;
 }
@@ -1595,19 +1542,6 @@ qsizetype pastUnits(const uchar *t, qsizetype from, qsizetype to, qsizetype unit
             ++i;
     }
     return i;
-}
-
-// `at`, or in UTF-8 the start of the character that holds it.
-qsizetype charStart(const char16_t *, qsizetype at, qsizetype)
-{
-    return at;
-}
-
-qsizetype charStart(const uchar *t, qsizetype at, qsizetype size)
-{
-    for (int k = 0; k < 3 && at > 0 && at < size && (t[at] & 0xC0) == 0x80; ++k)
-        --at;
-    return at;
 }
 
 // Where in the text the masked text's first `limit` units end.
@@ -1657,12 +1591,18 @@ Redaction &Redaction::operator=(const Redaction &other) = default;
 
 void Redaction::add(const QString &secret)
 {
+    add(QStringList { secret });
+}
+
+void Redaction::add(const QStringList &secrets)
+{
     bool added = false;
-    for (const QString &s : { secret, secret.trimmed() }) {
-        if (s.trimmed().isEmpty() || secrets_.contains(s)) continue;
-        secrets_.append(s);
-        added = true;
-    }
+    for (const QString &secret : secrets)
+        for (const QString &s : { secret, secret.trimmed() }) {
+            if (s.trimmed().isEmpty() || secrets_.contains(s)) continue;
+            secrets_.append(s);
+            added = true;
+        }
     if (!added) return;
     std::stable_sort(secrets_.begin(), secrets_.end(),
         [](const QString &a, const QString &b) { return a.size() > b.size(); });
@@ -1672,14 +1612,12 @@ void Redaction::add(const QString &secret)
 void Redaction::addCredentials(const QString &user, const QString &password)
 {
     if (password.trimmed().isEmpty()) return;
-    add(password);
-    add(user + u':' + password);
+    add(QStringList { password, user + u':' + password });
 }
 
 void Redaction::add(const Redaction &other)
 {
-    for (const QString &s : other.secrets_)
-        add(s);
+    add(other.secrets_);
     for (const QString &f : other.fields_)
         addField(f);
 }
@@ -1806,8 +1744,7 @@ std::optional<QString> Redaction::peerTextOfValidUtf8(QByteArrayView whole, qsiz
 QString redact(const QString &text, const QStringList &secrets, qsizetype limit)
 {
     Redaction r;
-    for (const QString &s : secrets)
-        r.add(s);
+    r.add(secrets);
     return r.peerText(text, limit);
 }
 

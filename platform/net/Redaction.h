@@ -9,13 +9,15 @@
 // base64'd (the Basic header's user:password among them), also where blanks wrap or part the
 // base64 (MIME and .NET wrap at 76, an indented XML echo adds its indent); and in upper or lower
 // case. Every such form is masked, wherever it starts.
-// The text is masked before it is cut, so no prefix survives at the edge. Every form of every
-// secret is found in one pass over the text (an automaton of the forms, run on the text as it
-// stands and, only around an escape, on its decoded readings; away from the pairs of units a form
-// may start with, only those pairs are looked at), so masking costs about what reading the text
-// costs; a text to be cut is read only as far as the cut needs. A peer's answer that arrives
-// as UTF-8 is masked in its bytes, the same automaton reading each character where it starts
-// (half the memory of its text to read), and made text once, the masks laid as it is made.
+// The text is masked before it is cut, so no prefix survives at the edge. The forms of the
+// secrets are found by Vectorscan (Hyperscan's portable fork, which picks its code for the
+// processor at run time) in one pass over the text: each form as it stands, where a hexadecimal
+// or base64 form may start (its kind's automaton reads on from there), and the escapes that a
+// form may be read through, around which the library's own automata read the text and its
+// decoded readings (detail::Engine); a short text, the automata alone. So masking costs about
+// what reading the text costs; a text to be cut is read only as far as the cut needs. A peer's
+// answer that arrives as UTF-8 is masked in its bytes (half the memory of its text to read), and
+// made text once, the masks laid as it is made.
 //
 // A secret shorter than kMinimumLength cannot be masked safely: its letters occur in ordinary
 // text and its base64 has no fixed form. While the call holds one, the peer's text is not shown
@@ -33,6 +35,7 @@
 #include <QExplicitlySharedDataPointer>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,6 +58,8 @@ public:
 
     // A secret of the call; empty and blank values are ignored.
     void add(const QString &secret);
+    // Secrets of the call, their forms made once for all of them.
+    void add(const QStringList &secrets);
     // A user and password sent as credentials: the password, and the pair as the Basic header
     // carries it.
     void addCredentials(const QString &user, const QString &password);
@@ -104,12 +109,24 @@ private:
 };
 
 namespace detail {
-// The widest scan a redaction made from here on may use where the processor can: sixty-four
-// bytes of UTF-8 a step (Avx512, the default; UTF-16 goes as Avx2 does) or thirty-two bytes or
-// sixteen units (Avx2), each passing over escapes that stand for nothing of a form, or the look
-// at every unit (Units). All mask the same spans. For the tests that hold them to it.
-enum class VectorScan { Units, Avx2, Avx512 };
-void setVectorScan(VectorScan widest);
+// What finds the secrets' forms in a redaction made from here on. Vectorscan: its database
+// compiled when the redaction first masks a text (some tens of milliseconds), the library's own
+// automata reading only the stretches around the escapes that a form may be read through.
+// Automata: those automata alone, over the whole text (what the tests and the fuzz target hold
+// Vectorscan to). Automatic, the default: Vectorscan for a text of kEngineFrom bytes or more,
+// and for any text once its database is compiled; the automata for a shorter one, which they
+// read in less time than the database takes to compile.
+enum class Engine { Automatic, Vectorscan, Automata };
+constexpr qsizetype kEngineFrom = qsizetype(1) << 20;
+void setEngine(Engine engine);
+// Vectorscan's code path for a redaction made from here on: the one it picks for this
+// processor (Native, the default), or the one it has for a narrower kind (each database then
+// compiled for that kind), to measure and test each on one machine. False, and nothing changed,
+// where this processor or the library lacks that path.
+enum class ScanPath { Native, Avx512, Avx2, Sse42 };
+bool setScanPath(ScanPath path);
+// The engine and code path of a redaction made now, as a benchmark's output names them.
+std::string engineName();
 // The text of UTF-8 bytes with the spans of bytes (in any order, overlapping or touching ones as
 // one mask) masked: the pieces between them decoded once into the text's one block, the masks
 // laid between; none where the bytes are no valid UTF-8 (peerTextFromUtf8 masks its own spans

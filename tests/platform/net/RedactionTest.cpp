@@ -9,10 +9,16 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Every table here holds the engine: each redaction made uses Vectorscan, however short the text
+// (the automata alone read a short one otherwise).
+[[maybe_unused]] const bool kEngine
+    = (net::detail::setEngine(net::detail::Engine::Vectorscan), true);
 
 const QString kSenha = u"s3nh@<&>\"é"_s;
 const QString kUsuario = u"operador"_s;
@@ -352,12 +358,12 @@ TEST(Redaction, MasksAFieldByItsPlace)
     }
 }
 
-// Where the processor can, the redaction looks for where a form may start sixteen units at a
-// time and passes over escapes that stand for nothing of a form: it masks what the look at every
-// unit masks. Random texts over each set of secrets' own letters, escapes, blanks, marks, letters
-// beyond ASCII (the Kelvin sign and the long s read as 'k' and 's') and beyond the basic plane,
-// with pieces of the secrets' forms in them.
-TEST(Redaction, TheVectorScanMasksWhatTheUnitScanMasks)
+// Vectorscan finds the forms as they stand and the escapes, the automata read only the stretches
+// around those: the redaction masks what the automata over the whole text mask, on each of
+// Vectorscan's code paths that this processor runs. Random texts over each set of secrets' own
+// letters, escapes, blanks, marks, letters beyond ASCII (the Kelvin sign and the long s read as
+// 'k' and 's') and beyond the basic plane, with pieces of the secrets' forms in them.
+TEST(Redaction, TheEngineMasksWhatTheAutomataMask)
 {
     struct Secrets {
         const char *label;
@@ -390,20 +396,26 @@ TEST(Redaction, TheVectorScanMasksWhatTheUnitScanMasks)
                    << QString::fromLatin1(QUrl::toPercentEncoding(secret)) << secret.mid(2, 4)
                    << QString(secret).at(0) << base64(u"xy"_s + secret).mid(3)
                    << QString(secret).replace(u'k', u'\u212A').replace(u's', u'\u017F');
-        // Each scan on the same tables: where the processor lacks one, a narrower one runs.
-        const auto made = [&](net::detail::VectorScan widest) {
-            net::detail::setVectorScan(widest);
+        const auto made = [&](net::detail::Engine engine) {
+            net::detail::setEngine(engine);
             net::Redaction r;
             for (const QString &secret : set.secrets)
                 r.add(secret);
-            net::detail::setVectorScan(net::detail::VectorScan::Avx512);
+            net::detail::setEngine(net::detail::Engine::Vectorscan);
             return r;
         };
-        const net::Redaction unit = made(net::detail::VectorScan::Units);
-        const std::pair<const char *, net::Redaction> vectors[] = {
-            { "64 bytes a step", made(net::detail::VectorScan::Avx512) },
-            { "32 bytes a step", made(net::detail::VectorScan::Avx2) },
-        };
+        const net::Redaction automata = made(net::detail::Engine::Automata);
+        // Each code path of the engine that runs here (where the processor lacks one, it is left
+        // out); the processor's own first.
+        std::vector<std::pair<std::string, net::Redaction>> engines;
+        using net::detail::ScanPath;
+        for (const ScanPath path :
+            { ScanPath::Native, ScanPath::Avx512, ScanPath::Avx2, ScanPath::Sse42 }) {
+            if (!net::detail::setScanPath(path)) continue;
+            engines.emplace_back(net::detail::engineName(), made(net::detail::Engine::Vectorscan));
+        }
+        net::detail::setScanPath(ScanPath::Native);
+        ASSERT_FALSE(engines.empty());
         uint32_t seed = 12345;
         const auto next = [&] {
             seed = seed * 1103515245u + 12345u;
@@ -419,10 +431,10 @@ TEST(Redaction, TheVectorScanMasksWhatTheUnitScanMasks)
                 if (next() % 8 == 0)
                     text += u"\"placa\":\"ABC1D23\",\"lat\":-23.5505,"_s.left(next() % 40);
             }
-            const std::string expected = peer(unit, text).toStdString();
-            for (const auto &[scan, vector] : vectors)
-                ASSERT_EQ(peer(vector, text).toStdString(), expected)
-                    << scan << ": " << text.toStdString();
+            const std::string expected = peer(automata, text).toStdString();
+            for (const auto &[name, engine] : engines)
+                ASSERT_EQ(peer(engine, text).toStdString(), expected)
+                    << name << ": " << text.toStdString();
         }
     }
 }

@@ -1,15 +1,21 @@
-// Fuzz target: net::redact against a plain reference. Two readings of each input:
+// Fuzz target: the masking (as net::redact masks) against a plain reference, and Vectorscan's
+// engine against the automata over the whole text. Three readings of each input's first kInputBytes
+// bytes:
 // - Built: secrets and a text drawn from letters in which no secret can take any form but its
 //   own (no '&', '%', '\', no hexadecimal digit, and no run of the letters is base64 of a secret,
 //   whose every group holds a character outside them), the secrets written among them in any
-//   case: there redact must give exactly what the
+//   case: there the masking must give exactly what the
 //   reference gives - every occurrence of a secret, in any case, masked (overlapping or touching
 //   ones as one mask), then the text cut - or the notice while a secret is too short to mask.
 // - Raw: the bytes as text, with secrets taken out of the text itself: no occurrence of a secret
-//   long enough to mask is left in what redact gives, and nothing longer than the cut.
-// In both, the bytes (the built text's UTF-8, the raw input as it stands, broken sequences and
-// all) masked as they arrive (Redaction::peerTextFromUtf8) give what the text made of them gives,
-// by each of the scans for where a form may start.
+//   long enough to mask is left in what the masking gives, and nothing longer than the cut.
+// - Engine: the bytes as text, and as they arrived (Redaction::peerTextFromUtf8, broken sequences
+//   and all), masked by Vectorscan's engine for one of two sets of secrets (the first byte says
+//   which: escapes and marks of their own, letters that fold, beyond the basic plane, the built
+//   reading's letters), whole and cut: what the automata over the whole text give. Each set's
+//   redactions are made once (Vectorscan's database takes milliseconds to compile).
+// In the built and raw readings too, the bytes masked as they arrive give what the text made of
+// them gives.
 // A mismatch aborts (a crash for the fuzzer).
 #include "net/Redaction.h"
 
@@ -92,21 +98,76 @@ struct Bytes {
     }
 };
 
-// The bytes masked as they arrive must give what the text made of them gave, by each scan
-// (where the processor lacks one, a narrower one runs).
-void sameFromBytes(const QByteArray &bytes, const QString &text, const QStringList &secrets,
-    qsizetype limit, const QString &ofText)
+// Only the start of an input is read: what the masking does to a longer text it does to a
+// shorter one, and an input of a few kilobytes is masked many times a millisecond.
+constexpr std::size_t kInputBytes = 4096;
+
+// The text masked, as net::redact masks it; the bytes masked as they arrive must give the same.
+QString maskedBoth(
+    const QByteArray &bytes, const QString &text, const QStringList &secrets, qsizetype limit)
 {
-    using net::detail::VectorScan;
-    for (const VectorScan scan : { VectorScan::Avx512, VectorScan::Avx2, VectorScan::Units }) {
-        net::detail::setVectorScan(scan);
-        net::Redaction r;
-        for (const QString &s : secrets)
-            r.add(s);
-        net::detail::setVectorScan(VectorScan::Avx512);
-        const QString got = r.peerTextFromUtf8(bytes, limit);
-        if (got != ofText)
-            mismatch("the bytes masked otherwise", text, secrets, limit, got, ofText);
+    net::Redaction r;
+    r.add(secrets);
+    const QString ofText = r.peerText(text, limit);
+    const QString got = r.peerTextFromUtf8(bytes, limit);
+    if (got != ofText) mismatch("the bytes masked otherwise", text, secrets, limit, got, ofText);
+    return ofText;
+}
+
+// A set of secrets, masked by the engine and by the automata alone.
+struct Engines {
+    QStringList secrets;
+    net::Redaction engine, automata;
+};
+
+const std::vector<Engines> &engines()
+{
+    static const std::vector<Engines> made = [] {
+        // Two sets (a database compiles in tens of milliseconds, more under the sanitizer):
+        // escapes, marks and a letter beyond ASCII of their own, letters that fold, a character
+        // beyond the basic plane; backslashes and percents, the built reading's letters, digits
+        // that are hexadecimal.
+        const std::vector<QStringList> sets
+            = { { QStringLiteral(u"s3nh@<&>\"é"), QStringLiteral("Kasksks1"),
+                    QStringLiteral(u"chave\U0001F511x9") },
+                  { QStringLiteral("a\\b%c&d\\e"), QStringLiteral(u"xyz-çx"),
+                      QStringLiteral("0123456789abcdef") } };
+        std::vector<Engines> out;
+        for (const QStringList &secrets : sets) {
+            Engines e { secrets, {}, {} };
+            for (const auto &[engine, into] :
+                { std::pair { net::detail::Engine::Vectorscan, &e.engine },
+                    std::pair { net::detail::Engine::Automata, &e.automata } }) {
+                net::detail::setEngine(engine);
+                into->add(secrets);
+            }
+            net::detail::setEngine(net::detail::Engine::Automatic);
+            out.push_back(std::move(e));
+        }
+        return out;
+    }();
+    return made;
+}
+
+void byEngine(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0) return;
+    const Engines &e = engines()[data[0] % engines().size()];
+    const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    const QString text = QString::fromUtf8(bytes);
+    const qsizetype limit = size > 1 && data[1] % 2 ? qsizetype(data[1]) : -1;
+    for (const qsizetype cut : { qsizetype(-1), limit }) {
+        const QString expected = e.automata.peerText(text, cut);
+        const QString got = e.engine.peerText(text, cut);
+        if (got != expected)
+            mismatch("the engine masked otherwise", text, e.secrets, cut, got, expected);
+        const QString fromBytes = e.engine.peerTextFromUtf8(bytes, cut);
+        const QString expectedFromBytes = e.automata.peerTextFromUtf8(bytes, cut);
+        if (fromBytes != expectedFromBytes)
+            mismatch("the engine masked the bytes otherwise", text, e.secrets, cut, fromBytes,
+                expectedFromBytes);
+        if (fromBytes != expected)
+            mismatch("the bytes masked otherwise", text, e.secrets, cut, fromBytes, expected);
     }
 }
 
@@ -137,10 +198,9 @@ void built(Bytes in)
             text += (capitals >> (k % 8)) & 1 ? s[k].toUpper() : s[k];
     }
     const qsizetype limit = (head / 3) % 2 ? -1 : qsizetype(head / 6);
-    const QString got = net::redact(text, secrets, limit);
+    const QString got = maskedBoth(text.toUtf8(), text, secrets, limit);
     const QString expected = reference(text, secrets, limit);
     if (got != expected) mismatch("built text", text, secrets, limit, got, expected);
-    sameFromBytes(text.toUtf8(), text, secrets, limit, got);
 }
 
 void raw(const std::uint8_t *data, std::size_t size)
@@ -159,9 +219,9 @@ void raw(const std::uint8_t *data, std::size_t size)
             secrets << s;
     }
     const qsizetype limit = text[0].unicode() % 2 ? -1 : qsizetype(text[0].unicode() % 300);
-    const QString got = net::redact(text, secrets, limit);
-    sameFromBytes(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)),
-        text, secrets, limit, got);
+    const QString got
+        = maskedBoth(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)),
+            text, secrets, limit);
     if (limit >= 0 && got.size() > limit)
         mismatch("longer than the cut", text, secrets, limit, got, {});
     for (const QString &s : secrets)
@@ -173,7 +233,9 @@ void raw(const std::uint8_t *data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    size = std::min(size, kInputBytes);
     built(Bytes { data, size });
     raw(data, size);
+    byEngine(data, size);
     return 0;
 }
