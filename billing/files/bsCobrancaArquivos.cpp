@@ -114,7 +114,9 @@ qsizetype cortada(qsizetype n, qsizetype limite)
 // when the caller keeps it to itself: reading a file takes no memory that grows with it. A
 // byte-order mark selects UTF-8 or UTF-16, decoded a block at a time too. A line longer than the
 // limit is handed over cut to one character past it, and the rest of it is passed over unread
-// into memory: no line, however long, is held whole.
+// into memory: no line, however long, is held whole. The end-of-file mark of DOS-era systems
+// (0x1A) is no character of the file's last line: at the file's very end, or just before its last
+// line end, it is left out.
 class LinhasRetorno {
 public:
     static constexpr qsizetype kSemLimite = std::numeric_limits<qsizetype>::max() / 2;
@@ -122,8 +124,8 @@ public:
     explicit LinhasRetorno(QIODevice &device, qsizetype limite = kSemLimite)
         : m_device(device)
         , m_bloco(kBloco, Qt::Uninitialized)
-        , m_limite(limite)
     {
+        limitar(limite);
         const qint64 n = ler();
         const QByteArrayView inicio(m_bloco.constData(), n);
         if (inicio.startsWith("\xEF\xBB\xBF")) {
@@ -139,11 +141,37 @@ public:
         m_texto = m_decodificador.isValid() || !tabela1252().valida;
     }
 
-    // The lines after this one are cut past `limite` characters.
-    void limitar(qsizetype limite) { m_limite = limite; }
+    // The lines after this one are cut past `limite` characters. The lines are read one
+    // character further, so that a line of one past the limit whose last is the end-of-file
+    // mark is told from a longer one.
+    void limitar(qsizetype limite)
+    {
+        m_corte = limite;
+        m_limite = limite + 1;
+    }
 
     // The next line into `linha`; false after the last.
     bool proxima(QString &linha)
+    {
+        if (m_temSeguinte) {
+            linha.swap(m_seguinte);
+            m_temSeguinte = false;
+        } else if (!bruta(linha)) {
+            return false;
+        }
+        if (linha.size() > m_corte + 1) {
+            linha.truncate(m_corte + 1);
+        } else if (!linha.isEmpty() && linha.back() == u'\x1A') {
+            // The mark ends the file when no line follows it.
+            m_temSeguinte = bruta(m_seguinte);
+            if (!m_temSeguinte) linha.chop(1);
+        }
+        return true;
+    }
+
+private:
+    // The next line as the file holds it, cut past m_limite.
+    bool bruta(QString &linha)
     {
         if (m_texto) return proximaDoTexto(linha);
         for (;;) {
@@ -189,7 +217,6 @@ public:
         }
     }
 
-private:
     static constexpr qsizetype kBloco = 1 << 20;
 
     qint64 ler()
@@ -279,7 +306,10 @@ private:
     QByteArray m_bloco;
     const char *m_p = nullptr;
     const char *m_fim = nullptr;
-    qsizetype m_limite;
+    qsizetype m_corte = kSemLimite;  // the caller's limit
+    qsizetype m_limite = kSemLimite; // the reading's, one further
+    QString m_seguinte; // a line read ahead, after one that ends with the end-of-file mark
+    bool m_temSeguinte = false;
     QByteArray m_resto;   // the start of a line that the block cut
     bool m_cr = false;    // the block ended in a CR
     bool m_pular = false; // the rest of a line cut at the limit is passed over
