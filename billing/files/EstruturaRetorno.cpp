@@ -68,28 +68,22 @@ LeituraEstrutura::LeituraEstrutura(const EstruturaRetorno &estrutura, const QStr
     for (const TipoRegistro &t : estrutura.tipos) {
         m_lotes = m_lotes || t.papel == Papel::CabecalhoLote;
     }
-    m_simples = !m_lotes && !estrutura.par;
+    m_rapido = true;
     for (const NumeroRegistro &n : estrutura.numeros) {
         if (!(n.papeis & std::uint8_t(Papel::Detalhe))) continue;
-        if (n.conta != Contagem::Linha || m_numeroDetalhe) m_simples = false;
-        m_numeroDetalhe = &n;
+        const bool simples = n.conta == Contagem::Linha || n.conta == Contagem::Lote
+            || n.conta == Contagem::NoLote;
+        if (!simples || n.brancoSemValor || m_numerosDetalhe == 4) {
+            m_rapido = false;
+            break;
+        }
+        m_doDetalhe[m_numerosDetalhe++] = &n;
     }
 }
 
-void LeituraEstrutura::numeroDetalhe(int indice, QStringView texto) const
+void LeituraEstrutura::numerosDetalhe(int indice, QStringView texto) const
 {
-    const text::Campo &c = m_numeroDetalhe->campo;
-    int valor = 0;
-    for (const QChar ch : texto.sliced(c.de - 1, c.ate - c.de + 1)) {
-        const unsigned d = unsigned(ch.unicode()) - u'0';
-        if (d > 9) {
-            valor = -1;
-            break;
-        }
-        valor = valor * 10 + int(d);
-    }
-    if (valor == indice + 1) return;
-    // Not the line's own number: the message is the whole reading's.
+    // A number not as the fast path reads it: the whole reading's, which gives its message.
     numeros(text::LinhaRetorno(m_arquivo, indice + 1, texto, m_estrutura.largura), Papel::Detalhe);
 }
 
@@ -199,15 +193,15 @@ Papel LeituraEstrutura::linhaToda(int indice, QStringView texto)
     }
     ++m_registros;
     numeros(l, papel);
-    if (m_estrutura.par) segmento(l, papel);
+    if (m_estrutura.par) segmento(indice, texto, papel);
     return papel;
 }
 
-void LeituraEstrutura::segmento(const text::LinhaRetorno &l, Papel papel)
+void LeituraEstrutura::segmento(int indice, QStringView texto, Papel papel)
 {
     const ParSegmentos &par = *m_estrutura.par;
     const QChar primeiro(par.primeiro), segundo(par.segundo);
-    const int numero = l.numero();
+    const int numero = indice + 1;
     // A first segment whose second did not come: the entry would be read half.
     const auto semSegundo = [&](const QString &depois) {
         recusar(m_primeiro,
@@ -228,7 +222,7 @@ void LeituraEstrutura::segmento(const text::LinhaRetorno &l, Papel papel)
     default:
         return;
     }
-    const QChar s = l.caractere(m_estrutura.segmento.de);
+    const QChar s = texto[m_estrutura.segmento.de - 1];
     if (s == primeiro) {
         if (m_primeiro) semSegundo(u"outro segmento %1"_s.arg(primeiro));
         m_primeiro = numero;

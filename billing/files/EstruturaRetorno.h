@@ -144,9 +144,10 @@ public:
     // Line `indice` (from 0, handed in order): what it is; raises when it breaks the structure.
     Papel linha(int indice, QStringView texto)
     {
-        // A detail of a layout without lots, the width of its records, in the file's body: the
-        // common case, told without a call.
-        if (m_simples && m_onde == Onde::Arquivo && texto.size() == m_estrutura.largura) {
+        // A detail, the width of the layout's records, where details stand: the common case,
+        // told without a call while its numbers are right.
+        if (m_rapido && texto.size() == m_estrutura.largura
+            && (m_onde == Onde::Lote || (m_onde == Onde::Arquivo && !m_lotes))) {
             const QChar tipo = texto[m_estrutura.tipo.de - 1];
             bool detalhe = m_estrutura.outrosSaoDetalhes;
             for (const TipoRegistro &t : m_estrutura.tipos)
@@ -158,7 +159,11 @@ public:
                 m_ultima = indice + 1;
                 ++m_registros;
                 ++m_detalhes;
-                if (m_numeroDetalhe) numeroDetalhe(indice, texto);
+                ++m_doLote;
+                ++m_noLote;
+                for (int i = 0; i < m_numerosDetalhe; ++i)
+                    if (!numeroCerto(*m_doDetalhe[i], texto)) numerosDetalhe(indice, texto);
+                if (m_estrutura.par) segmento(indice, texto, Papel::Detalhe);
                 return Papel::Detalhe;
             }
         }
@@ -171,9 +176,29 @@ private:
     enum class Onde : std::uint8_t { Inicio, Arquivo, Lote, Fim };
 
     Papel linhaToda(int indice, QStringView texto);
-    void numeroDetalhe(int indice, QStringView texto) const;
+    // A detail's number as the fast path reads it: digits alone, the value it must have.
+    bool numeroCerto(const NumeroRegistro &n, QStringView texto) const
+    {
+        int valor = 0;
+        for (const QChar ch : texto.sliced(n.campo.de - 1, n.campo.ate - n.campo.de + 1)) {
+            const unsigned d = unsigned(ch.unicode()) - u'0';
+            if (d > 9) return false;
+            valor = valor * 10 + int(d);
+        }
+        switch (n.conta) {
+        case Contagem::Linha:
+            return valor == m_ultima;
+        case Contagem::Lote:
+            return valor == m_lote;
+        case Contagem::NoLote:
+            return valor == m_noLote;
+        default:
+            return false;
+        }
+    }
+    void numerosDetalhe(int indice, QStringView texto) const;
     void depoisDoTrailer(int numero, QStringView texto) const;
-    void segmento(const text::LinhaRetorno &l, Papel papel);
+    void segmento(int indice, QStringView texto, Papel papel);
     Papel papelDe(const text::LinhaRetorno &l) const;
     void numeros(const text::LinhaRetorno &l, Papel papel) const;
     [[noreturn]] void numeroErrado(
@@ -194,10 +219,11 @@ private:
     int m_primeiro = 0; // the line of a pair's first segment whose second has not come, from 1
     int m_par = 0;      // the line of the last segment of a pair, or of the lot's header
     Papel m_papelPar = Papel::CabecalhoLote;
-    // A detail is told without a call: a layout without lots or pairs whose only number on a
-    // detail is its line (at most one field, `m_numeroDetalhe`).
-    bool m_simples = false;
-    const NumeroRegistro *m_numeroDetalhe = nullptr;
+    // A detail is told without a call: where a detail's numbers are its line, its lot's and its
+    // place in the lot, at most four of them (`m_doDetalhe`), none of which may be blank.
+    bool m_rapido = false;
+    int m_numerosDetalhe = 0;
+    const NumeroRegistro *m_doDetalhe[4] {};
 };
 
 } // namespace billing

@@ -27,6 +27,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -59,9 +62,52 @@ const Tabela1252 &tabela1252()
     return t;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has AVX2, the bytes are taken thirty-two at a time, the rest as below.
+const bool kAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+__attribute__((target("avx2"))) const char *quebraAvx2(const char *p, const char *const end)
+{
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+    for (; end - p >= 32; p += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        if (const auto quebras = static_cast<unsigned>(_mm256_movemask_epi8(
+                _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)))))
+            return p + __builtin_ctz(quebras);
+    }
+    return p;
+}
+
+// The bytes of whole steps of thirty-two decoded; how many. `so` as latin1's.
+__attribute__((target("avx2"))) qsizetype latin1Avx2(
+    const char *p, qsizetype n, char16_t *o, bool &so)
+{
+    const __m256i topo = _mm256_set1_epi8(static_cast<char>(0xE0)),
+                  c80 = _mm256_set1_epi8(static_cast<char>(0x80));
+    __m256i proprios = _mm256_setzero_si256();
+    qsizetype feitos = 0;
+    for (; n - feitos >= 32; feitos += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + feitos));
+        proprios = _mm256_or_si256(proprios, _mm256_cmpeq_epi8(_mm256_and_si256(v, topo), c80));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + feitos),
+            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + feitos + 16),
+            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+    }
+    so = _mm256_movemask_epi8(proprios) == 0;
+    return feitos;
+}
+#endif
+
 // The next CR or LF from p, end when none: one pass over the bytes, sixteen at a time.
 const char *proximaQuebra(const char *p, const char *const end)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kAvx2) p = quebraAvx2(p, end);
+#endif
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
     for (; end - p >= 16; p += 16) {
@@ -81,6 +127,14 @@ const char *proximaQuebra(const char *p, const char *const end)
 bool latin1(const char *p, qsizetype n, char16_t *o)
 {
     bool so = true;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kAvx2) {
+        const qsizetype feitos = latin1Avx2(p, n, o, so);
+        p += feitos;
+        o += feitos;
+        n -= feitos;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), topo = _mm_set1_epi8(static_cast<char>(0xE0)),
                   c80 = _mm_set1_epi8(static_cast<char>(0x80));
@@ -91,7 +145,7 @@ bool latin1(const char *p, qsizetype n, char16_t *o)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
     }
-    so = _mm_movemask_epi8(proprios) == 0;
+    so = so && _mm_movemask_epi8(proprios) == 0;
 #endif
     for (; n > 0; --n, ++p, ++o) {
         const auto c = static_cast<unsigned char>(*p);
