@@ -452,18 +452,32 @@ int lido(const QString &file, std::string &erro)
     return c.Titulos.Count();
 }
 
-// The limit's slips are the reader's: the same report.
+// The limit's slips are the reader's: the same report, taken a few thousand slips at a time (the
+// report of a million slips would take gigabytes).
 bool mesmosTitulos(const TbsCobranca &lido, const TbsCobranca &limite)
 {
     if (lido.Titulos.Count() != limite.Titulos.Count()) return false;
-    const QStringList a = lido.Relatorio(), b = limite.Relatorio();
-    // Their first lines name the file, which the limit has not.
-    for (qsizetype i = 3; i < std::max(a.size(), b.size()); ++i)
-        if (a.value(i) != b.value(i)) {
-            std::fprintf(stderr, "report line %lld: reader \"%s\", limit \"%s\"\n",
-                static_cast<long long>(i), qPrintable(a.value(i)), qPrintable(b.value(i)));
-            return false;
-        }
+    constexpr int kParte = 5000;
+    const auto parte = [](const TbsCobranca &c, int de) {
+        auto p = std::make_unique<TbsCobranca>();
+        p->NumeroArquivo = c.NumeroArquivo;
+        p->DataArquivo = c.DataArquivo;
+        p->LayoutArquivo = c.LayoutArquivo;
+        p->TipoMovimento = c.TipoMovimento;
+        for (int i = de; i < std::min(de + kParte, c.Titulos.Count()); ++i)
+            p->Titulos.Add(c.Titulos[i]);
+        return p->Relatorio();
+    };
+    for (int de = 0; de < lido.Titulos.Count() || de == 0; de += kParte) {
+        const QStringList a = parte(lido, de), b = parte(limite, de);
+        for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+            if (a.value(i) != b.value(i)) {
+                std::fprintf(stderr,
+                    "report of slips from %d, line %lld: reader \"%s\", limit \"%s\"\n", de,
+                    static_cast<long long>(i), qPrintable(a.value(i)), qPrintable(b.value(i)));
+                return false;
+            }
+    }
     return true;
 }
 
