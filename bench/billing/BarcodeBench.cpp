@@ -12,7 +12,7 @@
 // with each limit's median beside it. Then, apart from the cases, how long the banks' free fields
 // alone take of the library's path at the most slips. The CNAB return benchmarks are in
 // ReturnBench.cpp.
-//   bench_billing [--sizes=100000,1000000] [--entries=100000,400000] [Google Benchmark flags]
+//   bench_billing [--sizes=100000,1000000] [--entries=100000,max] [Google Benchmark flags]
 #include "bench/billing/PathAndLimit.h"
 
 #include "billing/banks/BankRegistry.h"
@@ -288,7 +288,7 @@ public:
 int main(int argc, char **argv)
 {
     std::vector<int64_t> sizes { 100'000, 1'000'000 };
-    std::vector<int64_t> entries { 100'000, 400'000 };
+    std::vector<int64_t> entries { 100'000, -1 }; // -1: each layout's largest valid file
     std::vector<char *> args;
     const auto numbers = [](const char *list, std::vector<int64_t> &out) {
         out.clear();
@@ -303,9 +303,14 @@ int main(int argc, char **argv)
                 return 2;
             }
         } else if (std::strncmp(argv[i], "--entries=", 10) == 0) {
-            if (!numbers(argv[i] + 10, entries)) {
-                std::fprintf(stderr, "--entries needs positive numbers\n");
-                return 2;
+            entries.clear();
+            for (const QString &s : QString::fromLocal8Bit(argv[i] + 10).split(u',')) {
+                const int64_t n = s == u"max" ? -1 : s.toLongLong();
+                if (n == 0 || n < -1) {
+                    std::fprintf(stderr, "--entries needs positive numbers or max\n");
+                    return 2;
+                }
+                entries.push_back(n);
             }
         } else {
             args.push_back(argv[i]);

@@ -13,6 +13,9 @@
 #include <QStringBuilder>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace billing {
 
@@ -256,20 +259,40 @@ QString InstrucoesTexto(const TbsTitulo &t);
 // around the digits, a blank or zero date, a non-digit) goes to the line's own reading, which
 // gives its value or its message.
 
+// Four characters that are all decimal digits, as their number; false otherwise. The four
+// 16-bit units are read as one word and summed in pairs, without a step per digit.
+inline bool QuatroDigitos(const char16_t *p, std::uint64_t &valor)
+{
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    // Every unit 0x30-0x39: 0x30-0x3F, and still so with 6 added.
+    constexpr std::uint64_t k30 = 0x0030'0030'0030'0030, kAlto = 0xFFF0'FFF0'FFF0'FFF0;
+    if ((x & kAlto) != k30 || ((x + 0x0006'0006'0006'0006) & kAlto) != k30) return false;
+    std::uint64_t d = x & 0x000F'000F'000F'000F;      // the first character in the lowest unit
+    d = (d * 10 + (d >> 16)) & 0x0000'00FF'0000'00FF; // two pairs, each in 32 bits
+    valor = (d & 0xFFFF'FFFF) * 100 + (d >> 32);
+    return true;
+}
+
 // An amount in cents of a return field, as a currency amount: "um valor numérico" otherwise.
 inline Currency Valor(const text::LinhaRetorno &l, const text::Campo &c)
 {
     const QStringView v = l.vista(c);
-    const char16_t *const p = v.utf16();
-    const qsizetype n = v.size();
+    const char16_t *p = v.utf16();
+    qsizetype n = v.size();
     if (n == 0 || n > 18) return Currency::fromCents(l.digitos(c));
-    std::int64_t centavos = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned d = unsigned(p[i]) - u'0';
+    std::uint64_t centavos = 0;
+    for (std::uint64_t quatro = 0; n >= 4; n -= 4, p += 4) {
+        if (!QuatroDigitos(p, quatro)) return Currency::fromCents(l.digitos(c));
+        centavos = centavos * 10'000 + quatro;
+    }
+    for (; n > 0; --n, ++p) {
+        const unsigned d = unsigned(*p) - u'0';
         if (d > 9) return Currency::fromCents(l.digitos(c));
         centavos = centavos * 10 + d;
     }
-    return Currency::fromCents(centavos);
+    return Currency::fromCents(static_cast<std::int64_t>(centavos));
 }
 
 // A date of a return field ("ddmmyy", two-digit years above 69 of the 1900s, or "ddmmyyyy");

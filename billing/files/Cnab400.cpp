@@ -229,7 +229,8 @@ public:
         : m_layout(layout)
         , m_banco(banco)
         , m_cobranca(cobranca)
-        , m_estrutura(kEstrutura, cobranca.NomeArquivo)
+        , m_valorEstrutura(estruturaDe(layout))
+        , m_estrutura(m_valorEstrutura, cobranca.NomeArquivo)
     {
         cobranca.Titulos.Clear();
         // The assignor's fields, from the first to the last, tell one entry's from the one's
@@ -381,6 +382,7 @@ private:
     const Layout &m_layout;
     const Banco &m_banco;
     TbsCobranca &m_cobranca;
+    const EstruturaRetorno m_valorEstrutura;
     LeituraEstrutura m_estrutura;
     text::Campo m_chave;
     QString m_nomeCedente;

@@ -92,6 +92,15 @@ struct CampoRetorno {
     Para para;
 };
 
+// The sequence of every record at 395-400, from 000001: every CNAB 400 return numbers its
+// records so.
+inline constexpr NumeroRegistro kSequencia {
+    Papel::CabecalhoArquivo | Papel::Detalhe | Papel::TrailerArquivo,
+    { "sequência", 395, 400 },
+    Contagem::Linha,
+};
+inline constexpr NumeroRegistro kNumerosSoSequencia[] = { kSequencia };
+
 struct Layout {
     std::span<const CampoRemessa> cabecalho {}; // the remittance's header, as the first slip has it
     std::span<const CampoRemessa> detalhe {};   // one per slip
@@ -107,10 +116,13 @@ struct Layout {
     std::span<const ValorDe<TEspecieDocumento>> especiesRetorno {};
     // Every entry's payer, whose inscription the return does not carry.
     TTipoInscricao inscricaoSacado = TTipoInscricao::tiPessoaFisica;
+    // The numbers of the return's records, kSequencia first: its trailer's counts where the
+    // layout has them (the sequence alone where it has none).
+    std::span<const NumeroRegistro> numeros = kNumerosSoSequencia;
 };
 
 // Every record is 400 wide, a constant field writes nothing of the slip and a value field
-// something: static_assert(cnab400::valido(kLayout)).
+// something.
 constexpr bool valido(std::span<const CampoRemessa> registro)
 {
     int largura = 0;
@@ -119,11 +131,6 @@ constexpr bool valido(std::span<const CampoRemessa> registro)
         if ((c.campo.constant != nullptr) != (c.de == De::Nada)) return false;
     }
     return largura == 400;
-}
-constexpr bool valido(const Layout &l)
-{
-    return valido(l.cabecalho) && valido(l.detalhe) && !l.entrada.empty() && unicos(l.ocorrencias)
-        && unicos(l.especies) && unicos(l.ocorrenciasRetorno) && unicos(l.especiesRetorno);
 }
 
 // The amounts every CNAB 400 entry carries at the same places: IOF (215-227), abatement
@@ -137,15 +144,12 @@ inline constexpr text::Campo kBancoRetorno { "banco", 77, 79 };
 
 // Every CNAB 400 return's structure (EstruturaRetorno.h): the header ("0") first and the
 // trailer ("9") last, every record between them a detail whatever its kind (only a "1" is an
-// entry), and every record numbered by its line at 395-400, from 000001.
+// entry), and every record numbered by its line at 395-400, from 000001. A layout adds the
+// numbers its own trailer carries (`Layout::numeros`).
 // clang-format off
 inline constexpr TipoRegistro kTipos[] = {
     { u'0', Papel::CabecalhoArquivo },
     { u'9', Papel::TrailerArquivo },
-};
-inline constexpr NumeroRegistro kNumeros[] = {
-    { Papel::CabecalhoArquivo | Papel::Detalhe | Papel::TrailerArquivo, { "sequência", 395, 400 },
-        Contagem::Linha },
 };
 // clang-format on
 inline constexpr EstruturaRetorno kEstrutura {
@@ -153,9 +157,29 @@ inline constexpr EstruturaRetorno kEstrutura {
     .tipo = { "tipo de registro", 1, 1 },
     .tipos = kTipos,
     .outrosSaoDetalhes = true,
-    .numeros = kNumeros,
+    .numeros = kNumerosSoSequencia,
 };
 static_assert(valida(kEstrutura));
+
+// A layout's return structure: every CNAB 400 return's, with the layout's numbers.
+constexpr EstruturaRetorno estruturaDe(const Layout &l)
+{
+    EstruturaRetorno e = kEstrutura;
+    e.numeros = l.numeros;
+    return e;
+}
+
+// A layout's records as above, its maps without a code or value twice, its return's numbers the
+// sequence first and then its trailer's counts: static_assert(cnab400::valido(kLayout)).
+constexpr bool valido(const Layout &l)
+{
+    const bool sequencia = !l.numeros.empty() && l.numeros[0].conta == Contagem::Linha
+        && text::mesmoLugar(l.numeros[0].campo, kSequencia.campo)
+        && l.numeros[0].papeis == kSequencia.papeis;
+    return valido(l.cabecalho) && valido(l.detalhe) && !l.entrada.empty() && unicos(l.ocorrencias)
+        && unicos(l.especies) && unicos(l.ocorrenciasRetorno) && unicos(l.especiesRetorno)
+        && sequencia && valida(estruturaDe(l));
+}
 
 bool GerarRemessa(const Layout &layout, const Banco &banco, TbsCobranca &c, QStringList &Remessa);
 std::unique_ptr<LeitorRetorno> LerRetorno(const Layout &layout, const Banco &banco, TbsCobranca &c);

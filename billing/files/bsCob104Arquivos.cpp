@@ -251,7 +251,7 @@ static_assert(text::widthOf(kTrailerArquivo240) == 240);
 // it: the file header ("0"), its lots - each a header ("1"), its details ("3", a return's T and U
 // segments) numbered from 1 and a trailer ("5") that counts the lot's records - and the file
 // trailer ("9"), which counts the lots and the records; every record of a lot carries the lot's
-// number.
+// number. A return's entry is a T segment and its U (position 14).
 constexpr TipoRegistro kTipos240[] = {
     { u'0', Papel::CabecalhoArquivo },
     { u'1', Papel::CabecalhoLote },
@@ -276,6 +276,8 @@ constexpr EstruturaRetorno kEstrutura240 {
     .tipo = { "tipo de registro", kRegistro240.de, kRegistro240.ate },
     .tipos = kTipos240,
     .numeros = kNumeros240,
+    .segmento = text::campoDe(kSegmentoP, "segmento"),
+    .par = ParSegmentos { u'T', u'U' },
 };
 static_assert(valida(kEstrutura240));
 static_assert(text::mesmoLugar(kEstrutura240.tipo, text::campoDe(kTrailerArquivo240, "registro"))
@@ -448,6 +450,8 @@ constexpr CampoRetorno kEntrada[] = {
 };
 // clang-format on
 
+// The return's trailer carries no count of the file's records or slips: its records are held by
+// their sequence alone (Layout::numeros).
 constexpr Layout kLayout {
     .cabecalho = kCabecalho,
     .detalhe = kDetalhe,
@@ -523,10 +527,10 @@ char16_t segmento(QStringView linha)
 }
 
 // The CNAB 240 return: the file header, the batch header, then the entries - a T segment and
-// its U segment - up to the trailers. Each line is held to the return's structure first; the
-// file header first shows whether the file is a return of this bank at all. Each entry starts
-// from a new slip, so nothing of the previous entry carries over; a detail that is neither T nor
-// U is passed over. A T segment's slip waits for the line after it, which may be its U segment.
+// its U segment - up to the trailers. Each line is held to the return's structure first, which
+// also holds each T to its U; the file header first shows whether the file is a return of this
+// bank at all. Each entry starts from a new slip, so nothing of the previous entry carries over;
+// a detail that is neither T nor U is passed over. A T segment's slip joins the batch with its U.
 class Leitor240 : public LeitorRetorno {
 public:
     Leitor240(const Banco &banco, TbsCobranca &cobranca)
@@ -545,18 +549,14 @@ public:
         }
         const Papel papel = m_estrutura.linha(indice, texto);
         if (indice == 1) return lote(texto); // the file trailer too, which is no batch
-        const char16_t s = papel == Papel::Detalhe ? segmento(texto) : char16_t(0);
-        if (s == u'U') {
-            if (!m_titulo) m_titulo = std::make_unique<TbsTitulo>();
+        if (papel != Papel::Detalhe) return;
+        const char16_t s = segmento(texto);
+        if (s == kEstrutura240.par->primeiro) {
+            m_titulo = std::make_unique<TbsTitulo>();
+            segmentoT(indice, texto, *m_titulo);
+        } else if (s == kEstrutura240.par->segundo && m_titulo) { // the structure gave it its T
             segmentoU(indice, texto, *m_titulo);
-            juntar();
-            return;
-        }
-        juntar();
-        if (s == u'T') {
-            auto t = std::make_unique<TbsTitulo>();
-            segmentoT(indice, texto, *t);
-            m_titulo = std::move(t);
+            m_cobranca.Titulos.Insert(m_cobranca.Titulos.Count(), std::move(m_titulo));
         }
     }
 
@@ -564,7 +564,6 @@ public:
     {
         if (linhas < 2) throw EBoletoError(u"Este não é um lote de retorno de cobrança"_s);
         m_estrutura.fim();
-        juntar();
     }
 
 private:
@@ -636,17 +635,11 @@ private:
         t.DataCredito = Data(l, kDataCredito);
     }
 
-    // The entry read so far joins the batch.
-    void juntar()
-    {
-        if (m_titulo) m_cobranca.Titulos.Insert(m_cobranca.Titulos.Count(), std::move(m_titulo));
-    }
-
     const Banco &m_banco;
     TbsCobranca &m_cobranca;
     LeituraEstrutura m_estrutura;
     TbsTitulo m_modelo;
-    std::unique_ptr<TbsTitulo> m_titulo; // an entry whose U segment may follow
+    std::unique_ptr<TbsTitulo> m_titulo; // an entry whose U segment follows
     TextoRepetido m_motivo;              // mostly blank, or the same reasons entry after entry
     TextosEmBlocos m_textos;             // the entries' own texts
 };

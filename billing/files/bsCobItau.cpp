@@ -127,6 +127,15 @@ constexpr CampoRetorno kEntrada[] = {
     { { "data do crédito",   296, 301 }, Para::DataCredito },
     { { "nome do sacado",    325, 354 }, Para::NomeSacado },
 };
+// The return's trailer counts the file's details at 213-220 ("quantidade de detalhes", the
+// records between the header and the trailer); the bank fills it, a file written otherwise may
+// leave it blank. Its other counts and totals (the slips and amounts of each kind of collection,
+// the total informed) are the bank's figures, not this file's records.
+constexpr NumeroRegistro kNumeros[] = {
+    kSequencia,
+    { std::uint8_t(Papel::TrailerArquivo), { "quantidade de detalhes", 213, 220 },
+        Contagem::Detalhes, true },
+};
 // clang-format on
 
 constexpr Layout kItau {
@@ -139,6 +148,7 @@ constexpr Layout kItau {
     .ocorrenciasRetorno = kOcorrenciasRetorno,
     .especiesRetorno = kEspeciesRetorno,
     .inscricaoSacado = TTipoInscricao::tiOutro,
+    .numeros = kNumeros,
 };
 static_assert(valido(kItau));
 

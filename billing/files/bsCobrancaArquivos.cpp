@@ -27,6 +27,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -59,9 +62,52 @@ const Tabela1252 &tabela1252()
     return t;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has AVX2, the bytes are taken thirty-two at a time, the rest as below.
+const bool kAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+__attribute__((target("avx2"))) const char *quebraAvx2(const char *p, const char *const end)
+{
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+    for (; end - p >= 32; p += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        if (const auto quebras = static_cast<unsigned>(_mm256_movemask_epi8(
+                _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)))))
+            return p + __builtin_ctz(quebras);
+    }
+    return p;
+}
+
+// The bytes of whole steps of thirty-two decoded; how many. `so` as latin1's.
+__attribute__((target("avx2"))) qsizetype latin1Avx2(
+    const char *p, qsizetype n, char16_t *o, bool &so)
+{
+    const __m256i topo = _mm256_set1_epi8(static_cast<char>(0xE0)),
+                  c80 = _mm256_set1_epi8(static_cast<char>(0x80));
+    __m256i proprios = _mm256_setzero_si256();
+    qsizetype feitos = 0;
+    for (; n - feitos >= 32; feitos += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + feitos));
+        proprios = _mm256_or_si256(proprios, _mm256_cmpeq_epi8(_mm256_and_si256(v, topo), c80));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + feitos),
+            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + feitos + 16),
+            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+    }
+    so = _mm256_movemask_epi8(proprios) == 0;
+    return feitos;
+}
+#endif
+
 // The next CR or LF from p, end when none: one pass over the bytes, sixteen at a time.
 const char *proximaQuebra(const char *p, const char *const end)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kAvx2) p = quebraAvx2(p, end);
+#endif
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
     for (; end - p >= 16; p += 16) {
@@ -81,6 +127,14 @@ const char *proximaQuebra(const char *p, const char *const end)
 bool latin1(const char *p, qsizetype n, char16_t *o)
 {
     bool so = true;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kAvx2) {
+        const qsizetype feitos = latin1Avx2(p, n, o, so);
+        p += feitos;
+        o += feitos;
+        n -= feitos;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), topo = _mm_set1_epi8(static_cast<char>(0xE0)),
                   c80 = _mm_set1_epi8(static_cast<char>(0x80));
@@ -91,7 +145,7 @@ bool latin1(const char *p, qsizetype n, char16_t *o)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
     }
-    so = _mm_movemask_epi8(proprios) == 0;
+    so = so && _mm_movemask_epi8(proprios) == 0;
 #endif
     for (; n > 0; --n, ++p, ++o) {
         const auto c = static_cast<unsigned char>(*p);
@@ -114,7 +168,9 @@ qsizetype cortada(qsizetype n, qsizetype limite)
 // when the caller keeps it to itself: reading a file takes no memory that grows with it. A
 // byte-order mark selects UTF-8 or UTF-16, decoded a block at a time too. A line longer than the
 // limit is handed over cut to one character past it, and the rest of it is passed over unread
-// into memory: no line, however long, is held whole.
+// into memory: no line, however long, is held whole. The end-of-file mark of DOS-era systems
+// (0x1A) is no character of the file's last line: at the file's very end, or just before its last
+// line end, it is left out.
 class LinhasRetorno {
 public:
     static constexpr qsizetype kSemLimite = std::numeric_limits<qsizetype>::max() / 2;
@@ -122,8 +178,8 @@ public:
     explicit LinhasRetorno(QIODevice &device, qsizetype limite = kSemLimite)
         : m_device(device)
         , m_bloco(kBloco, Qt::Uninitialized)
-        , m_limite(limite)
     {
+        limitar(limite);
         const qint64 n = ler();
         const QByteArrayView inicio(m_bloco.constData(), n);
         if (inicio.startsWith("\xEF\xBB\xBF")) {
@@ -139,11 +195,37 @@ public:
         m_texto = m_decodificador.isValid() || !tabela1252().valida;
     }
 
-    // The lines after this one are cut past `limite` characters.
-    void limitar(qsizetype limite) { m_limite = limite; }
+    // The lines after this one are cut past `limite` characters. The lines are read one
+    // character further, so that a line of one past the limit whose last is the end-of-file
+    // mark is told from a longer one.
+    void limitar(qsizetype limite)
+    {
+        m_corte = limite;
+        m_limite = limite + 1;
+    }
 
     // The next line into `linha`; false after the last.
     bool proxima(QString &linha)
+    {
+        if (m_temSeguinte) {
+            linha.swap(m_seguinte);
+            m_temSeguinte = false;
+        } else if (!bruta(linha)) {
+            return false;
+        }
+        if (linha.size() > m_corte + 1) {
+            linha.truncate(m_corte + 1);
+        } else if (!linha.isEmpty() && linha.back() == u'\x1A') {
+            // The mark ends the file when no line follows it.
+            m_temSeguinte = bruta(m_seguinte);
+            if (!m_temSeguinte) linha.chop(1);
+        }
+        return true;
+    }
+
+private:
+    // The next line as the file holds it, cut past m_limite.
+    bool bruta(QString &linha)
     {
         if (m_texto) return proximaDoTexto(linha);
         for (;;) {
@@ -189,7 +271,6 @@ public:
         }
     }
 
-private:
     static constexpr qsizetype kBloco = 1 << 20;
 
     qint64 ler()
@@ -279,7 +360,10 @@ private:
     QByteArray m_bloco;
     const char *m_p = nullptr;
     const char *m_fim = nullptr;
-    qsizetype m_limite;
+    qsizetype m_corte = kSemLimite;  // the caller's limit
+    qsizetype m_limite = kSemLimite; // the reading's, one further
+    QString m_seguinte; // a line read ahead, after one that ends with the end-of-file mark
+    bool m_temSeguinte = false;
     QByteArray m_resto;   // the start of a line that the block cut
     bool m_cr = false;    // the block ended in a CR
     bool m_pular = false; // the rest of a line cut at the limit is passed over

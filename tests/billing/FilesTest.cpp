@@ -62,6 +62,7 @@ struct LayoutCase {
     const char *remessa;
     const char *retorno; // nullptr: the layout's return is read in another bank's row
     std::vector<Entrada> entradas;
+    QString layoutDe = {}; // that bank, whose return this bank reads with its own code
 };
 
 DayCount dia(int d, int m, int y)
@@ -159,7 +160,7 @@ const std::vector<LayoutCase> &layouts()
         } },
         { "653 CNAB 400", u"653"_s, TLayoutArquivo::laCNAB400, 400, u"109"_s,
             { u"12345678"_s, u"12345679"_s }, { u"NF-1001"_s, u"NF-1002"_s },
-            "remessa_653_cnab400.txt", nullptr, {} },
+            "remessa_653_cnab400.txt", nullptr, {}, u"341"_s },
     };
     // clang-format on
     return rows;
@@ -555,24 +556,21 @@ TEST_F(Files, LineEndsAndByteOrderMarks)
     }
 }
 
-// A T segment without its U takes no value of the entry before it.
-TEST_F(Files, EachEntryStartsFromANewSlip)
+// A detail that is neither T nor U (a segment Y) is passed over, after an entry's U or between
+// its T and its U: the entries read as without it.
+TEST_F(Files, OtherSegmentsArePassedOver)
 {
-    QStringList lines = billing::decodeLines(readFile(golden("retorno_104_cnab240.txt")));
-    lines.removeAt(5); // the second entry's U segment: its T is now the last detail line
-    numerar(lines);
-    writeBytes(path("retorno.txt"), billing::encodeLines(lines));
-    const TbsCobranca cob = read(path("retorno.txt"));
-    ASSERT_EQ(cob.Titulos.Count(), 2);
-    EXPECT_EQ(cob.Titulos[0].ValorMoraJuros, Currency::fromCents(120));
-    EXPECT_EQ(cob.Titulos[1].ValorMoraJuros, Currency());
-    EXPECT_EQ(cob.Titulos[1].ValorOutrasDespesas, Currency());
-    EXPECT_EQ(cob.Titulos[1].DataCredito, 0);
-    // A detail that is neither T nor U (a segment Y) is passed over.
-    lines.insert(4, u"1040001300000Y 01"_s.leftJustified(240, u' '));
-    numerar(lines);
-    writeBytes(path("retorno.txt"), billing::encodeLines(lines));
-    EXPECT_EQ(read(path("retorno.txt")).Titulos.Count(), 2);
+    const TbsCobranca reference = read(golden("retorno_104_cnab240.txt"));
+    for (const int at : { 4, 5 }) {
+        SCOPED_TRACE(at);
+        QStringList lines = billing::decodeLines(readFile(golden("retorno_104_cnab240.txt")));
+        lines.insert(at, u"1040001300000Y 01"_s.leftJustified(240, u' '));
+        numerar(lines);
+        writeBytes(path("retorno.txt"), billing::encodeLines(lines));
+        const TbsCobranca cob = read(path("retorno.txt"));
+        ASSERT_EQ(cob.Titulos.Count(), 2);
+        EXPECT_EQ(cob.Relatorio().mid(3), reference.Relatorio().mid(3));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -689,8 +687,8 @@ TEST_F(Files, ReturnsAreHeldToTheirOwnStructure)
             at(curto, { u"3"_s, u"200"_s, u"400"_s }), 2, 202 },
         { "400: another file after the trailer", c400,
             [](QStringList &l) { l += QStringList(l); },
-            u"Arquivo %1, linha 5: há um registro depois do trailer do arquivo (linha 4); o "
-            u"arquivo pode ter sido juntado a outro"_s },
+            u"Arquivo %1, linha 5: depois do trailer do arquivo (linha 4) vem o header de outro "
+            u"arquivo (um registro \"0\")"_s },
         { "400: an empty line after the trailer", c400, [](QStringList &l) { l << QString(); }, {} },
         { "400: a blank line among the details", c400,
             [](QStringList &l) { l.insert(2, QString()); }, at(curto, { u"3"_s, u"0"_s, u"400"_s }) },
@@ -704,10 +702,12 @@ TEST_F(Files, ReturnsAreHeldToTheirOwnStructure)
             u"número inteiro"_s },
         { "240: the lot trailer's count", c240, put(7, 18, "000005"),
             u"Arquivo %1, linha 7, campo quantidade de registros (posições 18 a 23): \"000005\" "
-            u"não é 000006, a quantidade de registros do lote"_s },
+            u"não é 000006, a quantidade de registros do lote; há registros a mais no arquivo "
+            u"(algum pode estar nele duas vezes)"_s },
         { "240: the file trailer's record count", c240, put(8, 24, "000009"),
             u"Arquivo %1, linha 8, campo quantidade de registros (posições 24 a 29): \"000009\" "
-            u"não é 000008, a quantidade de registros do arquivo"_s },
+            u"não é 000008, a quantidade de registros do arquivo; falta algum registro no "
+            u"arquivo"_s },
         { "240: the file trailer's lot count", c240, put(8, 18, "000002"),
             u"Arquivo %1, linha 8, campo quantidade de lotes (posições 18 a 23): \"000002\" não "
             u"é 000001, a quantidade de lotes do arquivo"_s },
@@ -784,6 +784,289 @@ TEST_F(Files, ReturnsAreHeldToTheirOwnStructure)
         EXPECT_EQ(messageOf([&] { ler(lista, retorno); }),
             c.message.isEmpty() ? u"<no error>"_s : expected);
         EXPECT_EQ(lista.Titulos.Count(), c.message.isEmpty() ? c.slips : 0);
+    }
+}
+
+// A layout's golden return; a bank that shares another's layout, that one's with its own code in
+// the header.
+QStringList returnLines(const LayoutCase &c)
+{
+    if (c.retorno) return billing::decodeLines(readFile(golden(c.retorno)));
+    const LayoutCase *de = layoutOf(c.layoutDe, c.layout);
+    EXPECT_NE(de, nullptr) << c.label;
+    if (!de) return {};
+    QStringList lines = billing::decodeLines(readFile(golden(de->retorno)));
+    const bool cnab400 = c.layout == TLayoutArquivo::laCNAB400;
+    lines[0].replace(cnab400 ? 76 : 0, 3, c.banco);
+    return lines;
+}
+
+// Every member that the readers fill, slip by slip, alike in both batches.
+void expectSameSlips(const TbsCobranca &got, const TbsCobranca &want)
+{
+    EXPECT_EQ(got.LayoutArquivo, want.LayoutArquivo);
+    EXPECT_EQ(got.NumeroArquivo, want.NumeroArquivo);
+    EXPECT_EQ(got.DataArquivo, want.DataArquivo);
+    ASSERT_EQ(got.Titulos.Count(), want.Titulos.Count());
+    for (int i = 0; i < got.Titulos.Count(); ++i) {
+        SCOPED_TRACE(i);
+        const TbsTitulo &a = got.Titulos[i], &b = want.Titulos[i];
+        EXPECT_EQ(a.TipoOcorrencia, b.TipoOcorrencia);
+        EXPECT_EQ(a.MotivoRejeicaoComando, b.MotivoRejeicaoComando);
+        EXPECT_EQ(a.NossoNumero, b.NossoNumero);
+        EXPECT_EQ(a.SeuNumero, b.SeuNumero);
+        EXPECT_EQ(a.Carteira, b.Carteira);
+        EXPECT_EQ(a.DataVencimento, b.DataVencimento);
+        EXPECT_EQ(a.DataCredito, b.DataCredito);
+        EXPECT_EQ(a.ValorDocumento, b.ValorDocumento);
+        EXPECT_EQ(a.ValorDespesaCobranca, b.ValorDespesaCobranca);
+        EXPECT_EQ(a.ValorMoraJuros, b.ValorMoraJuros);
+        EXPECT_EQ(a.ValorDesconto, b.ValorDesconto);
+        EXPECT_EQ(a.ValorAbatimento, b.ValorAbatimento);
+        EXPECT_EQ(a.ValorIOF, b.ValorIOF);
+        EXPECT_EQ(a.ValorOutrasDespesas, b.ValorOutrasDespesas);
+        EXPECT_EQ(a.ValorOutrosCreditos, b.ValorOutrosCreditos);
+        EXPECT_EQ(a.EspecieDocumento, b.EspecieDocumento);
+        EXPECT_EQ(a.Sacado.TipoInscricao, b.Sacado.TipoInscricao);
+        EXPECT_EQ(a.Sacado.NumeroCPFCGC, b.Sacado.NumeroCPFCGC);
+        EXPECT_EQ(a.Sacado.Nome, b.Sacado.Nome);
+        const TbsCedente &ca = a.Cedente(), &cb = b.Cedente();
+        EXPECT_EQ(ca.TipoInscricao, cb.TipoInscricao);
+        EXPECT_EQ(ca.NumeroCPFCGC, cb.NumeroCPFCGC);
+        EXPECT_EQ(ca.Nome, cb.Nome);
+        EXPECT_EQ(ca.CodigoCedente, cb.CodigoCedente);
+        EXPECT_EQ(ca.DigitoCodigoCedente, cb.DigitoCodigoCedente);
+        EXPECT_EQ(ca.ContaBancaria().Banco.Codigo(), cb.ContaBancaria().Banco.Codigo());
+        EXPECT_EQ(ca.ContaBancaria().CodigoAgencia, cb.ContaBancaria().CodigoAgencia);
+        EXPECT_EQ(ca.ContaBancaria().DigitoAgencia, cb.ContaBancaria().DigitoAgencia);
+        EXPECT_EQ(ca.ContaBancaria().NumeroConta, cb.ContaBancaria().NumeroConta);
+        EXPECT_EQ(ca.ContaBancaria().DigitoConta, cb.ContaBancaria().DigitoConta);
+    }
+    EXPECT_EQ(got.Relatorio().mid(3), want.Relatorio().mid(3)); // its first lines name the file
+}
+
+// After the trailer, what holds no data is passed over as bank systems end their files: empty
+// lines, lines of blanks, a Ctrl-Z (0x1A) after the last line end, in place of it or before it.
+// Every layout's return reads whole and right, through the file and through the bank's reader of
+// lines, the same slips and members as untouched.
+TEST_F(Files, WhatHoldsNoDataAfterTheTrailerIsPassedOver)
+{
+    struct Tail {
+        const char *label;
+        std::function<QByteArray(const QByteArray &, int)> apply; // the file's bytes, its width
+    };
+    // clang-format off
+    const Tail tails[] = {
+        { "nothing", [](const QByteArray &b, int) { return b; } },
+        { "empty lines", [](const QByteArray &b, int) { return b + "\r\n\r\n"; } },
+        { "blank lines, one longer than a record",
+            [](const QByteArray &b, int) { return b + "   \r\n" + QByteArray(1000, ' ') + "\r\n"; } },
+        { "a whole record of blanks",
+            [](const QByteArray &b, int w) { return b + QByteArray(w, ' ') + "\r\n"; } },
+        { "0x1A after the line end", [](const QByteArray &b, int) { return b + "\x1A"; } },
+        { "0x1A in place of the line end",
+            [](const QByteArray &b, int) { return b.chopped(2) + "\x1A"; } },
+        { "0x1A then a line end", [](const QByteArray &b, int) { return b + "\x1A\r\n"; } },
+        { "0x1A before the last line end",
+            [](const QByteArray &b, int) { return b.chopped(2) + "\x1A\r\n"; } },
+        { "a lone 0x1A between empty lines",
+            [](const QByteArray &b, int) { return b + "\r\n\x1A\r\n\r\n"; } },
+        { "LF breaks, 0x1A in place of the last",
+            [](const QByteArray &b, int) { return QByteArray(b).replace("\r\n", "\n").chopped(1) + "\x1A"; } },
+    };
+    // clang-format on
+    for (const LayoutCase &c : layouts()) {
+        SCOPED_TRACE(c.label);
+        const QByteArray untouched = billing::encodeLines(returnLines(c));
+        const QString file = path("retorno.txt");
+        writeBytes(file, untouched);
+        const TbsCobranca reference = read(file);
+        ASSERT_EQ(reference.Titulos.Count(), 2);
+        const auto ler = billing::findBankClass(u"TbsBanco"_s + c.banco)
+                             ->find<billing::LerRetornoOp>(u"LerRetorno"_s);
+        for (const Tail &t : tails) {
+            SCOPED_TRACE(t.label);
+            const QByteArray bytes = t.apply(untouched, c.largura);
+            writeBytes(file, bytes);
+            TbsCobranca cob;
+            cob.NomeArquivo = file;
+            EXPECT_EQ(messageOf([&] { EXPECT_TRUE(cob.LerRetorno()); }), u"<no error>"_s);
+            expectSameSlips(cob, reference);
+            TbsCobranca lista;
+            lista.NomeArquivo = file;
+            QStringList retorno = billing::decodeLines(bytes);
+            EXPECT_EQ(messageOf([&] { ler(lista, retorno); }), u"<no error>"_s);
+            expectSameSlips(lista, reference);
+        }
+    }
+}
+
+// A record after the trailer stays refused, named by what it is in the layout.
+TEST_F(Files, ARecordAfterTheTrailerIsNamed)
+{
+    struct Case {
+        const char *label;
+        const char *golden;
+        std::function<void(QStringList &)> change;
+        QString message; // %1 the file
+    };
+    const QString depois = u"Arquivo %1, linha %2: depois do trailer do arquivo (linha %3) vem "_s;
+    // clang-format off
+    const Case cases[] = {
+        { "400: a detail", "retorno_341_cnab400.txt", [](QStringList &l) { l << l[1]; },
+            depois.arg(u"%1"_s, u"5"_s, u"4"_s) + u"um detalhe (um registro \"1\")"_s },
+        { "400: a record of a bank's own kind", "retorno_104_cnab400.txt",
+            [](QStringList &l) { l << u"4"_s.leftJustified(400, u' '); },
+            depois.arg(u"%1"_s, u"5"_s, u"4"_s) + u"um detalhe (um registro \"4\")"_s },
+        { "400: another trailer after an empty line", "retorno_104_cnab400.txt",
+            [](QStringList &l) { l << QString() << l[3]; },
+            depois.arg(u"%1"_s, u"6"_s, u"4"_s) + u"outro trailer do arquivo (um registro \"9\")"_s },
+        { "400: a short line", "retorno_104_cnab400.txt", [](QStringList &l) { l << u"FIM"_s; },
+            depois.arg(u"%1"_s, u"5"_s, u"4"_s)
+                + u"um registro de 3 caracteres, que não é deste layout (de 400)"_s },
+        { "400: blanks ended by a letter, a detail of its own kind", "retorno_341_cnab400.txt",
+            [](QStringList &l) { l << QString(399, u' ') + u'x'; },
+            depois.arg(u"%1"_s, u"5"_s, u"4"_s) + u"um detalhe (um registro \" \")"_s },
+        { "240: a record of no kind of the layout", "retorno_104_cnab240.txt",
+            [](QStringList &l) { l << QString(l[6]).replace(7, 1, u"X"_s); },
+            depois.arg(u"%1"_s, u"9"_s, u"8"_s) + u"um registro do tipo \"X\", que não é deste layout"_s },
+        { "240: another file's header", "retorno_104_cnab240.txt",
+            [](QStringList &l) { l << l[0]; },
+            depois.arg(u"%1"_s, u"9"_s, u"8"_s) + u"o header de outro arquivo (um registro \"0\")"_s },
+        { "240: a lot's header", "retorno_104_cnab240.txt", [](QStringList &l) { l << l[1]; },
+            depois.arg(u"%1"_s, u"9"_s, u"8"_s) + u"o header de um lote (um registro \"1\")"_s },
+        { "240: a detail", "retorno_104_cnab240.txt", [](QStringList &l) { l << l[2]; },
+            depois.arg(u"%1"_s, u"9"_s, u"8"_s) + u"um detalhe (um registro \"3\")"_s },
+        { "240: a lot's trailer after 0x1A", "retorno_104_cnab240.txt",
+            [](QStringList &l) { l << u"<SUB>"_s << l[6]; },
+            depois.arg(u"%1"_s, u"10"_s, u"8"_s) + u"o trailer de um lote (um registro \"5\")"_s },
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList lines = billing::decodeLines(readFile(golden(c.golden)));
+        c.change(lines);
+        const QString file = path("retorno.txt");
+        // The code page has no 0x1A of its own: the mark is put in the bytes.
+        writeBytes(file, billing::encodeLines(lines).replace("<SUB>", "\x1A"));
+        TbsCobranca cob;
+        cob.NomeArquivo = file;
+        EXPECT_EQ(messageOf([&] { cob.LerRetorno(); }), c.message.arg(file));
+        EXPECT_EQ(cob.Titulos.Count(), 0);
+    }
+}
+
+// A file's own counts and pairs, with the lines renumbered as a bank numbers them: a CNAB 400
+// trailer's count of details where the layout has one (Itaú's, 213-220, as the bank fills it), a
+// CNAB 240 entry's T and U segments. What breaks them is refused naming the line, through the
+// file and through the bank's reader of lines; a fee entry as the bank writes it (a T with a
+// blank nosso número, and its U) is read.
+TEST_F(Files, ReturnsAreHeldToTheirCountsAndPairs)
+{
+    const auto renumbered = [](std::function<void(QStringList &)> f) {
+        return [f](QStringList &l) {
+            f(l);
+            numerar(l);
+        };
+    };
+    const auto remove
+        = [&](int line) { return renumbered([=](QStringList &l) { l.removeAt(line - 1); }); };
+    const auto repeat = [&](int line) {
+        return renumbered([=](QStringList &l) { l.insert(line, l[line - 1]); });
+    };
+    const auto count = [](const char *n) {
+        return [=](QStringList &l) { l.last().replace(212, 8, QString::fromLatin1(n)); };
+    };
+    const auto none = [](QStringList &) {};
+    const QString detalhes = u"Arquivo %1, linha %2, campo quantidade de detalhes (posições 213 a "
+                             u"220): \"%3\" não é %4, a quantidade de detalhes do arquivo; "_s;
+    const QString falta = u"falta algum registro no arquivo"_s;
+    const QString mais = u"há registros a mais no arquivo (algum pode estar nele duas vezes)"_s;
+    const auto at = [](const QString &text, std::initializer_list<QString> values) {
+        QString r = text;
+        for (const QString &v : values)
+            r = r.arg(u"%1"_s, v); // keeps %1 for the file
+        return r;
+    };
+    struct Case {
+        const char *label;
+        QStringList bancos; // the layouts where it applies, by their banks
+        std::function<void(QStringList &)> change;
+        QString message; // %1 the file; empty: read whole
+        int slips = 2;
+    };
+    const QStringList itau { u"341"_s, u"653"_s };
+    const QStringList caixa240 { u"104"_s };
+    // clang-format off
+    const Case cases[] = {
+        { "400: the count as the bank fills it", itau, count("00000002"), {} },
+        { "400: the count left blank, as other writers of the layout leave it", itau, none, {} },
+        { "400: a detail taken out", itau,
+            [&](QStringList &l) { count("00000002")(l); remove(2)(l); },
+            at(detalhes, { u"3"_s, u"00000002"_s, u"00000001"_s }) + falta },
+        { "400: a detail twice", itau,
+            [&](QStringList &l) { count("00000002")(l); repeat(2)(l); },
+            at(detalhes, { u"5"_s, u"00000002"_s, u"00000003"_s }) + mais },
+        { "400: the count of another file", itau, count("00000003"),
+            at(detalhes, { u"4"_s, u"00000003"_s, u"00000002"_s }) + falta },
+        // Caixa's CNAB 400 trailer counts nothing: the file is read as its sequence has it.
+        { "104 400, no count in its trailer: a detail taken out", { u"104"_s }, remove(2), {}, 1 },
+        { "240: a U alone, its T taken out", caixa240, remove(5),
+            u"Arquivo %1, linha 5: o segmento U não tem o seu segmento T: antes dele vem o "
+            u"segmento U de outro título (linha 4)"_s },
+        { "240: a U alone at the lot's start", caixa240, remove(3),
+            u"Arquivo %1, linha 3: o segmento U não tem o seu segmento T: antes dele vem o "
+            u"header do lote 0001 (linha 2)"_s },
+        { "240: a U twice", caixa240, repeat(4),
+            u"Arquivo %1, linha 5: o segmento U não tem o seu segmento T: antes dele vem o "
+            u"segmento U de outro título (linha 4)"_s },
+        { "240: a T alone, its U taken out", caixa240, remove(6),
+            u"Arquivo %1, linha 5: o segmento T não tem o seu segmento U: depois dele vem o "
+            u"trailer do lote 0001 (linha 6)"_s },
+        { "240: a T alone before another T", caixa240, remove(4),
+            u"Arquivo %1, linha 3: o segmento T não tem o seu segmento U: depois dele vem outro "
+            u"segmento T (linha 4)"_s },
+        { "240: a T twice", caixa240, repeat(3),
+            u"Arquivo %1, linha 3: o segmento T não tem o seu segmento U: depois dele vem outro "
+            u"segmento T (linha 4)"_s },
+        { "240: a fee entry, its T without a nosso número", caixa240,
+            [](QStringList &l) {
+                l[4].replace(15, 2, u"28"_s).replace(46, 10, QString(10, u' '));
+            }, {} },
+    };
+    // clang-format on
+    for (const LayoutCase &row : layouts()) {
+        for (const Case &c : cases) {
+            if (!c.bancos.contains(row.banco)) continue;
+            if (row.layout
+                != (c.label[0] == '2' ? TLayoutArquivo::laCNAB240 : TLayoutArquivo::laCNAB400))
+                continue;
+            SCOPED_TRACE(std::string(row.label) + ": " + c.label);
+            QStringList lines = returnLines(row);
+            c.change(lines);
+            const QString file = path("retorno.txt");
+            const QByteArray bytes = billing::encodeLines(lines);
+            writeBytes(file, bytes);
+            const QString expected = c.message.isEmpty() ? u"<no error>"_s : c.message.arg(file);
+            TbsCobranca cob;
+            cob.NomeArquivo = file;
+            EXPECT_EQ(messageOf([&] { cob.LerRetorno(); }), expected);
+            EXPECT_EQ(cob.Titulos.Count(), c.message.isEmpty() ? c.slips : 0);
+            const auto ler = billing::findBankClass(u"TbsBanco"_s + row.banco)
+                                 ->find<billing::LerRetornoOp>(u"LerRetorno"_s);
+            TbsCobranca lista;
+            lista.NomeArquivo = file;
+            QStringList retorno = billing::decodeLines(bytes);
+            EXPECT_EQ(messageOf([&] { ler(lista, retorno); }), expected);
+            EXPECT_EQ(lista.Titulos.Count(), c.message.isEmpty() ? c.slips : 0);
+            if (row.layout == TLayoutArquivo::laCNAB240 && c.message.isEmpty()) {
+                // The fee entry: its slip as the bank wrote it.
+                ASSERT_EQ(cob.Titulos.Count(), 2);
+                EXPECT_EQ(cob.Titulos[1].NossoNumero, QString(10, u' '));
+                EXPECT_EQ(cob.Titulos[1].TipoOcorrencia, TTipoOcorrencia::toRetornoDebitoTarifas);
+                EXPECT_EQ(cob.Titulos[1].ValorAbatimento, Currency::fromCents(500)); // its U's
+            }
+        }
     }
 }
 
