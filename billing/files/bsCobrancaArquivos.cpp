@@ -24,13 +24,6 @@
 #include <limits>
 #include <span>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace billing {
@@ -62,97 +55,38 @@ const Tabela1252 &tabela1252()
     return t;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// Where the processor has AVX2, the bytes are taken thirty-two at a time, the rest as below.
-const bool kAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
-__attribute__((target("avx2"))) const char *quebraAvx2(const char *p, const char *const end)
-{
-    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
-    for (; end - p >= 32; p += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        if (const auto quebras = static_cast<unsigned>(_mm256_movemask_epi8(
-                _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, lf)))))
-            return p + __builtin_ctz(quebras);
-    }
-    return p;
-}
-
-// The bytes of whole steps of thirty-two decoded; how many. `so` as latin1's.
-__attribute__((target("avx2"))) qsizetype latin1Avx2(
-    const char *p, qsizetype n, char16_t *o, bool &so)
-{
-    const __m256i topo = _mm256_set1_epi8(static_cast<char>(0xE0)),
-                  c80 = _mm256_set1_epi8(static_cast<char>(0x80));
-    __m256i proprios = _mm256_setzero_si256();
-    qsizetype feitos = 0;
-    for (; n - feitos >= 32; feitos += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + feitos));
-        proprios = _mm256_or_si256(proprios, _mm256_cmpeq_epi8(_mm256_and_si256(v, topo), c80));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + feitos),
-            _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + feitos + 16),
-            _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
-    }
-    so = _mm256_movemask_epi8(proprios) == 0;
-    return feitos;
-}
-#endif
-
-// The next CR or LF from p, end when none: one pass over the bytes, sixteen at a time.
+// The next CR or LF from p, end when none. glibc's memchr reads with the widest vectors the
+// processor has; the search for LF goes a window at a time, so that a file whose lines end at a
+// lone CR is not read to its end for every line.
 const char *proximaQuebra(const char *p, const char *const end)
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (kAvx2) p = quebraAvx2(p, end);
-#endif
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; end - p >= 16; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        if (const int quebras
-            = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))))
-            return p + __builtin_ctz(static_cast<unsigned>(quebras));
+    constexpr qsizetype kJanela = 1024;
+    while (p != end) {
+        const char *const fim = end - p > kJanela ? p + kJanela : end;
+        const auto *lf
+            = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(fim - p)));
+        const char *const limite = lf ? lf : fim;
+        if (const auto *cr
+            = static_cast<const char *>(std::memchr(p, '\r', static_cast<size_t>(limite - p))))
+            return cr;
+        if (lf) return lf;
+        p = fim;
     }
-#endif
-    for (; p != end; ++p)
-        if (*p == '\r' || *p == '\n') return p;
     return end;
 }
 
 // Decodes n bytes into o as Latin-1; false when they hold one of 0x80-0x9F, the only bytes
-// whose Windows-1252 characters differ (o then holds Latin-1 and must be decoded again).
+// whose Windows-1252 characters differ (o then holds Latin-1 and must be decoded again). A plain
+// loop, which the compiler vectorises (the file's build options).
 bool latin1(const char *p, qsizetype n, char16_t *o)
 {
-    bool so = true;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (kAvx2) {
-        const qsizetype feitos = latin1Avx2(p, n, o, so);
-        p += feitos;
-        o += feitos;
-        n -= feitos;
+    unsigned char proprios = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        proprios |= static_cast<unsigned char>((c & 0xE0) == 0x80);
+        o[i] = c;
     }
-#endif
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), topo = _mm_set1_epi8(static_cast<char>(0xE0)),
-                  c80 = _mm_set1_epi8(static_cast<char>(0x80));
-    __m128i proprios = zero;
-    for (; n >= 16; n -= 16, p += 16, o += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        proprios = _mm_or_si128(proprios, _mm_cmpeq_epi8(_mm_and_si128(v, topo), c80));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(v, zero));
-    }
-    so = so && _mm_movemask_epi8(proprios) == 0;
-#endif
-    for (; n > 0; --n, ++p, ++o) {
-        const auto c = static_cast<unsigned char>(*p);
-        if ((c & 0xE0) == 0x80) so = false;
-        *o = c;
-    }
-    return so;
+    return proprios == 0;
 }
 
 // The length of a line limited to `limite`: a longer one is kept to limite + 1 characters, so
