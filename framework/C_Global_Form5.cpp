@@ -6,12 +6,17 @@
 
 namespace {
 
-void paintWhite(QWidget *w)
+// A white strip of the tool bar, of its own height.
+QWidget *whiteStrip(QWidget *parent, const QString &name, int height)
 {
+    auto *w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setFixedHeight(height);
     w->setAutoFillBackground(true);
     QPalette p = w->palette();
     p.setColor(QPalette::Window, Qt::white);
     w->setPalette(p);
+    return w;
 }
 
 } // namespace
@@ -39,24 +44,15 @@ ToolBarStrip ToolBarStrip::build(QWidget *form, QSize buttonSize)
 {
     ToolBarStrip s;
     s.buttonSize = buttonSize;
-    s.Panel_ToolBar = new QWidget(form);
-    s.Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    s.Panel_ToolBar->setFixedHeight(37);
-    paintWhite(s.Panel_ToolBar);
+    s.Panel_ToolBar = whiteStrip(form, QStringLiteral("Panel_ToolBar"), 37);
     auto *column = new QVBoxLayout(s.Panel_ToolBar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    s.Panel_TopToolBar = new QWidget(s.Panel_ToolBar);
-    s.Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    s.Panel_TopToolBar->setFixedHeight(5);
-    paintWhite(s.Panel_TopToolBar);
+    s.Panel_TopToolBar = whiteStrip(s.Panel_ToolBar, QStringLiteral("Panel_TopToolBar"), 5);
     column->addWidget(s.Panel_TopToolBar);
 
-    s.ToolBar1 = new QWidget(s.Panel_ToolBar);
-    s.ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    s.ToolBar1->setFixedHeight(30);
-    paintWhite(s.ToolBar1);
+    s.ToolBar1 = whiteStrip(s.Panel_ToolBar, QStringLiteral("ToolBar1"), 30);
     auto *row = new QHBoxLayout(s.ToolBar1);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

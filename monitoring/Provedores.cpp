@@ -45,10 +45,18 @@ constexpr RegraEstado kRegrasPathFind[] = {
         .identificador = u"Viagem não liberada",
         .texto = u"Atenção viagem não liberada!",
         .soComParametros = true },
-    { estado(P::NaoEnviada), Resolve, kPathfind, nullptr, kNaoEnviada },
-    { estado(P::Liberada), Envia | Resolve, kPathfind, nullptr, u"Viagem Liberada" },
-    { estado(P::EmLiberacao), Envia, kPathfind, nullptr,
-        u"Viagem em Liberação, utilize a opção Resolve" },
+    { .estados = estado(P::NaoEnviada),
+        .acoes = Resolve,
+        .recurso = kPathfind,
+        .texto = kNaoEnviada },
+    { .estados = estado(P::Liberada),
+        .acoes = Envia | Resolve,
+        .recurso = kPathfind,
+        .texto = u"Viagem Liberada" },
+    { .estados = estado(P::EmLiberacao),
+        .acoes = Envia,
+        .recurso = kPathfind,
+        .texto = u"Viagem em Liberação, utilize a opção Resolve" },
 };
 
 constexpr ParametroExigido kParametrosTrafegus[] = {
@@ -56,12 +64,26 @@ constexpr ParametroExigido kParametrosTrafegus[] = {
     { u"codigo_pgr_padrao", u"Código PGR Padrão não encontrada", kSemPgr },
 };
 constexpr RegraEstado kRegrasTrafegus[] = {
-    { estado(T::Agendada), Envia, kTrafegus, nullptr,
-        u"Atenção Viagem Agendada, utilize a opção resolve!" },
-    { estado(T::Cancelada), Cancela, kTrafegus, nullptr, u"Atenção, Viagem Cancelada" },
-    { estado(T::NaoEnviada), Resolve, kTrafegus, nullptr, kNaoEnviada },
-    { estado(T::Cancelada), Envia | Resolve, kTrafegus, nullptr, u"Atenção Viagem Cancelada" },
-    { estado(T::Efetivada), Envia, kTrafegus, nullptr, u"Atenção Viagem Enviada!" },
+    { .estados = estado(T::Agendada),
+        .acoes = Envia,
+        .recurso = kTrafegus,
+        .texto = u"Atenção Viagem Agendada, utilize a opção resolve!" },
+    { .estados = estado(T::Cancelada),
+        .acoes = Cancela,
+        .recurso = kTrafegus,
+        .texto = u"Atenção, Viagem Cancelada" },
+    { .estados = estado(T::NaoEnviada),
+        .acoes = Resolve,
+        .recurso = kTrafegus,
+        .texto = kNaoEnviada },
+    { .estados = estado(T::Cancelada),
+        .acoes = Envia | Resolve,
+        .recurso = kTrafegus,
+        .texto = u"Atenção Viagem Cancelada" },
+    { .estados = estado(T::Efetivada),
+        .acoes = Envia,
+        .recurso = kTrafegus,
+        .texto = u"Atenção Viagem Enviada!" },
 };
 
 constexpr ParametroExigido kParametrosRavex[] = {
@@ -74,7 +96,10 @@ constexpr const char16_t *kColunasApisul[] = { u"cnpj_embarcador_apisullog" };
 
 // A layout without a provider still meets the one rule that names no provider.
 constexpr RegraEstado kRegrasSemProvedor[] = {
-    { estado(T::NaoEnviada), Resolve, kTrafegus, nullptr, kNaoEnviada },
+    { .estados = estado(T::NaoEnviada),
+        .acoes = Resolve,
+        .recurso = kTrafegus,
+        .texto = kNaoEnviada },
 };
 
 const OperacoesProvedor kSemOperacoes;

@@ -24,11 +24,12 @@ struct ParametroExigido {
 };
 
 // A refusal by the trip's monitoring state: in one of `estados` (bit n: state n), for one of
-// `acoes`.
+// `acoes`. Rows are written with the members' names. No two rules of a provider refuse one state
+// for one action (a test holds it), so a rule's place in its table changes nothing.
 struct RegraEstado {
     unsigned estados, acoes;
     const char16_t *recurso;
-    const char16_t *identificador; // nullptr: the load list's number
+    const char16_t *identificador = nullptr; // nullptr: the load list's number
     const char16_t *texto;
     bool soComParametros = false; // only when every parameter was there
 };

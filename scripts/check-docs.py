@@ -22,8 +22,16 @@
                                     states with their headers, as monitoring/Provedores.cpp and
                                     the states' enums hold them; each column a row names
                                     described in docs/host-parameters.md
-    check-docs.py --self-test       the host-parameter, provider and ODBC-block readings on
-                                    small fixtures
+    check-docs.py upgrades          docs/host-schema.md's upgrade table against hostdb/upgrade/:
+                                    a row per script, each script in both forms, the columns a
+                                    row says it adds those its scripts add; every
+                                    hostdb/upgrade/NAME the docs and the code name is a script
+    check-docs.py planners          every list of docs/ of the planner formats: the layout values
+                                    with their names as PlannerFormats.h and kFormats hold them,
+                                    and each list of planners by name all of them or the formats
+                                    of one kind of kFormats (with files, a return, ...)
+    check-docs.py --self-test       the host-parameter, provider, upgrade, planner and ODBC-block
+                                    readings on small fixtures
 
 Prints each finding with its file (and line where there is one) and exits 1 when there is one.
 """
@@ -50,6 +58,15 @@ def report(findings):
     for f in findings:
         print(f)
     return 1 if findings else 0
+
+
+def each_doc(root):
+    """(path relative to root, text, where: offset -> "path:line") of each docs/*.md in order."""
+    for path in sorted(glob.glob(os.path.join(root, "docs", "*.md"))):
+        rel = os.path.relpath(path, root)
+        with open(path, encoding="utf-8") as f:
+            doc = f.read()
+        yield rel, doc, lambda at, rel=rel, doc=doc: f"{rel}:{doc.count(chr(10), 0, at) + 1}"
 
 
 # --- docs/README.md ----------------------------------------------------------------------------
@@ -284,6 +301,8 @@ def self_test():
     failed = fixture_differs(tree, want,
                              lambda root: host_parameter_findings(root, "docs/host-parameters.md"))
     failed |= fixture_differs(PROVIDERS_TREE, PROVIDERS_WANT, provider_findings)
+    failed |= fixture_differs(UPGRADES_TREE, UPGRADES_WANT, upgrade_findings)
+    failed |= fixture_differs(PLANNERS_TREE, PLANNERS_WANT, planner_findings)
     failed |= odbc_self_test() > 0
     print("self-test: " + ("FAILED" if failed else "ok"))
     return 1 if failed else 0
@@ -448,11 +467,7 @@ def provider_findings(root):
     table = "monitoring/Provedores.cpp"
     findings = []
     name = r"`?(?:monitoring::)?(" + "|".join(map(re.escape, names)) + r")\b`?"
-    for path in sorted(glob.glob(os.path.join(root, "docs", "*.md"))):
-        rel = os.path.relpath(path, root)
-        with open(path, encoding="utf-8") as f:
-            doc = f.read()
-        where = lambda at: f"{rel}:{doc.count(chr(10), 0, at) + 1}"
+    for rel, doc, where in each_doc(root):
         # "P PathFind, T Trafegus, ...": every row, in table order.
         for m in re.finditer(r"\b[A-Z] [A-Z]\w+(?:,\s*[A-Z] [A-Z]\w+)+", doc):
             got = re.split(r",\s*", m.group(0))
@@ -496,6 +511,255 @@ def provider_findings(root):
 
 def check_providers():
     return report(provider_findings(ROOT))
+
+
+# --- docs/host-schema.md's upgrade table ---------------------------------------------------------
+
+UPGRADE_FORMS = (".oracle.sql", ".postgresql.sql")
+
+
+def upgrade_scripts(root):
+    """{script name (NNN_name): {its forms: the columns it adds, as schema.table.column}}."""
+    scripts = {}
+    for path in sorted(glob.glob(os.path.join(root, "hostdb", "upgrade", "*.sql"))):
+        base = os.path.basename(path)
+        form = next((f for f in UPGRADE_FORMS if base.endswith(f)), None)
+        if form is None:
+            scripts.setdefault(base, {})[os.path.splitext(base)[1]] = set()
+            continue
+        with open(path, encoding="utf-8") as f:
+            sql = re.sub(r"--[^\n]*", "", f.read())
+        added = set()
+        # PostgreSQL: ADD COLUMN [IF NOT EXISTS] c; Oracle: ADD (c type, ...) or ADD c type, as
+        # a statement or in the text an EXECUTE IMMEDIATE runs.
+        for m in re.finditer(r"ALTER TABLE (" + IDENT + r"\." + IDENT + r")\s+ADD\s+(.*?)(?:;|'|$)",
+                             sql, re.I | re.S):
+            body = re.sub(r"^COLUMN\s+(?:IF NOT EXISTS\s+)?", "", m.group(2).strip(), flags=re.I)
+            body = body.strip("()")
+            for part in re.split(r",(?![^()]*\))", body):
+                word = re.match(r"\s*(" + IDENT + r")", part)
+                if word:
+                    added.add(f"{m.group(1)}.{word.group(1)}".lower())
+        scripts.setdefault(base[:-len(form)], {})[form] = added
+    return scripts
+
+
+def upgrade_findings(root):
+    doc_rel = "docs/host-schema.md"
+    doc = read(doc_rel, root)
+    scripts = upgrade_scripts(root)
+    findings = []
+    for name, forms in sorted(scripts.items()):
+        for form in UPGRADE_FORMS:
+            if form not in forms:
+                findings.append(f"hostdb/upgrade/{name}: no {form} form (each script comes in"
+                                f" {' and '.join(UPGRADE_FORMS)})")
+        kinds = {frozenset(c) for f, c in forms.items() if f in UPGRADE_FORMS}
+        if len(kinds) > 1:
+            findings.append(f"hostdb/upgrade/{name}: its forms add different columns")
+    at = doc.find("## Upgrade scripts")
+    part = doc[at:doc.find("\n## ", at + 1)] if at >= 0 else ""
+    first = doc.count("\n", 0, at) + 1
+    rows = {}
+    for n, line in enumerate(part.splitlines(), first):
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if not line.startswith("|") or len(cells) < 2:
+            continue
+        named = re.findall(r"`(\d{3}_\w+?)(\.\w+\.sql)?`", cells[0])
+        if not named:
+            continue
+        name = named[0][0]
+        listed = {f for _, f in named if f} | set(re.findall(r"`(\.\w+\.sql)`", cells[0]))
+        adds = {c.lower() for c in re.findall(r"`(" + IDENT + r"\." + IDENT + r"\." + IDENT + r")`",
+                                              cells[1])}
+        rows[name] = n
+        where = f"{doc_rel}:{n}"
+        if name not in scripts:
+            findings.append(f"{where}: the upgrade table names {name}, which hostdb/upgrade/ lacks")
+            continue
+        forms = scripts[name]
+        if listed != set(forms):
+            findings.append(f"{where}: {name}'s row names the forms {', '.join(sorted(listed))};"
+                            f" hostdb/upgrade/ has {', '.join(sorted(forms))}")
+        script_adds = set().union(*forms.values())
+        if adds != script_adds:
+            findings.append(f"{where}: {name}'s row says it adds {', '.join(sorted(adds)) or 'nothing'};"
+                            f" its scripts add {', '.join(sorted(script_adds)) or 'nothing'}")
+    if at < 0:
+        findings.append(f"{doc_rel}: no section \"## Upgrade scripts\"")
+    for name in sorted(set(scripts) - set(rows)):
+        findings.append(f"{doc_rel}: the upgrade table has no row for hostdb/upgrade/{name}")
+    # Every script the docs and the code send a user or a DBA to is there.
+    texts = [(os.path.relpath(p, root), None) for p in glob.glob(os.path.join(root, "docs", "*.md"))]
+    texts += [(rel, None) for rel in sources(root, LIBRARY)]
+    for rel, _ in sorted(texts):
+        text = read(rel, root)
+        for m in re.finditer(r"hostdb/upgrade/(\d{3}_\w+?)(?:\.\w+\.sql)?\b", text):
+            if m.group(1) not in scripts:
+                findings.append(f"{rel}:{text.count(chr(10), 0, m.start()) + 1}: names"
+                                f" hostdb/upgrade/{m.group(1)}, which is not there")
+    return findings
+
+
+def check_upgrades():
+    return report(upgrade_findings(ROOT))
+
+
+# Two scripts, one with a single form, and a doc whose table lags behind them.
+UPGRADES_TREE = {
+    "hostdb/upgrade/001_a.oracle.sql": "BEGIN EXECUTE IMMEDIATE 'ALTER TABLE VELKA_RH.F ADD "
+                                       "(ID_A VARCHAR2(100))'; END;\n/\n",
+    "hostdb/upgrade/001_a.postgresql.sql": "-- adds id_a\nALTER TABLE velka_rh.f ADD COLUMN IF NOT"
+                                           " EXISTS id_a varchar(100);\n",
+    "hostdb/upgrade/002_b.postgresql.sql": "ALTER TABLE velka_ven.parametros ADD COLUMN id_b"
+                                           " numeric(9);\n",
+    "monitoring/X.cpp": 'auto a = u"hostdb/upgrade/002_b"; auto b = u"hostdb/upgrade/009_z";\n',
+    "docs/host-schema.md": "# x\n\n## Upgrade scripts (hostdb/upgrade/)\n\n| Script | Adds |\n"
+                           "|---|---|\n| `001_a.oracle.sql` and `.postgresql.sql` |"
+                           " `VELKA_RH.F.ID_A`, `VELKA_RH.F.ID_X` |\n"
+                           "| `003_c.oracle.sql` | `VELKA.T.C` |\n\n## Next\n"
+                           "Run hostdb/upgrade/001_a.\n",
+}
+UPGRADES_WANT = {
+    "hostdb/upgrade/002_b: no .oracle.sql form (each script comes in .oracle.sql and"
+    " .postgresql.sql)",
+    "docs/host-schema.md:7: 001_a's row says it adds velka_rh.f.id_a, velka_rh.f.id_x; its"
+    " scripts add velka_rh.f.id_a",
+    "docs/host-schema.md:8: the upgrade table names 003_c, which hostdb/upgrade/ lacks",
+    "docs/host-schema.md: the upgrade table has no row for hostdb/upgrade/002_b",
+    "monitoring/X.cpp:1: names hostdb/upgrade/009_z, which is not there",
+}
+
+
+# --- docs/'s lists of the planner formats ---------------------------------------------------------
+
+# What each column of a kFormats row says of a format, as the docs' lists name the formats of
+# one kind; a column that is set (not nullptr, not false) puts the format in the kind.
+PLANNER_KINDS = {"write": "with files", "importReturn": "with a return",
+                 "initialLoads": "with initial loads", "send": "that send",
+                 "undoesRoutes": "that undo routes", "addRow": "whose rows Gerar builds"}
+
+
+def planner_table(root):
+    """The layouts of PlannerFormats.h's PlannerLayout ([(value, name)], in value order) and the
+    rows of kFormats: {name: {column: its value's text}}."""
+    header = read("routing/plannerfiles/PlannerFormats.h", root)
+    enum = re.search(r"enum class PlannerLayout\s*\{(.*?)\}", header, re.S).group(1)
+    layouts = sorted((int(v), n) for n, v in re.findall(r"(\w+)\s*=\s*(\d+)", enum))
+    src = read("routing/plannerfiles/PlannerFormats.cpp", root)
+    body = src[src.index("kFormats[] = {"):]
+    body = body[:body.index("\n};")]
+    rows = {}
+    for row in re.split(r"\{\s*(?=\.layout\b)", body)[1:]:
+        fields = dict(re.findall(r"\.(\w+)\s*=\s*(.*?)\s*(?:,\s*(?=\.\w+\s*=)|\}\s*,?\s*$)", row,
+                                 re.S))
+        rows[fields.pop("layout").split("::")[-1]] = fields
+    return layouts, rows
+
+
+def planner_kinds(rows):
+    """{kind: the set of its formats}: all of them, each column's, each success text's, and each
+    two of those together (the formats with files and a return)."""
+    names = set(rows)
+    kinds = {"all": frozenset(names)}
+    for column, kind in PLANNER_KINDS.items():
+        kinds[kind] = frozenset(n for n, r in rows.items()
+                                if r.get(column, "nullptr") not in ("nullptr", "false"))
+    for n, r in rows.items():
+        success = r.get("success", "nullptr")
+        if success != "nullptr":
+            kinds[f"that say {success}"] = frozenset(m for m, o in rows.items()
+                                                     if o.get("success") == success)
+    reads_key_1 = frozenset(kinds["with files"] - kinds["whose rows Gerar builds"])
+    kinds["whose writer reads IN-clause key 1"] = reads_key_1
+    single = list(kinds.items())
+    for i, (a, x) in enumerate(single):
+        for b, y in single[i + 1:]:
+            kinds.setdefault(f"{a} and {b}", x & y)
+    return {k: v for k, v in kinds.items() if len(v) >= 2}
+
+
+def planner_findings(root):
+    layouts, rows = planner_table(root)
+    findings = []
+    table = "routing/plannerfiles/PlannerFormats.cpp"
+    names = [n for _, n in layouts]
+    for n in names:
+        if n not in rows:
+            findings.append(f"{table}: kFormats has no row for PlannerLayout::{n}")
+    kinds = planner_kinds({n: r for n, r in rows.items() if n in names})
+    # The docs write the generic format in lower case; the others by the planner's name.
+    spelled = {n: n.lower() if n == "Generic" else n for n in names}
+    named = {v: k for k, v in spelled.items()}
+    # A monitoring provider's name that is no planner's makes a run a list of providers, not of
+    # planners.
+    has_providers = os.path.exists(os.path.join(root, "monitoring", "Provedores.cpp"))
+    providers = [n for _, n, _ in (provider_table(root)[0] if has_providers else [])
+                 if n not in named]
+    item = r"`?(" + "|".join(map(re.escape, list(named) + providers)) + r")\b`?"
+    values = ", ".join(f"{v} {spelled[n]}" for v, n in layouts)
+    for rel, doc, where in each_doc(root):
+        # "1 generic, 2 Visilog, ...": every layout with its value, in value order.
+        for m in re.finditer(r"\b\d+ [A-Za-z]\w*(?:,\s*\d+ [A-Za-z]\w*)+", doc):
+            got = re.sub(r",\s*", ", ", m.group(0))
+            if got != values and set(re.findall(r"\d+ (\w+)", got)) & set(named):
+                findings.append(f"{where(m.start())}: the layouts read {got}; PlannerFormats.h"
+                                f" has {values}")
+        # "PathFind, Roadnet and Visilog": all the formats, or those of one kind.
+        for at, items in runs(doc.replace("/", ", "), item):
+            got = [i.group(1) for i in items]
+            if set(got) & set(providers):
+                continue
+            formats = frozenset(named[g] for g in got)
+            if formats not in kinds.values():
+                findings.append(f"{where(at)}: the list of planner formats names"
+                                f" {', '.join(got)}, which are neither all of them"
+                                f" ({', '.join(spelled[n] for n in names)}) nor the formats of"
+                                f" one kind of {table} (those {', '.join(sorted(PLANNER_KINDS.values()))}"
+                                ", ...)")
+    return findings
+
+
+def check_planners():
+    return report(planner_findings(ROOT))
+
+
+# A table of four formats and docs that say it as it was before its fourth; beside it the provider
+# table, whose Trafegus makes a list of providers of the one it stands in.
+PLANNERS_TREE = {
+    "monitoring/Provedores.cpp": PROVIDERS_TREE["monitoring/Provedores.cpp"],
+    "routing/plannerfiles/PlannerFormats.h":
+        "enum class PlannerLayout { Generic = 1, PathFind = 3, Ravex = 4, Roadnet = 5 };\n",
+    "routing/plannerfiles/PlannerFormats.cpp":
+        "const PlannerFormat kFormats[] = {\n"
+        '    { .layout = PlannerLayout::Generic,\n        .planner = u"genérico",\n'
+        "        .importReturn = nullptr,\n        .send = nullptr,\n        .addRow = addGeneric,\n"
+        '        .write = writeGeneric,\n        .success = u"Arquivo gerado!" },\n'
+        "    { .layout = PlannerLayout::PathFind, .importReturn = importaPathFind,"
+        " .send = nullptr, .addRow = nullptr, .write = writePathFind,"
+        ' .success = u"Arquivos gerados!" },\n'
+        "    { .layout = PlannerLayout::Ravex, .importReturn = importaRavex, .send = enviar,"
+        " .addRow = nullptr, .write = nullptr, .success = nullptr },\n"
+        "    { .layout = PlannerLayout::Roadnet, .importReturn = importaRoadnet, .send = nullptr,"
+        ' .addRow = nullptr, .write = writeRoadnet, .success = u"Arquivos gerados!" },\n};\n',
+    "docs/host-parameters.md": "| `LAYOUT_EXPORTACAO_DADOS` | 1 generic, 3 PathFind, 4 Ravex |\n"
+                               "| `X` | 1 um, 2 dois |\n",
+    "docs/routing.md": "The files (generic, PathFind and Roadnet) and the imports of PathFind,\n"
+                       "Roadnet and Ravex; PathFind/Roadnet read key 1. Hostile answers: PathFind,"
+                       " Ravex (x), Trafegus.\nThe PathFind and Ravex formats; generic or Ravex.\n",
+}
+PLANNERS_WANT = {
+    "docs/host-parameters.md:1: the layouts read 1 generic, 3 PathFind, 4 Ravex;"
+    " PlannerFormats.h has 1 generic, 3 PathFind, 4 Ravex, 5 Roadnet",
+    "docs/routing.md:3: the list of planner formats names PathFind, Ravex, which are neither all"
+    " of them (generic, PathFind, Ravex, Roadnet) nor the formats of one kind of"
+    " routing/plannerfiles/PlannerFormats.cpp (those that send, that undo routes, whose rows"
+    " Gerar builds, with a return, with files, with initial loads, ...)",
+    "docs/routing.md:3: the list of planner formats names generic, Ravex, which are neither all"
+    " of them (generic, PathFind, Ravex, Roadnet) nor the formats of one kind of"
+    " routing/plannerfiles/PlannerFormats.cpp (those that send, that undo routes, whose rows"
+    " Gerar builds, with a return, with files, with initial loads, ...)",
+}
 
 
 # --- The docs' ODBC files -------------------------------------------------------------------------
@@ -683,7 +947,8 @@ def check_runtime(library):
 def main(argv):
     checks = {"index": check_index, "settings": check_settings,
               "host-parameters": check_host_parameters, "odbc": check_odbc, "banks": check_banks,
-              "providers": check_providers, "--self-test": self_test}
+              "providers": check_providers, "upgrades": check_upgrades,
+              "planners": check_planners, "--self-test": self_test}
     if len(argv) == 3 and argv[1] == "runtime":
         return check_runtime(argv[2])
     if len(argv) != 2 or argv[1] not in checks:

@@ -1097,4 +1097,12 @@ Query &prepared(
     return *slot;
 }
 
+const std::vector<Param *> &KeptStatements::rowParams(Query &q, const char *stem, qsizetype rows)
+{
+    std::vector<Param *> &params = m_rowParams[{ &q, stem }];
+    for (qsizetype i = static_cast<qsizetype>(params.size()); i < rows; ++i)
+        params.push_back(&q.param(QLatin1String(stem) + QString::number(i)));
+    return params;
+}
+
 } // namespace db

@@ -15,8 +15,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <concepts>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -173,5 +178,57 @@ private:
 // at its next run, and the old one let go); the query stays on the database it was made on.
 Query &prepared(std::unique_ptr<Query> &slot, Database &database, const QString &sql,
     SourceLocation from = SourceLocation::current());
+
+// The same for a text that does not change but costs to build (a batch's, a dialect's): `sql`
+// builds it only when the slot is empty, at its first use; later uses hand the kept query back
+// as it is.
+template<std::invocable F>
+requires std::convertible_to<std::invoke_result_t<F>, QString> Query &prepared(
+    std::unique_ptr<Query> &slot, Database &database, F &&sql,
+    SourceLocation from = SourceLocation::current())
+{
+    return slot ? *slot : prepared(slot, database, QString(std::forward<F>(sql)()), from);
+}
+
+// The queries a run keeps by shape, each made on `database` and prepared at its shape's first use
+// (prepared above) and kept while the set lives: for a run that sends a few shapes of text many
+// times, where one slot per statement would prepare a batch's text again at every other batch
+// (its text differs with its rows).
+class KeptStatements {
+public:
+    explicit KeptStatements(Database &database)
+        : m_database(database)
+    {
+    }
+    KeptStatements(const KeptStatements &) = delete;
+    KeptStatements &operator=(const KeptStatements &) = delete;
+
+    Database &database() const { return m_database; }
+
+    // The query of `shape`, which names all its text depends on (the statement, its rows, its
+    // optional parts); `sql` builds the text, only at the shape's first use.
+    template<std::invocable F>
+    requires std::convertible_to<std::invoke_result_t<F>, QString> Query &operator()(
+        const QString &shape, F &&sql, SourceLocation from = SourceLocation::current())
+    {
+        return prepared(m_kept[shape], m_database, std::forward<F>(sql), from);
+    }
+    // A text that is its own shape.
+    Query &operator()(const QString &sql, SourceLocation from = SourceLocation::current())
+    {
+        return prepared(
+            m_kept[sql], m_database, [&] { return sql; }, from);
+    }
+
+    // The parameters `stem`0, `stem`1, ... up to `rows` of a query of this set, row by row: found
+    // by name once and kept (a batch binds thousands of values). A kept query's text does not
+    // change, so its parameters stay where they are.
+    const std::vector<Param *> &rowParams(Query &q, const char *stem, qsizetype rows);
+
+private:
+    Database &m_database;
+    std::map<QString, std::unique_ptr<Query>> m_kept;
+    std::map<std::pair<const Query *, std::string>, std::vector<Param *>> m_rowParams;
+};
 
 } // namespace db

@@ -114,14 +114,26 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
     pgCargaInicial->addTab(tbVeiculos, u"Veículos"_s);
     pgCargaInicial->addTab(tbCargaClientes, u"Clientes"_s);
 
-    auto selectionButton
-        = [](const char *name, QWidget *parent, const char *hint, ui::Glyph icon, char key) {
-              ui::SpeedButton *b = toolButton(
-                  QString::fromLatin1(name), QString(), parent, QString::fromUtf8(hint));
-              b->setGlyph(icon);
-              b->setAltKey(key);
-              return b;
-          };
+    // A tab of ticked rows: its grid, its three selection buttons and Gerar Carga beside it, the
+    // buttons named after the tab ("btnSelecionarTodos" + "Produtos").
+    auto selectionTab = [](QWidget *tab, ui::DataGrid *grid, const QString &suffix,
+                            ui::SpeedButton *&all, ui::SpeedButton *&none, ui::SpeedButton *&invert,
+                            ui::SpeedButton *&load) {
+        auto selection = [&](const QString &name, const QString &hint, ui::Glyph icon, char key) {
+            ui::SpeedButton *b = toolButton(name + suffix, QString(), tab, hint);
+            b->setGlyph(icon);
+            b->setAltKey(key);
+            return b;
+        };
+        all = selection(u"btnSelecionarTodos"_s, u"Selecionar Todos"_s, ui::Glyph::SelectAll, 'T');
+        none = selection(u"btnDesmarcarTodos"_s, u"Desmarcar Todos"_s, ui::Glyph::DeselectAll, 'D');
+        invert = selection(
+            u"btnInverterSelecao"_s, u"Inverter Seleção"_s, ui::Glyph::InvertSelection, 'I');
+        load = toolButton(u"btnCarga"_s + suffix, u"Gerar &Carga"_s, tab);
+        auto *l = new QHBoxLayout(tab);
+        l->addWidget(grid, 1);
+        l->addLayout(sideColumn({ all, none, invert, load }));
+    };
 
     // Products: the active groups with their families.
     cxGridCargaProduto = new ui::DataGrid(u"cxGridCargaProduto"_s, tbProdutos);
@@ -131,19 +143,8 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
             ui::gridColumn("CODIGO_FAMILIA", "CODIGO_FAMILIA", 0, { .visible = false }),
             ui::gridColumn("CODIGO_GRUPO", "CODIGO_GRUPO", 0, { .visible = false }) });
     cxGridCargaProduto->setDataSet(&qryProdutos);
-    btnSelecionarTodosProdutos = selectionButton(
-        "btnSelecionarTodosProdutos", tbProdutos, "Selecionar Todos", ui::Glyph::SelectAll, 'T');
-    btnDesmarcarTodosProdutos = selectionButton(
-        "btnDesmarcarTodosProdutos", tbProdutos, "Desmarcar Todos", ui::Glyph::DeselectAll, 'D');
-    btnInverterSelecaoProdutos = selectionButton("btnInverterSelecaoProdutos", tbProdutos,
-        "Inverter Seleção", ui::Glyph::InvertSelection, 'I');
-    btnCargaProdutos = toolButton(u"btnCargaProdutos"_s, u"Gerar &Carga"_s, tbProdutos);
-    {
-        auto *l = new QHBoxLayout(tbProdutos);
-        l->addWidget(cxGridCargaProduto, 1);
-        l->addLayout(sideColumn({ btnSelecionarTodosProdutos, btnDesmarcarTodosProdutos,
-            btnInverterSelecaoProdutos, btnCargaProdutos }));
-    }
+    selectionTab(tbProdutos, cxGridCargaProduto, u"Produtos"_s, btnSelecionarTodosProdutos,
+        btnDesmarcarTodosProdutos, btnInverterSelecaoProdutos, btnCargaProdutos);
 
     // Vehicles: the active equipment.
     cxGridCargaVeiculo = new ui::DataGrid(u"cxGridCargaVeiculo"_s, tbVeiculos);
@@ -155,19 +156,8 @@ CargaInicialPage::CargaInicialPage(QWidget *parent)
         ui::gridColumn("MODELO", "Modelo", 180),
         ui::gridColumn("PROPRIETARIO", "Proprietário", 220) });
     cxGridCargaVeiculo->setDataSet(&qryVeiculos);
-    btnSelecionarTodosVeiculos = selectionButton(
-        "btnSelecionarTodosVeiculos", tbVeiculos, "Selecionar Todos", ui::Glyph::SelectAll, 'T');
-    btnDesmarcarTodosVeiculos = selectionButton(
-        "btnDesmarcarTodosVeiculos", tbVeiculos, "Desmarcar Todos", ui::Glyph::DeselectAll, 'D');
-    btnInverterSelecaoVeiculos = selectionButton("btnInverterSelecaoVeiculos", tbVeiculos,
-        "Inverter Seleção", ui::Glyph::InvertSelection, 'I');
-    btnCargaVeiculos = toolButton(u"btnCargaVeiculos"_s, u"Gerar &Carga"_s, tbVeiculos);
-    {
-        auto *l = new QHBoxLayout(tbVeiculos);
-        l->addWidget(cxGridCargaVeiculo, 1);
-        l->addLayout(sideColumn({ btnSelecionarTodosVeiculos, btnDesmarcarTodosVeiculos,
-            btnInverterSelecaoVeiculos, btnCargaVeiculos }));
-    }
+    selectionTab(tbVeiculos, cxGridCargaVeiculo, u"Veiculos"_s, btnSelecionarTodosVeiculos,
+        btnDesmarcarTodosVeiculos, btnInverterSelecaoVeiculos, btnCargaVeiculos);
 
     // Customers who bought in a period.
     cxGrid1 = new ui::DataGrid(u"cxGrid1"_s, tbCargaClientes);

@@ -138,10 +138,10 @@ struct TF_ConsultaClienteSefazMultiSelecao::Escrita {
     {
         // The text is built only for the first run: rebuilt at every order, it cost a fifth
         // of the write.
-        db::Query &insert = q ? *q
-                              : db::prepared(q, dataBase(),
-                                  QString::fromLatin1(sql).arg(dataBase().dialect().now(),
-                                      dataBase().dialect().nextValue(sequence)));
+        db::Query &insert = db::prepared(q, dataBase(), [&] {
+            return QString::fromLatin1(sql).arg(
+                dataBase().dialect().now(), dataBase().dialect().nextValue(sequence));
+        });
         insert.param(QStringLiteral("codigo_cliente")).setKey(cliente);
         insert.param(QStringLiteral("usuario")).setString(usuarioAtual());
         return insert;
@@ -560,13 +560,12 @@ void TF_ConsultaClienteSefazMultiSelecao::gravaEmUmComando(const QString &cnpj,
     db::Database &database = dataBase();
     const db::Dialect &dialect = database.dialect();
     Escrita &w = escrita();
-    db::Query &q = w.consulta
-        ? *w.consulta
-        : db::prepared(w.consulta, database,
-            QString::fromLatin1(kConsultaPostgreSQL)
-                .arg(dialect.now(),
-                    dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE")),
-                    dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE"))));
+    db::Query &q = db::prepared(w.consulta, database, [&] {
+        return QString::fromLatin1(kConsultaPostgreSQL)
+            .arg(dialect.now(),
+                dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_OCORRENCIA_CLIENTE")),
+                dialect.nextValue(QStringLiteral("VELKA_FIN.SQ_HISTORICO_BLOQUEIO_CLIENTE")));
+    });
     q.param(QStringLiteral("guarda")).setInteger(guarda ? 1 : 0);
     for (const auto &[name, value] : { std::pair { "cnpj", guarda ? guarda->cnpj : QString() },
              std::pair { "uf", guarda ? guarda->uf : QString() },

@@ -656,13 +656,15 @@ void TF_SEFAZ::leCache(const QStringList &cnpjs)
     for (qsizetype de = 0; de < distintos.size(); de += kCacheLote) {
         const QStringList parte = distintos.mid(de, kCacheLote);
         try {
-            QStringList markers;
-            for (int i = 0; i < kCacheLote; ++i)
-                markers << QStringLiteral(":cnpj%1").arg(i);
-            db::Query &q = db::prepared(lote_->cache.lote, database,
-                QString::fromLatin1(kCacheLeituraLote)
+            // A thousand markers: the text is built for the run's first read only.
+            db::Query &q = db::prepared(lote_->cache.lote, database, [&] {
+                QStringList markers;
+                for (int i = 0; i < kCacheLote; ++i)
+                    markers << QStringLiteral(":cnpj%1").arg(i);
+                return QString::fromLatin1(kCacheLeituraLote)
                     .arg(dialect.now(), dialect.addDays(dialect.now(), QStringLiteral("-1")),
-                        markers.join(QStringLiteral(", "))));
+                        markers.join(QStringLiteral(", ")));
+            });
             for (int i = 0; i < kCacheLote; ++i)
                 q.param(QStringLiteral("cnpj%1").arg(i))
                     .setString(parte.at(std::min<qsizetype>(i, parte.size() - 1)));
@@ -699,161 +701,184 @@ bool TF_SEFAZ::respostaGuardada(bool comOPedido)
     return kept;
 }
 
-void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXMLCadastro &cad)
+namespace {
+
+// No registry answer: nothing is known about the customer, and `motivo` says why.
+void semResposta(TXMLCadastro &cad, const QString &motivo)
 {
-    cad.FalhaComunicacao = false;
-    // A request the registry's schema refuses would come back as a rejection that says nothing
-    // about the customer: it is not sent.
-    if (const QString invalido = pedidoInvalido(cnpj, uf); !invalido.isEmpty()) {
-        cad.SituacaoCadastro.clear();
-        cad.SituacaoRetorno.clear();
-        cad.MotivoRetorno = invalido;
-        cad.FalhaComunicacao = true;
-        return;
+    cad.SituacaoCadastro.clear();
+    cad.SituacaoRetorno.clear();
+    cad.MotivoRetorno = motivo;
+    cad.FalhaComunicacao = true;
+}
+
+// The manager's own error page: it could not ask the registry.
+bool respostaDeErro(const QString &reply)
+{
+    return TF_SEFAZ::FindString(QStringLiteral("EXCEPTION"), reply)
+        || TF_SEFAZ::FindString(QStringLiteral("EspdManNFeException"), reply);
+}
+
+// Why the manager's answer did not arrive.
+QString semRespostaDoManager(const net::Response &r, const QString &servico, bool semEsquema)
+{
+    QString motivo = r.failure == net::Response::Failure::Timeout
+        ? QStringLiteral("O serviço %1 não respondeu em %2 segundos. Tente "
+                         "novamente mais tarde.")
+              .arg(servico)
+              .arg(kTimeoutMs / 1000)
+        : QStringLiteral("Falha na comunicação com o serviço %1: %2.")
+              .arg(servico, net::failureReason(r));
+    // A manager that speaks only plain http fails here: the setting must say so.
+    if (semEsquema)
+        motivo += QStringLiteral(" O endereço edoc_host dos parâmetros da NF-e não informa o "
+                                 "protocolo e foi acessado por https; se o Manager eDoc atende "
+                                 "somente por http, peça ao suporte que informe \"http://\" no "
+                                 "início de edoc_host.");
+    return motivo;
+}
+
+} // namespace
+
+// One look-up, a step a function: the company, the reply kept in the cache, the question to the
+// manager or to the registry, and the reading of the reply. Within a run (lote) what the run
+// keeps is read and left there; outside one, each look-up reads its own.
+struct TF_SEFAZ::Consulta {
+    Consulta(Lote *lote, const QString &cnpj, const QString &uf, TXMLCadastro &cad)
+        : lote(lote)
+        , cnpj(cnpj)
+        , uf(uf)
+        , cad(cad)
+        , database(dataBase())
+        , cache(lote ? lote->cache : avulsa)
+    {
     }
-    try {
-        db::Database &database = dataBase();
-        const db::Dialect &dialect = database.dialect();
-        // A reply the caller left unkept is kept now, before this look-up leaves its own.
-        if (lote_ && lote_->aGuardar) respostaGuardada(false);
-        Cache avulsa;
-        Cache &cache = lote_ ? lote_->cache : avulsa;
-        std::optional<nfe::Settings> lidas;
-        const auto settings = [&]() -> const nfe::Settings & {
-            std::optional<nfe::Settings> &kept = lote_ ? lote_->settings : lidas;
-            if (!kept) kept = nfe::Settings::fromFile(nfeConfigPath());
-            return *kept;
-        };
-        std::optional<Empresa> lida;
-        if (lote_ && lote_->empresa) {
-            lida = *lote_->empresa;
-        } else {
-            lida = leEmpresa(database);
-            if (lote_) lote_->empresa = lida;
-        }
-        if (!lida) {
-            cad.SituacaoCadastro.clear();
-            cad.SituacaoRetorno.clear();
-            cad.MotivoRetorno = QStringLiteral("Parametros NFE não configurado para a empresa");
+
+    void executa()
+    {
+        const std::optional<Empresa> e = empresa();
+        if (!e) {
             // Nothing was asked: the customer is not consulted, not found unregistered.
-            cad.FalhaComunicacao = true;
+            semResposta(cad, QStringLiteral("Parametros NFE não configurado para a empresa"));
             return;
         }
-        const Empresa &e = *lida;
+        QString reply = guardada();
+        const bool fresh = reply.isEmpty();
+        if (fresh) reply = e->mensageiro != u"N" ? perguntaAoManager(*e) : perguntaAoRegistro(*e);
+        leResposta(reply, fresh);
+    }
 
+    const nfe::Settings &settings()
+    {
+        std::optional<nfe::Settings> &kept = lote ? lote->settings : lidas;
+        if (!kept) kept = nfe::Settings::fromFile(nfeConfigPath());
+        return *kept;
+    }
+
+    std::optional<Empresa> empresa()
+    {
+        if (lote && lote->empresa) return *lote->empresa;
+        std::optional<Empresa> lida = leEmpresa(database);
+        if (lote) lote->empresa = lida;
+        return lida;
+    }
+
+    // A registry answer of the last day for the CNPJ and state; empty when there is none.
+    QString guardada()
+    {
+        if (lote && lote->lidos.contains(cnpj)) {
+            for (const Lote::Linha &l : lote->linhas.value(cnpj))
+                if (l.uf == uf && l.validaAte > lote->relogio.elapsed()
+                    && isRegistryAnswer(GetValueTag(QStringLiteral("cStat"), l.xml)))
+                    return l.xml;
+            return {};
+        }
+        const db::Dialect &dialect = database.dialect();
+        db::Query &q = db::prepared(cache.leitura, database,
+            QString::fromLatin1(kCacheLeitura)
+                .arg(dialect.addDays(dialect.now(), QStringLiteral("-1"))));
+        q.param(QStringLiteral("cnpj")).setString(cnpj);
+        q.param(QStringLiteral("uf")).setString(uf);
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            const QString cached = q.field(0).asString();
+            if (isRegistryAnswer(GetValueTag(QStringLiteral("cStat"), cached))) return cached;
+        }
+        return {};
+    }
+
+    // The manager's request as the company makes it, made at the run's first question.
+    net::Request &pedidoDoManager(const Empresa &e, const QUrl &url)
+    {
+        std::optional<net::Request> &modelo = lote ? lote->pedido : pedidoAvulso;
+        QString &nome = lote ? lote->servico : servicoAvulso;
+        if (!modelo) {
+            net::Request &m = modelo.emplace();
+            m.timeoutMs = kTimeoutMs;
+            if (e.mensageiro == u"M") {
+                m.setHeader("encode", "true");
+                m.setHeader("cnpj", e.cgc.toUtf8());
+                m.setHeader("grupo", e.grupo.toUtf8());
+                m.setBasicAuth(e.usuario, e.senha);
+            }
+            m.caCertificates = settings().authorities;
+            nome = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+        }
+        servico = nome;
+        return *modelo;
+    }
+
+    QString perguntaAoManager(const Empresa &e)
+    {
         // The manager's address: a host without a scheme is reached over https, so its
         // password goes over plain http only where the setting names http itself.
         const bool semEsquema = !e.host.startsWith(QStringLiteral("http"), Qt::CaseInsensitive);
         QString base = semEsquema ? QStringLiteral("https://") + e.host : e.host;
         if (!e.porta.isEmpty()) base += u':' + e.porta;
-
-        QString reply;
-        if (lote_ && lote_->lidos.contains(cnpj)) {
-            for (const Lote::Linha &l : lote_->linhas.value(cnpj))
-                if (l.uf == uf && l.validaAte > lote_->relogio.elapsed()
-                    && isRegistryAnswer(GetValueTag(QStringLiteral("cStat"), l.xml))) {
-                    reply = l.xml;
-                    break;
-                }
-        } else {
-            db::Query &q = db::prepared(cache.leitura, database,
-                QString::fromLatin1(kCacheLeitura)
-                    .arg(dialect.addDays(dialect.now(), QStringLiteral("-1"))));
-            q.param(QStringLiteral("cnpj")).setString(cnpj);
-            q.param(QStringLiteral("uf")).setString(uf);
-            q.open();
-            for (q.first(); !q.eof(); q.next()) {
-                const QString cached = q.field(0).asString();
-                if (isRegistryAnswer(GetValueTag(QStringLiteral("cStat"), cached))) {
-                    reply = cached;
-                    break;
-                }
-            }
-        }
-
-        QString servico = QStringLiteral("Consulta Cadastro");
-        const bool fresh = reply.isEmpty();
-        if (fresh) {
-            if (e.mensageiro != u"N") {
-                QUrl url(base + QStringLiteral("/ManagerAPIWeb/nfe/conscad"));
-                std::optional<net::Request> avulso;
-                QString servicoAvulso;
-                std::optional<net::Request> &modelo = lote_ ? lote_->pedido : avulso;
-                QString &nome = lote_ ? lote_->servico : servicoAvulso;
-                if (!modelo) {
-                    net::Request &m = modelo.emplace();
-                    m.timeoutMs = kTimeoutMs;
-                    if (e.mensageiro == u"M") {
-                        m.setHeader("encode", "true");
-                        m.setHeader("cnpj", e.cgc.toUtf8());
-                        m.setHeader("grupo", e.grupo.toUtf8());
-                        m.setBasicAuth(e.usuario, e.senha);
-                    }
-                    m.caCertificates = settings().authorities;
-                    nome = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-                }
-                const auto enc = [](const QString &v) {
-                    return QString::fromLatin1(QUrl::toPercentEncoding(v));
-                };
-                url.setQuery(QStringLiteral("grupo=") + enc(e.grupo) + QStringLiteral("&cnpj=")
-                        + enc(e.cgc) + QStringLiteral("&CNPJConsCad=") + enc(cnpj)
-                        + QStringLiteral("&UF=") + enc(uf),
-                    QUrl::StrictMode);
-                net::Request &request = *modelo;
-                request.url = url;
-                const net::Response r = net::send(request);
-                servico = nome;
-                if (!r.arrived()) {
-                    cad.FalhaComunicacao = true;
-                    QString motivo = r.failure == net::Response::Failure::Timeout
-                        ? QStringLiteral("O serviço %1 não respondeu em %2 segundos. Tente "
-                                         "novamente mais tarde.")
-                              .arg(servico)
-                              .arg(kTimeoutMs / 1000)
-                        : QStringLiteral("Falha na comunicação com o serviço %1: %2.")
-                              .arg(servico, net::failureReason(r));
-                    // A manager that speaks only plain http fails here: the setting must say so.
-                    if (semEsquema)
-                        motivo += QStringLiteral(
-                            " O endereço edoc_host dos parâmetros da NF-e não informa o "
-                            "protocolo e foi acessado por https; se o Manager eDoc atende "
-                            "somente por http, peça ao suporte que informe \"http://\" no início "
-                            "de edoc_host.");
-                    throw Exception(motivo);
-                }
-                reply = r.text();
-                const bool errorReply = FindString(QStringLiteral("EXCEPTION"), reply)
-                    || FindString(QStringLiteral("EspdManNFeException"), reply);
-                if ((r.status < 200 || r.status >= 300) && !errorReply) {
-                    cad.FalhaComunicacao = true;
-                    throw Exception(
-                        QStringLiteral("O serviço %1 não atendeu a solicitação (erro HTTP %2). "
-                                       "Tente novamente mais tarde; se continuar, contate o "
-                                       "suporte.")
-                            .arg(servico)
-                            .arg(r.status));
-                }
-            } else {
-                try {
-                    const net::ClientCertificate certificate = net::ClientCertificate::fromPfxFile(
-                        e.certificado, e.senhaCertificado.toUtf8());
-                    reply = nfe::queryRegistry(settings(), uf, cnpj, certificate);
-                } catch (const std::exception &error) {
-                    cad.FalhaComunicacao = true;
-                    throw Exception(
-                        QStringLiteral("Falha ao Consultar Cliente ") + motivoFalha(error));
-                }
-            }
-        }
-
-        cad.XML = reply;
-        if (FindString(QStringLiteral("EXCEPTION"), reply)
-            || FindString(QStringLiteral("EspdManNFeException"), reply)) {
-            cad.SituacaoCadastro.clear();
-            cad.SituacaoRetorno.clear();
-            cad.MotivoRetorno = limpaErro(reply);
-            // The manager could not ask the registry: nothing is known about the customer.
+        QUrl url(base + QStringLiteral("/ManagerAPIWeb/nfe/conscad"));
+        net::Request &request = pedidoDoManager(e, url);
+        const auto enc
+            = [](const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+        url.setQuery(QStringLiteral("grupo=") + enc(e.grupo) + QStringLiteral("&cnpj=") + enc(e.cgc)
+                + QStringLiteral("&CNPJConsCad=") + enc(cnpj) + QStringLiteral("&UF=") + enc(uf),
+            QUrl::StrictMode);
+        request.url = url;
+        const net::Response r = net::send(request);
+        if (!r.arrived()) {
             cad.FalhaComunicacao = true;
+            throw Exception(semRespostaDoManager(r, servico, semEsquema));
+        }
+        QString reply = r.text();
+        if ((r.status < 200 || r.status >= 300) && !respostaDeErro(reply)) {
+            cad.FalhaComunicacao = true;
+            throw Exception(QStringLiteral("O serviço %1 não atendeu a solicitação (erro HTTP %2). "
+                                           "Tente novamente mais tarde; se continuar, contate o "
+                                           "suporte.")
+                                .arg(servico)
+                                .arg(r.status));
+        }
+        return reply;
+    }
+
+    QString perguntaAoRegistro(const Empresa &e)
+    {
+        try {
+            const net::ClientCertificate certificate
+                = net::ClientCertificate::fromPfxFile(e.certificado, e.senhaCertificado.toUtf8());
+            return nfe::queryRegistry(settings(), uf, cnpj, certificate);
+        } catch (const std::exception &error) {
+            cad.FalhaComunicacao = true;
+            throw Exception(QStringLiteral("Falha ao Consultar Cliente ") + motivoFalha(error));
+        }
+    }
+
+    // The reply read into the record; a fresh registry answer kept for a day.
+    void leResposta(const QString &reply, bool fresh)
+    {
+        cad.XML = reply;
+        if (respostaDeErro(reply)) {
+            // The manager could not ask the registry: nothing is known about the customer.
+            semResposta(cad, limpaErro(reply));
             return;
         }
         if (!legivel(reply, servico)) {
@@ -874,24 +899,52 @@ void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXM
             return;
         }
         if (fresh && isRegistryAnswer(cad.SituacaoRetorno)
-            && reply.toUtf8().size() <= kMaxCacheBytes) {
-            if (lote_) {
-                // Within a run the caller keeps it with its own writes (respostaAGuardar).
-                limpaCache(database, cache);
-                lote_->aGuardar = RespostaAGuardar { cnpj, uf, reply };
-            } else {
-                guardaCache(database, cache, cnpj, uf, reply);
-            }
+            && reply.toUtf8().size() <= kMaxCacheBytes)
+            guarda(reply);
+        leCadastro(GetValueTag(QStringLiteral("infCad"), reply), reply, cad, true, database);
+    }
+
+    void guarda(const QString &reply)
+    {
+        if (lote) {
+            // Within a run the caller keeps it with its own writes (respostaAGuardar).
+            limpaCache(database, cache);
+            lote->aGuardar = RespostaAGuardar { cnpj, uf, reply };
+        } else {
+            guardaCache(database, cache, cnpj, uf, reply);
         }
-        const QString infCad = GetValueTag(QStringLiteral("infCad"), reply);
-        leCadastro(infCad, reply, cad, true, database);
+    }
+
+    Lote *lote;
+    const QString &cnpj, &uf;
+    TXMLCadastro &cad;
+    db::Database &database;
+    Cache avulsa;
+    Cache &cache;
+    std::optional<nfe::Settings> lidas;
+    std::optional<net::Request> pedidoAvulso;
+    QString servicoAvulso;
+    QString servico = QStringLiteral("Consulta Cadastro"); // the one that gave the reply
+};
+
+void TF_SEFAZ::consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXMLCadastro &cad)
+{
+    cad.FalhaComunicacao = false;
+    // A request the registry's schema refuses would come back as a rejection that says nothing
+    // about the customer: it is not sent.
+    if (const QString invalido = pedidoInvalido(cnpj, uf); !invalido.isEmpty()) {
+        semResposta(cad, invalido);
+        return;
+    }
+    try {
+        Consulta consulta(lote_.get(), cnpj, uf, cad);
+        // A reply the caller left unkept is kept now, before this look-up leaves its own.
+        if (lote_ && lote_->aGuardar) respostaGuardada(false);
+        consulta.executa();
     } catch (const std::exception &error) {
-        cad.SituacaoCadastro.clear();
-        cad.SituacaoRetorno.clear();
-        cad.MotivoRetorno = motivoFalha(error);
         // A failure of the network, the service or the database: the customer was not
         // consulted.
-        cad.FalhaComunicacao = true;
+        semResposta(cad, motivoFalha(error));
     }
 }
 

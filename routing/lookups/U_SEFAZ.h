@@ -133,6 +133,7 @@ protected:
 
 private:
     struct Lote;
+    struct Consulta; // one look-up's steps
     void consultaCadastroSefaz(const QString &cnpj, const QString &uf, TXMLCadastro &cadastro);
     void progresso(const QString &text);
     void mostraCadastro();

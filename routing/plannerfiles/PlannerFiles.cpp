@@ -1107,6 +1107,21 @@ double fieldNumber(const db::Field &field)
     return field.isNull() ? 0 : field.asFloat();
 }
 
+QHash<QString, std::pair<int, int>> rowsByOrder(db::DataSet &items)
+{
+    const int pedido = items.fieldByName(u"SEQUENCIAL_PEDIDO"_s).index();
+    QHash<QString, std::pair<int, int>> runs;
+    for (int row = 0; row < items.recordCount(); ++row) {
+        const QString key = valueText(items.valueAt(row, pedido));
+        auto it = runs.find(key);
+        if (it == runs.end())
+            runs.insert(key, { row, 1 });
+        else
+            ++it->second;
+    }
+    return runs;
+}
+
 void openSource(db::Query &query, int codigoEmpresa)
 {
     query.close();

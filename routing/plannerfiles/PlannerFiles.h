@@ -8,6 +8,7 @@
 #include "text/FixedWidth.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,6 +20,7 @@
 #include <vector>
 
 namespace db {
+class DataSet;
 class Field;
 class Query;
 } // namespace db
@@ -298,6 +300,11 @@ QString fieldText(const db::Field &field);
 QString valueText(const QVariant &value);
 // The field's number, 0 for null.
 double fieldNumber(const db::Field &field);
+
+// The rows of an order's items in `items`, whose rows come ordered by their order
+// (SEQUENCIAL_PEDIDO): each order's rows are one run, {its first row, its count}, by the order's
+// number as text.
+QHash<QString, std::pair<int, int>> rowsByOrder(db::DataSet &items);
 
 // Closes the query, binds :CODIGO_EMPRESA as a float when its text has that parameter (the
 // other parameters keep the values the caller bound) and opens it.

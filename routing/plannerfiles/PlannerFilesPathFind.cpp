@@ -131,12 +131,24 @@ constexpr const char *kProdutoPathFindFields[] = {
 };
 } // namespace
 
-// clang-format off
-const MasterFile routing::kPathFindClientes { u"clientes", u"REMESSA_CLIENTE", u"Cliente ",
-    kClienteFields, &kPathFindCliente, nullptr, false, false };
-const MasterFile routing::kPathFindProdutos { u"produtos", u"REMESSA_PRODUTO", u"Produto ",
-    kProdutoPathFindFields, &kPathFindProduto, nullptr, true, true };
-// clang-format on
+const MasterFile routing::kPathFindClientes { .what = u"clientes",
+    .prefix = u"REMESSA_CLIENTE",
+    .record = u"Cliente ",
+    .fields = kClienteFields,
+    .layout = &kPathFindCliente,
+    .line = nullptr,
+    .initialLoadOpensAsSet = false,
+    .hidesProgress = false };
+static_assert(takesInOrder(kCliente, kClienteFields));
+const MasterFile routing::kPathFindProdutos { .what = u"produtos",
+    .prefix = u"REMESSA_PRODUTO",
+    .record = u"Produto ",
+    .fields = kProdutoPathFindFields,
+    .layout = &kPathFindProduto,
+    .line = nullptr,
+    .initialLoadOpensAsSet = true,
+    .hidesProgress = true };
+static_assert(takesInOrder(kProduto, kProdutoPathFindFields));
 
 QString ExportaClientesPathFind(
     const QString &Folder, int CodigoEmpresa, db::Query &Query, const PlannerProgress &progress)
@@ -164,22 +176,12 @@ OrderFileResult ExportaPedidosPathFind(const QString &Folder, int CodigoEmpresa,
             ProgressSteps steps(progress, QueryPedidos.recordCount(),
                 u"Gerando arquivo "_s + result.fileName + u"..."_s);
 
-            // The items of every order, in one statement ordered by order: each order's rows
-            // are one run of rows.
-            const int itemPedido = QueryItens.fieldByName(u"SEQUENCIAL_PEDIDO"_s).index();
+            // The items of every order, in one statement ordered by order.
             const int itemColumns[] = { QueryItens.fieldByName(u"CODIGO_PRODUTO"_s).index(),
                 QueryItens.fieldByName(u"PESO_BRUTO"_s).index(),
                 QueryItens.fieldByName(u"VOLUME"_s).index(),
                 QueryItens.fieldByName(u"QUANTIDADE_CAIXA"_s).index() };
-            QHash<QString, std::pair<int, int>> itens; // order -> first row, count
-            for (int row = 0; row < QueryItens.recordCount(); ++row) {
-                const QString pedido = valueText(QueryItens.valueAt(row, itemPedido));
-                auto it = itens.find(pedido);
-                if (it == itens.end())
-                    itens.insert(pedido, { row, 1 });
-                else
-                    ++it->second;
-            }
+            const QHash<QString, std::pair<int, int>> itens = rowsByOrder(QueryItens);
 
             const auto f = fieldsOf(QueryPedidos,
                 { "CODIGO_CLIENTE", "TIPO_ENTREGA", "ANO", "MES", "DIA", "SEQUENCIAL_PEDIDO",

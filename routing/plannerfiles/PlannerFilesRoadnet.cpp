@@ -96,12 +96,23 @@ QString roadnetProduto(const QStringList &v)
 }
 } // namespace
 
-// clang-format off
-const MasterFile routing::kRoadnetClientes { u"clientes", u"REMESSA_CLIENTE", u"Cliente ",
-    kClienteFields, &kRoadnetCliente, nullptr, false, false };
-const MasterFile routing::kRoadnetProdutos { u"produtos", u"REMESSA_PRODUTO", u"Produto ",
-    kProdutoRoadnetFields, nullptr, roadnetProduto, true, true };
-// clang-format on
+const MasterFile routing::kRoadnetClientes { .what = u"clientes",
+    .prefix = u"REMESSA_CLIENTE",
+    .record = u"Cliente ",
+    .fields = kClienteFields,
+    .layout = &kRoadnetCliente,
+    .line = nullptr,
+    .initialLoadOpensAsSet = false,
+    .hidesProgress = false };
+static_assert(takesInOrder(kCliente, kClienteFields));
+const MasterFile routing::kRoadnetProdutos { .what = u"produtos",
+    .prefix = u"REMESSA_PRODUTO",
+    .record = u"Produto ",
+    .fields = kProdutoRoadnetFields,
+    .layout = nullptr,
+    .line = roadnetProduto,
+    .initialLoadOpensAsSet = true,
+    .hidesProgress = true };
 
 QString ExportaClientesRoadnet(
     const QString &Folder, int CodigoEmpresa, db::Query &Query, const PlannerProgress &progress)
@@ -130,20 +141,11 @@ OrderFileResult ExportaPedidosRoadnet(const QString &Folder, int CodigoEmpresa,
             ProgressSteps steps(progress, QueryPedidos.recordCount(),
                 u"Gerando arquivo "_s + result.fileName + u"..."_s);
 
-            const int itemPedido = QueryItens.fieldByName(u"SEQUENCIAL_PEDIDO"_s).index();
             const int itemProduto = QueryItens.fieldByName(u"CODIGO_PRODUTO"_s).index();
             const int itemPeso = QueryItens.fieldByName(u"PESO_BRUTO"_s).index();
             const int itemCco = QueryItens.fieldByName(u"PESO_CCO"_s).index();
             const int itemCaixa = QueryItens.fieldByName(u"QUANTIDADE_CAIXA"_s).index();
-            QHash<QString, std::pair<int, int>> itens;
-            for (int row = 0; row < QueryItens.recordCount(); ++row) {
-                const QString pedido = valueText(QueryItens.valueAt(row, itemPedido));
-                auto it = itens.find(pedido);
-                if (it == itens.end())
-                    itens.insert(pedido, { row, 1 });
-                else
-                    ++it->second;
-            }
+            const QHash<QString, std::pair<int, int>> itens = rowsByOrder(QueryItens);
 
             const db::Field &pedido = QueryPedidos.fieldByName(u"SEQUENCIAL_PEDIDO"_s);
             const db::Field &cliente = QueryPedidos.fieldByName(u"CODIGO_CLIENTE"_s);

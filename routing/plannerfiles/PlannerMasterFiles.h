@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <span>
+#include <string_view>
 
 namespace db {
 class Query;
@@ -48,6 +50,22 @@ inline constexpr const char *kClienteFields[] = {
     "HORA_FINAL",
     "CNPJ",
 };
+
+// Whether `fields` name the layout's fields that take a value, in the layout's order: a row's
+// values fill its record in the order of its fields. Each row of a layout asserts it beside
+// the row (static_assert), so that a field moved in one and not the other fails the build.
+constexpr bool takesInOrder(
+    std::span<const text::Field> layout, std::span<const char *const> fields)
+{
+    std::size_t i = 0;
+    for (const text::Field &f : layout) {
+        if (f.constant) continue;
+        if (i == fields.size() || std::string_view(f.name) != std::string_view(fields[i]))
+            return false;
+        ++i;
+    }
+    return i == fields.size();
+}
 
 // Each planner's rows, beside its layouts (PlannerFilesPathFind.cpp, PlannerFilesRoadnet.cpp).
 extern const MasterFile kPathFindClientes;

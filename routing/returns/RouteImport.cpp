@@ -225,20 +225,8 @@ RouteImport::RouteImport(db::Database &database, const ImportPolicy &policy, dou
     , policy_(policy)
     , empresa_(codigoEmpresa)
     , list_(inconsistencies)
+    , statements_(database)
 {
-}
-
-db::Query &RouteImport::statement(const QString &sql)
-{
-    return statement(sql, [&] { return sql; });
-}
-
-db::Query &RouteImport::statement(const QString &shape, const std::function<QString()> &sql)
-{
-    // A slot per shape, each text built once: a shape's text does not change, and building a
-    // batch's text of a thousand rows at every use would cost more than its run.
-    std::unique_ptr<db::Query> &slot = statements_[shape];
-    return slot ? *slot : db::prepared(slot, db_, sql());
 }
 
 namespace {
@@ -259,15 +247,6 @@ QString marker(const char *name, qsizetype row)
 }
 
 } // namespace
-
-const std::vector<db::Param *> &RouteImport::rowParams(
-    db::Query &q, const char *name, qsizetype rows)
-{
-    std::vector<db::Param *> &params = rowParams_[{ &q, name }];
-    for (qsizetype i = static_cast<qsizetype>(params.size()); i < rows; ++i)
-        params.push_back(&q.param(marker(name, i)));
-    return params;
-}
 
 QString RouteImport::markerList(const char *name, qsizetype rows)
 {

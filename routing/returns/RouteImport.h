@@ -19,11 +19,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <concepts>
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -210,14 +208,26 @@ public:
     static QString markerList(const char *name, qsizetype rows);
     // The parameters of one column of a statement's rows, row by row: found by name once for the
     // run's statement and kept (a batch binds thousands of values).
-    const std::vector<db::Param *> &rowParams(db::Query &q, const char *name, qsizetype rows);
+    const std::vector<db::Param *> &rowParams(db::Query &q, const char *name, qsizetype rows)
+    {
+        return statements_.rowParams(q, name, rows);
+    }
 
     // The run's query of this text, prepared at its first use and kept for the run: a batch
     // statement is parsed once by the driver and the server for every batch of its shape.
-    db::Query &statement(const QString &sql);
+    db::Query &statement(
+        const QString &sql, db::SourceLocation from = db::SourceLocation::current())
+    {
+        return statements_(sql, from);
+    }
     // The same for a text that `sql` builds, made only the first time `shape` (which names all
     // the text depends on: the statement, its rows, its optional columns) is asked for.
-    db::Query &statement(const QString &shape, const std::function<QString()> &sql);
+    template<std::invocable F>
+    db::Query &statement(
+        const QString &shape, F &&sql, db::SourceLocation from = db::SourceLocation::current())
+    {
+        return statements_(shape, std::forward<F>(sql), from);
+    }
 
 private:
     struct OrderRow {
@@ -272,10 +282,7 @@ private:
     QList<PendingLink> pending_;     // links not yet written
     QString failMessage_;
     QByteArray file_;
-    // The run's kept queries (db::prepared), a slot per shape: a batch's text differs with its
-    // rows, so one slot per statement would prepare it again at every other batch.
-    std::map<QString, std::unique_ptr<db::Query>> statements_;
-    std::map<std::pair<const db::Query *, std::string>, std::vector<db::Param *>> rowParams_;
+    db::KeptStatements statements_; // the run's, by shape
 };
 
 } // namespace routing

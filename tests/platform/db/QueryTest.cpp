@@ -744,6 +744,79 @@ TEST_F(QueryTest, AKeptQueryRunsTheTextItIsGiven)
     }
 }
 
+// A kept text that costs to build is built once, at the slot's first use; later uses hand the
+// kept query back without calling the builder.
+TEST_F(QueryTest, AKeptQueryBuildsItsTextOnlyAtItsFirstUse)
+{
+    check->exec(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'um'), (2, 'dois')"_s);
+    std::unique_ptr<db::Query> slot;
+    int built = 0;
+    const auto porId = [&] {
+        ++built;
+        return u"SELECT texto FROM qt_tipos WHERE id = :id"_s;
+    };
+    db::Query *first = nullptr;
+    for (int id : { 1, 2, 1 }) {
+        SCOPED_TRACE(id);
+        db::Query &q = db::prepared(slot, database, porId);
+        if (!first) first = &q;
+        EXPECT_EQ(&q, first);
+        q.param(u"id"_s).setInteger(id);
+        q.open();
+        EXPECT_EQ(q.fieldByName(u"texto"_s).asString(), id == 1 ? u"um"_s : u"dois"_s);
+    }
+    EXPECT_EQ(built, 1);
+}
+
+// Statements kept by shape: a shape's text is built at its first use only, each shape keeps its
+// own query (a batch of two rows and one of one are two), a text is its own shape, and a kept
+// query's row parameters are found once and bind the rows' values.
+TEST_F(QueryTest, KeptStatementsKeepAQueryPerShape)
+{
+    check->exec(u"INSERT INTO qt_tipos (id, texto) VALUES (1, 'um'), (2, 'dois'), (3, 'tres')"_s);
+    db::KeptStatements kept(database);
+    QHash<QString, int> built;
+    const auto batch = [&](qsizetype rows) -> db::Query & {
+        const QString shape = u"contagem|"_s + QString::number(rows);
+        return kept(shape, [&] {
+            ++built[shape];
+            QStringList markers;
+            for (qsizetype i = 0; i < rows; ++i)
+                markers << u":k"_s + QString::number(i);
+            return u"SELECT count(*) AS n FROM qt_tipos WHERE id IN ("_s + markers.join(u", "_s)
+                + u')';
+        });
+    };
+    struct Case {
+        QList<int> ids;
+        int found;
+    };
+    const Case cases[] = { { { 1, 2 }, 2 }, { { 3 }, 1 }, { { 2, 9 }, 1 }, { { 9 }, 0 } };
+    QHash<qsizetype, db::Query *> queries;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ids.size());
+        db::Query &q = batch(c.ids.size());
+        EXPECT_EQ(queries.value(c.ids.size(), &q), &q);
+        queries.insert(c.ids.size(), &q);
+        const std::vector<db::Param *> &keys = kept.rowParams(q, "k", c.ids.size());
+        ASSERT_EQ(keys.size(), size_t(c.ids.size()));
+        EXPECT_EQ(&kept.rowParams(q, "k", c.ids.size()), &keys);
+        for (qsizetype i = 0; i < c.ids.size(); ++i) {
+            EXPECT_EQ(keys[size_t(i)], &q.param(u"k"_s + QString::number(i)));
+            keys[size_t(i)]->setInteger(c.ids[i]);
+        }
+        q.open();
+        EXPECT_EQ(q.fieldByName(u"n"_s).asInteger(), c.found);
+    }
+    EXPECT_NE(queries.value(1), queries.value(2));
+    EXPECT_EQ(built, (QHash<QString, int> { { u"contagem|1"_s, 1 }, { u"contagem|2"_s, 1 } }));
+    const QString texto = u"SELECT texto FROM qt_tipos WHERE id = 3"_s;
+    db::Query &own = kept(texto);
+    EXPECT_EQ(&kept(texto), &own);
+    own.open();
+    EXPECT_EQ(own.fieldByName(u"texto"_s).asString(), u"tres"_s);
+}
+
 // The layer's own texts, shown where the driver has nothing to say, reach the user in
 // Portuguese: the message and the technical text's heading.
 // Every bind and fetch a statement makes, as the driver is handed it: the C and SQL types are
