@@ -12,6 +12,7 @@
 
 #include "db/DbError.h"
 #include "db/DbVariant.h"
+#include "db/LargeArrays.h"
 
 #include "text/DateTime.h"
 
@@ -103,16 +104,14 @@ public:
     // Rows as a query hands them over: the cells of every row in one array, row after row (no
     // allocation of a row's own). A query may leave a date or a text in a cell as the driver
     // gave it, the cell's bit set in its row's `pending`, for the dataset to make when the cell
-    // is first read (DataSet_p.h); such a text's characters are in `texts`. QList grows a block
-    // of these in place (realloc: glibc moves a large block's pages without copying them): a
-    // result whose count the driver does not give (psqlODBC's block reads) is read without a
-    // copy of every cell and fresh memory at each doubling, which took the query object from
-    // 1.1 to 2.2 times the driver's own fetch.
+    // is first read (DataSet_p.h); such a text's characters are in `texts`. A large array is
+    // held in huge pages where the kernel gives them (LargeArrays.h).
     struct Rows {
-        QList<QVariant> cells;
-        QList<quint64> pending; // one a row
-        QList<char16_t> texts;
+        std::vector<QVariant, detail::LargeArrays<QVariant>> cells;
+        std::vector<quint64, detail::LargeArrays<quint64>> pending; // one a row
+        std::vector<char16_t, detail::LargeArrays<char16_t>> texts;
     };
+    using Texts = decltype(Rows::texts);
 
     explicit DataSet(QObject *parent = nullptr);
     ~DataSet() override;

@@ -151,14 +151,11 @@ QVariant largeIntOf(const char *digits, SQLLEN length)
 // cell is first read (a walk that never reads the column does not pay it), or the QString now
 // where the row has no pending bit for the column or the text starts with what fromWide takes
 // for a byte-order mark.
-QVariant textCell(QList<char16_t> &texts, const SQLWCHAR *s, qsizetype length, size_t column)
+QVariant textCell(DataSet::Texts &texts, const SQLWCHAR *s, qsizetype length, size_t column)
 {
     if (column < detail::kPendingColumns && length > 0 && s[0] != 0xFEFF && s[0] != 0xFFFE)
-        if (const auto ref
-            = detail::textRef(static_cast<size_t>(texts.size()), static_cast<size_t>(length))) {
-            const auto *from = reinterpret_cast<const char16_t *>(s);
-            texts.append(QList<char16_t>::const_iterator(from),
-                QList<char16_t>::const_iterator(from + length));
+        if (const auto ref = detail::textRef(texts.size(), static_cast<size_t>(length))) {
+            texts.insert(texts.end(), s, s + length);
             return QVariant(*ref);
         }
     return odbc::fromWide(s, length);
@@ -465,7 +462,7 @@ private:
         return true;
     }
 
-    QVariant value(size_t c, SQLULEN r, QList<char16_t> &texts)
+    QVariant value(size_t c, SQLULEN r, DataSet::Texts &texts)
     {
         const Column &col = m_columns[c];
         const SQLLEN indicator = col.indicators[r];
