@@ -12,7 +12,6 @@
 
 #include "db/DbError.h"
 #include "db/DbVariant.h"
-#include "db/LargeArrays.h"
 
 #include "text/DateTime.h"
 
@@ -104,14 +103,12 @@ public:
     // Rows as a query hands them over: the cells of every row in one array, row after row (no
     // allocation of a row's own). A query may leave a date or a text in a cell as the driver
     // gave it, the cell's bit set in its row's `pending`, for the dataset to make when the cell
-    // is first read (DataSet_p.h); such a text's characters are in `texts`. A large array is
-    // held in huge pages where the kernel gives them (LargeArrays.h).
+    // is first read (DataSet_p.h); such a text's characters are in `texts`.
     struct Rows {
-        std::vector<QVariant, detail::LargeArrays<QVariant>> cells;
-        std::vector<quint64, detail::LargeArrays<quint64>> pending; // one a row
-        std::vector<char16_t, detail::LargeArrays<char16_t>> texts;
+        std::vector<QVariant> cells;
+        std::vector<quint64> pending; // one a row
+        std::vector<char16_t> texts;
     };
-    using Texts = decltype(Rows::texts);
 
     explicit DataSet(QObject *parent = nullptr);
     ~DataSet() override;
