@@ -110,8 +110,9 @@ bool durableFiles(const QString &folder, const std::vector<QByteArray> &contents
 // before the update; else the ranges of the rows inserted, after the insert), and then the list
 // read again (`list`: the page's own statement, values written in; without JIT, as
 // bench_routing_listing runs it), in blocks of 2,000 rows through a cursor, as the driver's block
-// reads take it: Gerar's refresh says its count from the first block. The rows read go to
-// /dev/null.
+// reads take it: Gerar's refresh says its count from the first block; the session plans that
+// cursor as the library's connection plans its own (bench::plannedAsTheLibrary). The rows read
+// go to /dev/null.
 QString serverWork(int n, const QString &file, bool resend, const QString &list)
 {
     const routing::MarkStatements mark = routing::markStatements(false);
@@ -294,8 +295,11 @@ int main(int argc, char **argv)
             // The list Gerar reads again: the page's, values written in.
             const QString list = bench::orderListWrittenIn(
                 resend ? routing::OrderList::Enviados : routing::OrderList::Pendentes, *form);
-            // psql's session warmed as the form's connection is (it listed these orders):
-            // the limit's statements planned, not run.
+            // psql's session planning as the library's statements are planned (the list read
+            // again through FETCH_COUNT's cursor, as the driver's block reads take it) and
+            // warmed as the form's connection is (it listed these orders): the limit's
+            // statements planned, not run.
+            bench::plannedAsTheLibrary(*db::Database::find(QStringLiteral("Data_Base")));
             bench::psqlTimings(
                 bench::explained(serverWork(orders, QStringLiteral("x"), resend, list)));
             // Gerar of every order, three times (the orders move to Enviados: put back between).

@@ -4,6 +4,7 @@
 // so that neither its start-up nor a fresh backend's is counted. A psql that fails or does not
 // finish is an error, never a figure.
 
+#include "db/Query.h"
 #include "tests/support/database/TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,14 @@
 #include <vector>
 
 namespace bench {
+
+// What every psql session of the benchmark runs first: the planner settings the library's
+// statements run under (plannedAsTheLibrary), or nothing.
+inline QString &sessionSettings()
+{
+    static QString settings;
+    return settings;
+}
 
 inline QStringList psqlArguments()
 {
@@ -45,6 +54,7 @@ public:
         p_.start(
             QStringLiteral("psql"), psqlArguments() << QStringLiteral("-f") << QStringLiteral("-"));
         if (!p_.waitForStarted(30'000)) throw std::runtime_error("psql did not start");
+        p_.write(sessionSettings().toUtf8()); // untimed
         p_.write("\\timing on\n");
     }
     ~PsqlSession()
@@ -100,6 +110,25 @@ inline QString psqlTimedOutput(const QString &script)
         session.reset();
         throw;
     }
+}
+
+// The benchmark's psql sessions planned as the library's statements are on `database`: the
+// settings of the planner the library sets (cursor_tuple_fraction, which plans a cursor such as
+// psql's FETCH_COUNT for its whole result or for its first rows) read through a query of the
+// library on that database, as its own statements run whatever way the library sets them (on
+// its session, or on its statements only), and set on the session now and on any started later.
+inline void plannedAsTheLibrary(db::Database &database)
+{
+    db::Query setting(database);
+    setting.setSql(QStringLiteral(
+        "SELECT CAST(current_setting('cursor_tuple_fraction') AS varchar(32)) AS valor"));
+    setting.open();
+    const QString value = setting.fieldByName(QStringLiteral("valor")).asString();
+    bool number = false;
+    value.toDouble(&number);
+    if (!number) throw std::runtime_error("cursor_tuple_fraction is not a number");
+    sessionSettings() = QStringLiteral("SET cursor_tuple_fraction = %1;\n").arg(value);
+    psqlTimedOutput(sessionSettings());
 }
 
 // The milliseconds of each statement in psql's \timing output, in order.

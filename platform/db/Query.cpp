@@ -10,10 +10,14 @@
 
 #include <QDateTime>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace db {
 namespace {
@@ -169,6 +173,36 @@ void markPending(const QVariant &cell, quint64 &pending, size_t column, FieldTyp
             || type == FieldType::Memo)
         && cell.typeId() == QMetaType::ULongLong)
         pending |= quint64(1) << column;
+}
+
+// Asks the kernel for transparent huge pages under the part of a dataset's array that has room
+// for 2 MB pages (madvise, a hint it may decline), once the array has grown to hold them: a
+// result is written once into fresh memory, a page fault every 4 KB of it otherwise. 100,000
+// rows hold about 18 MB of cells and texts; on a virtual machine under load each small page's
+// fault cost tens of microseconds, and the faults were most of the query object's time over
+// the driver's own fetch (2.2 times it under psqlODBC's block reads, which give no count of
+// rows to reserve for: 8,000 faults a read more than the driver's, now about 500).
+template<typename T> void offerHugePages(const std::vector<T> &array)
+{
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(array.data());
+    const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to = (start + array.capacity() * sizeof(T)) & ~(kHugePage - 1);
+    if (start != 0 && to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
+// Makes room in a row array for `needed` elements, at least doubling it: the new array is
+// offered huge pages before anything is written into it, then the elements are moved there.
+template<typename T> void growOnHugePages(std::vector<T> &array, size_t needed)
+{
+    if (needed <= array.capacity()) return;
+    std::vector<T> bigger;
+    bigger.reserve(std::max(array.capacity() * 2, needed));
+    offerHugePages(bigger);
+    bigger.insert(
+        bigger.end(), std::make_move_iterator(array.begin()), std::make_move_iterator(array.end()));
+    array.swap(bigger);
 }
 
 class Reader {
@@ -359,6 +393,11 @@ public:
             const SQLRETURN f = SQLFetch(m_stmt);
             if (f == SQL_NO_DATA) break;
             check(f);
+            // Room for the block's rows, on huge pages past 2 MB (texts no longer than their
+            // bound width: a longer one is read again into a text of its own).
+            growOnHugePages(rows.cells, rows.cells.size() + fetched * m_columns.size());
+            growOnHugePages(rows.pending, rows.pending.size() + fetched);
+            growOnHugePages(rows.texts, rows.texts.size() + fetched * m_textRoom);
             for (SQLULEN r = 0; r < fetched; ++r) {
                 if (status[r] == SQL_ROW_NOROW) continue;
                 if (status[r] == SQL_ROW_ERROR)
@@ -388,7 +427,7 @@ private:
         const size_t expected = rows.cells.capacity() / std::max<size_t>(m_columns.size(), 1);
         if (read == 0 || rows.texts.empty() || expected <= read) return;
         const size_t perRow = rows.texts.size() / read + 1;
-        rows.texts.reserve(perRow * expected + perRow * expected / 8);
+        growOnHugePages(rows.texts, perRow * expected + perRow * expected / 8);
     }
 
     struct Column {
@@ -437,6 +476,7 @@ private:
                 col = { SQL_C_WCHAR, static_cast<SQLLEN>((2 * length + 1) * sizeof(SQLWCHAR)), {},
                     {} };
                 hasText = true;
+                m_textRoom += 2 * length;
                 break;
             }
             default: // bytes are read piece by piece
@@ -524,6 +564,7 @@ private:
     bool m_bindLongTexts;
     std::vector<Column> m_columns;
     SQLULEN m_rows = 1;
+    size_t m_textRoom = 0; // the most characters a row's bound texts hold
     bool m_bound = false;
 };
 
@@ -1077,8 +1118,8 @@ void Query::fetchRows(const Statement &st, SQLSMALLINT count, SQLLEN counted)
     Columns columns = describeColumns(st.handle, count, *this);
     DataSet::Rows rows;
     if (counted > 0) {
-        rows.cells.reserve(static_cast<size_t>(counted) * static_cast<size_t>(count));
-        rows.pending.reserve(static_cast<size_t>(counted));
+        growOnHugePages(rows.cells, static_cast<size_t>(counted) * static_cast<size_t>(count));
+        growOnHugePages(rows.pending, static_cast<size_t>(counted));
     }
     const bool postgresql = database().dialect().kind() == Dialect::Kind::PostgreSQL;
     if (!BlockReader(

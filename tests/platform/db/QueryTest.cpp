@@ -164,6 +164,44 @@ TEST_F(QueryTest, ManyRowsArriveWhole)
     }
 }
 
+// A result whose cells, texts and rows' bits pass the size from which the dataset holds its
+// arrays in huge pages (LargeArrays.h: 2 MB), read through the driver's block reads (no count of
+// rows known ahead) and then edited: every value where it was read, an appended row and a
+// deleted one moving the rest.
+TEST_F(QueryTest, ALargeResultArrivesWholeAndTakesEdits)
+{
+    constexpr int kRows = 300'000; // 2.4 MB of rows' bits, 29 MB of cells, 7 MB of texts
+    db::Query q(database);
+    q.setSql(u"SELECT g AS id, 'texto ' || g AS texto, date '2026-01-01' + g % 365 AS dia "
+             u"FROM generate_series(1, %1) g ORDER BY g"_s.arg(kRows));
+    q.open();
+    ASSERT_EQ(q.recordCount(), kRows);
+    for (q.first(); !q.eof(); q.next()) {
+        const int id = q.fieldByName(u"id"_s).asInteger();
+        if (q.recNo() != id
+            || q.fieldByName(u"texto"_s).asString() != u"texto "_s + QString::number(id)
+            || q.fieldByName(u"dia"_s).asDateTime() != text::encodeDate(2026, 1, 1) + id % 365) {
+            ADD_FAILURE() << "row " << q.recNo() << ": "
+                          << q.fieldByName(u"texto"_s).asString().toStdString();
+            break;
+        }
+    }
+    q.setRecNo(2);
+    q.deleteRecord();
+    q.append();
+    q.fieldByName(u"texto"_s).setValue(u"nova"_s);
+    q.post();
+    ASSERT_EQ(q.recordCount(), kRows);
+    q.setRecNo(2);
+    EXPECT_EQ(q.fieldByName(u"id"_s).asInteger(), 3);
+    EXPECT_EQ(q.fieldByName(u"texto"_s).asString(), u"texto 3"_s);
+    q.last();
+    EXPECT_EQ(q.fieldByName(u"texto"_s).asString(), u"nova"_s);
+    EXPECT_TRUE(q.fieldByName(u"id"_s).isNull());
+    q.prior();
+    EXPECT_EQ(q.fieldByName(u"texto"_s).asString(), u"texto "_s + QString::number(kRows));
+}
+
 // One value of each kind read back through the block reader and through the value-by-value one
 // (bytes beside it): the same type and
 // value by every way of reading, after an edit that was cancelled too, and found by locate.
