@@ -1,5 +1,6 @@
 #include "ui/Dialogs.h"
 
+#include "ui/Form.h"
 #include "ui/Unattended.h"
 
 #include <QApplication>
@@ -208,7 +209,7 @@ void fitFileColumns(QFileDialog &dialog)
 QString askFile(QFileDialog::AcceptMode mode, const QString &title, const QString &folder,
     const QStringList &filters, QString *selected)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, folder);
+    QFileDialog dialog(Step::boxParent(), title, folder);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(
         mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -255,8 +256,7 @@ Button Dialogs::message(MessageKind kind, const QString &text, const QList<Butto
         return buttons.isEmpty() ? Button::None : buttons.last();
 
     requireApplication();
-    QMessageBox box(
-        iconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(iconOf(kind), caption, text, QMessageBox::NoButton, Step::boxParent());
     for (Button b : buttons)
         box.addButton(toQt(b))->setText(captionOf(b));
     if (!buttons.isEmpty()) box.setDefaultButton(toQt(buttons.first()));
