@@ -1,6 +1,7 @@
 #include "ui/Form.h"
 
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 #include "ui/Unattended.h"
 
 #include "net/HttpClient.h"
@@ -330,6 +331,8 @@ public:
             if (Step::anyRunning()) return nullptr; // part of the running step
             return std::make_shared<Step>(nullptr, kAguardeServico);
         });
+        // A step's boxes go over the step's own form, not over the form the user last turned to.
+        Dialogs::setParentWindow(&Step::boxParent);
     }
     explicit FormEvents(QObject *parent)
         : QObject(parent)
@@ -340,6 +343,7 @@ public:
     {
         --gFilters;
         net::setLoopHold(nullptr);
+        Dialogs::setParentWindow(nullptr);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override

@@ -426,7 +426,30 @@ TEST_F(HostCalls, TheHandOffsMonitoringFormClosesOnceItsOperationHasEnded)
     using namespace testsupport;
     fake::HttpPeer peer;
     const auto restore = slowRavex(peer);
-    const QString operacao = u"Aguarde: a operação \"Processa Retorno\" está em andamento."_s;
+    // The two hand-offs: Processar Retorno's and Enviar's (Gerar's, order 1001 of company 4).
+    struct Handoff {
+        const char *label;
+        QString operation;
+        std::function<void()> start;
+    };
+    host->exec(u"UPDATE velka_ven.pedido SET codigo_empresa = 4 WHERE sequencial_pedido = 1001"_s);
+    const auto back = qScopeGuard([this] {
+        host->exec(
+            u"UPDATE velka_ven.pedido SET codigo_empresa = 1 WHERE sequencial_pedido = 1001"_s);
+    });
+    const Handoff handoffs[] = {
+        { "Processar Retorno", u"Processa Retorno"_s,
+            [&] {
+                script.answer(ui::Button::Yes);
+                click(form->B_ProcessarRetorno);
+            } },
+        { "Enviar", u"Envia Pedido"_s,
+            [&] {
+                click(form->B_Localizar);
+                tick(form->cxGridPendentesDBTV, 1001);
+                click(form->B_Gerar);
+            } },
+    };
     QWidget hostWindow;
     hostWindow.show();
     struct During {
@@ -468,52 +491,54 @@ TEST_F(HostCalls, TheHandOffsMonitoringFormClosesOnceItsOperationHasEnded)
         { "Esc", [](TF_IntegracaoMonitoramentoViagens *m) { key(m, Qt::Key_Escape); } },
         { "the window's close", [](TF_IntegracaoMonitoramentoViagens *m) { m->close(); } },
     };
-    for (const During &d : during)
-        for (const After &a : after) {
-            SCOPED_TRACE(std::string(d.label) + ", then " + a.label);
-            chooseCompany(4);
-            form->pgPrincipal->setCurrentWidget(form->tabPedidos);
-            if (form->pgPedidos->currentWidget() != form->tabPedidoPendente)
-                showPage(form->tabPedidoPendente);
-            script.messages.clear();
-            script.answer(ui::Button::Yes);
-            std::optional<QString> said;
-            QTimer poll(&hostWindow);
-            poll.setInterval(0);
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                TF_IntegracaoMonitoramentoViagens *m = F_IntegracaoMonitoramentoViagens;
-                if (said || !m || !m->stepRunning()) return;
-                poll.stop();
-                said = d.act(m);
-            });
-            poll.start();
-            bool ended = false;
-            const QPointer<QTimer> answer = whenModal<TF_IntegracaoMonitoramentoViagens>(
-                [&](TF_IntegracaoMonitoramentoViagens *m) {
-                    ended = !ui::Step::runningText().contains(u"Processa Retorno"_s);
-                    EXPECT_FALSE(m->held());
-                    a.act(m);
+    for (const Handoff &h : handoffs)
+        for (const During &d : during)
+            for (const After &a : after) {
+                SCOPED_TRACE(std::string(h.label) + ": " + d.label + ", then " + a.label);
+                const QString operacao
+                    = u"Aguarde: a operação \"%1\" está em andamento."_s.arg(h.operation);
+                chooseCompany(4);
+                form->pgPrincipal->setCurrentWidget(form->tabPedidos);
+                if (form->pgPedidos->currentWidget() != form->tabPedidoPendente)
+                    showPage(form->tabPedidoPendente);
+                script.messages.clear();
+                std::optional<QString> said;
+                QTimer poll(&hostWindow);
+                poll.setInterval(0);
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    TF_IntegracaoMonitoramentoViagens *m = F_IntegracaoMonitoramentoViagens;
+                    if (said || !m || !m->stepRunning()) return;
+                    poll.stop();
+                    said = d.act(m);
                 });
-            click(form->B_ProcessarRetorno);
-            delete answer.data();
-            ASSERT_TRUE(said.has_value());
-            if (std::string_view(d.label) != "nothing") {
-                EXPECT_EQ(*said, operacao);
+                poll.start();
+                bool ended = false;
+                const QPointer<QTimer> answer = whenModal<TF_IntegracaoMonitoramentoViagens>(
+                    [&](TF_IntegracaoMonitoramentoViagens *m) {
+                        ended = !ui::Step::runningText().contains(h.operation);
+                        EXPECT_FALSE(m->held());
+                        a.act(m);
+                    });
+                h.start();
+                delete answer.data();
+                ASSERT_TRUE(said.has_value());
+                if (std::string_view(d.label) != "nothing") {
+                    EXPECT_EQ(*said, operacao);
+                }
+                EXPECT_TRUE(ended);
+                EXPECT_EQ(F_IntegracaoMonitoramentoViagens, nullptr) << "the form did not close";
+                EXPECT_FALSE(ui::Step::anyRunning());
+                // The route form takes the next click, and says nothing.
+                EXPECT_FALSE(form->held());
+                EXPECT_FALSE(form->refusalShown());
+                int reads = 0;
+                const auto link = QObject::connect(
+                    form->Q_Pedidos, &db::DataSet::layoutReset, [&] { ++reads; });
+                click(form->B_Localizar);
+                QObject::disconnect(link);
+                EXPECT_GE(reads, 1);
+                EXPECT_FALSE(form->refusalShown());
             }
-            EXPECT_TRUE(ended);
-            EXPECT_EQ(F_IntegracaoMonitoramentoViagens, nullptr) << "the form did not close";
-            EXPECT_FALSE(ui::Step::anyRunning());
-            // The route form takes the next click, and says nothing.
-            EXPECT_FALSE(form->held());
-            EXPECT_FALSE(form->refusalShown());
-            int reads = 0;
-            const auto link
-                = QObject::connect(form->Q_Pedidos, &db::DataSet::layoutReset, [&] { ++reads; });
-            click(form->B_Localizar);
-            QObject::disconnect(link);
-            EXPECT_GE(reads, 1);
-            EXPECT_FALSE(form->refusalShown());
-        }
 }
 
 } // namespace
