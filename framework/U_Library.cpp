@@ -40,6 +40,17 @@ template<typename T> void freeAndNil(T *&variable)
 
 bool loaded = false;
 
+// The host calls the exports when its user asks, from its own window: during a step of the library
+// that is a pass of the step's event loop. DBSync would close the step's data sets and attach
+// another handle under it, and the form's export would open a form whose work runs inside the
+// step's (a modal call cannot wait for the step either: the step goes on only once the call has
+// returned), so both are refused with the running step's text, which the host shows its user.
+// LibExit is deferred instead (LibExitImpl).
+void refuseDuringAStep()
+{
+    if (ui::Step::refuses(nullptr)) throw Exception(ui::Step::runningText());
+}
+
 } // namespace
 
 void registerRoutePlanningFormUnit(RoutePlanningFormUnit unit)
@@ -78,6 +89,7 @@ void DBSyncImpl(SQLHDBC hostHandle)
 {
     if (!DataModule_Library)
         throw Exception(QStringLiteral("A biblioteca já foi liberada (LibExit)."));
+    refuseDuringAStep();
     // 1. The application object.
     ui::ensureApplication();
     // 2. F_Erro's Translate handles every exception that reaches the event loop; the handler
@@ -128,6 +140,7 @@ void ExibeIntegracaoPedidosRoteirizacao(QObject *form, bool Modal)
 
 void ExFIntegracaoPedidosRoteirizacaoImpl(bool Modal)
 {
+    refuseDuringAStep();
     const RoutePlanningFormUnit &unit = routePlanningUnit();
     if (!unit.create)
         throw Exception(QStringLiteral(

@@ -509,17 +509,12 @@ void TF_IntegracaoMonitoramentoViagens::executarBotao(
     const QString acao = QString::fromUtf16(b.acao);
     // One operation at a time, and none under another step of the library (the route form's
     // Gerar that handed it over is the same work): the form takes no input and does not close
-    // under it.
-    const ui::Step step(this, u"Aguarde: a operação \"%1\" está em andamento."_s.arg(acao));
+    // under it. Every operation is one entry point: a second must not start inside the first, on
+    // the same client and queries, even when the first's own code asks.
+    const ui::Step step(this, u"Aguarde: a operação \"%1\" está em andamento."_s.arg(acao),
+        ui::Step::Holds, u"executarBotao"_s);
     if (!step) return;
-    // A second operation must not start inside the first, on the same client and queries.
-    if (m_emExecucao) return;
     if (b.confirmacao && !ui::Dialogs::confirm(QString::fromUtf16(b.confirmacao))) return;
-    m_emExecucao = true;
-    struct Reset {
-        bool &flag;
-        ~Reset() { flag = false; }
-    } reset { m_emExecucao };
 
     actionButton = acao;
     vRecurso.clear();

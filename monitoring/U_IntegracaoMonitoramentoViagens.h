@@ -138,8 +138,6 @@ public:
     // The company's monitoring layout (a provider's letter, monitoring/Provedores.h), as last
     // read.
     QString layoutIntegracao() const;
-    // True while an operation started by a button runs.
-    bool emExecucao() const { return m_emExecucao; }
 
 public slots:
     void btn_EnviaClick();
@@ -206,8 +204,6 @@ private:
     QString m_parametrosPendentes;
 
     void abrirStatusRomaneio();
-
-    bool m_emExecucao = false;
 };
 
 // The form of the running hand-off or operation; nullptr when none.

@@ -23,6 +23,13 @@ namespace ui {
 
 namespace {
 
+QWidget *(*gParentWindow)() = nullptr;
+
+QWidget *parentWindow()
+{
+    return gParentWindow ? gParentWindow() : QApplication::activeWindow();
+}
+
 DialogScript *gScript = nullptr;
 
 // Boxes are shown inside the application the library runs in (ui::ensureApplication, at load and
@@ -208,7 +215,7 @@ void fitFileColumns(QFileDialog &dialog)
 QString askFile(QFileDialog::AcceptMode mode, const QString &title, const QString &folder,
     const QStringList &filters, QString *selected)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title, folder);
+    QFileDialog dialog(parentWindow(), title, folder);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(
         mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -245,6 +252,11 @@ QString Dialogs::defaultTitle(MessageKind kind)
     return {};
 }
 
+void Dialogs::setParentWindow(QWidget *(*parent)())
+{
+    gParentWindow = parent;
+}
+
 Button Dialogs::message(MessageKind kind, const QString &text, const QList<Button> &buttons,
     const QString &title, const QString &details)
 {
@@ -255,8 +267,7 @@ Button Dialogs::message(MessageKind kind, const QString &text, const QList<Butto
         return buttons.isEmpty() ? Button::None : buttons.last();
 
     requireApplication();
-    QMessageBox box(
-        iconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QMessageBox box(iconOf(kind), caption, text, QMessageBox::NoButton, parentWindow());
     for (Button b : buttons)
         box.addButton(toQt(b))->setText(captionOf(b));
     if (!buttons.isEmpty()) box.setDefaultButton(toQt(buttons.first()));

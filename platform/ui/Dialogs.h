@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace ui {
 
 enum class Button { None, Ok, Cancel, Yes, No };
@@ -65,6 +67,10 @@ public:
         const QString &title, const QString &filter, const QString &folder = {});
 
     static QString defaultTitle(MessageKind kind);
+
+    // Where the boxes and file dialogs go: over the window `parent` gives (the steps give theirs,
+    // ui/Form.h), else over the active window; nullptr puts the active window back.
+    static void setParentWindow(QWidget *(*parent)());
 };
 
 class DialogScript {

@@ -1,6 +1,7 @@
 #include "ui/Form.h"
 
 #include "ui/Application.h"
+#include "ui/Dialogs.h"
 #include "ui/Unattended.h"
 
 #include "net/HttpClient.h"
@@ -54,7 +55,7 @@ qint64 gFilterCalls = 0;
 std::vector<Step *> gSteps;
 std::vector<Form *> gForms;
 std::vector<std::function<void()>> gWhenNoneRuns;
-// Orders the steps and the modal runs as they began.
+// Orders the steps as they began.
 quint64 gSerial = 0;
 
 const QString kAguardeServico
@@ -131,8 +132,15 @@ public:
         // The text first: its place is painted again, which the pane's hide no longer does.
         if (label_) label_->hide();
         hide();
-        // The focus goes back where it was, unless the step's own code put it elsewhere.
-        if (focused && giveBack_) giveBack_->setFocus(Qt::OtherFocusReason);
+        // The focus goes back where it was, unless the step's own code put it elsewhere; with
+        // nowhere to go back to, it leaves the pane all the same. Qt moves the focus off a hidden
+        // widget only in the active window: a pane hidden in another (the hand-off's monitoring
+        // form, hidden before its modal run) kept it and took every key of the run, refusing
+        // Esc in the name of a step that had ended.
+        if (focused && giveBack_)
+            giveBack_->setFocus(Qt::OtherFocusReason);
+        else if (form_->focusWidget() == this)
+            clearFocus();
         giveBack_ = nullptr;
     }
 
@@ -143,6 +151,12 @@ public:
         giveBack_ = w;
         setFocus(Qt::OtherFocusReason);
     }
+
+    void quiet()
+    {
+        if (label_ && label_->isVisible()) label_->hide();
+    }
+    bool saying() const { return label_ && label_->isVisible(); }
 
     void say(const QString &text, std::optional<QPoint> at)
     {
@@ -158,16 +172,56 @@ public:
         const QRect was = label_->isVisible() ? label_->geometry() : QRect();
         label_->setText(text);
         label_->adjustSize();
-        const QPoint where = at ? *at + QPoint(12, 16) : QPoint((width() - label_->width()) / 2, 8);
         // Said again, it stays where it was when what lies beneath that place cannot paint
         // itself again (a grid whose display the step suspended would keep its picture).
-        if (!was.isValid() || paintsAgain(was))
-            label_->move(std::clamp(where.x(), 0, std::max(0, width() - label_->width())),
-                std::clamp(where.y(), 0, std::max(0, height() - label_->height())));
+        if (!was.isValid() || paintsAgain(was)) label_->move(place(at));
         label_->show();
         label_->raise();
         // Painted before anything else happens: the step may not let the loop run for a while.
         label_->repaint();
+    }
+
+    // Where the text goes: at the pointer, else at the top of the form; a place that a window of
+    // the form's own covers (the monitoring form over the route form, both of the library) is
+    // passed over for the first one of the form's top, bottom and sides that none covers, so the
+    // text is read whole.
+    QPoint place(std::optional<QPoint> at) const
+    {
+        const QSize s = label_->size();
+        const auto fit = [&](QPoint p) {
+            return QPoint(std::clamp(p.x(), 0, std::max(0, width() - s.width())),
+                std::clamp(p.y(), 0, std::max(0, height() - s.height())));
+        };
+        const int mx = (width() - s.width()) / 2, my = (height() - s.height()) / 2;
+        const int bottom = height() - s.height() - 8, right = width() - s.width() - 8;
+        const QPoint candidates[]
+            = { at ? *at + QPoint(12, 16) : QPoint(mx, 8), { mx, 8 }, { mx, bottom }, { 8, 8 },
+                  { right, 8 }, { 8, bottom }, { right, bottom }, { 8, my }, { right, my } };
+        const QList<QRect> over = coveringWindows();
+        for (const QPoint &c : candidates) {
+            const QRect r(mapToGlobal(fit(c)), s);
+            if (std::none_of(
+                    over.begin(), over.end(), [&](const QRect &w) { return w.intersects(r); }))
+                return fit(c);
+        }
+        return fit(candidates[0]);
+    }
+
+    // The windows that lie over the form for certain, in the screen's coordinates: its own (the
+    // window system keeps a window over the one it is transient for).
+    QList<QRect> coveringWindows() const
+    {
+        QList<QRect> over;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w == form_ || !w->isVisible() || w->windowType() == Qt::ToolTip
+                || w->windowType() == Qt::Popup)
+                continue;
+            bool own = false;
+            for (QWidget *p = w->parentWidget(); p && !own; p = p->parentWidget())
+                own = p->window() == form_;
+            if (own) over << w->frameGeometry();
+        }
+        return over;
     }
 
     // Whether every control of the form beneath `r` (the pane's coordinates) paints when asked:
@@ -191,12 +245,20 @@ public:
 protected:
     bool event(QEvent *e) override
     {
-        if (!e->isInputEvent()) return QWidget::event(e);
+        // Hidden, the pane holds nothing: whatever still reaches it goes on as to any control.
+        if (!e->isInputEvent() || isHidden()) return QWidget::event(e);
         e->accept();
-        if (isAttempt(e)) {
-            form_->refused_ = Step::runningText();
-            say(form_->refused_, positionOf(e));
+        if (!isAttempt(e)) return true;
+        // Under a modal window (a box of the step, the hand-off's monitoring form) the window
+        // system may still hand a key to the form beneath, where the user's pointer lies: the
+        // modal window is brought forward, where the next key goes, and nothing is said here.
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->window() != form_) {
+            modal->window()->raise();
+            modal->window()->activateWindow();
+            return true;
         }
+        form_->refused_ = Step::runningText();
+        say(form_->refused_, positionOf(e));
         return true;
     }
 
@@ -269,6 +331,8 @@ public:
             if (Step::anyRunning()) return nullptr; // part of the running step
             return std::make_shared<Step>(nullptr, kAguardeServico);
         });
+        // A step's boxes go over the step's own form, not over the form the user last turned to.
+        Dialogs::setParentWindow(&Step::boxParent);
     }
     explicit FormEvents(QObject *parent)
         : QObject(parent)
@@ -279,6 +343,7 @@ public:
     {
         --gFilters;
         net::setLoopHold(nullptr);
+        Dialogs::setParentWindow(nullptr);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -296,6 +361,15 @@ public:
             QWidget *focus = f->focusWidget();
             if (focus ? w != focus : w != f) return false;
             return f->keyPreview() && f->previewKey(w, static_cast<QKeyEvent *>(event));
+        }
+        case QEvent::Show: {
+            // The step's own box (or window) over the forms: what they said goes.
+            if (gSteps.empty() || !watched->isWidgetType()) return false;
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow() && w->isModal())
+                for (Form *f : std::vector<Form *>(gForms))
+                    if (f != w) f->quietRefusal();
+            return false;
         }
         case QEvent::FocusIn: {
             if (gSteps.empty()) return false;
@@ -338,6 +412,19 @@ qint64 formFilterCalls()
 
 namespace {
 
+const Step *runningSince(quint64 since)
+{
+    const auto s = std::find_if(
+        gSteps.begin(), gSteps.end(), [since](const Step *x) { return x->since() == since; });
+    return s == gSteps.end() ? nullptr : *s;
+}
+
+// Whether a window opened by step `openedBy` is step `s`'s or of a step inside it, that runs.
+bool openedWithin(quint64 openedBy, const Step *s)
+{
+    return openedBy && s && openedBy >= s->since() && runningSince(openedBy);
+}
+
 // Whether a step made now within `f` (none: outside every form) is part of the running work.
 bool partOfRunning(const Form *f)
 {
@@ -347,20 +434,35 @@ bool partOfRunning(const Form *f)
     if (loopDepth() == inner->depth()) return true;
     if (!f) return false;
     // A window the step opened (its check window, the monitoring form of a hand-off).
-    if (f->modalSince() > inner->since()) return true;
+    if (openedWithin(f->openedBy(), inner)) return true;
     // The window of a stoppable step keeps working.
     return inner->kind() == Step::StopsOnClose && inner->form() == f;
 }
 
+// The step a window shown modally now belongs to: the innermost one, when the step's own code
+// shows it or a window of the step does (its parent); none when the host, a timer or another
+// form shows it during a pass of the loop.
+quint64 openerStep(const QWidget *window)
+{
+    if (gSteps.empty()) return 0;
+    const Form *opener = window->parentWidget() ? formOf(window->parentWidget()) : nullptr;
+    return partOfRunning(opener) ? gSteps.back()->since() : 0;
+}
+
 } // namespace
 
-Step::Step(QWidget *within, QString busyText, Kind kind)
+Step::Step(QWidget *within, QString busyText, Kind kind, QString entry)
     : form_(qobject_cast<Form *>(within ? within->window() : nullptr))
     , text_(std::move(busyText))
+    , entry_(entry.isNull() ? text_ : std::move(entry))
     , kind_(kind)
 {
+    // An entry point does not run inside itself, whoever asks (Gerar's own code clicking Gerar
+    // nested without end): its work and its queries are in the middle of the running one.
+    const bool again = std::any_of(
+        gSteps.begin(), gSteps.end(), [this](const Step *s) { return s->entry_ == entry_; });
     // Outside the library's forms (a page on its own) the step still counts, as one of no form.
-    if (!partOfRunning(form_)) {
+    if (again || !partOfRunning(form_)) {
         if (form_) form_->sayRefused(runningText());
         return;
     }
@@ -377,6 +479,9 @@ Step::~Step()
     if (!began_) return;
     std::erase(gSteps, this);
     if (kind_ == Holds) updateAllHolds();
+    // Nothing goes on refusing in the name of a step that has ended.
+    for (Form *f : std::vector<Form *>(gForms))
+        f->quietRefusal();
     if (form_) {
         std::erase(form_->steps_, this);
         // The window the user closed during the step closes now that it has ended.
@@ -420,15 +525,26 @@ bool Step::refuses(QWidget *within)
 
 QString Step::runningText()
 {
-    for (const Step *s : gSteps)
-        if (!s->text_.isEmpty()) return s->text_;
-    return QStringLiteral("Aguarde: uma operação está em andamento.");
+    const Step *said = nullptr;
+    for (const Step *s : gSteps) {
+        if (s->text_.isEmpty()) continue;
+        if (!said || !s->form_ || s->form_ != said->form_) said = s;
+    }
+    return said ? said->text_ : QStringLiteral("Aguarde: uma operação está em andamento.");
+}
+
+QWidget *Step::boxParent()
+{
+    if (QWidget *modal = QApplication::activeModalWidget()) return modal;
+    for (auto s = gSteps.rbegin(); s != gSteps.rend(); ++s)
+        if ((*s)->form_ && (*s)->form_->isVisible()) return (*s)->form_;
+    return QApplication::activeWindow();
 }
 
 bool Form::held() const
 {
     const Step *holding = innermostHolding();
-    return holding && !(modalSince_ > holding->since());
+    return holding && !openedWithin(openedBy_, holding);
 }
 
 void Form::updateHoldNow()
@@ -449,6 +565,16 @@ void Form::sayRefused(const QString &text)
     if (pane_ && pane_->isVisible()) pane_->say(text, pane_->pointer());
 }
 
+bool Form::refusalShown() const
+{
+    return pane_ && pane_->saying();
+}
+
+void Form::quietRefusal()
+{
+    if (pane_) pane_->quiet();
+}
+
 Form::Form(QWidget *parent)
     : QDialog(parent)
 {
@@ -467,8 +593,8 @@ int Form::showModal()
 {
     modalResult_ = mrNone;
     modalRun_ = true;
-    // Opened during a step, the window is the step's own: it is not held.
-    modalSince_ = ++gSerial;
+    // Shown by a step's own code, the window is the step's: it is not held.
+    openedBy_ = openerStep(this);
     const bool wasModal = testAttribute(Qt::WA_ShowModal);
     setAttribute(Qt::WA_ShowModal, true);
     show();
@@ -491,7 +617,7 @@ int Form::showModal()
     hide();
     setAttribute(Qt::WA_ShowModal, wasModal);
     modalRun_ = false;
-    modalSince_ = 0;
+    openedBy_ = 0;
     return modalResult_;
 }
 
@@ -568,8 +694,8 @@ void Form::showEvent(QShowEvent *event)
         }
     }
     guard(this, [this] { FormShow(); });
-    // A form shown during a step is held, unless the step opened it (a modal window).
-    if (!modalSince_ && windowModality() != Qt::NonModal) modalSince_ = ++gSerial;
+    // A form shown during a step is held, unless the step's code opened it (a modal window).
+    if (!openedBy_ && windowModality() != Qt::NonModal) openedBy_ = openerStep(this);
     updateHoldNow();
 }
 
@@ -577,7 +703,7 @@ void Form::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
     if (event->spontaneous()) return;
-    if (!modalRun_) modalSince_ = 0;
+    if (!modalRun_) openedBy_ = 0;
     if (pane_ && pane_->isVisible()) pane_->release();
 }
 

@@ -77,10 +77,14 @@ public:
     // What the form said last when it refused the user's action during a step.
     QString refusedText() const { return refused_; }
     // Says `text` on the form at once (painted before this returns), where the user looks: at the
-    // pointer when it is over the form, else at the top of the form; records it as refusedText().
+    // pointer when it is over the form, else at the top of the form, wherever no window of the
+    // form's own lies over it; records it as refusedText().
     void sayRefused(const QString &text);
-    // When the running modal run began, in the order of steps and modal runs (0: none runs).
-    quint64 modalSince() const { return modalSince_; }
+    // Whether the text said is on the form now.
+    bool refusalShown() const;
+    // The step (its since()) whose own code showed this window modally, while it is shown (0:
+    // none); such a window is not held by that step nor by the steps it runs, while it runs.
+    quint64 openedBy() const { return openedBy_; }
     // Puts the pane over the form or takes it away, as held() says (the steps call it).
     void updateHoldNow();
 
@@ -114,9 +118,12 @@ private:
     // control of this form. True when the form swallowed the key.
     bool previewKey(QWidget *w, QKeyEvent *ke);
 
+    // Takes the text said off the form (the step it named has ended, or a box of a step shows).
+    void quietRefusal();
+
     std::vector<Step *> steps_;
     HoldPane *pane_ = nullptr;
-    quint64 modalSince_ = 0;
+    quint64 openedBy_ = 0;
     bool closeAfterStep_ = false;
     QString refused_;
     QEventLoop *loop_ = nullptr;
@@ -132,10 +139,15 @@ private:
 // an HTTP exchange). One step at a time on the host's connection, whichever form starts it: a step
 // begins only when no step runs or when it is part of the running one (called by the running
 // step's own code, with no pass of the event loop between; made in a window the running step
-// opened, modal since it began; or in the window of a running stoppable step). Otherwise it does
-// not begin (`began()` is false, the caller does nothing) and the running step's text is said at
-// once on `within`'s form. refuses() applies the same rule to an action that is not a step (the
-// company, the period, the page).
+// opened; or in the window of a running stoppable step), and never inside a step of its own entry
+// point (`entry`, the busy text unless given), not even from that step's own code. Otherwise it
+// does not begin (`began()` is false, the caller does nothing) and the running step's text is said
+// at once on `within`'s form. refuses() applies the same rule to an action that is not a step (the
+// company, the period, the page) and to the host's calls of the exports.
+//
+// A window is the step's only when the step's own code (or a window of the step) shows it modally
+// while the step runs; when its modal run began says nothing (the host may open a form modally in
+// a pass of the loop): a window the host or a timer opens is held like any other.
 //
 // While a step of the kind `Holds` runs, every form of the library that it did not open is held:
 // all input to it is refused (every mouse button, the wheel, keys, input-method text, drops,
@@ -146,12 +158,13 @@ private:
 // button ask the step to stop (stopRequested(), which the step checks after each piece of its
 // work): the window stays until the step ends and closes then. Steps nest (Gerar reads the list
 // again inside its own). `within` is the form or a control on it; a step made with none or outside
-// the library's forms (an HTTP exchange outside any step) holds every form. Not copyable; made and
-// ended on the user-interface thread.
+// the library's forms (an HTTP exchange outside any step) holds every form. The text said goes when
+// the step that it names ends and when a modal box or window shows over the forms. Not copyable;
+// made and ended on the user-interface thread.
 class Step {
 public:
     enum Kind { Holds, StopsOnClose };
-    Step(QWidget *within, QString busyText, Kind kind = Holds);
+    Step(QWidget *within, QString busyText, Kind kind = Holds, QString entry = {});
     ~Step();
     Step(const Step &) = delete;
     Step &operator=(const Step &) = delete;
@@ -177,12 +190,18 @@ public:
     // True when an action on `within` must not run now: a step runs that the call is not part
     // of. Says the running step's text on `within`'s form.
     static bool refuses(QWidget *within);
-    // The text of the work running, as the user started it (the outermost step that has one).
+    // The text of the work running: the innermost step's that has one, unless that step runs on
+    // the form of the step around it (Gerar's list read again says Gerar's; the operation of a
+    // hand-off's monitoring form says the operation's).
     static QString runningText();
+    // The window a box or file dialog shown now goes over: the modal window up, else the form of
+    // the innermost step that has one, else the active window.
+    static QWidget *boxParent();
 
 private:
     QPointer<Form> form_;
     QString text_;
+    QString entry_;
     Kind kind_;
     bool began_ = false;
     bool stop_ = false;

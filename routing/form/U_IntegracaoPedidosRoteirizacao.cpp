@@ -343,28 +343,6 @@ private:
     QPointer<TF_IntegracaoPedidosRoteirizacao> form_;
 };
 
-// Marks a run of Gerar or Processar Retorno; a click while one is going on starts nothing.
-class RunGuard {
-public:
-    explicit RunGuard(bool &running)
-        : running_(running)
-        , owner_(!running)
-    {
-        running_ = true;
-    }
-    ~RunGuard()
-    {
-        if (owner_) running_ = false;
-    }
-    explicit operator bool() const { return owner_; }
-    RunGuard(const RunGuard &) = delete;
-    RunGuard &operator=(const RunGuard &) = delete;
-
-private:
-    bool &running_;
-    bool owner_;
-};
-
 using routing::dateEdit;
 using routing::typedDay;
 
@@ -1517,9 +1495,8 @@ void TF_IntegracaoPedidosRoteirizacao::progress(int position, int maximum, const
 
 void TF_IntegracaoPedidosRoteirizacao::B_GerarClick()
 {
-    const RunGuard run(running_);
-    if (!run) return;
-    // Nothing else of the library's, nor the form's close, while the run and its windows go on.
+    // Nothing else of the library's, nor the form's close, while the run and its windows go on;
+    // nor a second Gerar, even one its own code asks for.
     const ui::Step step(this, kAguardeGerar);
     if (!step) return;
     if (const QString why = semEmpresa(); !why.isEmpty()) {
@@ -1724,8 +1701,6 @@ void TF_IntegracaoPedidosRoteirizacao::gerarArquivos(
 
 void TF_IntegracaoPedidosRoteirizacao::B_ProcessarRetornoClick()
 {
-    const RunGuard run(running_);
-    if (!run) return;
     const ui::Step step(this, kAguardeRetorno);
     if (!step) return;
     if (!ui::Dialogs::confirm(u"Deseja Confirmar o Processo de Retorno?"_s)) return;

@@ -223,7 +223,6 @@ private:
     QPointer<TF_RoteirizadosDetalhes> detalhes_;
     int empresaPadrao_ = 0;  // the session's default company at show (0: none)
     int empresaLida_ = -1;   // the company whose parameters were read last
-    bool running_ = false;   // a Gerar or Processar Retorno run is going on
     bool recorded_ = false;  // the run's order bookkeeping has begun
     bool panelHeld_ = false; // Gerar's progress panel stays up until its run ends
     // The pages and the period as the last action that was not refused left them: a step's own

@@ -214,6 +214,7 @@ int TF_CEP::Consulta(const QString &pCEP)
     // The service is asked with the event loop running: nothing else of the library's meanwhile,
     // and nothing starts while another step runs (the search is not made: a failure).
     const ui::Step step(this, kAguardeCep);
+    recusa_ = step ? QString() : ui::Step::runningText();
     if (!step) return 9;
     Inicializa();
     // The code as its eight digits, whatever punctuation it came with.

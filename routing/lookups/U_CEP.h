@@ -42,8 +42,11 @@ public:
     TDadosCEP Dados;
 
     // 0 found (Dados filled and stored), -1 not found (or not eight digits), 9 the service, the
-    // network or the database failed. Never raises.
+    // network or the database failed, or another step of the library runs (recusa() then says
+    // its text). Never raises.
     int Consulta(const QString &pCEP);
+    // Why the last Consulta was not made: the running step's text; empty when it was made.
+    QString recusa() const { return recusa_; }
     // The search dialog: -2 when cancelled, otherwise Consulta of the chosen row's CEP.
     int Pesquisa();
     void Inicializa();
@@ -74,5 +77,6 @@ public slots:
     void Cancela1Click() { B_CancelaClick(); }
 
 private:
+    QString recusa_;
     void recreateCds();
 };

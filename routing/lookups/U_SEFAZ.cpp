@@ -1097,9 +1097,11 @@ void TF_SEFAZ::cxButton1Click()
             break;
         }
         default:
-            LProgresso->setText(QStringLiteral(
-                "Problema de comunicação com WebService CEP. Verifique sua conexão com a "
-                "Internet e tente consultar novamente."));
+            // Not asked because another step of the library runs: its text, not the service's.
+            LProgresso->setText(!_F_CEP->recusa().isEmpty()
+                    ? _F_CEP->recusa()
+                    : QStringLiteral("Problema de comunicação com WebService CEP. Verifique sua "
+                                     "conexão com a Internet e tente consultar novamente."));
             _Resultado = 9;
             break;
         }

@@ -735,7 +735,7 @@ TEST_F(Progresso, ASecondClickWhileAnOperationRunsDoesNothing)
     QTimer::singleShot(0, form, [this] { form->btnEnviaCargaClick(); });
     form->btnEnviaCargaClick();
     EXPECT_EQ(logins, 1);
-    EXPECT_FALSE(form->emExecucao());
+    EXPECT_FALSE(form->stepRunning());
 }
 
 } // namespace

@@ -494,4 +494,242 @@ TEST(Form, OneStepAtATimeWhateverFormAsks)
     EXPECT_FALSE(a.held() || b.held());
 }
 
+// A window is the step's only when the step's own code opens it: a form opened modally in a pass
+// of the step's loop (the host's export from its own window, a timer) is held like any other, and
+// no step begins in it; a window the step's code opens, and a window that window opens, work; once
+// the step has ended, a window it opened is held by the next step like any other.
+TEST(Form, AWindowIsTheStepsOnlyWhenTheStepsCodeOpensIt)
+{
+    ui::ensureApplication();
+    const QString busy = u"Aguarde: a geração está em andamento."_s;
+    Probe a;
+    a.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+    struct Seen {
+        bool held = false;
+        bool began = false;
+        QString said;
+    };
+    // Opens `w` modally and, from its own loop, tries a step in it.
+    const auto open = [](ui::Form &w, Seen &seen) {
+        QTimer::singleShot(0, &w, [&] {
+            seen.held = w.held();
+            const ui::Step inner(&w, u"x"_s);
+            seen.began = inner.began();
+            seen.said = w.refusedText();
+            w.setModalResult(ui::mrOk);
+        });
+        const ui::ModalWatch expected(ui::Form::staticMetaObject);
+        w.showModal();
+    };
+    struct Case {
+        const char *label;
+        std::function<void(Seen &)> run;
+        bool theSteps;
+    };
+    const Case cases[] = {
+        { "opened by the step's own code",
+            [&](Seen &seen) {
+                ui::Form w(&a);
+                open(w, seen);
+            },
+            true },
+        { "opened by a window the step's code opened",
+            [&](Seen &seen) {
+                ui::Form w(&a);
+                QTimer::singleShot(0, &w, [&] {
+                    ui::Form inner(&w);
+                    open(inner, seen);
+                    w.setModalResult(ui::mrOk);
+                });
+                const ui::ModalWatch expected(ui::Form::staticMetaObject);
+                w.showModal();
+            },
+            true },
+        { "opened modally by a timer in a pass of the loop, as the host's window would",
+            [&](Seen &seen) {
+                ui::Form w;
+                QTimer::singleShot(0, &a, [&] { open(w, seen); });
+                ui::processMessages();
+            },
+            false },
+        { "opened modally by a timer, with the step's form as its parent",
+            [&](Seen &seen) {
+                ui::Form w(&a);
+                QTimer::singleShot(0, &a, [&] { open(w, seen); });
+                ui::processMessages();
+            },
+            false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Seen seen;
+        {
+            const ui::Step step(&a, busy);
+            ASSERT_TRUE(step.began());
+            c.run(seen);
+        }
+        EXPECT_EQ(seen.held, !c.theSteps);
+        EXPECT_EQ(seen.began, c.theSteps);
+        EXPECT_EQ(seen.said, c.theSteps ? QString() : busy);
+    }
+    // A window the ended step opened is no window of the next one.
+    ui::Form w(&a);
+    w.setWindowModality(Qt::ApplicationModal);
+    {
+        const ui::Step step(&a, busy);
+        w.show();
+        EXPECT_FALSE(w.held());
+    }
+    {
+        QTimer::singleShot(0, &a, [&] {
+            const ui::Step next(&a, u"Aguarde: os pedidos estão sendo localizados."_s);
+            EXPECT_TRUE(w.held());
+        });
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(w.held());
+    w.hide();
+}
+
+// An entry point does not run inside itself, not even from its own code (a Gerar its own code
+// clicks): the second does not begin and says the running step's text; another entry point's
+// step nests (Gerar reads the list again), and so does one of the same text given another entry.
+TEST(Form, AnEntryPointDoesNotRunInsideItself)
+{
+    ui::ensureApplication();
+    const QString busy = u"Aguarde: a geração está em andamento."_s;
+    Probe a, b;
+    a.show();
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    struct Case {
+        const char *label;
+        std::function<bool()> inner;
+        bool begins;
+    };
+    const Case cases[] = {
+        { "the same entry, by the step's own code", [&] { return bool(ui::Step(&a, busy)); },
+            false },
+        { "the same entry on another form", [&] { return bool(ui::Step(&b, busy)); }, false },
+        { "the same entry under its own name",
+            [&] {
+                return bool(
+                    ui::Step(&a, u"Aguarde: a operação \"Envia\"."_s, ui::Step::Holds, busy));
+            },
+            false },
+        { "another entry", [&] { return bool(ui::Step(&a, u"Aguarde: localizando."_s)); }, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        a.sayRefused({});
+        b.sayRefused({});
+        const ui::Step step(&a, busy);
+        ASSERT_TRUE(step.began());
+        EXPECT_EQ(c.inner(), c.begins);
+        EXPECT_EQ(a.refusedText() == busy || b.refusedText() == busy, !c.begins);
+    }
+    // Steps of one entry, one after the other, each begin.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(ui::Step(&a, busy).began());
+}
+
+// The text said is the running step's own: a step on a window of its own (a hand-off's
+// monitoring form) says its text, one on the form of the step around it (Gerar's list read
+// again) says that step's. It goes when the step that it names ends, even while an outer step
+// goes on, and when a box or window of the step shows over the forms; it lies whole where no
+// window of the form's own covers it; while a modal window of the step is up, a key that reaches
+// the form beneath brings that window forward and says nothing.
+TEST(Form, TheRefusalIsTheRunningStepsAndEndsWithIt)
+{
+    using namespace testsupport;
+    ui::ensureApplication();
+    const QString gerar = u"Aguarde: a geração está em andamento."_s;
+    const QString operacao = u"Aguarde: a operação \"Envia Pedido\" está em andamento."_s;
+    Probe a;
+    a.resize(600, 400);
+    a.show();
+    a.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    const auto said = [&](ui::Form &f) {
+        const auto *l = f.findChild<QLabel *>(u"stepRefusedText"_s);
+        return l && l->isVisible() ? l->text() : QString();
+    };
+    const ui::Step outer(&a, gerar);
+    ASSERT_TRUE(outer.began());
+    {
+        const ui::Step list(&a, u"Aguarde: os pedidos estão sendo localizados."_s);
+        key(&a, Qt::Key_A);
+        EXPECT_EQ(said(a), gerar);
+    }
+    EXPECT_EQ(said(a), QString()) << "gone with the inner step";
+    // A window of the form's own over the top of it, as the hand-off's monitoring form lies.
+    Probe m;
+    m.setParent(&a, Qt::Dialog);
+    m.resize(400, 200);
+    m.show();
+    m.move(a.mapToGlobal(QPoint(100, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    {
+        const ui::Step operation(&m, operacao);
+        ASSERT_TRUE(operation.began());
+        a.sayRefused(ui::Step::runningText());
+        EXPECT_EQ(said(a), operacao);
+        const auto *l = a.findChild<QLabel *>(u"stepRefusedText"_s);
+        const QRect at(a.mapToGlobal(l->pos()), l->size());
+        EXPECT_FALSE(at.intersects(m.frameGeometry())) << "cut by the window over it";
+        key(&m, Qt::Key_Escape);
+        EXPECT_EQ(m.refusedText(), operacao);
+        EXPECT_TRUE(m.isVisible());
+    }
+    EXPECT_EQ(said(a), QString());
+    EXPECT_EQ(said(m), QString());
+    m.hide();
+    // The step's own box over the forms: what they said goes, and nothing more is said under it.
+    key(&a, Qt::Key_A);
+    EXPECT_EQ(said(a), gerar);
+    ui::Form box(&a);
+    box.resize(200, 100);
+    QString under = u"-"_s;
+    bool forward = false;
+    QTimer::singleShot(0, &box, [&] {
+        under = said(a);
+        // A key the window system hands to the form beneath, where the pointer is.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(a.findChild<QWidget *>(u"stepHoldPane"_s), &press);
+        forward = said(a).isEmpty() && QApplication::activeModalWidget() == &box;
+        box.setModalResult(ui::mrOk);
+    });
+    const ui::ModalWatch expected(ui::Form::staticMetaObject);
+    box.showModal();
+    EXPECT_EQ(under, QString());
+    EXPECT_TRUE(forward);
+}
+
+// A step's box goes over the step's own form, not over the form the user last turned to; with no
+// step it goes over the active window.
+TEST(Form, AStepsBoxGoesOverItsOwnForm)
+{
+    ui::ensureApplication();
+    Probe a, b;
+    a.show();
+    b.show();
+    b.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    EXPECT_EQ(ui::Step::boxParent(), &b);
+    {
+        const ui::Step step(&a, u"Aguarde: a geração está em andamento."_s);
+        EXPECT_EQ(ui::Step::boxParent(), &a);
+        ui::Form window(&a);
+        QWidget *over = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            over = ui::Step::boxParent();
+            window.setModalResult(ui::mrOk);
+        });
+        const ui::ModalWatch expected(ui::Form::staticMetaObject);
+        window.showModal();
+        EXPECT_EQ(over, &window) << "over the step's window that is up";
+    }
+}
+
 } // namespace

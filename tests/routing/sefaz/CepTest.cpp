@@ -259,6 +259,51 @@ TEST_F(Cep, RegistryDialogTakesThePostalCodesAddress)
     EXPECT_EQ(scalar(u"SELECT count(*) FROM velka_fin.cep"_s), u"1"_s);
 }
 
+// Asked in a pass of another step's loop (a timer, a window of the step), the look-up is not made:
+// 9, and recusa() says the running step's text, which the registry look-up's window shows in place
+// of the service's failure; once nothing runs it is made again.
+TEST_F(Cep, RefusedUnderAnotherStepItSaysThatStepsText)
+{
+    fake::HttpPeer registry;
+    registry.route("GET", "/ManagerAPIWeb/nfe/conscad",
+        fake::Reply(200, {}, registryReply(u"111"_s, { Cadastro {} }).toUtf8()));
+    QString url = registry.url(u"/"_s).toString();
+    url.chop(1);
+    manager(url);
+    answer(cepAnswer(u"ConsultaCep"_s,
+        { cepStruct({}, u"01310100"_s, u"AVENIDA PAULISTA"_s, u"BELA VISTA"_s, u"SAO PAULO"_s,
+            u"3550308"_s) }));
+    const QString busy = u"Aguarde: a geração está em andamento."_s;
+    ui::Form other;
+    other.show();
+    TF_CEP cep;
+    int result = 0;
+    QString progress;
+    {
+        const ui::Step step(&other, busy);
+        ASSERT_TRUE(step.began());
+        QTimer::singleShot(0, &other, [&] { result = cep.Consulta(u"01310-100"_s); });
+        ui::processMessages();
+        // The registry look-up's window, opened by the step's code.
+        TF_SEFAZ form;
+        form.runCreate();
+        const ui::ModalWatch answered(TF_SEFAZ::staticMetaObject);
+        QTimer::singleShot(0, &form, [&] {
+            form.cmbUF->setCurrentText(u"SP"_s);
+            script.answer(ui::Button::No);
+            form.cxButton1->click();
+            progress = form.LProgresso->text();
+        });
+        form.ConsultaNovoCNPJ(1, u"44555666000177"_s);
+    }
+    EXPECT_EQ(result, 9);
+    EXPECT_EQ(cep.recusa(), busy);
+    EXPECT_EQ(progress, busy);
+    EXPECT_TRUE(peer.requests().isEmpty());
+    EXPECT_EQ(cep.Consulta(u"01310-100"_s), 0);
+    EXPECT_EQ(cep.recusa(), QString());
+}
+
 } // namespace
 
 namespace {
