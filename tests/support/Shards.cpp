@@ -19,7 +19,7 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment *const kShard =
-    ::testing::AddGlobalTestEnvironment(new ShardTakenOnce);
+[[maybe_unused]] ::testing::Environment *const kShard
+    = ::testing::AddGlobalTestEnvironment(new ShardTakenOnce);
 
 } // namespace
