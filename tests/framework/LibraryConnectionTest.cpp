@@ -70,11 +70,14 @@ TEST_F(LibraryTest, TheHostsSessionReadsAfterLibExitAsBeforeDBSync)
 // auto-commit, its next table seen at once by another session.
 TEST_F(LibraryTest, AUnitOfWorkThatDBSyncMetGivesTheHostBackItsAutocommit)
 {
-    host->exec(u"CREATE TABLE IF NOT EXISTS lt_linhas (id integer); TRUNCATE lt_linhas"_s);
+    host->exec(u"CREATE TABLE IF NOT EXISTS lt_linhas (id integer)"_s);
+    // A transaction left open on the host's handle holds its locks: the other session says so
+    // instead of waiting.
     testdb::HostConnection other;
+    other.exec(u"SET lock_timeout = '2s'"_s);
     for (const bool commit : { true, false }) {
         SCOPED_TRACE(commit ? "committed" : "rolled back");
-        host->exec(u"TRUNCATE lt_linhas; DROP TABLE IF EXISTS lt_depois"_s);
+        host->exec(u"DELETE FROM lt_linhas; DROP TABLE IF EXISTS lt_depois"_s);
         DBSyncImpl(host->handle());
         {
             db::UnitOfWork unit(database());
