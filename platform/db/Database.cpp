@@ -415,7 +415,7 @@ UnitOfWork::UnitOfWork(Database &database, Scope scope)
     if (m_database.inTransaction()) {
         exec(QStringLiteral("SAVEPOINT ") + savepoint);
         m_savepoint = savepoint;
-    } else if (m_dialect->statementTransactions() && inOwnersBlock(savepoint)) {
+    } else if (inOwnersBlock(savepoint)) {
         m_savepoint = savepoint;
     } else if (scope == OneStatement) {
         m_alone = true;
@@ -441,12 +441,18 @@ UnitOfWork::~UnitOfWork()
 }
 
 // Under auto-commit the owner may yet hold a transaction it began by a statement (a BEGIN of its
-// own, or the one psqlODBC opens for a cursor of the owner's still being read): the unit's
-// savepoint is taken there, and refused outside one. Switching auto-commit would commit the
-// owner's transaction (psqlODBC commits an open one whenever the mode changes). Not recorded for
-// the Oracle check: Oracle never runs it.
+// own, or the one psqlODBC opens for a cursor of the owner's still being read): the unit is then
+// a savepoint in it. Switching auto-commit would commit the owner's transaction (psqlODBC commits
+// an open one whenever the mode changes). Two reads of when the transaction began that differ
+// were two transactions: none is open, and nothing is tried (a refused savepoint would be an
+// error in the server's log at each unit). Otherwise the savepoint is tried, and refused outside
+// a transaction. Not recorded for the Oracle check: Oracle runs none of it.
 bool UnitOfWork::inOwnersBlock(const QString &savepoint)
 {
+    const QString started = m_dialect->transactionStartQuery();
+    if (started.isEmpty()) return false;
+    const QStringList first = readRow(m_dbc, started, 1);
+    if (!first.isEmpty() && first != readRow(m_dbc, started, 1)) return false;
     const QString sql = QStringLiteral("SAVEPOINT ") + savepoint;
     SQLHSTMT stmt = nullptr;
     odbc::check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt), Error::Transaction, SQL_HANDLE_DBC,

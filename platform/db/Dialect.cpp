@@ -285,7 +285,7 @@ public:
     QString sessionSettingMade() const override { return {}; }
     QString sessionSettingRestore(const QStringList &) const override { return {}; }
     // Under auto-commit each statement is committed: no transaction stays open.
-    bool statementTransactions() const override { return false; }
+    QString transactionStartQuery() const override { return {}; }
     QString setRole(const QString &role, const QString &password) const override
     {
         // Quoted, a password may hold any character but the quote that would end it; control
@@ -453,7 +453,10 @@ public:
             return QStringLiteral("RESET cursor_tuple_fraction");
         return QStringLiteral("SET cursor_tuple_fraction = ") + before.at(0);
     }
-    bool statementTransactions() const override { return true; }
+    QString transactionStartQuery() const override
+    {
+        return QStringLiteral("SELECT CAST(transaction_timestamp() AS varchar(64)) AS inicio");
+    }
     // Membership of the role is what PostgreSQL checks; it has no role passwords. (No twin: the
     // Oracle text holds the password.)
     QString setRole(const QString &role, const QString &) const override

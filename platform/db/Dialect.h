@@ -87,11 +87,13 @@ public:
     virtual QString sessionSettingState() const = 0;
     virtual QString sessionSettingMade() const = 0;
     virtual QString sessionSettingRestore(const QStringList &before) const = 0;
-    // Whether a session in auto-commit may yet be inside a transaction that its owner opened by a
+    // A session in auto-commit may yet be inside a transaction that its owner opened by a
     // statement (PostgreSQL's BEGIN), which a unit of work must then leave to the owner
-    // (UnitOfWork): the unit's savepoint, tried first, is taken only there (transactionBlockOff
-    // is the SQLSTATE of its refusal outside one). Oracle has no such statement.
-    virtual bool statementTransactions() const = 0;
+    // (UnitOfWork). One row, one column: when the session's transaction began, the same in every
+    // statement of one transaction, so two reads that differ were two transactions, and no
+    // transaction of the owner's is open; empty where auto-commit leaves none open (Oracle).
+    // transactionBlockOff is the SQLSTATE of a savepoint refused outside a transaction.
+    virtual QString transactionStartQuery() const = 0;
     static constexpr const char *transactionBlockOff = "25P01";
     // Enables a database role; the password is part of the text in Oracle, so a statement made
     // from this must be marked sensitive (Query::setSensitive).
