@@ -41,39 +41,50 @@ void nameTheLocalZone()
     });
 }
 
-// The database's character set, by a statement of its own on the connection (no query: no
-// handler or data set hears of it). UTF-8 when it cannot be read.
-CharacterSet readCharacterSet(SQLHDBC dbc, const Dialect &dialect)
+// The first row of a statement of the library's own on the connection (no query: no handler or
+// data set hears of it), `columns` short texts; empty when it cannot be read.
+QStringList readRow(SQLHDBC dbc, const QString &sql, int columns)
 {
     SQLHSTMT stmt = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) return {};
-    QString name;
-    const QString sql = dialect.characterSetQuery();
-    oracletext::ranStatement(dialect, sql); // the suite's Oracle checks only
+    QStringList row;
     if (SQL_SUCCEEDED(SQLExecDirectW(stmt, odbc::wide(sql), SQL_NTS))
         && SQL_SUCCEEDED(SQLFetch(stmt))) {
-        SQLWCHAR value[128] = {};
-        SQLLEN length = 0;
-        if (SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_WCHAR, value, sizeof value, &length))
-            && length > 0)
-            name = odbc::fromWide(value,
-                std::min<SQLLEN>(length, sizeof value - sizeof(SQLWCHAR))
-                    / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+        for (int column = 1; column <= columns; ++column) {
+            SQLWCHAR value[128] = {};
+            SQLLEN length = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(stmt, static_cast<SQLUSMALLINT>(column), SQL_C_WCHAR,
+                    value, sizeof value, &length))) {
+                row.clear();
+                break;
+            }
+            row << (length > 0 ? odbc::fromWide(value,
+                        std::min<SQLLEN>(length, sizeof value - sizeof(SQLWCHAR))
+                            / static_cast<SQLLEN>(sizeof(SQLWCHAR)))
+                               : QString());
+        }
     }
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    return name.trimmed().isEmpty() ? CharacterSet() : CharacterSet::named(dialect.kind(), name);
+    return row;
 }
 
-// The dialect's setting of each connection the library takes (Dialect::sessionSetting), by a
-// statement of its own, as the character set's. A connection that refuses it works as it was.
-void applySessionSetting(SQLHDBC dbc, const Dialect &dialect)
+// A statement of the library's own on the connection, as readRow's; whether it went through.
+bool runOwn(SQLHDBC dbc, const QString &sql)
 {
-    const QString sql = dialect.sessionSetting();
-    if (sql.isEmpty()) return;
     SQLHSTMT stmt = nullptr;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) return;
-    SQLExecDirectW(stmt, odbc::wide(sql), SQL_NTS);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) return false;
+    const SQLRETURN rc = SQLExecDirectW(stmt, odbc::wide(sql), SQL_NTS);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+}
+
+// The database's character set. UTF-8 when it cannot be read.
+CharacterSet readCharacterSet(SQLHDBC dbc, const Dialect &dialect)
+{
+    const QString sql = dialect.characterSetQuery();
+    oracletext::ranStatement(dialect, sql); // the suite's Oracle checks only
+    const QString name = readRow(dbc, sql, 1).value(0);
+    return name.trimmed().isEmpty() ? CharacterSet() : CharacterSet::named(dialect.kind(), name);
 }
 
 } // namespace
@@ -105,6 +116,7 @@ Database::~Database()
     auto &all = registry();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     closeDataSets();
+    giveSessionBack();
     disconnectOwn();
 }
 
@@ -144,29 +156,63 @@ void Database::dropStatements()
 void Database::disconnectOwn()
 {
     if (m_owned && m_dbc) {
-        if (m_ownTransaction) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+        // Whatever transaction is open on an own connection is the library's (a unit's cut
+        // short): a connection in one refuses to disconnect.
+        SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
         SQLDisconnect(m_dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        if (m_startedOn == m_dbc) m_startedOn = nullptr;
+        ++m_ownClosed;
     }
     if (m_env) SQLFreeHandle(SQL_HANDLE_ENV, m_env);
     m_env = nullptr;
     if (m_owned) m_dbc = nullptr;
     m_owned = false;
-    m_ownTransaction = false;
+}
+
+// The dialect's setting of each connection the library takes (Dialect::sessionSetting), by a
+// statement of its own, as the character set's. On a lent handle the setting found is kept to
+// be put back (giveSessionBack); one that cannot be read is not changed. A connection that
+// refuses the setting works as it was.
+void Database::takeSession(SQLHDBC dbc, const Dialect &dialect)
+{
+    m_settingBefore.clear();
+    const QString set = dialect.sessionSetting();
+    if (set.isEmpty()) return;
+    if (m_owned) {
+        runOwn(dbc, set);
+        return;
+    }
+    const QStringList before = readRow(dbc, dialect.sessionSettingState(), 2);
+    if (before.size() != 2 || before.at(0) == dialect.sessionSettingMade()) return;
+    if (runOwn(dbc, set)) m_settingBefore = before;
+}
+
+// The session setting of the attached handle as it was found, before the library lets the
+// handle go. A setting the owner changed meanwhile (or undid with a rollback of the transaction
+// it was made in) is the owner's, and stays.
+void Database::giveSessionBack()
+{
+    if (m_owned || !m_dbc || !m_dialect || m_settingBefore.isEmpty()) return;
+    const QStringList before = std::exchange(m_settingBefore, {});
+    if (readRow(m_dbc, m_dialect->sessionSettingState(), 2).value(0)
+        == m_dialect->sessionSettingMade())
+        runOwn(m_dbc, m_dialect->sessionSettingRestore(before));
 }
 
 void Database::setHandle(SQLHDBC handle)
 {
     if (handle == m_dbc && !m_owned) return;
     if (m_owned) close();
-    // The previous attached handle, if any, is simply forgotten: it is not ours.
+    // The previous attached handle, if any, is given back as it was lent: it is not ours. A unit
+    // of work open on it ends there (UnitOfWork), whatever is attached meanwhile.
     dropStatements();
+    giveSessionBack();
     m_dbc = nullptr;
     m_dialect = nullptr;
-    m_ownTransaction = false;
-    m_savepoints = 0;
     m_characterSet = {};
     if (!handle) return;
+    if (m_startedOn != handle) m_startedOn = nullptr;
     nameTheLocalZone();
     odbc::textsAsUtf8(); // an unknown setting refuses the connection before anything is sent
     const QString dbms = odbc::dbmsName(handle);
@@ -181,7 +227,7 @@ void Database::setHandle(SQLHDBC handle)
     m_dbc = handle;
     m_dialect = dialect;
     m_characterSet = readCharacterSet(handle, *dialect);
-    applySessionSetting(handle, *dialect);
+    takeSession(handle, *dialect);
 }
 
 void Database::open()
@@ -238,7 +284,7 @@ void Database::open()
     m_owned = true;
     m_dialect = dialect;
     m_characterSet = readCharacterSet(dbc, *dialect);
-    applySessionSetting(dbc, *dialect);
+    takeSession(dbc, *dialect);
     if (m_afterConnect) {
         try {
             m_afterConnect(*this);
@@ -253,12 +299,13 @@ void Database::open()
 void Database::close()
 {
     closeDataSets();
-    if (m_owned) disconnectOwn();
+    if (m_owned)
+        disconnectOwn();
+    else
+        giveSessionBack();
     m_dbc = nullptr;
     m_dialect = nullptr;
     m_characterSet = {};
-    m_ownTransaction = false;
-    m_savepoints = 0;
 }
 
 SQLHDBC Database::ensureConnected()
@@ -295,7 +342,7 @@ void Database::startTransaction()
                     reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
         Error::Transaction, SQL_HANDLE_DBC, m_dbc,
         QStringLiteral("Não foi possível iniciar a transação."));
-    m_ownTransaction = true;
+    m_startedOn = m_dbc;
 }
 
 void Database::endTransaction(short completion)
@@ -303,12 +350,19 @@ void Database::endTransaction(short completion)
     if (!inTransaction())
         throw Error(
             Error::Transaction, QStringLiteral("Não há transação em andamento nesta conexão."));
-    const bool own = std::exchange(m_ownTransaction, false);
-    m_savepoints = 0; // the end of a transaction ends its savepoints
+    const bool own = m_startedOn == m_dbc;
+    if (own) m_startedOn = nullptr;
+    endTransactionOn(m_dbc, completion, own);
+}
+
+// Ends the transaction on `dbc`, the connection in use or the one a unit of work began on;
+// backToAutocommit for a transaction begun in auto-commit by the library.
+void Database::endTransactionOn(SQLHDBC dbc, short completion, bool backToAutocommit)
+{
     std::exception_ptr failure;
     try {
-        odbc::check(SQLEndTran(SQL_HANDLE_DBC, m_dbc, completion), Error::Transaction,
-            SQL_HANDLE_DBC, m_dbc,
+        odbc::check(SQLEndTran(SQL_HANDLE_DBC, dbc, completion), Error::Transaction, SQL_HANDLE_DBC,
+            dbc,
             completion == SQL_COMMIT
                 ? QStringLiteral("Não foi possível confirmar a transação; nada dela foi gravado.")
                 : QStringLiteral("Não foi possível desfazer a transação."));
@@ -316,22 +370,24 @@ void Database::endTransaction(short completion)
         failure = std::current_exception();
         // A commit the server refused (a deferred constraint, a lost serialisation) must not
         // leave the unit's work pending: every later unit would run inside it and record nothing.
-        if (completion == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+        if (completion == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
     }
     // A driver that drops prepared statements at the end of a transaction says so.
     SQLUSMALLINT behaviour = SQL_CB_PRESERVE;
-    if (!SQL_SUCCEEDED(SQLGetInfo(m_dbc,
-            completion == SQL_COMMIT ? SQL_CURSOR_COMMIT_BEHAVIOR : SQL_CURSOR_ROLLBACK_BEHAVIOR,
-            &behaviour, sizeof behaviour, nullptr))
-        || behaviour == SQL_CB_DELETE)
+    if (dbc == m_dbc
+        && (!SQL_SUCCEEDED(SQLGetInfo(dbc,
+                completion == SQL_COMMIT ? SQL_CURSOR_COMMIT_BEHAVIOR
+                                         : SQL_CURSOR_ROLLBACK_BEHAVIOR,
+                &behaviour, sizeof behaviour, nullptr))
+            || behaviour == SQL_CB_DELETE))
         dropStatements();
     // Whatever the outcome, our own transaction gives the connection back in auto-commit, as we
     // found it; an owner's transaction keeps the owner's mode.
-    if (own) {
+    if (backToAutocommit) {
         const SQLRETURN rc = SQLSetConnectAttr(
-            m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+            dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
         if (!failure)
-            odbc::check(rc, Error::Transaction, SQL_HANDLE_DBC, m_dbc,
+            odbc::check(rc, Error::Transaction, SQL_HANDLE_DBC, dbc,
                 QStringLiteral("Não foi possível encerrar a transação."));
     }
     if (failure) std::rethrow_exception(failure);
@@ -350,18 +406,28 @@ void Database::rollback()
 UnitOfWork::UnitOfWork(Database &database, Scope scope)
     : m_database(database)
 {
-    m_database.ensureConnected();
-    if (!m_database.inTransaction() && scope == OneStatement) {
+    m_dbc = m_database.ensureConnected();
+    m_dialect = &m_database.dialect();
+    m_attached = m_database.attached();
+    m_ownClosed = m_database.m_ownClosed;
+    // Named by depth: a nested unit's savepoint hides its parent's until it is released.
+    const QString savepoint = QStringLiteral("VK_UNIDADE_%1").arg(m_database.m_savepoints + 1);
+    if (m_database.inTransaction()) {
+        exec(QStringLiteral("SAVEPOINT ") + savepoint);
+        m_savepoint = savepoint;
+    } else if (inOwnersBlock(savepoint)) {
+        m_savepoint = savepoint;
+    } else if (scope == OneStatement) {
         m_alone = true;
-    } else if (!m_database.inTransaction()) {
-        m_database.startTransaction();
-        m_own = true;
     } else {
-        // Named by depth: a nested unit's savepoint hides its parent's until it is released.
-        m_savepoint = QStringLiteral("VK_UNIDADE_%1").arg(m_database.m_savepoints + 1);
-        exec(QStringLiteral("SAVEPOINT ") + m_savepoint);
-        ++m_database.m_savepoints;
+        // Turning auto-commit off begins the transaction; its end turns it on again (Database).
+        odbc::check(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+            Error::Transaction, SQL_HANDLE_DBC, m_dbc,
+            QStringLiteral("Não foi possível iniciar a transação."));
+        m_own = true;
     }
+    if (!m_savepoint.isEmpty()) ++m_database.m_savepoints;
     m_open = true;
 }
 
@@ -374,25 +440,61 @@ UnitOfWork::~UnitOfWork()
     }
 }
 
+// Under auto-commit the owner may yet hold a transaction it began by a statement (a BEGIN of its
+// own, or the one psqlODBC opens for a cursor of the owner's still being read): the unit is then
+// a savepoint in it. Switching auto-commit would commit the owner's transaction (psqlODBC commits
+// an open one whenever the mode changes). Two reads of when the transaction began that differ
+// were two transactions: none is open, and nothing is tried (a refused savepoint would be an
+// error in the server's log at each unit). Otherwise the savepoint is tried, and refused outside
+// a transaction. Not recorded for the Oracle check: Oracle runs none of it.
+bool UnitOfWork::inOwnersBlock(const QString &savepoint)
+{
+    const QString started = m_dialect->transactionStartQuery();
+    if (started.isEmpty()) return false;
+    const QStringList first = readRow(m_dbc, started, 1);
+    if (!first.isEmpty() && first != readRow(m_dbc, started, 1)) return false;
+    const QString sql = QStringLiteral("SAVEPOINT ") + savepoint;
+    SQLHSTMT stmt = nullptr;
+    odbc::check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt), Error::Transaction, SQL_HANDLE_DBC,
+        m_dbc, QStringLiteral("Não foi possível preparar o comando %1.").arg(sql));
+    const SQLRETURN rc = SQLExecDirectW(stmt, odbc::wide(sql), SQL_NTS);
+    if (SQL_SUCCEEDED(rc)) {
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return true;
+    }
+    const auto records = odbc::records(SQL_HANDLE_STMT, stmt);
+    if (!records.empty()
+        && records.front().sqlState == QLatin1String(Dialect::transactionBlockOff)) {
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return false;
+    }
+    try {
+        odbc::raise(Error::Transaction, SQL_HANDLE_STMT, stmt,
+            QStringLiteral("Não foi possível executar o comando %1.").arg(sql));
+    } catch (...) {
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        throw;
+    }
+}
+
 void UnitOfWork::exec(const QString &sql)
 {
-    oracletext::ranStatement(m_database.dialect(), sql); // the suite's Oracle checks only
+    oracletext::ranStatement(*m_dialect, sql); // the suite's Oracle checks only
     run(sql);
 }
 
 // Nothing on Oracle, whose savepoints last until the transaction ends.
 void UnitOfWork::release()
 {
-    const QString sql = m_database.dialect().releaseSavepoint(m_savepoint);
+    const QString sql = m_dialect->releaseSavepoint(m_savepoint);
     if (!sql.isEmpty()) exec(sql);
 }
 
 void UnitOfWork::run(const QString &sql)
 {
-    SQLHDBC dbc = m_database.handle();
     SQLHSTMT stmt = nullptr;
-    odbc::check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), Error::Transaction, SQL_HANDLE_DBC,
-        dbc, QStringLiteral("Não foi possível preparar o comando %1.").arg(sql));
+    odbc::check(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt), Error::Transaction, SQL_HANDLE_DBC,
+        m_dbc, QStringLiteral("Não foi possível preparar o comando %1.").arg(sql));
     const SQLRETURN rc = SQLExecDirectW(stmt, odbc::wide(sql), SQL_NTS);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
         try {
@@ -406,6 +508,21 @@ void UnitOfWork::run(const QString &sql)
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+// The connection the unit began on still holds its work: the owner's handle stays the owner's
+// whether attached or not; an own connection lives until the database lets it go.
+bool UnitOfWork::connectionLives() const
+{
+    return m_attached
+        || (m_database.m_dbc == m_dbc && m_database.m_owned
+            && m_database.m_ownClosed == m_ownClosed);
+}
+
+void UnitOfWork::ended()
+{
+    m_open = false;
+    if (!m_savepoint.isEmpty()) --m_database.m_savepoints;
+}
+
 void UnitOfWork::commit()
 {
     if (!m_open) return;
@@ -413,9 +530,15 @@ void UnitOfWork::commit()
         m_open = false;
         return;
     }
+    if (!connectionLives()) {
+        ended();
+        throw Error(Error::Transaction,
+            QStringLiteral("A conexão com o banco de dados foi fechada antes do fim da gravação; "
+                           "nada dela foi gravado."));
+    }
     if (m_own) {
-        m_open = false;
-        m_database.commit();
+        ended();
+        m_database.endTransactionOn(m_dbc, SQL_COMMIT, true);
         return;
     }
     try {
@@ -424,20 +547,18 @@ void UnitOfWork::commit()
         rollback();
         throw;
     }
-    m_open = false;
-    --m_database.m_savepoints;
+    ended();
 }
 
 void UnitOfWork::rollback()
 {
     if (!m_open) return;
-    m_open = false;
-    if (m_alone) return; // the statement kept all of its work or none
+    ended();
+    if (m_alone || !connectionLives()) return; // nothing begun, or gone with its connection
     if (m_own) {
-        m_database.rollback();
+        m_database.endTransactionOn(m_dbc, SQL_ROLLBACK, true);
         return;
     }
-    --m_database.m_savepoints;
     // After it the savepoint still stands; releasing it keeps the owner's transaction as it was.
     exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
     release();

@@ -278,8 +278,14 @@ public:
         return QStringLiteral("SELECT VALUE FROM NLS_DATABASE_PARAMETERS "
                               "WHERE PARAMETER = 'NLS_CHARACTERSET'");
     }
-    // Oracle plans a fetched query for its whole result (optimizer mode ALL_ROWS by default).
+    // Oracle plans a fetched query for its whole result (optimizer mode ALL_ROWS by default):
+    // nothing is set on its sessions (docs/oracle.md).
     QString sessionSetting() const override { return {}; }
+    QString sessionSettingState() const override { return {}; }
+    QString sessionSettingMade() const override { return {}; }
+    QString sessionSettingRestore(const QStringList &) const override { return {}; }
+    // Under auto-commit each statement is committed: no transaction stays open.
+    QString transactionStartQuery() const override { return {}; }
     QString setRole(const QString &role, const QString &password) const override
     {
         // Quoted, a password may hold any character but the quote that would end it; control
@@ -423,10 +429,33 @@ public:
                                       "varchar(64)) AS value"),
             [] { return oracle().characterSetQuery(); });
     }
-    // (No twin: Oracle has none to run.)
+    // (No twins: Oracle has none of these to run.)
     QString sessionSetting() const override
     {
         return QStringLiteral("SET cursor_tuple_fraction = 1");
+    }
+    QString sessionSettingState() const override
+    {
+        return QStringLiteral("SELECT CAST(setting AS varchar(64)) AS setting, CAST(source AS "
+                              "varchar(64)) AS source FROM pg_settings "
+                              "WHERE name = 'cursor_tuple_fraction'");
+    }
+    QString sessionSettingMade() const override { return QStringLiteral("1"); }
+    // A value the session set is set again; any other (the server's, the database's or the
+    // role's default, the connection's own option) is what RESET gives back, with its source.
+    QString sessionSettingRestore(const QStringList &before) const override
+    {
+        static const QRegularExpression number(
+            QStringLiteral("^[0-9]+(\\.[0-9]+)?(e[-+]?[0-9]+)?$"),
+            QRegularExpression::CaseInsensitiveOption);
+        if (before.size() != 2 || before.at(1) != u"session"
+            || !number.match(before.at(0)).hasMatch())
+            return QStringLiteral("RESET cursor_tuple_fraction");
+        return QStringLiteral("SET cursor_tuple_fraction = ") + before.at(0);
+    }
+    QString transactionStartQuery() const override
+    {
+        return QStringLiteral("SELECT CAST(transaction_timestamp() AS varchar(64)) AS inicio");
     }
     // Membership of the role is what PostgreSQL checks; it has no role passwords. (No twin: the
     // Oracle text holds the password.)

@@ -72,12 +72,29 @@ public:
     // One row, one column: the database's character set (NLS_CHARACTERSET on Oracle,
     // server_encoding on PostgreSQL), the name CharacterSet::named takes.
     virtual QString characterSetQuery() const = 0;
-    // A statement run once on each connection the library takes (empty: none). On PostgreSQL a
-    // cursor is planned for all its rows (cursor_tuple_fraction 1): the library reads every
-    // result whole, and psqlODBC's block reads (UseDeclareFetch) run each query as a cursor,
-    // which PostgreSQL would otherwise plan for its first tenth (a fast start that can take
-    // minutes to finish where the plan for the whole result takes seconds).
+    // The library's setting of a session: a statement run once on each connection the library
+    // takes (empty: none). On PostgreSQL a cursor is planned for all its rows
+    // (cursor_tuple_fraction 1): the library reads every result whole, and psqlODBC's block reads
+    // (UseDeclareFetch) run each query as a cursor, which PostgreSQL would otherwise plan for its
+    // first tenth (a fast start that can take minutes to finish where the plan for the whole
+    // result takes seconds). On a connection lent by its owner the setting is put back when the
+    // library lets it go (Database::setHandle): sessionSettingState() reads it before, one row of
+    // two texts (the value and where it came from), sessionSettingMade() is the value it reads
+    // while the library's stands, and sessionSettingRestore() of the row read before is the
+    // statement that gives the session back its own (the value it had set, or the default the
+    // session started with).
     virtual QString sessionSetting() const = 0;
+    virtual QString sessionSettingState() const = 0;
+    virtual QString sessionSettingMade() const = 0;
+    virtual QString sessionSettingRestore(const QStringList &before) const = 0;
+    // A session in auto-commit may yet be inside a transaction that its owner opened by a
+    // statement (PostgreSQL's BEGIN), which a unit of work must then leave to the owner
+    // (UnitOfWork). One row, one column: when the session's transaction began, the same in every
+    // statement of one transaction, so two reads that differ were two transactions, and no
+    // transaction of the owner's is open; empty where auto-commit leaves none open (Oracle).
+    // transactionBlockOff is the SQLSTATE of a savepoint refused outside a transaction.
+    virtual QString transactionStartQuery() const = 0;
+    static constexpr const char *transactionBlockOff = "25P01";
     // Enables a database role; the password is part of the text in Oracle, so a statement made
     // from this must be marked sensitive (Query::setSensitive).
     virtual QString setRole(const QString &role, const QString &password) const = 0;

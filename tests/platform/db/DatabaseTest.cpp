@@ -13,6 +13,9 @@
 
 #include <clocale>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -682,7 +685,222 @@ TEST_F(DatabaseTest, ACursorIsPlannedForTheWholeResult)
         EXPECT_EQ(plan(*d, read), u"Sort"_s);
         EXPECT_EQ(plan(*d, u"DECLARE c CURSOR FOR "_s + read), u"Sort"_s);
     }
+    // Once the library lets the host's handle go, the host's own cursors are planned as before.
+    attached.setHandle(nullptr);
+    EXPECT_EQ(host.scalar(u"EXPLAIN DECLARE c CURSOR FOR "_s + read).section(u"  ("_s, 0, 0),
+        u"Index Scan using dt_plano_v on dt_plano"_s);
     check->exec(u"DROP TABLE dt_plano"_s);
+}
+
+bool autocommitOf(SQLHDBC dbc)
+{
+    SQLULEN mode = SQL_AUTOCOMMIT_OFF;
+    SQLGetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, &mode, 0, nullptr);
+    return mode == SQL_AUTOCOMMIT_ON;
+}
+
+// A unit of work knows what it began from the connection as it found it: whatever the host does
+// to the database component meanwhile (attaches its handle again, as DBSync does, or closes it),
+// the unit ends on the connection it began on, and the host finds its auto-commit and its own
+// transaction as they were. The host holds row 1 in its transaction when it has one; the unit
+// writes row 10, and the host row 2 afterwards.
+TEST_F(DatabaseTest, AUnitLeavesTheHostsConnectionAsLentWhateverTheHostCallsMeanwhile)
+{
+    enum class Host { Autocommit, Begin, AutocommitOff };
+    enum class End { Commit, Rollback, Error };
+    struct Meanwhile {
+        const char *label;
+        std::function<void(db::Database &, SQLHDBC)> call;
+    };
+    const Meanwhile meanwhile[] = {
+        { "nothing", [](db::Database &, SQLHDBC) {} },
+        { "DBSync's attaching again",
+            [](db::Database &d, SQLHDBC h) {
+                d.closeDataSets();
+                d.close();
+                d.setHandle(h);
+                d.setHandle(nullptr);
+                d.setHandle(h);
+            } },
+        { "closed", [](db::Database &d, SQLHDBC) { d.close(); } },
+    };
+    const std::pair<Host, const char *> hosts[] = {
+        { Host::Autocommit, "the host in auto-commit" },
+        { Host::Begin, "the host's own BEGIN before the unit" },
+        { Host::AutocommitOff, "the host's transaction, auto-commit off" },
+    };
+    const std::pair<End, const char *> ends[] = { { End::Commit, "committed" },
+        { End::Rollback, "rolled back" }, { End::Error, "an error" } };
+    const QString rows = u"SELECT COALESCE(string_agg(id::text, ',' ORDER BY id), '') FROM "
+                         u"dt_linhas"_s;
+    for (const auto &[host, hostLabel] : hosts) {
+        for (const Meanwhile &m : meanwhile) {
+            for (const auto &[end, endLabel] : ends) {
+                SCOPED_TRACE(std::string(hostLabel) + ", " + m.label + ", " + endLabel);
+                check->exec(u"TRUNCATE dt_linhas"_s);
+                testdb::HostConnection h;
+                if (host == Host::Begin) h.exec(u"BEGIN"_s);
+                if (host == Host::AutocommitOff) h.setAutocommit(false);
+                if (host != Host::Autocommit) h.exec(u"INSERT INTO dt_linhas VALUES (1)"_s);
+                db::Database d;
+                d.setHandle(h.handle());
+                try {
+                    db::UnitOfWork u(d);
+                    EXPECT_EQ(u.ownTransaction(), host == Host::Autocommit);
+                    db::Query q(d);
+                    q.setSql(u"INSERT INTO dt_linhas VALUES (10)"_s);
+                    q.execSql();
+                    m.call(d, h.handle());
+                    if (end == End::Error) {
+                        db::Query bad(d); // on a closed component, its connecting fails
+                        bad.setSql(u"INSERT INTO dt_linhas VALUES ('x')"_s);
+                        bad.execSql();
+                    }
+                    if (end == End::Commit) u.commit();
+                    if (end == End::Rollback) u.rollback();
+                } catch (const db::Error &e) {
+                    EXPECT_EQ(end, End::Error) << e.what();
+                }
+                const bool kept = end == End::Commit;
+                EXPECT_EQ(autocommitOf(h.handle()), host != Host::AutocommitOff);
+                if (host == Host::Autocommit) {
+                    EXPECT_EQ(check->scalar(rows), kept ? u"10"_s : u""_s);
+                    // Nothing of the host's sits in a transaction nobody commits.
+                    h.exec(u"INSERT INTO dt_linhas VALUES (2)"_s);
+                    EXPECT_EQ(check->scalar(rows), kept ? u"2,10"_s : u"2"_s);
+                    continue;
+                }
+                // The host's transaction still open, its row and the unit's not committed, and
+                // still the host's to use and end.
+                EXPECT_EQ(check->scalar(rows), u""_s);
+                h.exec(u"INSERT INTO dt_linhas VALUES (2)"_s);
+                if (host == Host::Begin)
+                    h.exec(u"COMMIT"_s);
+                else
+                    h.commit();
+                EXPECT_EQ(check->scalar(rows), kept ? u"1,2,10"_s : u"1,2"_s);
+            }
+        }
+    }
+}
+
+// A unit on the component's own connection, closed under it (and a new one made, which may get
+// the same handle): its work went with the connection, and its commit says so.
+TEST_F(DatabaseTest, AUnitWhoseOwnConnectionWasClosedSaysNothingWasWritten)
+{
+    db::Database d(u"Propria"_s);
+    d.params() = testdb::params();
+    for (const bool reopened : { false, true }) {
+        SCOPED_TRACE(reopened ? "connected again" : "left closed");
+        check->exec(u"TRUNCATE dt_linhas"_s);
+        {
+            db::UnitOfWork u(d);
+            EXPECT_TRUE(u.ownTransaction());
+            db::Query q(d);
+            q.setSql(u"INSERT INTO dt_linhas VALUES (10)"_s);
+            q.execSql();
+            d.close();
+            if (reopened) d.open();
+            EXPECT_EQ(testdb::errorKind([&] { u.commit(); }), db::Error::Transaction);
+        }
+        EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"0"_s);
+        if (reopened) {
+            EXPECT_FALSE(d.inTransaction());
+            db::UnitOfWork u(d);
+            db::Query q(d);
+            q.setSql(u"INSERT INTO dt_linhas VALUES (11)"_s);
+            q.execSql();
+            u.commit();
+            EXPECT_EQ(check->scalar(u"SELECT count(*) FROM dt_linhas"_s), u"1"_s);
+        }
+        d.close();
+    }
+}
+
+// The settings the host's session made, as PostgreSQL lists them, read through its own handle.
+QString sessionSettings(testdb::HostConnection &host)
+{
+    return host.scalar(u"SELECT string_agg(name || '=' || setting, ',' ORDER BY name) FROM "
+                       u"pg_settings WHERE source = 'session'"_s);
+}
+
+// The library plans its cursors for their whole result while it holds the host's handle; once it
+// lets the handle go, every setting of the host's session reads as the host had it, and the
+// host's own cursors are planned as before.
+TEST_F(DatabaseTest, TheHostsSessionReadsAsLentOnceTheLibraryLetsItGo)
+{
+    struct Before {
+        const char *label;
+        const char *sql; // the host's own, before it lends the handle
+    };
+    const Before befores[] = {
+        { "the server's default", nullptr },
+        { "the host's own value", "SET cursor_tuple_fraction = 0.25" },
+        { "the host's value of 1", "SET cursor_tuple_fraction = 1" },
+        { "the role's default", "SET ROLE velka_user" }, // any other setting of the session's
+    };
+    struct LetGo {
+        const char *label;
+        std::function<void(std::unique_ptr<db::Database> &, SQLHDBC)> call;
+    };
+    const LetGo letGos[] = {
+        { "detached", [](auto &d, SQLHDBC) { d->setHandle(nullptr); } },
+        { "closed", [](auto &d, SQLHDBC) { d->close(); } },
+        { "destroyed", [](auto &d, SQLHDBC) { d.reset(); } },
+        { "DBSync's attaching again, then destroyed",
+            [](auto &d, SQLHDBC h) {
+                d->close();
+                d->setHandle(h);
+                d->setHandle(nullptr);
+                d->setHandle(h);
+                d.reset();
+            } },
+        { "another handle attached",
+            [](auto &d, SQLHDBC) {
+                testdb::HostConnection other;
+                d->setHandle(other.handle());
+                d->setHandle(nullptr);
+            } },
+    };
+    enum class Tx { None, CommittedAfter, RolledBackAfter };
+    const std::pair<Tx, const char *> txs[] = {
+        { Tx::None, "auto-commit" },
+        { Tx::CommittedAfter, "inside the host's transaction, committed after" },
+        { Tx::RolledBackAfter, "inside the host's transaction, rolled back after" },
+    };
+    for (const Before &b : befores) {
+        for (const LetGo &l : letGos) {
+            for (const auto &[tx, txLabel] : txs) {
+                SCOPED_TRACE(std::string(b.label) + ", " + l.label + ", " + txLabel);
+                testdb::HostConnection host;
+                if (b.sql) host.exec(QString::fromLatin1(b.sql));
+                const QString lent = sessionSettings(host);
+                const QString fraction = host.scalar(u"SHOW cursor_tuple_fraction"_s);
+                if (tx != Tx::None) host.setAutocommit(false);
+                auto d = std::make_unique<db::Database>(u"Anexada"_s);
+                d->setHandle(host.handle());
+                EXPECT_EQ(host.scalar(u"SHOW cursor_tuple_fraction"_s), u"1"_s);
+                l.call(d, host.handle());
+                EXPECT_EQ(sessionSettings(host), lent);
+                if (tx == Tx::CommittedAfter) host.commit();
+                if (tx == Tx::RolledBackAfter) host.rollback();
+                host.setAutocommit(true);
+                EXPECT_EQ(sessionSettings(host), lent);
+                EXPECT_EQ(host.scalar(u"SHOW cursor_tuple_fraction"_s), fraction);
+            }
+        }
+    }
+}
+
+// What the host sets on its session while the library holds it is the host's, and stays.
+TEST_F(DatabaseTest, ASettingTheHostMadeMeanwhileStaysTheHosts)
+{
+    testdb::HostConnection host;
+    db::Database d(u"Anexada"_s);
+    d.setHandle(host.handle());
+    host.exec(u"SET cursor_tuple_fraction = 0.5"_s);
+    d.setHandle(nullptr);
+    EXPECT_EQ(host.scalar(u"SHOW cursor_tuple_fraction"_s), u"0.5"_s);
 }
 
 } // namespace

@@ -414,3 +414,36 @@ TEST(Dialect, OracleRolePasswordIsQuoted)
 }
 
 } // namespace
+
+// What gives a host's session back its own setting: the value its session had set, as a number
+// only, else the default the session started with; nothing at all on Oracle.
+TEST(Dialect, TheSessionSettingIsGivenBackAsTheSessionHadIt)
+{
+    const db::Dialect &pg = db::Dialect::postgresql();
+    struct Case {
+        const char *label;
+        QStringList before; // pg_settings' setting and source
+        QString restore;
+    };
+    const QString reset = u"RESET cursor_tuple_fraction"_s;
+    const Case cases[] = {
+        { "the session's own value", { u"0.25"_s, u"session"_s },
+            u"SET cursor_tuple_fraction = 0.25"_s },
+        { "the session's own value, in exponent form", { u"1e-05"_s, u"session"_s },
+            u"SET cursor_tuple_fraction = 1e-05"_s },
+        { "the server's default", { u"0.1"_s, u"default"_s }, reset },
+        { "the role's default", { u"0.5"_s, u"user"_s }, reset },
+        { "the connection's own option", { u"0.5"_s, u"client"_s }, reset },
+        { "a value that is no number", { u"0.1; DROP TABLE x"_s, u"session"_s }, reset },
+        { "nothing read", {}, reset },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(pg.sessionSettingRestore(c.before), c.restore);
+    }
+    EXPECT_EQ(pg.sessionSettingMade(), u"1"_s);
+    const db::Dialect &oracle = db::Dialect::oracle();
+    EXPECT_TRUE(oracle.sessionSetting().isEmpty());
+    EXPECT_TRUE(oracle.sessionSettingState().isEmpty());
+    EXPECT_TRUE(oracle.transactionStartQuery().isEmpty());
+}

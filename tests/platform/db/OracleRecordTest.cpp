@@ -88,7 +88,8 @@ TEST(OracleRecord, HoldsWhatTheOracleDialectSendsForEachUnitOfWork)
 {
     if (testdb::recordFolder().isEmpty()) GTEST_SKIP() << "VK_ORACLE_SQL_DIR is set by ctest only";
     // The units' steps, in order: '(' opens one inside the last still open, 'c' commits the
-    // last, 'r' rolls it back, 'x' leaves it (destroyed without a commit).
+    // last, 'r' rolls it back, 'x' leaves it (destroyed without a commit), 'a' closes the
+    // database and attaches the host's handle again (as DBSync does).
     struct Case {
         const char *label;
         bool inHostTransaction; // else the first unit owns the transaction
@@ -112,6 +113,10 @@ TEST(OracleRecord, HoldsWhatTheOracleDialectSendsForEachUnitOfWork)
         { "nested units, both rolled back", true, "((rr", { open1, open2, back2, back1 } },
         { "nested units inside one that owns the transaction, the inner rolled back", false, "((rc",
             { open1, back1 } },
+        // Oracle moves a savepoint whose name is taken again: the outer unit's must keep its own.
+        // (Attaching reads the database's character set.)
+        { "nested units, the inner begun after the handle was attached again", true, "(a(rr",
+            { open1, db::Dialect::oracle().characterSetQuery(), open2, back2, back1 } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -126,6 +131,11 @@ TEST(OracleRecord, HoldsWhatTheOracleDialectSendsForEachUnitOfWork)
         for (const char *step = c.steps; *step; ++step) {
             if (*step == '(') {
                 units.push_back(std::make_unique<db::UnitOfWork>(d));
+                continue;
+            }
+            if (*step == 'a') {
+                d.close();
+                d.setHandle(host.handle());
                 continue;
             }
             if (*step == 'c') units.back()->commit();
