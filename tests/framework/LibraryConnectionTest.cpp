@@ -14,13 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The settings the host's session made, as PostgreSQL lists them, read through its own handle.
-QString sessionSettings(testdb::HostConnection &host)
-{
-    return host.scalar(u"SELECT string_agg(name || '=' || setting, ',' ORDER BY name) FROM "
-                       u"pg_settings WHERE source = 'session'"_s);
-}
-
 // The library plans its cursors for their whole result from DBSync on; once it lets the host's
 // handle go (LibExit, or unloaded without one), every setting of the host's session reads as
 // before DBSync.
@@ -47,7 +40,7 @@ TEST_F(LibraryTest, TheHostsSessionReadsAfterLibExitAsBeforeDBSync)
         LibraryLoad();
         testdb::HostConnection lent;
         if (c.own) lent.exec(QString::fromLatin1(c.own));
-        const QString before = sessionSettings(lent);
+        const QString before = lent.sessionSettings();
         if (c.hostTransaction) lent.setAutocommit(false);
         for (int i = 0; i < c.syncs; ++i)
             DBSyncImpl(lent.handle());
@@ -56,11 +49,11 @@ TEST_F(LibraryTest, TheHostsSessionReadsAfterLibExitAsBeforeDBSync)
             LibExitImpl();
         else
             LibraryUnload();
-        EXPECT_EQ(sessionSettings(lent), before);
+        EXPECT_EQ(lent.sessionSettings(), before);
         if (c.hostTransaction) {
             lent.commit();
             lent.setAutocommit(true);
-            EXPECT_EQ(sessionSettings(lent), before);
+            EXPECT_EQ(lent.sessionSettings(), before);
         }
     }
 }

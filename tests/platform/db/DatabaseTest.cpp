@@ -817,13 +817,6 @@ TEST_F(DatabaseTest, AUnitWhoseOwnConnectionWasClosedSaysNothingWasWritten)
     }
 }
 
-// The settings the host's session made, as PostgreSQL lists them, read through its own handle.
-QString sessionSettings(testdb::HostConnection &host)
-{
-    return host.scalar(u"SELECT string_agg(name || '=' || setting, ',' ORDER BY name) FROM "
-                       u"pg_settings WHERE source = 'session'"_s);
-}
-
 // The library plans its cursors for their whole result while it holds the host's handle; once it
 // lets the handle go, every setting of the host's session reads as the host had it, and the
 // host's own cursors are planned as before.
@@ -874,18 +867,18 @@ TEST_F(DatabaseTest, TheHostsSessionReadsAsLentOnceTheLibraryLetsItGo)
                 SCOPED_TRACE(std::string(b.label) + ", " + l.label + ", " + txLabel);
                 testdb::HostConnection host;
                 if (b.sql) host.exec(QString::fromLatin1(b.sql));
-                const QString lent = sessionSettings(host);
+                const QString lent = host.sessionSettings();
                 const QString fraction = host.scalar(u"SHOW cursor_tuple_fraction"_s);
                 if (tx != Tx::None) host.setAutocommit(false);
                 auto d = std::make_unique<db::Database>(u"Anexada"_s);
                 d->setHandle(host.handle());
                 EXPECT_EQ(host.scalar(u"SHOW cursor_tuple_fraction"_s), u"1"_s);
                 l.call(d, host.handle());
-                EXPECT_EQ(sessionSettings(host), lent);
+                EXPECT_EQ(host.sessionSettings(), lent);
                 if (tx == Tx::CommittedAfter) host.commit();
                 if (tx == Tx::RolledBackAfter) host.rollback();
                 host.setAutocommit(true);
-                EXPECT_EQ(sessionSettings(host), lent);
+                EXPECT_EQ(host.sessionSettings(), lent);
                 EXPECT_EQ(host.scalar(u"SHOW cursor_tuple_fraction"_s), fraction);
             }
         }

@@ -222,6 +222,12 @@ void HostConnection::execOn(SQLHDBC dbc, const QString &sql)
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+QString HostConnection::sessionSettings()
+{
+    return scalar(QStringLiteral("SELECT string_agg(name || '=' || setting, ',' ORDER BY name) "
+                                 "FROM pg_settings WHERE source = 'session'"));
+}
+
 QString HostConnection::scalar(const QString &sql)
 {
     // A check compares the server's text ("1.5000"), not psqlODBC's in the desktop's locale.

@@ -60,6 +60,8 @@ public:
     void exec(const QString &sql);
     static void execOn(SQLHDBC dbc, const QString &sql); // on any open connection
     QString scalar(const QString &sql); // first column of the first row, "" for NULL or none
+    // The settings the session made, as PostgreSQL lists them ("name=value,..." by name).
+    QString sessionSettings();
     void setAutocommit(bool on);
     void commit();
     void rollback();
